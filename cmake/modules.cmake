@@ -1,0 +1,22 @@
+# kestrova_module(NAME SOURCES file... [DEPS target...])
+# One static library per engine concern, so a module and its tests build on
+# their own. A file tests/NAME_test.cpp beside the calling CMakeLists becomes
+# the module's GoogleTest executable, registered with CTest.
+function(kestrova_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(kestrova_${name} STATIC ${M_SOURCES})
+  target_include_directories(kestrova_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(kestrova_${name} PUBLIC ${M_DEPS})
+  set(test_file ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}_test.cpp)
+  if(KESTROVA_TESTS AND EXISTS ${test_file})
+    kestrova_test(${name}_test ${test_file} kestrova_${name})
+  endif()
+endfunction()
+
+# kestrova_test(NAME source lib...): a GoogleTest executable registered with CTest.
+function(kestrova_test name source)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE KESTROVA_TEST_DATA="${KESTROVA_TEST_DATA}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()

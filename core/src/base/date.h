@@ -1,0 +1,58 @@
+#pragma once
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+// A calendar date without a time zone (proleptic Gregorian), years -262144 to
+// 262143. Arithmetic that would leave that range gives no date instead of
+// overflowing.
+class Date {
+ public:
+  static constexpr int kMinYear = -262144;
+  static constexpr int kMaxYear = 262143;
+
+  Date() = default;  // 1970-01-01
+
+  // The date, or none when it does not exist (2026-02-30) or is out of range.
+  static std::optional<Date> from_ymd(int64_t year, int64_t month, int64_t day);
+  // Days counted from 1970-01-01; none outside the range.
+  static std::optional<Date> from_days(int64_t days);
+  // "YYYY-MM-DD" with an optional sign on the year, as written by format("%Y-%m-%d").
+  static std::optional<Date> parse_iso(std::string_view text);
+
+  int year() const;
+  unsigned month() const;  // 1..12
+  unsigned day() const;    // 1..31
+  // 0 is Monday, 6 is Sunday.
+  unsigned weekday() const;
+  int64_t days() const { return days_; }
+
+  std::optional<Date> add_days(int64_t n) const;
+  // The number of days in the month, or 0 for a month outside 1..12.
+  static unsigned days_in_month(int64_t year, unsigned month);
+  static bool is_leap_year(int64_t year);
+
+  // English formatting. Supports %Y %y %m %-m %d %-d %e %b %B %a %A %j %%.
+  std::string format(std::string_view pattern) const;
+
+  auto operator<=>(const Date&) const = default;
+
+ private:
+  explicit Date(int64_t days) : days_(days) {}
+  int64_t days_ = 0;
+};
+
+// b − a in days.
+inline int64_t days_between(Date a, Date b) { return b.days() - a.days(); }
+
+// Weekday names, Monday first.
+std::string_view weekday_name(unsigned weekday);
+std::string_view weekday_short_name(unsigned weekday);
+std::string_view month_name(unsigned month);  // 1..12
+std::string_view month_short_name(unsigned month);
+
+}  // namespace kestrova

@@ -1,0 +1,57 @@
+#include "base/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace kestrova {
+
+namespace {
+
+// Lays out the shortest round-trip digits that to_chars gives in scientific
+// form ("d.ddde±x") as a positional number.
+template <typename T>
+std::string positional(T v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  (void)ec;
+  std::string_view s(buf, static_cast<std::size_t>(end - buf));
+  std::string out;
+  if (!s.empty() && s[0] == '-') {
+    out.push_back('-');
+    s.remove_prefix(1);
+  }
+  const auto e_pos = s.find('e');
+  const std::string_view mantissa = s.substr(0, e_pos);
+  const int exponent = std::atoi(std::string(s.substr(e_pos + 1)).c_str());
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') digits.push_back(c);
+  }
+  // digits = d1 d2 ... dn, value = 0.d1d2...dn × 10^(exponent + 1)
+  const int point = exponent + 1;  // digits before the decimal point
+  const int n = static_cast<int>(digits.size());
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (point >= n) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - n), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out.push_back('.');
+    out.append(digits, static_cast<std::size_t>(point), std::string::npos);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string shortest_decimal(double v) { return positional(v); }
+std::string shortest_decimal(float v) { return positional(v); }
+
+}  // namespace kestrova

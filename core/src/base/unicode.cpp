@@ -1,0 +1,109 @@
+#include "base/unicode.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf16.h>
+
+#include <memory>
+
+#include "base/error.h"
+#include "base/utf8.h"
+
+namespace kestrova {
+
+bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+bool is_alphabetic(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
+bool is_mark(char32_t c) {
+  const auto mask = U_GET_GC_MASK(static_cast<UChar32>(c));
+  return (mask & U_GC_M_MASK) != 0;
+}
+
+bool is_numeric_char(char32_t c) {
+  const auto mask = U_GET_GC_MASK(static_cast<UChar32>(c));
+  return (mask & (U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK)) != 0;
+}
+
+namespace {
+
+const UNormalizer2* nfd() {
+  static const UNormalizer2* instance = [] {
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2* n = unorm2_getNFDInstance(&err);
+    if (U_FAILURE(err) || n == nullptr) throw InternalError("unicode decomposition data");
+    return n;
+  }();
+  return instance;
+}
+
+struct CaseMapDeleter {
+  void operator()(UCaseMap* m) const { ucasemap_close(m); }
+};
+
+const UCaseMap* root_case_map() {
+  static const std::unique_ptr<UCaseMap, CaseMapDeleter> instance = [] {
+    UErrorCode err = U_ZERO_ERROR;
+    // "" is the root locale: no Turkish or Lithuanian tailoring.
+    UCaseMap* m = ucasemap_open("", 0, &err);
+    if (U_FAILURE(err) || m == nullptr) throw InternalError("unicode case data");
+    return std::unique_ptr<UCaseMap, CaseMapDeleter>(m);
+  }();
+  return instance.get();
+}
+
+}  // namespace
+
+void append_decomposed_without_marks(std::string& out, char32_t c) {
+  UChar buf[32];
+  UErrorCode err = U_ZERO_ERROR;
+  const int32_t n = unorm2_getDecomposition(nfd(), static_cast<UChar32>(c), buf, 32, &err);
+  if (n < 0 || U_FAILURE(err)) {
+    if (!is_mark(c)) append_utf8(out, c);
+    return;
+  }
+  int32_t i = 0;
+  while (i < n) {
+    UChar32 d;
+    U16_NEXT(buf, i, n, d);
+    if (!is_mark(static_cast<char32_t>(d))) append_utf8(out, static_cast<char32_t>(d));
+  }
+}
+
+std::string to_lower(std::string_view text) {
+  bool ascii = true;
+  for (unsigned char b : text) {
+    if (b >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  std::string out;
+  if (ascii) {
+    out.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char b = text[i];
+      out[i] = (b >= 'A' && b <= 'Z') ? static_cast<char>(b + 32) : b;
+    }
+    return out;
+  }
+  // Lower-casing can lengthen a text (U+0130 becomes two characters).
+  out.resize(text.size() * 3 + 8);
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t n = ucasemap_utf8ToLower(root_case_map(), out.data(), static_cast<int32_t>(out.size()),
+                                   text.data(), static_cast<int32_t>(text.size()), &err);
+  if (err == U_BUFFER_OVERFLOW_ERROR) {
+    out.resize(static_cast<std::size_t>(n));
+    err = U_ZERO_ERROR;
+    n = ucasemap_utf8ToLower(root_case_map(), out.data(), static_cast<int32_t>(out.size()),
+                             text.data(), static_cast<int32_t>(text.size()), &err);
+  }
+  if (U_FAILURE(err)) return std::string(text);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,71 @@
+#include "read.h"
+
+#include <array>
+
+#include "base/regex.h"
+#include "text.h"
+
+namespace kestrova {
+
+Cell Cell::from_text(std::string text) {
+  Cell c;
+  c.kind = trim_white_space(text).empty() ? CellKind::Empty : CellKind::Text;
+  c.text = std::move(text);
+  return c;
+}
+
+std::string file_stem(std::string_view name) {
+  const auto slash = name.find_last_of("/\\");
+  std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  const auto dot = last.rfind('.');
+  if (dot != std::string_view::npos) last = last.substr(0, dot);
+  return std::string(last);
+}
+
+namespace {
+
+const Regex& formula_pattern() {
+  static const Regex re(R"(^=\s*([A-Za-z][A-Za-z0-9.]*\s*\(|\$?[A-Za-z]{1,3}\$?\d+|'[^']+'!))");
+  return re;
+}
+
+bool is_error_text(std::string_view t) {
+  static constexpr std::array<std::string_view, 10> kErrors = {
+      "#N/A", "#REF!", "#NUM!", "#NAME?", "#NULL!", "#DATA!", "#CALC!", "#VALUE!", "#DIV/0!", "#SPILL!"};
+  if (t.empty() || t[0] != '#') return false;
+  for (auto e : kErrors) {
+    if (t == e) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void cell_notes(std::vector<Row>& rows, std::vector<std::string>& notes) {
+  std::size_t errors = 0;
+  std::size_t formulas = 0;
+  for (auto& row : rows) {
+    for (auto& cell : row) {
+      const std::string_view t = trim_white_space(cell.text);
+      if (cell.kind == CellKind::Error || is_error_text(t)) {
+        ++errors;
+        cell = Cell::empty();
+      } else if (!t.empty() && t[0] == '=' && formula_pattern().is_match(t)) {
+        ++formulas;
+      }
+    }
+  }
+  if (errors > 0) {
+    const bool one = errors == 1;
+    notes.push_back(std::to_string(errors) + " cell" + (one ? "" : "s") +
+                    " with spreadsheet errors (like #REF! or #N/A) " + (one ? "was" : "were") +
+                    " treated as empty.");
+  }
+  if (formulas > 0) {
+    const bool one = formulas == 1;
+    notes.push_back(std::to_string(formulas) + " cell" + (one ? "" : "s") + " held formula text; " +
+                    (one ? "it was" : "they were") + " read as plain text, never calculated.");
+  }
+}
+
+}  // namespace kestrova

@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrova {
+
+// White space collapsed to single spaces and trimmed; everything else as written.
+std::string collapse_spaces(std::string_view text);
+// Canonical decomposition with every combining mark dropped; nothing else changes.
+std::string strip_accents(std::string_view text);
+// The text without leading and trailing white space (the White_Space property).
+std::string_view trim_white_space(std::string_view text);
+// The comparison form: collapse_spaces, then strip_accents, then lower case.
+std::string fold_text(std::string_view text);
+// The words of the comparison form: runs of letters and digits; apostrophes
+// (U+0027, U+2019) are skipped inside a word.
+std::vector<std::string> text_words(std::string_view text);
+
+}  // namespace kestrova

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "base/date.h"
+#include "base/error.h"
+#include "base/number_text.h"
+#include "base/regex.h"
+#include "base/unicode.h"
+
+namespace kestrova {
+namespace {
+
+TEST(Regex, AnchorsAreTheEndsOfTheTextOnly) {
+  const Regex re("^ab$");
+  EXPECT_TRUE(re.is_match("ab"));
+  EXPECT_FALSE(re.is_match("ab\n"));
+  EXPECT_FALSE(re.is_match("x\nab"));
+}
+
+TEST(Regex, ClassesAreUnicodeAware) {
+  EXPECT_TRUE(Regex(R"(^\d$)").is_match("\u0663"));        // Arabic-Indic three
+  EXPECT_TRUE(Regex(R"(^a\sb$)").is_match("a\u00A0b"));     // no-break space
+  EXPECT_TRUE(Regex(R"(^\w+$)").is_match("Peña"));
+  EXPECT_TRUE(Regex(R"((?i)^inés$)").is_match("INÉS"));
+  EXPECT_TRUE(Regex(R"(\bjuan\b)").is_match("señor juan"));
+  EXPECT_FALSE(Regex(R"(\bña\b)").is_match("peña"));
+}
+
+TEST(Regex, NamedGroupsAndByteSpans) {
+  const Regex re(R"((?P<h>\d{1,2}):(?P<m>\d\d)(?P<ap>[ap])?)");
+  const auto c = re.captures("Inés 7:30");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->span(), (Span{6, 10}));  // "é" is two bytes
+  EXPECT_EQ(c->text("h"), "7");
+  EXPECT_EQ(c->text("m"), "30");
+  EXPECT_FALSE(c->get("ap"));
+  EXPECT_EQ(c->text("ap"), "");
+  EXPECT_FALSE(c->get("nope"));
+}
+
+TEST(Regex, LeftmostFirstAlternation) {
+  const auto m = Regex("a|ab").find("ab");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->end, 1u);
+}
+
+TEST(Regex, VerboseModeIgnoresSpacesAndComments) {
+  EXPECT_TRUE(Regex("(?x) ^ a   b # comment\n $").is_match("ab"));
+}
+
+TEST(Regex, NonOverlappingMatches) {
+  EXPECT_EQ(Regex(R"(\d+)").find_all("7-15, 9"),
+            (std::vector<Span>{{0, 1}, {2, 4}, {6, 7}}));
+  // An empty match right after a match is skipped.
+  EXPECT_EQ(Regex("a*").find_all("aab"), (std::vector<Span>{{0, 2}, {3, 3}}));
+  EXPECT_EQ(Regex("x*").find_all("é").size(), 2u);  // at 0 and at 2, never inside "é"
+}
+
+TEST(Regex, InvalidUtf8NeverMatches) {
+  EXPECT_FALSE(Regex("a").is_match(std::string("a\xff", 2)));
+}
+
+TEST(Regex, BadPatternIsAProgrammingError) {
+  try {
+    Regex re("(unclosed", "valid regex");
+    FAIL() << "expected an InternalError";
+  } catch (const InternalError& e) {
+    EXPECT_STREQ(e.what(), "valid regex");
+  }
+  EXPECT_THROW(Regex("[z-a]"), InternalError);
+}
+
+TEST(Unicode, Properties) {
+  EXPECT_TRUE(is_white_space(U'\u00A0'));
+  EXPECT_TRUE(is_white_space(U'\u3000'));
+  EXPECT_FALSE(is_white_space(U'\u200B'));
+  EXPECT_FALSE(is_white_space(U'\uFEFF'));
+  EXPECT_TRUE(is_mark(U'\u0301'));
+  EXPECT_TRUE(is_word_char(U'\u00BD'));
+  EXPECT_TRUE(is_word_char(U'\u00B2'));
+  EXPECT_TRUE(is_word_char(U'ß'));
+  EXPECT_FALSE(is_word_char(U'_'));
+  EXPECT_FALSE(is_word_char(U'\u2019'));
+}
+
+TEST(Unicode, LowerCaseIsFullWithFinalSigma) {
+  EXPECT_EQ(to_lower("ΟΔΟΣ"), "οδος");
+  EXPECT_EQ(to_lower("ΣΑ"), "σα");
+  EXPECT_EQ(to_lower("İ"), "i\u0307");  // full mapping: two characters
+  EXPECT_EQ(to_lower("Straße ABC"), "straße abc");
+}
+
+TEST(Date, CalendarArithmetic) {
+  const auto d = Date::from_ymd(2026, 10, 10);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->weekday(), 5u);  // Saturday
+  EXPECT_EQ(d->add_days(3)->format("%Y-%m-%d"), "2026-10-13");
+  EXPECT_EQ(Date::from_ymd(2026, 12, 31)->add_days(1), Date::from_ymd(2027, 1, 1));
+  EXPECT_TRUE(Date::from_ymd(2024, 2, 29));
+  EXPECT_FALSE(Date::from_ymd(2026, 2, 29));
+  EXPECT_FALSE(Date::from_ymd(2100, 2, 29));
+  EXPECT_TRUE(Date::from_ymd(2000, 2, 29));
+  EXPECT_FALSE(Date::from_ymd(2026, 13, 1));
+  EXPECT_FALSE(Date::from_ymd(2026, 4, 31));
+  EXPECT_EQ(days_between(*Date::from_ymd(1899, 12, 30), *Date::from_ymd(9999, 12, 31)), 2958465);
+}
+
+TEST(Date, EndsOfTheCalendarNeverOverflow) {
+  const auto last = Date::from_ymd(Date::kMaxYear, 12, 31);
+  const auto first = Date::from_ymd(Date::kMinYear, 1, 1);
+  ASSERT_TRUE(last && first);
+  EXPECT_FALSE(last->add_days(1));
+  EXPECT_FALSE(first->add_days(-1));
+  EXPECT_FALSE(last->add_days(std::numeric_limits<int64_t>::max()));
+  EXPECT_FALSE(first->add_days(std::numeric_limits<int64_t>::min()));
+  EXPECT_FALSE(Date::from_ymd(Date::kMaxYear + 1, 1, 1));
+  EXPECT_FALSE(Date::from_days(std::numeric_limits<int64_t>::max()));
+}
+
+TEST(Date, EnglishFormats) {
+  const auto d = *Date::from_ymd(2026, 3, 5);
+  EXPECT_EQ(d.format("%a %-m/%-d"), "Thu 3/5");
+  EXPECT_EQ(d.format("%-m/%-d/%Y"), "3/5/2026");
+  EXPECT_EQ(d.format("%Y-%m-%d"), "2026-03-05");
+  EXPECT_EQ(d.format("%A"), "Thursday");
+  EXPECT_EQ(d.format("%b %B %%"), "Mar March %");
+  EXPECT_EQ(Date::from_ymd(12345, 1, 2)->format("%Y-%m-%d"), "+12345-01-02");
+  EXPECT_EQ(Date::from_ymd(-1, 1, 2)->format("%Y-%m-%d"), "-0001-01-02");
+}
+
+TEST(Date, IsoRoundTrip) {
+  for (const char* s : {"2026-10-10", "0001-01-01", "9999-12-31", "+12345-01-02", "-0001-01-02"}) {
+    const auto d = Date::parse_iso(s);
+    ASSERT_TRUE(d) << s;
+    EXPECT_EQ(d->format("%Y-%m-%d"), s);
+  }
+  for (const char* s : {"", "2026-1-10", "2026-10-10x", "2026/10/10", "2026-02-30", "26-10-10"}) {
+    EXPECT_FALSE(Date::parse_iso(s)) << s;
+  }
+}
+
+TEST(NumberText, ShortestPositional) {
+  struct Case {
+    double v;
+    const char* text;
+  };
+  for (const Case& c : std::vector<Case>{{42, "42"},
+                                         {0.1, "0.1"},
+                                         {-3.5, "-3.5"},
+                                         {1e15, "1000000000000000"},
+                                         {1e21, "1000000000000000000000"},
+                                         {1.5e-7, "0.00000015"},
+                                         {123.456, "123.456"},
+                                         {0.30000000000000004, "0.30000000000000004"},
+                                         {-0.0, "-0"},
+                                         {std::nan(""), "NaN"},
+                                         {-INFINITY, "-inf"}}) {
+    EXPECT_EQ(shortest_decimal(c.v), c.text) << c.text;
+  }
+  EXPECT_EQ(shortest_decimal(8.5f), "8.5");
+  EXPECT_EQ(shortest_decimal(20.0f), "20");
+  EXPECT_EQ(shortest_decimal(0.1f), "0.1");
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "text.h"
+
+namespace kestrova {
+namespace {
+
+struct Case {
+  const char* in;
+  const char* out;
+};
+
+TEST(CollapseSpaces, Cases) {
+  for (const Case& c : std::vector<Case>{
+           {"  Inés \tPeña\u00A0 ", "Inés Peña"},
+           {" \t\u00A0\u3000\n", ""},
+           {"a\r\nb", "a b"},
+           {"Ray\u200BTom", "Ray\u200BTom"},  // zero-width space is not white space
+           {"\uFEFFx", "\uFEFFx"},
+           {"A  B", "A B"},
+           {"", ""},
+       }) {
+    EXPECT_EQ(collapse_spaces(c.in), c.out) << c.in;
+  }
+}
+
+TEST(StripAccents, Cases) {
+  for (const Case& c : std::vector<Case>{
+           {"Ñandú", "Nandu"},
+           {"Straße ø ł æ đ", "Straße ø ł æ đ"},
+           {"\uFB01 \u00BD x\u00B2", "\uFB01 \u00BD x\u00B2"},  // no compatibility forms
+           {"\uD55C", "\u1112\u1161\u11AB"},                     // Hangul into jamo
+           {"e\u0301\u0323", "e"},
+           {"A  B", "A  B"},  // white space is left alone
+       }) {
+    EXPECT_EQ(strip_accents(c.in), c.out) << c.in;
+  }
+}
+
+TEST(FoldText, Cases) {
+  for (const Case& c : std::vector<Case>{
+           {"INÉS  Peña", "ines pena"},
+           {"Ñandú", "nandu"},
+           {"Straße", "straße"},
+           {"İzmir", "izmir"},
+           {"ΟΔΟΣ", "οδος"},
+           {"a \u0301 b", "a  b"},      // the lone mark leaves two spaces
+           {"\u0301 x", " x"},          // and a leading space
+           {"Ray\u200BTom", "ray\u200Btom"},
+           {"\u00BD Day", "\u00BD day"},
+           {"O’Brien", "o’brien"},
+       }) {
+    EXPECT_EQ(fold_text(c.in), c.out) << c.in;
+  }
+}
+
+TEST(TextWords, Cases) {
+  using W = std::vector<std::string>;
+  struct WCase {
+    const char* in;
+    W words;
+  };
+  for (const WCase& c : std::vector<WCase>{
+           {"O’Brien & Sons, LLC", {"obrien", "sons", "llc"}},
+           {"3rd-floor", {"3rd", "floor"}},
+           {"'tis", {"tis"}},
+           {"x_y", {"x", "y"}},
+           {"\u00BD", {"\u00BD"}},
+           {"--", {}},
+           {"R&D", {"r", "d"}},
+           {"Ray\u200BTom", {"ray", "tom"}},
+           {"Mañana  Juan", {"manana", "juan"}},
+           {"don`t", {"don", "t"}},  // the grave accent is not an apostrophe
+           {"", {}},
+       }) {
+    EXPECT_EQ(text_words(c.in), c.words) << c.in;
+  }
+}
+
+TEST(TrimWhiteSpace, UnicodeSpacesAtBothEnds) {
+  EXPECT_EQ(trim_white_space("\u00A0 #N/A \u3000"), "#N/A");
+  EXPECT_EQ(trim_white_space(" \t "), "");
+  EXPECT_EQ(trim_white_space("\u200Bx\u200B"), "\u200Bx\u200B");
+}
+
+}  // namespace
+}  // namespace kestrova
