@@ -100,4 +100,8 @@ std::optional<char> sniff_delimiter(std::string_view text);
 // cell per line. Never fails: problems become notes.
 Sheet read_delimited(std::string_view text, std::string sheet_name, std::vector<std::string>& notes);
 
+// Recognises a source, decodes it and reads it into a workbook, or says why it
+// cannot be read.
+ReadResult read_source(const SourceInput& input);
+
 }  // namespace kestrova

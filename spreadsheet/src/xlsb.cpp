@@ -1,0 +1,9 @@
+#include "formats.h"
+
+namespace kestrova::spreadsheet {
+
+std::expected<std::unique_ptr<WorkbookReader>, std::string> open_xlsb(std::span<const std::uint8_t>) {
+  return std::unexpected("xlsb workbooks are not read yet");
+}
+
+}  // namespace kestrova::spreadsheet
