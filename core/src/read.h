@@ -104,4 +104,11 @@ Sheet read_delimited(std::string_view text, std::string sheet_name, std::vector<
 // cannot be read.
 ReadResult read_source(const SourceInput& input);
 
+// UTF-8 with each maximal invalid subsequence replaced by U+FFFD; a text that
+// then holds U+FFFD anywhere gets one note.
+std::string decode_lossy(std::string_view bytes, std::vector<std::string>& notes);
+// The WHATWG decoders: malformed code units become U+FFFD silently.
+std::string decode_utf16(std::string_view bytes, bool big_endian);
+std::string decode_windows_1252(std::string_view bytes);
+
 }  // namespace kestrova

@@ -109,9 +109,9 @@ class CsvReader {
   std::size_t pos_ = 0;
 };
 
-std::string without_trailing_cr(std::string_view s) {
-  while (!s.empty() && s.back() == '\r') s.remove_suffix(1);
-  return std::string(s);
+std::string without_trailing_cr(std::string s) {
+  while (!s.empty() && s.back() == '\r') s.pop_back();
+  return s;
 }
 
 std::optional<double> delimiter_score(std::string_view text, char delimiter) {
@@ -181,7 +181,7 @@ Sheet read_delimited(std::string_view text, std::string sheet_name, std::vector<
       }
       Row row;
       row.reserve(fields.size());
-      for (auto& f : fields) row.push_back(Cell::from_text(without_trailing_cr(f)));
+      for (auto& f : fields) row.push_back(Cell::from_text(without_trailing_cr(std::move(f))));
       sheet.rows.push_back(std::move(row));
     }
   } else {
@@ -189,7 +189,7 @@ Sheet read_delimited(std::string_view text, std::string sheet_name, std::vector<
     while (start < text.size()) {
       const auto lf = text.find('\n', start);
       const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
-      sheet.rows.push_back(Row{Cell::from_text(without_trailing_cr(text.substr(start, end - start)))});
+      sheet.rows.push_back(Row{Cell::from_text(without_trailing_cr(std::string(text.substr(start, end - start))))});
       if (lf == std::string_view::npos) break;
       start = lf + 1;
     }

@@ -1,10 +1,171 @@
+#include <algorithm>
+#include <array>
+
+#include "base/utf8.h"
 #include "read.h"
 #include "text.h"
 
 namespace kestrova {
 
-// Text sources and UTF-8 text files so far; workbooks, packages and other
-// encodings arrive with their readers.
+namespace {
+
+constexpr std::size_t kUtf16GuessWindow = 4096;
+constexpr std::size_t kBinaryWindow = 65536;
+
+bool starts_with(std::string_view bytes, std::string_view prefix) {
+  return bytes.size() >= prefix.size() && bytes.substr(0, prefix.size()) == prefix;
+}
+
+// UTF-16 without a mark: many pairs with a zero high byte and few with a zero
+// low byte (or the reverse for big-endian).
+std::optional<bool> guess_utf16_big_endian(std::string_view bytes) {
+  const std::size_t n = std::min(bytes.size(), kUtf16GuessWindow);
+  std::size_t zero_odd = 0;
+  std::size_t zero_even = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (bytes[i] == '\0') ++(i % 2 == 1 ? zero_odd : zero_even);
+  }
+  const std::size_t pairs = n / 2;
+  if (10 * zero_odd > 4 * pairs && 10 * zero_even < pairs) return false;
+  if (10 * zero_even > 4 * pairs && 10 * zero_odd < pairs) return true;
+  return std::nullopt;
+}
+
+// A zero byte, or more than 1% control bytes other than tab, line feed, form
+// feed and carriage return, in the first 64 KiB.
+bool looks_binary(std::string_view bytes) {
+  const std::string_view window = bytes.substr(0, std::min(bytes.size(), kBinaryWindow));
+  std::size_t control = 0;
+  for (unsigned char b : window) {
+    if (b == 0) return true;
+    if (b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0C && b != 0x0D) ++control;
+  }
+  return control * 100 > window.size();
+}
+
+bool has_utf8_lead_and_continuation(std::string_view bytes) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const auto next = static_cast<unsigned char>(bytes[i + 1]);
+    if (lead >= 0xC2 && lead <= 0xF4 && next >= 0x80 && next <= 0xBF) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string decode_lossy(std::string_view bytes, std::vector<std::string>& notes) {
+  std::string out;
+  out.reserve(bytes.size());
+  bool replaced = false;
+  std::size_t needed = 0;
+  std::size_t seen = 0;
+  unsigned lower = 0x80;
+  unsigned upper = 0xBF;
+  char32_t cp = 0;
+  auto replacement = [&] {
+    append_utf8(out, 0xFFFD);
+    replaced = true;
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (needed == 0) {
+      if (b <= 0x7F) {
+        out.push_back(static_cast<char>(b));
+      } else if (b >= 0xC2 && b <= 0xDF) {
+        needed = 1;
+        cp = b & 0x1F;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        if (b == 0xE0) lower = 0xA0;
+        if (b == 0xED) upper = 0x9F;
+        needed = 2;
+        cp = b & 0x0F;
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        if (b == 0xF0) lower = 0x90;
+        if (b == 0xF4) upper = 0x8F;
+        needed = 3;
+        cp = b & 0x07;
+      } else {
+        replacement();
+      }
+      continue;
+    }
+    if (b < lower || b > upper) {
+      // The maximal invalid subsequence ends before this byte, which starts afresh.
+      needed = seen = 0;
+      cp = 0;
+      lower = 0x80;
+      upper = 0xBF;
+      replacement();
+      --i;
+      continue;
+    }
+    lower = 0x80;
+    upper = 0xBF;
+    cp = (cp << 6) | (b & 0x3F);
+    if (++seen == needed) {
+      append_utf8(out, cp);
+      needed = seen = 0;
+      cp = 0;
+    }
+  }
+  if (needed != 0) replacement();
+  if (replaced || out.find("\xEF\xBF\xBD") != std::string::npos) {
+    notes.emplace_back("Some characters in the file couldn't be read and show as \xEF\xBF\xBD.");
+  }
+  return out;
+}
+
+std::string decode_utf16(std::string_view bytes, bool big_endian) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::optional<char16_t> lead;
+  const std::size_t units = bytes.size() / 2;
+  for (std::size_t u = 0; u < units; ++u) {
+    const auto b0 = static_cast<unsigned char>(bytes[2 * u]);
+    const auto b1 = static_cast<unsigned char>(bytes[2 * u + 1]);
+    const auto unit = static_cast<char16_t>(big_endian ? (b0 << 8) | b1 : (b1 << 8) | b0);
+    if (lead) {
+      const char16_t high = *lead;
+      lead.reset();
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        append_utf8(out, 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (unit - 0xDC00));
+        continue;
+      }
+      append_utf8(out, 0xFFFD);
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      lead = unit;
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      append_utf8(out, 0xFFFD);
+    } else {
+      append_utf8(out, unit);
+    }
+  }
+  if (lead || bytes.size() % 2 == 1) append_utf8(out, 0xFFFD);
+  return out;
+}
+
+std::string decode_windows_1252(std::string_view bytes) {
+  // 0x80..0x9F; the five undefined bytes map to the C1 controls of the same value.
+  static constexpr std::array<char16_t, 32> kHigh = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 4);
+  for (unsigned char b : bytes) {
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+    } else if (b < 0xA0) {
+      append_utf8(out, kHigh[b - 0x80]);
+    } else {
+      append_utf8(out, b);
+    }
+  }
+  return out;
+}
+
 ReadResult read_source(const SourceInput& input) {
   Workbook book;
   book.format = SourceFormat::Delimited;
@@ -14,9 +175,35 @@ ReadResult read_source(const SourceInput& input) {
     return book;
   }
   const auto& file = std::get<SourceFile>(input);
-  if (file.bytes.empty()) return std::unexpected(ReadError::EmptyFile);
   const std::string_view bytes(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
-  book.sheets.push_back(read_delimited(bytes, file_stem(file.name), book.notes));
+  if (bytes.empty()) return std::unexpected(ReadError::EmptyFile);
+  if (starts_with(bytes, std::string_view("PK\x03\x04", 4))) return std::unexpected(ReadError::Unreadable);
+  if (starts_with(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return std::unexpected(ReadError::Unreadable);
+
+  std::string decoded;
+  if (starts_with(bytes, "\xEF\xBB\xBF")) {
+    decoded = decode_lossy(bytes.substr(3), book.notes);
+  } else if (starts_with(bytes, "\xFF\xFE")) {
+    decoded = decode_utf16(bytes.substr(2), false);
+  } else if (starts_with(bytes, "\xFE\xFF")) {
+    decoded = decode_utf16(bytes.substr(2), true);
+  } else {
+    std::optional<bool> utf16;
+    if (bytes.size() >= 4) utf16 = guess_utf16_big_endian(bytes);
+    if (utf16) {
+      decoded = decode_utf16(bytes, *utf16);
+    } else if (looks_binary(bytes)) {
+      return std::unexpected(ReadError::NotASchedule);
+    } else if (is_valid_utf8(bytes)) {
+      decoded = std::string(bytes);
+    } else if (has_utf8_lead_and_continuation(bytes)) {
+      decoded = decode_lossy(bytes, book.notes);
+    } else {
+      decoded = decode_windows_1252(bytes);
+    }
+  }
+  if (trim_white_space(decoded).empty()) return std::unexpected(ReadError::EmptyFile);
+  book.sheets.push_back(read_delimited(decoded, file_stem(file.name), book.notes));
   return book;
 }
 

@@ -47,6 +47,12 @@ std::string collapse_spaces(std::string_view text) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
+  // Most cell texts start and end with a printable ASCII character.
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text.front());
+    const auto last = static_cast<unsigned char>(text.back());
+    if (first > 0x20 && first < 0x7F && last > 0x20 && last < 0x7F) return text;
+  }
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "read.h"
 
@@ -182,6 +184,144 @@ TEST(ReadDelimited, BadInputDoesNotHang) {
   EXPECT_EQ(read_delimited(wide, "x", notes).rows[0].size(), 100001u);
   // Only delimiters: no field has text, so no delimiter is found.
   EXPECT_EQ(read_delimited(std::string(200000, ','), "x", notes).rows[0].size(), 1u);
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+Bytes file_bytes(const std::string& name) {
+  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/" + name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+ReadResult read_file(std::string name, std::string_view bytes) {
+  return read_source(SourceFile{std::move(name), bytes_of(bytes)});
+}
+
+TEST(ReadSource, TextInput) {
+  EXPECT_EQ(read_source(SourceText{" \n\t\u00A0\r\n"}).error(), ReadError::EmptyFile);
+  const auto book = read_source(SourceText{"Ray,Oak"});
+  ASSERT_TRUE(book);
+  ASSERT_EQ(book->sheets.size(), 1u);
+  EXPECT_EQ(book->sheets[0].name, "Pasted");
+  EXPECT_EQ(book->format, SourceFormat::Delimited);
+  EXPECT_EQ(texts(book->sheets[0]), (Table{{"Ray", "Oak"}}));
+}
+
+TEST(ReadSource, DelimitedFixturesAllGiveTheSameCells) {
+  const Table expected = [] {
+    std::vector<std::string> notes;
+    const auto bytes = file_bytes("example-week.utf8.csv");
+    return texts(read_delimited(std::string(bytes.begin(), bytes.end()), "x", notes));
+  }();
+  ASSERT_EQ(expected.size(), 9u);
+  EXPECT_EQ(expected[0], (std::vector<std::string>{"Crew", "Mon 10/12", "Tue 10/13", "Wed 10/14", "Thu 10/15", "Fri 10/16"}));
+  EXPECT_EQ(expected[3][0], "Martín Chávez");
+  for (const char* name : {"example-week.utf8.csv", "example-week.utf8-bom.csv", "example-week.utf16le-bom.tsv",
+                           "example-week.utf16le-nobom.txt", "example-week.cp1252-semicolon.csv",
+                           "example-week.pipe.txt"}) {
+    const auto book = read_source(SourceFile{name, file_bytes(name)});
+    ASSERT_TRUE(book) << name;
+    ASSERT_EQ(book->sheets.size(), 1u);
+    EXPECT_EQ(book->sheets[0].name, file_stem(name)) << name;
+    EXPECT_EQ(texts(book->sheets[0]), expected) << name;
+    EXPECT_TRUE(book->notes.empty()) << name;
+  }
+}
+
+TEST(ReadSource, DamagedFiles) {
+  EXPECT_EQ(read_source(SourceFile{"damaged-empty.csv", file_bytes("damaged-empty.csv")}).error(), ReadError::EmptyFile);
+  EXPECT_EQ(read_source(SourceFile{"damaged-bom-only.csv", file_bytes("damaged-bom-only.csv")}).error(),
+            ReadError::EmptyFile);
+  EXPECT_EQ(read_source(SourceFile{"damaged-image.png", file_bytes("damaged-image.png")}).error(),
+            ReadError::NotASchedule);
+  EXPECT_EQ(read_source(SourceFile{"damaged-random.bin", file_bytes("damaged-random.bin")}).error(),
+            ReadError::NotASchedule);
+}
+
+TEST(ReadSource, Recognition) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<ReadError> error;
+  };
+  const std::string printable99(99, 'a');
+  for (const Case& c : std::vector<Case>{
+           {"UTF-16LE mark alone", "\xFF\xFE", ReadError::EmptyFile},
+           {"UTF-8 mark and white space", "\xEF\xBB\xBF \r\n", ReadError::EmptyFile},
+           {"PK without 03 04 is text", "PK,x\ny,z", std::nullopt},
+           {"seven bytes of the OLE signature", "\xD0\xCF\x11\xE0\xA1\xB1\x1A", ReadError::NotASchedule},
+           {"one vertical tab in 100 bytes", printable99 + "\x0B", std::nullopt},
+           {"two vertical tabs in 100 bytes", std::string(98, 'a') + "\x0B\x0B", ReadError::NotASchedule},
+           {"form feeds never count", std::string(10, 'a') + std::string(10, '\x0C'), std::nullopt},
+           {"a quarter of pairs with a zero high byte", std::string("a\0bcdefg", 8) + "hijklmno", ReadError::NotASchedule},
+       }) {
+    const auto r = read_file("f.txt", c.bytes);
+    if (c.error) {
+      ASSERT_FALSE(r) << c.what;
+      EXPECT_EQ(r.error(), *c.error) << c.what;
+    } else {
+      EXPECT_TRUE(r) << c.what;
+    }
+  }
+}
+
+TEST(ReadSource, Utf16WithoutAMarkBothOrders) {
+  const std::string le("R\0a\0y\0,\0O\0a\0k\0", 14);
+  const std::string be("\0R\0a\0y\0,\0O\0a\0k", 14);
+  for (const auto& bytes : {le, be}) {
+    const auto book = read_file("w.txt", bytes);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(texts(book->sheets[0]), (Table{{"Ray", "Oak"}}));
+  }
+  // With a mark: big-endian, and an unpaired surrogate plus an odd trailing byte.
+  const auto book = read_file("w.txt", std::string("\xFE\xFF\0R\xD8\0\0a\0", 9));
+  ASSERT_TRUE(book);
+  EXPECT_EQ(texts(book->sheets[0]), (Table{{"R\uFFFDa\uFFFD"}}));
+  EXPECT_TRUE(book->notes.empty());
+}
+
+TEST(ReadSource, Utf8Windows1252AndLossyDecoding) {
+  // Only E9 before an ASCII letter: Windows-1252, no note.
+  auto book = read_file("w.csv", "Jos\xE9" "a,b\x80");
+  ASSERT_TRUE(book);
+  EXPECT_EQ(texts(book->sheets[0]), (Table{{"Joséa", "b€"}}));
+  EXPECT_TRUE(book->notes.empty());
+  // One damaged sequence beside a valid one: lossy UTF-8 with the note.
+  book = read_file("w.csv", "Jos\xC3\xA9,Pe\xF1" "a");
+  ASSERT_TRUE(book);
+  EXPECT_EQ(texts(book->sheets[0]), (Table{{"José", "Pe\uFFFDa"}}));
+  EXPECT_EQ(book->notes, (std::vector<std::string>{"Some characters in the file couldn't be read and show as \uFFFD."}));
+}
+
+TEST(DecodeLossy, MaximalSubpartsBecomeOneReplacementEach) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a\xE2\x82" "b", "a\uFFFD" "b"},          // truncated three-byte sequence: one U+FFFD
+           {"\xF0\x80\x80", "\uFFFD\uFFFD\uFFFD"},    // F0 80 is not a valid start pair
+           {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},    // surrogates are not UTF-8
+           {"\xC0\xAF", "\uFFFD\uFFFD"},
+           {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+           {"x\xE2\x82", "x\uFFFD"},
+       }) {
+    std::vector<std::string> notes;
+    EXPECT_EQ(decode_lossy(c.in, notes), c.out);
+    EXPECT_EQ(notes.size(), 1u);
+  }
+  std::vector<std::string> notes;
+  EXPECT_EQ(decode_lossy("ok \uFFFD", notes), "ok \uFFFD");  // a replacement already in the file
+  EXPECT_EQ(notes.size(), 1u);
+  notes.clear();
+  EXPECT_EQ(decode_lossy("Peña", notes), "Peña");
+  EXPECT_TRUE(notes.empty());
 }
 
 }  // namespace
