@@ -1,0 +1,218 @@
+#include "classify.h"
+
+#include <string>
+#include <vector>
+
+#include "base/unicode.h"
+#include "base/utf8.h"
+#include "text.h"
+
+namespace kestrova {
+
+namespace {
+
+// The fixed score values; callers compare them with thresholds of their own.
+constexpr float kZero = 0.0f;
+constexpr float kScore05 = 0.05f;
+constexpr float kScore10 = 0.1f;
+constexpr float kScore15 = 0.15f;
+constexpr float kScore30 = 0.3f;
+constexpr float kScore40 = 0.4f;
+constexpr float kScore45 = 0.45f;
+constexpr float kScore50 = 0.5f;
+constexpr float kScore60 = 0.6f;
+constexpr float kScore70 = 0.7f;
+constexpr float kScore80 = 0.8f;
+constexpr float kScore85 = 0.85f;
+constexpr float kScore90 = 0.9f;
+constexpr float kScore95 = 0.95f;
+
+// Longer texts are sentences or notes, not names.
+constexpr std::size_t kMaxPersonBytes = 40;
+
+bool has_ascii_digit(std::string_view word) {
+  for (char c : word) {
+    if (c >= '0' && c <= '9') return true;
+  }
+  return false;
+}
+
+bool any_has_ascii_digit(const std::vector<std::string>& words) {
+  for (const std::string& w : words) {
+    if (has_ascii_digit(w)) return true;
+  }
+  return false;
+}
+
+bool street_word_after_first(const std::vector<std::string>& words) {
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (STREET_WORDS.contains(words[i])) return true;
+  }
+  return false;
+}
+
+// Marks a day off, an open slot or a part of the day: neither a person nor a job.
+bool is_non_name_marker(std::string_view folded) {
+  return off_kind(folded).has_value() || is_unassigned(folded) ||
+         part_of_day_word(folded).has_value();
+}
+
+// Only letters, spaces, apostrophes, periods and hyphens, as written.
+bool has_only_name_characters(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char32_t c = next_code_point(text, i);
+    if (c == U' ' || c == U'\'' || c == U'.' || c == U'-') continue;
+    if (c < 0x80) {
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    } else if (!is_alphabetic(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The words of an already folded text, split exactly as `text_words` splits
+// its own folded form; saves folding the text a second time.
+std::vector<std::string> folded_words(std::string_view folded) {
+  std::vector<std::string> words;
+  std::string current;
+  std::size_t i = 0;
+  while (i < folded.size()) {
+    const std::size_t start = i;
+    const char32_t c = next_code_point(folded, i);
+    if (c == U'\'' || c == U'\u2019') continue;
+    const bool word = c < 0x80 ? ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9'))
+                               : is_word_char(c);
+    if (word) {
+      current.append(folded, start, i - start);
+    } else if (!current.empty()) {
+      words.push_back(std::move(current));
+      current.clear();
+    }
+  }
+  if (!current.empty()) words.push_back(std::move(current));
+  return words;
+}
+
+// Both patterns need a digit; "\d" is Unicode-aware, so any non-ASCII byte may
+// start one.
+bool may_hold_digit(std::string_view text) {
+  for (char c : text) {
+    if ((c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+bool is_street_address(std::string_view folded) {
+  if (folded.empty()) return false;
+  const auto b = static_cast<unsigned char>(folded.front());
+  if (!((b >= '0' && b <= '9') || b >= 0x80)) return false;
+  return STREET_ADDRESS_PATTERN.is_match(folded);
+}
+
+bool has_job_number(std::string_view folded) {
+  return may_hold_digit(folded) && JOB_NUMBER_PATTERN.is_match(folded);
+}
+
+bool has_possessive(std::string_view text) {
+  return text.find("'s") != std::string_view::npos ||
+         text.find("\u2019s") != std::string_view::npos || text.ends_with("s'");
+}
+
+}  // namespace
+
+std::string_view person_kind_name(PersonKind kind) {
+  switch (kind) {
+    case PersonKind::Employee: return "employee";
+    case PersonKind::Placeholder: return "placeholder";
+    case PersonKind::Subcontractor: return "subcontractor";
+  }
+  return "employee";
+}
+
+namespace detail {
+
+const Regex& job_number_regex() {
+  static const Regex re(R"((^|\s)(j|job|#|no\.?|wo|po)\s*-?\s*#?\d{2,}|^\d{2,}-\d{2,}(\s|$)|^#\d+)",
+                        "regex");
+  return re;
+}
+
+const Regex& street_address_regex() {
+  static const Regex re(R"(^\d{1,6}[a-z]?\s+[a-z])", "regex");
+  return re;
+}
+
+}  // namespace detail
+
+float person_score(std::string_view text) {
+  const std::string folded = fold_text(text);
+  if (folded.empty() || folded.size() > kMaxPersonBytes) return kZero;
+  if (is_non_name_marker(folded) || is_shop(folded) || is_travel(folded)) return kZero;
+  if (is_role_word(folded)) return kScore80;
+  if (is_crew_name(folded)) return kScore60;
+
+  const std::vector<std::string> words = folded_words(folded);
+  if (looks_like_company_words(words)) return kScore70;
+  if (words.empty() || words.size() > 4) return kScore05;
+  if (any_has_ascii_digit(words)) return kScore05;
+  if (is_street_address(folded) || has_job_number(folded)) return kScore05;
+  if (street_word_after_first(words)) return kScore10;
+  for (const std::string& w : words) {
+    if (JOB_WORDS.contains(w) && !is_first_name(w) && !is_surname(w)) return kScore10;
+  }
+
+  const std::size_t count = words.size();
+  if (is_first_name(words.front())) return count >= 2 ? kScore95 : kScore85;
+  // An initial and then a surname or a longer word: "J. Smith", "J Robertson".
+  if (words.front().size() == 1 && count >= 2 &&
+      (is_surname(words[1]) || words[1].size() > 2)) {
+    return kScore85;
+  }
+  if (count >= 2) {
+    if (is_surname(words.back())) return kScore70;
+  } else if (is_surname(words.front())) {
+    return kScore45;
+  }
+  return has_only_name_characters(text) ? kScore40 : kScore10;
+}
+
+float site_score(std::string_view text) {
+  const std::string folded = fold_text(text);
+  if (folded.empty()) return kZero;
+  if (is_non_name_marker(folded)) return kZero;
+  if (is_shop(folded) || is_travel(folded) || is_street_address(folded)) return kScore95;
+  if (has_job_number(folded)) return kScore90;
+
+  const std::vector<std::string> words = folded_words(folded);
+  if (words.empty()) return kZero;
+  if (street_word_after_first(words)) return kScore85;
+  for (const std::string& w : words) {
+    if (JOB_WORDS.contains(w)) return kScore85;
+  }
+  if (has_possessive(text)) return kScore70;
+  if (is_role_word(folded) || is_crew_name(folded)) return kScore05;
+  if (looks_like_company_words(words)) return kScore30;
+  if (any_has_ascii_digit(words)) return kScore50;
+
+  const std::size_t count = words.size();
+  const bool first_is_first_name = is_first_name(words.front());
+  if (first_is_first_name && !is_surname(words.front())) {
+    return count >= 2 ? kScore15 : kScore10;
+  }
+  if (count == 1 && is_surname(words.front())) {
+    return first_is_first_name ? kScore30 : kScore45;
+  }
+  if (count >= 2 && first_is_first_name) return kScore15;
+  return kScore40;
+}
+
+PersonKind person_kind(std::string_view name) {
+  if (is_role_word(fold_text(name))) return PersonKind::Placeholder;
+  if (looks_like_company(name)) return PersonKind::Subcontractor;
+  return PersonKind::Employee;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,174 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "base/regex.h"
+
+namespace kestrova {
+
+// ---------------------------------------------------------------------------
+// Word sets
+
+// A read-only set of folded words. Membership is an exact byte comparison:
+// nothing is trimmed, folded or lower-cased inside the test, so callers pass a
+// `fold_text` / `text_words` form.
+class WordSet {
+ public:
+  WordSet() = default;
+  void reserve(std::size_t n) { words_.reserve(n); }
+  void insert(std::string word) { words_.insert(std::move(word)); }
+  bool contains(std::string_view word) const { return words_.find(word) != words_.end(); }
+  std::size_t size() const { return words_.size(); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+      return std::hash<std::string_view>{}(s);
+    }
+  };
+  std::unordered_set<std::string, Hash, std::equal_to<>> words_;
+};
+
+// Builds a set from a word-list document: one entry per line (LF or CR LF),
+// trimmed; empty lines and lines starting with "#" are skipped; every entry is
+// folded, so an accented and an unaccented spelling make one entry.
+WordSet word_set_from_text(std::string_view document);
+// Builds a set from a fixed list, inserting every word exactly as given.
+WordSet word_set_from_list(std::initializer_list<std::string_view> words);
+
+// A process-wide word set, built once on first use (thread-safe) and read-only
+// afterwards. Use it like a set: FIRST_NAMES.contains(word).
+struct SharedWordSet {
+  const WordSet& (*build)();
+  const WordSet& get() const { return build(); }
+  const WordSet& operator*() const { return build(); }
+  const WordSet* operator->() const { return &build(); }
+  bool contains(std::string_view word) const { return build().contains(word); }
+  std::size_t size() const { return build().size(); }
+};
+
+namespace detail {
+const WordSet& first_names_set();
+const WordSet& surnames_set();
+const WordSet& street_words_set();
+const WordSet& job_words_set();
+const WordSet& unassigned_words_set();
+const Regex& open_slot_regex();
+const Regex& role_regex();
+const Regex& crew_regex();
+}  // namespace detail
+
+// Common first names and nicknames (folded; English and Spanish, Vietnamese,
+// West African names).
+inline constexpr SharedWordSet FIRST_NAMES{&detail::first_names_set};
+// The 5,000 most common US surnames.
+inline constexpr SharedWordSet SURNAMES{&detail::surnames_set};
+// Street-type words ("st", "ave", "calle", "suite", ...).
+inline constexpr SharedWordSet STREET_WORDS{&detail::street_words_set};
+// Words that mark a job or site ("remodel", "kitchen", "lot", "obra", ...).
+inline constexpr SharedWordSet JOB_WORDS{&detail::job_words_set};
+// Whole folded cell texts that mark an open slot ("tbd", "no one", "???", ...).
+inline constexpr SharedWordSet UNASSIGNED_WORDS{&detail::unassigned_words_set};
+
+bool is_first_name(std::string_view word);
+bool is_surname(std::string_view word);
+
+// ---------------------------------------------------------------------------
+// Built-in patterns, compiled once on first use (thread-safe), read-only after.
+
+struct SharedPattern {
+  const Regex& (*build)();
+  const Regex& get() const { return build(); }
+  const Regex& operator*() const { return build(); }
+  const Regex* operator->() const { return &build(); }
+  bool is_match(std::string_view text) const { return build().is_match(text); }
+  std::optional<Span> find(std::string_view text) const { return build().find(text); }
+};
+
+// "need 2 guys", "needs help", "need one more", ...
+inline constexpr SharedPattern OPEN_SLOT_PATTERN{&detail::open_slot_regex};
+// A role word alone or with a number: "helper", "helper #2", "lead carpenter 3".
+inline constexpr SharedPattern ROLE_PATTERN{&detail::role_regex};
+// A crew label: "crew 2", "cuadrilla b", "framing crew", "blue team".
+inline constexpr SharedPattern CREW_PATTERN{&detail::crew_regex};
+
+// ---------------------------------------------------------------------------
+// Word tests. Every test takes a `fold_text` form and compares exactly after
+// its own stated trimming.
+
+// What a column or row header names.
+enum class HeaderRole : std::uint8_t {
+  Person = 0,
+  Job = 1,
+  Date = 2,
+  Day = 3,
+  Time = 4,
+  Start = 5,
+  End = 6,
+  Status = 7,
+  Note = 8,
+  Crew = 9,
+  Hours = 10,
+  JobNumber = 11,
+};
+
+// The kind of a day off.
+enum class OffKind : std::uint8_t {
+  Off = 0,
+  PTO = 1,
+  Vacation = 2,
+  Sick = 3,
+  Holiday = 4,
+  Out = 5,
+};
+
+// A half-day marker.
+enum class PartOfDay : std::uint8_t {
+  Morning = 0,
+  Afternoon = 1,
+  HalfDay = 2,
+};
+
+// The byte that stands for "none" where one of the codes above is stored.
+inline constexpr std::uint8_t NO_CODE = 255;
+
+// The label shown for a day-off kind: "Off", "PTO", "Vacation", "Sick",
+// "Holiday", "Out".
+std::string_view off_kind_label(OffKind kind);
+
+std::optional<HeaderRole> header_role(std::string_view text);
+std::optional<OffKind> off_kind(std::string_view text);
+// 1 to 12.
+std::optional<int> month_number(std::string_view text);
+std::optional<PartOfDay> part_of_day_word(std::string_view text);
+bool is_job_status_word(std::string_view text);
+bool is_unassigned(std::string_view text);
+bool is_totals_label(std::string_view text);
+bool is_roster_title(std::string_view text);
+bool is_crew_header(std::string_view text);
+
+// ---------------------------------------------------------------------------
+// Place, role, crew and company words. All but looks_like_company take a
+// `fold_text` form and compare it exactly, with no trimming.
+
+bool is_shop(std::string_view text);
+bool is_travel(std::string_view text);
+bool is_role_word(std::string_view text);
+bool is_crew_name(std::string_view text);
+bool is_trade_word(std::string_view word);
+bool is_company_suffix(std::string_view word);
+bool is_company_word(std::string_view word);
+// Takes the text as written and splits it into folded words itself.
+bool looks_like_company(std::string_view text);
+// The same test over words already split by `text_words`.
+bool looks_like_company_words(const std::vector<std::string>& words);
+
+}  // namespace kestrova

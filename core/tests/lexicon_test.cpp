@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lexicon.h"
+#include "text.h"
+
+namespace kestrova {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Word sets
+
+TEST(WordSetFromText, SkipsCommentsAndEmptyLinesAndFoldsEntries) {
+  const WordSet set = word_set_from_text(
+      "# a comment\r\n"
+      "#another\r\n"
+      "\r\n"
+      "   \r\n"
+      "  ana  \r\n"
+      "Jos\u00e9\r\n"
+      "jose\r\n"
+      "\tbob\t\n"
+      " # indented comment\n"
+      "zed");  // last line without a line break still counts
+  EXPECT_EQ(set.size(), 4u);
+  for (const char* w : {"ana", "jose", "bob", "zed"}) EXPECT_TRUE(set.contains(w)) << w;
+  for (const char* w : {"", "#", "# a comment", "Jos\u00e9", "jos\u00e9", "ana\r", " ana", "z"}) {
+    EXPECT_FALSE(set.contains(w)) << w;
+  }
+}
+
+TEST(WordSetFromText, DegenerateDocuments) {
+  EXPECT_EQ(word_set_from_text("").size(), 0u);
+  EXPECT_EQ(word_set_from_text("\r\n\n\r\n# only comments\n").size(), 0u);
+  // A lone carriage return is not a line break, it is trimmed as white space.
+  EXPECT_TRUE(word_set_from_text("ana\r").contains("ana"));
+  // A line of nothing but a combining mark folds to nothing and adds no entry.
+  const WordSet marks = word_set_from_text("\u0301\nana\n");
+  EXPECT_EQ(marks.size(), 1u);
+  EXPECT_FALSE(marks.contains(""));
+}
+
+TEST(WordSetFromList, InsertsWordsAsGiven) {
+  const WordSet set = word_set_from_list({"St", "b\u00e1no", "no one"});
+  EXPECT_TRUE(set.contains("St"));
+  EXPECT_TRUE(set.contains("b\u00e1no"));
+  EXPECT_TRUE(set.contains("no one"));
+  EXPECT_FALSE(set.contains("st"));
+  EXPECT_FALSE(set.contains("bano"));
+}
+
+TEST(EmbeddedNameLists, SizesAfterFolding) {
+  // 2,980 first-name entries of which 40 accented ones fold onto an unaccented twin.
+  EXPECT_EQ(FIRST_NAMES.size(), 2940u);
+  EXPECT_EQ(SURNAMES.size(), 4997u);
+}
+
+TEST(EmbeddedNameLists, Membership) {
+  struct Case {
+    const char* word;
+    bool first;
+    bool surname;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"aaron", true, true},
+           {"zoraida", true, false},
+           {"adrian", true, false},
+           {"hector", true, false},
+           {"maria", true, false},
+           {"tono", true, false},       // only the accented spelling stands in the list
+           {"adri\u00e1n", false, false},  // the sets hold folded forms only
+           {"Aaron", false, false},     // case-sensitive: callers fold first
+           {"aaron\r", false, false},
+           {"", false, false},
+           {"chuy", true, false},
+           {"kwame", true, false},
+           {"wm", true, false},
+           {"smith", false, true},
+           {"ng", false, true},
+           {"hartwell", false, true},
+           {"lee", true, true},
+           {"james", true, true},
+           {"keller", false, true},
+           {"mason", false, true},  // a role word, kept out of the first names
+           {"# the 5,000 most common us surnames, lowercase.", false, false},
+       }) {
+    EXPECT_EQ(is_first_name(c.word), c.first) << c.word;
+    EXPECT_EQ(is_surname(c.word), c.surname) << c.word;
+  }
+}
+
+TEST(EmbeddedNameLists, ExampleWeekNamesAreKnown) {
+  for (const char* w : {"richard", "rick", "martin", "carlos", "dan", "elena", "tom"}) {
+    EXPECT_TRUE(is_first_name(w)) << w;
+  }
+  for (const char* w : {"keller", "chavez", "navarro", "lee", "flores", "shah"}) {
+    EXPECT_TRUE(is_surname(w)) << w;
+  }
+}
+
+TEST(FixedWordSets, MembershipIsExact) {
+  EXPECT_EQ(STREET_WORDS.size(), 37u);
+  EXPECT_EQ(JOB_WORDS.size(), 147u);
+  EXPECT_EQ(UNASSIGNED_WORDS.size(), 22u);
+  EXPECT_TRUE(STREET_WORDS.contains("court"));
+  EXPECT_TRUE(JOB_WORDS.contains("court"));
+  EXPECT_TRUE(STREET_WORDS.contains("calle"));
+  EXPECT_TRUE(JOB_WORDS.contains("bano"));
+  EXPECT_FALSE(JOB_WORDS.contains("ba\u00f1o"));
+  EXPECT_FALSE(STREET_WORDS.contains("St"));
+  EXPECT_FALSE(STREET_WORDS.contains("st."));
+  EXPECT_TRUE(UNASSIGNED_WORDS.contains("no one"));
+  EXPECT_TRUE(UNASSIGNED_WORDS.contains("por asignar"));
+  EXPECT_TRUE(UNASSIGNED_WORDS.contains("t.b.d."));
+  EXPECT_FALSE(UNASSIGNED_WORDS.contains("no"));
+  EXPECT_FALSE(UNASSIGNED_WORDS.contains("por"));
+  EXPECT_FALSE(UNASSIGNED_WORDS.contains("no  one"));
+}
+
+// ---------------------------------------------------------------------------
+// Word tests
+
+TEST(HeaderRole, Cases) {
+  using R = HeaderRole;
+  struct Case {
+    const char* text;
+    std::optional<HeaderRole> role;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"name", R::Person},
+           {"name:", R::Person},
+           {"name :", R::Person},
+           {"name#", R::Person},
+           {"name.", R::Person},
+           {"name.:# ", R::Person},
+           {"employee name", R::Person},
+           {"assigned to", R::Person},
+           {"crew 1", R::Person},
+           {"job", R::Job},
+           {"job / site", R::Job},
+           {"ubicacion", R::Job},
+           {"job #", R::JobNumber},
+           {"job#", R::JobNumber},
+           {"job # :", R::JobNumber},
+           {"#", R::JobNumber},
+           {"wo #", R::JobNumber},
+           {"po #:", R::JobNumber},
+           {"work order #", R::JobNumber},
+           {"work order", R::JobNumber},
+           {"no.", R::JobNumber},
+           {"job no.", R::JobNumber},
+           {"job number", R::JobNumber},
+           {"po", R::JobNumber},
+           {"date", R::Date},
+           {"day/date", R::Date},
+           {"dia", R::Day},
+           {"day of week", R::Day},
+           {"hours (time):", R::Time},
+           {"start - end", R::Time},
+           {"time in", R::Start},
+           {"in", R::Start},
+           {"hora de salida", R::End},
+           {"to", R::End},
+           {"leave", R::End},
+           {"off?", R::Status},
+           {"work", R::Note},
+           {"crew", R::Crew},
+           {"cuadrilla", R::Crew},
+           {"hours", R::Hours},
+           {"total hours", R::Hours},
+           {"no", std::nullopt},
+           {"off", std::nullopt},
+           {"Name", std::nullopt},
+           {"d\u00eda", std::nullopt},
+           {"", std::nullopt},
+           {":::", std::nullopt},
+           {" name", R::Person},  // trimmed at both ends in the lookup step
+           {"names list", std::nullopt},
+           {"job  #", R::Job},  // not a number header; the lookup step drops "#" and spaces
+       }) {
+    EXPECT_EQ(header_role(c.text), c.role) << '"' << c.text << '"';
+  }
+}
+
+TEST(OffKind, Cases) {
+  using K = OffKind;
+  struct Case {
+    const char* text;
+    std::optional<OffKind> kind;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"off", K::Off},
+           {"!off!", K::Off},
+           {"day off", K::Off},
+           {"x", K::Off},
+           {"\u2013", K::Off},
+           {"\u2014", K::Off},
+           {"n/a", K::Off},
+           {"pto", K::PTO},
+           {"p.t.o.", K::PTO},
+           {"personal", K::PTO},
+           {"...vac...", K::Vacation},
+           {"vacaciones", K::Vacation},
+           {"*sick*", K::Sick},
+           {"enferma", K::Sick},
+           {"hol", K::Holiday},
+           {"dia festivo", K::Holiday},
+           {"leave", K::Out},
+           {"jury duty", K::Out},
+           {"off ", std::nullopt},
+           {" off", std::nullopt},
+           {"!!!", std::nullopt},
+           {"", std::nullopt},
+           {"Off", std::nullopt},
+           {"offf", std::nullopt},
+           {"! off", std::nullopt},
+       }) {
+    EXPECT_EQ(off_kind(c.text), c.kind) << '"' << c.text << '"';
+  }
+}
+
+TEST(OffKind, Labels) {
+  EXPECT_EQ(off_kind_label(OffKind::Off), "Off");
+  EXPECT_EQ(off_kind_label(OffKind::PTO), "PTO");
+  EXPECT_EQ(off_kind_label(OffKind::Vacation), "Vacation");
+  EXPECT_EQ(off_kind_label(OffKind::Sick), "Sick");
+  EXPECT_EQ(off_kind_label(OffKind::Holiday), "Holiday");
+  EXPECT_EQ(off_kind_label(OffKind::Out), "Out");
+}
+
+TEST(MonthNumber, Cases) {
+  struct Case {
+    const char* text;
+    std::optional<int> month;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"jan", 1}, {"jan..", 1}, {"enero", 1}, {"feb", 2}, {"marzo", 3}, {"abr", 4},
+           {"may", 5}, {"junio", 6}, {"jul", 7}, {"ago", 8}, {"sept.", 9}, {"setiembre", 9},
+           {"octubre", 10}, {"nov", 11}, {"dic", 12}, {"diciembre", 12},
+           {".jan", std::nullopt}, {"", std::nullopt}, {"...", std::nullopt},
+           {"Jan", std::nullopt}, {"ja", std::nullopt}, {"janu", std::nullopt},
+           {"jan ", std::nullopt},
+       }) {
+    EXPECT_EQ(month_number(c.text), c.month) << '"' << c.text << '"';
+  }
+}
+
+TEST(PartOfDayWord, Cases) {
+  using P = PartOfDay;
+  struct Case {
+    const char* text;
+    std::optional<PartOfDay> part;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"am", P::Morning},
+           {"a.m.", P::Morning},
+           {"por la manana", P::Morning},
+           {"pm", P::Afternoon},
+           {"pm only", P::Afternoon},
+           {"por la tarde", P::Afternoon},
+           {"\u00bd", P::HalfDay},
+           {"\u00bd day", P::HalfDay},
+           {"1/2", P::HalfDay},
+           {"half-day", P::HalfDay},
+           {"medio dia", P::HalfDay},
+           {"am.", std::nullopt},
+           {" am", std::nullopt},
+           {"AM", std::nullopt},
+           {"", std::nullopt},
+           {"a", std::nullopt},
+           {"halfday", std::nullopt},
+       }) {
+    EXPECT_EQ(part_of_day_word(c.text), c.part) << '"' << c.text << '"';
+  }
+}
+
+struct BoolCase {
+  const char* text;
+  bool expected;
+};
+
+void expect_all(bool (*test)(std::string_view), const std::vector<BoolCase>& cases,
+                const char* name) {
+  for (const BoolCase& c : cases) {
+    EXPECT_EQ(test(c.text), c.expected) << name << "(\"" << c.text << "\")";
+  }
+}
+
+TEST(WordTests, IsJobStatusWord) {
+  expect_all(is_job_status_word,
+             {{"done", true}, {"on hold", true}, {"rain day", true}, {"no", true},
+              {"n/a", true}, {"\u2014", true}, {"--", true}, {"cerrado", true},
+              {"done ", false}, {"Done", false}, {"hold on", false}, {"---", false},
+              {"", false}},
+             "is_job_status_word");
+}
+
+TEST(WordTests, IsUnassigned) {
+  expect_all(is_unassigned,
+             {{"tbd", true}, {"t.b.d.", true}, {"???", true}, {"no one", true},
+              {"por asignar", true}, {"need a guy", true}, {"needs 3 guys", true},
+              {"need 2 guys", true}, {"needs help", true}, {"need one more", true},
+              {"need 12", true}, {"needs\u00a0two men", true},
+              {"needs", false}, {"need", false}, {"TBD", false}, {"no", false},
+              {"need 2 guys today", false}, {"needs four", false}, {"need  ", false},
+              {"tbd ", false}, {"", false}},
+             "is_unassigned");
+}
+
+TEST(WordTests, IsTotalsLabel) {
+  expect_all(is_totals_label,
+             {{"total", true}, {"grand total", true}, {"headcount", true}, {"total:", true},
+              {"total hours", true}, {"totals by day", true}, {"# of guys", true},
+              {"number of men", true}, {"# of", false}, {"# of ", true}, {"totalx", false},
+              {"subtotals", false}, {"grand totals", false}, {" total", false},
+              {"number of", false}, {"", false}},
+             "is_totals_label");
+}
+
+TEST(WordTests, IsRosterTitle) {
+  expect_all(is_roster_title,
+             {{"roster", true}, {"roster::", true}, {"lista de empleados", true},
+              {"our crew:", true}, {"roster list", false}, {"roster :", false},
+              {"crews", false}, {"", false}},
+             "is_roster_title");
+}
+
+TEST(WordTests, IsCrewHeader) {
+  expect_all(is_crew_header,
+             {{"crews", true}, {"crew list:", true}, {"who is on each crew", true},
+              {"cuadrillas::", true}, {"crew", false}, {"roster", false},
+              {"crews :", false}, {"", false}},
+             "is_crew_header");
+}
+
+// ---------------------------------------------------------------------------
+// Place, role, crew and company words
+
+TEST(PlaceWords, IsShop) {
+  expect_all(is_shop,
+             {{"shop", true}, {"yard", true}, {"the yard", true}, {"bodega", true},
+              {"the home office", true}, {"the main office", true}, {"shop/yard", true},
+              {"the  shop", false}, {"theshop", false}, {"the the shop", false},
+              {"shop ", false}, {"Shop", false}, {"the", false}, {"the ", false},
+              {"", false}},
+             "is_shop");
+}
+
+TEST(PlaceWords, IsTravel) {
+  expect_all(is_travel,
+             {{"travel", true}, {"travel day", true}, {"driving", true}, {"en route", true},
+              {"driving to x", true}, {"travel to shop", true}, {"drive to site", true},
+              {"viaje", true}, {"viajes", true}, {"travel to", false}, {"driving x", false},
+              {"traveling", false}, {"drive", false}, {"Travel", false}, {"", false}},
+             "is_travel");
+}
+
+TEST(RoleWords, IsRoleWord) {
+  expect_all(is_role_word,
+             {{"helper", true}, {"helper 2", true}, {"helper #2", true}, {"helper#2", true},
+              {"helper  # 12", true}, {"new guy", true}, {"temp worker", true},
+              {"lead carpenter 3", true}, {"mason", true}, {"ayudante 1", true},
+              {"helper two", false}, {"helpers", false}, {"helper #", false},
+              {"Helper 2", false}, {"new  guy", false}, {"helper 2 ", false}, {"", false}},
+             "is_role_word");
+}
+
+TEST(CrewWords, IsCrewName) {
+  expect_all(is_crew_name,
+             {{"crew 2", true}, {"crew #a", true}, {"crew b", true}, {"cuadrilla b", true},
+              {"team blue", true}, {"green team", true}, {"framing crew", true},
+              {"crew12345678", true}, {"crew", false}, {"crew abcdefghi", false},
+              {"big framing crew", false}, {"abcdefghijklm crew", false}, {"Crew 2", false},
+              {"crew-2", false}, {"", false}},
+             "is_crew_name");
+}
+
+TEST(CompanyWords, TradeSuffixAndCompanyWords) {
+  expect_all(is_trade_word,
+             {{"hvac", true}, {"framing", true}, {"sprinklers", true}, {"construction", true},
+              {"supply", false}, {"inc", false}, {"roof", false}, {"", false}},
+             "is_trade_word");
+  expect_all(is_company_suffix,
+             {{"co", true}, {"llc", true}, {"pllc", true}, {"corporation", true},
+              {"inc.", false}, {"company", false}, {"Inc", false}, {"", false}},
+             "is_company_suffix");
+  expect_all(is_company_word,
+             {{"inc", true}, {"plumbing", true}, {"supply", true}, {"services", true},
+              {"and sons", true}, {"sons", true}, {"framing", false}, {"glazing", false},
+              {"sprinklers", false}, {"sprinkler", true}, {"pool", false}, {"", false}},
+             "is_company_word");
+}
+
+TEST(CompanyWords, LooksLikeCompany) {
+  expect_all(looks_like_company,
+             {{"Acme Inc", true},
+              {"Acme, Inc.", true},
+              {"O\u2019Brien & Sons, LLC", true},
+              {"Smith Plumbing", true},
+              {"Inc", false},
+              {"Kitchen Remodel Co", true},  // the suffix decides before the job words
+              {"ABC Supply", true},
+              {"Maria Supply", false},  // a first name before a company word
+              {"Pool Service", false},  // "pool" is a job word, not a company word
+              {"Roofing", false},
+              {"Maria Roofing", true},  // a trade word last decides before the first name
+              {"Smith Bros", true},
+              {"Smith Framing", true},
+              {"Smith Glazing", true},
+              {"Supply Smith", false},
+              {"Inc Smith", true},
+              {"Maria Lopez", false},
+              {"", false}},
+             "looks_like_company");
+}
+
+}  // namespace
+}  // namespace kestrova
