@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace kestrova {
+
+// Why a written name or job was grouped under another one.
+enum class MatchReason : std::uint8_t {
+  Spelling = 0,
+  Nickname = 1,
+  OnlyMatch = 2,
+  Address = 3,
+  JobNumber = 4,
+  Model = 5,
+  Answered = 6,
+};
+
+// Chip kinds.
+inline constexpr std::uint8_t kChipPerson = 0;
+inline constexpr std::uint8_t kChipSite = 1;
+
+// One sure or decided match of name and site matching, shown to the user as a
+// chip: the name or job as written, the name it is treated as, and whether it
+// is a person (0) or a job (1).
+struct Chip {
+  std::string written;
+  std::string treated;
+  std::uint8_t kind = kChipPerson;
+  MatchReason reason = MatchReason::Spelling;
+
+  bool operator==(const Chip&) const = default;
+};
+
+}  // namespace kestrova
