@@ -1,0 +1,393 @@
+#include "base/xml.h"
+
+#include <cstring>
+
+#include "base/utf8.h"
+
+namespace kestrova {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool is_xml_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Characters that end a name inside a tag.
+bool ends_name(char c) {
+  return is_xml_space(c) || c == '/' || c == '>' || c == '=';
+}
+
+bool valid_name(std::string_view n) {
+  if (n.empty()) return false;
+  const char first = n.front();
+  if ((first >= '0' && first <= '9') || first == '-' || first == '.') return false;
+  for (char c : n) {
+    if (c == '<' || c == '&' || c == '"' || c == '\'' || c == ';' || c == '!' || c == '?')
+      return false;
+  }
+  return true;
+}
+
+bool is_name_byte(unsigned char c, bool first) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80)
+    return true;
+  if (first) return false;
+  return (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// UTF-8 validation with a fast path over runs of ASCII.
+bool utf8_ok(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    if (next_code_point(s, i) == 0xFFFD && i - start != 3) return false;
+  }
+  return true;
+}
+
+// What a reference at raw[0] == '&' decodes to.
+struct Reference {
+  std::size_t length = 0;  // bytes consumed including "&" and ";"; 0 when malformed
+  bool known = false;      // it names a character
+  char32_t code = 0;
+};
+
+Reference parse_reference(std::string_view raw) {
+  Reference r;
+  const std::size_t semi = raw.find(';', 1);
+  if (semi == std::string_view::npos || semi == 1) return r;
+  const std::string_view body = raw.substr(1, semi - 1);
+  if (body.front() == '#') {
+    std::string_view digits = body.substr(1);
+    unsigned base = 10;
+    if (!digits.empty() && digits.front() == 'x') {
+      base = 16;
+      digits.remove_prefix(1);
+    }
+    if (digits.empty()) return r;
+    std::uint64_t value = 0;
+    for (char c : digits) {
+      unsigned d;
+      if (c >= '0' && c <= '9')
+        d = static_cast<unsigned>(c - '0');
+      else if (base == 16 && c >= 'a' && c <= 'f')
+        d = static_cast<unsigned>(c - 'a' + 10);
+      else if (base == 16 && c >= 'A' && c <= 'F')
+        d = static_cast<unsigned>(c - 'A' + 10);
+      else
+        return r;
+      // Saturate: anything past U+10FFFF is invalid however long it is.
+      if (value <= 0x10FFFF) value = value * base + d;
+    }
+    r.length = semi + 1;
+    r.known = value != 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
+    r.code = static_cast<char32_t>(value);
+    return r;
+  }
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (!is_name_byte(static_cast<unsigned char>(body[i]), i == 0)) return r;
+  }
+  r.length = semi + 1;
+  if (body == "amp")
+    r.code = '&';
+  else if (body == "lt")
+    r.code = '<';
+  else if (body == "gt")
+    r.code = '>';
+  else if (body == "quot")
+    r.code = '"';
+  else if (body == "apos")
+    r.code = '\'';
+  else
+    return r;
+  r.known = true;
+  return r;
+}
+
+// Decodes references (and, for text, line ends) of raw into out. Returns the
+// offset in raw of a malformed reference, or npos. `resolved` turns false when a
+// reference names nothing.
+std::size_t decode(std::string_view raw, std::string& out, bool text, bool& resolved) {
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    const char c = raw[i];
+    if (c == '&') {
+      const Reference r = parse_reference(raw.substr(i));
+      if (r.length == 0) return i;
+      if (r.known)
+        append_utf8(out, r.code);
+      else
+        resolved = false;
+      i += r.length;
+    } else if (c == '\r' && text) {
+      out.push_back('\n');
+      ++i;
+      if (i < raw.size() && raw[i] == '\n') ++i;
+    } else {
+      // Copy the run up to the next byte that needs attention.
+      std::size_t j = i + 1;
+      while (j < raw.size() && raw[j] != '&' && raw[j] != '\r') ++j;
+      out.append(raw.substr(i, j - i));
+      i = j;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+XmlReader::XmlReader(std::string_view document) : doc_(document) {
+  if (doc_.starts_with(kBom)) doc_.remove_prefix(kBom.size());
+}
+
+std::optional<std::string_view> XmlReader::attribute(std::string_view local) const {
+  for (const auto& a : attributes_) {
+    if (a.local_name == local) {
+      if (!a.resolved) return std::nullopt;
+      return a.value;
+    }
+  }
+  return std::nullopt;
+}
+
+std::expected<XmlEvent, XmlError> XmlReader::fail(XmlErrorCode code, std::size_t at) {
+  error_ = XmlError{code, at};
+  return std::unexpected(*error_);
+}
+
+std::expected<XmlEvent, XmlError> XmlReader::next() {
+  if (error_) return std::unexpected(*error_);
+  if (!checked_) {
+    checked_ = true;
+    if (!utf8_ok(doc_)) return fail(XmlErrorCode::NotUtf8, 0);
+  }
+  attributes_.clear();
+  text_ = {};
+  if (pending_end_) {
+    pending_end_ = false;
+    open_.pop_back();
+    return XmlEvent::EndElement;  // name_, local_ and empty_element_ stay those of the start
+  }
+  empty_element_ = false;
+  name_ = local_ = {};
+  while (pos_ < doc_.size()) {
+    if (doc_[pos_] != '<') return read_text();
+    auto ev = read_markup();
+    if (!ev) return ev;
+    if (*ev != XmlEvent::End) return ev;  // End here means "markup skipped, go on"
+  }
+  return XmlEvent::End;
+}
+
+std::expected<XmlEvent, XmlError> XmlReader::read_text() {
+  const std::size_t start = pos_;
+  const void* lt = std::memchr(doc_.data() + start, '<', doc_.size() - start);
+  const std::size_t end =
+      lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - doc_.data()) : doc_.size();
+  const std::string_view raw = doc_.substr(start, end - start);
+  pos_ = end;
+  if (raw.find_first_of("&\r") == std::string_view::npos) {
+    text_ = raw;
+    return XmlEvent::Text;
+  }
+  scratch_.clear();
+  bool resolved = true;
+  const std::size_t bad = decode(raw, scratch_, true, resolved);
+  if (bad != std::string_view::npos) return fail(XmlErrorCode::BadReference, start + bad);
+  text_ = scratch_;
+  return XmlEvent::Text;
+}
+
+bool XmlReader::skip_past(std::string_view terminator) {
+  const std::size_t at = doc_.find(terminator, pos_);
+  if (at == std::string_view::npos) return false;
+  pos_ = at + terminator.size();
+  return true;
+}
+
+bool XmlReader::skip_doctype() {
+  // From after "<!DOCTYPE" to its closing ">", passing over an internal subset
+  // in brackets and quoted literals; nothing in it is interpreted.
+  bool in_subset = false;
+  char quote = 0;
+  while (pos_ < doc_.size()) {
+    const char c = doc_[pos_++];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[') {
+      in_subset = true;
+    } else if (c == ']') {
+      in_subset = false;
+    } else if (c == '>' && !in_subset) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::expected<XmlEvent, XmlError> XmlReader::read_markup() {
+  const std::size_t start = pos_;
+  const std::string_view rest = doc_.substr(pos_);
+  if (rest.size() < 2) return fail(XmlErrorCode::UnexpectedEof, start);
+  const char c = rest[1];
+  if (c == '/') return read_end_tag();
+  if (c == '?') {
+    pos_ += 2;
+    if (!skip_past("?>")) return fail(XmlErrorCode::UnexpectedEof, start);
+    return XmlEvent::End;
+  }
+  if (c == '!') {
+    if (rest.starts_with("<!--")) {
+      pos_ += 4;
+      if (!skip_past("-->")) return fail(XmlErrorCode::UnexpectedEof, start);
+      return XmlEvent::End;
+    }
+    if (rest.starts_with("<![CDATA[")) {
+      pos_ += 9;
+      const std::size_t close = doc_.find("]]>", pos_);
+      if (close == std::string_view::npos) return fail(XmlErrorCode::UnexpectedEof, start);
+      text_ = doc_.substr(pos_, close - pos_);
+      pos_ = close + 3;
+      return XmlEvent::CData;
+    }
+    if (rest.starts_with("<!DOCTYPE")) {
+      pos_ += 9;
+      if (!skip_doctype()) return fail(XmlErrorCode::UnexpectedEof, start);
+      return XmlEvent::End;
+    }
+    return fail(rest.size() < 9 ? XmlErrorCode::UnexpectedEof : XmlErrorCode::BadTag, start);
+  }
+  return read_start_tag();
+}
+
+std::expected<XmlEvent, XmlError> XmlReader::read_end_tag() {
+  const std::size_t start = pos_;
+  std::size_t i = pos_ + 2;
+  while (i < doc_.size() && !ends_name(doc_[i])) ++i;
+  const std::string_view name = doc_.substr(pos_ + 2, i - pos_ - 2);
+  while (i < doc_.size() && is_xml_space(doc_[i])) ++i;
+  if (i >= doc_.size()) return fail(XmlErrorCode::UnexpectedEof, start);
+  if (doc_[i] != '>') return fail(XmlErrorCode::BadTag, i);
+  if (!valid_name(name)) return fail(XmlErrorCode::BadName, start);
+  if (open_.empty()) return fail(XmlErrorCode::UnexpectedEndTag, start);
+  if (open_.back() != name) return fail(XmlErrorCode::MismatchedEndTag, start);
+  open_.pop_back();
+  pos_ = i + 1;
+  name_ = name;
+  local_ = xml_local_name(name);
+  return XmlEvent::EndElement;
+}
+
+std::expected<XmlEvent, XmlError> XmlReader::read_start_tag() {
+  const std::size_t start = pos_;
+  const std::size_t n = doc_.size();
+  std::size_t i = pos_ + 1;
+  while (i < n && !ends_name(doc_[i])) ++i;
+  const std::string_view name = doc_.substr(pos_ + 1, i - pos_ - 1);
+  if (i >= n) return fail(XmlErrorCode::UnexpectedEof, start);
+  if (!valid_name(name)) return fail(XmlErrorCode::BadName, start);
+
+  bool needs_decoding = false;
+  bool empty = false;
+  for (;;) {
+    const std::size_t before_space = i;
+    while (i < n && is_xml_space(doc_[i])) ++i;
+    if (i >= n) return fail(XmlErrorCode::UnexpectedEof, start);
+    const char c = doc_[i];
+    if (c == '>') {
+      ++i;
+      break;
+    }
+    if (c == '/') {
+      if (i + 1 >= n) return fail(XmlErrorCode::UnexpectedEof, start);
+      if (doc_[i + 1] != '>') return fail(XmlErrorCode::BadTag, i);
+      empty = true;
+      i += 2;
+      break;
+    }
+    // An attribute: it must be separated from what precedes it by white space.
+    if (i == before_space) return fail(XmlErrorCode::BadTag, i);
+    const std::size_t attr_start = i;
+    while (i < n && !ends_name(doc_[i])) ++i;
+    const std::string_view attr_name = doc_.substr(attr_start, i - attr_start);
+    if (!valid_name(attr_name)) return fail(XmlErrorCode::BadName, attr_start);
+    while (i < n && is_xml_space(doc_[i])) ++i;
+    if (i >= n) return fail(XmlErrorCode::UnexpectedEof, start);
+    if (doc_[i] != '=') return fail(XmlErrorCode::BadAttribute, i);
+    ++i;
+    while (i < n && is_xml_space(doc_[i])) ++i;
+    if (i >= n) return fail(XmlErrorCode::UnexpectedEof, start);
+    const char quote = doc_[i];
+    if (quote != '"' && quote != '\'') return fail(XmlErrorCode::BadAttribute, i);
+    const std::size_t close = doc_.find(quote, i + 1);
+    if (close == std::string_view::npos) return fail(XmlErrorCode::UnexpectedEof, start);
+    const std::string_view raw = doc_.substr(i + 1, close - i - 1);
+    const std::size_t special = raw.find_first_of("<&");
+    if (special != std::string_view::npos) {
+      if (raw[special] == '<' || raw.find('<', special) != std::string_view::npos) {
+        return fail(XmlErrorCode::BadAttribute, i + 1 + raw.find('<'));
+      }
+      needs_decoding = true;
+    }
+    attributes_.push_back(XmlAttribute{attr_name, xml_local_name(attr_name), raw, true});
+    i = close + 1;
+    // After a value there must be white space, ">" or "/>".
+    if (i < n && !is_xml_space(doc_[i]) && doc_[i] != '>' && doc_[i] != '/')
+      return fail(XmlErrorCode::BadTag, i);
+  }
+
+  if (needs_decoding) {
+    // Decode every value that has a reference into one buffer, then point the
+    // views at it (the buffer must not grow once views are taken).
+    attr_scratch_.clear();
+    std::vector<std::pair<std::size_t, std::size_t>> spans(attributes_.size(),
+                                                           {std::string::npos, 0});
+    for (std::size_t k = 0; k < attributes_.size(); ++k) {
+      auto& a = attributes_[k];
+      if (a.value.find('&') == std::string_view::npos) continue;
+      const std::size_t from = attr_scratch_.size();
+      bool resolved = true;
+      const std::size_t bad = decode(a.value, attr_scratch_, false, resolved);
+      if (bad != std::string_view::npos) {
+        return fail(XmlErrorCode::BadReference,
+                    static_cast<std::size_t>(a.value.data() - doc_.data()) + bad);
+      }
+      a.resolved = resolved;
+      spans[k] = {from, attr_scratch_.size() - from};
+    }
+    for (std::size_t k = 0; k < attributes_.size(); ++k) {
+      if (spans[k].first == std::string::npos) continue;
+      attributes_[k].value =
+          attributes_[k].resolved
+              ? std::string_view(attr_scratch_).substr(spans[k].first, spans[k].second)
+              : std::string_view();
+    }
+  }
+
+  pos_ = i;
+  name_ = name;
+  local_ = xml_local_name(name);
+  empty_element_ = empty;
+  open_.push_back(name);
+  pending_end_ = empty;
+  return XmlEvent::StartElement;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,250 @@
+#include "base/zip.h"
+
+#include <libdeflate.h>
+#include <zip.h>
+
+#include <algorithm>
+
+#include "base/utf8.h"
+
+namespace kestrova {
+
+namespace {
+
+// Code page 437, bytes 0x80 to 0xFF; the lower half is ASCII.
+constexpr std::u32string_view kCp437High =
+    U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+static_assert(kCp437High.size() == 128);
+
+// Deflate cannot expand data by more than about 1032 to 1; a directory that
+// claims more is damaged, and believing it would allocate for nothing.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+// The smallest archive: an end-of-central-directory record alone.
+constexpr std::size_t kMinArchive = 22;
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+std::uint64_t le(std::span<const std::uint8_t> b, std::size_t at, int width) {
+  std::uint64_t v = 0;
+  for (int k = width - 1; k >= 0; --k) v = (v << 8) | b[at + static_cast<std::size_t>(k)];
+  return v;
+}
+
+bool has_signature(std::span<const std::uint8_t> b, std::uint64_t at, std::uint8_t third,
+                   std::uint8_t fourth) {
+  return at <= b.size() && b.size() - at >= 4 && b[at] == 'P' && b[at + 1] == 'K' &&
+         b[at + 2] == third && b[at + 3] == fourth;
+}
+
+// The local header offset of every central-directory entry, in directory
+// order. libzip reads the directory but keeps these offsets to itself, and it
+// does not check a local header's signature before reading an entry's data.
+std::optional<std::vector<std::uint64_t>> local_header_offsets(std::span<const std::uint8_t> b,
+                                                               std::size_t count) {
+  // The end record: the last "PK\5\6" whose comment fits in the bytes.
+  std::optional<std::size_t> eocd;
+  const std::size_t lowest = b.size() > kMinArchive + 0xFFFF ? b.size() - kMinArchive - 0xFFFF : 0;
+  for (std::size_t at = b.size() - kMinArchive + 1; at-- > lowest;) {
+    if (has_signature(b, at, 5, 6) && at + kMinArchive + le(b, at + 20, 2) <= b.size()) {
+      eocd = at;
+      break;
+    }
+  }
+  if (!eocd) return std::nullopt;
+  std::uint64_t cd = le(b, *eocd + 16, 4);
+  if (*eocd >= 20 && has_signature(b, *eocd - 20, 6, 7)) {
+    const std::uint64_t record = le(b, *eocd - 20 + 8, 8);
+    if (!has_signature(b, record, 6, 6) || b.size() - record < 56) return std::nullopt;
+    cd = le(b, static_cast<std::size_t>(record) + 48, 8);
+  }
+  std::vector<std::uint64_t> offsets;
+  offsets.reserve(count);
+  std::uint64_t p = cd;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!has_signature(b, p, 1, 2) || b.size() - p < 46) return std::nullopt;
+    const auto at = static_cast<std::size_t>(p);
+    const std::size_t name_len = le(b, at + 28, 2), extra_len = le(b, at + 30, 2),
+                      comment_len = le(b, at + 32, 2);
+    if (b.size() - at - 46 < name_len + extra_len + comment_len) return std::nullopt;
+    std::uint64_t offset = le(b, at + 42, 4);
+    if (offset == 0xFFFFFFFF) {
+      // The ZIP64 extra field holds the 64-bit values that overflowed, in order.
+      std::size_t skip =
+          (le(b, at + 24, 4) == 0xFFFFFFFF ? 8 : 0) + (le(b, at + 20, 4) == 0xFFFFFFFF ? 8 : 0);
+      std::size_t e = at + 46 + name_len;
+      const std::size_t end = e + extra_len;
+      bool found = false;
+      while (e + 4 <= end) {
+        const std::size_t id = le(b, e, 2), len = le(b, e + 2, 2);
+        if (e + 4 + len > end) break;
+        if (id == 1 && len >= skip + 8) {
+          offset = le(b, e + 4 + skip, 8);
+          found = true;
+          break;
+        }
+        e += 4 + len;
+      }
+      if (!found) return std::nullopt;
+    }
+    offsets.push_back(offset);
+    p += 46 + name_len + extra_len + comment_len;
+  }
+  return offsets;
+}
+
+struct ZipFileCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+}  // namespace
+
+std::string zip_name_text(std::string_view stored) {
+  if (is_valid_utf8(stored)) return std::string(stored);
+  std::string out;
+  out.reserve(stored.size() * 2);
+  for (char ch : stored) {
+    const auto b = static_cast<unsigned char>(ch);
+    append_utf8(out, b < 0x80 ? char32_t{b} : kCp437High[b - 0x80]);
+  }
+  return out;
+}
+
+struct ZipArchive::State {
+  zip_t* archive = nullptr;
+  std::span<const std::uint8_t> bytes;
+  std::vector<std::uint64_t> local_offsets;  // per entry
+  libdeflate_decompressor* inflater = nullptr;
+
+  ~State() {
+    if (archive) zip_discard(archive);
+    if (inflater) libdeflate_free_decompressor(inflater);
+  }
+};
+
+ZipArchive::ZipArchive(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
+ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
+ZipArchive::~ZipArchive() = default;
+
+std::optional<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
+  // libzip takes an empty buffer for a new, empty archive; we only read.
+  if (bytes.size() < kMinArchive) return std::nullopt;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (!source) {
+    zip_error_fini(&error);
+    return std::nullopt;
+  }
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  zip_error_fini(&error);
+  if (!archive) {
+    zip_source_free(source);
+    return std::nullopt;
+  }
+  auto state = std::make_unique<State>();
+  state->archive = archive;  // owns the source from here
+  state->bytes = bytes;
+
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0) return std::nullopt;
+  auto offsets = local_header_offsets(bytes, static_cast<std::size_t>(count));
+  if (!offsets) return std::nullopt;
+  state->local_offsets = std::move(*offsets);
+  ZipArchive result(std::move(state));
+  result.names_.reserve(static_cast<std::size_t>(count));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (!raw) return std::nullopt;
+    result.names_.push_back(zip_name_text(raw));
+  }
+  result.first_.reserve(result.names_.size());
+  for (std::size_t i = 0; i < result.names_.size(); ++i) {
+    result.first_.emplace(std::string_view(result.names_[i]), i);  // keeps the first
+  }
+  return result;
+}
+
+std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
+  const auto it = first_.find(name);
+  if (it == first_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::vector<std::uint8_t>> ZipArchive::read(std::string_view name,
+                                                          std::uint64_t cap) const {
+  const auto index = find(name);
+  if (!index) return std::nullopt;
+  return read_index(*index, cap);
+}
+
+std::optional<std::vector<std::uint8_t>> ZipArchive::read_index(std::size_t index,
+                                                                std::uint64_t cap) const {
+  if (index >= names_.size()) return std::nullopt;
+  zip_t* za = state_->archive;
+  const auto idx = static_cast<zip_uint64_t>(index);
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za, idx, 0, &st) != 0) return std::nullopt;
+  constexpr auto kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
+                           ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
+  if ((st.valid & kNeeded) != kNeeded) return std::nullopt;
+  if (st.encryption_method != ZIP_EM_NONE) return std::nullopt;
+  if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) return std::nullopt;
+  if (!has_signature(state_->bytes, state_->local_offsets[index], 3, 4)) return std::nullopt;
+  if (st.comp_size > state_->bytes.size()) return std::nullopt;
+  if (st.comp_method == ZIP_CM_STORE && st.comp_size != st.size) return std::nullopt;
+  if (st.comp_method == ZIP_CM_DEFLATE && st.size / kMaxDeflateRatio > st.comp_size + 1)
+    return std::nullopt;
+
+  if (st.size > cap) {
+    // Only the first `cap` bytes are wanted: stream them, growing the buffer as
+    // data actually arrives, and stop there (the CRC-32 is never reached).
+    ZipFile file(zip_fopen_index(za, idx, 0));
+    if (!file) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    while (out.size() < cap) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, cap - out.size()));
+      const std::size_t have = out.size();
+      out.resize(have + want);
+      const zip_int64_t got = zip_fread(file.get(), out.data() + have, want);
+      if (got < 0) return std::nullopt;
+      out.resize(have + static_cast<std::size_t>(got));
+      if (got == 0) break;
+    }
+    return out;
+  }
+
+  // The whole entry: take its compressed bytes and inflate them in one call.
+  // libzip has checked the local header by the time the file opens.
+  ZipFile file(zip_fopen_index(za, idx, ZIP_FL_COMPRESSED));
+  if (!file) return std::nullopt;
+  std::vector<std::uint8_t> packed(static_cast<std::size_t>(st.comp_size));
+  std::size_t filled = 0;
+  while (filled < packed.size()) {
+    const zip_int64_t got = zip_fread(file.get(), packed.data() + filled, packed.size() - filled);
+    if (got <= 0) return std::nullopt;
+    filled += static_cast<std::size_t>(got);
+  }
+
+  std::vector<std::uint8_t> out;
+  if (st.comp_method == ZIP_CM_STORE) {
+    out = std::move(packed);
+  } else if (st.size > 0 || !packed.empty()) {
+    out.resize(static_cast<std::size_t>(st.size));
+    if (!state_->inflater) state_->inflater = libdeflate_alloc_decompressor();
+    if (!state_->inflater) return std::nullopt;
+    std::size_t produced = 0;
+    const auto rc = libdeflate_deflate_decompress(state_->inflater, packed.data(), packed.size(),
+                                                  out.data(), out.size(), &produced);
+    if (rc != LIBDEFLATE_SUCCESS || produced != out.size()) return std::nullopt;
+  }
+  if (libdeflate_crc32(0, out.data(), out.size()) != st.crc) return std::nullopt;
+  return out;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,54 @@
+#include "read_zip.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace kestrova {
+namespace {
+
+Bytes fixture(const std::string& name) {
+  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/" + name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(ReadZip, OpensAPackageAndReadsEntriesByExactName) {
+  const Bytes file = fixture("example-week-table.libreoffice.docx");
+  ASSERT_FALSE(file.empty());
+  auto package = open_zip_package(file);
+  ASSERT_TRUE(package);
+  const auto& names = zip_entry_names(*package);
+  EXPECT_EQ(names.front(), "_rels/.rels");
+  EXPECT_NE(std::find(names.begin(), names.end(), "word/document.xml"), names.end());
+
+  const auto part = read_zip_entry(*package, "word/document.xml");
+  ASSERT_TRUE(part);
+  EXPECT_TRUE(as_text(*part).ends_with("</w:document>"));
+  for (const char* missing : {"Word/document.xml", "./word/document.xml", "word/", "nothing"}) {
+    EXPECT_FALSE(read_zip_entry(*package, missing)) << missing;
+  }
+
+  // The package can be handed on whole; the bytes stay with the caller.
+  ZipPackage moved = std::move(*package);
+  EXPECT_TRUE(read_zip_entry(moved, "[Content_Types].xml"));
+}
+
+TEST(ReadZip, PackagesThatCannotBeOpenedAreUnreadable) {
+  const Bytes file = fixture("merged-table.libreoffice.docx");
+  ASSERT_FALSE(file.empty());
+  const std::vector<std::pair<const char*, Bytes>> cases = {
+      {"first half only", Bytes(file.begin(), file.begin() + static_cast<long>(file.size() / 2))},
+      {"signature only", Bytes{0x50, 0x4B, 0x03, 0x04}},
+      {"nothing", Bytes{}},
+  };
+  for (const auto& [label, bytes] : cases) {
+    const auto package = open_zip_package(bytes);
+    ASSERT_FALSE(package) << label;
+    EXPECT_EQ(package.error(), ReadError::Unreadable) << label;
+  }
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,306 @@
+#include "base/zip.h"
+
+// Designated initialisers below leave the optional fields to their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+namespace {
+
+using ByteVec = std::vector<std::uint8_t>;
+
+// A small ZIP writer for crafting archives, broken ones included.
+struct TestEntry {
+  std::string name;  // stored bytes of the name
+  std::string data;
+  std::uint16_t method = 8;
+  std::uint16_t flags = 0;
+  std::optional<std::uint32_t> crc;   // overrides the real CRC-32
+  std::optional<std::uint32_t> size;  // overrides the recorded uncompressed size
+  bool corrupt_packed = false;        // flips bytes of the compressed data
+  bool bad_local_signature = false;
+};
+
+void put16(std::string& out, std::uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void put32(std::string& out, std::uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+void put64(std::string& out, std::uint64_t v) {
+  put32(out, static_cast<std::uint32_t>(v));
+  put32(out, static_cast<std::uint32_t>(v >> 32));
+}
+
+std::string deflate(const std::string& data) {
+  libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+  std::string out(libdeflate_deflate_compress_bound(c, data.size()), '\0');
+  const std::size_t n =
+      libdeflate_deflate_compress(c, data.data(), data.size(), out.data(), out.size());
+  libdeflate_free_compressor(c);
+  out.resize(n);
+  return out;
+}
+
+ByteVec build_zip(const std::vector<TestEntry>& entries, bool zip64 = false) {
+  std::string out, central;
+  for (const auto& e : entries) {
+    std::string packed = e.method == 8 ? deflate(e.data) : e.data;
+    if (e.corrupt_packed) {
+      for (std::size_t i = 0; i < packed.size(); i += 2)
+        packed[i] = static_cast<char>(packed[i] ^ 0x5A);
+    }
+    const std::uint32_t crc = e.crc.value_or(libdeflate_crc32(0, e.data.data(), e.data.size()));
+    const std::uint64_t size = e.size.value_or(static_cast<std::uint32_t>(e.data.size()));
+    const std::uint64_t offset = out.size();
+    const std::uint16_t version = zip64 ? 45 : 20;
+
+    put32(out, e.bad_local_signature ? 0x04034b51 : 0x04034b50);
+    put16(out, version);
+    put16(out, e.flags);
+    put16(out, e.method);
+    put16(out, 0);
+    put16(out, 0x21);
+    put32(out, crc);
+    put32(out, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(packed.size()));
+    put32(out, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(size));
+    put16(out, static_cast<std::uint32_t>(e.name.size()));
+    put16(out, zip64 ? 20 : 0);
+    out += e.name;
+    if (zip64) {
+      put16(out, 1);
+      put16(out, 16);
+      put64(out, size);
+      put64(out, packed.size());
+    }
+    out += packed;
+
+    put32(central, 0x02014b50);
+    put16(central, version);
+    put16(central, version);
+    put16(central, e.flags);
+    put16(central, e.method);
+    put16(central, 0);
+    put16(central, 0x21);
+    put32(central, crc);
+    put32(central, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(packed.size()));
+    put32(central, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(size));
+    put16(central, static_cast<std::uint32_t>(e.name.size()));
+    put16(central, zip64 ? 28 : 0);
+    put16(central, 0);
+    put16(central, 0);
+    put16(central, 0);
+    put32(central, 0);
+    put32(central, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(offset));
+    central += e.name;
+    if (zip64) {
+      put16(central, 1);
+      put16(central, 24);
+      put64(central, size);
+      put64(central, packed.size());
+      put64(central, offset);
+    }
+  }
+  const std::uint64_t cd_offset = out.size();
+  out += central;
+  if (zip64) {
+    const std::uint64_t record = out.size();
+    put32(out, 0x06064b50);
+    put64(out, 44);
+    put16(out, 45);
+    put16(out, 45);
+    put32(out, 0);
+    put32(out, 0);
+    put64(out, entries.size());
+    put64(out, entries.size());
+    put64(out, central.size());
+    put64(out, cd_offset);
+    put32(out, 0x07064b50);
+    put32(out, 0);
+    put64(out, record);
+    put32(out, 1);
+  }
+  put32(out, 0x06054b50);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, zip64 ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
+  put16(out, zip64 ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
+  put32(out, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(central.size()));
+  put32(out, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(cd_offset));
+  put16(out, 0);
+  return ByteVec(out.begin(), out.end());
+}
+
+std::string text_of(const std::optional<ByteVec>& bytes) {
+  return std::string(as_text(*bytes));
+}
+
+constexpr std::uint64_t kCap = 268435456;
+
+const std::string kLong = [] {
+  std::string s;
+  for (int i = 0; i < 2000; ++i)
+    s += "Richard Keller, 1420 Johnson St; line " + std::to_string(i) + "\n";
+  return s;
+}();
+
+TEST(Zip, StoredAndDeflatedEntriesReadTheSame) {
+  const ByteVec zip = build_zip({
+      {.name = "dir/", .data = "", .method = 0},
+      {.name = "stored.txt", .data = kLong, .method = 0},
+      {.name = "deflated.txt", .data = kLong, .method = 8},
+      {.name = "empty.txt", .data = "", .method = 8},
+  });
+  auto archive = ZipArchive::open(zip);
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(archive->names(),
+            (std::vector<std::string>{"dir/", "stored.txt", "deflated.txt", "empty.txt"}));
+  EXPECT_EQ(text_of(archive->read("stored.txt", kCap)), kLong);
+  EXPECT_EQ(text_of(archive->read("deflated.txt", kCap)), kLong);
+  EXPECT_EQ(text_of(archive->read("empty.txt", kCap)), "");
+  EXPECT_EQ(text_of(archive->read("dir/", kCap)), "");
+}
+
+TEST(Zip, NamesMatchExactly) {
+  const ByteVec zip = build_zip({{.name = "word/document.xml", .data = "first"},
+                                 {.name = "word/document.xml", .data = "second"}});
+  auto archive = ZipArchive::open(zip);
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(text_of(archive->read("word/document.xml", kCap)), "first");
+  for (const char* other : {"Word/document.xml", "./word/document.xml", "/word/document.xml",
+                            "word\\document.xml", "word/document.xm", ""}) {
+    EXPECT_FALSE(archive->contains(other)) << other;
+    EXPECT_FALSE(archive->read(other, kCap)) << other;
+  }
+}
+
+TEST(Zip, UnreadableEntriesGiveNothingAndLeaveTheOthersReadable) {
+  struct Case {
+    const char* label;
+    TestEntry entry;
+  };
+  const std::vector<Case> cases = {
+      {"crc mismatch, deflated", {.name = "x", .data = kLong, .crc = 0x12345678}},
+      {"crc mismatch, stored", {.name = "x", .data = kLong, .method = 0, .crc = 0x12345678}},
+      {"damaged deflate data", {.name = "x", .data = kLong, .corrupt_packed = true}},
+      {"encrypted", {.name = "x", .data = kLong, .method = 0, .flags = 1}},
+      {"bzip2 method", {.name = "x", .data = kLong, .method = 12}},
+      {"lzma method", {.name = "x", .data = kLong, .method = 14}},
+      {"unassigned method", {.name = "x", .data = kLong, .method = 7}},
+      {"size larger than the data",
+       {.name = "x", .data = kLong, .size = static_cast<std::uint32_t>(kLong.size() + 1)}},
+      {"size smaller than the data",
+       {.name = "x", .data = kLong, .size = static_cast<std::uint32_t>(kLong.size() - 1)}},
+      {"size beyond any deflate ratio", {.name = "x", .data = "abc", .size = 200000000}},
+      {"bad local header signature", {.name = "x", .data = kLong, .bad_local_signature = true}},
+  };
+  for (const auto& c : cases) {
+    const ByteVec zip = build_zip({c.entry, {.name = "ok", .data = "fine"}});
+    auto archive = ZipArchive::open(zip);
+    ASSERT_TRUE(archive) << c.label;
+    EXPECT_FALSE(archive->read("x", kCap)) << c.label;
+    EXPECT_EQ(text_of(archive->read("ok", kCap)), "fine") << c.label;
+  }
+}
+
+TEST(Zip, CapCutsLongEntriesWithoutComparingTheCrc) {
+  for (std::uint16_t method : {0, 8}) {
+    const ByteVec zip = build_zip({{.name = "good", .data = kLong, .method = method},
+                                   {.name = "bad-crc", .data = kLong, .method = method, .crc = 1}});
+    auto archive = ZipArchive::open(zip);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(text_of(archive->read("good", 1000)), kLong.substr(0, 1000)) << method;
+    EXPECT_EQ(text_of(archive->read("bad-crc", 1000)), kLong.substr(0, 1000)) << method;
+    EXPECT_EQ(text_of(archive->read("good", kLong.size())), kLong) << method;
+    // At exactly the entry's length the whole entry is read, so the CRC counts.
+    EXPECT_FALSE(archive->read("bad-crc", kLong.size())) << method;
+    EXPECT_EQ(text_of(archive->read("good", 0)), "") << method;
+  }
+}
+
+TEST(Zip, Zip64ArchiveReads) {
+  const ByteVec zip = build_zip({{.name = "a.xml", .data = "<a/>", .method = 0},
+                                 {.name = "b.xml", .data = kLong, .method = 8}},
+                                true);
+  auto archive = ZipArchive::open(zip);
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(archive->names(), (std::vector<std::string>{"a.xml", "b.xml"}));
+  EXPECT_EQ(text_of(archive->read("a.xml", kCap)), "<a/>");
+  EXPECT_EQ(text_of(archive->read("b.xml", kCap)), kLong);
+}
+
+TEST(Zip, NamesAreUtf8OrCodePage437) {
+  const ByteVec zip = build_zip({
+      {.name = "caf\x82/men\xa4.txt", .data = "cp437"},  // é and ñ in code page 437
+      {.name = "Mart\xc3\xadn.txt", .data = "utf8"},     // valid UTF-8 without the flag
+      {.name = "\xb0\xe1\xff", .data = "graphics"},      // ░, ß and the no-break space
+  });
+  auto archive = ZipArchive::open(zip);
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(archive->names(),
+            (std::vector<std::string>{"café/menñ.txt", "Martín.txt", "\u2591\u00DF\u00A0"}));
+  EXPECT_EQ(text_of(archive->read("café/menñ.txt", kCap)), "cp437");
+  EXPECT_EQ(text_of(archive->read("Martín.txt", kCap)), "utf8");
+  EXPECT_FALSE(archive->read("caf\x82/men\xa4.txt", kCap));
+}
+
+TEST(Zip, DamagedArchivesDoNotOpen) {
+  const ByteVec good = build_zip({{.name = "a", .data = kLong}, {.name = "b", .data = "b"}});
+  ASSERT_TRUE(ZipArchive::open(good));
+  std::vector<std::pair<const char*, ByteVec>> cases = {
+      {"empty", {}},
+      {"signature only", {0x50, 0x4B, 0x03, 0x04}},
+      {"first half", ByteVec(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
+      {"last byte missing", ByteVec(good.begin(), good.end() - 1)},
+      {"central directory cut", ByteVec(good.begin(), good.end() - 30)},
+  };
+  ByteVec multi_disk = good;
+  multi_disk[multi_disk.size() - 22 + 4] = 1;  // number of this disk
+  cases.emplace_back("multi-disk", multi_disk);
+  ByteVec offset_out = good;
+  offset_out[offset_out.size() - 22 + 16 + 3] =
+      0x7F;  // central directory offset far beyond the bytes
+  cases.emplace_back("directory offset outside", offset_out);
+  ByteVec random(2048);
+  std::uint32_t x = 20261012;
+  for (auto& b : random) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
+  cases.emplace_back("random bytes", random);
+  for (const auto& [label, bytes] : cases) EXPECT_FALSE(ZipArchive::open(bytes)) << label;
+}
+
+TEST(Zip, EmptyArchiveOpensWithNoNames) {
+  auto archive = ZipArchive::open(build_zip({}));
+  ASSERT_TRUE(archive);
+  EXPECT_TRUE(archive->names().empty());
+}
+
+TEST(Zip, RealWordDocument) {
+  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/merged-table.libreoffice.docx",
+                   std::ios::binary);
+  const ByteVec bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  auto archive = ZipArchive::open(bytes);
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(archive->names().size(), 10u);
+  EXPECT_TRUE(archive->contains("[Content_Types].xml"));
+  const auto doc = archive->read("word/document.xml", kCap);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->size(), 18138u);
+  EXPECT_TRUE(as_text(*doc).starts_with("<?xml"));
+  // Moving the archive keeps names and lookups working.
+  ZipArchive moved = std::move(*archive);
+  EXPECT_TRUE(moved.read("word/styles.xml", kCap));
+}
+
+}  // namespace
+}  // namespace kestrova
