@@ -1,0 +1,97 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/date.h"
+
+namespace kestrova {
+
+// 0 Monday .. 6 Sunday.
+using Weekday = std::uint8_t;
+
+// Two numbers joined by "/", "." or "-"; which one is the month is left open.
+struct NumericPair {
+  std::uint32_t first = 0;
+  std::uint32_t second = 0;
+  std::optional<std::int32_t> year;
+  std::optional<Weekday> weekday;  // set only when a weekday word was written beside it
+  bool operator==(const NumericPair&) const = default;
+};
+
+// A month word with a day number, an ISO date, or a spreadsheet date cell.
+struct MonthDay {
+  std::uint32_t month = 0;
+  std::uint32_t day = 0;
+  std::optional<std::int32_t> year;
+  std::optional<Weekday> weekday;
+  bool operator==(const MonthDay&) const = default;
+};
+
+// A weekday word alone.
+struct WeekdayOnly {
+  Weekday weekday = 0;
+  bool operator==(const WeekdayOnly&) const = default;
+};
+
+// A one- or two-letter day code alone (see day_code).
+struct DayCode {
+  std::uint8_t code = 0;
+  bool operator==(const DayCode&) const = default;
+};
+
+// A spreadsheet day serial, counted from 1899-12-30.
+struct Serial {
+  std::int64_t days = 0;
+  bool operator==(const Serial&) const = default;
+};
+
+// A date as written: the order of day and month, and the year, may still be open.
+using ParsedDate = std::variant<NumericPair, MonthDay, WeekdayOnly, DayCode, Serial>;
+
+// The date one cell's text expresses, if any. Folds the text itself.
+std::optional<ParsedDate> parse_date(std::string_view text);
+// The four date patterns over a folded, trimmed text: only NumericPair or
+// MonthDay, never with a weekday.
+std::optional<ParsedDate> parse_date_pattern(std::string_view folded);
+// A written year: four characters in 1990..2100, or two characters as 20xx.
+std::optional<std::int32_t> parse_year(std::string_view text);
+// An English or Spanish weekday word (folded text), after trailing ":", "," and ".".
+std::optional<Weekday> weekday_word(std::string_view folded);
+// The day codes: 0 "m", 1 "t" (Tuesday or Thursday), 2 "w", 3 "h"/"r"/"th",
+// 4 "f", 5 "s" (Saturday or Sunday), 6 "sa", 7 "u"/"su"; trailing "." removed.
+std::optional<std::uint8_t> day_code(std::string_view folded);
+// The calendar date of a parsed date; a date without a year takes the year
+// nearest the reference. Weekdays and day codes give none.
+std::optional<Date> to_date(const ParsedDate& date, bool day_first, Date reference);
+// Month and day in the year before, of, or after the reference, whichever is
+// closest to it (the earlier year on a tie).
+std::optional<Date> nearest_year(std::uint32_t month, std::uint32_t day, Date reference);
+// Whether a text reads as a date, so that it is not taken for a person or a
+// job. Short and Spanish weekday forms ('Mar', 'Dom') do not count.
+bool looks_like_date(std::string_view text);
+
+// One calendar date per header of a run, with the order of day and month, the
+// years and the weekdays of day codes decided for the run as a whole; none when
+// the run cannot be read as one run of dates.
+std::optional<std::vector<Date>> resolve_header_dates(std::span<const ParsedDate> run,
+                                                      std::optional<Date> week_start,
+                                                      Date reference, bool day_first_hint);
+// The run's dates in the given order, with headers without a year moved to the
+// next year where the neighbouring dates have turned the year.
+std::optional<std::vector<Date>> fix_year_wrap(std::span<const ParsedDate> run, Date reference,
+                                               bool day_first);
+// The weekday of every header of a run of weekday words and day codes.
+std::optional<std::vector<Weekday>> resolve_weekday_run(std::span<const ParsedDate> run);
+// Each weekday placed within the seven days that begin on week_start, in the
+// order given. A date beyond the calendar's range is a programming error
+// (InternalError).
+std::vector<Date> dates_from_weekdays(std::span<const Weekday> weekdays, Date week_start);
+// The date of a "week of" heading ('Week of 10/12', 'W/E 10/16', 'Semana del 12
+// de octubre'), if any.
+std::optional<Date> week_of_date(std::string_view heading, Date reference);
+
+}  // namespace kestrova

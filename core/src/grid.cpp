@@ -1,0 +1,321 @@
+#include "grid.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+
+#include "base/error.h"
+#include "text.h"
+
+namespace kestrova {
+
+namespace {
+
+// Integral day counts in this range are read as spreadsheet dates
+// (1982-02-18 to 2119-01-10); other numbers are quantities.
+constexpr double kMinSerial = 30000;
+constexpr double kEndSerial = 80000;
+
+std::optional<ParsedDate> serial_date(double number) {
+  if (!std::isfinite(number) || number != std::floor(number) || number < kMinSerial ||
+      number >= kEndSerial) {
+    return std::nullopt;
+  }
+  return Serial{static_cast<std::int64_t>(number)};
+}
+
+bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A decimal floating-point number: optional sign, digits with an optional
+// fraction, optional exponent. The value is NaN when it is out of range.
+std::optional<double> decimal_number(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && is_ascii_digit(text[i])) ++i;
+    return i - start;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t mantissa_digits = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa_digits += digits();
+  }
+  if (mantissa_digits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+
+  const std::string_view unsigned_text = text.front() == '+' ? text.substr(1) : text;
+  double value = 0;
+  const auto [end, ec] =
+      std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), value);
+  if (ec != std::errc{} || end != unsigned_text.data() + unsigned_text.size()) return std::nan("");
+  return value;
+}
+
+std::optional<ParsedDate> cell_date(const Cell& cell) {
+  switch (cell.kind) {
+    case CellKind::Text: {
+      const std::string_view trimmed = trim_white_space(cell.text);
+      // A number in a text cell is a serial or nothing; "3" is never a day.
+      if (const auto number = decimal_number(trimmed)) return serial_date(*number);
+      return parse_date(trimmed);
+    }
+    case CellKind::Number:
+      return serial_date(cell.number);
+    case CellKind::Date:
+    case CellKind::DateTime:
+      return MonthDay{cell.date.month(), cell.date.day(), cell.date.year(), std::nullopt};
+    case CellKind::Empty:
+    case CellKind::Time:
+    case CellKind::Bool:
+    case CellKind::Error:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::size_t count_filled(const std::vector<Cell>& row) {
+  return static_cast<std::size_t>(
+      std::count_if(row.begin(), row.end(), [](const Cell& c) { return !is_blank_cell(c); }));
+}
+
+std::uint64_t key(std::uint64_t high, std::uint64_t low) {
+  return (high << 32) | low;
+}
+
+// A cell copied down a vertical merged block: its sheet position and the
+// sheet cell it copies.
+struct Fill {
+  std::uint32_t row;
+  std::uint32_t col;
+  const Cell* source;
+};
+
+// The fills of a sheet's vertical merged blocks, applied in the sheet's order.
+// Each block skips cells that are already non-blank through a per-column
+// "next open row" chain, so overlapping blocks cost no more than the cells
+// they fill.
+class MergeFiller {
+ public:
+  MergeFiller(const Sheet& sheet, std::size_t max_fills)
+      : rows_(sheet.rows), max_fills_(max_fills) {}
+
+  std::vector<Fill> run(const std::vector<MergedRange>& merged) {
+    for (const MergedRange& m : merged) {
+      if (m.first_col != m.last_col || m.first_row >= m.last_row || rows_.empty()) continue;
+      const std::uint32_t c = m.first_col;
+      const Cell* top = current(m.first_row, c);
+      if (top == nullptr || is_blank_cell(*top)) continue;
+      const std::uint64_t last = std::min<std::uint64_t>(m.last_row, rows_.size() - 1);
+      for (std::uint64_t r = next_open(c, std::uint64_t{m.first_row} + 1, last); r <= last;
+           r = next_open(c, r + 1, last)) {
+        // Past the budget the grid is cut short anyway; stop growing.
+        if (fills_.size() >= max_fills_) return std::move(fills_);
+        const auto row = static_cast<std::uint32_t>(r);
+        filled_.emplace(key(row, c), top);
+        skip_[key(c, row)] = r + 1;
+        fills_.push_back({row, c, top});
+      }
+    }
+    return std::move(fills_);
+  }
+
+ private:
+  const Cell* original(std::uint64_t r, std::uint64_t c) const {
+    return r < rows_.size() && c < rows_[r].size() ? &rows_[r][c] : nullptr;
+  }
+
+  // The cell at (r, c) as the fills so far left it; a copy points at its source.
+  const Cell* current(std::uint32_t r, std::uint32_t c) const {
+    const auto it = filled_.find(key(r, c));
+    return it != filled_.end() ? it->second : original(r, c);
+  }
+
+  // The first row at or after r (up to last + 1) whose cell in column c is blank.
+  std::uint64_t next_open(std::uint32_t c, std::uint64_t r, std::uint64_t last) {
+    path_.clear();
+    while (r <= last) {
+      const std::uint64_t k = key(c, r);
+      if (const auto it = skip_.find(k); it != skip_.end()) {
+        path_.push_back(k);
+        r = it->second;
+        continue;
+      }
+      const Cell* cell = original(r, c);
+      if (cell == nullptr || is_blank_cell(*cell)) break;
+      skip_[k] = r + 1;
+      path_.push_back(k);
+      ++r;
+    }
+    for (const std::uint64_t k : path_) skip_[k] = r;
+    return r;
+  }
+
+  const std::vector<Row>& rows_;
+  std::size_t max_fills_;
+  std::unordered_map<std::uint64_t, const Cell*> filled_;  // (row, col) -> source
+  std::unordered_map<std::uint64_t, std::uint64_t> skip_;  // (col, row) -> a later row to try
+  std::vector<std::uint64_t> path_;
+  std::vector<Fill> fills_;
+};
+
+template <typename T>
+T at_or(const std::vector<std::vector<T>>& rows, std::size_t i, std::size_t j, T fallback) {
+  return i < rows.size() && j < rows[i].size() ? rows[i][j] : fallback;
+}
+
+void check_position(const Grid& grid, std::size_t row, std::size_t col) {
+  if (row >= grid.row_map.size() || col >= grid.col_map.size()) {
+    throw InternalError("grid position out of range");
+  }
+}
+
+}  // namespace
+
+bool is_blank_cell(const Cell& cell) {
+  return cell.kind == CellKind::Empty || trim_white_space(cell.text).empty();
+}
+
+Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_cell_limit) {
+  Grid grid;
+  grid.name = sheet.name;
+  grid.sheet_index = sheet_index;
+
+  const std::vector<Row>& rows = sheet.rows;
+  std::size_t max_len = 0;
+  std::size_t sheet_cells = 0;
+  for (const Row& row : rows) {
+    max_len = std::max(max_len, row.size());
+    sheet_cells += row.size();
+  }
+  // Dense grids as large as the sheet itself are fine; beyond that a fixed
+  // ceiling keeps a sparse sheet from expanding without bound.
+  const std::size_t cell_limit = std::max(grid_cell_limit, sheet_cells);
+
+  std::vector<Fill> fills = MergeFiller(sheet, cell_limit).run(sheet.merged);
+  std::sort(fills.begin(), fills.end(),
+            [](const Fill& a, const Fill& b) { return key(a.row, a.col) < key(b.row, b.col); });
+
+  // Keep the rows with content, in order, while the grid they make stays within
+  // the limit; the columns are those the kept rows fill.
+  std::vector<bool> col_has(max_len, false);
+  std::size_t col_count = 0;
+  std::vector<std::uint32_t> kept_rows;
+  std::vector<std::uint32_t> new_cols;
+  auto row_fill = fills.begin();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    new_cols.clear();
+    bool any = false;
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      if (is_blank_cell(rows[r][c])) continue;
+      any = true;
+      if (!col_has[c]) new_cols.push_back(static_cast<std::uint32_t>(c));
+    }
+    // Fills sit on cells that were blank, so their columns are not counted twice.
+    for (; row_fill != fills.end() && row_fill->row == r; ++row_fill) {
+      any = true;
+      if (!col_has[row_fill->col]) new_cols.push_back(row_fill->col);
+    }
+    if (!any) continue;
+    if (!kept_rows.empty() && (kept_rows.size() + 1) * (col_count + new_cols.size()) > cell_limit)
+      break;
+    for (const std::uint32_t c : new_cols) col_has[c] = true;
+    col_count += new_cols.size();
+    kept_rows.push_back(static_cast<std::uint32_t>(r));
+  }
+
+  std::vector<std::int64_t> grid_col(max_len, -1);
+  for (std::size_t c = 0; c < max_len; ++c) {
+    if (col_has[c]) {
+      grid_col[c] = static_cast<std::int64_t>(grid.col_map.size());
+      grid.col_map.push_back(static_cast<std::uint32_t>(c));
+    }
+  }
+  grid.row_map = kept_rows;
+  const std::size_t width = grid.col_map.size();
+
+  auto fill = fills.begin();
+  grid.cells.reserve(kept_rows.size());
+  for (const std::uint32_t r : kept_rows) {
+    std::vector<Cell> cells(width);
+    std::vector<std::uint8_t> flags(width, 0);
+    const Row& row = rows[r];
+    for (std::size_t j = 0; j < width && grid.col_map[j] < row.size(); ++j)
+      cells[j] = row[grid.col_map[j]];
+    while (fill != fills.end() && fill->row < r) ++fill;
+    for (; fill != fills.end() && fill->row == r; ++fill) {
+      const std::int64_t j = grid_col[fill->col];
+      cells[j] = *fill->source;
+      flags[j] = 1;
+    }
+    std::vector<std::optional<ParsedDate>> dates(width);
+    for (std::size_t j = 0; j < width; ++j) dates[j] = cell_date(cells[j]);
+    grid.filled_counts.push_back(count_filled(cells));
+    grid.cells.push_back(std::move(cells));
+    grid.dates.push_back(std::move(dates));
+    grid.merge_filled.push_back(std::move(flags));
+  }
+  return grid;
+}
+
+Grid transpose(const Grid& grid) {
+  Grid out;
+  out.name = grid.name;
+  out.sheet_index = grid.sheet_index;
+  out.transposed = !grid.transposed;
+  out.row_map = grid.col_map;
+  out.col_map = grid.row_map;
+  const std::size_t rows = out.row_map.size();
+  const std::size_t cols = out.col_map.size();
+  out.cells.assign(rows, std::vector<Cell>(cols));
+  out.dates.assign(rows, std::vector<std::optional<ParsedDate>>(cols));
+  out.merge_filled.assign(rows, std::vector<std::uint8_t>(cols, 0));
+  for (std::size_t i = 0; i < cols; ++i) {
+    for (std::size_t j = 0; j < rows; ++j) {
+      if (i < grid.cells.size() && j < grid.cells[i].size()) out.cells[j][i] = grid.cells[i][j];
+      out.dates[j][i] = at_or<std::optional<ParsedDate>>(grid.dates, i, j, std::nullopt);
+      out.merge_filled[j][i] = at_or<std::uint8_t>(grid.merge_filled, i, j, 0);
+    }
+  }
+  out.filled_counts.reserve(rows);
+  for (const auto& row : out.cells) out.filled_counts.push_back(count_filled(row));
+  return out;
+}
+
+SheetPosition source_position(const Grid& grid, std::size_t row, std::size_t col) {
+  check_position(grid, row, col);
+  if (grid.transposed) return {grid.col_map[col], grid.row_map[row]};
+  return {grid.row_map[row], grid.col_map[col]};
+}
+
+bool cells_adjacent(const Grid& grid, std::size_t row, std::size_t first_col,
+                    std::size_t second_col) {
+  check_position(grid, row, first_col);
+  check_position(grid, row, second_col);
+  if (row >= grid.cells.size() || first_col >= grid.cells[row].size() ||
+      second_col >= grid.cells[row].size()) {
+    return false;
+  }
+  if (is_blank_cell(grid.cells[row][first_col]) || is_blank_cell(grid.cells[row][second_col]))
+    return false;
+  const SheetPosition a = source_position(grid, row, first_col);
+  const SheetPosition b = source_position(grid, row, second_col);
+  const bool right_of = b.row == a.row && std::uint64_t{b.col} == std::uint64_t{a.col} + 1;
+  const bool below = std::uint64_t{b.row} == std::uint64_t{a.row} + 1 && b.col == a.col;
+  return right_of || below;
+}
+
+std::string_view cell_text(const Grid& grid, std::size_t row, std::size_t col) {
+  if (row >= grid.cells.size() || col >= grid.cells[row].size()) return {};
+  return grid.cells[row][col].text;
+}
+
+}  // namespace kestrova

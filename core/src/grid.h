@@ -1,0 +1,66 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dates.h"
+#include "read.h"
+
+namespace kestrova {
+
+// A compact, rectangular copy of one sheet for the layout readers: vertical
+// merged blocks filled down, rows and columns without content dropped, and the
+// date each cell expresses worked out once.
+struct Grid {
+  std::string name;
+  // For each grid row, the sheet row it came from (the sheet column when transposed).
+  std::vector<std::uint32_t> row_map;
+  // For each grid column, the sheet column it came from (the sheet row when transposed).
+  std::vector<std::uint32_t> col_map;
+  std::vector<std::vector<Cell>> cells;
+  std::vector<std::vector<std::optional<ParsedDate>>> dates;
+  // 1 where the cell was copied down from the top of a vertical merged block.
+  std::vector<std::vector<std::uint8_t>> merge_filled;
+  // Non-blank cells per grid row.
+  std::vector<std::size_t> filled_counts;
+  std::uint16_t sheet_index = 0;
+  bool transposed = false;
+
+  bool operator==(const Grid&) const = default;
+};
+
+// A position in the sheet a grid was built from.
+struct SheetPosition {
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  bool operator==(const SheetPosition&) const = default;
+};
+
+// A grid larger than this many cells, and larger than its sheet, keeps only its
+// first rows: a sparse sheet must not expand into a dense grid without bound.
+// Real schedules stay far below it.
+inline constexpr std::size_t kGridCellLimit = 2'000'000;
+
+// Empty, or a text of nothing but white space.
+bool is_blank_cell(const Cell& cell);
+
+// cell_limit is kGridCellLimit except in tests.
+Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index,
+                std::size_t cell_limit = kGridCellLimit);
+// The other orientation: rows become columns. The argument is left unchanged.
+Grid transpose(const Grid& grid);
+// Whether two non-blank cells of one grid row stood side by side (or, in a
+// transposed grid, one above the other) in the sheet. Throws InternalError for
+// a position outside the grid.
+bool cells_adjacent(const Grid& grid, std::size_t row, std::size_t first_col,
+                    std::size_t second_col);
+// The sheet position of a grid cell. Throws InternalError for a position
+// outside the grid.
+SheetPosition source_position(const Grid& grid, std::size_t row, std::size_t col);
+// The cell's text; empty beyond the grid.
+std::string_view cell_text(const Grid& grid, std::size_t row, std::size_t col);
+
+}  // namespace kestrova

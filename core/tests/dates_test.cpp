@@ -1,0 +1,446 @@
+#include "dates.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace kestrova {
+
+// Readable failure messages for parsed dates.
+void PrintTo(const ParsedDate& d, std::ostream* os) {
+  const auto opt = [](const auto& o) { return o ? std::to_string(*o) : std::string("-"); };
+  if (const auto* p = std::get_if<NumericPair>(&d)) {
+    *os << "NumericPair(" << p->first << "," << p->second << ",y=" << opt(p->year)
+        << ",wd=" << opt(p->weekday) << ")";
+  } else if (const auto* m = std::get_if<MonthDay>(&d)) {
+    *os << "MonthDay(" << m->month << "," << m->day << ",y=" << opt(m->year)
+        << ",wd=" << opt(m->weekday) << ")";
+  } else if (const auto* w = std::get_if<WeekdayOnly>(&d)) {
+    *os << "WeekdayOnly(" << int(w->weekday) << ")";
+  } else if (const auto* c = std::get_if<DayCode>(&d)) {
+    *os << "DayCode(" << int(c->code) << ")";
+  } else {
+    *os << "Serial(" << std::get<Serial>(d).days << ")";
+  }
+}
+void PrintTo(const Date& d, std::ostream* os) {
+  *os << d.format("%Y-%m-%d");
+}
+
+namespace {
+
+using std::nullopt;
+using OptDate = std::optional<ParsedDate>;
+using Y = std::optional<std::int32_t>;
+using W = std::optional<Weekday>;
+
+ParsedDate np(std::uint32_t a, std::uint32_t b, Y year = nullopt, W wd = nullopt) {
+  return NumericPair{a, b, year, wd};
+}
+ParsedDate md(std::uint32_t m, std::uint32_t d, Y year = nullopt, W wd = nullopt) {
+  return MonthDay{m, d, year, wd};
+}
+ParsedDate wo(Weekday w) {
+  return WeekdayOnly{w};
+}
+ParsedDate dc(std::uint8_t c) {
+  return DayCode{c};
+}
+
+Date ymd(int y, int m, int d) {
+  return *Date::from_ymd(y, m, d);
+}
+const Date kRef = ymd(2026, 10, 10);
+
+std::vector<ParsedDate> parse_run(const std::vector<std::string>& texts) {
+  std::vector<ParsedDate> run;
+  for (const auto& t : texts) {
+    const auto d = parse_date(t);
+    EXPECT_TRUE(d.has_value()) << "header does not parse: " << t;
+    if (d) run.push_back(*d);
+  }
+  return run;
+}
+
+std::vector<Date> iso_dates(const std::vector<std::string>& texts) {
+  std::vector<Date> out;
+  for (const auto& t : texts) out.push_back(*Date::parse_iso(t));
+  return out;
+}
+
+TEST(ParseDate, Cases) {
+  struct Case {
+    std::string in;
+    OptDate out;
+  };
+  const std::vector<Case> cases = {
+      // Weekday words around a date.
+      {"Mon 10/12", np(10, 12, nullopt, 0)},
+      {"10/12 Mon", np(10, 12, nullopt, 0)},
+      {"Monday, March 3", md(3, 3, nullopt, 0)},
+      {"Tue Mar 3", md(3, 3, nullopt, 1)},
+      {"lunes 12 de octubre", md(10, 12, nullopt, 0)},
+      {"Mon. 10/12", np(10, 12, nullopt, 0)},
+      {"10/12, Mon", np(10, 12, nullopt, 0)},
+      // Day codes only in front, and without a weekday recorded.
+      {"T 10/12", np(10, 12)},
+      {"10/12 T", nullopt},
+      // Weekday words and day codes alone.
+      {"T", dc(1)},
+      {"Th", dc(3)},
+      {"R", dc(3)},
+      {"U", dc(7)},
+      {"S", dc(5)},
+      {"s.", dc(5)},
+      {"Tu", wo(1)},
+      {"Sa", wo(5)},
+      {"Su", wo(6)},
+      {"thur.", wo(3)},
+      {"Miércoles", wo(2)},
+      {"SÁBADO:", wo(5)},
+      {"  *Fri*  ", wo(4)},
+      // A month word before the Spanish Tuesday "mar".
+      {"Mar 3", md(3, 3)},
+      {"Mar", wo(1)},
+      // Trimming: white space, "*" and ":" only.
+      {"*12/25*", np(12, 25)},
+      {"12/25:", np(12, 25)},
+      {"\u00A012/25\u3000", np(12, 25)},
+      {"10.12.", nullopt},
+      {"10 / 12", np(10, 12)},
+      // Numeric pairs and the dash rule.
+      {"3-4", nullopt},
+      {"3-15", np(3, 15)},
+      {"10-4", np(10, 4)},
+      {"9-12", nullopt},
+      {"9-13", np(9, 13)},
+      {"10-12", np(10, 12)},
+      {"12-25", np(12, 25)},
+      {"10-40", nullopt},
+      {"12-0", nullopt},
+      {"3-4-2026", np(3, 4, 2026)},
+      {"13/13", nullopt},
+      {"25/12", np(25, 12)},
+      {"25-12", nullopt},
+      {"0/5", nullopt},
+      {"5/32", nullopt},
+      {"10.12.2026", np(10, 12, 2026)},
+      // Years.
+      {"12/25/85", np(12, 25, 2085)},
+      {"12/25/1985", nullopt},
+      {"12/25/2101", nullopt},
+      {"Dec 25 1985", md(12, 25)},
+      {"Dec 25, 2026", md(12, 25, 2026)},
+      {"Oct 12th, 2026", md(10, 12, 2026)},
+      {"Sept. 9", md(9, 9)},
+      {"12-Oct", md(10, 12)},
+      {"12 oct 26", md(10, 12, 2026)},
+      {"12 de octubre de 2026", md(10, 12, 2026)},
+      {"3rd March", md(3, 3)},
+      {"mon 12", nullopt},
+      {"Oct 32", nullopt},
+      {"Oct 0", nullopt},
+      {"Rosa 12", nullopt},
+      // ISO dates.
+      {"2026-02-30", nullopt},
+      {"2026-10-12", md(10, 12, 2026)},
+      {"2026-10-12t08:00", md(10, 12, 2026)},
+      {"2026-10-12 08:00", md(10, 12, 2026)},
+      {"1850-01-02", md(1, 2, 1850)},
+      // Digits of other scripts match \d but are not read as numbers.
+      {"\u0661\u0660/\u0661\u0662", nullopt},
+      {"Oct \u0661\u0662", nullopt},
+      // Not dates.
+      {"", nullopt},
+      {"   ", nullopt},
+      {"**::", nullopt},
+      {"Rosa", nullopt},
+      {"1420 Johnson St", nullopt},
+      {"45123", nullopt},
+      {"\xFF\xFE", nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_date(c.in), c.out) << "'" << c.in << "'";
+  }
+}
+
+TEST(ParseDate, LengthLimitCountsTrimmedBytes) {
+  const std::string forty = "2026-10-12t" + std::string(29, 'x');
+  ASSERT_EQ(forty.size(), 40u);
+  EXPECT_EQ(parse_date(forty), md(10, 12, 2026));
+  EXPECT_EQ(parse_date("  **" + forty + "::  "), md(10, 12, 2026));
+  EXPECT_EQ(parse_date(forty + "x"), nullopt);
+}
+
+TEST(ParseDatePattern, FirstMatchingPatternDecides) {
+  // An ISO shape with an impossible date is refused outright.
+  EXPECT_EQ(parse_date_pattern("2026-13-01"), nullopt);
+  // A refused numeric year refuses the date; a refused word-date year is dropped.
+  EXPECT_EQ(parse_date_pattern("1/2/1985"), nullopt);
+  EXPECT_EQ(parse_date_pattern("jan 2 1985"), md(1, 2));
+  EXPECT_EQ(parse_date_pattern("2 jan 85"), md(1, 2, 2085));
+  // Never a weekday, even when one is written.
+  EXPECT_EQ(parse_date_pattern("mon 10/12"), nullopt);
+  EXPECT_EQ(parse_date_pattern("10/12"), np(10, 12));
+}
+
+TEST(ParseYear, Cases) {
+  const std::vector<std::pair<std::string, Y>> cases = {
+      {"2026", 2026}, {"1990", 1990},  {"2100", 2100},    {"1989", nullopt}, {"2101", nullopt},
+      {"26", 2026},   {"99", 2099},    {"00", 2000},      {"202", nullopt},  {"20261", nullopt},
+      {"", nullopt},  {"ab", nullopt}, {"2o26", nullopt},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(parse_year(in), out) << "'" << in << "'";
+}
+
+TEST(WeekdayWord, Cases) {
+  const std::vector<std::pair<std::string, W>> cases = {
+      {"mon", 0},     {"mon.:,", 0},    {"monday", 0},     {"lu", 0},         {"tues", 1},
+      {"ma", 1},      {"weds", 2},      {"mie", 2},        {"thu", 3},        {"jue", 3},
+      {"fr", 4},      {"vie", 4},       {"sab", 5},        {"domingo", 6},    {"th", nullopt},
+      {"t", nullopt}, {"Mon", nullopt}, {"mon ", nullopt}, {".mon", nullopt}, {"", nullopt},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(weekday_word(in), out) << "'" << in << "'";
+}
+
+TEST(DayCode, Cases) {
+  using C = std::optional<std::uint8_t>;
+  const std::vector<std::pair<std::string, C>> cases = {
+      {"m", 0},        {"t", 1},       {"t..", 1},    {"w", 2},       {"h", 3},        {"r", 3},
+      {"th", 3},       {"f", 4},       {"s", 5},      {"sa", 6},      {"u", 7},        {"su", 7},
+      {"tu", nullopt}, {"x", nullopt}, {"", nullopt}, {"M", nullopt}, {"t:", nullopt},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(day_code(in), out) << "'" << in << "'";
+}
+
+TEST(ToDate, Cases) {
+  struct Case {
+    ParsedDate in;
+    bool day_first;
+    Date reference;
+    std::optional<Date> out;
+  };
+  const std::vector<Case> cases = {
+      // Nearest year to the reference.
+      {np(1, 3), false, kRef, ymd(2027, 1, 3)},
+      {np(12, 20), false, kRef, ymd(2026, 12, 20)},
+      {np(4, 10), false, kRef, ymd(2027, 4, 10)},
+      {np(4, 11), false, kRef, ymd(2026, 4, 11)},
+      {np(2, 29), false, kRef, nullopt},
+      {np(2, 29), false, ymd(2027, 6, 1), ymd(2028, 2, 29)},
+      // Order of the pair.
+      {np(3, 4), true, kRef, ymd(2027, 4, 3)},
+      {np(13, 1), false, kRef, nullopt},
+      {np(13, 1), true, kRef, ymd(2027, 1, 13)},
+      // A written year is taken as it is.
+      {np(2, 29, 2028), false, kRef, ymd(2028, 2, 29)},
+      {np(2, 29, 2026), false, kRef, nullopt},
+      {np(4, 31, 2026), false, kRef, nullopt},
+      {md(12, 25), false, kRef, ymd(2026, 12, 25)},
+      {md(12, 25), true, kRef, ymd(2026, 12, 25)},
+      {md(12, 25, 1850), false, kRef, ymd(1850, 12, 25)},
+      // Serials.
+      {Serial{0}, false, kRef, nullopt},
+      {Serial{-5}, false, kRef, nullopt},
+      {Serial{1}, false, kRef, ymd(1899, 12, 31)},
+      {Serial{46307}, false, kRef, ymd(2026, 10, 12)},
+      {Serial{2958465}, false, kRef, ymd(9999, 12, 31)},
+      {Serial{2958466}, false, kRef, nullopt},
+      // Weekdays have no date of their own.
+      {wo(0), false, kRef, nullopt},
+      {dc(1), false, kRef, nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(to_date(c.in, c.day_first, c.reference), c.out)
+        << ::testing::PrintToString(c.in) << " day_first=" << c.day_first;
+  }
+}
+
+TEST(NearestYear, TiesAndCalendarEnds) {
+  // 183 days from both 2027-03-01 and 2028-03-01: the earlier year wins.
+  EXPECT_EQ(nearest_year(3, 1, ymd(2027, 8, 31)), ymd(2027, 3, 1));
+  EXPECT_EQ(nearest_year(13, 1, kRef), nullopt);
+  EXPECT_EQ(nearest_year(1, 32, kRef), nullopt);
+  EXPECT_EQ(nearest_year(0, 5, kRef), nullopt);
+  EXPECT_EQ(nearest_year(5, 0, kRef), nullopt);
+  // The year after the last year of the calendar is no candidate.
+  const Date last = ymd(Date::kMaxYear, 12, 31);
+  EXPECT_EQ(nearest_year(1, 1, last), ymd(Date::kMaxYear, 1, 1));
+  const Date first = ymd(Date::kMinYear, 1, 1);
+  EXPECT_EQ(nearest_year(12, 31, first), ymd(Date::kMinYear, 12, 31));
+  EXPECT_EQ(nearest_year(1, 1, first), first);
+}
+
+TEST(LooksLikeDate, Cases) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"Monday", true}, {"mon", true},  {"Mon.", true},        {"*sábado*", true},
+      {"Mar", false},   {"Dom", false}, {"mo", false},         {"Lun", false},
+      {"T", true},      {"S", true},    {"12/25", true},       {"Oct 12", true},
+      {"Rosa", false},  {"", false},    {"Dec 25 1985", true},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(looks_like_date(in), out) << "'" << in << "'";
+}
+
+TEST(ResolveHeaderDates, DateRuns) {
+  struct Case {
+    std::vector<std::string> headers;
+    Date reference;
+    bool hint;
+    std::optional<std::vector<std::string>> out;
+  };
+  using V = std::vector<std::string>;
+  const std::vector<Case> cases = {
+      {{"10/12", "10/13", "10/14"}, kRef, false, V{"2026-10-12", "2026-10-13", "2026-10-14"}},
+      {{"13/10", "14/10"}, kRef, false, V{"2026-10-13", "2026-10-14"}},
+      // Month first would put them a month apart; day first two days apart.
+      {{"3/10", "4/10", "5/10"}, kRef, false, V{"2026-10-03", "2026-10-04", "2026-10-05"}},
+      // Both readings are spread out: month first stays.
+      {{"1/1", "2/2", "3/3"}, kRef, false, V{"2027-01-01", "2027-02-02", "2027-03-03"}},
+      {{"1/10", "2/10"}, kRef, false, V{"2027-01-10", "2027-02-10"}},
+      {{"1/10", "2/10"}, kRef, true, V{"2026-10-01", "2026-10-02"}},
+      // The hint gives way to a second number above 12.
+      {{"10/12", "10/13"}, kRef, true, V{"2026-10-12", "2026-10-13"}},
+      {{"Mon 10/12", "Tue 10/13"}, kRef, false, V{"2026-10-12", "2026-10-13"}},
+      // A turn of the year inside the run.
+      {{"12/28", "12/29", "12/30", "12/31", "1/1"},
+       ymd(2026, 7, 2),
+       false,
+       V{"2026-12-28", "2026-12-29", "2026-12-30", "2026-12-31", "2027-01-01"}},
+      {{"Dec 30", "Dec 31", "Jan 1", "Jan 2"},
+       kRef,
+       false,
+       V{"2026-12-30", "2026-12-31", "2027-01-01", "2027-01-02"}},
+      // Every header of a run before a dated one follows it into its year.
+      {{"Dec 28", "Dec 29", "Dec 30", "Dec 31", "1/1/2027"},
+       ymd(2026, 6, 20),
+       false,
+       V{"2026-12-28", "2026-12-29", "2026-12-30", "2026-12-31", "2027-01-01"}},
+      {{"2026-10-12", "Oct 13"}, kRef, false, V{"2026-10-12", "2026-10-13"}},
+      // One header that is no date spoils the run.
+      {{"10/12", "2/29"}, kRef, false, nullopt},
+      {{"10/12", "Mon"}, kRef, false, nullopt},
+      {{"T", "10/12"}, kRef, false, nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto run = parse_run(c.headers);
+    std::optional<std::vector<Date>> want;
+    if (c.out) want = iso_dates(*c.out);
+    EXPECT_EQ(resolve_header_dates(run, nullopt, c.reference, c.hint), want)
+        << ::testing::PrintToString(c.headers);
+  }
+  EXPECT_EQ(resolve_header_dates({}, kRef, kRef, false), nullopt);
+}
+
+TEST(ResolveHeaderDates, SerialsAndWeekdayRuns) {
+  const std::vector<ParsedDate> serials = {Serial{46307}, Serial{46308}};
+  EXPECT_EQ(resolve_header_dates(serials, nullopt, kRef, false),
+            iso_dates({"2026-10-12", "2026-10-13"}));
+
+  const auto weekdays = parse_run({"Sat", "Sun", "Mon"});
+  EXPECT_EQ(resolve_header_dates(weekdays, nullopt, kRef, false), nullopt);
+  EXPECT_EQ(resolve_header_dates(weekdays, ymd(2026, 10, 5), kRef, false),
+            iso_dates({"2026-10-10", "2026-10-11", "2026-10-05"}));
+  EXPECT_EQ(resolve_header_dates(parse_run({"T", "T"}), ymd(2026, 10, 5), kRef, false), nullopt);
+  // A week that would run past the end of the calendar has no dates.
+  EXPECT_EQ(resolve_header_dates(weekdays, ymd(Date::kMaxYear, 12, 29), kRef, false), nullopt);
+}
+
+TEST(FixYearWrap, RepeatsUntilSettled) {
+  // The dated header pulls its whole yearless run into its year, not just its neighbour.
+  EXPECT_EQ(fix_year_wrap(parse_run({"Dec 28", "Dec 29", "Dec 30", "Dec 31", "1/1/2027"}),
+                          ymd(2026, 6, 20), false),
+            iso_dates({"2026-12-28", "2026-12-29", "2026-12-30", "2026-12-31", "2027-01-01"}));
+  // A move carried from right to left along the run, then on to the right again.
+  EXPECT_EQ(
+      fix_year_wrap(parse_run({"Dec 30", "Dec 31", "1/1/2027", "Jan 2"}), ymd(2026, 6, 20), false),
+      iso_dates({"2026-12-30", "2026-12-31", "2027-01-01", "2027-01-02"}));
+  // A dated header years ahead pulls its neighbour as many years as it takes.
+  const std::vector<ParsedDate> far = {md(12, 30), Serial{47119}};  // 2029-01-01
+  EXPECT_EQ(fix_year_wrap(far, ymd(2026, 6, 20), false), iso_dates({"2028-12-30", "2029-01-01"}));
+  // Dated headers never move.
+  EXPECT_EQ(fix_year_wrap(parse_run({"12/31/2026", "1/1/2026"}), kRef, false),
+            iso_dates({"2026-12-31", "2026-01-01"}));
+  // 29 February has no next year to move to.
+  EXPECT_EQ(
+      fix_year_wrap(std::vector<ParsedDate>{md(2, 29), md(3, 1, 2029)}, ymd(2028, 1, 1), false),
+      iso_dates({"2028-02-29", "2029-03-01"}));
+  EXPECT_EQ(fix_year_wrap(parse_run({"10/12", "2/30"}), kRef, false), nullopt);
+}
+
+TEST(FixYearWrap, EndsOfTheCalendar) {
+  // Near the last year the next year does not exist: nothing moves, nothing overflows.
+  const Date late = ymd(Date::kMaxYear, 10, 1);
+  EXPECT_EQ(fix_year_wrap(std::vector<ParsedDate>{md(12, 31), md(1, 1)}, late, false),
+            (std::vector<Date>{ymd(Date::kMaxYear, 12, 31), ymd(Date::kMaxYear, 1, 1)}));
+  // From the first year a serial date is a long way off; the jump is taken in one go.
+  const Date early = ymd(Date::kMinYear, 1, 1);
+  const auto pulled =
+      fix_year_wrap(std::vector<ParsedDate>{md(12, 30), Serial{2958465}}, early, false);
+  EXPECT_EQ(pulled, (std::vector<Date>{ymd(9999, 12, 30), ymd(9999, 12, 31)}));
+}
+
+TEST(ResolveWeekdayRun, Cases) {
+  using V = std::vector<Weekday>;
+  const std::vector<std::pair<std::vector<std::string>, std::optional<V>>> cases = {
+      {{"M", "T", "W", "T", "F"}, V{0, 1, 2, 3, 4}},
+      {{"T", "F"}, V{3, 4}},
+      {{"S", "S"}, V{5, 6}},
+      {{"S"}, V{6}},
+      {{"S", "M"}, V{6, 0}},
+      {{"T"}, V{1}},
+      {{"T", "T"}, nullopt},
+      {{"Mon", "Wed", "Fri"}, V{0, 2, 4}},
+      {{"Fri", "Mon"}, nullopt},
+      {{"Sat", "Sun", "Mon"}, V{5, 6, 0}},
+      {{"Mon", "T", "Thu"}, V{0, 1, 3}},
+      {{"Mon", "W"}, nullopt},
+      {{"Th", "F", "Sa", "Su"}, V{3, 4, 5, 6}},
+      {{"lunes", "martes", "miércoles"}, V{0, 1, 2}},
+  };
+  for (const auto& [headers, out] : cases) {
+    EXPECT_EQ(resolve_weekday_run(parse_run(headers)), out) << ::testing::PrintToString(headers);
+  }
+  EXPECT_EQ(resolve_weekday_run({}), nullopt);
+  EXPECT_EQ(resolve_weekday_run(std::vector<ParsedDate>{np(10, 12), wo(1)}), nullopt);
+  EXPECT_EQ(resolve_weekday_run(std::vector<ParsedDate>{wo(0), np(10, 12)}), nullopt);
+}
+
+TEST(DatesFromWeekdays, PlacesWithinTheWeek) {
+  EXPECT_EQ(dates_from_weekdays(std::vector<Weekday>{5, 6, 0}, ymd(2026, 10, 5)),
+            iso_dates({"2026-10-10", "2026-10-11", "2026-10-05"}));
+  EXPECT_EQ(dates_from_weekdays(std::vector<Weekday>{0, 1}, ymd(2026, 10, 7)),
+            iso_dates({"2026-10-12", "2026-10-13"}));
+  EXPECT_TRUE(dates_from_weekdays({}, kRef).empty());
+  // Past the end of the calendar is a programming error, reported, never undefined.
+  EXPECT_THROW(dates_from_weekdays(std::vector<Weekday>{6}, ymd(Date::kMaxYear, 12, 31)),
+               InternalError);
+}
+
+TEST(WeekOfDate, Cases) {
+  const std::vector<std::pair<std::string, std::optional<Date>>> cases = {
+      {"Week of 10/12", ymd(2026, 10, 12)},
+      {"week of 13/10", ymd(2026, 10, 13)},
+      {"W/E 10/16", ymd(2026, 10, 16)},
+      {"WE 10/16", ymd(2026, 10, 16)},
+      {"Semana del 12 de octubre", ymd(2026, 10, 12)},
+      {"Week of Oct 12 - Oct 16", ymd(2026, 10, 12)},
+      {"Week of 10/12 \u2013 10/16", ymd(2026, 10, 12)},
+      {"Week of 10/12 to 10/16", ymd(2026, 10, 12)},
+      {"Crew schedule, week starting: Oct 12, 2026.", ymd(2026, 10, 12)},
+      {"Wk 10/12", ymd(2026, 10, 12)},
+      {"Week of 10/12-10/16", nullopt},
+      {"Week of 2/30", nullopt},
+      {"Week of Monday", nullopt},
+      {"Wednesday 10/14", nullopt},
+      {"Week 42", nullopt},
+      {"Schedule", nullopt},
+      {"", nullopt},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(week_of_date(in, kRef), out) << "'" << in << "'";
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,407 @@
+#include "grid.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace kestrova {
+namespace {
+
+using std::nullopt;
+using Texts = std::vector<std::vector<std::string>>;
+
+// A sheet of text cells; "" is an Empty cell.
+Sheet sheet_of(const Texts& rows, std::vector<MergedRange> merged = {}) {
+  Sheet sheet;
+  sheet.name = "Week";
+  for (const auto& texts : rows) {
+    Row row;
+    for (const auto& t : texts) row.push_back(Cell::from_text(t));
+    sheet.rows.push_back(std::move(row));
+  }
+  sheet.merged = std::move(merged);
+  return sheet;
+}
+
+Texts texts_of(const Grid& grid) {
+  Texts out;
+  for (const auto& row : grid.cells) {
+    out.emplace_back();
+    for (const Cell& c : row) out.back().push_back(c.text);
+  }
+  return out;
+}
+
+using Flags = std::vector<std::vector<std::uint8_t>>;
+using Map = std::vector<std::uint32_t>;
+
+Cell number_cell(double v) {
+  Cell c;
+  c.kind = CellKind::Number;
+  c.number = v;
+  c.text = "n";
+  return c;
+}
+
+Cell typed_cell(std::string text, CellKind kind, std::uint16_t minutes = 0) {
+  Cell c;
+  c.text = std::move(text);
+  c.kind = kind;
+  c.minutes = minutes;
+  return c;
+}
+
+Cell date_cell(CellKind kind, int y, int m, int d) {
+  Cell c;
+  c.kind = kind;
+  c.date = *Date::from_ymd(y, m, d);
+  c.minutes = kind == CellKind::DateTime ? 420 : 0;
+  c.text = "d";
+  return c;
+}
+
+// Every shape invariant of a grid, whichever way it was made.
+void expect_well_formed(const Grid& g) {
+  ASSERT_EQ(g.cells.size(), g.row_map.size());
+  ASSERT_EQ(g.dates.size(), g.row_map.size());
+  ASSERT_EQ(g.merge_filled.size(), g.row_map.size());
+  ASSERT_EQ(g.filled_counts.size(), g.row_map.size());
+  for (std::size_t i = 0; i < g.cells.size(); ++i) {
+    ASSERT_EQ(g.cells[i].size(), g.col_map.size());
+    ASSERT_EQ(g.dates[i].size(), g.col_map.size());
+    ASSERT_EQ(g.merge_filled[i].size(), g.col_map.size());
+    std::size_t filled = 0;
+    for (const Cell& c : g.cells[i]) filled += is_blank_cell(c) ? 0 : 1;
+    EXPECT_EQ(g.filled_counts[i], filled) << "row " << i;
+  }
+}
+
+// The build_grid invariants: maps strictly increasing, no blank row or column.
+void expect_compact(const Grid& g) {
+  expect_well_formed(g);
+  for (std::size_t i = 1; i < g.row_map.size(); ++i) EXPECT_LT(g.row_map[i - 1], g.row_map[i]);
+  for (std::size_t j = 1; j < g.col_map.size(); ++j) EXPECT_LT(g.col_map[j - 1], g.col_map[j]);
+  for (std::size_t i = 0; i < g.cells.size(); ++i) EXPECT_GT(g.filled_counts[i], 0u) << "row " << i;
+  for (std::size_t j = 0; j < g.col_map.size(); ++j) {
+    bool any = false;
+    for (const auto& row : g.cells) any = any || !is_blank_cell(row[j]);
+    EXPECT_TRUE(any) << "column " << j;
+  }
+}
+
+TEST(BuildGrid, BlankSheetGivesEmptyGrid) {
+  for (const Sheet& sheet : {sheet_of({}), sheet_of({{"", " "}, {}, {"\u00A0\t"}})}) {
+    const Grid g = build_grid(sheet, 3);
+    expect_well_formed(g);
+    EXPECT_TRUE(g.row_map.empty());
+    EXPECT_TRUE(g.col_map.empty());
+    EXPECT_TRUE(g.cells.empty());
+    EXPECT_EQ(g.name, "Week");
+    EXPECT_EQ(g.sheet_index, 3);
+    EXPECT_FALSE(g.transposed);
+    const Grid t = transpose(g);
+    expect_well_formed(t);
+    EXPECT_TRUE(t.cells.empty());
+    EXPECT_TRUE(t.transposed);
+  }
+}
+
+TEST(BuildGrid, DropsBlankRowsAndColumns) {
+  // Row 1 is blank, row 3 only white space; column 1 is blank everywhere, column 3
+  // only reached by a long row; row 2 is short.
+  Sheet sheet = sheet_of(
+      {{"Crew", "", "Mon", ""}, {"", " "}, {"Dan", ""}, {" ", "", "", ""}, {"", "", "", "x"}});
+  sheet.rows[3][0] = typed_cell(" ", CellKind::Text);  // a text cell of white space is blank too
+  const Grid g = build_grid(sheet, 0);
+  expect_compact(g);
+  EXPECT_EQ(g.row_map, (Map{0, 2, 4}));
+  EXPECT_EQ(g.col_map, (Map{0, 2, 3}));
+  EXPECT_EQ(texts_of(g), (Texts{{"Crew", "Mon", ""}, {"Dan", "", ""}, {"", "", "x"}}));
+  EXPECT_EQ(g.filled_counts, (std::vector<std::size_t>{2, 1, 1}));
+  EXPECT_EQ(g.merge_filled, (Flags{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+}
+
+TEST(BuildGrid, FillsVerticalMergesDown) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    std::vector<MergedRange> merged;
+    Texts cells;
+    Flags flags;
+  };
+  const std::vector<Case> cases = {
+      {"block over rows 1-4 of column 0, row 3 keeps its own text, rows past the sheet ignored",
+       {{"Crew", "Mon"}, {"Crew A", "x"}, {"", "x"}, {"Own", "x"}, {"", "x"}},
+       {{1, 0, 9, 0}},
+       {{"Crew", "Mon"}, {"Crew A", "x"}, {"Crew A", "x"}, {"Own", "x"}, {"Crew A", "x"}},
+       {{0, 0}, {0, 0}, {1, 0}, {0, 0}, {1, 0}}},
+      {"a short row inside the block is lengthened to reach its column",
+       {{"a", "Crew A"}, {"b"}, {"c", ""}},
+       {{0, 1, 2, 1}},
+       {{"a", "Crew A"}, {"b", "Crew A"}, {"c", "Crew A"}},
+       {{0, 0}, {0, 1}, {0, 1}}},
+      {"a filled row that was blank is kept",
+       {{"Crew A"}, {""}, {"b"}},
+       {{0, 0, 1, 0}},
+       {{"Crew A"}, {"Crew A"}, {"b"}},
+       {{0}, {1}, {0}}},
+      {"blocks over two columns change nothing, with or without rows",
+       {{"Crew A", ""}, {"", "x"}},
+       {{0, 0, 0, 1}, {0, 0, 1, 1}},
+       {{"Crew A", ""}, {"", "x"}},
+       {{0, 0}, {0, 0}}},
+      {"a blank top cell or a one-row block changes nothing",
+       {{"", "x"}, {"", "x"}, {"y", "x"}, {"", "x"}},
+       {{0, 0, 1, 0}, {2, 0, 2, 0}, {3, 0, 2, 0}},
+       {{"", "x"}, {"", "x"}, {"y", "x"}, {"", "x"}},
+       {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+      {"blocks apply in sheet order: a later block copies a filled top",
+       {{"A", "x"}, {"", "x"}, {"", "x"}, {"", "x"}},
+       {{0, 0, 1, 0}, {1, 0, 3, 0}},
+       {{"A", "x"}, {"A", "x"}, {"A", "x"}, {"A", "x"}},
+       {{0, 0}, {1, 0}, {1, 0}, {1, 0}}},
+      {"an earlier block cannot copy a top that is filled only later",
+       {{"A", "x"}, {"", "x"}, {"", "x"}, {"", "x"}},
+       {{1, 0, 3, 0}, {0, 0, 1, 0}},
+       {{"A", "x"}, {"A", "x"}, {"", "x"}, {"", "x"}},
+       {{0, 0}, {1, 0}, {0, 0}, {0, 0}}},
+      {"overlapping blocks keep the first copy",
+       {{"A", "x"}, {"B", "x"}, {"", "x"}, {"", "x"}},
+       {{0, 0, 3, 0}, {1, 0, 3, 0}},
+       {{"A", "x"}, {"B", "x"}, {"A", "x"}, {"A", "x"}},
+       {{0, 0}, {0, 0}, {1, 0}, {1, 0}}},
+      {"positions at the edge of the 32-bit range are harmless",
+       {{"A", "x"}, {"", "x"}},
+       {{0, 0, 0xFFFFFFFF, 0},
+        {0xFFFFFFFF, 0, 0xFFFFFFFF, 0},
+        {0xFFFFFFFE, 0, 0xFFFFFFFF, 0},
+        {0, 0xFFFFFFFF, 5, 0xFFFFFFFF}},
+       {{"A", "x"}, {"A", "x"}},
+       {{0, 0}, {1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Grid g = build_grid(sheet_of(c.rows, c.merged), 0);
+    expect_compact(g);
+    EXPECT_EQ(texts_of(g), c.cells);
+    EXPECT_EQ(g.merge_filled, c.flags);
+  }
+}
+
+TEST(BuildGrid, MergeCopiesTheWholeCell) {
+  Sheet sheet = sheet_of({{"x", ""}, {"y", ""}});
+  sheet.rows[0][1] = date_cell(CellKind::Date, 2026, 10, 12);
+  sheet.merged = {{0, 1, 1, 1}};
+  const Grid g = build_grid(sheet, 0);
+  EXPECT_EQ(g.cells[1][1], sheet.rows[0][1]);
+  EXPECT_EQ(g.dates[1][1], (ParsedDate{MonthDay{10, 12, 2026, nullopt}}));
+}
+
+TEST(BuildGrid, CellDates) {
+  struct Case {
+    const char* what;
+    Cell cell;
+    std::optional<ParsedDate> date;
+  };
+  const std::vector<Case> cases = {
+      {"text serial", Cell::from_text("45123"), Serial{45123}},
+      {"text serial with spaces and sign", Cell::from_text(" +45123 "), Serial{45123}},
+      {"text serial with exponent", Cell::from_text("4.5123e4"), Serial{45123}},
+      {"number serial", number_cell(45123), Serial{45123}},
+      {"lowest serial", number_cell(30000), Serial{30000}},
+      {"highest serial", number_cell(79999), Serial{79999}},
+      {"below the serials", number_cell(29999), nullopt},
+      {"above the serials", number_cell(80000), nullopt},
+      {"fractional number", number_cell(45123.5), nullopt},
+      {"not a number", number_cell(std::numeric_limits<double>::quiet_NaN()), nullopt},
+      {"infinite", number_cell(std::numeric_limits<double>::infinity()), nullopt},
+      {"fractional text", Cell::from_text("45123.5"), nullopt},
+      {"small numbers are not days", Cell::from_text("3"), nullopt},
+      {"nor months", Cell::from_text("12"), nullopt},
+      {"a decimal is a number, not a date", Cell::from_text("10.12"), nullopt},
+      {"huge exponent", Cell::from_text("1e999"), nullopt},
+      {"text date", Cell::from_text("10/12"), NumericPair{10, 12, nullopt, nullopt}},
+      {"text date trimmed", Cell::from_text("\u00A0Mon 10/12 "), NumericPair{10, 12, nullopt, 0}},
+      {"weekday header", Cell::from_text("Tue"), WeekdayOnly{1}},
+      {"plain text", Cell::from_text("Dan Lee"), nullopt},
+      {"date cell", date_cell(CellKind::Date, 2026, 10, 12), MonthDay{10, 12, 2026, nullopt}},
+      {"date-time cell", date_cell(CellKind::DateTime, 1850, 2, 3), MonthDay{2, 3, 1850, nullopt}},
+      {"time cell", typed_cell("07:00", CellKind::Time, 420), nullopt},
+      {"bool cell", typed_cell("TRUE", CellKind::Bool), nullopt},
+      {"error cell", typed_cell("#N/A", CellKind::Error), nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sheet sheet;
+    sheet.rows = {{c.cell}};
+    const Grid g = build_grid(sheet, 0);
+    ASSERT_EQ(g.dates.size(), 1u);
+    ASSERT_EQ(g.dates[0].size(), 1u);
+    EXPECT_EQ(g.dates[0][0], c.date);
+  }
+}
+
+TEST(BuildGrid, OwnsItsCells) {
+  Sheet sheet = sheet_of({{"Crew", "Mon"}, {"Dan", "Shop"}});
+  const Grid g = build_grid(sheet, 0);
+  sheet.rows.clear();
+  sheet.name = "changed";
+  EXPECT_EQ(cell_text(g, 1, 1), "Shop");
+  EXPECT_EQ(g.name, "Week");
+}
+
+TEST(BuildGrid, SparseSheetDoesNotExpandWithoutBound) {
+  // One wide row and many rows of one cell would make a dense grid of 100 x 51.
+  Texts rows(51, std::vector<std::string>{"x"});
+  rows[0] = std::vector<std::string>(100, "h");
+  const Grid g = build_grid(sheet_of(rows), 0, 1000);
+  expect_compact(g);
+  EXPECT_LE(g.row_map.size() * g.col_map.size(), 1000u);
+  EXPECT_EQ(g.row_map.size(), 10u);
+  EXPECT_EQ(g.row_map.front(), 0u);
+  EXPECT_EQ(g.row_map.back(), 9u);
+  EXPECT_EQ(g.col_map.size(), 100u);
+
+  // Rows are kept up to the one that would overflow; its columns are not kept.
+  Texts tall(40, std::vector<std::string>{"x"});
+  tall[30] = std::vector<std::string>(100, "h");
+  const Grid t = build_grid(sheet_of(tall), 0, 1000);
+  expect_compact(t);
+  EXPECT_EQ(t.col_map, (Map{0}));
+  EXPECT_EQ(t.row_map.size(), 30u);
+
+  // A dense sheet larger than the limit is kept whole: the grid is no larger than it.
+  const Texts dense(20, std::vector<std::string>(20, "x"));
+  const Grid d = build_grid(sheet_of(dense), 0, 100);
+  EXPECT_EQ(d.row_map.size(), 20u);
+  EXPECT_EQ(d.col_map.size(), 20u);
+}
+
+TEST(BuildGrid, MergeFillsAreBounded) {
+  // Many overlapping blocks down a long sheet: each fill is made once.
+  Texts rows(2000);  // rows without cells, lengthened by the fills
+  rows[0] = {"A"};
+  std::vector<MergedRange> merged(500, MergedRange{0, 0, 1999, 0});
+  const Grid g = build_grid(sheet_of(rows, merged), 0);
+  expect_compact(g);
+  EXPECT_EQ(g.row_map.size(), 2000u);
+  EXPECT_EQ(cell_text(g, 1999, 0), "A");
+
+  // Past the cell limit, fills stop and the grid is cut.
+  const Grid capped = build_grid(sheet_of(rows, merged), 0, 100);
+  expect_compact(capped);
+  EXPECT_EQ(capped.row_map.size(), 100u);
+  EXPECT_EQ(cell_text(capped, 99, 0), "A");
+}
+
+TEST(Transpose, TurnsAndTurnsBack) {
+  Sheet sheet = sheet_of({{"Crew", "", "10/12", "10/13"},
+                          {},
+                          {"Dan", "", "", "Shop"},
+                          {"", "", "", ""},
+                          {"Rick", "", "Job", ""}},
+                         {{2, 3, 4, 3}});
+  const Grid g = build_grid(sheet, 2);
+  const Grid t = transpose(g);
+  expect_well_formed(t);
+  EXPECT_TRUE(t.transposed);
+  EXPECT_EQ(t.row_map, g.col_map);
+  EXPECT_EQ(t.col_map, g.row_map);
+  EXPECT_EQ(t.name, g.name);
+  EXPECT_EQ(t.sheet_index, 2);
+  // Sheet row 3 is kept for the copy the merged block put in it.
+  EXPECT_EQ(t.col_map, (Map{0, 2, 3, 4}));
+  EXPECT_EQ(texts_of(t), (Texts{{"Crew", "Dan", "", "Rick"},
+                                {"10/12", "", "", "Job"},
+                                {"10/13", "Shop", "Shop", "Shop"}}));
+  EXPECT_EQ(t.merge_filled, (Flags{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 1, 1}}));
+  EXPECT_EQ(t.filled_counts, (std::vector<std::size_t>{3, 2, 4}));
+  EXPECT_EQ(t.dates[1][0], (ParsedDate{NumericPair{10, 12, nullopt, nullopt}}));
+  EXPECT_EQ(source_position(t, 2, 1), (SheetPosition{2, 3}));
+
+  const Grid back = transpose(t);
+  EXPECT_EQ(back, g);
+  EXPECT_FALSE(back.transposed);
+}
+
+TEST(CellsAdjacent, SheetNeighbours) {
+  // Sheet columns 3, 4 and 6 are kept (5 is blank); rows 7 and 8 hold one column.
+  Texts rows(9);
+  rows[0] = {"", "", "", "a", "b", "", "c"};
+  rows[1] = {"", "", "", "d", "", "", "e"};
+  rows[7] = {"", "", "", "f"};
+  rows[8] = {"", "", "", "g"};
+  const Grid g = build_grid(sheet_of(rows), 0);
+  ASSERT_EQ(g.col_map, (Map{3, 4, 6}));
+  ASSERT_EQ(g.row_map, (Map{0, 1, 7, 8}));
+  EXPECT_TRUE(cells_adjacent(g, 0, 0, 1));   // sheet columns 3 and 4
+  EXPECT_FALSE(cells_adjacent(g, 0, 1, 0));  // not in that order
+  EXPECT_FALSE(cells_adjacent(g, 0, 1, 2));  // column 5 was dropped between them
+  EXPECT_FALSE(cells_adjacent(g, 1, 0, 1));  // the second cell is blank
+  EXPECT_FALSE(cells_adjacent(g, 0, 0, 0));
+
+  const Grid t = transpose(g);
+  EXPECT_TRUE(cells_adjacent(t, 0, 2, 3));   // sheet rows 7 and 8 of sheet column 3
+  EXPECT_TRUE(cells_adjacent(t, 0, 0, 1));   // sheet rows 0 and 1
+  EXPECT_FALSE(cells_adjacent(t, 0, 1, 2));  // rows 1 and 7
+  EXPECT_EQ(source_position(t, 0, 3), (SheetPosition{8, 3}));
+  EXPECT_EQ(source_position(g, 3, 0), (SheetPosition{8, 3}));
+}
+
+TEST(GridPositions, OutsideTheGridIsACheckedFailure) {
+  const Grid g = build_grid(sheet_of({{"a", "b"}, {"c", "d"}}), 0);
+  const Grid empty = build_grid(sheet_of({}), 0);
+  EXPECT_THROW(source_position(g, 2, 0), InternalError);
+  EXPECT_THROW(source_position(g, 0, 2), InternalError);
+  EXPECT_THROW(source_position(empty, 0, 0), InternalError);
+  EXPECT_THROW(cells_adjacent(g, 2, 0, 1), InternalError);
+  EXPECT_THROW(cells_adjacent(g, 0, 0, 2), InternalError);
+  EXPECT_THROW(cells_adjacent(g, 0, std::size_t(-1), 0), InternalError);
+  EXPECT_EQ(cell_text(g, 0, 1), "b");
+  EXPECT_EQ(cell_text(g, 2, 0), "");
+  EXPECT_EQ(cell_text(g, 0, 2), "");
+  EXPECT_EQ(cell_text(empty, 0, 0), "");
+}
+
+TEST(BuildGrid, ExampleWeekFile) {
+  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/example-week.utf8.csv",
+                   std::ios::binary);
+  ASSERT_TRUE(in) << "missing fixture";
+  const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const ReadResult book = read_source(SourceFile{"example-week.utf8.csv", bytes});
+  ASSERT_TRUE(book.has_value());
+  ASSERT_EQ(book->sheets.size(), 1u);
+
+  const Grid g = build_grid(book->sheets[0], 0);
+  expect_compact(g);
+  EXPECT_EQ(g.name, "example-week.utf8");
+  EXPECT_EQ(g.row_map, (Map{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(g.col_map, (Map{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(cell_text(g, 3, 0), "Martín Chávez");
+  EXPECT_EQ(g.filled_counts[2], 2u);  // Rick K has one job
+  EXPECT_EQ(g.filled_counts[8], 3u);  // Helper 1's last three days are empty
+  for (std::uint32_t d = 0; d < 5; ++d) {
+    EXPECT_EQ(g.dates[0][d + 1],
+              (ParsedDate{NumericPair{10, 12 + d, nullopt, static_cast<Weekday>(d)}}));
+  }
+  EXPECT_EQ(g.dates[0][0], nullopt);
+
+  std::vector<ParsedDate> run;
+  for (std::size_t j = 1; j < 6; ++j) {
+    ASSERT_TRUE(cells_adjacent(g, 0, j - 1, j));
+    run.push_back(*g.dates[0][j]);
+  }
+  const auto dates = resolve_header_dates(run, nullopt, *Date::from_ymd(2026, 10, 10), false);
+  ASSERT_TRUE(dates.has_value());
+  EXPECT_EQ(dates->front(), *Date::from_ymd(2026, 10, 12));
+  EXPECT_EQ(dates->back(), *Date::from_ymd(2026, 10, 16));
+}
+
+}  // namespace
+}  // namespace kestrova
