@@ -1,0 +1,481 @@
+#include "cells.h"
+
+#include <array>
+
+#include "base/unicode.h"
+#include "base/utf8.h"
+#include "classify.h"
+#include "text.h"
+
+namespace kestrova {
+
+namespace {
+
+// Trims white space and the given ASCII characters from the chosen ends.
+std::string_view trim_with(std::string_view text, std::string_view chars, bool front, bool back) {
+  auto removable = [&](char32_t c) {
+    return is_white_space(c) || (c < 0x80 && chars.find(static_cast<char>(c)) != std::string_view::npos);
+  };
+  std::size_t begin = 0;
+  if (front) {
+    while (begin < text.size()) {
+      std::size_t next = begin;
+      if (!removable(next_code_point(text, next))) break;
+      begin = next;
+    }
+  }
+  std::size_t end = text.size();
+  if (back) {
+    while (end > begin) {
+      std::size_t start = end - 1;
+      while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+      std::size_t next = start;
+      if (!removable(next_code_point(text, next)) || next != end) break;
+      end = start;
+    }
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::string_view trim_both(std::string_view text, std::string_view chars) {
+  return trim_with(text, chars, true, true);
+}
+
+// One pass into a new text, so a cell full of matches stays linear.
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  std::size_t pos = text.find(from);
+  if (pos == std::string::npos) return;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t begin = 0;
+  for (; pos != std::string::npos; pos = text.find(from, begin)) {
+    out.append(text, begin, pos - begin);
+    out.append(to);
+    begin = pos + from.size();
+  }
+  out.append(text, begin, std::string::npos);
+  text = std::move(out);
+}
+
+// Appends every part between the occurrences of sep, left to right; parts may be empty.
+void append_parts(std::string_view text, std::string_view sep, std::vector<std::string_view>& out) {
+  std::size_t begin = 0;
+  while (true) {
+    const std::size_t at = text.find(sep, begin);
+    if (at == std::string_view::npos) break;
+    out.push_back(text.substr(begin, at - begin));
+    begin = at + sep.size();
+  }
+  out.push_back(text.substr(begin));
+}
+
+std::vector<std::string_view> split_at(std::string_view text, std::string_view sep) {
+  std::vector<std::string_view> parts;
+  append_parts(text, sep, parts);
+  return parts;
+}
+
+// Replaces every piece by its parts at sep, in place and in order.
+void split_pieces(std::vector<std::string_view>& pieces, std::string_view sep) {
+  std::vector<std::string_view> out;
+  out.reserve(pieces.size());
+  for (const auto piece : pieces) append_parts(piece, sep, out);
+  pieces = std::move(out);
+}
+
+std::vector<std::string> trimmed_non_empty(const std::vector<std::string_view>& pieces) {
+  std::vector<std::string> names;
+  names.reserve(pieces.size());
+  for (const auto piece : pieces) {
+    const std::string_view t = trim_white_space(piece);
+    if (!t.empty()) names.emplace_back(t);
+  }
+  return names;
+}
+
+bool has_ascii_digit(std::string_view text) {
+  for (char c : text) {
+    if (c >= '0' && c <= '9') return true;
+  }
+  return false;
+}
+
+bool all_ascii_digits(std::string_view text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// A folded text that stands for an absence or an open slot on its own.
+bool is_absence_or_open(const std::string& folded) {
+  return off_kind(folded).has_value() || is_unassigned(folded);
+}
+
+// "Springfield", "IL 62704": the town, state or postcode after a street address.
+bool looks_like_address_tail(std::string_view part) {
+  const std::string folded = fold_text(part);
+  if (!has_ascii_digit(folded)) return true;
+  for (const auto word : split_at(folded, " ")) {
+    if (word.size() != 2 && !all_ascii_digits(word)) return false;
+  }
+  return true;
+}
+
+constexpr float SITE_THRESHOLD = 0.45f;
+constexpr float CERTAIN_SITE = 0.85f;
+
+// Splits one jobs-mode piece at sep only where every part reads as a job, an
+// absence or an open slot on its own; otherwise the piece stays whole.
+void guarded_split(std::string_view piece, std::string_view sep, float threshold,
+                   std::vector<std::string_view>& out) {
+  std::vector<std::string_view> parts = split_at(piece, sep);
+  if (parts.size() < 2) {
+    out.push_back(piece);
+    return;
+  }
+  for (auto& part : parts) part = trim_white_space(part);
+  const bool comma = sep == ",";
+
+  // "Lee & Sons Construction": a one-word firm name before a job word.
+  if (!comma && parts.size() == 2 && parts[0].find(' ') == std::string_view::npos &&
+      parts[1].find(' ') != std::string_view::npos) {
+    const std::string_view last_word = parts[1].substr(parts[1].rfind(' ') + 1);
+    if (JOB_WORDS.contains(fold_text(last_word)) && site_score(parts[0]) < CERTAIN_SITE) {
+      out.push_back(piece);
+      return;
+    }
+  }
+
+  std::vector<float> scores;
+  std::vector<bool> absences;
+  scores.reserve(parts.size());
+  absences.reserve(parts.size());
+  for (const auto part : parts) {
+    if (part.empty()) {
+      out.push_back(piece);
+      return;
+    }
+    const bool absence = is_absence_or_open(fold_text(part));
+    const float score = site_score(part);
+    if (!absence && score < threshold) {
+      out.push_back(piece);
+      return;
+    }
+    scores.push_back(score);
+    absences.push_back(absence);
+  }
+
+  // "123 Main St, Springfield, IL 62704": one address, not three jobs.
+  if (comma && scores[0] >= CERTAIN_SITE) {
+    bool address = true;
+    for (std::size_t i = 1; i < parts.size() && address; ++i) {
+      address = looks_like_address_tail(parts[i]) && scores[i] < CERTAIN_SITE && !absences[i];
+    }
+    if (address) {
+      out.push_back(piece);
+      return;
+    }
+  }
+
+  for (const auto part : parts) out.push_back(part);
+}
+
+// "Surname, First" with one comma and single words on both sides.
+bool is_surname_first(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return false;
+  const std::string_view raw_after = text.substr(comma + 1);
+  if (raw_after.find_first_of("+/&,") != std::string_view::npos) return false;
+  const std::string left = fold_text(text.substr(0, comma));
+  const std::string right = fold_text(raw_after);
+  if (left.find(' ') != std::string::npos || right.find(' ') != std::string::npos) return false;
+  return is_surname(left) && !is_first_name(left) && is_first_name(right);
+}
+
+std::vector<std::string> split_people(std::string_view text) {
+  // A note in parentheses after the name ("Smith, John (shop)") must not turn
+  // one person into two: the rule is tried on the name without it as well.
+  if (is_surname_first(text)) return {std::string(trim_white_space(text))};
+  if (const auto named = split_note(text); named && is_surname_first(named->first)) {
+    return {std::string(trim_white_space(text))};
+  }
+  static constexpr std::array<std::string_view, 12> separators = {
+      ",", ";", "&", " w/ ", "/", "+", " and ", " And ", " AND ", " y ", " Y ", " with "};
+  std::vector<std::string_view> pieces{text};
+  for (const auto sep : separators) split_pieces(pieces, sep);
+  return trimmed_non_empty(pieces);
+}
+
+std::vector<std::string> split_jobs(std::string_view text) {
+  std::vector<std::string_view> pieces{text};
+  for (const std::string_view sep : {"/", ";", " + "}) split_pieces(pieces, sep);
+  for (const std::string_view sep : {",", " & ", " and ", " And ", " y "}) {
+    std::vector<std::string_view> out;
+    out.reserve(pieces.size());
+    for (const auto piece : pieces) guarded_split(piece, sep, SITE_THRESHOLD, out);
+    pieces = std::move(out);
+  }
+  return trimmed_non_empty(pieces);
+}
+
+struct PartOfDayForm {
+  std::string_view word;
+  std::size_t words;  // how many space-separated words it covers
+  PartOfDay part;
+};
+
+constexpr std::array<PartOfDayForm, 13> PART_OF_DAY_FORMS = {{
+    {"am only", 2, PartOfDay::Morning},
+    {"pm only", 2, PartOfDay::Afternoon},
+    {"half day", 2, PartOfDay::HalfDay},
+    {"half-day", 1, PartOfDay::HalfDay},
+    {"am", 1, PartOfDay::Morning},
+    {"pm", 1, PartOfDay::Afternoon},
+    {"a.m.", 1, PartOfDay::Morning},
+    {"p.m.", 1, PartOfDay::Afternoon},
+    {"morning", 1, PartOfDay::Morning},
+    {"afternoon", 1, PartOfDay::Afternoon},
+    {"manana", 1, PartOfDay::Morning},
+    {"tarde", 1, PartOfDay::Afternoon},
+    {"medio dia", 2, PartOfDay::HalfDay},
+}};
+
+// The text with the time range's span cut out: before, one space, after.
+std::string cut_span(std::string_view text, Span span) {
+  std::string joined(text.substr(0, span.start));
+  joined.push_back(' ');
+  joined.append(text.substr(span.end));
+  return collapse_spaces(joined);
+}
+
+std::optional<PartOfDay> part_of_day_of(std::string_view text) {
+  return part_of_day_word(fold_text(text));
+}
+
+void set_status(CellParse& cell, DayOffStatus status) {
+  cell.status = status.kind;
+  cell.status_part = status.part;
+}
+
+void take_part_of_day(CellParse& cell, std::optional<PartOfDay> part) {
+  if (part && !cell.part_of_day) cell.part_of_day = part;
+}
+
+// Half-day forms become the words "half day" so that the part-of-day tests see them.
+std::string rewrite_half_days(std::string_view line) {
+  std::string text(line);
+  replace_all(text, "1/2 day", "half day");
+  replace_all(text, "1/2 Day", "half day");
+  replace_all(text, "\u00bd day", "half day");
+  replace_all(text, "\u00bd", "half day");
+  return collapse_spaces(text);
+}
+
+void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
+  std::string line = rewrite_half_days(raw_line);
+  if (line.empty()) return;
+
+  if (const auto status = cell_status(line)) {
+    set_status(cell, *status);
+    return;
+  }
+  const std::string folded = fold_text(line);
+  if (is_unassigned(folded)) {
+    cell.unassigned = true;
+    return;
+  }
+  if (is_job_status_word(folded)) {
+    cell.job_status = true;
+    return;
+  }
+
+  // Time ranges: one range belongs to the whole line; with two or more, each
+  // name looks for its own. Only "one" or "two or more" matters, so counting
+  // stops at two (a long text of ranges costs no more than two searches).
+  std::size_t ranges = 0;
+  {
+    std::string_view rest = line;
+    while (ranges < 2) {
+      const auto r = find_time_range(rest);
+      if (!r) break;
+      ++ranges;
+      rest = rest.substr(r->span.end);
+    }
+  }
+  std::optional<TimePair> line_time;
+  if (ranges == 1) {
+    const auto r = find_time_range(line);
+    line_time = TimePair{r->start, r->end};
+    line = std::string(trim_both(cut_span(line, r->span), ",-@"));
+  }
+
+  std::optional<std::string> line_note;
+  if (auto named = split_note(line)) {
+    if (const auto part = part_of_day_of(named->second)) {
+      take_part_of_day(cell, part);
+      line = std::move(named->first);
+    } else if (jobs_mode || split_names(named->first, jobs_mode).size() >= 2) {
+      line_note = std::move(named->second);
+      line = std::move(named->first);
+    }
+    // Otherwise the note stays on the single name and becomes its own note.
+  }
+
+  for (const std::string_view sep : {" - ", " \u2013 ", " \u2014 ", " -- "}) {
+    const std::size_t at = line.find(sep);
+    if (at == std::string::npos) continue;
+    const std::string_view before = trim_white_space(std::string_view(line).substr(0, at));
+    const std::string_view after = trim_white_space(std::string_view(line).substr(at + sep.size()));
+    if (before.empty() || after.empty()) continue;
+    const std::string after_folded = fold_text(after);
+    if (const auto part = part_of_day_word(after_folded)) {
+      take_part_of_day(cell, part);
+    } else if (const auto kind = off_kind(after_folded)) {
+      // A dash note never replaces a status the cell already has.
+      if (cell.status_part == NO_STATUS) set_status(cell, {*kind, STATUS_WHOLE_DAY});
+    } else {
+      line_note = std::string(after);
+    }
+    line = std::string(before);
+    break;
+  }
+
+  const std::size_t first_entry = cell.entries.size();
+  for (const auto& raw_name : split_names(line, jobs_mode)) {
+    std::string name(trim_white_space(raw_name));
+    if (name.empty()) continue;
+    if (const auto status = cell_status(name)) {
+      set_status(cell, *status);
+      continue;
+    }
+    const std::string name_folded = fold_text(name);
+    if (is_unassigned(name_folded)) {
+      cell.unassigned = true;
+      continue;
+    }
+    if (const auto part = part_of_day_word(name_folded)) {
+      take_part_of_day(cell, part);
+      continue;
+    }
+
+    CellEntry entry;
+    if (ranges >= 2) {
+      if (const auto r = find_time_range(name)) {
+        entry.time = TimePair{r->start, r->end};
+        name = cut_span(name, r->span);
+      }
+    }
+    std::optional<std::string> own_note;
+    std::optional<PartOfDay> note_part;
+    if (auto named = split_note(name)) {
+      name = std::move(named->first);
+      note_part = part_of_day_of(named->second);
+      if (!note_part) own_note = std::move(named->second);
+    }
+    auto [rest, part] = split_part_of_day(name);
+    entry.part_of_day = note_part ? note_part : part;
+    if (rest.empty()) {
+      take_part_of_day(cell, entry.part_of_day);
+      continue;
+    }
+    if (line_note) {
+      entry.note = own_note ? *own_note + "; " + *line_note : *line_note;
+    } else {
+      entry.note = std::move(own_note);
+    }
+    entry.text = std::move(rest);
+    cell.entries.push_back(std::move(entry));
+  }
+  const bool named_someone = cell.entries.size() > first_entry;
+
+  if (line_time) {
+    if (named_someone) {
+      for (std::size_t i = first_entry; i < cell.entries.size(); ++i) {
+        if (!cell.entries[i].time) cell.entries[i].time = line_time;
+      }
+    } else if (!cell.time) {
+      cell.time = line_time;
+    }
+  }
+  if (line_note && !named_someone) cell.note = std::move(line_note);
+}
+
+}  // namespace
+
+std::vector<std::string> split_names(std::string_view text, bool jobs_mode) {
+  return jobs_mode ? split_jobs(text) : split_people(text);
+}
+
+std::optional<std::pair<std::string, std::string>> split_note(std::string_view text) {
+  const std::string_view t = trim_with(text, "", false, true);
+  if (t.empty() || t.back() != ')') return std::nullopt;
+  const std::size_t open = t.rfind('(');
+  if (open == std::string_view::npos) return std::nullopt;
+  const std::string_view note = trim_white_space(t.substr(open + 1, t.size() - 1 - (open + 1)));
+  const std::string_view name = trim_with(t.substr(0, open), "", false, true);
+  if (name.empty() || note.empty()) return std::nullopt;
+  return std::pair{std::string(name), std::string(note)};
+}
+
+std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_view text) {
+  std::string c = collapse_spaces(text);
+  const std::string f = fold_text(c);
+  for (const auto& form : PART_OF_DAY_FORMS) {
+    const std::string_view w = form.word;
+    if (f == w) return {std::string(), form.part};
+    // Folding keeps every space, so the words of f and c correspond.
+    if (f.size() > w.size() && f.ends_with(w) && f[f.size() - w.size() - 1] == ' ') {
+      std::size_t cut = c.size();
+      for (std::size_t k = 0; k < form.words && cut > 0 && cut != std::string::npos; ++k) {
+        cut = c.rfind(' ', cut - 1);
+      }
+      if (cut == std::string::npos) cut = 0;
+      return {std::string(trim_with(std::string_view(c).substr(0, cut), ",-", false, true)),
+              form.part};
+    }
+    if (f.size() > w.size() && f.starts_with(w) && f[w.size()] == ' ') {
+      std::size_t cut = 0;
+      for (std::size_t k = 0; k < form.words; ++k) {
+        const std::size_t space = c.find(' ', cut);
+        if (space == std::string::npos) {
+          cut = c.size();
+          break;
+        }
+        cut = space + 1;
+      }
+      return {std::string(trim_with(std::string_view(c).substr(cut), "-:", true, false)),
+              form.part};
+    }
+  }
+  return {std::move(c), std::nullopt};
+}
+
+std::optional<DayOffStatus> cell_status(std::string_view text) {
+  if (const auto kind = off_kind(fold_text(text))) return DayOffStatus{*kind, STATUS_WHOLE_DAY};
+  const auto [rest, part] = split_part_of_day(text);
+  if (!part) return std::nullopt;
+  const std::string folded = fold_text(rest);
+  if (const auto kind = off_kind(trim_both(folded, "()-"))) {
+    return DayOffStatus{*kind, static_cast<std::uint8_t>(*part)};
+  }
+  return std::nullopt;
+}
+
+CellParse parse_cell(std::string_view text, bool jobs_mode) {
+  std::string source(text);
+  std::erase(source, '\r');
+  const std::string folded = fold_text(source);
+  CellParse cell;
+  if (folded.empty()) return cell;
+  if (is_job_status_word(folded)) cell.job_status = true;
+
+  for (const auto line : split_at(source, "\n")) parse_line(line, jobs_mode, cell);
+
+  if (cell.job_status && cell.entries.empty() && cell.status_part == NO_STATUS) {
+    if (const auto kind = off_kind(folded)) set_status(cell, {*kind, STATUS_WHOLE_DAY});
+  }
+  return cell;
+}
+
+}  // namespace kestrova

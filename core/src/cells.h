@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lexicon.h"
+#include "times.h"
+
+namespace kestrova {
+
+// status_part codes of a day-off status: a PartOfDay code (0, 1, 2), or these.
+inline constexpr std::uint8_t STATUS_WHOLE_DAY = 255;
+inline constexpr std::uint8_t NO_STATUS = 254;
+
+// One name or job found in a cell.
+struct CellEntry {
+  // As written, white space collapsed, without its time range, note in
+  // parentheses and part-of-day word; never empty.
+  std::string text;
+  // Its own note, the note of its line, or both joined by "; ".
+  std::optional<std::string> note;
+  // Its own time range, or the single time range of its line.
+  std::optional<TimePair> time;
+  std::optional<PartOfDay> part_of_day;
+  bool operator==(const CellEntry&) const = default;
+};
+
+// What one body cell says. The default value is the parse of a blank cell.
+struct CellParse {
+  std::vector<CellEntry> entries;
+  // The note of the last line that had a note but named nobody.
+  std::optional<std::string> note;
+  // The time range of the first line that had exactly one range but named nobody.
+  std::optional<TimePair> time;
+  // The day-off kind; meaningful only when status_part is not NO_STATUS.
+  OffKind status = OffKind::Off;
+  // NO_STATUS, STATUS_WHOLE_DAY, or the PartOfDay code the day-off covers.
+  std::uint8_t status_part = NO_STATUS;
+  bool unassigned = false;  // an open slot ("TBD", "need 2 guys")
+  bool job_status = false;  // a job-status word ("Done", "Rain day", "x")
+  // The first part of day that belongs to no single entry.
+  std::optional<PartOfDay> part_of_day;
+  bool operator==(const CellParse&) const = default;
+};
+
+// A day-off status: its kind and the part of the day it covers
+// (STATUS_WHOLE_DAY or a PartOfDay code).
+struct DayOffStatus {
+  OffKind kind = OffKind::Off;
+  std::uint8_t part = STATUS_WHOLE_DAY;
+  bool operator==(const DayOffStatus&) const = default;
+};
+
+// Reads a body cell. jobs_mode: the cell names jobs (false: it names people).
+CellParse parse_cell(std::string_view text, bool jobs_mode);
+
+// The whole text is a day-off word, perhaps with a part-of-day word before or
+// after it ("Off", "PTO AM", "Sick - PM").
+std::optional<DayOffStatus> cell_status(std::string_view text);
+
+// A note in parentheses at the end of a text: (name, note). Only the last
+// opening parenthesis counts.
+std::optional<std::pair<std::string, std::string>> split_note(std::string_view text);
+
+// A part-of-day word that is the whole text or stands at its start or end:
+// the rest of the text (white space collapsed) and the part of day.
+std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_view text);
+
+// Cuts one line of a cell into the names it holds. People mode splits at every
+// separator but keeps "Surname, First" whole; jobs mode splits at ",", " & ",
+// " and " and " y " only where every part reads as a job on its own.
+std::vector<std::string> split_names(std::string_view text, bool jobs_mode);
+
+}  // namespace kestrova

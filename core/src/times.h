@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "base/regex.h"
+
+namespace kestrova {
+
+// Times are minutes since midnight, 0..1439.
+using Minutes = std::uint16_t;
+// A start and an end time; the end may be earlier than the start (over midnight).
+using TimePair = std::pair<Minutes, Minutes>;
+
+// An am/pm mark written after an hour.
+enum class AmPm : std::uint8_t { None, Am, Pm };
+
+// A time range found inside a text, with the byte span it was read from.
+struct TimeRange {
+  Minutes start = 0;
+  Minutes end = 0;
+  Span span;  // [start, end) in the searched text; trailing spaces excluded
+  bool operator==(const TimeRange&) const = default;
+};
+
+// The first time range inside a text ('7-3', '9am-5pm', '8 to 4:30', '0700-1530').
+std::optional<TimeRange> find_time_range(std::string_view text);
+// The whole text (trimmed) is one time range.
+std::optional<TimePair> time_range_only(std::string_view text);
+// A single time ('7', '3pm', '7:30 AM'); bare hours 1 to 4 are afternoon.
+std::optional<Minutes> parse_time(std::string_view text);
+// A start cell and an end cell, read like a written range.
+std::optional<TimePair> time_range_from_pair(std::string_view start, std::string_view end);
+// Decides morning or afternoon for hours written without a mark.
+std::optional<TimePair> resolve_am_pm(std::uint32_t start_hour, std::uint32_t start_minutes,
+                                      AmPm start_mark, std::uint32_t end_hour,
+                                      std::uint32_t end_minutes, AmPm end_mark);
+
+}  // namespace kestrova

@@ -1,0 +1,395 @@
+#include "cells.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "classify.h"
+
+namespace kestrova {
+namespace {
+
+std::string hhmm(Minutes m) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02u:%02u", m / 60u, m % 60u);
+  return buf;
+}
+
+std::string show_time(const TimePair& t) { return hhmm(t.first) + "-" + hhmm(t.second); }
+
+const char* part_name(PartOfDay p) {
+  switch (p) {
+    case PartOfDay::Morning:
+      return "Morning";
+    case PartOfDay::Afternoon:
+      return "Afternoon";
+    case PartOfDay::HalfDay:
+      return "HalfDay";
+  }
+  return "?";
+}
+
+std::string status_part_name(std::uint8_t part) {
+  if (part == STATUS_WHOLE_DAY) return "whole";
+  if (part <= 2) return part_name(static_cast<PartOfDay>(part));
+  return std::to_string(part);
+}
+
+// A compact, complete picture of a parse: every entry as {text|note=|time=|part=},
+// then the cell-wide fields that are set.
+std::string describe(const CellParse& c) {
+  std::string out;
+  for (const auto& e : c.entries) {
+    out += "{" + e.text;
+    if (e.note) out += "|note=" + *e.note;
+    if (e.time) out += "|time=" + show_time(*e.time);
+    if (e.part_of_day) out += std::string("|part=") + part_name(*e.part_of_day);
+    out += "}";
+  }
+  auto add = [&](const std::string& s) { out += (out.empty() ? "" : " ") + s; };
+  if (c.note) add("note=" + *c.note);
+  if (c.time) add("time=" + show_time(*c.time));
+  if (c.status_part != NO_STATUS) {
+    add(std::string("status=") + std::string(off_kind_label(c.status)) + "/" +
+        status_part_name(c.status_part));
+  }
+  if (c.unassigned) add("open");
+  if (c.job_status) add("job");
+  if (c.part_of_day) add(std::string("part=") + part_name(*c.part_of_day));
+  return out;
+}
+
+struct ParseCase {
+  const char* text;
+  bool jobs;
+  const char* expected;
+};
+
+void check_parses(const std::vector<ParseCase>& cases) {
+  for (const auto& c : cases) {
+    EXPECT_EQ(describe(parse_cell(c.text, c.jobs)), c.expected)
+        << (c.jobs ? "jobs: " : "people: ") << c.text;
+  }
+}
+
+constexpr bool PEOPLE = false;
+constexpr bool JOBS = true;
+
+TEST(ParseCell, BlankCellGivesTheEmptyParse) {
+  for (const char* text : {"", " ", " \n\t \r\n", "\u00a0\u2003"}) {
+    EXPECT_EQ(parse_cell(text, PEOPLE), CellParse{}) << text;
+    EXPECT_EQ(parse_cell(text, JOBS), CellParse{}) << text;
+  }
+}
+
+TEST(ParseCell, DayOffStatus) {
+  check_parses({
+      {"Off", PEOPLE, "status=Off/whole"},
+      {"x", PEOPLE, "status=Off/whole job"},
+      {"PTO AM", PEOPLE, "status=PTO/Morning"},
+      {"Sick - PM", PEOPLE, "status=Sick/Afternoon"},
+      {"am sick", PEOPLE, "status=Sick/Morning"},
+      // A later day-off line wins; a dash note never replaces a status.
+      {"Off\nSick", PEOPLE, "status=Sick/whole"},
+      {"Off\nRay - sick", PEOPLE, "{Ray} status=Off/whole"},
+      {"Ray - sick\nOff", PEOPLE, "{Ray} status=Off/whole"},
+      // After a dash it is a status; in parentheses only the entry's note.
+      {"Ray - sick", PEOPLE, "{Ray} status=Sick/whole"},
+      {"Ray (sick)", PEOPLE, "{Ray|note=sick}"},
+      {"Ray - late start", PEOPLE, "{Ray|note=late start}"},
+      // A day-off name among others.
+      {"Ray, off", PEOPLE, "{Ray} status=Off/whole"},
+      {"Main St & off", JOBS, "{Main St} status=Off/whole"},
+  });
+}
+
+TEST(ParseCell, PartOfDay) {
+  check_parses({
+      {"Ray 1/2 day", PEOPLE, "{Ray|part=HalfDay}"},
+      {"Ray 1/2 Day", PEOPLE, "{Ray|part=HalfDay}"},
+      {"\u00bd", PEOPLE, "part=HalfDay"},
+      {"Ray \u00bd, Tom 1/2 day", PEOPLE, "{Ray|part=HalfDay}{Tom|part=HalfDay}"},
+      // Only the listed forms are rewritten as a unit.
+      {"Ray \u00bd Day", PEOPLE, "{Ray half day Day}"},
+      {"Ray AM", PEOPLE, "{Ray|part=Morning}"},
+      {"Ray (AM)", PEOPLE, "{Ray} part=Morning"},
+      {"Ray (pm), Tom", PEOPLE, "{Ray|part=Afternoon}{Tom}"},
+      {"Ray - PM", PEOPLE, "{Ray} part=Afternoon"},
+      {"Ray, AM", PEOPLE, "{Ray} part=Morning"},
+      {"Juan ma\u00f1ana", PEOPLE, "{Juan|part=Morning}"},
+      {"Ma\u00f1ana Juan", PEOPLE, "{Juan|part=Morning}"},
+      // The cell keeps the first part of day it meets.
+      {"Ray (AM)\nTom (PM)", PEOPLE, "{Ray}{Tom} part=Morning"},
+  });
+}
+
+TEST(ParseCell, TimeRanges) {
+  check_parses({
+      {"Ray, Tom 7am-3pm", PEOPLE, "{Ray|time=07:00-15:00}{Tom|time=07:00-15:00}"},
+      {"Ray 7am-3pm, Tom 8am-4pm", PEOPLE, "{Ray|time=07:00-15:00}{Tom|time=08:00-16:00}"},
+      // With two ranges on the line a name without its own range gets none.
+      {"Ray 7-3, Tom, Ken 8-4", PEOPLE, "{Ray|time=07:00-15:00}{Tom}{Ken|time=08:00-16:00}"},
+      {"7am-3pm", PEOPLE, "time=07:00-15:00"},
+      {"Ray @ 7-3", PEOPLE, "{Ray|time=07:00-15:00}"},
+      {"7-3 - Ray", PEOPLE, "{Ray|time=07:00-15:00}"},
+      {"Main St 0700-1530", JOBS, "{Main St|time=07:00-15:30}"},
+      // The cell keeps the first line time of a line that named nobody.
+      {"7-3\n9-5", PEOPLE, "time=07:00-15:00"},
+      {"7-3\nRay 9-5", PEOPLE, "{Ray|time=09:00-17:00} time=07:00-15:00"},
+  });
+}
+
+TEST(ParseCell, Notes) {
+  check_parses({
+      {"Ray, Tom (shop)", PEOPLE, "{Ray|note=shop}{Tom|note=shop}"},
+      // The last parenthesis of the line belongs to the whole line.
+      {"Ray (lead), Tom (shop)", PEOPLE, "{Ray|note=lead; shop}{Tom|note=shop}"},
+      {"Ray (lead), Tom - late", PEOPLE, "{Ray|note=lead; late}{Tom|note=late}"},
+      {"Main St (roof)", JOBS, "{Main St|note=roof}"},
+      {"Main St / Oak Ave (roof)", JOBS, "{Main St|note=roof}{Oak Ave|note=roof}"},
+      // A note needs a name before it.
+      {"Ray\n(shop)", PEOPLE, "{Ray}{(shop)}"},
+      // A line note that names nobody is the cell's; the last one wins.
+      {"TBD - bring ladder", PEOPLE, "note=bring ladder open"},
+      {"TBD - bring ladder\nTBD - call first", PEOPLE, "note=call first open"},
+  });
+}
+
+TEST(ParseCell, SurnameFirstKeepsOnePersonWithOrWithoutANote) {
+  ASSERT_TRUE(is_surname("smith") && !is_first_name("smith") && is_first_name("john"));
+  ASSERT_TRUE(is_first_name("taylor"));
+  check_parses({
+      {"Smith, John", PEOPLE, "{Smith, John}"},
+      // A trailing note does not turn the one person into two.
+      {"Smith, John (shop)", PEOPLE, "{Smith, John|note=shop}"},
+      {"Smith, John (shop/yard)", PEOPLE, "{Smith, John|note=shop/yard}"},
+      {"Smith, John (AM)", PEOPLE, "{Smith, John} part=Morning"},
+      {"Taylor, John (shop)", PEOPLE, "{Taylor|note=shop}{John|note=shop}"},
+  });
+}
+
+TEST(ParseCell, LinesFlagsAndModes) {
+  check_parses({
+      {"Ray\nTom", PEOPLE, "{Ray}{Tom}"},
+      {"Ray\r\nTom\r\n", PEOPLE, "{Ray}{Tom}"},
+      {"  Ray   &  Tom ", PEOPLE, "{Ray}{Tom}"},
+      {"Done", PEOPLE, "job"},
+      {"Rain day", JOBS, "job"},
+      {"TBD", PEOPLE, "open"},
+      {"need 2 guys", JOBS, "open"},
+      {"Ray, TBD", PEOPLE, "{Ray} open"},
+      {"Ray and Tom", PEOPLE, "{Ray}{Tom}"},
+      {"Ray and Tom", JOBS, "{Ray and Tom}"},
+  });
+}
+
+TEST(ParseCell, HostileTextNeverFails) {
+  // Long and odd texts give some parse without crashing or hanging.
+  std::string ranges;
+  for (int i = 0; i < 400; ++i) ranges += "0700-1530 ";
+  std::string parens(5000, '(');
+  parens += "Ray)";
+  std::string commas(20000, ',');
+  const std::string invalid = "Ray \xff\xfe (sick) 7-3";
+  for (const std::string& text : {ranges, parens, commas, invalid}) {
+    (void)parse_cell(text, PEOPLE);
+    (void)parse_cell(text, JOBS);
+  }
+  EXPECT_EQ(describe(parse_cell(commas, PEOPLE)), "");
+}
+
+// The example week as a spreadsheet program exported it: people down the side,
+// jobs in the body.
+TEST(ParseCell, ExampleWeekExport) {
+  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/example-week.utf8.csv",
+                   std::ios::binary);
+  ASSERT_TRUE(in);
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> row;
+    std::size_t begin = 0;
+    for (std::size_t at; (at = line.find(',', begin)) != std::string::npos; begin = at + 1) {
+      row.push_back(line.substr(begin, at - begin));
+    }
+    row.push_back(line.substr(begin));
+    rows.push_back(std::move(row));
+  }
+  ASSERT_EQ(rows.size(), 9u);
+
+  // Every name down the side is one person, as written.
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    EXPECT_EQ(describe(parse_cell(rows[r][0], PEOPLE)), "{" + rows[r][0] + "}");
+  }
+  const std::vector<std::string> martin = {
+      "{Oak Ridge Apts}", "{Oak Ridge Apts}", "status=PTO/whole",
+      "{Oak Ridge Apts} status=PTO/whole", "{Oak Ridge Apts}"};
+  const std::vector<std::string> richard = {
+      "{1420 Johnson St}", "{1420 Johnson St}", "{1420 Johnson St}{Smith remodel}",
+      "{Smith remodel}", "{1420 Johnson Street}"};
+  const std::vector<std::string> rick = {"", "", "", "{Parker kitchen}", ""};
+  for (std::size_t c = 0; c < 5; ++c) {
+    EXPECT_EQ(describe(parse_cell(rows[3][c + 1], JOBS)), martin[c]) << rows[3][c + 1];
+    EXPECT_EQ(describe(parse_cell(rows[1][c + 1], JOBS)), richard[c]) << rows[1][c + 1];
+    EXPECT_EQ(describe(parse_cell(rows[2][c + 1], JOBS)), rick[c]) << rows[2][c + 1];
+  }
+  EXPECT_EQ(describe(parse_cell(rows[6][3], JOBS)), "{Shop}");
+  EXPECT_EQ(describe(parse_cell(rows[7][2], JOBS)), "{Johnson job}");
+}
+
+TEST(CellStatus, WholeTextIsADayOff) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Off", "Off/whole"},
+      {"  PTO  ", "PTO/whole"},
+      {"PTO AM", "PTO/Morning"},
+      {"Sick - PM", "Sick/Afternoon"},
+      {"am sick", "Sick/Morning"},
+      {"(sick) pm", "Sick/Afternoon"},
+      {"vacation half day", "Vacation/HalfDay"},
+      {"Medio d\u00eda libre", "Off/HalfDay"},
+      {"AM", "none"},
+      {"Ray", "none"},
+      {"Ray AM", "none"},
+      {"", "none"},
+  };
+  for (const auto& c : cases) {
+    const auto s = cell_status(c.text);
+    const std::string got =
+        s ? std::string(off_kind_label(s->kind)) + "/" + status_part_name(s->part) : "none";
+    EXPECT_EQ(got, c.expected) << c.text;
+  }
+}
+
+TEST(SplitNote, FindsTheLastParenthesisAtTheEnd) {
+  struct Case {
+    const char* text;
+    const char* name;  // nullptr: no note
+    const char* note;
+  };
+  const Case cases[] = {
+      {"Ray (lead)", "Ray", "lead"},
+      {"Ray ( lead )  ", "Ray", "lead"},
+      {"Ray (a) (b)", "Ray (a)", "b"},
+      {"Ray (a(b))", "Ray (a", "b)"},
+      {"Ray (lead) x", nullptr, nullptr},
+      {"(shop)", nullptr, nullptr},
+      {"Ray ( )", nullptr, nullptr},
+      {"Ray)", nullptr, nullptr},
+      {"", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto got = split_note(c.text);
+    if (c.name == nullptr) {
+      EXPECT_FALSE(got) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(got) << c.text;
+    EXPECT_EQ(got->first, c.name) << c.text;
+    EXPECT_EQ(got->second, c.note) << c.text;
+  }
+}
+
+TEST(SplitPartOfDay, WordAtEitherEndOrAlone) {
+  struct Case {
+    const char* text;
+    const char* rest;
+    const char* part;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"AM", "", "Morning"},
+      {"Juan Ma\u00f1ana", "Juan", "Morning"},
+      {"Ma\u00f1ana Juan", "Juan", "Morning"},
+      {"Sick - PM", "Sick", "Afternoon"},
+      {"Ray,  pm", "Ray", "Afternoon"},
+      {"PM - Ray", "Ray", "Afternoon"},
+      {"AM : Ray", "Ray", "Morning"},
+      {"AM: Ray", "AM: Ray", nullptr},
+      {"Ray half day", "Ray", "HalfDay"},
+      {"Ray Half-Day", "Ray", "HalfDay"},
+      {"Ray am only", "Ray", "Morning"},
+      {"Ray Medio D\u00eda", "Ray", "HalfDay"},
+      {"Ray P.M.", "Ray", "Afternoon"},
+      {"Ray  \t Tarde ", "Ray", "Afternoon"},
+      {"Ray", "Ray", nullptr},
+      {"Ray pmx", "Ray pmx", nullptr},
+      {"Amy  Lee", "Amy Lee", nullptr},
+      {"", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto [rest, part] = split_part_of_day(c.text);
+    EXPECT_EQ(rest, c.rest) << c.text;
+    EXPECT_EQ(part ? part_name(*part) : "none", std::string(c.part ? c.part : "none")) << c.text;
+  }
+}
+
+struct SplitCase {
+  const char* text;
+  std::vector<std::string> names;
+};
+
+TEST(SplitNames, PeopleMode) {
+  ASSERT_FALSE(is_first_name("jones"));
+  const SplitCase cases[] = {
+      {"Smith, John", {"Smith, John"}},
+      {"  Smith,John  ", {"Smith,John"}},
+      {"Taylor, John", {"Taylor", "John"}},
+      {"Smith, Jones", {"Smith", "Jones"}},
+      {"Smith, John & Ken", {"Smith", "John", "Ken"}},
+      {"Mary Smith, John", {"Mary Smith", "John"}},
+      {"Smith, John (shop)", {"Smith, John (shop)"}},
+      {"Smith, John Ray (shop)", {"Smith", "John Ray (shop)"}},
+      {"Ray & Tom", {"Ray", "Tom"}},
+      {"Ray+Tom", {"Ray", "Tom"}},
+      {"Ray/Tom", {"Ray", "Tom"}},
+      {"Ray;Tom", {"Ray", "Tom"}},
+      {"Ray and Tom", {"Ray", "Tom"}},
+      {"Ray And Tom", {"Ray", "Tom"}},
+      {"Ray AND Tom", {"Ray", "Tom"}},
+      {"Ray y Tom", {"Ray", "Tom"}},
+      {"Ray Y Tom", {"Ray", "Tom"}},
+      {"Ray w/ Tom", {"Ray", "Tom"}},
+      {"Ray with Tom", {"Ray", "Tom"}},
+      {"Ray aNd Tom", {"Ray aNd Tom"}},
+      {"Ray With Tom", {"Ray With Tom"}},
+      {"Ray, Tom & Ken", {"Ray", "Tom", "Ken"}},
+      {"Ray,", {"Ray"}},
+      {", , ,", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_names(c.text, false), c.names) << c.text;
+}
+
+TEST(SplitNames, JobsModeSplitsOnlyWherePartsStandAlone) {
+  ASSERT_GE(site_score("Main St"), 0.45f);
+  ASSERT_GE(site_score("123 Main St"), 0.85f);
+  ASSERT_LT(site_score("Lee"), 0.85f);
+  const SplitCase cases[] = {
+      {"Main St / Oak Ave", {"Main St", "Oak Ave"}},
+      {"Main St;Oak Ave", {"Main St", "Oak Ave"}},
+      {"Main St + Oak Ave", {"Main St", "Oak Ave"}},
+      {"Main St+Oak Ave", {"Main St+Oak Ave"}},
+      {"AT&T Park", {"AT&T Park"}},
+      {"Main St and Oak Ave", {"Main St", "Oak Ave"}},
+      {"Main St AND Oak Ave", {"Main St AND Oak Ave"}},
+      {"Lee & Sons Construction", {"Lee & Sons Construction"}},
+      {"Main St & off", {"Main St", "off"}},
+      {"Kitchen Remodel, TBD", {"Kitchen Remodel", "TBD"}},
+      {"Main St Remodel,", {"Main St Remodel,"}},
+      {"123 Main St, Springfield, IL 62704", {"123 Main St, Springfield, IL 62704"}},
+      {"123 Main St, Suite 5", {"123 Main St", "Suite 5"}},
+      {"Ray and Tom", {"Ray and Tom"}},
+      {" / ", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_names(c.text, true), c.names) << c.text;
+}
+
+}  // namespace
+}  // namespace kestrova
