@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/utf8.h"
 #include "text.h"
 
 namespace kestrova {
@@ -147,10 +148,13 @@ std::optional<TimePair> resolve_am_pm(std::uint32_t h1, std::uint32_t m1, AmPm m
 }
 
 std::optional<TimeRange> find_time_range(std::string_view text) {
+  // Text that is not UTF-8 never matches; checking it once lets the searches
+  // below skip the check on every call.
+  if (!is_valid_utf8(text)) return std::nullopt;
   const Regex& general = general_range_pattern();
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const auto c = general.captures_at(text, pos);
+    const auto c = general.captures_at(text, pos, true);
     if (!c) break;
     const Span whole = c->span();
     // The pattern cannot match empty text, so the search always moves on.
@@ -167,7 +171,7 @@ std::optional<TimeRange> find_time_range(std::string_view text) {
   const Regex& military = military_range_pattern();
   pos = 0;
   while (pos < text.size()) {
-    const auto c = military.captures_at(text, pos);
+    const auto c = military.captures_at(text, pos, true);
     if (!c) break;
     const Span whole = c->span();
     pos = whole.end;

@@ -60,6 +60,7 @@ TEST(Regex, NonOverlappingMatches) {
 
 TEST(Regex, InvalidUtf8NeverMatches) {
   EXPECT_FALSE(Regex("a").is_match(std::string("a\xff", 2)));
+  EXPECT_TRUE(Regex("a").find_all(std::string("a\xff", 2)).empty());
 }
 
 TEST(Regex, BadPatternIsAProgrammingError) {

@@ -87,12 +87,13 @@ int Regex::group_number(std::string_view name) const {
   return r < 0 ? -1 : r;
 }
 
-bool Regex::match(std::string_view text, std::size_t start,
+bool Regex::match(std::string_view text, std::size_t start, bool utf8_checked,
                   std::vector<std::optional<Span>>* groups, Span* whole) const {
   if (start > text.size()) return false;
   pcre2_match_data* data = thread_match_data(group_count_);
+  const uint32_t options = utf8_checked ? PCRE2_NO_UTF_CHECK : 0;
   const int rc = pcre2_match(as_code(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                             start, 0, data, nullptr);
+                             start, options, data, nullptr);
   if (rc < 0) return false;  // no match, or a text that is not UTF-8
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
   whole->start = ov[0];
@@ -107,16 +108,17 @@ bool Regex::match(std::string_view text, std::size_t start,
   return true;
 }
 
-std::optional<Span> Regex::find_at(std::string_view text, std::size_t start) const {
+std::optional<Span> Regex::find_at(std::string_view text, std::size_t start, bool utf8_checked) const {
   Span whole;
-  if (!match(text, start, nullptr, &whole)) return std::nullopt;
+  if (!match(text, start, utf8_checked, nullptr, &whole)) return std::nullopt;
   return whole;
 }
 
-std::optional<Captures> Regex::captures_at(std::string_view text, std::size_t start) const {
+std::optional<Captures> Regex::captures_at(std::string_view text, std::size_t start,
+                                           bool utf8_checked) const {
   std::vector<std::optional<Span>> groups;
   Span whole;
-  if (!match(text, start, &groups, &whole)) return std::nullopt;
+  if (!match(text, start, utf8_checked, &groups, &whole)) return std::nullopt;
   return Captures(this, text, std::move(groups));
 }
 
@@ -128,10 +130,11 @@ std::vector<Span> Regex::find_all(std::string_view text) const {
 
 std::vector<Captures> Regex::captures_all(std::string_view text) const {
   std::vector<Captures> out;
+  if (!is_valid_utf8(text)) return out;
   std::size_t pos = 0;
   std::optional<std::size_t> last_end;
   while (pos <= text.size()) {
-    auto c = captures_at(text, pos);
+    auto c = captures_at(text, pos, true);
     if (!c) break;
     const Span s = c->span();
     if (s.start == s.end && last_end && *last_end == s.end) {

@@ -59,9 +59,13 @@ class Regex {
   bool is_match(std::string_view text) const { return find_at(text, 0).has_value(); }
   std::optional<Span> find(std::string_view text) const { return find_at(text, 0); }
   // Searches from byte offset start; look-behind may see what lies before it.
-  std::optional<Span> find_at(std::string_view text, std::size_t start) const;
+  // A caller that searches one text many times can check it once with
+  // is_valid_utf8 and pass utf8_checked = true (start must then be at a
+  // character boundary), which saves re-checking the text on every call.
+  std::optional<Span> find_at(std::string_view text, std::size_t start, bool utf8_checked = false) const;
   std::optional<Captures> captures(std::string_view text) const { return captures_at(text, 0); }
-  std::optional<Captures> captures_at(std::string_view text, std::size_t start) const;
+  std::optional<Captures> captures_at(std::string_view text, std::size_t start,
+                                      bool utf8_checked = false) const;
   // Successive non-overlapping matches, left to right. An empty match directly
   // after the previous match is skipped.
   std::vector<Span> find_all(std::string_view text) const;
@@ -74,7 +78,7 @@ class Regex {
 
  private:
   // Fills ovector spans; returns false on no match (or a text that is not UTF-8).
-  bool match(std::string_view text, std::size_t start,
+  bool match(std::string_view text, std::size_t start, bool utf8_checked,
              std::vector<std::optional<Span>>* groups, Span* whole) const;
 
   std::string pattern_;
