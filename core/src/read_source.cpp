@@ -3,6 +3,8 @@
 
 #include "base/utf8.h"
 #include "read.h"
+#include "read_container.h"
+#include "read_workbook.h"
 #include "text.h"
 
 namespace kestrova {
@@ -129,7 +131,8 @@ std::string decode_utf16(std::string_view bytes, bool big_endian) {
       const char16_t high = *lead;
       lead.reset();
       if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (unit - 0xDC00));
+        append_utf8(out,
+                    0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (unit - 0xDC00));
         continue;
       }
       append_utf8(out, 0xFFFD);
@@ -177,8 +180,11 @@ ReadResult read_source(const SourceInput& input) {
   const auto& file = std::get<SourceFile>(input);
   const std::string_view bytes(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
   if (bytes.empty()) return std::unexpected(ReadError::EmptyFile);
-  if (starts_with(bytes, std::string_view("PK\x03\x04", 4))) return std::unexpected(ReadError::Unreadable);
-  if (starts_with(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return std::unexpected(ReadError::Unreadable);
+  // A ZIP local-file header: xlsx, xlsm, xlsb, ods, docx or a Numbers document.
+  if (starts_with(bytes, std::string_view("PK\x03\x04", 4)))
+    return read_container(file.name, file.bytes);
+  // The OLE compound-file signature: an xls workbook.
+  if (starts_with(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return read_workbook(file.bytes);
 
   std::string decoded;
   if (starts_with(bytes, "\xEF\xBB\xBF")) {

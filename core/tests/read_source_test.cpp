@@ -1,0 +1,815 @@
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "read.h"
+#include "read_container.h"
+#include "read_numbers.h"
+#include "read_workbook.h"
+#include "read_zip.h"
+
+namespace kestrova {
+namespace {
+
+using Table = std::vector<std::vector<std::string>>;
+
+Table texts(const Sheet& s) {
+  Table out;
+  for (const auto& row : s.rows) {
+    auto& r = out.emplace_back();
+    for (const auto& c : row) r.push_back(c.text);
+  }
+  return out;
+}
+
+// Rows without their trailing blank cells, so that a delimited sheet (which
+// keeps them) compares with a workbook sheet (which drops them).
+Table trimmed(Table t) {
+  for (auto& row : t) {
+    while (!row.empty() && row.back().empty()) row.pop_back();
+  }
+  return t;
+}
+
+Bytes file_bytes(const std::string& name) {
+  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << "missing fixture " << name;
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Bytes bytes_of(std::string_view s) {
+  return Bytes(s.begin(), s.end());
+}
+
+ReadResult read_file(std::string name, std::string_view bytes) {
+  return read_source(SourceFile{std::move(name), bytes_of(bytes)});
+}
+
+ReadResult read_fixture(const std::string& name) {
+  return read_source(SourceFile{name, file_bytes(name)});
+}
+
+std::string error_name(ReadError e) {
+  switch (e) {
+    case ReadError::EmptyFile:
+      return "EmptyFile";
+    case ReadError::NotASchedule:
+      return "NotASchedule";
+    case ReadError::Unreadable:
+      return "Unreadable";
+  }
+  return "?";
+}
+
+// Everything a read gives, as one text, to compare two reads.
+std::string summary(const ReadResult& r) {
+  if (!r) return error_name(r.error());
+  std::string s = "format " + std::to_string(static_cast<int>(r->format));
+  for (const auto& sheet : r->sheets) {
+    s += "\n[" + sheet.name + "]";
+    for (const auto& row : sheet.rows) {
+      s += "\n";
+      for (const auto& c : row) s += c.text + "|";
+    }
+  }
+  for (const auto& note : r->notes) s += "\nnote: " + note;
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// A small ZIP writer: stored entries, with the method and flag fields as given,
+// so that encrypted entries and unknown methods can be made.
+struct Entry {
+  std::string name;
+  std::string data;
+  std::uint16_t method = 0;
+  std::uint16_t flags = 0;
+};
+
+void put16(std::string& out, std::uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void put32(std::string& out, std::uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+Bytes make_zip(const std::vector<Entry>& entries) {
+  std::string out, central;
+  for (const auto& e : entries) {
+    const auto crc = static_cast<std::uint32_t>(libdeflate_crc32(0, e.data.data(), e.data.size()));
+    const auto offset = static_cast<std::uint32_t>(out.size());
+    const auto size = static_cast<std::uint32_t>(e.data.size());
+    const auto name_size = static_cast<std::uint32_t>(e.name.size());
+    put32(out, 0x04034b50);
+    for (std::uint32_t v : {20u, std::uint32_t{e.flags}, std::uint32_t{e.method}, 0u, 0x21u})
+      put16(out, v);
+    put32(out, crc);
+    put32(out, size);
+    put32(out, size);
+    put16(out, name_size);
+    put16(out, 0);
+    out += e.name + e.data;
+
+    put32(central, 0x02014b50);
+    for (std::uint32_t v : {20u, 20u, std::uint32_t{e.flags}, std::uint32_t{e.method}, 0u, 0x21u})
+      put16(central, v);
+    put32(central, crc);
+    put32(central, size);
+    put32(central, size);
+    for (std::uint32_t v : {name_size, 0u, 0u, 0u, 0u}) put16(central, v);
+    put32(central, 0);
+    put32(central, offset);
+    central += e.name;
+  }
+  const auto cd_offset = static_cast<std::uint32_t>(out.size());
+  out += central;
+  put32(out, 0x06054b50);
+  for (std::uint32_t v : {0u, 0u, static_cast<std::uint32_t>(entries.size()),
+                          static_cast<std::uint32_t>(entries.size())})
+    put16(out, v);
+  put32(out, static_cast<std::uint32_t>(central.size()));
+  put32(out, cd_offset);
+  put16(out, 0);
+  return Bytes(out.begin(), out.end());
+}
+
+std::string word_doc(std::string_view body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+         std::string(body) + "</w:body></w:document>";
+}
+std::string para(std::string_view text) {
+  return "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+}
+std::string cell(std::string_view text) {
+  return "<w:tc>" + para(text) + "</w:tc>";
+}
+const std::string kTableDoc =
+    word_doc("<w:tbl><w:tr>" + cell("Crew") + cell("Mon") + "</w:tr><w:tr>" + cell("Ray") +
+             cell("Oak") + "</w:tr></w:tbl>");
+
+// ---------------------------------------------------------------------------
+// Text input and text files.
+
+TEST(ReadSource, TextInput) {
+  EXPECT_EQ(read_source(SourceText{" \n\t\u00A0\r\n"}).error(), ReadError::EmptyFile);
+  const auto book = read_source(SourceText{"Ray,Oak"});
+  ASSERT_TRUE(book);
+  ASSERT_EQ(book->sheets.size(), 1u);
+  EXPECT_EQ(book->sheets[0].name, "Pasted");
+  EXPECT_EQ(book->format, SourceFormat::Delimited);
+  EXPECT_EQ(texts(book->sheets[0]), (Table{{"Ray", "Oak"}}));
+  // The text is read untrimmed: the leading blank line stays a row.
+  const auto padded = read_source(SourceText{"  \nRay"});
+  ASSERT_TRUE(padded);
+  EXPECT_EQ(texts(padded->sheets[0]), (Table{{"  "}, {"Ray"}}));
+}
+
+Table example_week_cells() {
+  std::vector<std::string> notes;
+  const auto bytes = file_bytes("example-week.utf8.csv");
+  return texts(read_delimited(std::string(bytes.begin(), bytes.end()), "x", notes));
+}
+
+TEST(ReadSource, DelimitedFixturesAllGiveTheSameCells) {
+  const Table expected = example_week_cells();
+  ASSERT_EQ(expected.size(), 9u);
+  EXPECT_EQ(expected[0], (std::vector<std::string>{"Crew", "Mon 10/12", "Tue 10/13", "Wed 10/14",
+                                                   "Thu 10/15", "Fri 10/16"}));
+  EXPECT_EQ(expected[3][0], "Martín Chávez");
+  for (const char* name : {"example-week.utf8.csv", "example-week.utf8-bom.csv",
+                           "example-week.utf16le-bom.tsv", "example-week.utf16le-nobom.txt",
+                           "example-week.cp1252-semicolon.csv", "example-week.pipe.txt"}) {
+    const auto book = read_fixture(name);
+    ASSERT_TRUE(book) << name;
+    ASSERT_EQ(book->sheets.size(), 1u);
+    EXPECT_EQ(book->format, SourceFormat::Delimited);
+    EXPECT_EQ(book->sheets[0].name, file_stem(name)) << name;
+    EXPECT_EQ(texts(book->sheets[0]), expected) << name;
+    EXPECT_TRUE(book->notes.empty()) << name;
+  }
+}
+
+TEST(ReadSource, Recognition) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<ReadError> error;
+  };
+  const std::string printable99(99, 'a');
+  for (const Case& c : std::vector<Case>{
+           {"no bytes", "", ReadError::EmptyFile},
+           {"UTF-8 mark alone", "\xEF\xBB\xBF", ReadError::EmptyFile},
+           {"UTF-16LE mark alone", "\xFF\xFE", ReadError::EmptyFile},
+           {"UTF-16BE mark and a space", std::string("\xFE\xFF\0 ", 4), ReadError::EmptyFile},
+           {"UTF-8 mark and white space", "\xEF\xBB\xBF \r\n", ReadError::EmptyFile},
+           {"only white space", " \t\r\n", ReadError::EmptyFile},
+           {"PK without 03 04 is text", "PK,x\ny,z", std::nullopt},
+           {"PK 03 04 cut short is a broken container", std::string("PK\x03\x04", 4),
+            ReadError::Unreadable},
+           {"seven bytes of the OLE signature", "\xD0\xCF\x11\xE0\xA1\xB1\x1A",
+            ReadError::NotASchedule},
+           {"the OLE signature alone is a broken workbook", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1",
+            ReadError::Unreadable},
+           {"one byte", "x", std::nullopt},
+           {"a lone control byte", "\x01", ReadError::NotASchedule},
+           {"one vertical tab in 100 bytes", printable99 + "\x0B", std::nullopt},
+           {"two vertical tabs in 100 bytes", std::string(98, 'a') + "\x0B\x0B",
+            ReadError::NotASchedule},
+           {"form feeds never count", std::string(10, 'a') + std::string(10, '\x0C'), std::nullopt},
+           {"tabs, line feeds and returns never count", std::string(3, 'a') + "\t\t\r\n\r\n",
+            std::nullopt},
+           {"a zero byte", std::string("ab\0cdefghij", 11), ReadError::NotASchedule},
+           {"a quarter of pairs with a zero high byte", std::string("a\0bcdefg", 8) + "hijklmno",
+            ReadError::NotASchedule},
+       }) {
+    const auto r = read_file("f.txt", c.bytes);
+    if (c.error) {
+      ASSERT_FALSE(r) << c.what;
+      EXPECT_EQ(error_name(r.error()), error_name(*c.error)) << c.what;
+    } else {
+      EXPECT_TRUE(r) << c.what;
+    }
+  }
+}
+
+TEST(ReadSource, BinaryTestLooksAtTheFirst64KiBOnly) {
+  const std::size_t w = 65536;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool binary;
+  };
+  // 655 control bytes in a full window: 65,500 is not more than 65,536; 656 is.
+  std::string at_limit(w, 'a'), over_limit(w, 'a');
+  for (std::size_t i = 0; i < 655; ++i) at_limit[i * 100] = '\x0B';
+  over_limit = at_limit;
+  over_limit[w - 1] = '\x0B';
+  for (const Case& c : std::vector<Case>{
+           {"655 control bytes in the window", at_limit, false},
+           {"656 control bytes in the window", over_limit, true},
+           {"control bytes past the window", std::string(w, 'a') + std::string(5000, '\x01'),
+            false},
+           {"a zero byte past the window", std::string(w, 'a') + std::string(1, '\0'), false},
+           {"a zero byte at the window's last byte", std::string(w - 1, 'a') + std::string(1, '\0'),
+            true},
+       }) {
+    const auto r = read_file("f.txt", c.bytes);
+    EXPECT_EQ(!r && r.error() == ReadError::NotASchedule, c.binary) << c.what;
+    if (!c.binary) {
+      EXPECT_TRUE(r) << c.what;
+    }
+  }
+}
+
+// Pairs of bytes: 'z' a zero high byte ("a\0"), 'x' no zero ("ab"), 'e' a zero
+// low byte ("\0a"), '0' both zero.
+std::string pairs(std::string_view pattern) {
+  std::string out;
+  for (char p : pattern) {
+    switch (p) {
+      case 'z':
+        out += std::string("a\0", 2);
+        break;
+      case 'x':
+        out += "ab";
+        break;
+      case 'e':
+        out += std::string("\0a", 2);
+        break;
+      default:
+        out += std::string(2, '\0');
+        break;
+    }
+  }
+  return out;
+}
+
+TEST(ReadSource, Utf16GuessThresholds) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<std::string> first_cell;  // none: NotASchedule
+  };
+  for (const Case& c : std::vector<Case>{
+           // Ten pairs: more than four of them need a zero high byte.
+           {"five of ten pairs little-endian", pairs("zzzzzxxxxx"),
+            "aaaaa\u6261\u6261\u6261\u6261\u6261"},
+           {"four of ten pairs little-endian", pairs("zzzzxxxxxx"), std::nullopt},
+           {"five of ten pairs big-endian", pairs("eeeeexxxxx"),
+            "aaaaa\u6162\u6162\u6162\u6162\u6162"},
+           // Twenty pairs: fewer than two may have a zero low byte.
+           {"one pair with both bytes zero", pairs("zzzzzzzzzzzzzzzzzzz0"),
+            std::string(19, 'a') + std::string(1, '\0')},
+           {"two pairs with both bytes zero", pairs("zzzzzzzzzzzzzzzzzz00"), std::nullopt},
+           {"an odd trailing byte", pairs("zzzz") + "a", "aaaa\uFFFD"},
+       }) {
+    const auto r = read_file("f.txt", c.bytes);
+    if (!c.first_cell) {
+      ASSERT_FALSE(r) << c.what;
+      EXPECT_EQ(r.error(), ReadError::NotASchedule) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(r) << c.what;
+    EXPECT_EQ(r->sheets[0].rows.at(0).at(0).text, *c.first_cell) << c.what;
+    EXPECT_TRUE(r->notes.empty()) << c.what;
+  }
+  // Only the first 4,096 bytes are looked at: UTF-16 after them is not seen,
+  // and its zero bytes make the file binary.
+  EXPECT_EQ(read_file("f.txt", std::string(4096, 'a') + pairs("zzzzzzzz")).error(),
+            ReadError::NotASchedule);
+  // UTF-16 at the start is decoded whole, also past the window.
+  const auto long_utf16 = read_file("f.txt", pairs(std::string(2048, 'z')) + pairs("xx"));
+  ASSERT_TRUE(long_utf16);
+  EXPECT_EQ(long_utf16->sheets[0].rows.at(0).at(0).text, std::string(2048, 'a') + "\u6261\u6261");
+}
+
+TEST(ReadSource, Utf16WithoutAMarkBothOrders) {
+  const std::string le("R\0a\0y\0,\0O\0a\0k\0", 14);
+  const std::string be("\0R\0a\0y\0,\0O\0a\0k", 14);
+  for (const auto& bytes : {le, be}) {
+    const auto book = read_file("w.txt", bytes);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(texts(book->sheets[0]), (Table{{"Ray", "Oak"}}));
+  }
+  // With a mark: big-endian, and an unpaired surrogate plus an odd trailing byte.
+  const auto book = read_file("w.txt", std::string("\xFE\xFF\0R\xD8\0\0a\0", 9));
+  ASSERT_TRUE(book);
+  EXPECT_EQ(texts(book->sheets[0]), (Table{{"R\uFFFDa\uFFFD"}}));
+  EXPECT_TRUE(book->notes.empty());
+  // A surrogate pair with a little-endian mark.
+  const auto pair = read_file("w.txt", std::string("\xFF\xFEx\0\x3D\xD8\x00\xDE", 8));
+  ASSERT_TRUE(pair);
+  EXPECT_EQ(texts(pair->sheets[0]), (Table{{"x\U0001F600"}}));
+}
+
+const std::string kLossyNote = "Some characters in the file couldn't be read and show as \uFFFD.";
+
+TEST(ReadSource, Utf8Windows1252AndLossyDecoding) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string first_row;  // cells joined by "|"
+    bool note;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"only E9 before a letter: Windows-1252",
+            "Jos\xE9"
+            "a,b\x80",
+            "Joséa|b€", false},
+           {"undefined Windows-1252 bytes", "a\x81\x8D,b", "a\u0081\u008D|b", false},
+           {"damaged UTF-8 beside a valid pair",
+            "Jos\xC3\xA9,Pe\xF1"
+            "a",
+            "José|Pe\uFFFDa", true},
+           {"valid UTF-8",
+            "Jos\xC3\xA9,Pe\xC3\xB1"
+            "a",
+            "José|Peña", false},
+           {"valid UTF-8 holding U+FFFD keeps it without a note", "a\uFFFD,b", "a\uFFFD|b", false},
+           {"UTF-8 mark and valid text",
+            "\xEF\xBB\xBFPe\xC3\xB1"
+            "a,b",
+            "Peña|b", false},
+           {"UTF-8 mark and damaged text",
+            "\xEF\xBB\xBFPe\xF1"
+            "a,b",
+            "Pe\uFFFDa|b", true},
+           {"UTF-8 mark and U+FFFD in the text", "\xEF\xBB\xBF\uFFFD,b", "\uFFFD|b", true},
+       }) {
+    const auto book = read_file("w.csv", c.bytes);
+    ASSERT_TRUE(book) << c.what;
+    std::string row;
+    for (const auto& cell : book->sheets[0].rows.at(0)) row += (row.empty() ? "" : "|") + cell.text;
+    EXPECT_EQ(row, c.first_row) << c.what;
+    EXPECT_EQ(book->notes,
+              c.note ? std::vector<std::string>{kLossyNote} : std::vector<std::string>{})
+        << c.what;
+  }
+}
+
+TEST(DecodeLossy, MaximalSubpartsBecomeOneReplacementEach) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a\xE2\x82"
+            "b",
+            "a\uFFFD"
+            "b"},                                   // truncated three-byte sequence: one U+FFFD
+           {"\xF0\x80\x80", "\uFFFD\uFFFD\uFFFD"},  // F0 80 is not a valid start pair
+           {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // surrogates are not UTF-8
+           {"\xC0\xAF", "\uFFFD\uFFFD"},
+           {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+           {"x\xE2\x82", "x\uFFFD"},
+           {"\xF1\x80\x80\xE1\x80\xC2"
+            "a",
+            "\uFFFD\uFFFD\uFFFD"
+            "a"},
+           {"\xFF\xFE", "\uFFFD\uFFFD"},
+       }) {
+    std::vector<std::string> notes{"earlier"};
+    EXPECT_EQ(decode_lossy(c.in, notes), c.out);
+    EXPECT_EQ(notes, (std::vector<std::string>{"earlier", kLossyNote}));
+  }
+  std::vector<std::string> notes;
+  EXPECT_EQ(decode_lossy("ok \uFFFD", notes), "ok \uFFFD");  // a replacement already in the file
+  EXPECT_EQ(notes.size(), 1u);
+  notes.clear();
+  EXPECT_EQ(decode_lossy("Peña \U0001F600", notes), "Peña \U0001F600");
+  EXPECT_TRUE(notes.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Packages.
+
+TEST(ReadContainer, EntryNamesChooseTheReader) {
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;
+    std::string expected;  // a read error's name, or "Word"
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no entries at all", {}, "NotASchedule"},
+           {"only a text entry", {{"notes.txt", "a\nb\n"}}, "NotASchedule"},
+           {"a Word document", {{"word/document.xml", kTableDoc}}, "Word"},
+           {"Word part name in other letter case",
+            {{"Word/document.xml", kTableDoc}},
+            "NotASchedule"},
+           {"Word part name with a leading ./",
+            {{"./word/document.xml", kTableDoc}},
+            "NotASchedule"},
+           {"Word part name with a leading /", {{"/word/document.xml", kTableDoc}}, "NotASchedule"},
+           {"workbook part name in other letter case", {{"xl/Workbook.xml", "x"}}, "NotASchedule"},
+           {"workbook and Word parts: the workbook wins",
+            {{"word/document.xml", kTableDoc}, {"xl/workbook.xml", "x"}},
+            "Unreadable"},
+           {"xlsb workbook part beside a Word part",
+            {{"word/document.xml", kTableDoc}, {"xl/workbook.bin", "x"}},
+            "Unreadable"},
+           {"an OpenDocument text goes to the workbook reader",
+            {{"content.xml", "<office:document-content/>"}, {"word/document.xml", kTableDoc}},
+            "Unreadable"},
+           {"Word beats a Numbers object stream",
+            {{"Index/Document.iwa", "junk"}, {"word/document.xml", kTableDoc}},
+            "Word"},
+           {"a Numbers object stream", {{"Index/Document.iwa", "junk"}}, "Unreadable"},
+           {"a nested Numbers object stream", {{"Index/Tables/Tile.iwa", "junk"}}, "Unreadable"},
+           {"an old Numbers document", {{"Index.zip", "not a zip"}}, "Unreadable"},
+           {"the Index/ folder alone", {{"Index/", ""}}, "NotASchedule"},
+           {".iwa followed by more", {{"Index/Document.iwa.bak", "junk"}}, "NotASchedule"},
+           {".iwa outside Index/", {{"Data/Document.iwa", "junk"}}, "NotASchedule"},
+           {"Index.zip in a folder", {{"Data/Index.zip", "junk"}}, "NotASchedule"},
+       }) {
+    const Bytes zip = make_zip(c.entries);
+    const auto r = read_container("week.docx", zip);
+    if (c.expected == "Word") {
+      ASSERT_TRUE(r) << c.what << ": " << error_name(r.error());
+      EXPECT_EQ(r->format, SourceFormat::WordTable) << c.what;
+      continue;
+    }
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_EQ(error_name(r.error()), c.expected) << c.what;
+  }
+  // The workbook branch hands over the whole file and returns the workbook
+  // reader's answer unchanged.
+  const Bytes both = make_zip({{"word/document.xml", kTableDoc}, {"xl/workbook.xml", "x"}});
+  EXPECT_EQ(summary(read_container("a.xlsx", both)), summary(read_workbook(both)));
+  const Bytes numbers = make_zip({{"Index/Document.iwa", "junk"}});
+  auto package = open_zip_package(numbers);
+  ASSERT_TRUE(package);
+  EXPECT_EQ(summary(read_container("a.numbers", numbers)),
+            summary(read_numbers_document(std::move(*package))));
+}
+
+TEST(ReadContainer, WordDocuments) {
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;
+    std::string expected;  // summary()
+  };
+  const std::string empty_cells = word_doc("<w:p/><w:p><w:r><w:t> </w:t></w:r></w:p><w:tbl><w:tr>" +
+                                           cell("") + cell("\u00A0") + "</w:tr></w:tbl>");
+  for (const Case& c : std::vector<Case>{
+           {"a table",
+            {{"word/document.xml", kTableDoc}},
+            "format 2\n[crew week]\nCrew|Mon|\nRay|Oak|\n"},
+           {"a heading outside any table",
+            {{"word/document.xml", word_doc(para("Week 42"))}},
+            "format 2\n[crew week]\nWeek 42|"},
+           {"only empty paragraphs and cells", {{"word/document.xml", empty_cells}}, "EmptyFile"},
+           {"a document without a body", {{"word/document.xml", "<w:document/>"}}, "EmptyFile"},
+           {"XML that is not well-formed",
+            {{"word/document.xml", word_doc("<w:p></w:tc>")}},
+            "Unreadable"},
+           {"an encrypted part", {{"word/document.xml", kTableDoc, 0, 1}}, "Unreadable"},
+           {"an unknown compression method", {{"word/document.xml", kTableDoc, 12}}, "Unreadable"},
+       }) {
+    const Bytes zip = make_zip(c.entries);
+    EXPECT_EQ(summary(read_container("C:\\docs/crew week.docx", zip)), c.expected) << c.what;
+    // read_source hands ZIP files to the router with the file's name.
+    EXPECT_EQ(summary(read_source(SourceFile{"C:\\docs/crew week.docx", zip})), c.expected)
+        << c.what;
+  }
+}
+
+TEST(ReadContainer, DamagedPackagesAreUnreadable) {
+  const Bytes zip = make_zip({{"word/document.xml", kTableDoc}});
+  ASSERT_TRUE(read_container("a.docx", zip));
+  // Cut before the end-of-central-directory record.
+  const Bytes cut(zip.begin(), zip.end() - 10);
+  EXPECT_EQ(read_container("a.docx", cut).error(), ReadError::Unreadable);
+  EXPECT_EQ(read_source(SourceFile{"a.docx", cut}).error(), ReadError::Unreadable);
+  // Only the signature.
+  EXPECT_EQ(read_container("a.docx", Bytes{0x50, 0x4B, 0x03, 0x04}).error(), ReadError::Unreadable);
+}
+
+// ---------------------------------------------------------------------------
+// Every fixture, as its README describes it.
+
+TEST(ReadSourceFixtures, ErrorsOfDamagedFiles) {
+  struct Case {
+    const char* name;
+    ReadError error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"damaged-empty.csv", ReadError::EmptyFile},
+           {"damaged-bom-only.csv", ReadError::EmptyFile},
+           {"damaged-image.png", ReadError::NotASchedule},
+           {"damaged-random.bin", ReadError::NotASchedule},
+           {"damaged-zip-no-workbook.zip", ReadError::NotASchedule},
+           {"damaged-truncated.xlsx", ReadError::Unreadable},
+           {"third-party/numbers-parser-badindexzip.numbers", ReadError::Unreadable},
+       }) {
+    const auto r = read_fixture(c.name);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(error_name(r.error()), error_name(c.error)) << c.name;
+  }
+}
+
+TEST(ReadSourceFixtures, WordTables) {
+  const auto week = read_fixture("example-week-table.libreoffice.docx");
+  ASSERT_TRUE(week) << error_name(week.error());
+  EXPECT_EQ(week->format, SourceFormat::WordTable);
+  EXPECT_TRUE(week->notes.empty());
+  ASSERT_EQ(week->sheets.size(), 1u);
+  const Sheet& sheet = week->sheets[0];
+  EXPECT_EQ(sheet.name, "example-week-table.libreoffice");
+  // The heading paragraph, the nine table rows, the empty row after the table.
+  Table expected = example_week_cells();
+  expected[1][3] = "1420 Johnson St\nSmith remodel";
+  expected.insert(
+      expected.begin(),
+      {"Crew schedule for the week of October 12, 2026. Call the office with changes."});
+  expected.push_back({});
+  EXPECT_EQ(texts(sheet), expected);
+  EXPECT_TRUE(sheet.merged.empty());
+
+  const auto merged = read_fixture("merged-table.libreoffice.docx");
+  ASSERT_TRUE(merged) << error_name(merged.error());
+  ASSERT_EQ(merged->sheets.size(), 1u);
+  const Sheet& m = merged->sheets[0];
+  EXPECT_EQ(m.name, "merged-table.libreoffice");
+  ASSERT_GE(m.rows.size(), 6u);
+  EXPECT_EQ(m.rows[0], (Row{Cell::from_text("Week 42 crews (merged cells).")}));
+  EXPECT_EQ(m.rows[2].at(0).text, "Richard Keller");
+  EXPECT_EQ(m.rows[3].at(0).kind, CellKind::Empty);
+  // In sheet rows the paragraph comes first, so every table row is one lower.
+  const std::set<std::tuple<int, int, int, int>> want{
+      {2, 0, 3, 0}, {4, 1, 4, 5}, {5, 1, 5, 2}, {5, 4, 5, 5}};
+  std::set<std::tuple<int, int, int, int>> got;
+  for (const auto& r : m.merged)
+    got.insert({static_cast<int>(r.first_row), static_cast<int>(r.first_col),
+                static_cast<int>(r.last_row), static_cast<int>(r.last_col)});
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(texts(m)[4], (std::vector<std::string>{"Dan Lee", "Parker kitchen", "", "", "", ""}));
+}
+
+TEST(ReadSourceFixtures, NumbersDocuments) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> sheets;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"third-party/numbers-parser-test-1.numbers",
+            {"ZZZ_Sheet_1 \u2013 ZZZ_Table_1", "ZZZ_Sheet_1 \u2013 ZZZ_Table_2", "ZZZ_Sheet_2"}},
+           {"third-party/numbers-parser-issue-3.numbers", {}},
+           {"third-party/numbers-parser-issue-10.numbers", {}},
+       }) {
+    const auto r = read_fixture(c.name);
+    ASSERT_TRUE(r) << c.name << ": " << error_name(r.error());
+    EXPECT_EQ(r->format, SourceFormat::Numbers) << c.name;
+    std::vector<std::string> names;
+    for (const auto& s : r->sheets) names.push_back(s.name);
+    if (!c.sheets.empty()) {
+      EXPECT_EQ(names, c.sheets) << c.name;
+    } else {
+      EXPECT_EQ(names.size(), 1u) << c.name;
+    }
+  }
+  const auto issue3 = read_fixture("third-party/numbers-parser-issue-3.numbers");
+  ASSERT_TRUE(issue3);
+  EXPECT_EQ(trimmed(texts(issue3->sheets.at(0))), (Table{{"A", "B"}, {"2", "0"}, {"3", "1"}, {}}));
+  EXPECT_EQ(issue3->sheets[0].rows.at(1).at(0).kind, CellKind::Number);
+}
+
+// ---------------------------------------------------------------------------
+// Workbooks, through read_source: xls by its signature, the others by the
+// router.
+
+TEST(ReadSourceFixtures, ExampleWeekWorkbooksMatchTheCsv) {
+  const Table expected = trimmed(example_week_cells());
+  for (const char* name : {"example-week.gnumeric.xlsx", "example-week.gnumeric.xls",
+                           "example-week.gnumeric.biff5.xls", "example-week.gnumeric.ods",
+                           "example-week.libreoffice.xlsx", "example-week.libreoffice.xls",
+                           "example-week.libreoffice.ods", "example-week.libreoffice.xlsm"}) {
+    const auto r = read_fixture(name);
+    ASSERT_TRUE(r) << name << ": " << error_name(r.error());
+    EXPECT_EQ(r->format, SourceFormat::Spreadsheet) << name;
+    ASSERT_EQ(r->sheets.size(), 1u) << name;
+    EXPECT_EQ(r->sheets[0].name, "example-week") << name;
+    EXPECT_EQ(trimmed(texts(r->sheets[0])), expected) << name;
+    EXPECT_TRUE(r->notes.empty()) << name;
+  }
+}
+
+TEST(ReadSourceFixtures, TypedCellsWorkbooks) {
+  for (const char* name :
+       {"typed-cells.gnumeric.xlsx", "typed-cells.gnumeric.xls", "typed-cells.gnumeric.ods",
+        "typed-cells.libreoffice.xlsx", "typed-cells.libreoffice.xls",
+        "typed-cells.libreoffice.ods", "typed-cells.libreoffice.xlsm"}) {
+    const auto r = read_fixture(name);
+    ASSERT_TRUE(r) << name << ": " << error_name(r.error());
+    ASSERT_EQ(r->sheets.size(), 1u) << name;
+    const Sheet& s = r->sheets[0];
+    EXPECT_EQ(s.name, "Shifts") << name;
+    ASSERT_EQ(s.rows.size(), 9u) << name;
+    EXPECT_EQ(s.rows[1].at(0).kind, CellKind::Date) << name;
+    EXPECT_EQ(s.rows[1].at(0).text, "2026-10-12") << name;
+    EXPECT_EQ(s.rows[1].at(1).text, "Richard Keller") << name;
+    // An ods date value keeps only its date; the other formats keep the time.
+    const bool ods = std::string_view(name).ends_with(".ods");
+    EXPECT_EQ(s.rows[8].at(0).kind, ods ? CellKind::Date : CellKind::DateTime) << name;
+    EXPECT_EQ(s.rows[8].at(0).text, ods ? "2026-10-16" : "2026-10-16 07:00") << name;
+    EXPECT_EQ(s.rows[4].at(2).kind, CellKind::Empty) << name;  // nothing stored
+    EXPECT_EQ(s.rows[5].at(2).kind, CellKind::Empty) << name;  // three spaces
+    EXPECT_EQ(s.rows[7].at(5).kind, CellKind::Empty) << name;  // #N/A emptied
+    EXPECT_EQ(s.rows[6].at(5).text, "16") << name;             // a formula's cached value
+    EXPECT_EQ(s.rows[1].at(5).kind, CellKind::Number) << name;
+    EXPECT_EQ(s.rows[2].at(5).text, "7.5") << name;
+    EXPECT_EQ(
+        r->notes,
+        (std::vector<std::string>{
+            "Shifts: 1 cell with spreadsheet errors (like #REF! or #N/A) was treated as empty."}))
+        << name;
+  }
+}
+
+TEST(ReadSourceFixtures, MergedAndSheetsWorkbooks) {
+  for (const char* name : {"merged-and-sheets.gnumeric.xlsx", "merged-and-sheets.gnumeric.xls",
+                           "merged-and-sheets.gnumeric.ods", "merged-and-sheets.libreoffice.xlsx",
+                           "merged-and-sheets.libreoffice.xls", "merged-and-sheets.libreoffice.ods",
+                           "merged-and-sheets.libreoffice.xlsm"}) {
+    const auto r = read_fixture(name);
+    ASSERT_TRUE(r) << name << ": " << error_name(r.error());
+    std::vector<std::string> names;
+    for (const auto& s : r->sheets) names.push_back(s.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Notes", "Week 42", "Blank", "Old"})) << name;
+    ASSERT_EQ(r->sheets.size(), 4u) << name;
+    const Sheet& week = r->sheets[1];
+    EXPECT_EQ(week.rows.at(0).at(0).text, "Week 42 \u2014 Crew schedule") << name;
+    EXPECT_EQ(week.rows.at(2).at(0).text, "Richard Keller") << name;
+    EXPECT_EQ(trimmed(texts(r->sheets[2])), Table(trimmed(texts(r->sheets[2])).size()))
+        << name;  // all blank
+    std::set<std::tuple<int, int, int, int>> merged;
+    for (const auto& m : week.merged)
+      merged.insert({static_cast<int>(m.first_row), static_cast<int>(m.first_col),
+                     static_cast<int>(m.last_row), static_cast<int>(m.last_col)});
+    const bool has_merges = std::string_view(name).ends_with(".xls") ||
+                            std::string_view(name).ends_with(".xlsx") ||
+                            std::string_view(name).ends_with(".xlsm");
+    using Ranges = std::set<std::tuple<int, int, int, int>>;
+    const Ranges want = has_merges ? Ranges{{0, 0, 0, 5}, {2, 0, 3, 0}} : Ranges{};
+    EXPECT_EQ(merged, want) << name;
+    EXPECT_EQ(trimmed(texts(r->sheets[3])), (Table{{"Crew", "Mon 10/5", "Tue 10/6"},
+                                                   {"Dan Lee", "Parker kitchen", "Parker kitchen"},
+                                                   {"Tom Shah", "Shop", "1420 Johnson St"}}))
+        << name;
+  }
+}
+
+TEST(ReadSourceFixtures, XlsbWorkbooks) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> sheets;  // at least these, in this order
+  };
+  for (const Case& c : std::vector<Case>{
+           {"third-party/pyxlsb-dates.xlsb", {"Sheet1"}},
+           {"third-party/pyxlsb-test.xlsb", {"Test"}},
+           {"third-party/pyxlsb-test_1904.xlsb", {"Test"}},
+           {"third-party/pyxlsb-test_chart_sheet.xlsb", {"Sheet1", "Sheet3"}},
+       }) {
+    const auto r = read_fixture(c.name);
+    ASSERT_TRUE(r) << c.name << ": " << error_name(r.error());
+    EXPECT_EQ(r->format, SourceFormat::Spreadsheet) << c.name;
+    std::vector<std::string> names;
+    for (const auto& s : r->sheets) {
+      if (std::ranges::find(c.sheets, s.name) != c.sheets.end()) names.push_back(s.name);
+      EXPECT_TRUE(s.merged.empty()) << c.name;
+    }
+    EXPECT_EQ(names, c.sheets) << c.name;
+  }
+  const auto dates = read_fixture("third-party/pyxlsb-dates.xlsb");
+  ASSERT_TRUE(dates);
+  EXPECT_EQ(trimmed(texts(dates->sheets[0])),
+            (Table{{"2020-03-03"}, {"22:05"}, {"2020-03-03 22:05"}}));
+}
+
+TEST(ReadSourceFixtures, BadSheetXmlIsUnreadable) {
+  const auto r = read_fixture("damaged-bad-sheet-xml.xlsx");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), ReadError::Unreadable);
+}
+
+// ---------------------------------------------------------------------------
+// Every prefix of real files is read without a crash or a hang. Small files are
+// cut at every length; the larger Numbers document with a stride.
+
+TEST(ReadSourceTruncation, EveryPrefixOfSmallFiles) {
+  struct Case {
+    const char* name;
+    std::size_t stride;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"example-week.libreoffice.xlsx", 1},
+           {"example-week.gnumeric.xls", 1},
+           {"example-week.gnumeric.ods", 1},
+           {"merged-table.libreoffice.docx", 1},
+           {"third-party/numbers-parser-issue-3.numbers", 97},
+       }) {
+    const Bytes whole = file_bytes(c.name);
+    ASSERT_FALSE(whole.empty()) << c.name;
+    std::size_t read = 0;
+    for (std::size_t n = 0; n < whole.size(); n += c.stride) {
+      const auto r = read_source(SourceFile{c.name, Bytes(whole.begin(), whole.begin() + n)});
+      if (r) {
+        if (n >= 4) ++read;  // one to three bytes are read as text
+        EXPECT_FALSE(r->sheets.empty()) << c.name << " cut at " << n;
+      }
+    }
+    // A ZIP cut anywhere after its signature lacks its directory and is unreadable.
+    if (whole[0] == 0x50) {
+      EXPECT_EQ(read, 0u) << c.name;
+    }
+  }
+}
+
+// The central directory of a package stays whole while its entries' bytes are
+// zeroed from a point on: every reader then meets parts that are missing,
+// damaged or cut mid-way behind a directory that still lists them.
+TEST(ReadSourceTruncation, PackagesWithEntriesZeroedFromAnyPoint) {
+  struct Case {
+    const char* name;
+    std::size_t stride;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"example-week.libreoffice.xlsx", 5},
+           {"example-week.gnumeric.ods", 5},
+           {"merged-table.libreoffice.docx", 5},
+           {"third-party/pyxlsb-test.xlsb", 7},
+           {"third-party/numbers-parser-issue-3.numbers", 97},
+       }) {
+    const Bytes whole = file_bytes(c.name);
+    ASSERT_GE(whole.size(), 22u) << c.name;
+    const std::size_t end_record = whole.size() - 22;  // these files carry no archive comment
+    ASSERT_EQ(whole[end_record], 0x50) << c.name;
+    ASSERT_EQ(whole[end_record + 1], 0x4B) << c.name;
+    const std::size_t directory = whole[end_record + 16] | (whole[end_record + 17] << 8) |
+                                  (whole[end_record + 18] << 16) |
+                                  (std::size_t{whole[end_record + 19]} << 24);
+    ASSERT_LT(directory, end_record) << c.name;
+    ASSERT_TRUE(read_source(SourceFile{c.name, whole})) << c.name;
+    for (std::size_t n = 4; n < directory; n += c.stride) {
+      Bytes damaged = whole;
+      std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(n),
+                damaged.begin() + static_cast<std::ptrdiff_t>(directory), 0);
+      const auto r = read_source(SourceFile{c.name, damaged});
+      if (r) {
+        EXPECT_FALSE(r->sheets.empty()) << c.name << " zeroed from " << n;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "spreadsheet.h"
+#include "xlsb_records.h"
+#include "zip_writer.h"
+
+namespace kestrova::spreadsheet {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ---------------------------------------------------------------------------
+// Writing BIFF12 records.
+
+Bytes le(std::uint64_t v, int n) {
+  Bytes b;
+  for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  return b;
+}
+Bytes u16(std::uint16_t v) { return le(v, 2); }
+Bytes u32(std::uint32_t v) { return le(v, 4); }
+Bytes f64(double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  return le(bits, 8);
+}
+Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+Bytes wstr(std::u16string_view s) {
+  Bytes b = u32(static_cast<std::uint32_t>(s.size()));
+  for (char16_t c : s) {
+    b.push_back(static_cast<std::uint8_t>(c));
+    b.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  return b;
+}
+
+Bytes rec(std::uint32_t type, const Bytes& data) {
+  Bytes out;
+  out.push_back(static_cast<std::uint8_t>((type & 0x7F) | (type > 0x7F ? 0x80 : 0)));
+  if (type > 0x7F) out.push_back(static_cast<std::uint8_t>(type >> 7));
+  std::size_t n = data.size();
+  do {
+    out.push_back(static_cast<std::uint8_t>((n & 0x7F) | (n > 0x7F ? 0x80 : 0)));
+    n >>= 7;
+  } while (n > 0);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+Bytes part(std::initializer_list<Bytes> records) { return cat(records); }
+Bytes cell(std::uint32_t col, std::uint32_t style) { return cat({u32(col), u32(style)}); }
+Bytes row(std::uint32_t r) { return rec(0x0000, cat({u32(r), Bytes(21, 0)})); }
+Bytes sheet_data(std::initializer_list<Bytes> records) {
+  Bytes out = cat({rec(0x0081, {}), rec(0x0094, Bytes(16, 0)), rec(0x0091, {})});
+  for (const auto& r : records) out.insert(out.end(), r.begin(), r.end());
+  const Bytes end = cat({rec(0x0092, {}), rec(0x0082, {})});
+  out.insert(out.end(), end.begin(), end.end());
+  return out;
+}
+
+Value at(const Range& r, std::uint32_t row_index, std::uint32_t col) {
+  if (row_index < r.top || col < r.left || row_index >= r.top + r.height || col >= r.left + r.width) return Empty{};
+  return r.cells[(row_index - r.top) * r.width + (col - r.left)];
+}
+
+// ---------------------------------------------------------------------------
+// Real files.
+
+Bytes fixture(const std::string& name) {
+  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/third-party/" + name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool serial_near(const Value& v, double want) {
+  const auto* s = std::get_if<DateTimeSerial>(&v);
+  return s != nullptr && !s->duration && std::abs(s->value - want) < 1e-5;
+}
+
+TEST(XlsbFixtures, TestWorkbookInBothDateSystemsReadsTheSameValues) {
+  // The 1904 file stores its dates 1462 days lower; both must arrive in the 1900 count.
+  for (const char* name : {"pyxlsb-test.xlsb", "pyxlsb-test_1904.xlsb"}) {
+    SCOPED_TRACE(name);
+    const Bytes bytes = fixture(name);
+    auto wb = open_workbook(bytes);
+    ASSERT_TRUE(wb) << wb.error();
+    EXPECT_EQ((*wb)->kind(), WorkbookKind::Xlsb);
+    ASSERT_EQ((*wb)->sheets().size(), 1u);
+    EXPECT_EQ((*wb)->sheets()[0].name, "Test");
+    EXPECT_FALSE((*wb)->sheets()[0].hidden);
+    auto r = (*wb)->sheet_range("Test");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->height, 5u);
+    EXPECT_EQ(r->width, 8u);
+    const std::vector<Value> row1 = {Text{"A"}, Text{"B"}, Text{"A"}, Text{"B"}, Empty{}};
+    for (std::uint32_t c = 0; c < row1.size(); ++c) EXPECT_EQ(at(*r, 0, c), row1[c]) << c;
+    const double numbers[] = {1, 42.1337, -1, -42.1337};
+    for (std::uint32_t c = 0; c < 8; ++c) EXPECT_EQ(at(*r, 1, c), Value{Float{numbers[c % 4]}}) << c;
+    const std::vector<Value> row3 = {Boolean{true}, Boolean{false}, Boolean{true}, Boolean{false}};
+    for (std::uint32_t c = 0; c < row3.size(); ++c) EXPECT_EQ(at(*r, 2, c), row3[c]) << c;
+    const std::vector<Value> row4 = {ErrorValue{0}, ErrorValue{5}, ErrorValue{0}, ErrorValue{5}};
+    for (std::uint32_t c = 0; c < row4.size(); ++c) EXPECT_EQ(at(*r, 3, c), row4[c]) << c;
+    for (std::uint32_t c : {0u, 3u}) EXPECT_TRUE(serial_near(at(*r, 4, c), 43096)) << c;
+    for (std::uint32_t c : {1u, 4u}) EXPECT_TRUE(serial_near(at(*r, 4, c), 0.754167)) << "times stay times " << c;
+    for (std::uint32_t c : {2u, 5u}) EXPECT_EQ(std::floor(std::get<DateTimeSerial>(at(*r, 4, c)).value), 43096) << c;
+    auto merged = (*wb)->merged_regions("Test");
+    ASSERT_TRUE(merged);
+    EXPECT_TRUE(merged->empty());
+  }
+}
+
+TEST(XlsbFixtures, DatesUseBuiltInFormats) {
+  const Bytes bytes = fixture("pyxlsb-dates.xlsb");
+  auto wb = open_workbook(bytes);
+  ASSERT_TRUE(wb) << wb.error();
+  auto r = (*wb)->sheet_range("Sheet1");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(serial_near(at(*r, 0, 0), 43893));
+  EXPECT_TRUE(serial_near(at(*r, 1, 0), 0.920139));
+  EXPECT_TRUE(serial_near(at(*r, 2, 0), 43893.920139));
+}
+
+TEST(XlsbFixtures, ChartSheetsAreLeftOut) {
+  const Bytes bytes = fixture("pyxlsb-test_chart_sheet.xlsb");
+  auto wb = open_workbook(bytes);
+  ASSERT_TRUE(wb) << wb.error();
+  std::vector<std::string> names;
+  for (const auto& s : (*wb)->sheets()) names.push_back(s.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Sheet1", "Sheet3"}));
+  for (const char* name : {"Sheet1", "Sheet3"}) {
+    auto r = (*wb)->sheet_range(name);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(at(*r, 0, 0), Value{Text{std::string(name) + " A1"}});
+  }
+  EXPECT_FALSE((*wb)->sheet_range("Chart1"));
+}
+
+TEST(XlsbFixtures, CutPackagesFailCleanly) {
+  const Bytes whole = fixture("pyxlsb-test.xlsb");
+  for (std::size_t keep : {whole.size() / 2, whole.size() - 30, std::size_t{100}}) {
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+    EXPECT_FALSE(open_workbook(cut)) << keep;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Packages put together here.
+
+std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+const char* const kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+std::string relationships(const std::vector<std::array<std::string, 3>>& rels) {
+  std::string xml = R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+  for (const auto& [id, type, target] : rels) {
+    xml += "<Relationship Id=\"" + id + "\" Type=\"" + kRel + type + "\" Target=\"" + target + "\"/>";
+  }
+  return xml + "</Relationships>";
+}
+
+TEST(XlsbPackage, FollowsRelationshipsAndSkipsChartSheets) {
+  const Bytes workbook = part({rec(0x0083, {}), rec(0x0099, u32(1)),
+                               rec(0x009C, cat({u32(0), u32(1), wstr(u"rId1"), wstr(u"Data")})),
+                               rec(0x009C, cat({u32(0), u32(2), wstr(u"rId2"), wstr(u"Chart")})),
+                               rec(0x009C, cat({u32(1), u32(3), wstr(u"rId3"), wstr(u"Gone")})), rec(0x0084, {})});
+  const Bytes strings = part({rec(0x009F, cat({u32(1), u32(1)})), rec(0x0013, cat({{0}, wstr(u"Oak Ridge")}))});
+  const Bytes styles = part({rec(0x0269, u32(2)), rec(0x002F, cat({u16(0), u16(0), Bytes(12, 0)})),
+                             rec(0x002F, cat({u16(0), u16(14), Bytes(12, 0)})), rec(0x026A, {})});
+  const Bytes sheet = sheet_data({row(1), rec(0x0007, cat({cell(0, 0), u32(0)})),
+                                  rec(0x0002, cat({cell(1, 1), u32((41634u << 2) | 2)}))});
+  const std::string rels = relationships({{"rId1", "worksheet", "/xl/worksheets/data.bin"},
+                                          {"rId2", "chartsheet", "chartsheets/sheet1.bin"},
+                                          {"rId3", "worksheet", "./worksheets/../worksheets/missing.bin"},
+                                          {"rId4", "sharedStrings", "sharedStrings.bin"},
+                                          {"rId5", "styles", "styles.bin"}});
+  const Bytes package = testing::make_zip({{"xl/workbook.bin", text(workbook)},
+                                           {"xl/_rels/workbook.bin.rels", rels},
+                                           {"xl/worksheets/data.bin", text(sheet)},
+                                           {"xl/sharedStrings.bin", text(strings)},
+                                           {"xl/styles.bin", text(styles)}});
+  auto wb = open_workbook(package);
+  ASSERT_TRUE(wb) << wb.error();
+  ASSERT_EQ((*wb)->sheets().size(), 2u);
+  EXPECT_EQ((*wb)->sheets()[0].name, "Data");
+  EXPECT_EQ((*wb)->sheets()[1].name, "Gone");
+  EXPECT_TRUE((*wb)->sheets()[1].hidden);
+  auto r = (*wb)->sheet_range("Data");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(at(*r, 1, 0), Value{Text{"Oak Ridge"}});
+  EXPECT_EQ(at(*r, 1, 1), (Value{DateTimeSerial{41634 + 1462, false}}));
+  EXPECT_FALSE((*wb)->sheet_range("Gone")) << "its part is missing";
+
+  // Relationships that are not well-formed, or missing, fail the workbook.
+  EXPECT_FALSE(open_workbook(testing::make_zip({{"xl/workbook.bin", text(workbook)},
+                                                {"xl/_rels/workbook.bin.rels", "<Relationships><Relationship"}})));
+  EXPECT_FALSE(open_workbook(testing::make_zip({{"xl/workbook.bin", text(workbook)}})));
+  // A damaged workbook part fails it too.
+  EXPECT_FALSE(open_workbook(testing::make_zip({{"xl/workbook.bin", text(Bytes{0x9C, 0x01, 0x20})},
+                                                {"xl/_rels/workbook.bin.rels", rels}})));
+}
+
+// ---------------------------------------------------------------------------
+// Records, one behaviour at a time.
+
+TEST(XlsbRecords, HeadersUseSevenBitGroups) {
+  // A two-byte type (0x0269) and a two-byte size (200).
+  const Bytes data(200, 7);
+  const Bytes bytes = cat({rec(0x0269, data), rec(0x0001, {})});
+  xlsb::RecordReader reader(bytes);
+  auto first = reader.next();
+  ASSERT_TRUE(first && *first);
+  EXPECT_EQ((*first)->type, 0x0269u);
+  EXPECT_EQ((*first)->data.size(), 200u);
+  auto second = reader.next();
+  ASSERT_TRUE(second && *second);
+  EXPECT_EQ((*second)->type, 1u);
+  auto end = reader.next();
+  ASSERT_TRUE(end);
+  EXPECT_FALSE(*end);
+
+  const Bytes bad[] = {
+      {0x81},                    // type cut off
+      {0x81, 0x81, 0x81, 0x00},  // type of three bytes
+      {0x01, 0x85},              // size cut off
+      {0x01, 0x80, 0x80, 0x80, 0x80, 0x01},  // size of five bytes
+      {0x01, 0x05, 0x00},        // size past the part
+  };
+  for (const auto& b : bad) {
+    xlsb::RecordReader r(b);
+    EXPECT_FALSE(r.next()) << b.size();
+  }
+}
+
+TEST(XlsbRecords, WorkbookPartListsSheetsWithStatesAndDateSystem) {
+  const Bytes wb = part({rec(0x0083, {}), rec(0x0099, cat({u32(1), u32(0)})),
+                         rec(0x009C, cat({u32(0), u32(1), wstr(u"rId1"), wstr(u"Shown")})),
+                         rec(0x009C, cat({u32(1), u32(2), wstr(u"rId2"), wstr(u"Hidden")})),
+                         rec(0x009C, cat({u32(2), u32(3), u32(0xFFFFFFFF), wstr(u"Très caché")})),
+                         rec(0x0084, {})});
+  auto got = xlsb::read_workbook_part(wb);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_TRUE(got->date1904);
+  ASSERT_EQ(got->sheets.size(), 3u);
+  EXPECT_EQ(got->sheets[0].name, "Shown");
+  EXPECT_EQ(got->sheets[0].relationship, "rId1");
+  EXPECT_FALSE(got->sheets[0].hidden);
+  EXPECT_TRUE(got->sheets[1].hidden);
+  EXPECT_EQ(got->sheets[2].name, "Très caché");
+  EXPECT_EQ(got->sheets[2].relationship, "");
+  EXPECT_TRUE(got->sheets[2].hidden);
+
+  // A name whose length runs past its record fails the workbook.
+  const Bytes damaged = part({rec(0x009C, cat({u32(0), u32(1), wstr(u"rId1"), u32(1000), u16('A')}))});
+  EXPECT_FALSE(xlsb::read_workbook_part(damaged));
+}
+
+TEST(XlsbRecords, OnlyCellFormatsIndexCells) {
+  // cellStyleXfs first (date format 14, must not count), then cellXfs: General,
+  // custom elapsed, custom date, built-in 22, a redefined built-in 14.
+  const Bytes styles = part({rec(0x002C, cat({u16(164), wstr(u"[h]:mm")})), rec(0x002C, cat({u16(165), wstr(u"d/m/yyyy")})),
+                             rec(0x002C, cat({u16(14), wstr(u"0.00")})),
+                             rec(0x0272, u32(1)), rec(0x002F, cat({u16(0xFFFF), u16(14), Bytes(12, 0)})), rec(0x0273, {}),
+                             rec(0x0269, u32(5)), rec(0x002F, cat({u16(0), u16(0), Bytes(12, 0)})),
+                             rec(0x002F, cat({u16(0), u16(164), Bytes(12, 0)})),
+                             rec(0x002F, cat({u16(0), u16(165), Bytes(12, 0)})),
+                             rec(0x002F, cat({u16(0), u16(22), Bytes(12, 0)})),
+                             rec(0x002F, cat({u16(0), u16(14), Bytes(12, 0)})), rec(0x026A, {})});
+  auto got = xlsb::read_cell_formats(styles);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(*got, (std::vector<NumberFormatKind>{NumberFormatKind::Plain, NumberFormatKind::Duration,
+                                                 NumberFormatKind::DateTime, NumberFormatKind::DateTime,
+                                                 NumberFormatKind::Plain}));
+}
+
+TEST(XlsbRecords, SharedStringsSkipTheirOptionByte) {
+  const Bytes sst = part({rec(0x009F, cat({u32(2), u32(2)})), rec(0x0013, cat({{0}, wstr(u"Dan Lee")})),
+                          rec(0x0013, cat({{1}, wstr(u"Inés"), u32(0)})), rec(0x00A0, {})});
+  auto got = xlsb::read_shared_strings(sst);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(*got, (std::vector<std::string>{"Dan Lee", "Inés"}));
+  EXPECT_FALSE(xlsb::read_shared_strings(part({rec(0x0013, cat({{0}, u32(5), u16('x')}))})));
+}
+
+TEST(XlsbRecords, WorksheetCellsOfEveryKind) {
+  const std::vector<std::string> strings = {"shared"};
+  const std::vector<NumberFormatKind> formats = {NumberFormatKind::Plain, NumberFormatKind::DateTime,
+                                                 NumberFormatKind::Duration};
+  const Bytes sheet = sheet_data({
+      row(2),
+      rec(0x0001, cell(0, 1)),                                  // blank: no value, no extent
+      rec(0x0002, cat({cell(1, 0), u32((7u << 2) | 2)})),      // RK integer
+      rec(0x0002, cat({cell(2, 0), u32((1234u << 2) | 3)})),   // RK integer / 100
+      rec(0x0002, cat({cell(3, 1), u32((41634u << 2) | 2)})),  // RK date
+      rec(0x0005, cat({cell(4, 0), f64(0.1)})),
+      rec(0x0005, cat({cell(5, 2), f64(1.5)})),  // duration
+      rec(0x0003, cat({cell(6, 0), {0x2A}})),
+      rec(0x0004, cat({cell(7, 0), {1}})),
+      row(3),
+      rec(0x0007, cat({cell(1, 0), u32(0)})),
+      rec(0x0006, cat({cell(2, 0), wstr(u"inline")})),
+      rec(0x003E, cat({cell(3, 0), {0}, wstr(u"rich"), u32(0)})),
+      rec(0x0008, cat({cell(4, 0), wstr(u"=text"), u16(0), u32(0)})),
+      rec(0x0009, cat({cell(5, 1), f64(41634.5), u16(0), u32(0)})),
+      rec(0x000A, cat({cell(6, 0), {0}, u16(0), u32(0)})),
+      rec(0x000B, cat({cell(7, 0), {0x07}, u16(0), u32(0)})),
+      rec(0x0005, cat({cell(8, 99), f64(2)})),  // a style index past the table is General
+  });
+  for (bool date1904 : {false, true}) {
+    SCOPED_TRACE(date1904);
+    auto r = xlsb::read_worksheet(sheet, xlsb::SheetContext{strings, formats, date1904});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->top, 2u);
+    EXPECT_EQ(r->left, 1u);
+    EXPECT_EQ(r->height, 2u);
+    EXPECT_EQ(r->width, 8u);
+    const double shift = date1904 ? 1462 : 0;
+    const std::vector<Value> row2 = {Float{7}, Float{12.34}, DateTimeSerial{41634 + shift, false}, Float{0.1},
+                                     DateTimeSerial{1.5, true}, ErrorValue{1}, Boolean{true}};
+    for (std::uint32_t c = 0; c < row2.size(); ++c) EXPECT_EQ(at(*r, 2, c + 1), row2[c]) << c;
+    const std::vector<Value> row3 = {Text{"shared"}, Text{"inline"}, Text{"rich"}, Text{"=text"},
+                                     DateTimeSerial{41634.5 + shift, false}, Boolean{false}, ErrorValue{0}, Float{2}};
+    for (std::uint32_t c = 0; c < row3.size(); ++c) EXPECT_EQ(at(*r, 3, c + 1), row3[c]) << c;
+  }
+}
+
+TEST(XlsbRecords, DamagedWorksheetsFail) {
+  const std::vector<std::string> strings = {"only"};
+  const std::vector<NumberFormatKind> formats;
+  struct Case {
+    const char* what;
+    Bytes sheet;
+  };
+  const Case cases[] = {
+      {"shared string index past the table", sheet_data({row(0), rec(0x0007, cat({cell(0, 0), u32(1)}))})},
+      {"cell before any row", sheet_data({rec(0x0005, cat({cell(0, 0), f64(1)}))})},
+      {"short number cell", sheet_data({row(0), rec(0x0005, cat({cell(0, 0), u32(1)}))})},
+      {"string longer than its record", sheet_data({row(0), rec(0x0006, cat({cell(0, 0), u32(0x7FFFFFFF), u16('a')}))})},
+      {"row past the last row", sheet_data({row(0x100000)})},
+      {"column past the last column", sheet_data({row(0), rec(0x0005, cat({cell(0x4000, 0), f64(1)}))})},
+      {"used range beyond the cap",
+       sheet_data({row(0), rec(0x0005, cat({cell(0, 0), f64(1)})), row(1000000), rec(0x0005, cat({cell(16000, 0), f64(1)}))})},
+      {"record cut off", [] {
+         Bytes b = sheet_data({row(0), rec(0x0005, cat({cell(0, 0), f64(1)}))});
+         b.resize(b.size() - 8);
+         return b;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(xlsb::read_worksheet(c.sheet, xlsb::SheetContext{strings, formats, false}));
+  }
+  // Cells outside the sheet data (none should be there) are not read.
+  const Bytes outside = cat({rec(0x0005, cat({cell(0, 0), f64(1)})), sheet_data({})});
+  auto r = xlsb::read_worksheet(outside, xlsb::SheetContext{strings, formats, false});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->cells.empty());
+}
+
+}  // namespace
+}  // namespace kestrova::spreadsheet

@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <tuple>
+#include <iterator>
+
+#include "formats.h"
+#include "number_format.h"
+#include "sheet_cells.h"
+#include "spreadsheet.h"
+#include "zip_writer.h"
+
+namespace kestrova::spreadsheet {
+namespace {
+
+using testing::make_xlsx;
+using testing::sheet_xml;
+using testing::XlsxSheet;
+
+std::vector<std::uint8_t> fixture(const std::string& name) {
+  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Value at(const Range& r, std::uint32_t row, std::uint32_t col) {
+  if (row < r.top || col < r.left || row >= r.top + r.height || col >= r.left + r.width) return Empty{};
+  return r.cells[(row - r.top) * r.width + (col - r.left)];
+}
+
+std::unique_ptr<WorkbookReader> open(const std::vector<std::uint8_t>& bytes) {
+  auto reader = open_workbook(bytes);
+  if (!reader) {
+    ADD_FAILURE() << reader.error();
+    return nullptr;
+  }
+  return std::move(*reader);
+}
+
+double serial(const Value& v) {
+  const auto* s = std::get_if<DateTimeSerial>(&v);
+  EXPECT_TRUE(s != nullptr && !s->duration);
+  return s ? s->value : -1;
+}
+
+TEST(NumberFormat, BuiltinIds) {
+  const std::vector<std::pair<std::uint32_t, NumberFormatKind>> cases = {
+      {0, NumberFormatKind::Plain},     {2, NumberFormatKind::Plain},     {13, NumberFormatKind::Plain},
+      {14, NumberFormatKind::DateTime}, {18, NumberFormatKind::DateTime}, {22, NumberFormatKind::DateTime},
+      {23, NumberFormatKind::Plain},    {45, NumberFormatKind::DateTime}, {46, NumberFormatKind::Duration},
+      {47, NumberFormatKind::DateTime}, {49, NumberFormatKind::Plain},    {164, NumberFormatKind::Plain},
+  };
+  for (const auto& [id, kind] : cases) EXPECT_EQ(builtin_format_kind(id), kind) << id;
+}
+
+TEST(NumberFormat, Codes) {
+  const std::vector<std::pair<std::string, NumberFormatKind>> cases = {
+      {"General", NumberFormatKind::Plain},
+      {"0.00", NumberFormatKind::Plain},
+      {"#,##0 \"days\"", NumberFormatKind::Plain},     // letters inside quotes are literal
+      {"0\\h", NumberFormatKind::Plain},               // an escaped letter is literal
+      {"[Red]0.00;[Blue]-0.00", NumberFormatKind::Plain},  // colours are not tokens
+      {"#,##0.00 [$EUR-407]", NumberFormatKind::Plain},  // locale brackets neither
+      {"_-* #,##0_-;-* #,##0_-", NumberFormatKind::Plain},  // padding and fill characters
+      {"\"TRUE\";\"TRUE\";\"FALSE\"", NumberFormatKind::Plain},
+      {"0;0;\"d\"", NumberFormatKind::Plain},
+      {"0;[h]:mm", NumberFormatKind::Plain},  // only the first section counts
+      {"yyyy-mm-dd", NumberFormatKind::DateTime},
+      {"yyyy\\-mm\\-dd\\ hh:mm", NumberFormatKind::DateTime},
+      {"hh:mm", NumberFormatKind::DateTime},
+      {"h:mm AM/PM", NumberFormatKind::DateTime},
+      {"[$-409]d-mmm-yy", NumberFormatKind::DateTime},
+      {"DD/MM/YYYY", NumberFormatKind::DateTime},
+      {"[h]:mm", NumberFormatKind::Duration},
+      {"[HH]:MM:SS", NumberFormatKind::Duration},
+      {"[mm]:ss", NumberFormatKind::Duration},
+      {"[Red][h]:mm", NumberFormatKind::Duration},
+      {"\"unclosed", NumberFormatKind::Plain},
+      {"d[unclosed", NumberFormatKind::DateTime},
+  };
+  for (const auto& [code, kind] : cases) EXPECT_EQ(format_code_kind(code), kind) << code;
+}
+
+TEST(CellRef, Parse) {
+  struct Case {
+    std::string ref;
+    bool ok;
+    std::uint32_t row, col;
+  };
+  const std::vector<Case> cases = {
+      {"A1", true, 0, 0},          {"C5", true, 4, 2},      {"$B$2", true, 1, 1}, {"aa10", true, 9, 26},
+      {"XFD1048576", true, 1048575, 16383},                 {"XFE1", false, 0, 0}, {"A1048577", false, 0, 0},
+      {"A0", false, 0, 0},         {"1A", false, 0, 0},     {"A", false, 0, 0},   {"", false, 0, 0},
+      {"AAAA1", false, 0, 0},      {"A1x", false, 0, 0},    {"A99999999999", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto r = parse_cell_ref(c.ref);
+    ASSERT_EQ(r.has_value(), c.ok) << c.ref;
+    if (r) {
+      EXPECT_EQ(r->row, c.row) << c.ref;
+      EXPECT_EQ(r->col, c.col) << c.ref;
+    }
+  }
+}
+
+TEST(CellCollector, OrderedSpreadAndUnorderedPlacement) {
+  struct Case {
+    std::string name;
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, double>> adds;
+    std::uint32_t top, left, height, width;
+    std::vector<double> expected;  // row-major, 0 for an empty slot
+  };
+  const std::vector<Case> cases = {
+      {"reading order with gaps", {{1, 1, 1}, {1, 3, 2}, {3, 2, 3}}, 1, 1, 3, 3, {1, 0, 2, 0, 0, 0, 0, 3, 0}},
+      {"dense", {{0, 0, 1}, {0, 1, 2}, {1, 0, 3}, {1, 1, 4}}, 0, 0, 2, 2, {1, 2, 3, 4}},
+      {"rows backwards", {{5, 0, 1}, {4, 1, 2}, {4, 0, 3}}, 4, 0, 2, 2, {3, 2, 1, 0}},
+      {"a later value wins", {{0, 0, 1}, {0, 1, 2}, {0, 0, 3}}, 0, 0, 1, 2, {3, 2}},
+  };
+  for (const auto& c : cases) {
+    CellCollector cells;
+    for (const auto& [r, col, v] : c.adds) ASSERT_TRUE(cells.add(r, col, Float{v})) << c.name;
+    ASSERT_TRUE(cells.add(9, 9, Empty{})) << c.name;  // empty values take no room
+    const auto range = cells.finish();
+    ASSERT_TRUE(range) << c.name;
+    EXPECT_EQ(std::tie(range->top, range->left, range->height, range->width),
+              std::tie(c.top, c.left, c.height, c.width))
+        << c.name;
+    std::vector<Value> expected;
+    for (const double v : c.expected) expected.push_back(v == 0 ? Value{Empty{}} : Value{Float{v}});
+    EXPECT_EQ(range->cells, expected) << c.name;
+  }
+  CellCollector far;
+  EXPECT_TRUE(far.add(0, 0, Float{1}));
+  EXPECT_FALSE(far.add(1048575, 16383, Float{2}));  // the box would pass the cap
+}
+
+class TypedCells : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TypedCells, ValuesAndKinds) {
+  const auto bytes = fixture(GetParam());
+  auto reader = open(bytes);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->kind(), WorkbookKind::Xlsx);
+  ASSERT_EQ(reader->sheets().size(), 1u);
+  EXPECT_EQ(reader->sheets()[0].name, "Shifts");
+  const auto range = reader->sheet_range("Shifts");
+  ASSERT_TRUE(range) << range.error();
+  EXPECT_EQ(range->top, 0u);
+  EXPECT_EQ(range->left, 0u);
+  EXPECT_EQ(range->height, 9u);
+  EXPECT_EQ(range->width, 7u);
+
+  EXPECT_EQ(at(*range, 0, 0), Value{Text{"Date"}});
+  EXPECT_EQ(at(*range, 2, 1), Value{Text{"Martín Chávez"}});
+  EXPECT_DOUBLE_EQ(serial(at(*range, 1, 0)), 46307.0);  // 2026-10-12
+  EXPECT_NEAR(serial(at(*range, 8, 0)), 46311.2916667, 1e-6);
+  EXPECT_NEAR(serial(at(*range, 1, 3)), 7.0 / 24, 1e-9);   // 07:00
+  EXPECT_NEAR(serial(at(*range, 3, 4)), 2.0 / 24, 1e-9);   // 02:00
+  EXPECT_EQ(at(*range, 4, 2), Value{Empty{}});              // C5 has no cell
+  const Value c6_value = at(*range, 5, 2);  // three spaces
+  const auto c6 = std::get_if<Text>(&c6_value);
+  ASSERT_TRUE(c6);
+  EXPECT_EQ(c6->value.find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(at(*range, 6, 2), Value{Float{45000}});        // General format: not a date
+  EXPECT_EQ(at(*range, 2, 5), Value{Float{7.5}});
+  EXPECT_EQ(at(*range, 6, 5), Value{Float{16}});           // a formula's cached value
+  EXPECT_EQ(at(*range, 7, 5), Value{ErrorValue{1}});       // #N/A
+  EXPECT_EQ(at(*range, 1, 6), Value{Boolean{true}});
+  EXPECT_EQ(at(*range, 2, 6), Value{Boolean{false}});
+  EXPECT_EQ(at(*range, 8, 6), Value{Boolean{true}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, TypedCells,
+                         ::testing::Values("typed-cells.gnumeric.xlsx", "typed-cells.libreoffice.xlsx",
+                                           "typed-cells.libreoffice.xlsm"));
+
+struct MergedCase {
+  std::string file;
+  bool old_hidden;
+  std::vector<MergedRegion> merged;
+};
+
+class MergedAndSheets : public ::testing::TestWithParam<MergedCase> {};
+
+TEST_P(MergedAndSheets, SheetsMergesAndHidden) {
+  const auto bytes = fixture(GetParam().file);
+  auto reader = open(bytes);
+  ASSERT_TRUE(reader);
+  const auto& sheets = reader->sheets();
+  ASSERT_EQ(sheets.size(), 4u);
+  EXPECT_EQ(sheets[0].name, "Notes");
+  EXPECT_EQ(sheets[1].name, "Week 42");
+  EXPECT_EQ(sheets[2].name, "Blank");
+  EXPECT_EQ(sheets[3].name, "Old");
+  EXPECT_FALSE(sheets[0].hidden);
+  EXPECT_EQ(sheets[3].hidden, GetParam().old_hidden);
+
+  const auto week = reader->sheet_range("Week 42");
+  ASSERT_TRUE(week) << week.error();
+  EXPECT_EQ(at(*week, 0, 0), Value{Text{"Week 42 — Crew schedule"}});
+  EXPECT_EQ(at(*week, 2, 0), Value{Text{"Richard Keller"}});
+  EXPECT_EQ(at(*week, 3, 0), Value{Empty{}});
+  EXPECT_EQ(at(*week, 3, 3), Value{Text{"Smith remodel"}});
+  const auto merged = reader->merged_regions("Week 42");
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(*merged, GetParam().merged);
+
+  const auto blank = reader->sheet_range("Blank");
+  ASSERT_TRUE(blank) << blank.error();
+  EXPECT_TRUE(blank->cells.empty());
+  const auto old = reader->sheet_range("Old");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(at(*old, 2, 1), Value{Text{"Shop"}});
+  EXPECT_FALSE(reader->sheet_range("Missing"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, MergedAndSheets,
+    ::testing::Values(MergedCase{"merged-and-sheets.gnumeric.xlsx", false, {{2, 0, 3, 0}, {0, 0, 0, 5}}},
+                      MergedCase{"merged-and-sheets.libreoffice.xlsx", true, {{0, 0, 0, 5}, {2, 0, 3, 0}}},
+                      MergedCase{"merged-and-sheets.libreoffice.xlsm", true, {{0, 0, 0, 5}, {2, 0, 3, 0}}}));
+
+TEST(Xlsx, ExampleWeekSharedAndInlineStrings) {
+  for (const std::string file : {"example-week.gnumeric.xlsx", "example-week.libreoffice.xlsx"}) {
+    const auto bytes = fixture(file);
+    auto reader = open(bytes);
+    ASSERT_TRUE(reader);
+    const auto range = reader->sheet_range("example-week");
+    ASSERT_TRUE(range) << file;
+    EXPECT_EQ(range->height, 9u) << file;
+    EXPECT_EQ(range->width, 6u) << file;
+    EXPECT_EQ(at(*range, 0, 1), Value{Text{"Mon 10/12"}}) << file;
+    EXPECT_EQ(at(*range, 1, 3), Value{Text{"1420 Johnson St / Smith remodel"}}) << file;
+    EXPECT_EQ(at(*range, 6, 3), Value{Text{"Shop"}}) << file;
+    EXPECT_EQ(at(*range, 2, 1), Value{Empty{}}) << file;
+  }
+}
+
+TEST(Xlsx, DamagedFilesDoNotOpenOrFailTheSheet) {
+  EXPECT_FALSE(open_workbook(fixture("damaged-truncated.xlsx")));
+  EXPECT_FALSE(open_workbook(fixture("damaged-zip-no-workbook.zip")));
+  EXPECT_FALSE(open_workbook(fixture("damaged-random.bin")));
+  const auto bytes = fixture("damaged-bad-sheet-xml.xlsx");
+  auto reader = open(bytes);
+  ASSERT_TRUE(reader);
+  EXPECT_FALSE(reader->sheet_range("example-week"));
+}
+
+const std::string kDateStyles =
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+    R"(<numFmts><numFmt numFmtId="164" formatCode="[h]:mm"/><numFmt numFmtId="14" formatCode="0.00"/></numFmts>)"
+    R"(<cellStyleXfs><xf numFmtId="22"/></cellStyleXfs>)"
+    R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="22"/><xf numFmtId="164"/><xf numFmtId="14"/></cellXfs></styleSheet>)";
+
+TEST(Xlsx, StylesFlagDatesAndDurations) {
+  const auto bytes = make_xlsx(
+      {{"S", "",
+        sheet_xml(R"(<row r="1"><c r="A1"><v>45000.25</v></c><c r="B1" s="1"><v>45000.25</v></c>)"
+                  R"(<c r="C1" s="2"><v>1.5</v></c><c r="D1" s="3"><v>45000</v></c><c r="E1" s="99"><v>7</v></c></row>)")}},
+      "", kDateStyles);
+  auto reader = open(bytes);
+  ASSERT_TRUE(reader);
+  const auto range = reader->sheet_range("S");
+  ASSERT_TRUE(range) << range.error();
+  EXPECT_EQ(at(*range, 0, 0), Value{Float{45000.25}});
+  EXPECT_EQ(at(*range, 0, 1), Value{(DateTimeSerial{45000.25, false})});
+  EXPECT_EQ(at(*range, 0, 2), Value{(DateTimeSerial{1.5, true})});
+  EXPECT_EQ(at(*range, 0, 3), Value{Float{45000}});  // the workbook redefines id 14 as a number
+  EXPECT_EQ(at(*range, 0, 4), Value{Float{7}});      // a style index past the list is plain
+}
+
+TEST(Xlsx, Date1904WorkbooksMoveDatesToThe1900Count) {
+  const std::string rows = R"(<row r="1"><c r="A1" s="1"><v>41634.75</v></c><c r="B1" s="1"><v>0.75</v></c>)"
+                           R"(<c r="C1" s="2"><v>1.5</v></c></row>)";
+  for (const std::string flag : {"1", "true"}) {
+    const auto bytes = make_xlsx({{"S", "", sheet_xml(rows)}}, "", kDateStyles,
+                                 "<workbookPr date1904=\"" + flag + "\"/>");
+    auto reader = open(bytes);
+    ASSERT_TRUE(reader);
+    const auto range = reader->sheet_range("S");
+    ASSERT_TRUE(range);
+    EXPECT_EQ(at(*range, 0, 0), Value{(DateTimeSerial{43096.75, false})});  // 2017-12-27 18:00
+    EXPECT_EQ(at(*range, 0, 1), Value{(DateTimeSerial{0.75, false})});      // a time of day stays
+    EXPECT_EQ(at(*range, 0, 2), Value{(DateTimeSerial{1.5, true})});        // so does a duration
+  }
+  const auto plain = make_xlsx({{"S", "", sheet_xml(rows)}}, "", kDateStyles, R"(<workbookPr date1904="false"/>)");
+  auto reader = open(plain);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(at(*reader->sheet_range("S"), 0, 0), Value{(DateTimeSerial{41634.75, false})});
+}
+
+TEST(Xlsx, StringsRichTextPhoneticAndEscapes) {
+  const std::string shared =
+      R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+      R"(<si><t>plain</t></si>)"
+      R"(<si><r><rPr><b/></rPr><t>Rich</t></r><r><t xml:space="preserve"> text</t></r></si>)"
+      R"(<si><t>東京</t><rPh sb="0" eb="2"><t>トウキョウ</t></rPh></si>)"
+      R"(<si><t>a_x000D_b_x005F_c</t></si>)"
+      R"(<si/></sst>)";
+  const auto bytes = make_xlsx(
+      {{"S", "",
+        sheet_xml(R"(<row r="2"><c r="A2" t="s"><v>0</v></c><c r="B2" t="s"><v>1</v></c><c r="C2" t="s"><v>2</v></c>)"
+                  R"(<c r="D2" t="s"><v>3</v></c><c r="E2" t="s"><v>4</v></c>)"
+                  R"(<c r="F2" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c>)"
+                  R"(<c r="G2" t="str"><f>A1</f><v>formula text</v></c><c r="H2" t="e"><v>#DIV/0!</v></c>)"
+                  R"(<c r="I2" t="e"><v>#SPILL!</v></c><c r="J2" t="b"><v>0</v></c><c r="K2" t="d"><v>2026-10-12T07:30:00</v></c>)"
+                  R"(<c r="L2"><v>-1.5E3</v></c></row>)")}},
+      shared);
+  auto reader = open(bytes);
+  ASSERT_TRUE(reader);
+  const auto range = reader->sheet_range("S");
+  ASSERT_TRUE(range) << range.error();
+  EXPECT_EQ(range->top, 1u);
+  const std::vector<Value> expected = {Text{"plain"},        Text{"Rich text"},     Text{"東京"},
+                                       Text{"a\rb_c"},       Text{""},              Text{"inline"},
+                                       Text{"formula text"}, ErrorValue{0},         Text{"#SPILL!"},
+                                       Boolean{false},       IsoDateTime{"2026-10-12T07:30:00"}, Float{-1500}};
+  for (std::uint32_t c = 0; c < expected.size(); ++c) EXPECT_EQ(at(*range, 1, c), expected[c]) << c;
+}
+
+TEST(Xlsx, PositionsWithoutReferencesFollowOnAndEmptyCellsDoNotWidenTheRange) {
+  const auto bytes = make_xlsx({{"S", "",
+                                 sheet_xml(R"(<row><c><v>1</v></c><c><v>2</v></c></row>)"
+                                           R"(<row><c r="C2"><v>3</v></c><c><v>4</v></c><c r="H9" s="1"/></row>)")}});
+  auto reader = open(bytes);
+  ASSERT_TRUE(reader);
+  const auto range = reader->sheet_range("S");
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->height, 2u);
+  EXPECT_EQ(range->width, 4u);
+  EXPECT_EQ(at(*range, 0, 1), Value{Float{2}});
+  EXPECT_EQ(at(*range, 1, 2), Value{Float{3}});
+  EXPECT_EQ(at(*range, 1, 3), Value{Float{4}});
+}
+
+TEST(Xlsx, HiddenStatesAndSheetsWithoutData) {
+  const auto bytes = make_xlsx({{"A", "", sheet_xml("")},
+                                {"B", "hidden", sheet_xml("")},
+                                {"C", "veryHidden", sheet_xml("")},
+                                {"Chart", "", R"(<chartsheet xmlns="x"><drawing/></chartsheet>)"}});
+  auto reader = open(bytes);
+  ASSERT_TRUE(reader);
+  std::vector<bool> hidden;
+  for (const auto& s : reader->sheets()) hidden.push_back(s.hidden);
+  EXPECT_EQ(hidden, (std::vector<bool>{false, true, true, false}));
+  const auto chart = reader->sheet_range("Chart");
+  ASSERT_TRUE(chart);
+  EXPECT_TRUE(chart->cells.empty());
+}
+
+TEST(Xlsx, BrokenSheetsFailAlone) {
+  const std::string good = sheet_xml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+  const std::vector<std::pair<std::string, std::string>> broken = {
+      {"mismatched tag", R"(<worksheet><sheetData><row r="1"></rowx></sheetData></worksheet>)"},
+      {"cut short", R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row>)"},
+      {"bad reference", sheet_xml(R"(<row r="1"><c r="1A"><v>1</v></c></row>)")},
+      {"bad row", sheet_xml(R"(<row r="0"><c><v>1</v></c></row>)")},
+      {"bad number", sheet_xml(R"(<row r="1"><c r="A1"><v>1x</v></c></row>)")},
+      {"shared string past the end", sheet_xml(R"(<row r="1"><c r="A1" t="s"><v>5</v></c></row>)")},
+      // Two far corners: a used range of 1,048,576 x 16,384 cells.
+      {"huge used range", sheet_xml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"
+                                    R"(<row r="1048576"><c r="XFD1048576"><v>2</v></c></row>)")},
+  };
+  for (const auto& [why, xml] : broken) {
+    const auto bytes = make_xlsx({{"Good", "", good}, {"Bad", "", xml}});
+    auto reader = open(bytes);
+    ASSERT_TRUE(reader) << why;
+    EXPECT_FALSE(reader->sheet_range("Bad")) << why;
+    EXPECT_TRUE(reader->sheet_range("Good")) << why;
+  }
+}
+
+TEST(Xlsx, FarCornerWithinTheCapReads) {
+  const auto bytes =
+      make_xlsx({{"S", "", sheet_xml(R"(<row r="1048576"><c r="XFD1048576"><v>2</v></c></row>)")}});
+  auto reader = open(bytes);
+  ASSERT_TRUE(reader);
+  const auto range = reader->sheet_range("S");
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->top, 1048575u);
+  EXPECT_EQ(range->left, 16383u);
+  EXPECT_EQ(range->cells.size(), 1u);
+}
+
+TEST(Xlsx, WorkbookLevelDamageDoesNotOpen) {
+  auto bytes = make_xlsx({{"S", "", sheet_xml("")}}, R"(<sst><si><t>x</si></sst>)");
+  EXPECT_FALSE(open_workbook(bytes));
+  bytes = make_xlsx({{"S", "", sheet_xml("")}}, "", R"(<styleSheet><cellXfs></styleSheet>)");
+  EXPECT_FALSE(open_workbook(bytes));
+  bytes = testing::make_zip({{"xl/workbook.xml", "<workbook><sheets><sheet name='a'"}});
+  EXPECT_FALSE(open_workbook(bytes));
+  // A word-processing package: its main part is no workbook.
+  bytes = testing::make_zip(
+      {{"_rels/.rels", R"(<Relationships><Relationship Id="r" Type="x/officeDocument" Target="word/document.xml"/></Relationships>)"},
+       {"word/document.xml", "<w:document><w:body/></w:document>"}});
+  EXPECT_FALSE(open_workbook(bytes));
+}
+
+}  // namespace
+}  // namespace kestrova::spreadsheet

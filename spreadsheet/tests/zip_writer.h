@@ -1,0 +1,107 @@
+#pragma once
+// Builds small ZIP packages in memory for the workbook tests.
+#include <zip.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestrova::testing {
+
+using ZipEntries = std::vector<std::pair<std::string, std::string>>;
+
+inline std::vector<std::uint8_t> make_zip(const ZipEntries& entries, bool compress = true) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (!buffer) throw std::runtime_error("zip buffer");
+  zip_source_keep(buffer);
+  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  if (!archive) throw std::runtime_error("zip open");
+  for (const auto& [name, data] : entries) {
+    zip_source_t* s = zip_source_buffer(archive, data.data(), data.size(), 0);
+    const zip_int64_t index = s ? zip_file_add(archive, name.c_str(), s, ZIP_FL_ENC_UTF_8) : -1;
+    if (index < 0) throw std::runtime_error("zip add");
+    if (!compress) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+  }
+  if (zip_close(archive) < 0) throw std::runtime_error("zip close");
+  std::vector<std::uint8_t> out;
+  if (zip_source_open(buffer) < 0) throw std::runtime_error("zip reopen");
+  zip_source_seek(buffer, 0, SEEK_END);
+  out.resize(static_cast<std::size_t>(zip_source_tell(buffer)));
+  zip_source_seek(buffer, 0, SEEK_SET);
+  zip_source_read(buffer, out.data(), out.size());
+  zip_source_close(buffer);
+  zip_source_free(buffer);
+  return out;
+}
+
+// An xlsx package around the given sheets (name, state, sheet XML), shared
+// strings and styles; the workbook properties element is written as given.
+struct XlsxSheet {
+  std::string name;
+  std::string state;  // "" for visible
+  std::string xml;
+};
+
+inline std::vector<std::uint8_t> make_xlsx(const std::vector<XlsxSheet>& sheets, const std::string& shared_strings = "",
+                                           const std::string& styles = "", const std::string& workbook_pr = "",
+                                           bool compress = true) {
+  const std::string ns = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+  const std::string rns = R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  std::string workbook = "<?xml version=\"1.0\"?><workbook" + ns + rns + ">" + workbook_pr + "<sheets>";
+  std::string rels = R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+  ZipEntries entries;
+  entries.push_back({"_rels/.rels",
+                     R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                     R"(<Relationship Id="rId1" Type=")" + rel + R"(officeDocument" Target="xl/workbook.xml"/></Relationships>)"});
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const std::string id = "rId" + std::to_string(i + 10);
+    const std::string part = "worksheets/sheet" + std::to_string(i + 1) + ".xml";
+    workbook += "<sheet name=\"" + sheets[i].name + "\" sheetId=\"" + std::to_string(i + 1) + "\"" +
+                (sheets[i].state.empty() ? "" : " state=\"" + sheets[i].state + "\"") + " r:id=\"" + id + "\"/>";
+    rels += "<Relationship Id=\"" + id + "\" Type=\"" + rel + "worksheet\" Target=\"" + part + "\"/>";
+    entries.push_back({"xl/" + part, sheets[i].xml});
+  }
+  workbook += "</sheets></workbook>";
+  if (!shared_strings.empty()) {
+    rels += "<Relationship Id=\"rId2\" Type=\"" + rel + "sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>";
+    entries.push_back({"xl/sharedStrings.xml", shared_strings});
+  }
+  if (!styles.empty()) {
+    rels += "<Relationship Id=\"rId3\" Type=\"" + rel + "styles\" Target=\"styles.xml\"/>";
+    entries.push_back({"xl/styles.xml", styles});
+  }
+  rels += "</Relationships>";
+  entries.push_back({"xl/workbook.xml", workbook});
+  entries.push_back({"xl/_rels/workbook.xml.rels", rels});
+  return make_zip(entries, compress);
+}
+
+// A sheet part around the given sheetData content (and anything after it).
+inline std::string sheet_xml(const std::string& rows, const std::string& after = "") {
+  return R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
+         rows + "</sheetData>" + after + "</worksheet>";
+}
+
+// An ods package whose content.xml holds the given automatic styles and body
+// of <office:spreadsheet>.
+inline std::vector<std::uint8_t> make_ods(const std::string& spreadsheet, const std::string& styles = "",
+                                          bool compress = true) {
+  const std::string content =
+      R"(<?xml version="1.0" encoding="UTF-8"?><office:document-content)"
+      R"( xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+      R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+      R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
+      R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0")"
+      R"( xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0">)"
+      "<office:automatic-styles>" + styles + "</office:automatic-styles><office:body><office:spreadsheet>" +
+      spreadsheet + "</office:spreadsheet></office:body></office:document-content>";
+  return make_zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}}, compress);
+}
+
+}  // namespace kestrova::testing
