@@ -72,30 +72,6 @@ bool has_only_name_characters(std::string_view text) {
   return true;
 }
 
-// The words of an already folded text, split exactly as `text_words` splits
-// its own folded form; saves folding the text a second time.
-std::vector<std::string> folded_words(std::string_view folded) {
-  std::vector<std::string> words;
-  std::string current;
-  std::size_t i = 0;
-  while (i < folded.size()) {
-    const std::size_t start = i;
-    const char32_t c = next_code_point(folded, i);
-    if (c == U'\'' || c == U'\u2019') continue;
-    const bool word = c < 0x80 ? ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                  (c >= '0' && c <= '9'))
-                               : is_word_char(c);
-    if (word) {
-      current.append(folded, start, i - start);
-    } else if (!current.empty()) {
-      words.push_back(std::move(current));
-      current.clear();
-    }
-  }
-  if (!current.empty()) words.push_back(std::move(current));
-  return words;
-}
-
 // Both patterns need a digit; "\d" is Unicode-aware, so any non-ASCII byte may
 // start one.
 bool may_hold_digit(std::string_view text) {

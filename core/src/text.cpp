@@ -89,8 +89,9 @@ std::string strip_accents(std::string_view text) {
 
 std::string fold_text(std::string_view text) { return to_lower(strip_accents(collapse_spaces(text))); }
 
-std::vector<std::string> text_words(std::string_view text) {
-  const std::string folded = fold_text(text);
+std::vector<std::string> text_words(std::string_view text) { return folded_words(fold_text(text)); }
+
+std::vector<std::string> folded_words(std::string_view folded) {
   std::vector<std::string> words;
   std::string current;
   std::size_t i = 0;

@@ -16,5 +16,8 @@ std::string fold_text(std::string_view text);
 // The words of the comparison form: runs of letters and digits; apostrophes
 // (U+0027, U+2019) are skipped inside a word.
 std::vector<std::string> text_words(std::string_view text);
+// The words of a text that is already in its comparison form: text_words
+// without folding again.
+std::vector<std::string> folded_words(std::string_view folded);
 
 }  // namespace kestrova
