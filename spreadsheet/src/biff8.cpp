@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "base/utf8.h"
 #include "biff8_common.h"
 
 namespace kestrova::spreadsheet::biff8 {
@@ -199,7 +200,7 @@ bool read_plain_string(ContinuedData& in, bool short_count, bool biff5, const Co
   if (!biff5 && !in.u8(flags)) return false;
   std::u16string units;
   if (!in.chars(cch, (flags & 1) != 0, codepage, units, !biff5)) return false;
-  out = biff::utf16_to_utf8(units);
+  out = kestrova::utf16_to_utf8(units);
   return true;
 }
 
@@ -217,7 +218,7 @@ bool read_rich_string(ContinuedData& in, const Codepage& codepage, std::string& 
   std::u16string units;
   if (!in.chars(cch, (flags & 1) != 0, codepage, units)) return false;
   if (!in.skip(4ull * runs + ext)) return false;
-  out = biff::utf16_to_utf8(units);
+  out = kestrova::utf16_to_utf8(units);
   return true;
 }
 

@@ -30,9 +30,6 @@ inline double le_double(std::span<const std::uint8_t> b, std::size_t at) {
   return v;
 }
 
-// UTF-16 code units to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string utf16_to_utf8(std::u16string_view s);
-
 // An RK number: a 30-bit integer or the high 30 bits of a double, optionally
 // divided by 100.
 double rk_number(std::uint32_t rk);

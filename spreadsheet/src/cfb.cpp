@@ -37,21 +37,6 @@ bool same_name(const std::u16string& stored, std::string_view wanted) {
   return true;
 }
 
-std::string to_utf8(const std::u16string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    append_utf8(out, c);
-  }
-  return out;
-}
-
 // Appends the 32-bit entries of a table sector; a sector cut short by the end
 // of the file counts as free entries.
 void append_entries(std::vector<std::uint32_t>& table, std::span<const std::uint8_t> data, std::uint32_t size) {
@@ -221,7 +206,7 @@ std::vector<std::uint32_t> CompoundFile::root_children() const {
 std::vector<std::string> CompoundFile::root_stream_names() const {
   std::vector<std::string> names;
   for (std::uint32_t i : root_children()) {
-    if (entries_[i].type == 2) names.push_back(to_utf8(entries_[i].name));
+    if (entries_[i].type == 2) names.push_back(utf16_to_utf8(entries_[i].name));
   }
   return names;
 }

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "base/utf8.h"
 #include "biff8_common.h"
 
 namespace kestrova::spreadsheet::xlsb {
@@ -55,7 +56,7 @@ std::optional<std::string> wide_string(std::span<const std::uint8_t> data, std::
   std::u16string units(cch, u'\0');
   for (std::uint32_t i = 0; i < cch; ++i) units[i] = static_cast<char16_t>(le16(data, at + 4 + 2 * i));
   at += 4 + static_cast<std::size_t>(bytes);
-  return biff::utf16_to_utf8(units);
+  return kestrova::utf16_to_utf8(units);
 }
 
 }  // namespace

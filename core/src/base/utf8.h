@@ -58,6 +58,23 @@ inline void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+// UTF-16 code units as UTF-8; an unpaired surrogate becomes U+FFFD.
+inline std::string utf16_to_utf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    append_utf8(out, c);
+  }
+  return out;
+}
+
 // True when every byte belongs to a well-formed UTF-8 sequence.
 inline bool is_valid_utf8(std::string_view s) {
   std::size_t i = 0;
