@@ -5,14 +5,9 @@
 
 #include "bench_util.h"
 #include "classify.h"
+#include "embedded_data.h"
 
 namespace kestrova {
-namespace embedded {
-extern const unsigned char first_names_txt[];
-extern const std::size_t first_names_txt_size;
-extern const unsigned char surnames_txt[];
-extern const std::size_t surnames_txt_size;
-}  // namespace embedded
 namespace {
 
 // Cell texts as they turn up in crew schedules: people, jobs, addresses, job

@@ -2,16 +2,10 @@
 
 #include <array>
 
+#include "embedded_data.h"
 #include "text.h"
 
 namespace kestrova {
-
-namespace embedded {
-extern const unsigned char first_names_txt[];
-extern const std::size_t first_names_txt_size;
-extern const unsigned char surnames_txt[];
-extern const std::size_t surnames_txt_size;
-}  // namespace embedded
 
 namespace {
 
