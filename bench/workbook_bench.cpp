@@ -20,6 +20,27 @@ void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 std::string column_name(int c) { return std::string(1, static_cast<char>('A' + c)); }
 
+// Reads the workbook over and over; size_counter names the counter that
+// reports the file's size.
+void read_workbook_bench(benchmark::State& state, const std::vector<std::uint8_t>& bytes, const char* size_counter) {
+  reset_peak_rss();
+  std::size_t cells = 0;
+  for (auto _ : state) {
+    auto book = read_workbook(bytes);
+    if (!book) {
+      state.SkipWithError("unreadable");
+      return;
+    }
+    cells = 0;
+    for (const auto& row : book->sheets[0].rows) cells += row.size();
+    benchmark::DoNotOptimize(book);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(cells));
+  state.counters["cells"] = static_cast<double>(cells);
+  state.counters[size_counter] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+  state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
+}
+
 // A schedule-like xlsx: per row a date, a person and two jobs from shared
 // strings, start and end times, hours and seven more numbers, written the way
 // spreadsheet programs write them (references on every cell, deflated parts).
@@ -62,25 +83,7 @@ const std::vector<std::uint8_t>& generated_xlsx() {
   return bytes;
 }
 
-void BM_ReadXlsxWorkbook(benchmark::State& state) {
-  const auto& bytes = generated_xlsx();
-  reset_peak_rss();
-  std::size_t cells = 0;
-  for (auto _ : state) {
-    auto book = read_workbook(bytes);
-    if (!book) {
-      state.SkipWithError("unreadable");
-      return;
-    }
-    cells = 0;
-    for (const auto& row : book->sheets[0].rows) cells += row.size();
-    benchmark::DoNotOptimize(book);
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(cells));
-  state.counters["cells"] = static_cast<double>(cells);
-  state.counters["xlsx_MiB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
-  state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
-}
+void BM_ReadXlsxWorkbook(benchmark::State& state) { read_workbook_bench(state, generated_xlsx(), "xlsx_MiB"); }
 BENCHMARK(BM_ReadXlsxWorkbook)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same schedule as an ods package: typed cells with their display text,
@@ -122,25 +125,7 @@ const std::vector<std::uint8_t>& generated_ods() {
   return bytes;
 }
 
-void BM_ReadOdsWorkbook(benchmark::State& state) {
-  const auto& bytes = generated_ods();
-  reset_peak_rss();
-  std::size_t cells = 0;
-  for (auto _ : state) {
-    auto book = read_workbook(bytes);
-    if (!book) {
-      state.SkipWithError("unreadable");
-      return;
-    }
-    cells = 0;
-    for (const auto& row : book->sheets[0].rows) cells += row.size();
-    benchmark::DoNotOptimize(book);
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(cells));
-  state.counters["cells"] = static_cast<double>(cells);
-  state.counters["ods_MiB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
-  state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
-}
+void BM_ReadOdsWorkbook(benchmark::State& state) { read_workbook_bench(state, generated_ods(), "ods_MiB"); }
 BENCHMARK(BM_ReadOdsWorkbook)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

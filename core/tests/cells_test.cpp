@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classify.h"
+#include "test_files.h"
 
 namespace kestrova {
 namespace {
@@ -204,8 +205,7 @@ TEST(ParseCell, HostileTextNeverFails) {
 // The example week as a spreadsheet program exported it: people down the side,
 // jobs in the body.
 TEST(ParseCell, ExampleWeekExport) {
-  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/example-week.utf8.csv",
-                   std::ios::binary);
+  std::ifstream in(testing::fixture_path("example-week.utf8.csv"), std::ios::binary);
   ASSERT_TRUE(in);
   std::vector<std::vector<std::string>> rows;
   std::string line;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classify.h"
+#include "test_files.h"
 
 namespace kestrova {
 namespace {
@@ -206,8 +207,7 @@ std::vector<std::vector<std::string>> read_simple_csv(const std::string& path) {
 // The example week as a real spreadsheet program saved it: the first column
 // reads as people, the day cells read as jobs.
 TEST(Scores, ExampleWeekTellsPeopleFromJobs) {
-  const auto rows = read_simple_csv(std::string(KESTROVA_TEST_DATA) +
-                                    "/fixtures/example-week.utf8.csv");
+  const auto rows = read_simple_csv(testing::fixture_path("example-week.utf8.csv"));
   ASSERT_EQ(rows.size(), 9u);
   for (std::size_t r = 1; r < rows.size(); ++r) {
     ASSERT_EQ(rows[r].size(), 6u) << r;

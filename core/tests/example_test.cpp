@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace kestrova {
 namespace {
 
@@ -46,8 +48,7 @@ TEST(ExampleWeek, HeaderNamesMondayToFridayOfTheWorkingWeek) {
 
 TEST(ExampleWeek, RowsMatchTheExampleWorkbook) {
   // The fixture is the same week saved as CSV by a spreadsheet program.
-  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/example-week.utf8.csv",
-                   std::ios::binary);
+  std::ifstream in(testing::fixture_path("example-week.utf8.csv"), std::ios::binary);
   ASSERT_TRUE(in);
   std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   csv.erase(std::remove(csv.begin(), csv.end(), '\r'), csv.end());

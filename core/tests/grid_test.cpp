@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "test_files.h"
 
 namespace kestrova {
 namespace {
@@ -370,8 +371,7 @@ TEST(GridPositions, OutsideTheGridIsACheckedFailure) {
 }
 
 TEST(BuildGrid, ExampleWeekFile) {
-  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/example-week.utf8.csv",
-                   std::ios::binary);
+  std::ifstream in(testing::fixture_path("example-week.utf8.csv"), std::ios::binary);
   ASSERT_TRUE(in) << "missing fixture";
   const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const ReadResult book = read_source(SourceFile{"example-week.utf8.csv", bytes});

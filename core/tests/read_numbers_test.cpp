@@ -5,9 +5,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
+
+#include "test_files.h"
 
 namespace kestrova {
 namespace {
@@ -885,10 +885,7 @@ TEST(NumbersPackage, WholeDocumentFromAPackage) {
 // ---- Documents made by the real program -------------------------------------
 
 ReadResult read_fixture(const std::string& name) {
-  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/third-party/" + name,
-                   std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const Bytes bytes = testing::fixture_bytes("third-party/" + name);
   auto package = open_zip_package(bytes);
   if (!package) return std::unexpected(package.error());
   return read_numbers_document(std::move(*package));

@@ -2,8 +2,6 @@
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +12,7 @@
 #include "read_numbers.h"
 #include "read_workbook.h"
 #include "read_zip.h"
+#include "test_files.h"
 
 namespace kestrova {
 namespace {
@@ -38,12 +37,6 @@ Table trimmed(Table t) {
   return t;
 }
 
-Bytes file_bytes(const std::string& name) {
-  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << "missing fixture " << name;
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 Bytes bytes_of(std::string_view s) {
   return Bytes(s.begin(), s.end());
 }
@@ -53,7 +46,7 @@ ReadResult read_file(std::string name, std::string_view bytes) {
 }
 
 ReadResult read_fixture(const std::string& name) {
-  return read_source(SourceFile{name, file_bytes(name)});
+  return read_source(SourceFile{name, testing::fixture_bytes(name)});
 }
 
 std::string error_name(ReadError e) {
@@ -176,7 +169,7 @@ TEST(ReadSource, TextInput) {
 
 Table example_week_cells() {
   std::vector<std::string> notes;
-  const auto bytes = file_bytes("example-week.utf8.csv");
+  const auto bytes = testing::fixture_bytes("example-week.utf8.csv");
   return texts(read_delimited(std::string(bytes.begin(), bytes.end()), "x", notes));
 }
 
@@ -757,7 +750,7 @@ TEST(ReadSourceTruncation, EveryPrefixOfSmallFiles) {
            {"merged-table.libreoffice.docx", 1},
            {"third-party/numbers-parser-issue-3.numbers", 97},
        }) {
-    const Bytes whole = file_bytes(c.name);
+    const Bytes whole = testing::fixture_bytes(c.name);
     ASSERT_FALSE(whole.empty()) << c.name;
     std::size_t read = 0;
     for (std::size_t n = 0; n < whole.size(); n += c.stride) {
@@ -789,7 +782,7 @@ TEST(ReadSourceTruncation, PackagesWithEntriesZeroedFromAnyPoint) {
            {"third-party/pyxlsb-test.xlsb", 7},
            {"third-party/numbers-parser-issue-3.numbers", 97},
        }) {
-    const Bytes whole = file_bytes(c.name);
+    const Bytes whole = testing::fixture_bytes(c.name);
     ASSERT_GE(whole.size(), 22u) << c.name;
     const std::size_t end_record = whole.size() - 22;  // these files carry no archive comment
     ASSERT_EQ(whole[end_record], 0x50) << c.name;

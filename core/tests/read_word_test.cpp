@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "read_zip.h"
+#include "test_files.h"
 
 namespace kestrova {
 namespace {
@@ -240,13 +239,8 @@ TEST(ReadWord, SpansAreBounded) {
   EXPECT_FALSE(read(doc(tbl({"<w:tr>" + row + "</w:tr>"}))));
 }
 
-Bytes fixture(const std::string& name) {
-  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/" + name, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::optional<Sheet> read_docx(const std::string& name) {
-  const Bytes file = fixture(name);
+  const Bytes file = testing::fixture_bytes(name);
   auto package = open_zip_package(file);
   if (!package) return std::nullopt;
   const auto part = read_zip_entry(*package, "word/document.xml");

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <map>
+
+#include "test_files.h"
 
 namespace kestrova {
 namespace {
@@ -263,12 +263,6 @@ TEST(ReadWorkbook, FarOffRangesThatWouldExplodeFailTheSheet) {
 }
 
 // Real workbooks from two spreadsheet programs, through the whole path.
-Bytes fixture(const std::string& name) {
-  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> texts(const Row& row) {
   std::vector<std::string> out;
   for (const auto& c : row) out.push_back(c.text);
@@ -278,7 +272,7 @@ std::vector<std::string> texts(const Row& row) {
 class ExampleWeek : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ExampleWeek, ReadsAllText) {
-  const auto book = read_workbook(fixture(GetParam()));
+  const auto book = read_workbook(testing::fixture_bytes(GetParam()));
   ASSERT_TRUE(book);
   ASSERT_EQ(book->sheets.size(), 1u);
   const Sheet& s = book->sheets[0];
@@ -312,7 +306,7 @@ class TypedCells : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TypedCells, KindsAndTexts) {
   const bool ods = GetParam().ends_with(".ods");
-  const auto book = read_workbook(fixture(GetParam()));
+  const auto book = read_workbook(testing::fixture_bytes(GetParam()));
   ASSERT_TRUE(book);
   ASSERT_EQ(book->sheets.size(), 1u);
   const auto& rows = book->sheets[0].rows;
@@ -348,7 +342,7 @@ class MergedAndSheets : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(MergedAndSheets, AllSheetsAndTheirMerges) {
   const bool ods = GetParam().ends_with(".ods");
-  const auto book = read_workbook(fixture(GetParam()));
+  const auto book = read_workbook(testing::fixture_bytes(GetParam()));
   ASSERT_TRUE(book);
   ASSERT_EQ(book->sheets.size(), 4u);
   std::vector<std::string> names;
@@ -377,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MergedAndSheets,
 TEST(ReadWorkbook, DamagedFilesAreUnreadable) {
   for (const std::string file : {"damaged-truncated.xlsx", "damaged-bad-sheet-xml.xlsx", "damaged-zip-no-workbook.zip",
                                  "damaged-random.bin"}) {
-    const auto book = read_workbook(fixture(file));
+    const auto book = read_workbook(testing::fixture_bytes(file));
     ASSERT_FALSE(book) << file;
     EXPECT_EQ(book.error(), ReadError::Unreadable) << file;
   }

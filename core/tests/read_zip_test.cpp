@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "test_files.h"
 
 namespace kestrova {
 namespace {
 
-Bytes fixture(const std::string& name) {
-  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/" + name, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(ReadZip, OpensAPackageAndReadsEntriesByExactName) {
-  const Bytes file = fixture("example-week-table.libreoffice.docx");
+  const Bytes file = testing::fixture_bytes("example-week-table.libreoffice.docx");
   ASSERT_FALSE(file.empty());
   auto package = open_zip_package(file);
   ASSERT_TRUE(package);
@@ -36,7 +31,7 @@ TEST(ReadZip, OpensAPackageAndReadsEntriesByExactName) {
 }
 
 TEST(ReadZip, PackagesThatCannotBeOpenedAreUnreadable) {
-  const Bytes file = fixture("merged-table.libreoffice.docx");
+  const Bytes file = testing::fixture_bytes("merged-table.libreoffice.docx");
   ASSERT_FALSE(file.empty());
   const std::vector<std::pair<const char*, Bytes>> cases = {
       {"first half only", Bytes(file.begin(), file.begin() + static_cast<long>(file.size() / 2))},

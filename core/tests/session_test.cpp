@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "test_files.h"
 
 namespace kestrova {
 namespace {
@@ -338,8 +339,7 @@ TEST(Source, EditableTableOfAnUnreadableSourceIsNothing) {
 }
 
 TEST(Source, EditableTableOfARealFile) {
-  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/example-week.utf8.csv",
-                   std::ios::binary);
+  std::ifstream in(testing::fixture_path("example-week.utf8.csv"), std::ios::binary);
   ASSERT_TRUE(in);
   const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto rows = editable_table(FileSource{"example-week.utf8.csv", bytes}, "example-week.utf8");

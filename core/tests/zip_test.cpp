@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "test_files.h"
 
 namespace kestrova {
 namespace {
@@ -285,9 +285,7 @@ TEST(Zip, EmptyArchiveOpensWithNoNames) {
 }
 
 TEST(Zip, RealWordDocument) {
-  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/merged-table.libreoffice.docx",
-                   std::ios::binary);
-  const ByteVec bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const ByteVec bytes = testing::fixture_bytes("merged-table.libreoffice.docx");
   ASSERT_FALSE(bytes.empty());
   auto archive = ZipArchive::open(bytes);
   ASSERT_TRUE(archive);

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <numeric>
 #include <string>
 #include <vector>
+
+#include "test_files.h"
 
 namespace kestrova::spreadsheet {
 namespace {
@@ -351,8 +352,7 @@ TEST(CompoundFile, DirectoryChainLoopFailsToOpen) {
 TEST(CompoundFile, OpensRealXlsFiles) {
   for (const char* name : {"example-week.gnumeric.xls", "example-week.libreoffice.xls"}) {
     SCOPED_TRACE(name);
-    std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/" + name, std::ios::binary);
-    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Bytes bytes = testing::fixture_bytes(name);
     auto cf = CompoundFile::open(bytes);
     ASSERT_TRUE(cf) << cf.error();
     auto wb = cf->read_root_stream("Workbook");

@@ -1,36 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "formats.h"
+#include "reader_test_util.h"
 #include "spreadsheet.h"
+#include "test_files.h"
 #include "zip_writer.h"
 
 namespace kestrova::spreadsheet {
 namespace {
 
+using testing::at;
+using testing::fixture_bytes;
 using testing::make_ods;
-
-std::vector<std::uint8_t> fixture(const std::string& name) {
-  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Value at(const Range& r, std::uint32_t row, std::uint32_t col) {
-  if (row < r.top || col < r.left || row >= r.top + r.height || col >= r.left + r.width) return Empty{};
-  return r.cells[(row - r.top) * r.width + (col - r.left)];
-}
-
-std::unique_ptr<WorkbookReader> open(const std::vector<std::uint8_t>& bytes) {
-  auto reader = open_workbook(bytes);
-  if (!reader) {
-    ADD_FAILURE() << reader.error();
-    return nullptr;
-  }
-  return std::move(*reader);
-}
+using testing::open;
 
 // One table named "T" holding the given rows.
 std::string table(const std::string& rows, const std::string& style = "") {
@@ -54,7 +36,7 @@ struct TypedCase {
 class TypedCells : public ::testing::TestWithParam<TypedCase> {};
 
 TEST_P(TypedCells, ValueTypes) {
-  const auto bytes = fixture(GetParam().file);
+  const auto bytes = fixture_bytes(GetParam().file);
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->kind(), WorkbookKind::Ods);
@@ -91,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TypedCells,
 class MergedAndSheets : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(MergedAndSheets, SheetsHiddenAndCoveredCells) {
-  const auto bytes = fixture(GetParam());
+  const auto bytes = fixture_bytes(GetParam());
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
   const auto& sheets = reader->sheets();
@@ -125,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MergedAndSheets,
 
 TEST(Ods, ExampleWeek) {
   for (const std::string file : {"example-week.gnumeric.ods", "example-week.libreoffice.ods"}) {
-    const auto bytes = fixture(file);
+    const auto bytes = fixture_bytes(file);
     auto reader = open(bytes);
     ASSERT_TRUE(reader);
     const auto range = reader->sheet_range("example-week");

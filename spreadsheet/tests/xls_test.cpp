@@ -2,49 +2,32 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "byte_writer.h"
 #include "formats.h"
+#include "reader_test_util.h"
 #include "spreadsheet.h"
+#include "test_files.h"
 
 namespace kestrova::spreadsheet {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::at;
+using testing::cat;
+using testing::f64;
+using testing::fixture_bytes;
+using testing::u16;
+using testing::u32;
+using testing::wide;
 
 // ---------------------------------------------------------------------------
 // Writing small BIFF8 workbooks.
 
-Bytes le(std::uint64_t v, int n) {
-  Bytes b;
-  for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  return b;
-}
-Bytes u16(std::uint16_t v) { return le(v, 2); }
-Bytes u32(std::uint32_t v) { return le(v, 4); }
-Bytes f64(double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  return le(bits, 8);
-}
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 Bytes latin(std::string_view s) { return Bytes(s.begin(), s.end()); }
-Bytes wide(std::u16string_view s) {
-  Bytes b;
-  for (char16_t c : s) {
-    b.push_back(static_cast<std::uint8_t>(c));
-    b.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  return b;
-}
 
 Bytes rec(std::uint16_t type, const Bytes& data) { return cat({u16(type), u16(static_cast<std::uint16_t>(data.size())), data}); }
 Bytes cell(std::uint16_t r, std::uint16_t c, std::uint16_t xf) { return cat({u16(r), u16(c), u16(xf)}); }
@@ -146,18 +129,8 @@ std::unique_ptr<WorkbookReader> open_stream(const Bytes& stream) {
   return wb ? std::move(*wb) : nullptr;
 }
 
-Value at(const Range& r, std::uint32_t row, std::uint32_t col) {
-  if (row < r.top || col < r.left || row >= r.top + r.height || col >= r.left + r.width) return Empty{};
-  return r.cells[(row - r.top) * r.width + (col - r.left)];
-}
-
 // ---------------------------------------------------------------------------
 // Real files made by two spreadsheet programs.
-
-Bytes fixture(const std::string& name) {
-  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/" + name, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 const char* const kPrograms[] = {"gnumeric", "libreoffice"};
 
@@ -177,7 +150,7 @@ TEST(XlsFixtures, ExampleWeekReadsItsTextGrid) {
   // The BIFF5 file keeps its strings in Windows-1252 ("Martín Chávez" as ED/E1).
   for (const char* program : {"gnumeric", "libreoffice", "gnumeric.biff5"}) {
     SCOPED_TRACE(program);
-    const Bytes bytes = fixture(std::string("example-week.") + program + ".xls");
+    const Bytes bytes = fixture_bytes(std::string("example-week.") + program + ".xls");
     auto wb = open_workbook(bytes);
     ASSERT_TRUE(wb) << wb.error();
     EXPECT_EQ((*wb)->kind(), WorkbookKind::Xls);
@@ -201,7 +174,7 @@ TEST(XlsFixtures, ExampleWeekReadsItsTextGrid) {
 TEST(XlsFixtures, MergedAndSheetsKeepsHiddenSheetsAndMerges) {
   for (const char* program : kPrograms) {
     SCOPED_TRACE(program);
-    const Bytes bytes = fixture(std::string("merged-and-sheets.") + program + ".xls");
+    const Bytes bytes = fixture_bytes(std::string("merged-and-sheets.") + program + ".xls");
     auto wb = open_workbook(bytes);
     ASSERT_TRUE(wb) << wb.error();
     const auto& sheets = (*wb)->sheets();
@@ -250,7 +223,7 @@ TEST(XlsFixtures, TypedCellsCarryTheirKinds) {
   };
   for (const char* program : kPrograms) {
     SCOPED_TRACE(program);
-    const Bytes bytes = fixture(std::string("typed-cells.") + program + ".xls");
+    const Bytes bytes = fixture_bytes(std::string("typed-cells.") + program + ".xls");
     auto wb = open_workbook(bytes);
     ASSERT_TRUE(wb) << wb.error();
     auto r = (*wb)->sheet_range("Shifts");

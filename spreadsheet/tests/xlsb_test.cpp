@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "byte_writer.h"
+#include "reader_test_util.h"
 #include "spreadsheet.h"
+#include "test_files.h"
 #include "xlsb_records.h"
 #include "zip_writer.h"
 
@@ -16,35 +16,17 @@ namespace kestrova::spreadsheet {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::at;
+using testing::cat;
+using testing::f64;
+using testing::u16;
+using testing::u32;
+using testing::wide;
 
 // ---------------------------------------------------------------------------
 // Writing BIFF12 records.
 
-Bytes le(std::uint64_t v, int n) {
-  Bytes b;
-  for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  return b;
-}
-Bytes u16(std::uint16_t v) { return le(v, 2); }
-Bytes u32(std::uint32_t v) { return le(v, 4); }
-Bytes f64(double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  return le(bits, 8);
-}
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-Bytes wstr(std::u16string_view s) {
-  Bytes b = u32(static_cast<std::uint32_t>(s.size()));
-  for (char16_t c : s) {
-    b.push_back(static_cast<std::uint8_t>(c));
-    b.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  return b;
-}
+Bytes wstr(std::u16string_view s) { return cat({u32(static_cast<std::uint32_t>(s.size())), wide(s)}); }
 
 Bytes rec(std::uint32_t type, const Bytes& data) {
   Bytes out;
@@ -69,18 +51,10 @@ Bytes sheet_data(std::initializer_list<Bytes> records) {
   return out;
 }
 
-Value at(const Range& r, std::uint32_t row_index, std::uint32_t col) {
-  if (row_index < r.top || col < r.left || row_index >= r.top + r.height || col >= r.left + r.width) return Empty{};
-  return r.cells[(row_index - r.top) * r.width + (col - r.left)];
-}
-
 // ---------------------------------------------------------------------------
 // Real files.
 
-Bytes fixture(const std::string& name) {
-  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/third-party/" + name, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+Bytes fixture(const std::string& name) { return testing::fixture_bytes("third-party/" + name); }
 
 bool serial_near(const Value& v, double want) {
   const auto* s = std::get_if<DateTimeSerial>(&v);

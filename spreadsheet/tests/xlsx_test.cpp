@@ -1,41 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <tuple>
-#include <iterator>
 
 #include "formats.h"
 #include "number_format.h"
+#include "reader_test_util.h"
 #include "sheet_cells.h"
 #include "spreadsheet.h"
+#include "test_files.h"
 #include "zip_writer.h"
 
 namespace kestrova::spreadsheet {
 namespace {
 
+using testing::at;
+using testing::fixture_bytes;
 using testing::make_xlsx;
+using testing::open;
 using testing::sheet_xml;
 using testing::XlsxSheet;
-
-std::vector<std::uint8_t> fixture(const std::string& name) {
-  std::ifstream in(std::string(KESTROVA_TEST_DATA) + "/fixtures/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Value at(const Range& r, std::uint32_t row, std::uint32_t col) {
-  if (row < r.top || col < r.left || row >= r.top + r.height || col >= r.left + r.width) return Empty{};
-  return r.cells[(row - r.top) * r.width + (col - r.left)];
-}
-
-std::unique_ptr<WorkbookReader> open(const std::vector<std::uint8_t>& bytes) {
-  auto reader = open_workbook(bytes);
-  if (!reader) {
-    ADD_FAILURE() << reader.error();
-    return nullptr;
-  }
-  return std::move(*reader);
-}
 
 double serial(const Value& v) {
   const auto* s = std::get_if<DateTimeSerial>(&v);
@@ -137,7 +120,7 @@ TEST(CellCollector, OrderedSpreadAndUnorderedPlacement) {
 class TypedCells : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TypedCells, ValuesAndKinds) {
-  const auto bytes = fixture(GetParam());
+  const auto bytes = fixture_bytes(GetParam());
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->kind(), WorkbookKind::Xlsx);
@@ -183,7 +166,7 @@ struct MergedCase {
 class MergedAndSheets : public ::testing::TestWithParam<MergedCase> {};
 
 TEST_P(MergedAndSheets, SheetsMergesAndHidden) {
-  const auto bytes = fixture(GetParam().file);
+  const auto bytes = fixture_bytes(GetParam().file);
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
   const auto& sheets = reader->sheets();
@@ -222,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Xlsx, ExampleWeekSharedAndInlineStrings) {
   for (const std::string file : {"example-week.gnumeric.xlsx", "example-week.libreoffice.xlsx"}) {
-    const auto bytes = fixture(file);
+    const auto bytes = fixture_bytes(file);
     auto reader = open(bytes);
     ASSERT_TRUE(reader);
     const auto range = reader->sheet_range("example-week");
@@ -237,10 +220,10 @@ TEST(Xlsx, ExampleWeekSharedAndInlineStrings) {
 }
 
 TEST(Xlsx, DamagedFilesDoNotOpenOrFailTheSheet) {
-  EXPECT_FALSE(open_workbook(fixture("damaged-truncated.xlsx")));
-  EXPECT_FALSE(open_workbook(fixture("damaged-zip-no-workbook.zip")));
-  EXPECT_FALSE(open_workbook(fixture("damaged-random.bin")));
-  const auto bytes = fixture("damaged-bad-sheet-xml.xlsx");
+  EXPECT_FALSE(open_workbook(fixture_bytes("damaged-truncated.xlsx")));
+  EXPECT_FALSE(open_workbook(fixture_bytes("damaged-zip-no-workbook.zip")));
+  EXPECT_FALSE(open_workbook(fixture_bytes("damaged-random.bin")));
+  const auto bytes = fixture_bytes("damaged-bad-sheet-xml.xlsx");
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
   EXPECT_FALSE(reader->sheet_range("example-week"));
