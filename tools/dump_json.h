@@ -9,10 +9,6 @@
 
 namespace kestrova {
 
-std::string_view read_error_name(ReadError error);
-std::string_view source_format_name(SourceFormat format);
-std::string_view cell_kind_name(CellKind kind);
-
 // A workbook as {"format", "sheets": [{"name", "rows", "merged"}], "notes"},
 // each cell {"kind", "text"} plus its payload ("number"; "date" as
 // YYYY-MM-DD; "minutes"); a read error as {"error": name}.

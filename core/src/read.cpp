@@ -14,6 +14,54 @@ Cell Cell::from_text(std::string text) {
   return c;
 }
 
+std::string_view read_error_name(ReadError error) {
+  switch (error) {
+    case ReadError::EmptyFile:
+      return "EmptyFile";
+    case ReadError::NotASchedule:
+      return "NotASchedule";
+    case ReadError::Unreadable:
+      return "Unreadable";
+  }
+  return "Unknown";
+}
+
+std::string_view source_format_name(SourceFormat format) {
+  switch (format) {
+    case SourceFormat::Delimited:
+      return "Delimited";
+    case SourceFormat::Spreadsheet:
+      return "Spreadsheet";
+    case SourceFormat::WordTable:
+      return "WordTable";
+    case SourceFormat::Numbers:
+      return "Numbers";
+  }
+  return "Unknown";
+}
+
+std::string_view cell_kind_name(CellKind kind) {
+  switch (kind) {
+    case CellKind::Empty:
+      return "Empty";
+    case CellKind::Text:
+      return "Text";
+    case CellKind::Number:
+      return "Number";
+    case CellKind::Date:
+      return "Date";
+    case CellKind::Time:
+      return "Time";
+    case CellKind::DateTime:
+      return "DateTime";
+    case CellKind::Bool:
+      return "Bool";
+    case CellKind::Error:
+      return "Error";
+  }
+  return "Unknown";
+}
+
 std::string file_stem(std::string_view name) {
   const auto slash = name.find_last_of("/\\");
   std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);

@@ -85,6 +85,12 @@ enum class ReadError : std::uint8_t { EmptyFile = 0, NotASchedule = 1, Unreadabl
 
 using ReadResult = std::expected<Workbook, ReadError>;
 
+// The enumerators' names ("EmptyFile", "Spreadsheet", "DateTime", ...), for
+// dumps and test messages.
+std::string_view read_error_name(ReadError error);
+std::string_view source_format_name(SourceFormat format);
+std::string_view cell_kind_name(CellKind kind);
+
 // The sheet name taken from a file name: the last path component (after "/" or
 // "\"), cut at its last ".".
 std::string file_stem(std::string_view name);

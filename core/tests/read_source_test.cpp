@@ -49,21 +49,9 @@ ReadResult read_fixture(const std::string& name) {
   return read_source(SourceFile{name, testing::fixture_bytes(name)});
 }
 
-std::string error_name(ReadError e) {
-  switch (e) {
-    case ReadError::EmptyFile:
-      return "EmptyFile";
-    case ReadError::NotASchedule:
-      return "NotASchedule";
-    case ReadError::Unreadable:
-      return "Unreadable";
-  }
-  return "?";
-}
-
 // Everything a read gives, as one text, to compare two reads.
 std::string summary(const ReadResult& r) {
-  if (!r) return error_name(r.error());
+  if (!r) return std::string(read_error_name(r.error()));
   std::string s = "format " + std::to_string(static_cast<int>(r->format));
   for (const auto& sheet : r->sheets) {
     s += "\n[" + sheet.name + "]";
@@ -228,7 +216,7 @@ TEST(ReadSource, Recognition) {
     const auto r = read_file("f.txt", c.bytes);
     if (c.error) {
       ASSERT_FALSE(r) << c.what;
-      EXPECT_EQ(error_name(r.error()), error_name(*c.error)) << c.what;
+      EXPECT_EQ(read_error_name(r.error()), read_error_name(*c.error)) << c.what;
     } else {
       EXPECT_TRUE(r) << c.what;
     }
@@ -467,12 +455,12 @@ TEST(ReadContainer, EntryNamesChooseTheReader) {
     const Bytes zip = make_zip(c.entries);
     const auto r = read_container("week.docx", zip);
     if (c.expected == "Word") {
-      ASSERT_TRUE(r) << c.what << ": " << error_name(r.error());
+      ASSERT_TRUE(r) << c.what << ": " << read_error_name(r.error());
       EXPECT_EQ(r->format, SourceFormat::WordTable) << c.what;
       continue;
     }
     ASSERT_FALSE(r) << c.what;
-    EXPECT_EQ(error_name(r.error()), c.expected) << c.what;
+    EXPECT_EQ(read_error_name(r.error()), c.expected) << c.what;
   }
   // The workbook branch hands over the whole file and returns the workbook
   // reader's answer unchanged.
@@ -546,13 +534,13 @@ TEST(ReadSourceFixtures, ErrorsOfDamagedFiles) {
        }) {
     const auto r = read_fixture(c.name);
     ASSERT_FALSE(r) << c.name;
-    EXPECT_EQ(error_name(r.error()), error_name(c.error)) << c.name;
+    EXPECT_EQ(read_error_name(r.error()), read_error_name(c.error)) << c.name;
   }
 }
 
 TEST(ReadSourceFixtures, WordTables) {
   const auto week = read_fixture("example-week-table.libreoffice.docx");
-  ASSERT_TRUE(week) << error_name(week.error());
+  ASSERT_TRUE(week) << read_error_name(week.error());
   EXPECT_EQ(week->format, SourceFormat::WordTable);
   EXPECT_TRUE(week->notes.empty());
   ASSERT_EQ(week->sheets.size(), 1u);
@@ -569,7 +557,7 @@ TEST(ReadSourceFixtures, WordTables) {
   EXPECT_TRUE(sheet.merged.empty());
 
   const auto merged = read_fixture("merged-table.libreoffice.docx");
-  ASSERT_TRUE(merged) << error_name(merged.error());
+  ASSERT_TRUE(merged) << read_error_name(merged.error());
   ASSERT_EQ(merged->sheets.size(), 1u);
   const Sheet& m = merged->sheets[0];
   EXPECT_EQ(m.name, "merged-table.libreoffice");
@@ -600,7 +588,7 @@ TEST(ReadSourceFixtures, NumbersDocuments) {
            {"third-party/numbers-parser-issue-10.numbers", {}},
        }) {
     const auto r = read_fixture(c.name);
-    ASSERT_TRUE(r) << c.name << ": " << error_name(r.error());
+    ASSERT_TRUE(r) << c.name << ": " << read_error_name(r.error());
     EXPECT_EQ(r->format, SourceFormat::Numbers) << c.name;
     std::vector<std::string> names;
     for (const auto& s : r->sheets) names.push_back(s.name);
@@ -627,7 +615,7 @@ TEST(ReadSourceFixtures, ExampleWeekWorkbooksMatchTheCsv) {
                            "example-week.libreoffice.xlsx", "example-week.libreoffice.xls",
                            "example-week.libreoffice.ods", "example-week.libreoffice.xlsm"}) {
     const auto r = read_fixture(name);
-    ASSERT_TRUE(r) << name << ": " << error_name(r.error());
+    ASSERT_TRUE(r) << name << ": " << read_error_name(r.error());
     EXPECT_EQ(r->format, SourceFormat::Spreadsheet) << name;
     ASSERT_EQ(r->sheets.size(), 1u) << name;
     EXPECT_EQ(r->sheets[0].name, "example-week") << name;
@@ -642,7 +630,7 @@ TEST(ReadSourceFixtures, TypedCellsWorkbooks) {
         "typed-cells.libreoffice.xlsx", "typed-cells.libreoffice.xls",
         "typed-cells.libreoffice.ods", "typed-cells.libreoffice.xlsm"}) {
     const auto r = read_fixture(name);
-    ASSERT_TRUE(r) << name << ": " << error_name(r.error());
+    ASSERT_TRUE(r) << name << ": " << read_error_name(r.error());
     ASSERT_EQ(r->sheets.size(), 1u) << name;
     const Sheet& s = r->sheets[0];
     EXPECT_EQ(s.name, "Shifts") << name;
@@ -674,7 +662,7 @@ TEST(ReadSourceFixtures, MergedAndSheetsWorkbooks) {
                            "merged-and-sheets.libreoffice.xls", "merged-and-sheets.libreoffice.ods",
                            "merged-and-sheets.libreoffice.xlsm"}) {
     const auto r = read_fixture(name);
-    ASSERT_TRUE(r) << name << ": " << error_name(r.error());
+    ASSERT_TRUE(r) << name << ": " << read_error_name(r.error());
     std::vector<std::string> names;
     for (const auto& s : r->sheets) names.push_back(s.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Notes", "Week 42", "Blank", "Old"})) << name;
@@ -713,7 +701,7 @@ TEST(ReadSourceFixtures, XlsbWorkbooks) {
            {"third-party/pyxlsb-test_chart_sheet.xlsb", {"Sheet1", "Sheet3"}},
        }) {
     const auto r = read_fixture(c.name);
-    ASSERT_TRUE(r) << c.name << ": " << error_name(r.error());
+    ASSERT_TRUE(r) << c.name << ": " << read_error_name(r.error());
     EXPECT_EQ(r->format, SourceFormat::Spreadsheet) << c.name;
     std::vector<std::string> names;
     for (const auto& s : r->sheets) {
