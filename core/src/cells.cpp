@@ -253,10 +253,7 @@ std::optional<PartOfDay> part_of_day_of(std::string_view text) {
   return part_of_day_word(fold_text(text));
 }
 
-void set_status(CellParse& cell, DayOffStatus status) {
-  cell.status = status.kind;
-  cell.status_part = status.part;
-}
+void set_status(CellParse& cell, DayOffStatus status) { cell.status = status; }
 
 void take_part_of_day(CellParse& cell, std::optional<PartOfDay> part) {
   if (part && !cell.part_of_day) cell.part_of_day = part;
@@ -333,7 +330,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
       take_part_of_day(cell, part);
     } else if (const auto kind = off_kind(after_folded)) {
       // A dash note never replaces a status the cell already has.
-      if (cell.status_part == NO_STATUS) set_status(cell, {*kind, STATUS_WHOLE_DAY});
+      if (!cell.status) set_status(cell, {*kind, std::nullopt});
     } else {
       line_note = std::string(after);
     }
@@ -452,12 +449,12 @@ std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_v
 }
 
 std::optional<DayOffStatus> cell_status(std::string_view text) {
-  if (const auto kind = off_kind(fold_text(text))) return DayOffStatus{*kind, STATUS_WHOLE_DAY};
+  if (const auto kind = off_kind(fold_text(text))) return DayOffStatus{*kind, std::nullopt};
   const auto [rest, part] = split_part_of_day(text);
   if (!part) return std::nullopt;
   const std::string folded = fold_text(rest);
   if (const auto kind = off_kind(trim_both(folded, "()-"))) {
-    return DayOffStatus{*kind, static_cast<std::uint8_t>(*part)};
+    return DayOffStatus{*kind, *part};
   }
   return std::nullopt;
 }
@@ -472,8 +469,8 @@ CellParse parse_cell(std::string_view text, bool jobs_mode) {
 
   for (const auto line : split_at(source, "\n")) parse_line(line, jobs_mode, cell);
 
-  if (cell.job_status && cell.entries.empty() && cell.status_part == NO_STATUS) {
-    if (const auto kind = off_kind(folded)) set_status(cell, {*kind, STATUS_WHOLE_DAY});
+  if (cell.job_status && cell.entries.empty() && !cell.status) {
+    if (const auto kind = off_kind(folded)) set_status(cell, {*kind, std::nullopt});
   }
   return cell;
 }

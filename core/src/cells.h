@@ -11,9 +11,13 @@
 
 namespace kestrova {
 
-// status_part codes of a day-off status: a PartOfDay code (0, 1, 2), or these.
-inline constexpr std::uint8_t STATUS_WHOLE_DAY = 255;
-inline constexpr std::uint8_t NO_STATUS = 254;
+// A day-off status: its kind and the part of the day it covers (none: the
+// whole day).
+struct DayOffStatus {
+  OffKind kind = OffKind::Off;
+  std::optional<PartOfDay> part;
+  bool operator==(const DayOffStatus&) const = default;
+};
 
 // One name or job found in a cell.
 struct CellEntry {
@@ -35,23 +39,13 @@ struct CellParse {
   std::optional<std::string> note;
   // The time range of the first line that had exactly one range but named nobody.
   std::optional<TimePair> time;
-  // The day-off kind; meaningful only when status_part is not NO_STATUS.
-  OffKind status = OffKind::Off;
-  // NO_STATUS, STATUS_WHOLE_DAY, or the PartOfDay code the day-off covers.
-  std::uint8_t status_part = NO_STATUS;
+  // The day off the cell gives, if any.
+  std::optional<DayOffStatus> status;
   bool unassigned = false;  // an open slot ("TBD", "need 2 guys")
   bool job_status = false;  // a job-status word ("Done", "Rain day", "x")
   // The first part of day that belongs to no single entry.
   std::optional<PartOfDay> part_of_day;
   bool operator==(const CellParse&) const = default;
-};
-
-// A day-off status: its kind and the part of the day it covers
-// (STATUS_WHOLE_DAY or a PartOfDay code).
-struct DayOffStatus {
-  OffKind kind = OffKind::Off;
-  std::uint8_t part = STATUS_WHOLE_DAY;
-  bool operator==(const DayOffStatus&) const = default;
 };
 
 // Reads a body cell. jobs_mode: the cell names jobs (false: it names people).

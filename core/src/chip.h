@@ -15,17 +15,16 @@ enum class MatchReason : std::uint8_t {
   Answered = 6,
 };
 
-// Chip kinds.
-inline constexpr std::uint8_t kChipPerson = 0;
-inline constexpr std::uint8_t kChipSite = 1;
+// Whether a chip groups a person's or a job's spellings.
+enum class ChipKind : std::uint8_t { Person = 0, Job = 1 };
 
 // One sure or decided match of name and site matching, shown to the user as a
 // chip: the name or job as written, the name it is treated as, and whether it
-// is a person (0) or a job (1).
+// is a person or a job.
 struct Chip {
   std::string written;
   std::string treated;
-  std::uint8_t kind = kChipPerson;
+  ChipKind kind = ChipKind::Person;
   MatchReason reason = MatchReason::Spelling;
 
   bool operator==(const Chip&) const = default;

@@ -137,9 +137,6 @@ enum class PartOfDay : std::uint8_t {
   HalfDay = 2,
 };
 
-// The byte that stands for "none" where one of the codes above is stored.
-inline constexpr std::uint8_t NO_CODE = 255;
-
 // The label shown for a day-off kind: "Off", "PTO", "Vacation", "Sick",
 // "Holiday", "Out".
 std::string_view off_kind_label(OffKind kind);

@@ -85,7 +85,7 @@ bool find_question(std::span<const Question> questions, const Question& question
 }
 
 Question chip_question(const Chip& chip) {
-  if (chip.kind == kChipSite) return SameSite{chip.written, chip.treated};
+  if (chip.kind == ChipKind::Job) return SameSite{chip.written, chip.treated};
   return SamePerson{chip.written, chip.treated};
 }
 

@@ -33,10 +33,8 @@ const char* part_name(PartOfDay p) {
   return "?";
 }
 
-std::string status_part_name(std::uint8_t part) {
-  if (part == STATUS_WHOLE_DAY) return "whole";
-  if (part <= 2) return part_name(static_cast<PartOfDay>(part));
-  return std::to_string(part);
+std::string status_part_name(std::optional<PartOfDay> part) {
+  return part ? part_name(*part) : "whole";
 }
 
 // A compact, complete picture of a parse: every entry as {text|note=|time=|part=},
@@ -53,9 +51,9 @@ std::string describe(const CellParse& c) {
   auto add = [&](const std::string& s) { out += (out.empty() ? "" : " ") + s; };
   if (c.note) add("note=" + *c.note);
   if (c.time) add("time=" + show_time(*c.time));
-  if (c.status_part != NO_STATUS) {
-    add(std::string("status=") + std::string(off_kind_label(c.status)) + "/" +
-        status_part_name(c.status_part));
+  if (c.status) {
+    add(std::string("status=") + std::string(off_kind_label(c.status->kind)) + "/" +
+        status_part_name(c.status->part));
   }
   if (c.unassigned) add("open");
   if (c.job_status) add("job");

@@ -120,13 +120,11 @@ TEST(Questions, FindQuestionComparesEveryField) {
 }
 
 TEST(Questions, ChipQuestion) {
-  EXPECT_EQ(chip_question(Chip{"Rick K", "Richard Keller", kChipPerson, MatchReason::Nickname}),
+  EXPECT_EQ(chip_question(Chip{"Rick K", "Richard Keller", ChipKind::Person, MatchReason::Nickname}),
             Question(SamePerson{"Rick K", "Richard Keller"}));
   EXPECT_EQ(chip_question(
-                Chip{"1420 Johnson Street", "1420 Johnson St", kChipSite, MatchReason::Address}),
+                Chip{"1420 Johnson Street", "1420 Johnson St", ChipKind::Job, MatchReason::Address}),
             Question(SameSite{"1420 Johnson Street", "1420 Johnson St"}));
-  // Any kind other than a job is a person.
-  EXPECT_EQ(chip_question(Chip{"a", "b", 7, MatchReason::Model}), Question(SamePerson{"a", "b"}));
 }
 
 // ---------------------------------------------------------------------------
