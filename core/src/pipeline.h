@@ -1,0 +1,36 @@
+#pragma once
+// One check run: read and lay out, match names, find problems, build the week.
+#include <optional>
+#include <vector>
+
+#include "analyze.h"
+#include "chip.h"
+#include "layout.h"
+#include "matcher.h"
+#include "read.h"
+#include "session.h"
+#include "view.h"
+
+namespace kestrova {
+
+// The result of one check. With an error, every other part is empty; the empty
+// analysis (before the first check) has the same form without the error.
+struct Analysis {
+  Reading reading;
+  std::vector<Finding> findings;
+  std::vector<InfoNote> info;
+  std::vector<Chip> chips;
+  // The reading's questions in their order, then the matcher's.
+  std::vector<Question> questions;
+  WeekView week;
+  std::optional<ReadError> error;
+  bool operator==(const Analysis&) const = default;
+};
+
+// Checks a session: its source read with its settings and answers. Pure: takes
+// no lock and keeps nothing; the matcher is used only from the calling thread.
+Analysis check_session(const Session& session, const SmartMatcher& matcher);
+Analysis run_check(const SourceInput& input, const Settings& settings, const Answers& answers,
+                   const SmartMatcher& matcher);
+
+}  // namespace kestrova
