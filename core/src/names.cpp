@@ -261,8 +261,12 @@ std::span<const std::string_view> nickname_variants(std::string_view word) {
 }
 
 bool nickname_related(std::string_view x, std::string_view y) {
-  const auto vx = nickname_variants(x);
-  const auto vy = nickname_variants(y);
+  return nickname_related(x, nickname_variants(x), y, nickname_variants(y));
+}
+
+bool nickname_related(std::string_view x, std::span<const std::string_view> vx, std::string_view y,
+                      std::span<const std::string_view> vy) {
+  if (vx.empty() && vy.empty()) return false;
   if (contains_sorted(vx, y) || contains_sorted(vy, x)) return true;
   // Both sets are sorted: walk them together for a common full name.
   auto i = vx.begin();

@@ -50,6 +50,9 @@ std::span<const std::string_view> nickname_variants(std::string_view word);
 // Whether two first words can be one name through the map: one is a nickname
 // of the other, or both are nicknames of a common full name.
 bool nickname_related(std::string_view x, std::string_view y);
+// The same test with both words' nickname_variants already looked up.
+bool nickname_related(std::string_view x, std::span<const std::string_view> x_variants,
+                      std::string_view y, std::span<const std::string_view> y_variants);
 // Whether a one-byte word can stand for a name's first word (directly or
 // through a nickname's full names), given that the first word is a known first
 // name or the name has further words.
