@@ -19,33 +19,6 @@ namespace {
 
 // Jaro-Winkler at or above this makes two names (or first words) look alike.
 constexpr double kLookAlike = 0.85;
-// Slack for the similarity bound, so that rounding never drops a pair that
-// the exact computation would keep.
-constexpr double kBoundSlack = 1e-9;
-
-// Character counts of a text in a few buckets. Two texts cannot have more
-// Jaro matches than the sum of their bucket-wise minimums.
-struct CharBuckets {
-  static constexpr std::size_t kBuckets = 32;
-  std::array<std::uint16_t, kBuckets> counts{};
-  bool usable = true;  // false when a count would not fit
-
-  explicit CharBuckets(std::u32string_view text) {
-    if (text.size() > UINT16_MAX) {
-      usable = false;
-      return;
-    }
-    for (char32_t c : text) ++counts[c % kBuckets];
-  }
-};
-
-std::size_t common_bound(const CharBuckets& a, const CharBuckets& b, std::size_t n, std::size_t m) {
-  if (!a.usable || !b.usable) return std::min(n, m);
-  std::size_t sum = 0;
-  for (std::size_t k = 0; k < CharBuckets::kBuckets; ++k) sum += std::min(a.counts[k], b.counts[k]);
-  return sum;
-}
-
 // A name as the pair rules see it.
 struct Person {
   std::string first;
@@ -55,11 +28,10 @@ struct Person {
   PersonKind kind = PersonKind::Employee;
 
   // Worked out once per name rather than once per pair.
-  std::u32string joined_scalars;
-  std::u32string first_scalars;
+  SimilarityText joined_text{""};
+  SimilarityText first_text{""};
   std::vector<std::string> long_words;  // words of two bytes or more, sorted, no repeats
   std::span<const std::string_view> first_variants;
-  CharBuckets buckets{std::u32string_view()};
   unsigned weight = 0;
   unsigned rest_weight = 0;
 };
@@ -108,10 +80,9 @@ Person person_parts(const std::string& display) {
     p.rest.assign(std::make_move_iterator(words.begin() + 1), std::make_move_iterator(words.end()));
   }
   p.kind = person_kind(display);
-  p.joined_scalars = to_scalars(p.joined);
-  p.first_scalars = to_scalars(p.first);
+  p.joined_text = SimilarityText(p.joined);
+  p.first_text = SimilarityText(p.first);
   p.first_variants = nickname_variants(p.first);
-  p.buckets = CharBuckets(p.joined_scalars);
   return p;
 }
 
@@ -129,30 +100,18 @@ bool share_long_word(const Person& a, const Person& b) {
   return false;
 }
 
-bool joined_look_alike(const Person& a, const Person& b) {
-  const std::size_t n = a.joined_scalars.size();
-  const std::size_t m = b.joined_scalars.size();
-  if (n == 0 || m == 0) return n == 0 && m == 0;
-  if (a.joined_scalars[0] != b.joined_scalars[0]) {
-    // No common first character, so no prefix bonus: the value is at most the
-    // Jaro value with every possible match and no transposition.
-    const double c = static_cast<double>(common_bound(a.buckets, b.buckets, n, m));
-    const double bound = (1.0 + c / static_cast<double>(m) + c / static_cast<double>(n)) / 3.0;
-    if (c == 0 || bound < kLookAlike - kBoundSlack) return false;
-  }
-  return jaro_winkler(a.joined_scalars, b.joined_scalars) >= kLookAlike;
-}
-
 // Only pairs with something in common are compared at all. The cheap exact
 // tests come first; Jaro-Winkler only when they all fail.
 bool worth_a_look(const Person& a, const Person& b) {
-  if (a.first_scalars.empty() || b.first_scalars.empty()) {
-    if (a.first_scalars.empty() && b.first_scalars.empty()) return true;
-  } else if (a.first_scalars[0] == b.first_scalars[0]) {
+  const std::u32string_view fa = a.first_text.scalars();
+  const std::u32string_view fb = b.first_text.scalars();
+  if (fa.empty() || fb.empty()) {
+    if (fa.empty() && fb.empty()) return true;
+  } else if (fa[0] == fb[0]) {
     return true;
   }
   return nickname_related(a.first, a.first_variants, b.first, b.first_variants) ||
-         share_long_word(a, b) || joined_look_alike(a, b);
+         share_long_word(a, b) || similar_at_least(a.joined_text, b.joined_text, kLookAlike);
 }
 
 enum class Outcome { None, Spelling, Nickname, Unsure, Fits };
@@ -200,7 +159,7 @@ Outcome compare_people(const Person& a, const Person& b) {
   // A one-word name that is the other's last word: the surname alone.
   const bool a_last_of_b = a_single && !b_single && a.first == b.rest.back();
   const bool b_last_of_a = b_single && !a_single && a.rest.back() == b.first;
-  if (jaro_winkler(a.first_scalars, b.first_scalars) >= kLookAlike) {
+  if (similar_at_least(a.first_text, b.first_text, kLookAlike)) {
     const WordsCompare c = compare_words(a.rest, b.rest);
     if (c == WordsCompare::Same || c == WordsCompare::Initial) {
       if (a_single && !b_single) return a_last_of_b ? Outcome::Fits : Outcome::Unsure;
@@ -209,7 +168,7 @@ Outcome compare_people(const Person& a, const Person& b) {
     }
   }
   if (a_last_of_b || b_last_of_a) return Outcome::Fits;
-  if (single && jaro_winkler(a.joined_scalars, b.joined_scalars) >= kLookAlike) {
+  if (single && similar_at_least(a.joined_text, b.joined_text, kLookAlike)) {
     return Outcome::Unsure;
   }
   return Outcome::None;

@@ -28,8 +28,20 @@ bool answered_no(const Answers& answers, const std::string& a, const std::string
 
 enum class SitePair { None, Address, JobNumber, Unsure };
 
-SitePair compare_sites(const SiteRecord& a, const SiteRecord& b, const std::set<std::string>& wa,
-                       const std::set<std::string>& wb) {
+// A site's record with what every comparison of it needs, worked out once.
+struct Site {
+  SiteRecord record;
+  std::set<std::string> distinctive;
+  SimilarityText key;
+  explicit Site(std::string_view name)
+      : record(site_record(name)), distinctive(site_words(record.words)), key(record.key) {}
+};
+
+SitePair compare_sites(const Site& sa, const Site& sb) {
+  const SiteRecord& a = sa.record;
+  const SiteRecord& b = sb.record;
+  const std::set<std::string>& wa = sa.distinctive;
+  const std::set<std::string>& wb = sb.distinctive;
   if (a.place != b.place) return SitePair::None;
   const bool both_houses = a.house_number && b.house_number;
   if (both_houses && *a.house_number == *b.house_number && a.words == b.words) {
@@ -53,7 +65,7 @@ SitePair compare_sites(const SiteRecord& a, const SiteRecord& b, const std::set<
   if (share) return SitePair::Unsure;
   const bool other_house = both_houses && *a.house_number != *b.house_number;
   if (other_house && a.words == b.words) return SitePair::Unsure;
-  if (!other_house && jaro_winkler(a.key, b.key) >= kKeysAlike) return SitePair::Unsure;
+  if (!other_house && similar_at_least(sa.key, sb.key, kKeysAlike)) return SitePair::Unsure;
   return SitePair::None;
 }
 
@@ -101,11 +113,11 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
   }
 
   // Sites, in order of first appearance.
-  struct Site {
+  struct SiteTexts {
     NameId id = 0;
     std::set<std::string> texts;  // collapsed
   };
-  std::map<std::string, Site> sites;  // by site key
+  std::map<std::string, SiteTexts> sites;  // by site key
   std::vector<std::string> site_keys;
   TextMap site_best;
   for (std::size_t w = 0; w < written.size(); ++w) {
@@ -123,19 +135,14 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
   names.reserve(site_keys.size());
   for (const std::string& key : site_keys) names.push_back(site_best.at(key));
 
-  std::vector<SiteRecord> records;
-  std::vector<std::set<std::string>> distinctive;
+  std::vector<Site> records;
   records.reserve(names.size());
-  distinctive.reserve(names.size());
-  for (const std::string& name : names) {
-    records.push_back(site_record(name));
-    distinctive.push_back(site_words(records.back().words));
-  }
+  for (const std::string& name : names) records.emplace_back(name);
 
   PairLists pairs;
   for (NameId i = 0; i < names.size(); ++i) {
     for (NameId j = i + 1; j < names.size(); ++j) {
-      switch (compare_sites(records[i], records[j], distinctive[i], distinctive[j])) {
+      switch (compare_sites(records[i], records[j])) {
         case SitePair::Address:
           pairs.sure.push_back({i, j, MatchReason::Address});
           break;
