@@ -7,10 +7,6 @@ namespace kestrova {
 
 namespace {
 
-std::uint64_t pair_code(NameId i, NameId j) {
-  return (std::uint64_t{i} << 32) | j;
-}
-
 // The latest answer per subject key, built once so that every lookup costs one
 // subject key instead of a walk over all answers.
 class AnswerIndex {
@@ -98,7 +94,7 @@ class Resolver {
       bool apart = false;
       const NameId root = forest.find(full.front());
       for (NameId x : full) apart = apart || forest.find(x) != root;
-      if (apart || vetoed.contains(pair_code(k, full.front()))) {
+      if (apart || vetoed.contains(id_pair_code(k, full.front()))) {
         for (NameId x : full) work.emplace_back(k, x);
       }
     }
@@ -113,7 +109,7 @@ class Resolver {
       const NameId ra = forest.find(a);
       const NameId rb = forest.find(b);
       if (ra == rb) continue;
-      if (!seen.insert(pair_code(std::min(ra, rb), std::max(ra, rb))).second) continue;
+      if (!seen.insert(id_pair_code(std::min(ra, rb), std::max(ra, rb))).second) continue;
       if (held_apart(forest, ra, rb)) continue;
       const std::string& da = names_[best[ra]];
       const std::string& db = names_[best[rb]];
@@ -174,7 +170,7 @@ class Resolver {
     for (const Edge& e : edges) {
       if (answers_.is_no(names_[e.i], display[e.i]) || answers_.is_no(names_[e.i], names_[e.j]) ||
           answers_.is_no(names_[e.j], display[e.j])) {
-        vetoed.insert(pair_code(e.i, e.j));
+        vetoed.insert(id_pair_code(e.i, e.j));
       }
     }
     return vetoed;
@@ -184,7 +180,7 @@ class Resolver {
                                      const std::unordered_set<std::uint64_t>& vetoed) const {
     std::vector<Edge> edges;
     for (const SurePair& p : pairs_.sure) {
-      if (vetoed.contains(pair_code(p.i, p.j))) continue;
+      if (vetoed.contains(id_pair_code(p.i, p.j))) continue;
       if (held_apart(forest, forest.find(p.i), forest.find(p.j))) continue;
       forest.unite(p.i, p.j);
       edges.push_back({p.i, p.j, p.reason});
@@ -193,7 +189,7 @@ class Resolver {
       const NameId root = forest.find(full.front());
       bool one_group = true;
       for (NameId x : full) one_group = one_group && forest.find(x) == root;
-      if (!one_group || vetoed.contains(pair_code(k, full.front()))) continue;
+      if (!one_group || vetoed.contains(id_pair_code(k, full.front()))) continue;
       if (held_apart(forest, root, forest.find(k))) continue;
       forest.unite(full.front(), k);
       edges.push_back({k, full.front(), MatchReason::OnlyMatch});

@@ -25,6 +25,10 @@ namespace kestrova {
 // A name's position in the list handed to resolve_groups.
 using NameId = std::uint32_t;
 using IdPair = std::pair<NameId, NameId>;
+// One number for an ordered pair of ids, for hash sets of pairs.
+inline std::uint64_t id_pair_code(NameId i, NameId j) {
+  return (std::uint64_t{i} << 32) | j;
+}
 
 struct SurePair {
   NameId i = 0;

@@ -67,6 +67,15 @@ void note_written_form(TextMap& forms, std::string_view key, std::string_view wr
   if (!inserted && form_rank(form) > form_rank(it->second)) it->second = std::move(form);
 }
 
+void write_group_maps(const GroupResult& groups, std::span<const std::string> keys,
+                      TextMap& key_roots, TextMap& root_names) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::string& root = keys[groups.roots[i]];
+    set_text(key_roots, keys[i], root);
+    set_text(root_names, root, groups.display[i]);
+  }
+}
+
 Judge judge_same_person_call(const SmartMatcher& matcher, std::vector<std::string> others) {
   return [&matcher, others = std::move(others)](std::string_view a, std::string_view b) {
     return matcher.judge_same_person(a, b, others);

@@ -1,6 +1,7 @@
 #pragma once
 // Name and site matching: every spelling of one person, and every way of
 // writing one job, grouped under one canonical key and one display name.
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,6 +50,12 @@ std::string display_name(const TextMap& names, std::string_view key);
 void note_written_form(TextMap& forms, std::string_view key, std::string_view written);
 // Stores the value under the key, replacing an earlier one.
 void set_text(TextMap& map, std::string_view key, std::string_view value);
+
+// Writes a pass's groups into its two maps: every key to its group's root
+// key, and every root key to its group's display name. keys holds the key of
+// each name id.
+void write_group_maps(const GroupResult& groups, std::span<const std::string> keys,
+                      TextMap& key_roots, TextMap& root_names);
 
 // The judges the passes hand to group resolution: each asks the matcher about
 // two texts, with others (every name, or every site, of the pass) as context.

@@ -301,19 +301,7 @@ bool nickname_related(std::string_view x, std::string_view y) {
 bool nickname_related(std::string_view x, std::span<const std::string_view> vx, std::string_view y,
                       std::span<const std::string_view> vy) {
   if (vx.empty() && vy.empty()) return false;
-  if (contains_sorted(vx, y) || contains_sorted(vy, x)) return true;
-  // Both sets are sorted: walk them together for a common full name.
-  auto i = vx.begin();
-  auto j = vy.begin();
-  while (i != vx.end() && j != vy.end()) {
-    if (*i == *j) return true;
-    if (*i < *j) {
-      ++i;
-    } else {
-      ++j;
-    }
-  }
-  return false;
+  return contains_sorted(vx, y) || contains_sorted(vy, x) || share_an_element(vx, vy);
 }
 
 bool initial_fits(std::string_view initial, std::string_view first, bool has_more_words) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,6 +77,22 @@ bool nickname_related(std::string_view x, std::span<const std::string_view> x_va
 // through a nickname's full names), given that the first word is a known first
 // name or the name has further words.
 bool initial_fits(std::string_view initial, std::string_view first, bool has_more_words);
+
+// Whether two ascending ranges have an element in common.
+template <class A, class B>
+bool share_an_element(const A& a, const B& b) {
+  auto i = std::begin(a);
+  auto j = std::begin(b);
+  while (i != std::end(a) && j != std::end(b)) {
+    if (*i == *j) return true;
+    if (*i < *j) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return false;
+}
 
 // How a written form ranks as the form shown for a name: more characters
 // first, then more characters above U+007F. Equal ranks keep the earlier form.

@@ -86,20 +86,6 @@ Person person_parts(const std::string& display) {
   return p;
 }
 
-bool share_long_word(const Person& a, const Person& b) {
-  auto i = a.long_words.begin();
-  auto j = b.long_words.begin();
-  while (i != a.long_words.end() && j != b.long_words.end()) {
-    if (*i == *j) return true;
-    if (*i < *j) {
-      ++i;
-    } else {
-      ++j;
-    }
-  }
-  return false;
-}
-
 // Only pairs with something in common are compared at all. The cheap exact
 // tests come first; Jaro-Winkler only when they all fail.
 bool worth_a_look(const Person& a, const Person& b) {
@@ -111,7 +97,8 @@ bool worth_a_look(const Person& a, const Person& b) {
     return true;
   }
   return nickname_related(a.first, a.first_variants, b.first, b.first_variants) ||
-         share_long_word(a, b) || similar_at_least(a.joined_text, b.joined_text, kLookAlike);
+         share_an_element(a.long_words, b.long_words) ||
+         similar_at_least(a.joined_text, b.joined_text, kLookAlike);
 }
 
 enum class Outcome { None, Spelling, Nickname, Unsure, Fits };
@@ -174,10 +161,6 @@ Outcome compare_people(const Person& a, const Person& b) {
   return Outcome::None;
 }
 
-std::uint64_t id_pair(NameId i, NameId j) {
-  return (std::uint64_t{i} << 32) | j;
-}
-
 }  // namespace
 
 void match_people(const Reading& reading, const Answers& answers, const SmartMatcher& matcher,
@@ -221,7 +204,8 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
       std::ranges::sort(ids);
       ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
       for (std::size_t x = 0; x < ids.size(); ++x) {
-        for (std::size_t y = x + 1; y < ids.size(); ++y) same_cell.insert(id_pair(ids[x], ids[y]));
+        for (std::size_t y = x + 1; y < ids.size(); ++y)
+          same_cell.insert(id_pair_code(ids[x], ids[y]));
       }
     }
   }
@@ -234,7 +218,7 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   for (NameId i = 0; i < people.size(); ++i) {
     for (NameId j = i + 1; j < people.size(); ++j) {
       const Outcome outcome = compare_people(people[i], people[j]);
-      if (outcome == Outcome::None || same_cell.contains(id_pair(i, j))) continue;
+      if (outcome == Outcome::None || same_cell.contains(id_pair_code(i, j))) continue;
       switch (outcome) {
         case Outcome::Spelling:
           pairs.sure.push_back({i, j, MatchReason::Spelling});
@@ -258,11 +242,7 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
 
   GroupResult groups = resolve_groups(ChipKind::Person, names, std::move(pairs), answers,
                                       judge_same_person_call(matcher, names));
-  for (NameId i = 0; i < keys.size(); ++i) {
-    const std::string& root = keys[groups.roots[i]];
-    set_text(result.person_keys, keys[i], root);
-    set_text(result.person_names, root, groups.display[i]);
-  }
+  write_group_maps(groups, keys, result.person_keys, result.person_names);
   std::ranges::move(groups.chips, std::back_inserter(result.chips));
   std::ranges::move(groups.questions, std::back_inserter(result.questions));
 }

@@ -40,8 +40,6 @@ struct Site {
 SitePair compare_sites(const Site& sa, const Site& sb) {
   const SiteRecord& a = sa.record;
   const SiteRecord& b = sb.record;
-  const std::set<std::string>& wa = sa.distinctive;
-  const std::set<std::string>& wb = sb.distinctive;
   if (a.place != b.place) return SitePair::None;
   const bool both_houses = a.house_number && b.house_number;
   if (both_houses && *a.house_number == *b.house_number && a.words == b.words) {
@@ -52,17 +50,7 @@ SitePair compare_sites(const Site& sa, const Site& sb) {
       !a.words.empty() && a.words == b.words) {
     return SitePair::JobNumber;
   }
-  bool share = false;
-  for (auto i = wa.begin(), j = wb.begin(); !share && i != wa.end() && j != wb.end();) {
-    if (*i == *j) {
-      share = true;
-    } else if (*i < *j) {
-      ++i;
-    } else {
-      ++j;
-    }
-  }
-  if (share) return SitePair::Unsure;
+  if (share_an_element(sa.distinctive, sb.distinctive)) return SitePair::Unsure;
   const bool other_house = both_houses && *a.house_number != *b.house_number;
   if (other_house && a.words == b.words) return SitePair::Unsure;
   if (!other_house && similar_at_least(sa.key, sb.key, kKeysAlike)) return SitePair::Unsure;
@@ -179,11 +167,7 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
 
   GroupResult groups = resolve_groups(ChipKind::Job, names, std::move(pairs), answers,
                                       judge_same_site_call(matcher, names));
-  for (NameId i = 0; i < site_keys.size(); ++i) {
-    const std::string& root = site_keys[groups.roots[i]];
-    set_text(result.site_keys, site_keys[i], root);
-    set_text(result.site_names, root, groups.display[i]);
-  }
+  write_group_maps(groups, site_keys, result.site_keys, result.site_names);
 
   // Every written variant of a site's address is chipped to its group's name;
   // the site's own name is left to the grouping, with the reason it was joined.
