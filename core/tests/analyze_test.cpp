@@ -372,12 +372,16 @@ TEST(DayOff, WorkAgainstTimeOff) {
       {"whole day off, the shop", std::nullopt, {timed("Shop", at(7), at(9))}, {clash + "Shop."}},
       {"whole day off, each job once in reading order",
        std::nullopt,
-       {whole("Oak St"), whole("Shop"), whole("Oak St"), whole("Elm Ave")},
-       {clash + "Oak St, Shop and Elm Ave."}},
+       {timed("Oak St", at(7), at(8)), timed("Shop", at(8), at(9)), timed("Oak St", at(9), at(10)),
+        timed("Elm Ave", at(10), at(11))},
+       {clash + "Oak St, Shop and Elm Ave.",
+        "Split day: Ana Ruiz splits Mon 10/12 between Oak St, Shop and Elm Ave at different "
+        "times."}},
       {"morning off, only the clashing job is named",
        am,
        {timed("Oak St", at(13), at(17)), timed("Elm Ave", at(8), at(10))},
-       {clash + "Elm Ave."}},
+       {clash + "Elm Ave.",
+        "Split day: Ana Ruiz splits Mon 10/12 between Oak St and Elm Ave at different times."}},
       {"half day off, any work", half, {whole("Oak St")}, {}},
   };
   for (const auto& c : cases) {
