@@ -329,12 +329,12 @@ TEST(PersonDay, PlaceholdersAndSubcontractors) {
 TEST(PersonDay, NamesAreSeenAsMatched) {
   Check check;
   check.dates({kMon});
-  // Two spellings of one person at two jobs; "Main Yard" is written for the
-  // yard but matched to "Oak St", so it is a real job; "Oak Street shop"
-  // matched to "Shop" is a shop.
+  // Two spellings of one person at two jobs; "Yard" as written would be the
+  // yard, but it is matched to "Oak St", so it is a real job; "Oak Street
+  // shop" matched to "Shop" is the shop.
   check.person_groups = {{"Bob", "Robert Lee"}};
-  check.job_groups = {{"Main Yard", "Oak St"}, {"Oak Street shop", "Shop"}};
-  check.add(work("Bob", whole("Main Yard"), kMon))
+  check.job_groups = {{"Yard", "Oak St"}, {"Oak Street shop", "Shop"}};
+  check.add(work("Bob", whole("Yard"), kMon))
       .add(work("Robert Lee", whole("Elm Ave"), kMon))
       .add(work("Robert Lee", whole("Oak Street shop"), kMon));
   EXPECT_EQ(lines(check.run()),
