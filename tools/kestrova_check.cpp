@@ -8,13 +8,12 @@
 // FILE "-" is standard input. Exit code 0 when the check ran, whatever it
 // found; 1 for a read error; 2 for a usage or input problem.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "check_tool.h"
+#include "input_file.h"
 
 namespace {
 
@@ -22,17 +21,6 @@ constexpr const char* kUsage =
     "usage: kestrova-check [--today YYYY-MM-DD] [--workdays Mon,Tue,...]\n"
     "                      [--days-off YYYY-MM-DD,...] [--paste] [--text] FILE|-\n"
     "       kestrova-check [--text] --session SESSION.json\n";
-
-std::optional<std::string> slurp(const std::string& path) {
-  if (path == "-")
-    return std::string((std::istreambuf_iterator<char>(std::cin)),
-                       std::istreambuf_iterator<char>());
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 // The name an opened file goes by, as the desktop program gives it.
 std::string file_name(const std::string& path) {
@@ -50,7 +38,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string& path = args->session_path ? *args->session_path : args->path;
-  const auto bytes = slurp(path);
+  const auto bytes = kestrova::read_input(path);
   if (!bytes) {
     std::cerr << "kestrova-check: cannot read " << path << "\n";
     return 2;
