@@ -67,6 +67,18 @@ void note_written_form(TextMap& forms, std::string_view key, std::string_view wr
   if (!inserted && form_rank(form) > form_rank(it->second)) it->second = std::move(form);
 }
 
+Judge judge_same_person_call(const SmartMatcher& matcher, std::vector<std::string> others) {
+  return [&matcher, others = std::move(others)](std::string_view a, std::string_view b) {
+    return matcher.judge_same_person(a, b, others);
+  };
+}
+
+Judge judge_same_site_call(const SmartMatcher& matcher, std::vector<std::string> others) {
+  return [&matcher, others = std::move(others)](std::string_view a, std::string_view b) {
+    return matcher.judge_same_site(a, b, others);
+  };
+}
+
 void set_text(TextMap& map, std::string_view key, std::string_view value) {
   map.insert_or_assign(std::string(key), std::string(value));
 }

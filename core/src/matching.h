@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chip.h"
+#include "groups.h"
 #include "layout.h"
 #include "matcher.h"
 #include "session.h"
@@ -48,6 +49,22 @@ std::string display_name(const TextMap& names, std::string_view key);
 void note_written_form(TextMap& forms, std::string_view key, std::string_view written);
 // Stores the value under the key, replacing an earlier one.
 void set_text(TextMap& map, std::string_view key, std::string_view value);
+
+// The judges the passes hand to group resolution: each asks the matcher about
+// two texts, with others (every name, or every site, of the pass) as context.
+Judge judge_same_person_call(const SmartMatcher& matcher, std::vector<std::string> others);
+Judge judge_same_site_call(const SmartMatcher& matcher, std::vector<std::string> others);
+
+// The person pass: groups the spellings of every person of the reading (its
+// assignments, then its roster) and fills person_keys and person_names, and
+// appends its chips and questions.
+void match_people(const Reading& reading, const Answers& answers, const SmartMatcher& matcher,
+                  MatchResult& result);
+// The site pass: groups the written forms of every job of the reading (its
+// assignments, then its job list) and fills site_keys, site_texts and
+// site_names, and appends its chips and questions after the person pass's.
+void match_sites(const Reading& reading, const Answers& answers, const SmartMatcher& matcher,
+                 MatchResult& result);
 
 // Groups the people and jobs of a reading, honouring the answers, then asking
 // the matcher, then leaving a question. Never fails.

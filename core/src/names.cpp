@@ -224,6 +224,40 @@ double jaro_winkler(std::u32string_view a, std::u32string_view b) {
   return jaro_winkler_with(a, b, flags.data());
 }
 
+SimilarityText::SimilarityText(std::string_view text) : scalars_(to_scalars(text)) {
+  if (scalars_.size() > UINT16_MAX) {
+    counted_ = false;
+    return;
+  }
+  for (char32_t c : scalars_) ++counts_[c % kBuckets];
+}
+
+bool similar_at_least(const SimilarityText& a, const SimilarityText& b, double threshold) {
+  const std::u32string_view x = a.scalars_;
+  const std::u32string_view y = b.scalars_;
+  if (!x.empty() && !y.empty() && a.counted_ && b.counted_) {
+    // Characters in one bucket may match one another, so the matches are at
+    // most the sum of the bucket-wise minimums; with no transposition and the
+    // actual common prefix that bounds the value from above.
+    std::size_t common = 0;
+    for (std::size_t k = 0; k < SimilarityText::kBuckets; ++k) {
+      common += std::min(a.counts_[k], b.counts_[k]);
+    }
+    if (common == 0) return threshold <= 0.0;
+    std::size_t prefix = 0;
+    const std::size_t limit = std::min({kMaxPrefix, x.size(), y.size()});
+    while (prefix < limit && x[prefix] == y[prefix]) ++prefix;
+    const double c = static_cast<double>(common);
+    const double jaro =
+        (1.0 + c / static_cast<double>(y.size()) + c / static_cast<double>(x.size())) / 3.0;
+    const double bound = jaro + (1.0 - jaro) * (static_cast<double>(prefix) * kPrefixScale);
+    // The slack keeps rounding from turning down a pair the full value keeps.
+    constexpr double kSlack = 1e-9;
+    if (bound < threshold - kSlack) return false;
+  }
+  return jaro_winkler(x, y) >= threshold;
+}
+
 double jaro_winkler(std::string_view a, std::string_view b) {
   return jaro_winkler(std::u32string_view(to_scalars(a)), std::u32string_view(to_scalars(b)));
 }
@@ -261,8 +295,12 @@ std::span<const std::string_view> nickname_variants(std::string_view word) {
 }
 
 bool nickname_related(std::string_view x, std::string_view y) {
-  const auto vx = nickname_variants(x);
-  const auto vy = nickname_variants(y);
+  return nickname_related(x, nickname_variants(x), y, nickname_variants(y));
+}
+
+bool nickname_related(std::string_view x, std::span<const std::string_view> vx, std::string_view y,
+                      std::span<const std::string_view> vy) {
+  if (vx.empty() && vy.empty()) return false;
   if (contains_sorted(vx, y) || contains_sorted(vy, x)) return true;
   // Both sets are sorted: walk them together for a common full name.
   auto i = vx.begin();

@@ -25,6 +25,25 @@ double jaro_winkler(std::u32string_view a, std::u32string_view b);
 // The scalar values of a UTF-8 text (an ill-formed byte becomes U+FFFD).
 std::u32string to_scalars(std::string_view text);
 
+// A text prepared once for many similarity tests: its scalar values and how
+// many of them fall into each of a few buckets.
+class SimilarityText {
+ public:
+  explicit SimilarityText(std::string_view text);
+  std::u32string_view scalars() const { return scalars_; }
+
+ private:
+  friend bool similar_at_least(const SimilarityText&, const SimilarityText&, double);
+  static constexpr std::size_t kBuckets = 32;
+  std::u32string scalars_;
+  std::array<std::uint16_t, kBuckets> counts_{};
+  bool counted_ = true;  // false for a text too long for the counts
+};
+// Whether jaro_winkler of the two texts is at least the threshold. Most unlike
+// pairs are turned down from their bucket counts and common prefix alone,
+// which bound the value from above; the rest are computed in full.
+bool similar_at_least(const SimilarityText& a, const SimilarityText& b, double threshold);
+
 // How two word lists compare.
 enum class WordsCompare : std::uint8_t {
   Same = 0,       // the same words in the same places
@@ -50,6 +69,9 @@ std::span<const std::string_view> nickname_variants(std::string_view word);
 // Whether two first words can be one name through the map: one is a nickname
 // of the other, or both are nicknames of a common full name.
 bool nickname_related(std::string_view x, std::string_view y);
+// The same test with both words' nickname_variants already looked up.
+bool nickname_related(std::string_view x, std::span<const std::string_view> x_variants,
+                      std::string_view y, std::span<const std::string_view> y_variants);
 // Whether a one-byte word can stand for a name's first word (directly or
 // through a nickname's full names), given that the first word is a known first
 // name or the name has further words.

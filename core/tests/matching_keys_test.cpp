@@ -65,6 +65,48 @@ TEST(JaroWinkler, Cases) {
   }
 }
 
+TEST(SimilarAtLeast, AgreesWithTheFullValue) {
+  // The quick bound may only turn down what the full computation turns down,
+  // also at a threshold equal to the value itself.
+  const std::vector<std::string> texts = {"",
+                                          "a",
+                                          "j",
+                                          "john",
+                                          "jhon",
+                                          "jon",
+                                          "johnny",
+                                          "smith",
+                                          "smyth",
+                                          "smithe",
+                                          "martha",
+                                          "marhta",
+                                          "tom reyes",
+                                          "thomas reyes",
+                                          "reyes tom",
+                                          "12 main st",
+                                          "12 main st job 44",
+                                          "14 main st",
+                                          "walgreen remodel",
+                                          "walgreens remodel",
+                                          "jos\u00E9",
+                                          "jose",
+                                          "abc",
+                                          "cba",
+                                          "zzzz",
+                                          "\u00E9l\u00E8ve",
+                                          "eleve"};
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      const double value = jaro_winkler(a, b);
+      for (const double threshold : {0.0, 0.5, 0.85, 0.9, 0.92, 1.0, value}) {
+        EXPECT_EQ(similar_at_least(SimilarityText(a), SimilarityText(b), threshold),
+                  value >= threshold)
+            << a << " / " << b << " at " << threshold;
+      }
+    }
+  }
+}
+
 TEST(CompareWords, Cases) {
   struct Case {
     Words a;

@@ -1,0 +1,212 @@
+// The site pass and the matching run: written job texts gathered per address
+// key, kept apart where the user said so, compared pairwise by house number,
+// job number and words, and grouped by resolve_groups.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "matching.h"
+#include "names.h"
+#include "sites.h"
+#include "text.h"
+
+namespace kestrova {
+
+namespace {
+
+// Two site keys this alike (and not two different house numbers) are asked about.
+constexpr double kKeysAlike = 0.92;
+// Joins an address key and a written text into the key of a site of its own.
+constexpr char kOverrideMark = '\x01';
+
+bool answered_no(const Answers& answers, const std::string& a, const std::string& b) {
+  const Answer* answer = find_answer(answers, SameSite{a, b});
+  return answer != nullptr && std::holds_alternative<AnswerNo>(*answer);
+}
+
+enum class SitePair { None, Address, JobNumber, Unsure };
+
+// A site's record with what every comparison of it needs, worked out once.
+struct Site {
+  SiteRecord record;
+  std::set<std::string> distinctive;
+  SimilarityText key;
+  explicit Site(std::string_view name)
+      : record(site_record(name)), distinctive(site_words(record.words)), key(record.key) {}
+};
+
+SitePair compare_sites(const Site& sa, const Site& sb) {
+  const SiteRecord& a = sa.record;
+  const SiteRecord& b = sb.record;
+  const std::set<std::string>& wa = sa.distinctive;
+  const std::set<std::string>& wb = sb.distinctive;
+  if (a.place != b.place) return SitePair::None;
+  const bool both_houses = a.house_number && b.house_number;
+  if (both_houses && *a.house_number == *b.house_number && a.words == b.words) {
+    return SitePair::Address;
+  }
+  if (a.job_number && b.job_number && *a.job_number != *b.job_number) return SitePair::None;
+  if (a.job_number.has_value() != b.job_number.has_value() && a.house_number == b.house_number &&
+      !a.words.empty() && a.words == b.words) {
+    return SitePair::JobNumber;
+  }
+  bool share = false;
+  for (auto i = wa.begin(), j = wb.begin(); !share && i != wa.end() && j != wb.end();) {
+    if (*i == *j) {
+      share = true;
+    } else if (*i < *j) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  if (share) return SitePair::Unsure;
+  const bool other_house = both_houses && *a.house_number != *b.house_number;
+  if (other_house && a.words == b.words) return SitePair::Unsure;
+  if (!other_house && similar_at_least(sa.key, sb.key, kKeysAlike)) return SitePair::Unsure;
+  return SitePair::None;
+}
+
+}  // namespace
+
+void match_sites(const Reading& reading, const Answers& answers, const SmartMatcher& matcher,
+                 MatchResult& result) {
+  // Written texts: the assignments' jobs, then the job list; repeats stay.
+  std::vector<std::string_view> written;
+  for (const Assignment& a : reading.assignments) {
+    if (a.job) written.push_back(*a.job);
+  }
+  for (const std::string& job : reading.jobs) written.push_back(job);
+  std::vector<std::string> collapsed;
+  std::vector<std::string> address;
+  collapsed.reserve(written.size());
+  address.reserve(written.size());
+  for (std::string_view t : written) {
+    collapsed.push_back(collapse_spaces(t));
+    address.push_back(address_key(t));
+  }
+
+  // First grouping by address key.
+  std::map<std::string, std::set<std::string>> by_address;
+  TextMap address_best;
+  for (std::size_t w = 0; w < written.size(); ++w) {
+    by_address[address[w]].insert(collapsed[w]);
+    note_written_form(address_best, address[w], written[w]);
+  }
+
+  // A form the user said is not the same job as another form of its address
+  // gets a site of its own.
+  if (!answers.items.empty()) {
+    for (const auto& [key, texts] : by_address) {
+      const std::string& best = address_best.at(key);
+      for (const std::string& c : texts) {
+        if (c == best) continue;
+        for (const std::string& other : texts) {
+          if (other == c || !answered_no(answers, c, other)) continue;
+          set_text(result.site_texts, c, key + kOverrideMark + c);
+          break;
+        }
+      }
+    }
+  }
+
+  // Sites, in order of first appearance.
+  struct SiteTexts {
+    NameId id = 0;
+    std::set<std::string> texts;  // collapsed
+  };
+  std::map<std::string, SiteTexts> sites;  // by site key
+  std::vector<std::string> site_keys;
+  TextMap site_best;
+  for (std::size_t w = 0; w < written.size(); ++w) {
+    const auto own = result.site_texts.find(collapsed[w]);
+    const std::string& key = own != result.site_texts.end() ? own->second : address[w];
+    const auto [it, inserted] = sites.try_emplace(key);
+    if (inserted) {
+      it->second.id = static_cast<NameId>(site_keys.size());
+      site_keys.push_back(key);
+    }
+    it->second.texts.insert(collapsed[w]);
+    note_written_form(site_best, key, written[w]);
+  }
+  std::vector<std::string> names;
+  names.reserve(site_keys.size());
+  for (const std::string& key : site_keys) names.push_back(site_best.at(key));
+
+  std::vector<Site> records;
+  records.reserve(names.size());
+  for (const std::string& name : names) records.emplace_back(name);
+
+  PairLists pairs;
+  for (NameId i = 0; i < names.size(); ++i) {
+    for (NameId j = i + 1; j < names.size(); ++j) {
+      switch (compare_sites(records[i], records[j])) {
+        case SitePair::Address:
+          pairs.sure.push_back({i, j, MatchReason::Address});
+          break;
+        case SitePair::JobNumber:
+          pairs.sure.push_back({i, j, MatchReason::JobNumber});
+          break;
+        case SitePair::Unsure:
+          pairs.unsure.emplace_back(i, j);
+          break;
+        case SitePair::None:
+          break;
+      }
+    }
+  }
+
+  // Forms of one address that the user told apart stay apart, even where each
+  // is a sure match for a third form of that address.
+  if (!result.site_texts.empty()) {
+    std::map<std::string_view, std::vector<NameId>> by_origin;
+    for (NameId i = 0; i < site_keys.size(); ++i) {
+      const std::string_view key = site_keys[i];
+      by_origin[key.substr(0, key.find(kOverrideMark))].push_back(i);
+    }
+    for (const auto& [origin, ids] : by_origin) {
+      for (std::size_t x = 0; x < ids.size(); ++x) {
+        for (std::size_t y = x + 1; y < ids.size(); ++y) {
+          if (answered_no(answers, names[ids[x]], names[ids[y]])) {
+            pairs.apart.emplace_back(ids[x], ids[y]);
+          }
+        }
+      }
+    }
+  }
+
+  GroupResult groups = resolve_groups(ChipKind::Job, names, std::move(pairs), answers,
+                                      judge_same_site_call(matcher, names));
+  for (NameId i = 0; i < site_keys.size(); ++i) {
+    const std::string& root = site_keys[groups.roots[i]];
+    set_text(result.site_keys, site_keys[i], root);
+    set_text(result.site_names, root, groups.display[i]);
+  }
+
+  // Every written variant of a site's address is chipped to its group's name;
+  // the site's own name is left to the grouping, with the reason it was joined.
+  std::unordered_set<std::string> chipped;
+  for (const auto& [key, site] : sites) {
+    const std::string& treated = groups.display[site.id];
+    for (const std::string& c : site.texts) {
+      if (c == names[site.id] || c == treated || !chipped.insert(c).second) continue;
+      result.chips.push_back({c, treated, ChipKind::Job, MatchReason::Address});
+    }
+  }
+  for (Chip& chip : groups.chips) {
+    if (chipped.insert(chip.written).second) result.chips.push_back(std::move(chip));
+  }
+  std::ranges::move(groups.questions, std::back_inserter(result.questions));
+}
+
+MatchResult match_names(const Reading& reading, const Answers& answers,
+                        const SmartMatcher& matcher) {
+  MatchResult result;
+  match_people(reading, answers, matcher, result);
+  match_sites(reading, answers, matcher, result);
+  return result;
+}
+
+}  // namespace kestrova

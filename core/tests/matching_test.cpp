@@ -1,0 +1,590 @@
+// Group resolution, the person pass, the site pass and the whole matching run.
+#include "matching.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cells.h"
+#include "example.h"
+
+namespace kestrova {
+
+// Readable failure messages.
+void PrintTo(const Chip& c, std::ostream* os) {
+  *os << "{" << ::testing::PrintToString(c.written) << " -> " << ::testing::PrintToString(c.treated)
+      << (c.kind == ChipKind::Job ? ", job, " : ", person, ") << match_reason_name(c.reason) << "}";
+}
+void PrintTo(const SamePerson& q, std::ostream* os) {
+  *os << "SamePerson{" << ::testing::PrintToString(q.a) << ", " << ::testing::PrintToString(q.b)
+      << "}";
+}
+void PrintTo(const SameSite& q, std::ostream* os) {
+  *os << "SameSite{" << ::testing::PrintToString(q.a) << ", " << ::testing::PrintToString(q.b)
+      << "}";
+}
+
+namespace {
+
+using Names = std::vector<std::string>;
+using Chips = std::vector<Chip>;
+using Questions = std::vector<Question>;
+
+constexpr auto kPerson = ChipKind::Person;
+constexpr auto kJob = ChipKind::Job;
+
+// A matcher that answers same-person and same-job questions from a script and
+// records every question it is asked, in order.
+class FakeMatcher final : public SmartMatcher {
+ public:
+  std::map<std::pair<std::string, std::string>, Verdict> verdicts;
+  mutable std::vector<std::pair<std::string, std::string>> asked;
+
+  Verdict judge_same_person(std::string_view a, std::string_view b,
+                            std::span<const std::string>) const override {
+    return judge(a, b);
+  }
+  Verdict judge_same_site(std::string_view a, std::string_view b,
+                          std::span<const std::string>) const override {
+    return judge(a, b);
+  }
+  std::optional<std::string> guess_cell_meaning(std::string_view, std::string_view,
+                                                std::span<const std::string>) const override {
+    return std::nullopt;
+  }
+  std::optional<std::string> guess_column_role(std::string_view,
+                                               std::span<const std::string>) const override {
+    return std::nullopt;
+  }
+  std::optional<std::vector<FreeTextEntry>> read_free_text(
+      std::string_view, std::span<const std::string>, std::span<const std::string>) const override {
+    return std::nullopt;
+  }
+  bool is_available() const override { return true; }
+
+ private:
+  Verdict judge(std::string_view a, std::string_view b) const {
+    asked.emplace_back(a, b);
+    const auto it = verdicts.find({std::string(a), std::string(b)});
+    return it == verdicts.end() ? Verdict::NoOpinion : it->second;
+  }
+};
+
+const NoModel kNoModel;
+
+Verdict no_opinion(std::string_view, std::string_view) {
+  return Verdict::NoOpinion;
+}
+
+Answers answers_of(std::vector<std::pair<Question, Answer>> items) {
+  Answers answers;
+  for (auto& [q, a] : items) answers.items.push_back({std::move(q), std::move(a)});
+  return answers;
+}
+
+// Every name in a cell of its own.
+Reading people_reading(const Names& people) {
+  Reading reading;
+  std::uint32_t row = 0;
+  for (const std::string& p : people) {
+    Assignment a;
+    a.person = p;
+    a.job = "Job";
+    a.cell = {row++, 1, 0};
+    reading.assignments.push_back(std::move(a));
+  }
+  return reading;
+}
+
+// Every job written in a cell of its own, with nobody on it.
+Reading jobs_reading(const Names& jobs) {
+  Reading reading;
+  std::uint32_t row = 0;
+  for (const std::string& j : jobs) {
+    Assignment a;
+    a.job = j;
+    a.unstaffed = true;
+    a.cell = {row++, 1, 0};
+    reading.assignments.push_back(std::move(a));
+  }
+  return reading;
+}
+
+// ---------------------------------------------------------------------------
+// Group resolution
+
+TEST(ResolveGroups, NothingToGroup) {
+  const GroupResult none = resolve_groups(kPerson, Names{}, {}, {}, no_opinion);
+  EXPECT_TRUE(none.roots.empty());
+  EXPECT_TRUE(none.chips.empty());
+  EXPECT_TRUE(none.questions.empty());
+
+  const Names names = {"Ann", "Bo"};
+  const GroupResult alone = resolve_groups(kPerson, names, {}, {}, no_opinion);
+  EXPECT_EQ(alone.roots, (std::vector<NameId>{0, 1}));
+  EXPECT_EQ(alone.display, names);
+  EXPECT_TRUE(alone.chips.empty());
+  EXPECT_TRUE(alone.questions.empty());
+}
+
+TEST(ResolveGroups, NoToAChipUndoesItsSureMatch) {
+  const Names names = {"A", "BB"};
+  PairLists pairs;
+  pairs.sure = {{0, 1, MatchReason::Nickname}};
+  const GroupResult joined = resolve_groups(kPerson, names, pairs, {}, no_opinion);
+  EXPECT_EQ(joined.display, (Names{"BB", "BB"}));
+  EXPECT_EQ(joined.chips, (Chips{{"A", "BB", kPerson, MatchReason::Nickname}}));
+
+  // The chip's two texts answered No: apart, no chip, and nothing asked, since
+  // the pair is not in the work list.
+  const Answers no = answers_of({{SamePerson{"A", "BB"}, AnswerNo{}}});
+  const GroupResult apart = resolve_groups(kPerson, names, pairs, no, no_opinion);
+  EXPECT_EQ(apart.roots, (std::vector<NameId>{0, 1}));
+  EXPECT_EQ(apart.display, names);
+  EXPECT_TRUE(apart.chips.empty());
+  EXPECT_TRUE(apart.questions.empty());
+
+  // A No between a name and the display name of its trial group also vetoes,
+  // and the subject ignores order and case; a later Yes replaces the No.
+  const Answers no_reversed = answers_of({{SamePerson{"bb", " a "}, AnswerNo{}}});
+  EXPECT_TRUE(resolve_groups(kPerson, names, pairs, no_reversed, no_opinion).chips.empty());
+  const Answers yes_after =
+      answers_of({{SamePerson{"A", "BB"}, AnswerNo{}}, {SamePerson{"A", "BB"}, AnswerYes{}}});
+  EXPECT_EQ(resolve_groups(kPerson, names, pairs, yes_after, no_opinion).chips.size(), 1u);
+}
+
+TEST(ResolveGroups, SurePairsAndChips) {
+  // 0-1 then 1-2 then 0-2 (already together): every edge is recorded, but each
+  // written text gets one chip, with the reason of the first edge touching it.
+  const Names names = {"Bob R", "Robert Reyes", "Rob Reyes"};
+  PairLists pairs;
+  pairs.sure = {
+      {0, 2, MatchReason::Spelling}, {1, 2, MatchReason::Nickname}, {0, 1, MatchReason::Nickname}};
+  const GroupResult r = resolve_groups(kPerson, names, pairs, {}, no_opinion);
+  EXPECT_EQ(r.roots, (std::vector<NameId>{1, 1, 1}));  // a union keeps its first root
+  EXPECT_EQ(r.display, (Names{"Robert Reyes", "Robert Reyes", "Robert Reyes"}));
+  EXPECT_EQ(r.chips, (Chips{{"Bob R", "Robert Reyes", kPerson, MatchReason::Spelling},
+                            {"Rob Reyes", "Robert Reyes", kPerson, MatchReason::Spelling}}));
+}
+
+TEST(ResolveGroups, DisplayNameTies) {
+  struct Case {
+    Names names;
+    std::string display;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"Zoe Park", "Zo\u00EB Park"}, "Zo\u00EB Park"},  // accented wins on equal length
+           {{"Zo\u00EB Park", "Zoe Park"}, "Zo\u00EB Park"},
+           {{"Zoe Park", "Zoe Parks"}, "Zoe Parks"},  // longer wins, whatever its place
+           {{"Ann Lee", "Ann Lea"}, "Ann Lee"},       // full tie: the lower id
+           {{"Ann Lea", "Ann Lee"}, "Ann Lea"},
+       }) {
+    PairLists pairs;
+    pairs.sure = {{1, 0, MatchReason::Spelling}};
+    const GroupResult r = resolve_groups(kPerson, c.names, pairs, {}, no_opinion);
+    EXPECT_EQ(r.display[0], c.display) << c.names[0] << " / " << c.names[1];
+    EXPECT_EQ(r.display[1], c.display) << c.names[0] << " / " << c.names[1];
+  }
+}
+
+TEST(ResolveGroups, UnsurePairsBecomeOneQuestionPerTwoGroups) {
+  // 0 and 1 are one group (display "Thomas Reyes"); both look like 2.
+  const Names names = {"Tom Reyes", "Thomas Reyes", "Tomas Reyes", "Ann Lee", "Anne Lee"};
+  PairLists pairs;
+  pairs.sure = {{0, 1, MatchReason::Nickname}};
+  pairs.unsure = {{0, 2}, {1, 2}, {3, 4}, {2, 0}};
+  const GroupResult r = resolve_groups(kPerson, names, pairs, {}, no_opinion);
+  EXPECT_EQ(r.questions, (Questions{SamePerson{"Thomas Reyes", "Tomas Reyes"},
+                                    SamePerson{"Ann Lee", "Anne Lee"}}));
+  EXPECT_EQ(r.roots, (std::vector<NameId>{0, 0, 2, 3, 4}));
+}
+
+TEST(ResolveGroups, AnswersThenJudgeThenQuestion) {
+  const Names names = {"John Reyes", "Jhon Reyes", "Ann Lee", "Anne Lee",
+                       "Dan Fox",    "Dann Fox",   "Bo Diaz", "Bo Dias"};
+  PairLists pairs;
+  pairs.unsure = {{0, 1}, {2, 3}, {4, 5}, {6, 7}};
+  // Yes on the display names, No on the written names; the judge would join
+  // both, but is asked only about the pairs no answer settles.
+  const Answers answers = answers_of({{SamePerson{"John Reyes", "Jhon Reyes"}, AnswerYes{}},
+                                      {SamePerson{"anne lee", "ann lee"}, AnswerNo{}},
+                                      {SamePerson{"Dan Fox", "Dann Fox"}, AnswerPick{"x"}}});
+  FakeMatcher fake;
+  fake.verdicts = {{{"John Reyes", "Jhon Reyes"}, Verdict::Same},
+                   {{"Ann Lee", "Anne Lee"}, Verdict::Same},
+                   {{"Dan Fox", "Dann Fox"}, Verdict::Same},
+                   {{"Bo Diaz", "Bo Dias"}, Verdict::NoOpinion}};
+  const GroupResult r =
+      resolve_groups(kPerson, names, pairs, answers, judge_same_person_call(fake, names));
+  // A picked value counts as no answer, so the judge decides Dan Fox.
+  EXPECT_EQ(fake.asked, (std::vector<std::pair<std::string, std::string>>{{"Dan Fox", "Dann Fox"},
+                                                                          {"Bo Diaz", "Bo Dias"}}));
+  EXPECT_EQ(r.chips, (Chips{{"Jhon Reyes", "John Reyes", kPerson, MatchReason::Answered},
+                            {"Dan Fox", "Dann Fox", kPerson, MatchReason::Model}}));
+  EXPECT_EQ(r.questions, (Questions{SamePerson{"Bo Diaz", "Bo Dias"}}));
+  EXPECT_NE(r.roots[2], r.roots[3]);
+}
+
+TEST(ResolveGroups, DifferentKeepsApartWithoutQuestion) {
+  const Names names = {"Ann Lee", "Anne Lee"};
+  PairLists pairs;
+  pairs.unsure = {{0, 1}};
+  FakeMatcher fake;
+  fake.verdicts = {{{"Ann Lee", "Anne Lee"}, Verdict::Different}};
+  const GroupResult r = resolve_groups(kJob, names, pairs, {}, judge_same_site_call(fake, names));
+  EXPECT_TRUE(r.chips.empty());
+  EXPECT_TRUE(r.questions.empty());
+  EXPECT_EQ(fake.asked.size(), 1u);
+}
+
+TEST(ResolveGroups, ShortNameFits) {
+  // "T Reyes" fits both Tom Reyes and Tim Reyes, which lie in two groups.
+  const Names names = {"T Reyes", "Tom Reyes", "Tim Reyes", "Thomas Reyes"};
+  PairLists pairs;
+  pairs.sure = {{1, 3, MatchReason::Nickname}};
+  pairs.fits = {{0, {1, 2}}};
+  const GroupResult asked = resolve_groups(kPerson, names, pairs, {}, no_opinion);
+  EXPECT_EQ(asked.questions,
+            (Questions{SamePerson{"T Reyes", "Thomas Reyes"}, SamePerson{"T Reyes", "Tim Reyes"}}));
+
+  // A Yes to the first joins it; the second pair is still examined, now
+  // between the joined group and the second candidate.
+  const Answers yes = answers_of({{SamePerson{"T Reyes", "Thomas Reyes"}, AnswerYes{}}});
+  const GroupResult joined = resolve_groups(kPerson, names, pairs, yes, no_opinion);
+  EXPECT_EQ(joined.questions, (Questions{SamePerson{"Thomas Reyes", "Tim Reyes"}}));
+  EXPECT_EQ(joined.chips, (Chips{{"Tom Reyes", "Thomas Reyes", kPerson, MatchReason::Nickname},
+                                 {"T Reyes", "Thomas Reyes", kPerson, MatchReason::Answered}}));
+
+  // One candidate group: the only name it fits.
+  PairLists one;
+  one.sure = {{1, 3, MatchReason::Nickname}};
+  one.fits = {{0, {1, 3}}};
+  const GroupResult only = resolve_groups(kPerson, names, one, {}, no_opinion);
+  EXPECT_TRUE(only.questions.empty());
+  EXPECT_EQ(only.chips, (Chips{{"Tom Reyes", "Thomas Reyes", kPerson, MatchReason::Nickname},
+                               {"T Reyes", "Thomas Reyes", kPerson, MatchReason::OnlyMatch}}));
+
+  // Its match undone by a No: the fit is asked again (here answered by the No).
+  const Answers no = answers_of({{SamePerson{"T Reyes", "Thomas Reyes"}, AnswerNo{}}});
+  const GroupResult vetoed = resolve_groups(kPerson, names, one, no, no_opinion);
+  EXPECT_EQ(vetoed.chips, (Chips{{"Tom Reyes", "Thomas Reyes", kPerson, MatchReason::Nickname}}));
+  EXPECT_TRUE(vetoed.questions.empty());
+  EXPECT_NE(vetoed.roots[0], vetoed.roots[1]);
+}
+
+TEST(ResolveGroups, ApartPairsNeverEndInOneGroup) {
+  const Names names = {"12 Main Street", "12 main st", "12 Main St."};
+  PairLists pairs;
+  pairs.sure = {{0, 1, MatchReason::Address}, {0, 2, MatchReason::Address}};
+  pairs.unsure = {{1, 2}};
+  pairs.apart = {{1, 2}};
+  FakeMatcher fake;
+  fake.verdicts = {{{"12 Main Street", "12 Main St."}, Verdict::Same}};
+  const GroupResult r = resolve_groups(kJob, names, pairs, {}, judge_same_site_call(fake, names));
+  EXPECT_EQ(r.roots, (std::vector<NameId>{0, 0, 2}));
+  EXPECT_EQ(r.chips, (Chips{{"12 main st", "12 Main Street", kJob, MatchReason::Address}}));
+  EXPECT_TRUE(fake.asked.empty());
+  EXPECT_TRUE(r.questions.empty());
+}
+
+// ---------------------------------------------------------------------------
+// The person pass
+
+struct PassCase {
+  const char* what;
+  Names written;
+  Chips chips;
+  Questions questions;
+};
+
+void expect_pass(const PassCase& c, bool sites) {
+  const Reading reading = sites ? jobs_reading(c.written) : people_reading(c.written);
+  const MatchResult r = match_names(reading, {}, kNoModel);
+  std::vector<Chip> chips;
+  for (const Chip& chip : r.chips) {
+    if ((chip.kind == kJob) == sites) chips.push_back(chip);
+  }
+  EXPECT_EQ(chips, c.chips) << c.what;
+  EXPECT_EQ(r.questions, c.questions) << c.what;
+}
+
+TEST(PersonPass, PairRules) {
+  using R = MatchReason;
+  for (const PassCase& c : std::vector<PassCase>{
+           {"reordered after a comma",
+            {"Reyes, Tom", "Tom Reyes"},
+            {{"Tom Reyes", "Reyes, Tom", kPerson, R::Spelling}},
+            {}},
+           {"two words before the comma stay as written", {"Reyes Jr, Tom", "Tom Reyes"}, {}, {}},
+           {"nickname, same surname",
+            {"Tom Reyes", "Thomas Reyes"},
+            {{"Tom Reyes", "Thomas Reyes", kPerson, R::Nickname}},
+            {}},
+           {"nickname alone is unsure",
+            {"Tom", "Thomas Reyes"},
+            {},
+            {SamePerson{"Tom", "Thomas Reyes"}}},
+           {"nickname and an initial fit",
+            {"Tom R", "Thomas Reyes"},
+            {{"Tom R", "Thomas Reyes", kPerson, R::OnlyMatch}},
+            {}},
+           {"initial and surname fit",
+            {"T Reyes", "Tom Reyes"},
+            {{"T Reyes", "Tom Reyes", kPerson, R::OnlyMatch}},
+            {}},
+           {"surname alone fits",
+            {"Reyes", "Tom Reyes"},
+            {{"Reyes", "Tom Reyes", kPerson, R::OnlyMatch}},
+            {}},
+           {"first name alone is unsure",
+            {"John", "John Reyes"},
+            {},
+            {SamePerson{"John", "John Reyes"}}},
+           {"misspelt first name",
+            {"Jhon Reyes", "John Reyes"},
+            {},
+            {SamePerson{"Jhon Reyes", "John Reyes"}}},
+           {"nearly the same first name",
+            {"Ann Lee", "Anne Lee"},
+            {},
+            {SamePerson{"Ann Lee", "Anne Lee"}}},
+           {"different surnames", {"John Smyth", "John Smith"}, {}, {}},
+           {"different generations", {"Tom Reyes Jr", "Tom Reyes Sr"}, {}, {}},
+           {"one generation",
+            {"Tom Reyes Jr", "Tom Reyes"},
+            {{"Tom Reyes", "Tom Reyes Jr", kPerson, R::Spelling}},
+            {}},
+           {"company word dropped",
+            {"Reyes Roofing LLC", "Reyes Roofing"},
+            {{"Reyes Roofing", "Reyes Roofing LLC", kPerson, R::Spelling}},
+            {}},
+           {"firms with other words", {"Reyes Roofing", "Reyes Roof Co"}, {}, {}},
+           {"placeholders", {"Helper 1", "Helper 2"}, {}, {}},
+           {"no words at all", {"?", "!"}, {{"!", "?", kPerson, R::Spelling}}, {}},
+           {"accented spelling shown",
+            {"Zoe Park", "Zo\u00EB Park"},
+            {{"Zoe Park", "Zo\u00EB Park", kPerson, R::Spelling}},
+            {}},
+           {"one person key", {"Dan Lee", "dan lee.", "DAN  LEE"}, {}, {}},
+           {"nothing in common", {"Dan Lee", "Elena Flores"}, {}, {}},
+       }) {
+    expect_pass(c, false);
+  }
+}
+
+TEST(PersonPass, MapsAndDisplayNames) {
+  Reading reading = people_reading({"Zoe Park", "Rick K", "Richard Keller"});
+  reading.roster = Names{"Zo\u00EB Park", "Ann Lee"};
+  const MatchResult r = match_names(reading, {}, kNoModel);
+  EXPECT_EQ(canonical_person(r, "Rick K"), "richard keller");
+  EXPECT_EQ(canonical_person(r, "Richard Keller."), "richard keller");
+  EXPECT_EQ(display_name(r.person_names, canonical_person(r, "Rick K")), "Richard Keller");
+  // The roster joins in: its accented spelling is shown, and a roster-only
+  // person has a group of its own.
+  EXPECT_EQ(display_name(r.person_names, canonical_person(r, "zoe park")), "Zo\u00EB Park");
+  EXPECT_EQ(display_name(r.person_names, canonical_person(r, "Ann Lee")), "Ann Lee");
+  EXPECT_EQ(r.person_keys.size(), 5u);
+}
+
+TEST(PersonPass, NamesFromOneCellAreNeverCompared) {
+  Reading reading = people_reading({"Tom Reyes", "Thomas Reyes"});
+  reading.assignments[1].cell = reading.assignments[0].cell;
+  EXPECT_TRUE(match_names(reading, {}, kNoModel).chips.empty());
+
+  // Each can still join a spelling elsewhere, and so end in one group.
+  reading.assignments.push_back(people_reading({"Tommy Reyes"}).assignments[0]);
+  reading.assignments.back().cell.row = 9;
+  const MatchResult r = match_names(reading, {}, kNoModel);
+  EXPECT_EQ(canonical_person(r, "Tom Reyes"), canonical_person(r, "Thomas Reyes"));
+}
+
+TEST(PersonPass, EmptyReading) {
+  const MatchResult r = match_names(Reading{}, {}, kNoModel);
+  EXPECT_TRUE(r.chips.empty());
+  EXPECT_TRUE(r.questions.empty());
+  EXPECT_TRUE(r.person_keys.empty() && r.person_names.empty() && r.site_keys.empty() &&
+              r.site_texts.empty() && r.site_names.empty());
+  EXPECT_EQ(canonical_person(r, "Bob Smith."), "bob smith");
+  EXPECT_EQ(display_name(r.person_names, "bob smith"), "bob smith");
+}
+
+// ---------------------------------------------------------------------------
+// The site pass
+
+TEST(SitePass, PairRules) {
+  using R = MatchReason;
+  for (const PassCase& c : std::vector<PassCase>{
+           {"one address, two spellings",
+            {"12 Main St", "12 Main Street"},
+            {{"12 Main St", "12 Main Street", kJob, R::Address}},
+            {}},
+           {"one job number present",
+            {"Smith Kitchen", "Smith Kitchen 4411"},
+            {{"Smith Kitchen", "Smith Kitchen 4411", kJob, R::JobNumber}},
+            {}},
+           {"same house, other job numbers",
+            {"12 Main St job 44", "12 Main St job 55"},
+            {{"12 Main St job 55", "12 Main St job 44", kJob, R::Address}},
+            {}},
+           {"other job numbers, no house", {"Smith job 44", "Smith job 55"}, {}, {}},
+           {"same job number is no sure match",
+            {"Parker kitchen job 7", "Parker remodel job 7"},
+            {},
+            {SameSite{"Parker kitchen job 7", "Parker remodel job 7"}}},
+           {"other house numbers",
+            {"12 Oak Ridge Rd", "14 Oak Ridge Rd"},
+            {},
+            {SameSite{"12 Oak Ridge Rd", "14 Oak Ridge Rd"}}},
+           {"alike keys",
+            {"Walgreen remodel", "Walgreens remodel"},
+            {},
+            {SameSite{"Walgreen remodel", "Walgreens remodel"}}},
+           {"a shop never pairs with a job site", {"Shop", "Shops"}, {}, {}},
+           {"two places may pair",
+            {"Travel day", "Travel"},
+            {},
+            {SameSite{"Travel day", "Travel"}}},
+           {"street words are not distinctive", {"Oak St", "Elm St"}, {}, {}},
+           {"one job written twice", {"Parker kitchen", "Parker kitchen"}, {}, {}},
+           {"one question for two pairs on the same groups",
+            {"Parker kitchen", "Parker kitchen 12", "Parker remodel"},
+            {{"Parker kitchen", "Parker kitchen 12", kJob, R::JobNumber}},
+            {SameSite{"Parker kitchen 12", "Parker remodel"}}},
+       }) {
+    expect_pass(c, true);
+  }
+}
+
+TEST(SitePass, VariantChipsCarryTheGroupName) {
+  // "12 Main St" is a variant of the site "12 Main Street", which joins
+  // "12 Main Street job 7" by its address; the variant is chipped to the
+  // group's name, the site's own name with the reason of the join.
+  const Reading reading = jobs_reading({"12 Main St", "12 Main Street", "12 Main Street job 7"});
+  const MatchResult r = match_names(reading, {}, kNoModel);
+  EXPECT_EQ(r.chips,
+            (Chips{{"12 Main St", "12 Main Street job 7", kJob, MatchReason::Address},
+                   {"12 Main Street", "12 Main Street job 7", kJob, MatchReason::Address}}));
+  EXPECT_EQ(canonical_site(r, "12 main st."), canonical_site(r, "12 Main Street Job 7"));
+  EXPECT_EQ(display_name(r.site_names, canonical_site(r, "12 Main St")), "12 Main Street job 7");
+}
+
+TEST(SitePass, NoSeparatesAFormFromItsAddress) {
+  const Reading reading = jobs_reading({"12 Main St", "12 Main Street"});
+  const Answers no = answers_of({{SameSite{"12 main st", "12 MAIN STREET"}, AnswerNo{}}});
+  const MatchResult r = match_names(reading, no, kNoModel);
+  EXPECT_TRUE(r.chips.empty());
+  EXPECT_TRUE(r.questions.empty());
+  EXPECT_EQ(r.site_texts, (TextMap{{"12 Main St",
+                                    "12 main st\x01"
+                                    "12 Main St"}}));
+  EXPECT_NE(canonical_site(r, "12 Main St"), canonical_site(r, "12 Main Street"));
+  EXPECT_EQ(display_name(r.site_names, canonical_site(r, "12 Main St")), "12 Main St");
+  // Another spelling of the address still goes with the main one.
+  EXPECT_EQ(canonical_site(r, "12 main street"), canonical_site(r, "12 Main Street"));
+
+  // A Yes separates nothing.
+  const Answers yes = answers_of({{SameSite{"12 Main St", "12 Main Street"}, AnswerYes{}}});
+  EXPECT_TRUE(match_names(reading, yes, kNoModel).site_texts.empty());
+}
+
+TEST(SitePass, NoBetweenTwoMinorFormsKeepsThemApart) {
+  // Neither form answered No is the address's main spelling. Each gets a site
+  // of its own; both are sure matches for the main one, but only the first of
+  // them may join it, so the two never end in one group.
+  const Reading reading = jobs_reading({"12 Main Street", "12 main st", "12 Main St."});
+  const Answers no = answers_of({{SameSite{"12 main st", "12 Main St."}, AnswerNo{}}});
+  const MatchResult r = match_names(reading, no, kNoModel);
+  EXPECT_NE(canonical_site(r, "12 main st"), canonical_site(r, "12 Main St."));
+  EXPECT_EQ(canonical_site(r, "12 main st"), canonical_site(r, "12 Main Street"));
+  EXPECT_EQ(r.chips, (Chips{{"12 main st", "12 Main Street", kJob, MatchReason::Address}}));
+  EXPECT_TRUE(r.questions.empty());
+}
+
+// ---------------------------------------------------------------------------
+// The whole run
+
+// The example week as the grid reader reads it: one assignment per name in a
+// body cell, a day off for "PTO".
+Reading example_reading() {
+  const std::string text = example_schedule_text(Date());
+  Reading reading;
+  std::uint32_t row = 0;
+  std::size_t start = text.find('\n') + 1;  // past the header
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    std::vector<std::string> cells;
+    for (std::size_t s = start;;) {
+      const std::size_t tab = text.find('\t', s);
+      cells.push_back(text.substr(s, (tab < end ? tab : end) - s));
+      if (tab >= end) break;
+      s = tab + 1;
+    }
+    ++row;
+    for (std::uint32_t col = 1; col < cells.size(); ++col) {
+      const CellParse parse = parse_cell(cells[col], true);
+      for (const CellEntry& entry : parse.entries) {
+        Assignment a;
+        a.person = cells[0];
+        a.job = entry.text;
+        a.cell = {row, col, 0};
+        reading.assignments.push_back(std::move(a));
+      }
+      if (parse.status) {
+        Assignment a;
+        a.person = cells[0];
+        a.status = parse.status->kind;
+        a.cell = {row, col, 0};
+        reading.assignments.push_back(std::move(a));
+      }
+    }
+    start = end + 1;
+  }
+  return reading;
+}
+
+TEST(MatchNames, ExampleWeek) {
+  const Reading reading = example_reading();
+  ASSERT_GT(reading.assignments.size(), 20u);
+  const MatchResult r = match_names(reading, {}, kNoModel);
+  EXPECT_EQ(r.chips,
+            (Chips{{"Rick K", "Richard Keller", kPerson, MatchReason::OnlyMatch},
+                   {"1420 Johnson St", "1420 Johnson Street", kJob, MatchReason::Address}}));
+  EXPECT_EQ(r.questions, (Questions{SameSite{"1420 Johnson Street", "Johnson job"}}));
+  EXPECT_EQ(canonical_person(r, "Rick K"), canonical_person(r, "Richard Keller"));
+  EXPECT_EQ(canonical_site(r, "1420 Johnson St"), canonical_site(r, "1420 Johnson Street"));
+  EXPECT_NE(canonical_site(r, "Johnson job"), canonical_site(r, "1420 Johnson St"));
+
+  // Answered Yes, the question goes and the job joins with its reason.
+  const Answers yes = answers_of({{SameSite{"1420 Johnson Street", "Johnson job"}, AnswerYes{}}});
+  const MatchResult answered = match_names(reading, yes, kNoModel);
+  EXPECT_TRUE(answered.questions.empty());
+  EXPECT_EQ(answered.chips.back(),
+            (Chip{"Johnson job", "1420 Johnson Street", kJob, MatchReason::Answered}));
+  EXPECT_EQ(canonical_site(answered, "Johnson job"), canonical_site(answered, "1420 Johnson St"));
+
+  // Undoing the nickname chip keeps Rick K apart on the next run.
+  const Answers undo = answers_of({{chip_question(r.chips[0]), AnswerNo{}}});
+  const MatchResult undone = match_names(reading, undo, kNoModel);
+  EXPECT_NE(canonical_person(undone, "Rick K"), canonical_person(undone, "Richard Keller"));
+  EXPECT_EQ(undone.chips.size(), 1u);
+}
+
+TEST(MatchNames, PersonPassComesFirst) {
+  Reading reading = people_reading({"Ann Lee", "Anne Lee", "Tom Reyes", "Thomas Reyes"});
+  const Reading jobs = jobs_reading({"12 Oak Rd", "14 Oak Rd", "12 Main St", "12 Main Street"});
+  reading.assignments.insert(reading.assignments.end(), jobs.assignments.begin(),
+                             jobs.assignments.end());
+  FakeMatcher fake;
+  const MatchResult r = match_names(reading, {}, fake);
+  EXPECT_EQ(fake.asked, (std::vector<std::pair<std::string, std::string>>{
+                            {"Ann Lee", "Anne Lee"}, {"12 Oak Rd", "14 Oak Rd"}}));
+  EXPECT_EQ(r.chips, (Chips{{"Tom Reyes", "Thomas Reyes", kPerson, MatchReason::Nickname},
+                            {"12 Main St", "12 Main Street", kJob, MatchReason::Address}}));
+  EXPECT_EQ(r.questions,
+            (Questions{SamePerson{"Ann Lee", "Anne Lee"}, SameSite{"12 Oak Rd", "14 Oak Rd"}}));
+}
+
+}  // namespace
+}  // namespace kestrova
