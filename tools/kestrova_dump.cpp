@@ -5,29 +5,11 @@
 //
 // FILE "-" is standard input. Exit code 0 when the source reads, 1 for a read
 // error (printed as {"error": ...}), 2 for a usage or input problem.
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <optional>
 #include <string>
 
 #include "dump_json.h"
-
-namespace {
-
-std::optional<std::string> slurp(const std::string& path) {
-  if (path == "-")
-    return std::string((std::istreambuf_iterator<char>(std::cin)),
-                       std::istreambuf_iterator<char>());
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
-}  // namespace
+#include "input_file.h"
 
 int main(int argc, char** argv) {
   bool paste = false;
@@ -47,7 +29,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: kestrova-dump [--paste] FILE   (FILE - for standard input)\n";
     return 2;
   }
-  const auto bytes = slurp(path);
+  const auto bytes = kestrova::read_input(path);
   if (!bytes) {
     std::cerr << "kestrova-dump: cannot read " << path << "\n";
     return 2;

@@ -1,0 +1,188 @@
+#pragma once
+// Generated crew schedules for the check benchmarks: a crew grid (people down
+// the side, a month of days across the top) and a long one-row-per-assignment
+// list, each as the text a user would open and as the reading it stands for.
+#include <array>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/date.h"
+#include "layout.h"
+
+namespace kestrova::bench {
+
+// One thing a person does on a date: a job (with or without hours) or a day off.
+struct GenEntry {
+  std::size_t person = 0;
+  Date date;
+  std::optional<std::string> job;
+  std::optional<std::pair<Minutes, Minutes>> hours;
+  std::optional<OffKind> off;
+};
+
+struct GenSchedule {
+  std::vector<std::string> people;
+  std::vector<Date> dates;
+  std::vector<GenEntry> entries;  // grouped by person, then date, for the grid
+};
+
+inline std::vector<std::string> gen_people(std::size_t n) {
+  static constexpr std::array<const char*, 40> kFirst = {
+      "Ana",   "Ben",  "Carlos", "Dan",   "Elena",  "Frank", "Grace",  "Hector",
+      "Irene", "Jose", "Kevin",  "Laura", "Marco",  "Nina",  "Oscar",  "Paula",
+      "Raul",  "Sara", "Tom",    "Uma",   "Victor", "Wendy", "Xavier", "Yolanda",
+      "Zack",  "Amir", "Bianca", "Chris", "Diego",  "Erin",  "Felix",  "Gina",
+      "Hugo",  "Ivy",  "Jorge",  "Karen", "Luis",   "Maya",  "Nate",   "Olga"};
+  static constexpr std::array<const char*, 25> kLast = {
+      "Alvarez", "Brooks", "Chavez", "Diaz",   "Evans",  "Flores", "Garcia", "Hughes", "Ibarra",
+      "Jensen",  "Keller", "Lopez",  "Moreno", "Nguyen", "Ortiz",  "Patel",  "Quinn",  "Reyes",
+      "Shah",    "Torres", "Usher",  "Vargas", "Walsh",  "Young",  "Zamora"};
+  std::vector<std::string> people;
+  for (std::size_t i = 0; i < n; ++i)
+    people.push_back(std::string(kFirst[i % kFirst.size()]) + " " +
+                     kLast[(i / kFirst.size() + i) % kLast.size()]);
+  return people;
+}
+
+inline std::vector<std::string> gen_jobs(std::size_t n) {
+  static constexpr std::array<const char*, 10> kStreets = {
+      "Oak St",   "Elm Ave",  "Johnson St", "Pine Rd", "Maple Dr",
+      "Cedar Ln", "Birch Ct", "Lake Blvd",  "Hill Rd", "Park Ave"};
+  std::vector<std::string> jobs = {"Shop"};
+  for (std::size_t i = 1; i < n; ++i)
+    jobs.push_back(std::to_string(100 + 37 * i) + " " + kStreets[i % kStreets.size()]);
+  return jobs;
+}
+
+inline std::string hours_text(std::pair<Minutes, Minutes> hours) {
+  const auto clock = [](Minutes m) {
+    const int h = m / 60 % 12 == 0 ? 12 : m / 60 % 12;
+    return m % 60 ? std::to_string(h) + ":" + std::to_string(m % 60) : std::to_string(h);
+  };
+  return clock(hours.first) + "-" + clock(hours.second);
+}
+
+// A month of days from Thursday 2026-10-01, one cell per person and day: mostly
+// one job, some with hours, some days off, some blank, some two jobs.
+inline GenSchedule gen_grid(std::size_t people, std::size_t days) {
+  static constexpr std::array<std::pair<Minutes, Minutes>, 3> kHours = {
+      {{420, 900}, {360, 870}, {780, 1020}}};
+  GenSchedule s;
+  s.people = gen_people(people);
+  const std::vector<std::string> jobs = gen_jobs(40);
+  for (std::size_t d = 0; d < days; ++d)
+    s.dates.push_back(*Date::from_ymd(2026, 10, 1)->add_days(d));
+  std::mt19937 rng(42);
+  for (std::size_t p = 0; p < people; ++p) {
+    for (Date date : s.dates) {
+      const unsigned roll = rng() % 100;
+      const std::string& job = jobs[rng() % jobs.size()];
+      if (roll < 5) continue;
+      if (roll < 10) {
+        s.entries.push_back(
+            {p, date, std::nullopt, std::nullopt, roll < 8 ? OffKind::Off : OffKind::PTO});
+      } else if (roll < 15) {
+        s.entries.push_back({p, date, job, std::nullopt, std::nullopt});
+        s.entries.push_back({p, date, jobs[rng() % jobs.size()], std::nullopt, std::nullopt});
+      } else if (roll < 40) {
+        s.entries.push_back({p, date, job, kHours[roll % kHours.size()], std::nullopt});
+      } else {
+        s.entries.push_back({p, date, job, std::nullopt, std::nullopt});
+      }
+    }
+  }
+  return s;
+}
+
+// One row per assignment over the four weeks from Monday 2026-10-05.
+inline GenSchedule gen_list(std::size_t rows, std::size_t people) {
+  GenSchedule s;
+  s.people = gen_people(people);
+  const std::vector<std::string> jobs = gen_jobs(120);
+  for (int d = 0; d < 28; ++d) s.dates.push_back(*Date::from_ymd(2026, 10, 5)->add_days(d));
+  std::mt19937 rng(7);
+  for (std::size_t r = 0; r < rows; ++r) {
+    GenEntry e;
+    e.person = rng() % people;
+    e.date = s.dates[rng() % s.dates.size()];
+    if (rng() % 20 == 0) {
+      e.off = OffKind::Vacation;
+    } else {
+      e.job = jobs[rng() % jobs.size()];
+      const Minutes start = static_cast<Minutes>(360 + 30 * (rng() % 12));
+      e.hours = std::pair<Minutes, Minutes>{start, static_cast<Minutes>(start + 240)};
+    }
+    s.entries.push_back(std::move(e));
+  }
+  return s;
+}
+
+// The text of an entry as a cell would hold it.
+inline std::string entry_text(const GenEntry& e) {
+  if (e.off) return std::string(off_kind_label(*e.off));
+  std::string text = *e.job;
+  if (e.hours) text += " " + hours_text(*e.hours);
+  return text;
+}
+
+// "Name,Thu 10/1,..." and a row per person; two entries of a day share a cell.
+inline std::string grid_csv(const GenSchedule& s) {
+  std::string out = "Name";
+  for (Date d : s.dates) out += "," + d.format("%a %-m/%-d");
+  out += "\n";
+  std::size_t i = 0;
+  for (std::size_t p = 0; p < s.people.size(); ++p) {
+    out += s.people[p];
+    for (Date d : s.dates) {
+      out += ",";
+      for (bool first = true;
+           i < s.entries.size() && s.entries[i].person == p && s.entries[i].date == d;
+           ++i, first = false) {
+        if (!first) out += " / ";
+        out += entry_text(s.entries[i]);
+      }
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// "Date,Name,Job,Start,End" and a row per entry.
+inline std::string list_csv(const GenSchedule& s) {
+  std::string out = "Date,Name,Job,Start,End\n";
+  for (const GenEntry& e : s.entries) {
+    out += e.date.format("%-m/%-d/%Y") + "," + s.people[e.person] + ",";
+    if (e.off) {
+      out += std::string(off_kind_label(*e.off)) + ",,\n";
+    } else {
+      const auto clock = [](Minutes m) {
+        return std::to_string(m / 60) + ":" + (m % 60 < 10 ? "0" : "") + std::to_string(m % 60);
+      };
+      out += *e.job + "," + clock(e.hours->first) + "," + clock(e.hours->second) + "\n";
+    }
+  }
+  return out;
+}
+
+// The reading a reader would make of the schedule.
+inline Reading reading_of(const GenSchedule& s) {
+  Reading r;
+  r.dates = s.dates;
+  for (const GenEntry& e : s.entries) {
+    Assignment a;
+    a.person = s.people[e.person];
+    a.job = e.job;
+    if (e.hours) {
+      a.start = e.hours->first;
+      a.end = e.hours->second;
+    }
+    a.status = e.off;
+    a.date = e.date;
+    r.assignments.push_back(std::move(a));
+  }
+  return r;
+}
+
+}  // namespace kestrova::bench

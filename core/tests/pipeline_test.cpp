@@ -1,0 +1,197 @@
+#include "pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "example.h"
+#include "test_files.h"
+#include "zip_writer.h"
+
+namespace kestrova {
+namespace {
+
+// All seven days working, no days off, Saturday 2026-10-10: the example week
+// is Monday 10/12 to Friday 10/16.
+Settings default_settings() {
+  Settings s;
+  s.workdays.fill(true);
+  s.today = *Date::from_ymd(2026, 10, 10);
+  return s;
+}
+
+Analysis check_file(const std::string& name, const Bytes& bytes) {
+  return run_check(SourceFile{name, bytes}, default_settings(), Answers{}, NoModel{});
+}
+
+Analysis check_fixture(const std::string& name) {
+  return check_file(name, testing::fixture_bytes(name));
+}
+
+Analysis check_text(const std::string& text) {
+  return run_check(SourceText{text}, default_settings(), Answers{}, NoModel{});
+}
+
+template <typename T>
+std::ptrdiff_t first_of(const std::vector<Question>& questions) {
+  const auto it = std::find_if(questions.begin(), questions.end(),
+                               [](const Question& q) { return std::holds_alternative<T>(q); });
+  return it == questions.end() ? -1 : it - questions.begin();
+}
+
+// The findings, notes and questions of an analysis as readable lines.
+std::vector<std::string> summary(const Analysis& a) {
+  std::vector<std::string> out;
+  for (const Finding& f : a.findings) {
+    std::string chips;
+    for (std::uint64_t chip : f.chips) chips += " #" + std::to_string(chip);
+    out.push_back(std::string(finding_label(f.kind)) + ": " + f.message + chips);
+  }
+  for (const InfoNote& n : a.info)
+    out.push_back(std::string(overlap_label(n.kind)) + ": " + n.message);
+  for (const Question& q : a.questions) out.push_back("Question: " + subject_key(q));
+  return out;
+}
+
+// What every analysis of a successful read keeps: the reading's own questions
+// lead the analysis's list, and the week names every assignment.
+void expect_well_formed(const Analysis& a) {
+  ASSERT_FALSE(a.error);
+  ASSERT_GE(a.questions.size(), a.reading.questions.size());
+  EXPECT_TRUE(
+      std::equal(a.reading.questions.begin(), a.reading.questions.end(), a.questions.begin()));
+  EXPECT_EQ(a.week.entry_names.size(), a.reading.assignments.size());
+  for (const Finding& f : a.findings) {
+    for (std::uint64_t chip : f.chips) EXPECT_LT(chip, a.chips.size());
+  }
+}
+
+TEST(RunCheck, ReadErrorsGiveAnOtherwiseEmptyAnalysis) {
+  const struct {
+    const char* what;
+    Analysis analysis;
+    ReadError error;
+  } cases[] = {
+      {"blank paste", check_text(" \n\t \r\n"), ReadError::EmptyFile},
+      {"empty file", check_fixture("damaged-empty.csv"), ReadError::EmptyFile},
+      {"byte-order mark only", check_fixture("damaged-bom-only.csv"), ReadError::EmptyFile},
+      {"a picture", check_fixture("damaged-image.png"), ReadError::NotASchedule},
+      {"random bytes", check_fixture("damaged-random.bin"), ReadError::NotASchedule},
+      {"a ZIP without a workbook", check_fixture("damaged-zip-no-workbook.zip"),
+       ReadError::NotASchedule},
+      {"a cut workbook", check_fixture("damaged-truncated.xlsx"), ReadError::Unreadable},
+      {"a workbook with broken sheet XML", check_fixture("damaged-bad-sheet-xml.xlsx"),
+       ReadError::Unreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.analysis.error, c.error);
+    Analysis expected;
+    expected.error = c.error;
+    EXPECT_EQ(c.analysis, expected);
+  }
+}
+
+TEST(RunCheck, FreeTextWithoutAModelAsksToPasteATable) {
+  const Analysis a =
+      check_text("Hey, can Rick cover the Johnson job tomorrow? Dan is out sick till Friday.\n");
+  EXPECT_EQ(a.error, std::nullopt);
+  EXPECT_EQ(a.questions, std::vector<Question>{PasteAsTable{}});
+  EXPECT_EQ(a.reading.questions, std::vector<Question>{PasteAsTable{}});
+  EXPECT_TRUE(a.reading.assignments.empty());
+  EXPECT_TRUE(a.findings.empty());
+  EXPECT_TRUE(a.info.empty());
+}
+
+// Every copy of the example week, whatever program wrote it, gives the same
+// findings and questions as the built-in one; the self-test relies on there
+// being at least one of each.
+TEST(RunCheck, ExampleWeekInEveryFormat) {
+  const Analysis builtin = check_session(example_session(default_settings()), NoModel{});
+  expect_well_formed(builtin);
+  ASSERT_FALSE(builtin.findings.empty());
+  ASSERT_FALSE(builtin.questions.empty());
+
+  // The week's known problems.
+  const auto has = [&](FindingKind kind, const char* person, int day) {
+    return std::any_of(builtin.findings.begin(), builtin.findings.end(), [&](const Finding& f) {
+      return f.kind == kind && f.person == person && f.date == *Date::from_ymd(2026, 10, day);
+    });
+  };
+  EXPECT_TRUE(has(FindingKind::DoubleBooked, "Richard Keller", 14));
+  EXPECT_TRUE(has(FindingKind::AssignedWhileOff, "Mart\u00EDn Ch\u00E1vez", 15));
+  EXPECT_TRUE(has(FindingKind::NotBooked, "Carlos Navarro", 15));
+  EXPECT_TRUE(first_of<SamePerson>(builtin.questions) >= 0 ||
+              first_of<SameSite>(builtin.questions) >= 0);
+  for (const Finding& f : builtin.findings) EXPECT_NE(f.person, "Helper 1");
+
+  for (const char* name :
+       {"example-week.utf8.csv", "example-week.utf8-bom.csv", "example-week.utf16le-bom.tsv",
+        "example-week.utf16le-nobom.txt", "example-week.cp1252-semicolon.csv",
+        "example-week.pipe.txt", "example-week.gnumeric.xlsx", "example-week.gnumeric.xls",
+        "example-week.gnumeric.biff5.xls", "example-week.gnumeric.ods",
+        "example-week.libreoffice.xlsx", "example-week.libreoffice.xlsm",
+        "example-week.libreoffice.xls", "example-week.libreoffice.ods",
+        "example-week-table.libreoffice.docx"}) {
+    SCOPED_TRACE(name);
+    const Analysis a = check_fixture(name);
+    expect_well_formed(a);
+    EXPECT_EQ(summary(a), summary(builtin));
+  }
+}
+
+TEST(CheckSession, ReadsEachKindOfSource) {
+  const std::string text = example_schedule_text(default_settings().today);
+  const Analysis direct = check_text(text);
+  expect_well_formed(direct);
+
+  Session session = example_session(default_settings());
+  session.source = PasteSource{text};
+  EXPECT_EQ(check_session(session, NoModel{}), direct);
+  session.source = FileSource{"week.csv", Bytes(text.begin(), text.end())};
+  const Analysis file = check_session(session, NoModel{});
+  EXPECT_EQ(file, check_file("week.csv", Bytes(text.begin(), text.end())));
+  EXPECT_EQ(summary(file), summary(direct));
+}
+
+// A workbook of two sheets that both hold the example week, under names that
+// say nothing, with "Rick K" misspelt as "Rich Keler": the reader asks which
+// sheet, and matching whether he is Richard Keller.
+TEST(RunCheck, SheetQuestionComesBeforeTheSamePersonQuestion) {
+  std::string text = example_schedule_text(default_settings().today);
+  text.replace(text.find("Rick K"), 6, "Rich Keler");
+  std::string rows;
+  std::size_t row = 0;
+  for (std::size_t start = 0; start < text.size(); ++row) {
+    const std::size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    rows += "<row r=\"" + std::to_string(row + 1) + "\">";
+    std::size_t col = 0;
+    for (std::size_t from = 0; from <= line.size(); ++col) {
+      std::size_t to = line.find('\t', from);
+      if (to == std::string::npos) to = line.size();
+      const std::string cell = line.substr(from, to - from);
+      from = to + 1;
+      if (cell.empty()) continue;
+      rows += "<c r=\"" + std::string(1, static_cast<char>('A' + col)) + std::to_string(row + 1) +
+              "\" t=\"inlineStr\"><is><t>" + cell + "</t></is></c>";
+    }
+    rows += "</row>";
+  }
+  const Bytes book = testing::make_xlsx(
+      {{"Sheet1", "", testing::sheet_xml(rows)}, {"Sheet2", "", testing::sheet_xml(rows)}});
+  const Analysis a = check_file("two sheets.xlsx", book);
+  expect_well_formed(a);
+  ASSERT_FALSE(a.questions.empty());
+  EXPECT_TRUE(std::holds_alternative<PickSheet>(a.questions.front()));
+  EXPECT_GT(first_of<SamePerson>(a.questions), 0);
+  // The reading keeps only its own questions.
+  EXPECT_EQ(first_of<SamePerson>(a.reading.questions), -1);
+  EXPECT_LT(a.reading.questions.size(), a.questions.size());
+}
+
+}  // namespace
+}  // namespace kestrova

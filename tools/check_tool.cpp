@@ -1,0 +1,194 @@
+#include "check_tool.h"
+
+#include <array>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "layout.h"
+#include "matching.h"
+#include "text.h"
+
+namespace kestrova {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string iso(Date date) {
+  return date.format("%Y-%m-%d");
+}
+
+// The comma-separated parts of a text; an empty text has none.
+std::vector<std::string_view> split_commas(std::string_view text) {
+  std::vector<std::string_view> parts;
+  if (text.empty()) return parts;
+  for (std::size_t from = 0;;) {
+    const std::size_t comma = text.find(',', from);
+    parts.push_back(text.substr(from, comma - from));
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  return parts;
+}
+
+std::optional<std::array<bool, 7>> parse_workdays(std::string_view text) {
+  std::array<bool, 7> days{};
+  for (std::string_view part : split_commas(text)) {
+    unsigned day = 0;
+    const std::string folded = fold_text(part);
+    while (day < 7 && folded != fold_text(weekday_short_name(day))) ++day;
+    if (day == 7) return std::nullopt;
+    days[day] = true;
+  }
+  return days;
+}
+
+std::optional<std::set<Date>> parse_dates(std::string_view text) {
+  std::set<Date> dates;
+  for (std::string_view part : split_commas(text)) {
+    const auto date = Date::parse_iso(part);
+    if (!date) return std::nullopt;
+    dates.insert(*date);
+  }
+  return dates;
+}
+
+// The jobs a finding is about: the unstaffed job, or the jobs of the clash.
+std::vector<std::string> finding_jobs(const Finding& f) {
+  std::vector<std::string> jobs;
+  if (f.site) jobs.push_back(*f.site);
+  jobs.insert(jobs.end(), f.sites.begin(), f.sites.end());
+  return jobs;
+}
+
+std::string join(const std::vector<std::string>& texts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += separator;
+    out += texts[i];
+  }
+  return out;
+}
+
+ordered_json chip_json(const Chip& chip) {
+  return {{"written", chip.written},
+          {"treated", chip.treated},
+          {"kind", chip.kind == ChipKind::Person ? "person" : "job"},
+          {"reason", match_reason_label(chip.reason)}};
+}
+
+}  // namespace
+
+std::expected<CheckArgs, std::string> parse_check_args(std::span<const std::string> args) {
+  CheckArgs out;
+  out.settings.workdays.fill(true);
+  out.settings.today = *Date::from_ymd(2026, 10, 10);
+  bool settings_given = false;
+  bool path_given = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool takes_value =
+        arg == "--today" || arg == "--workdays" || arg == "--days-off" || arg == "--session";
+    if (takes_value && i + 1 == args.size()) return std::unexpected(arg + " needs a value.");
+    if (arg == "--today") {
+      const auto today = Date::parse_iso(args[++i]);
+      if (!today) return std::unexpected("--today takes a date as YYYY-MM-DD.");
+      out.settings.today = *today;
+      settings_given = true;
+    } else if (arg == "--workdays") {
+      const auto days = parse_workdays(args[++i]);
+      if (!days) return std::unexpected("--workdays takes weekdays such as Mon,Tue,Wed.");
+      out.settings.workdays = *days;
+      settings_given = true;
+    } else if (arg == "--days-off") {
+      auto dates = parse_dates(args[++i]);
+      if (!dates) return std::unexpected("--days-off takes dates as YYYY-MM-DD,YYYY-MM-DD.");
+      out.settings.days_off = std::move(*dates);
+      settings_given = true;
+    } else if (arg == "--session") {
+      out.session_path = args[++i];
+    } else if (arg == "--paste") {
+      out.paste = true;
+    } else if (arg == "--text") {
+      out.text = true;
+    } else if (arg.starts_with("--")) {
+      return std::unexpected("Unknown option " + arg + ".");
+    } else if (path_given) {
+      return std::unexpected("Give one schedule file.");
+    } else {
+      out.path = arg;
+      path_given = true;
+    }
+  }
+  if (out.session_path) {
+    if (path_given || settings_given || out.paste)
+      return std::unexpected("--session brings its own source and settings.");
+  } else if (!path_given) {
+    return std::unexpected("Give a schedule file, - for standard input, or --session.");
+  }
+  return out;
+}
+
+ordered_json check_json(const Analysis& analysis) {
+  ordered_json out;
+  out["error"] = analysis.error ? ordered_json(read_error_name(*analysis.error)) : nullptr;
+  out["layout"] =
+      analysis.reading.layout ? ordered_json(layout_sentence(*analysis.reading.layout)) : nullptr;
+  out["dates"] = ordered_json::array();
+  for (Date date : analysis.reading.dates) out["dates"].push_back(iso(date));
+  out["assignments"] = analysis.reading.assignments.size();
+
+  out["findings"] = ordered_json::array();
+  for (const Finding& f : analysis.findings) {
+    ordered_json matches = ordered_json::array();
+    for (std::uint64_t index : f.chips) {
+      if (index < analysis.chips.size()) matches.push_back(chip_json(analysis.chips[index]));
+    }
+    out["findings"].push_back({{"label", finding_label(f.kind)},
+                               {"date", iso(f.date)},
+                               {"person", f.person ? ordered_json(*f.person) : nullptr},
+                               {"jobs", finding_jobs(f)},
+                               {"message", f.message},
+                               {"matches", std::move(matches)}});
+  }
+  out["notes"] = ordered_json::array();
+  for (const InfoNote& n : analysis.info) {
+    out["notes"].push_back({{"label", overlap_label(n.kind)},
+                            {"date", iso(n.date)},
+                            {"person", n.person},
+                            {"jobs", n.sites},
+                            {"message", n.message}});
+  }
+  out["chips"] = ordered_json::array();
+  for (const Chip& chip : analysis.chips) out["chips"].push_back(chip_json(chip));
+  out["questions"] = ordered_json::array();
+  for (const Question& q : analysis.questions) {
+    const QuestionView view = question_view(q);
+    out["questions"].push_back(
+        {{"type", question_tag(q)}, {"text", view.text}, {"options", view.options}});
+  }
+  return out;
+}
+
+std::string check_text(const Analysis& analysis) {
+  if (analysis.error) return "Error | " + std::string(read_error_name(*analysis.error)) + "\n";
+  std::string out;
+  const auto line = [&out](std::string_view label, Date date, std::string_view person,
+                           const std::vector<std::string>& jobs, std::string_view message) {
+    out.append(label).append(" | ").append(iso(date)).append(" | ").append(person);
+    out.append(" | ").append(join(jobs, ", ")).append(" | ").append(message).append("\n");
+  };
+  for (const Finding& f : analysis.findings)
+    line(finding_label(f.kind), f.date, f.person.value_or(""), finding_jobs(f), f.message);
+  for (const InfoNote& n : analysis.info)
+    line(overlap_label(n.kind), n.date, n.person, n.sites, n.message);
+  for (const Question& q : analysis.questions) {
+    const QuestionView view = question_view(q);
+    out.append("Question | ").append(view.text).append(" | ");
+    out.append(join(view.options, ", ")).append("\n");
+  }
+  return out;
+}
+
+}  // namespace kestrova

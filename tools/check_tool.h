@@ -1,0 +1,43 @@
+#pragma once
+// kestrova-check: what it reads from its command line and how it prints an
+// analysis, kept apart from its main so both can be tested.
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "pipeline.h"
+#include "session.h"
+
+namespace kestrova {
+
+struct CheckArgs {
+  std::optional<std::string> session_path;  // --session: check a saved session
+  std::string path;                         // otherwise the schedule file, "-" for standard input
+  bool paste = false;                       // read the file as pasted text
+  bool text = false;                        // one line a finding instead of JSON
+  // A new session's settings in the desktop program (all seven days working, no
+  // days off, today 2026-10-10), changed by --today, --workdays and --days-off.
+  Settings settings;
+};
+
+// The arguments after the program's name, or a sentence saying what is wrong
+// with them. --session does not combine with a file or with settings.
+std::expected<CheckArgs, std::string> parse_check_args(std::span<const std::string> args);
+
+// {"error", "layout", "dates", "assignments", "findings", "notes", "chips",
+// "questions"}: the read error's name or null; the layout sentence or null; the
+// dates as YYYY-MM-DD; the number of assignments; each finding as {"label",
+// "date", "person", "jobs", "message", "matches"} with the chips it relies on;
+// each note as {"label", "date", "person", "jobs", "message"}; each chip as
+// {"written", "treated", "kind", "reason"}; each question as {"type", "text",
+// "options"}.
+nlohmann::ordered_json check_json(const Analysis& analysis);
+
+// "label | YYYY-MM-DD | person | jobs | message" for each finding, then for each
+// note, then "Question | text | options" for each question; a read error is the
+// one line "Error | name".
+std::string check_text(const Analysis& analysis);
+
+}  // namespace kestrova

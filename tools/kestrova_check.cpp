@@ -1,0 +1,73 @@
+// kestrova-check: runs the check on a schedule, with no model, and prints the
+// analysis as JSON (or, with --text, one finding a line).
+//
+//   kestrova-check [--today YYYY-MM-DD] [--workdays Mon,Tue,...]
+//                  [--days-off YYYY-MM-DD,...] [--paste] [--text] FILE|-
+//   kestrova-check [--text] --session SESSION.json
+//
+// FILE "-" is standard input. Exit code 0 when the check ran, whatever it
+// found; 1 for a read error; 2 for a usage or input problem.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "check_tool.h"
+#include "input_file.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kestrova-check [--today YYYY-MM-DD] [--workdays Mon,Tue,...]\n"
+    "                      [--days-off YYYY-MM-DD,...] [--paste] [--text] FILE|-\n"
+    "       kestrova-check [--text] --session SESSION.json\n";
+
+// The name an opened file goes by, as the desktop program gives it.
+std::string file_name(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  return path == "-" || name.empty() ? "Schedule" : name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  const auto args = kestrova::parse_check_args(words);
+  if (!args) {
+    std::cerr << "kestrova-check: " << args.error() << "\n" << kUsage;
+    return 2;
+  }
+  const std::string& path = args->session_path ? *args->session_path : args->path;
+  const auto bytes = kestrova::read_input(path);
+  if (!bytes) {
+    std::cerr << "kestrova-check: cannot read " << path << "\n";
+    return 2;
+  }
+
+  const kestrova::NoModel matcher;
+  kestrova::Analysis analysis;
+  if (args->session_path) {
+    const auto session = kestrova::session_from_json(*bytes);
+    if (!session) {
+      std::cerr << "kestrova-check: " << path << " is not a session\n";
+      return 2;
+    }
+    analysis = kestrova::check_session(*session, matcher);
+  } else if (args->paste) {
+    analysis = kestrova::run_check(kestrova::SourceText{*bytes}, args->settings,
+                                   kestrova::Answers{}, matcher);
+  } else {
+    analysis = kestrova::run_check(
+        kestrova::SourceFile{file_name(path), kestrova::Bytes(bytes->begin(), bytes->end())},
+        args->settings, kestrova::Answers{}, matcher);
+  }
+
+  if (args->text) {
+    std::cout << kestrova::check_text(analysis);
+  } else {
+    std::cout << kestrova::check_json(analysis).dump(
+                     2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+              << "\n";
+  }
+  return analysis.error ? 1 : 0;
+}

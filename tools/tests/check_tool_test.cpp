@@ -1,0 +1,175 @@
+#include "check_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestrova {
+namespace {
+
+using nlohmann::ordered_json;
+
+Date oct(int d) {
+  return *Date::from_ymd(2026, 10, d);
+}
+
+TEST(CheckArgs, Accepted) {
+  const auto args = parse_check_args(
+      std::vector<std::string>{"--today", "2026-03-02", "--workdays", "mon,Tue,WED", "--days-off",
+                               "2026-03-03,2026-03-02", "--paste", "--text", "-"});
+  ASSERT_TRUE(args) << args.error();
+  EXPECT_EQ(args->path, "-");
+  EXPECT_TRUE(args->paste);
+  EXPECT_TRUE(args->text);
+  EXPECT_EQ(args->session_path, std::nullopt);
+  EXPECT_EQ(args->settings.today, *Date::from_ymd(2026, 3, 2));
+  EXPECT_EQ(args->settings.workdays,
+            (std::array<bool, 7>{true, true, true, false, false, false, false}));
+  EXPECT_EQ(args->settings.days_off,
+            (std::set<Date>{*Date::from_ymd(2026, 3, 2), *Date::from_ymd(2026, 3, 3)}));
+
+  // The desktop program's settings for a new session.
+  const auto plain = parse_check_args(std::vector<std::string>{"week.xlsx"});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->path, "week.xlsx");
+  EXPECT_FALSE(plain->paste);
+  EXPECT_FALSE(plain->text);
+  EXPECT_EQ(plain->settings.workdays,
+            (std::array<bool, 7>{true, true, true, true, true, true, true}));
+  EXPECT_TRUE(plain->settings.days_off.empty());
+  EXPECT_EQ(plain->settings.today, oct(10));
+
+  const auto session = parse_check_args(std::vector<std::string>{"--text", "--session", "s.json"});
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->session_path, "s.json");
+
+  const auto none =
+      parse_check_args(std::vector<std::string>{"--workdays", "", "--days-off", "", "f"});
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->settings.workdays, (std::array<bool, 7>{}));
+}
+
+TEST(CheckArgs, Refused) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{}, "Give a schedule file, - for standard input, or --session."},
+      {{"--text"}, "Give a schedule file, - for standard input, or --session."},
+      {{"a.csv", "b.csv"}, "Give one schedule file."},
+      {{"--today"}, "--today needs a value."},
+      {{"--today", "10/10/2026", "a.csv"}, "--today takes a date as YYYY-MM-DD."},
+      {{"--workdays", "Mon,Funday", "a.csv"}, "--workdays takes weekdays such as Mon,Tue,Wed."},
+      {{"--workdays", "Mon,", "a.csv"}, "--workdays takes weekdays such as Mon,Tue,Wed."},
+      {{"--days-off", "2026-02-30", "a.csv"}, "--days-off takes dates as YYYY-MM-DD,YYYY-MM-DD."},
+      {{"--model", "x", "a.csv"}, "Unknown option --model."},
+      {{"--session", "s.json", "a.csv"}, "--session brings its own source and settings."},
+      {{"--session", "s.json", "--today", "2026-01-01"},
+       "--session brings its own source and settings."},
+      {{"--paste", "--session", "s.json"}, "--session brings its own source and settings."},
+  };
+  for (const auto& c : cases) {
+    const auto args = parse_check_args(c.args);
+    ASSERT_FALSE(args) << c.error;
+    EXPECT_EQ(args.error(), c.error);
+  }
+}
+
+Analysis sample() {
+  Analysis a;
+  a.reading.layout = LayoutKind::LongList;
+  a.reading.dates = {oct(12), oct(13)};
+  a.reading.assignments.resize(3);
+  a.chips = {{"Rick", "Richard Keller", ChipKind::Person, MatchReason::Nickname},
+             {"Oak Ridge", "Oak Ridge Apts", ChipKind::Job, MatchReason::OnlyMatch}};
+  a.findings = {
+      {FindingKind::DoubleBooked,
+       oct(12),
+       "Richard Keller is at Oak Ridge Apts and Shop job on Mon 10/12.",
+       "Richard Keller",
+       std::nullopt,
+       {"Oak Ridge Apts", "Shop job"},
+       {0, 1}},
+      {FindingKind::Unstaffed,
+       oct(13),
+       "Nobody is on Oak Ridge Apts on Tue 10/13.",
+       std::nullopt,
+       "Oak Ridge Apts",
+       {},
+       {1}},
+  };
+  a.info = {{OverlapKind::SplitDay,
+             oct(13),
+             "Dan Lee",
+             {"A", "B"},
+             "Dan Lee splits Tue 10/13 between A and B at different times."}};
+  a.questions = {SamePerson{"Rick K", "Richard Keller"}, PasteAsTable{}};
+  return a;
+}
+
+TEST(CheckOutput, Json) {
+  const ordered_json json = check_json(sample());
+  const ordered_json rick = {{"written", "Rick"},
+                             {"treated", "Richard Keller"},
+                             {"kind", "person"},
+                             {"reason", "nickname"}};
+  const ordered_json oak = {{"written", "Oak Ridge"},
+                            {"treated", "Oak Ridge Apts"},
+                            {"kind", "job"},
+                            {"reason", "the only name it fits"}};
+  EXPECT_EQ(json["error"], nullptr);
+  EXPECT_EQ(json["layout"], "one row per assignment");
+  EXPECT_EQ(json["dates"], (ordered_json{"2026-10-12", "2026-10-13"}));
+  EXPECT_EQ(json["assignments"], 3);
+  ASSERT_EQ(json["findings"].size(), 2u);
+  EXPECT_EQ(
+      json["findings"][0],
+      (ordered_json{{"label", "Double-booked"},
+                    {"date", "2026-10-12"},
+                    {"person", "Richard Keller"},
+                    {"jobs", {"Oak Ridge Apts", "Shop job"}},
+                    {"message", "Richard Keller is at Oak Ridge Apts and Shop job on Mon 10/12."},
+                    {"matches", {rick, oak}}}));
+  EXPECT_EQ(json["findings"][1]["person"], nullptr);
+  EXPECT_EQ(json["findings"][1]["jobs"], (ordered_json{"Oak Ridge Apts"}));
+  EXPECT_EQ(json["notes"], (ordered_json{{{"label", "Split day"},
+                                          {"date", "2026-10-13"},
+                                          {"person", "Dan Lee"},
+                                          {"jobs", {"A", "B"}},
+                                          {"message",
+                                           "Dan Lee splits Tue 10/13 between A and B at "
+                                           "different times."}}}));
+  EXPECT_EQ(json["chips"], (ordered_json{rick, oak}));
+  ASSERT_EQ(json["questions"].size(), 2u);
+  EXPECT_EQ(json["questions"][0]["type"], "same_person");
+  EXPECT_EQ(json["questions"][0]["text"], question_view(sample().questions[0]).text);
+  EXPECT_EQ(json["questions"][0]["options"], (ordered_json{"Yes", "No"}));
+  EXPECT_EQ(json["questions"][1]["type"], "paste_as_table");
+
+  Analysis failed;
+  failed.error = ReadError::Unreadable;
+  EXPECT_EQ(check_json(failed), ordered_json::parse(R"({"error": "Unreadable", "layout": null,
+      "dates": [], "assignments": 0, "findings": [], "notes": [], "chips": [], "questions": []})"));
+}
+
+TEST(CheckOutput, Text) {
+  const Analysis a = sample();
+  EXPECT_EQ(
+      check_text(a),
+      "Double-booked | 2026-10-12 | Richard Keller | Oak Ridge Apts, Shop job | Richard "
+      "Keller is at Oak Ridge Apts and Shop job on Mon 10/12.\n"
+      "Unstaffed | 2026-10-13 |  | Oak Ridge Apts | Nobody is on Oak Ridge Apts on Tue 10/13.\n"
+      "Split day | 2026-10-13 | Dan Lee | A, B | Dan Lee splits Tue 10/13 between A and B at "
+      "different times.\n"
+      "Question | " +
+          question_view(a.questions[0]).text + " | Yes, No\n" + "Question | " +
+          question_view(a.questions[1]).text + " | \n");  // no options
+
+  Analysis failed;
+  failed.error = ReadError::EmptyFile;
+  EXPECT_EQ(check_text(failed), "Error | EmptyFile\n");
+}
+
+}  // namespace
+}  // namespace kestrova
