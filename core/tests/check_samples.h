@@ -1,16 +1,30 @@
 #pragma once
 // A checked week and a session with answers of every kind, for the tests of
-// what a check is saved as.
+// what a check is saved as, and the texts of a saved sheet.
 #include <string>
 #include <vector>
 
 #include "example.h"
+#include "export.h"
 #include "pipeline.h"
 
 namespace kestrova::samples {
 
 inline Date ymd(int y, int m, int d) {
   return *Date::from_ymd(y, m, d);
+}
+
+// The texts of a sheet's rows, each row cut after its last non-empty text, and
+// trailing empty rows dropped.
+inline std::vector<std::vector<std::string>> sheet_texts(const ExportSheet& sheet) {
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& cells : sheet.rows) {
+    auto& row = rows.emplace_back();
+    for (const auto& cell : cells) row.push_back(cell.text);
+    while (!row.empty() && row.back().empty()) row.pop_back();
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
 }
 
 // The example week's session for Sat 2026-10-10, weekdays working, Tue

@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
+using samples::sheet_texts;
 
 bool have_ssconvert() {
   return std::system("command -v ssconvert >/dev/null 2>&1") == 0;
@@ -85,17 +86,6 @@ std::vector<Texts> parse_csv(std::string_view text) {
     }
   }
   for (Texts& row : rows) {
-    while (!row.empty() && row.back().empty()) row.pop_back();
-  }
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  return rows;
-}
-
-std::vector<Texts> sheet_texts(const ExportSheet& sheet) {
-  std::vector<Texts> rows;
-  for (const auto& cells : sheet.rows) {
-    Texts& row = rows.emplace_back();
-    for (const auto& cell : cells) row.push_back(cell.text);
     while (!row.empty() && row.back().empty()) row.pop_back();
   }
   while (!rows.empty() && rows.back().empty()) rows.pop_back();

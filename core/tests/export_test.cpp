@@ -16,22 +16,13 @@ namespace kestrova {
 namespace {
 
 using Texts = std::vector<std::string>;
+using samples::sheet_texts;
 using samples::ymd;
 
 std::string text_of(const Bytes& bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
-// The texts of a sheet's rows, each row cut after its last non-empty text.
-std::vector<Texts> sheet_texts(const ExportSheet& sheet) {
-  std::vector<Texts> out;
-  for (const auto& row : sheet.rows) {
-    Texts& texts = out.emplace_back();
-    for (const auto& cell : row) texts.push_back(cell.text);
-    while (!texts.empty() && texts.back().empty()) texts.pop_back();
-  }
-  return out;
-}
 std::vector<std::uint8_t> sheet_styles(const ExportSheet& sheet, std::size_t row) {
   std::vector<std::uint8_t> out;
   for (const auto& cell : sheet.rows.at(row)) out.push_back(cell.style);
