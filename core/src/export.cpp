@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 #include <utility>
 
 #include "analyze.h"
@@ -44,8 +45,9 @@ std::string clock_text(Minutes minutes) {
 // columns of the cleaned schedule.
 std::string part_of_day_text(PartOfDay part) {
   std::string text(part_of_day_label(part));
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
     text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  }
   return text;
 }
 
