@@ -77,6 +77,16 @@ struct Matches {
   }
 };
 
+// Two people and three jobs, each shown as written.
+Matches usual_names() {
+  return Matches{}
+      .person("Dan Lee")
+      .person("Ann Cho")
+      .job("Main St")
+      .job("Oak Ridge")
+      .job("North Lot");
+}
+
 Finding finding(FindingKind kind, Date date, std::optional<std::string> person,
                 std::optional<std::string> site = std::nullopt) {
   Finding f;
@@ -205,7 +215,7 @@ TEST(WeekView, ItemsAndJobCells) {
       work("Ann Cho", "Main St", kTue),
       open_slot("Oak Ridge", kTue),
   };
-  const auto m = Matches{}.person("Dan Lee").person("Ann Cho").job("Main St").job("Oak Ridge");
+  const auto m = usual_names();
   const WeekView view = build_week_view(reading, every_day(), m.result, {});
   ASSERT_EQ(person_names(view), (Texts{"Dan Lee", "Ann Cho"}));
   EXPECT_EQ(view.people[0].cells[0].items, (Texts{"Main St 7a\u20133:30p", "Oak Ridge"}));
@@ -292,12 +302,7 @@ TEST(WeekView, Marks) {
   reading.assignments = {work("Dan Lee", "Main St", kMon), work("Dan Lee", "Oak Ridge", kMon),
                          work("Ann Cho", "Main St", kTue)};
   reading.jobs = {"North Lot"};
-  const auto m = Matches{}
-                     .person("Dan Lee")
-                     .person("Ann Cho")
-                     .job("Main St")
-                     .job("Oak Ridge")
-                     .job("North Lot");
+  const auto m = usual_names();
   const std::vector<Finding> findings = {
       finding(FindingKind::DoubleBooked, kMon, "Dan Lee"),
       finding(FindingKind::NotBooked, kMon, "Dan Lee"),  // red stays red
@@ -333,12 +338,7 @@ TEST(WeekView, DatesOffTheGridKeepTheirEntryNames) {
   reading.jobs = {"North Lot"};
   reading.assignments = {work("Dan Lee", "Main St", kTue), open_slot("Oak Ridge", kMon),
                          day_off("Ann Cho", kMon, OffKind::Off)};
-  const auto m = Matches{}
-                     .person("Dan Lee")
-                     .person("Ann Cho")
-                     .job("Main St")
-                     .job("Oak Ridge")
-                     .job("North Lot");
+  const auto m = usual_names();
   WeekView view = build_week_view(reading, every_day(), m.result, {});
   // Dan's only date has no column: no row, no job.
   EXPECT_EQ(person_names(view), (Texts{"Ann Cho"}));
