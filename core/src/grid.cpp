@@ -279,8 +279,23 @@ bool cells_adjacent(const Grid& grid, std::size_t row, std::size_t first_col,
 }
 
 std::string_view cell_text(const Grid& grid, std::size_t row, std::size_t col) {
-  if (row >= grid.cells.size() || col >= grid.cells[row].size()) return {};
-  return grid.cells[row][col].text;
+  return grid_cell(grid, row, col).text;
+}
+
+const Cell& grid_cell(const Grid& grid, std::size_t row, std::size_t col) {
+  static const Cell empty;
+  if (row >= grid.cells.size() || col >= grid.cells[row].size()) return empty;
+  return grid.cells[row][col];
+}
+
+const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row, std::size_t col) {
+  static const std::optional<ParsedDate> none;
+  if (row >= grid.dates.size() || col >= grid.dates[row].size()) return none;
+  return grid.dates[row][col];
+}
+
+bool is_filled(const Grid& grid, std::size_t row, std::size_t col) {
+  return !is_blank_cell(grid_cell(grid, row, col));
 }
 
 }  // namespace kestrova
