@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "test_files.h"
+#include "test_values.h"
 
 namespace kestrova {
 namespace {
@@ -17,18 +18,7 @@ namespace {
 using std::nullopt;
 using Texts = std::vector<std::vector<std::string>>;
 
-// A sheet of text cells; "" is an Empty cell.
-Sheet sheet_of(const Texts& rows, std::vector<MergedRange> merged = {}) {
-  Sheet sheet;
-  sheet.name = "Week";
-  for (const auto& texts : rows) {
-    Row row;
-    for (const auto& t : texts) row.push_back(Cell::from_text(t));
-    sheet.rows.push_back(std::move(row));
-  }
-  sheet.merged = std::move(merged);
-  return sheet;
-}
+using testing::sheet_of;
 
 Texts texts_of(const Grid& grid) {
   Texts out;

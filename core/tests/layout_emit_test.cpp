@@ -2,41 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "grid.h"
+#include "test_values.h"
 
 namespace kestrova {
 namespace {
 
 using Texts = std::vector<std::string>;
 
-Date ymd(int y, int m, int d) {
-  return *Date::from_ymd(y, m, d);
-}
+using testing::ymd;
 
 const Date kDate = ymd(2026, 10, 12);
 const CellRef kCell{3, 4, 1};
 
-std::string hhmm(Minutes m) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02u:%02u", m / 60u, m % 60u);
-  return buf;
-}
-
-std::string part_name(PartOfDay p) {
-  switch (p) {
-    case PartOfDay::Morning:
-      return "Morning";
-    case PartOfDay::Afternoon:
-      return "Afternoon";
-    case PartOfDay::HalfDay:
-      return "HalfDay";
-  }
-  return "?";
-}
+using testing::hhmm;
+using testing::part_name;
 
 // One assignment in a line: "person @ job note=... 07:00-15:30 part=... off=...";
 // an open slot shows "open" for its person and ends "unstaffed".

@@ -12,6 +12,7 @@
 #include "layout_dates.h"
 #include "read.h"
 #include "test_files.h"
+#include "test_values.h"
 
 namespace kestrova {
 
@@ -37,25 +38,15 @@ using Positions = std::vector<GridPos>;
 // Crews as key -> (name, members), ordered for comparison.
 using Crews = std::map<std::string, CrewList>;
 
-Date ymd(int y, int m, int d) {
-  return *Date::from_ymd(y, m, d);
-}
+using testing::ymd;
 
 const Date kToday = ymd(2026, 10, 10);
 const Answers kNoAnswers;
 const NoModel kNoModel;
 
-// A sheet of text cells; "" is an Empty cell. Blank rows and columns vanish
-// from the grid, as they do for a real file.
+// Blank rows and columns vanish from the grid, as they do for a real file.
 Grid grid_of(const Texts& rows) {
-  Sheet sheet;
-  sheet.name = "Week";
-  for (const auto& texts : rows) {
-    Row row;
-    for (const auto& t : texts) row.push_back(Cell::from_text(t));
-    sheet.rows.push_back(std::move(row));
-  }
-  return build_grid(sheet, 0);
+  return build_grid(testing::sheet_of(rows), 0);
 }
 
 Crews crews_of(const CrewMap& crews) {

@@ -10,13 +10,12 @@
 #include "grid.h"
 #include "layout_dates.h"
 #include "layout_sheet.h"
+#include "test_values.h"
 
 namespace kestrova {
 namespace {
 
-Date ymd(int y, int m, int d) {
-  return *Date::from_ymd(y, m, d);
-}
+using testing::ymd;
 
 TEST(LayoutKinds, SentencesFamiliesAndNames) {
   struct Case {
