@@ -91,8 +91,10 @@ struct SheetContext {
 // roster or name header over a column of two or more names.
 SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
                         const SmartMatcher& matcher);
-// The context refers to its grid; a temporary grid would leave it dangling.
+// The context refers to its grid and answers; temporaries would leave it dangling.
 SheetContext find_crews(Grid&& grid, Date today, const Answers& answers,
+                        const SmartMatcher& matcher) = delete;
+SheetContext find_crews(const Grid& grid, Date today, Answers&& answers,
                         const SmartMatcher& matcher) = delete;
 
 // Adds a crew under the folded label with its members (white space collapsed;

@@ -266,6 +266,23 @@ TEST(FindCrews, ExampleWeekFile) {
   }
 }
 
+// Rows shorter than the grid and missing date rows read as blank and undated.
+TEST(FindCrews, ShortRowsReadAsEmpty) {
+  Grid grid;
+  grid.row_map = {0, 1, 2};
+  grid.col_map = {0, 1};
+  grid.cells = {
+      {Cell::from_text("Crew 1"), Cell::from_text("Crew 2")}, {Cell::from_text("Rosa Vidal")}, {}};
+  grid.dates = {{std::nullopt, std::nullopt}};
+  grid.filled_counts = {2, 1};
+  const SheetContext ctx = find_crews(grid, kToday, kNoAnswers, kNoModel);
+  EXPECT_EQ(crews_of(ctx.crews), (Crews{{"crew 1", {"Crew 1", {"Rosa Vidal"}}}}));
+  EXPECT_EQ(used_of(ctx), (Positions{{0, 0}, {1, 0}}));
+  EXPECT_FALSE(ctx.roster);
+  EXPECT_EQ(adjacent_run(grid, 1, 1), (std::vector<std::size_t>{1}));
+  EXPECT_EQ(adjacent_run(grid, 0, 1), (std::vector<std::size_t>{0, 1}));
+}
+
 TEST(RegisterCrew, CollapsesAndKeepsTheFirst) {
   CrewMap crews;
   register_crew("  Crew   B ", std::vector<std::string>{" Rosa  Vidal ", "  ", "Omar Quinn"},
