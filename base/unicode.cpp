@@ -1,5 +1,7 @@
 #include "base/unicode.h"
 
+#include <unicode/casemap.h>
+#include <unicode/edits.h>
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
 #include <unicode/unorm2.h>
@@ -103,6 +105,47 @@ std::string to_lower(std::string_view text) {
   }
   if (U_FAILURE(err)) return std::string(text);
   out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+LoweredText to_lower_mapped(std::string_view text) {
+  LoweredText out;
+  icu::Edits edits;
+  out.text.resize(text.size() * 3 + 8);
+  UErrorCode err = U_ZERO_ERROR;
+  // The same mapping as to_lower: root locale, no options.
+  auto lower = [&] {
+    return icu::CaseMap::utf8ToLower("", 0, text.data(), static_cast<int32_t>(text.size()),
+                                     out.text.data(), static_cast<int32_t>(out.text.size()), &edits,
+                                     err);
+  };
+  int32_t n = lower();
+  if (err == U_BUFFER_OVERFLOW_ERROR) {
+    out.text.resize(static_cast<std::size_t>(n));
+    err = U_ZERO_ERROR;
+    edits.reset();
+    n = lower();
+  }
+  if (U_FAILURE(err)) {
+    out.text.assign(text);
+    out.source.resize(text.size() + 1);
+    for (std::size_t i = 0; i <= text.size(); ++i) out.source[i] = i;
+    return out;
+  }
+  out.text.resize(static_cast<std::size_t>(n));
+  out.source.assign(out.text.size() + 1, std::nullopt);
+  auto it = edits.getFineIterator();
+  while (it.next(err)) {
+    const auto src = static_cast<std::size_t>(it.sourceIndex());
+    const auto dst = static_cast<std::size_t>(it.destinationIndex());
+    if (it.hasChange()) {
+      out.source[dst] = src;
+    } else {
+      // An unchanged span maps byte for byte.
+      for (int32_t k = 0; k < it.oldLength(); ++k) out.source[dst + k] = src + k;
+    }
+  }
+  out.source[out.text.size()] = text.size();
   return out;
 }
 

@@ -93,6 +93,32 @@ TEST(Unicode, LowerCaseIsFullWithFinalSigma) {
   EXPECT_EQ(to_lower("Straße ABC"), "straße abc");
 }
 
+TEST(Unicode, LowerCaseMappedBackToTheSource) {
+  using Offsets = std::vector<std::optional<std::size_t>>;
+  const auto none = std::nullopt;
+  const struct {
+    std::string_view what;
+    std::string_view text;
+    std::string_view lowered;
+    Offsets source;
+  } cases[] = {
+      {"empty", "", "", {0}},
+      {"ascii", "aB", "ab", {0, 1, 2}},
+      {"same length", "\u00C9a", "\u00E9a", {0, none, 2, 3}},
+      {"longer", "\u0130x", "i\u0307x", {0, none, none, 2, 3}},
+      {"shorter", "\u1E9Ex", "\u00DFx", {0, none, 3, 4}},  // capital sharp s: 3 bytes to 2
+      {"final sigma", "\u039F\u03A3", "\u03BF\u03C2", {0, none, 2, none, 4}},
+      {"invalid byte kept", "A\xFF", "a\xFF", {0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LoweredText lowered = to_lower_mapped(c.text);
+    EXPECT_EQ(lowered.text, c.lowered);
+    EXPECT_EQ(lowered.text, to_lower(c.text));
+    EXPECT_EQ(lowered.source, c.source);
+  }
+}
+
 TEST(Date, CalendarArithmetic) {
   const auto d = Date::from_ymd(2026, 10, 10);
   ASSERT_TRUE(d);
