@@ -1,5 +1,8 @@
 #include "base/zip.h"
 
+#include "base/error.h"
+#include "base/zip_writer.h"
+
 // Designated initialisers below leave the optional fields to their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -298,6 +301,68 @@ TEST(Zip, RealWordDocument) {
   // Moving the archive keeps names and lookups working.
   ZipArchive moved = std::move(*archive);
   EXPECT_TRUE(moved.read("word/styles.xml", kCap));
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+// Every local and central header of an archive: its method, DOS time and date.
+struct HeaderFields {
+  std::uint32_t signature;
+  std::uint16_t method, time, date;
+  bool operator==(const HeaderFields&) const = default;
+};
+std::vector<HeaderFields> header_fields(const ByteVec& b) {
+  auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)); };
+  std::vector<HeaderFields> out;
+  for (std::size_t at = 0; at + 46 <= b.size(); ++at) {
+    if (b[at] != 'P' || b[at + 1] != 'K') continue;
+    if (b[at + 2] == 3 && b[at + 3] == 4)
+      out.push_back({0x0403, u16(at + 8), u16(at + 10), u16(at + 12)});
+    if (b[at + 2] == 1 && b[at + 3] == 2)
+      out.push_back({0x0201, u16(at + 10), u16(at + 12), u16(at + 14)});
+  }
+  return out;
+}
+
+ByteVec written_zip() {
+  ZipWriter writer;
+  writer.add("b/second.xml", std::string(5000, 'x'));
+  writer.add("[Content_Types].xml", "", ZipMethod::Deflate);
+  writer.add("stored.bin", std::string("\0\1\2", 3), ZipMethod::Store);
+  return writer.finish();
+}
+
+TEST(ZipWriter, EntriesReadBackInOrderWithFixedTimes) {
+  const ByteVec bytes = written_zip();
+  auto archive = ZipArchive::open(bytes);
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(archive->names(),
+            (std::vector<std::string>{"b/second.xml", "[Content_Types].xml", "stored.bin"}));
+  EXPECT_EQ(archive->read("b/second.xml", kCap), ByteVec(5000, 'x'));
+  EXPECT_EQ(archive->read("[Content_Types].xml", kCap), ByteVec{});
+  EXPECT_EQ(archive->read("stored.bin", kCap), (ByteVec{0, 1, 2}));
+  // Local headers, then the central directory: deflate unless asked to store,
+  // and 1980-01-01 00:00 everywhere.
+  EXPECT_EQ(header_fields(bytes), (std::vector<HeaderFields>{{0x0403, 8, 0, 0x21},
+                                                             {0x0403, 8, 0, 0x21},
+                                                             {0x0403, 0, 0, 0x21},
+                                                             {0x0201, 8, 0, 0x21},
+                                                             {0x0201, 8, 0, 0x21},
+                                                             {0x0201, 0, 0, 0x21}}));
+  // The same entries give the same bytes.
+  EXPECT_EQ(written_zip(), bytes);
+}
+
+TEST(ZipWriter, EmptyArchiveAndDuplicateNames) {
+  ZipWriter empty;
+  auto archive = ZipArchive::open(empty.finish());
+  ASSERT_TRUE(archive);
+  EXPECT_TRUE(archive->names().empty());
+
+  ZipWriter twice;
+  twice.add("a", "1");
+  EXPECT_THROW(twice.add("a", "2"), InternalError);
 }
 
 }  // namespace

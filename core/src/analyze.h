@@ -72,5 +72,7 @@ Problems find_problems(const Reading& reading, const Settings& settings,
 
 // "A", "A and B", "A, B and C".
 std::string join_names(const std::vector<std::string>& names);
+// A date as messages write it: "Sat 10/10".
+std::string date_label(Date date);
 
 }  // namespace kestrova

@@ -188,6 +188,15 @@ std::string_view off_kind_label(OffKind kind) {
   return "Off";
 }
 
+std::string_view part_of_day_label(PartOfDay part) {
+  switch (part) {
+    case PartOfDay::Morning: return "AM";
+    case PartOfDay::Afternoon: return "PM";
+    case PartOfDay::HalfDay: return "half day";
+  }
+  return "half day";
+}
+
 std::optional<HeaderRole> header_role(std::string_view text) {
   static constexpr std::array<std::string_view, 10> kNumberHeaders = {
       "#", "no.", "job#", "wo #", "po #", "job #", "job no", "job no.", "job num", "job number"};

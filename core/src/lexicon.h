@@ -140,6 +140,8 @@ enum class PartOfDay : std::uint8_t {
 // The label shown for a day-off kind: "Off", "PTO", "Vacation", "Sick",
 // "Holiday", "Out".
 std::string_view off_kind_label(OffKind kind);
+// The words the week view shows for a part of day: "AM", "PM", "half day".
+std::string_view part_of_day_label(PartOfDay part);
 
 std::optional<HeaderRole> header_role(std::string_view text);
 std::optional<OffKind> off_kind(std::string_view text);

@@ -22,11 +22,11 @@ using TextMap = std::unordered_map<std::string, std::string>;
 struct MatchResult {
   std::vector<Chip> chips;          // person pass first, then site pass
   std::vector<Question> questions;  // open SamePerson and SameSite questions
-  TextMap person_keys;   // person key -> canonical person key
-  TextMap site_keys;     // site key -> canonical site key
-  TextMap site_texts;    // collapsed job text -> its own site key, when kept apart
-  TextMap person_names;  // canonical person key -> display name
-  TextMap site_names;    // canonical site key -> display name
+  TextMap person_keys;              // person key -> canonical person key
+  TextMap site_keys;                // site key -> canonical site key
+  TextMap site_texts;               // collapsed job text -> its own site key, when kept apart
+  TextMap person_names;             // canonical person key -> display name
+  TextMap site_names;               // canonical site key -> display name
 };
 
 // "same name, different spelling", "nickname", ...
@@ -38,8 +38,16 @@ std::string_view match_reason_name(MatchReason reason);
 std::string canonical_person(const MatchResult& result, std::string_view written);
 // The canonical key of a written job's group.
 std::string canonical_site(const MatchResult& result, std::string_view written);
-// The name shown for a key: the map's entry, or the key itself.
+// The name shown for a key: the map's entry (even an empty one), or the key
+// itself.
 std::string display_name(const TextMap& names, std::string_view key);
+
+// Records a written form under a key, keeping per key the form to show: the
+// longest (white space collapsed), on equal length the one with more
+// characters above U+007F, else the first recorded.
+void note_written_form(TextMap& forms, std::string_view key, std::string_view written);
+// Stores the value under the key, replacing an earlier one.
+void set_text(TextMap& map, std::string_view key, std::string_view value);
 
 // Groups the people and jobs of a reading, honouring the answers, then asking
 // the matcher, then leaving a question. Never fails.

@@ -231,6 +231,12 @@ TEST(OffKind, Labels) {
   EXPECT_EQ(off_kind_label(OffKind::Out), "Out");
 }
 
+TEST(PartOfDay, Labels) {
+  EXPECT_EQ(part_of_day_label(PartOfDay::Morning), "AM");
+  EXPECT_EQ(part_of_day_label(PartOfDay::Afternoon), "PM");
+  EXPECT_EQ(part_of_day_label(PartOfDay::HalfDay), "half day");
+}
+
 TEST(MonthNumber, Cases) {
   struct Case {
     const char* text;

@@ -1,42 +1,22 @@
 #pragma once
 // Builds small ZIP packages in memory for the workbook tests.
-#include <zip.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "base/zip_writer.h"
 
 namespace kestrova::testing {
 
 using ZipEntries = std::vector<std::pair<std::string, std::string>>;
 
 inline std::vector<std::uint8_t> make_zip(const ZipEntries& entries, bool compress = true) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-  if (!buffer) throw std::runtime_error("zip buffer");
-  zip_source_keep(buffer);
-  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-  if (!archive) throw std::runtime_error("zip open");
+  ZipWriter writer;
   for (const auto& [name, data] : entries) {
-    zip_source_t* s = zip_source_buffer(archive, data.data(), data.size(), 0);
-    const zip_int64_t index = s ? zip_file_add(archive, name.c_str(), s, ZIP_FL_ENC_UTF_8) : -1;
-    if (index < 0) throw std::runtime_error("zip add");
-    if (!compress) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    writer.add(name, data, compress ? ZipMethod::Deflate : ZipMethod::Store);
   }
-  if (zip_close(archive) < 0) throw std::runtime_error("zip close");
-  std::vector<std::uint8_t> out;
-  if (zip_source_open(buffer) < 0) throw std::runtime_error("zip reopen");
-  zip_source_seek(buffer, 0, SEEK_END);
-  out.resize(static_cast<std::size_t>(zip_source_tell(buffer)));
-  zip_source_seek(buffer, 0, SEEK_SET);
-  zip_source_read(buffer, out.data(), out.size());
-  zip_source_close(buffer);
-  zip_source_free(buffer);
-  return out;
+  return writer.finish();
 }
 
 // An xlsx package around the given sheets (name, state, sheet XML), shared

@@ -1,0 +1,171 @@
+#include "view.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "text.h"
+
+namespace kestrova {
+
+namespace {
+
+// A time in 12-hour form: "7a", "3:30p", "12a" (midnight), "12:15p".
+std::string clock_12h(Minutes minutes) {
+  const unsigned h = minutes / 60, m = minutes % 60;
+  const unsigned shown = h == 0 || h == 12 ? 12 : (h > 12 ? h - 12 : h);
+  std::string out = std::to_string(shown);
+  if (m != 0) {
+    out += ':';
+    out += static_cast<char>('0' + m / 10);
+    out += static_cast<char>('0' + m % 10);
+  }
+  out += h < 12 ? 'a' : 'p';
+  return out;
+}
+
+// Shop and travel places get no job row of their own from the assignments.
+bool is_internal_place(std::string_view job_name) {
+  const std::string folded = fold_text(job_name);
+  return is_shop(folded) || is_travel(folded);
+}
+
+template <typename T>
+void append_if_new(std::vector<T>& list, const T& text) {
+  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
+}
+
+}  // namespace
+
+std::string_view cell_mark_name(CellMark mark) {
+  return mark == CellMark::Red ? "red" : "amber";
+}
+
+void push_unique(std::set<std::string>& seen, std::string_view text,
+                 std::vector<std::string>& order) {
+  if (seen.emplace(text).second) order.emplace_back(text);
+}
+
+std::string cell_item_label(const Assignment& assignment, const std::optional<std::string>& job) {
+  std::string label;
+  if (assignment.status) {
+    label = off_kind_label(*assignment.status);
+  } else if (job) {
+    label = *job;
+  }
+  if (assignment.start && assignment.end) {
+    label += ' ';
+    label += clock_12h(*assignment.start);
+    label += "\u2013";
+    label += clock_12h(*assignment.end);
+  } else if (assignment.part_of_day) {
+    label += " (";
+    label += part_of_day_label(*assignment.part_of_day);
+    label += ')';
+  }
+  return label;
+}
+
+WeekView build_week_view(const Reading& reading, const Settings& settings,
+                         const MatchResult& matches, const std::vector<Finding>& findings) {
+  WeekView view;
+  view.dates = reading.dates;
+  std::map<Date, std::size_t> column;
+  for (std::size_t i = 0; i < view.dates.size(); ++i) {
+    const Date date = view.dates[i];
+    column.emplace(date, i);
+    view.working.push_back(settings.workdays[date.weekday()] && !settings.days_off.contains(date));
+  }
+  const std::size_t width = view.dates.size();
+
+  std::set<std::string> people_seen, jobs_seen;
+  std::vector<std::string> people_order, jobs_order;
+  if (reading.roster) {
+    for (const std::string& name : *reading.roster) {
+      push_unique(people_seen, canonical_person(matches, name), people_order);
+    }
+  }
+
+  std::unordered_map<std::string, std::vector<PersonCell>> person_cells;
+  std::unordered_map<std::string, std::vector<JobCell>> job_cells;
+  for (const Assignment& assignment : reading.assignments) {
+    const auto at = column.find(assignment.date);
+    if (at == column.end()) continue;
+    const std::size_t col = at->second;
+
+    std::optional<std::string> job_key, job_name;
+    if (assignment.job) {
+      job_key = canonical_site(matches, *assignment.job);
+      job_name = display_name(matches.site_names, *job_key);
+      if (!is_internal_place(*job_name)) push_unique(jobs_seen, *job_key, jobs_order);
+    }
+    if (!assignment.person) continue;
+    const std::string person_key = canonical_person(matches, *assignment.person);
+    push_unique(people_seen, person_key, people_order);
+    auto& cells = person_cells.try_emplace(person_key, width).first->second;
+
+    std::string label = cell_item_label(assignment, job_name);
+    if (!label.empty()) append_if_new(cells[col].items, label);
+
+    if (job_key && !assignment.status) {
+      auto& jobs = job_cells.try_emplace(*job_key, width).first->second;
+      append_if_new(jobs[col].people, display_name(matches.person_names, person_key));
+    }
+  }
+  for (const std::string& job : reading.jobs) {
+    push_unique(jobs_seen, canonical_site(matches, job), jobs_order);
+  }
+
+  for (const std::string& key : people_order) {
+    PersonRow& row = view.people.emplace_back();
+    row.name = display_name(matches.person_names, key);
+    row.kind = person_kind(row.name);
+    const auto cells = person_cells.find(key);
+    row.cells =
+        cells != person_cells.end() ? std::move(cells->second) : std::vector<PersonCell>(width);
+  }
+  for (const std::string& key : jobs_order) {
+    JobRow& row = view.jobs.emplace_back();
+    row.name = display_name(matches.site_names, key);
+    const auto cells = job_cells.find(key);
+    row.cells = cells != job_cells.end() ? std::move(cells->second) : std::vector<JobCell>(width);
+  }
+
+  for (const Finding& finding : findings) {
+    const auto at = column.find(finding.date);
+    if (at == column.end()) continue;
+    const std::size_t col = at->second;
+    if (finding.kind == FindingKind::Unstaffed) {
+      if (!finding.site) continue;
+      const auto row = std::find_if(view.jobs.begin(), view.jobs.end(),
+                                    [&](const JobRow& r) { return r.name == *finding.site; });
+      if (row != view.jobs.end()) row->cells[col].unstaffed = true;
+      continue;
+    }
+    if (!finding.person) continue;
+    const auto row = std::find_if(view.people.begin(), view.people.end(),
+                                  [&](const PersonRow& r) { return r.name == *finding.person; });
+    if (row == view.people.end()) continue;
+    std::optional<CellMark>& mark = row->cells[col].mark;
+    if (mark == CellMark::Red) continue;  // red is never taken back
+    mark = finding.kind == FindingKind::NotBooked ? CellMark::Amber : CellMark::Red;
+  }
+
+  std::stable_partition(view.people.begin(), view.people.end(),
+                        [](const PersonRow& r) { return r.kind == PersonKind::Employee; });
+
+  view.entry_names.reserve(reading.assignments.size());
+  for (const Assignment& assignment : reading.assignments) {
+    EntryNames& names = view.entry_names.emplace_back();
+    if (assignment.person) {
+      names.person =
+          display_name(matches.person_names, canonical_person(matches, *assignment.person));
+    }
+    if (assignment.job) {
+      names.job = display_name(matches.site_names, canonical_site(matches, *assignment.job));
+    }
+  }
+  return view;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,357 @@
+// Person keys, similarity, nicknames, site keys and records, and the lookups
+// through which the check sees a written name or job as grouped.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "matching.h"
+#include "names.h"
+#include "sites.h"
+
+namespace kestrova {
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(PersonKey, Cases) {
+  struct Case {
+    const char* in;
+    const char* key;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"  Ann  Lee. ", "ann lee"},
+           {"- Ann", " ann"},  // only the dash goes; the space it uncovers stays
+           {"\u00C9LISE", "\u00E9lise"},
+           {"Bob Smith.", "bob smith"},
+           {"bob smith", "bob smith"},
+           {"*Rick K*,", "rick k"},
+           {"Mart\u00EDn Ch\u00E1vez", "mart\u00EDn ch\u00E1vez"},
+           {"O'Neil-", "o'neil"},
+           {".,-*", ""},
+           {"", ""},
+       }) {
+    EXPECT_EQ(person_key(c.in), c.key) << c.in;
+  }
+}
+
+TEST(JaroWinkler, Cases) {
+  struct Case {
+    const char* a;
+    const char* b;
+    double expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", "", 1.0},
+           {"", "x", 0.0},
+           {"x", "", 0.0},
+           {"ab", "ba", 0.0},  // window 0: only equal positions match
+           {"martha", "marhta", 0.9611},
+           {"dwayne", "duane", 0.84},
+           {"jhon", "john", 0.925},
+           {"smyth", "smith", 0.8933},
+           {"j", "john", 0.775},
+           {"jo", "john", 0.8667},
+           {"smith", "smithe", 0.9667},
+           {"ann", "anne", 0.9417},
+           {"John", "john", 0.8333},  // case counts
+           {"same", "same", 1.0},
+           {"abc", "xyz", 0.0},
+           // By scalar values, not bytes: one accented letter is one character.
+           {"jos\u00E9", "jose", 0.8833},
+       }) {
+    EXPECT_NEAR(jaro_winkler(c.a, c.b), c.expected, 5e-5) << c.a << " / " << c.b;
+    EXPECT_NEAR(jaro_winkler(c.b, c.a), c.expected, 5e-5) << c.b << " / " << c.a;
+  }
+}
+
+TEST(CompareWords, Cases) {
+  struct Case {
+    Words a;
+    Words b;
+    WordsCompare expected;
+  };
+  using enum WordsCompare;
+  for (const Case& c : std::vector<Case>{
+           {{}, {}, Same},
+           {{}, {"lee"}, Initial},
+           {{"lee"}, {}, Initial},
+           {{"j"}, {"john", "smith"}, Initial},
+           {{"s"}, {"smith"}, Initial},
+           {{"smith"}, {"s"}, Initial},
+           {{"jo"}, {"john"}, Different},  // 0.8667 is below 0.9
+           {{"smith"}, {"smith", "jr"}, Close},
+           {{"smith"}, {"smithe"}, Close},
+           {{"smyth"}, {"smith"}, Different},
+           {{"ann", "lee"}, {"anne", "lee"}, Close},
+           {{"lee", "ann"}, {"ann", "lee"}, Different},
+           {{"ann", "lee"}, {"ann", "lee"}, Same},
+           {{"k"}, {"keller"}, Initial},
+           {{"k"}, {"lee"}, Different},
+           {{"ann", "lee"}, {"ann"}, Close},
+           {{"a", "b"}, {"a"}, Initial},  // a single initial on either side
+       }) {
+    EXPECT_EQ(compare_words(c.a, c.b), c.expected)
+        << ::testing::PrintToString(c.a) << " vs " << ::testing::PrintToString(c.b);
+  }
+}
+
+TEST(Nicknames, TableAndVariants) {
+  const auto table = nickname_table();
+  ASSERT_EQ(table.size(), 98u);
+  EXPECT_EQ(table.front().nickname, "mike");
+  EXPECT_EQ(table[80].nickname, "pepe");  // the Spanish rows follow the English ones
+  EXPECT_EQ(table.back().nickname, "rafa");
+
+  auto variants = [](std::string_view word) {
+    const auto span = nickname_variants(word);
+    return std::vector<std::string>(span.begin(), span.end());
+  };
+  EXPECT_EQ(variants("chris"),
+            (Words{"christian", "christina", "christine", "christopher", "cristian"}));
+  EXPECT_EQ(variants("rick"), Words{"richard"});
+  EXPECT_EQ(variants("al"), (Words{"alan", "albert", "alfred"}));
+  EXPECT_EQ(variants("chema"), Words{"jose maria"});
+  EXPECT_TRUE(variants("william").empty());  // a full name is no key
+  EXPECT_TRUE(variants("Rick").empty());     // callers pass folded words
+  EXPECT_TRUE(variants("").empty());
+}
+
+TEST(Nicknames, Related) {
+  struct Case {
+    const char* x;
+    const char* y;
+    bool related;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"rick", "richard", true},
+           {"richard", "rick", true},
+           {"bob", "rob", true},   // both robert
+           {"bert", "al", true},   // albert
+           {"jack", "jon", true},  // john
+           {"bill", "william", true},
+           {"tom", "thomas", true},
+           {"tom", "tom", true},      // a nickname shares its own full names
+           {"chema", "jose", false},  // its full name is "jose maria"
+           {"pepe", "chepe", true},
+           {"john", "john", false},  // equal words that are no nickname
+           {"william", "richard", false},
+           {"rick", "bob", false},
+       }) {
+    EXPECT_EQ(nickname_related(c.x, c.y), c.related) << c.x << " / " << c.y;
+  }
+}
+
+TEST(InitialFits, Cases) {
+  struct Case {
+    const char* initial;
+    const char* first;
+    bool has_more;
+    bool fits;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"w", "bill", false, true},  // through william; bill is a known first name
+           {"w", "bill", true, true},
+           {"j", "john", false, true},
+           {"t", "tom", true, true},
+           {"t", "thomas", false, true},
+           {"b", "william", true, false},  // william has no nickname entry
+           {"jo", "john", true, false},    // not one byte
+           {"j", "j", true, false},        // first word shorter than two bytes
+           {"k", "keller", false, false},  // not a known first name, nothing after it
+           {"k", "keller", true, true},
+           {"r", "rick", false, true},
+           {"", "john", true, false},
+       }) {
+    EXPECT_EQ(initial_fits(c.initial, c.first, c.has_more), c.fits)
+        << c.initial << " / " << c.first << " / " << c.has_more;
+  }
+}
+
+TEST(FormRank, CountsCharactersAndNonAscii) {
+  EXPECT_EQ(form_rank(""), (FormRank{0, 0}));
+  EXPECT_EQ(form_rank("Zoe Park"), (FormRank{8, 0}));
+  EXPECT_EQ(form_rank("Zo\u00EB Park"), (FormRank{8, 1}));
+  EXPECT_LT(form_rank("Zoe Park"), form_rank("Zo\u00EB Park"));
+  EXPECT_LT(form_rank("Zo\u00EB Park"), form_rank("Zoe Parks"));
+}
+
+TEST(AddressKey, Cases) {
+  struct Case {
+    const char* in;
+    const char* key;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"12 Main Street", "12 main st"},
+           {"12 main st.", "12 main st"},
+           {"The Shop", "shop"},
+           {"shop", "shop"},
+           {"SHOP", "shop"},
+           {"East Main Street", "e main st"},
+           {"E Main St", "e main st"},
+           {"Avenida Ju\u00E1rez 40", "avenida juarez 40"},
+           {"1420 Johnson St", "1420 johnson st"},
+           {"1420 Johnson Street", "1420 johnson st"},
+           {"5 Mount Pleasant Av, Building 2, Apartment 4", "5 mt pleasant ave bldg 2 apt 4"},
+           {"North Loop Pike Way Calle Camino", "n loop pike way calle camino"},
+           {"St. Ave. Blvd", "st ave blvd"},  // short forms stay
+           {"Smith's remodel", "smiths remodel"},
+           {"--- / ---", ""},
+           {"", ""},
+       }) {
+    EXPECT_EQ(address_key(c.in), c.key) << c.in;
+  }
+}
+
+TEST(AbbreviateStreetWord, Table) {
+  struct Case {
+    const char* word;
+    const char* becomes;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"street", "st"},     {"avenue", "ave"},     {"av", "ave"},
+           {"road", "rd"},       {"boulevard", "blvd"}, {"drive", "dr"},
+           {"lane", "ln"},       {"court", "ct"},       {"place", "pl"},
+           {"highway", "hwy"},   {"parkway", "pkwy"},   {"circle", "cir"},
+           {"terrace", "ter"},   {"trail", "trl"},      {"square", "sq"},
+           {"suite", "ste"},     {"north", "n"},        {"south", "s"},
+           {"east", "e"},        {"west", "w"},         {"mount", "mt"},
+           {"building", "bldg"}, {"apartment", "apt"},  {"apartments", "apts"},
+           {"st", "st"},         {"way", "way"},        {"calle", "calle"},
+           {"Street", "Street"},
+       }) {
+    EXPECT_EQ(abbreviate_street_word(c.word), std::optional<std::string_view>(c.becomes)) << c.word;
+  }
+  EXPECT_EQ(abbreviate_street_word("the"), std::nullopt);
+}
+
+TEST(SiteRecord, Cases) {
+  using Opt = std::optional<std::string>;
+  struct Case {
+    const char* text;
+    Opt house;
+    Opt job;
+    Words words;
+    bool place;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"12 Main St", "12", {}, {"main", "st"}, false},
+           {"#12 Smith", {}, "12", {"smith"}, false},
+           {"  #12 Smith", {}, "12", {"smith"}, false},
+           {"Smith Kitchen job 4411", {}, "4411", {"smith", "kitchen"}, false},
+           {"4411", {}, "4411", {}, false},  // a single word is never a house number
+           {"Lot 27B Oak Ridge", {}, "27b", {"lot", "oak", "ridge"}, false},
+           {"Building 5", {}, "5", {"bldg"}, false},
+           {"Phase 2", {}, "2", {"phase"}, false},
+           {"Job 12 unit 4B", {}, "4b", {"unit"}, false},  // the last job number wins
+           {"J-2041 Kitchen", {}, "2041", {"kitchen"}, false},
+           {"Smith job", {}, {}, {"smith", "job"}, false},  // "job" without a number is a word
+           {"Abc123def456 Tower", {}, {}, {"abc123def456", "tower"}, false},  // too long
+           {"12 Main St job 44", "12", "44", {"main", "st"}, false},
+           {"The Shop", {}, {}, {"shop"}, true},
+           {"yard", {}, {}, {"yard"}, true},
+           {"Travel day", {}, {}, {"travel", "day"}, true},
+           {"?!", {}, {}, {}, false},
+       }) {
+    const SiteRecord r = site_record(c.text);
+    EXPECT_EQ(r.key, address_key(c.text)) << c.text;
+    EXPECT_EQ(r.house_number, c.house) << c.text;
+    EXPECT_EQ(r.job_number, c.job) << c.text;
+    EXPECT_EQ(r.words, c.words) << c.text;
+    EXPECT_EQ(r.place, c.place) << c.text;
+  }
+}
+
+TEST(SiteWords, KeepsOnlyDistinctiveWords) {
+  using Set = std::set<std::string>;
+  EXPECT_EQ(site_words(Words{"main", "st"}), Set{"main"});
+  EXPECT_EQ(site_words(Words{"smith", "kitchen"}), Set{"smith"});
+  EXPECT_EQ(site_words(Words{"lot", "oak", "elm", "oak"}), (Set{"elm", "oak"}));
+  EXPECT_EQ(site_words(Words{"bldg"}), Set{});
+  EXPECT_EQ(site_words(Words{"the", "and", "ab", "elm"}), Set{"elm"});
+  // Oak St and Elm St share no distinctive word through "st".
+  EXPECT_EQ(site_words(site_record("Oak St").words), Set{"oak"});
+}
+
+TEST(MatchReason, LabelsAndNames) {
+  struct Case {
+    MatchReason reason;
+    const char* name;
+    const char* label;
+  };
+  for (const Case& c : std::vector<Case>{
+           {MatchReason::Spelling, "Spelling", "same name, different spelling"},
+           {MatchReason::Nickname, "Nickname", "nickname"},
+           {MatchReason::OnlyMatch, "OnlyMatch", "the only name it fits"},
+           {MatchReason::Address, "Address", "same address, different abbreviation"},
+           {MatchReason::JobNumber, "JobNumber", "same job with its job number"},
+           {MatchReason::Model, "Model", "smart matching"},
+           {MatchReason::Answered, "Answered", "you said so"},
+       }) {
+    EXPECT_EQ(match_reason_name(c.reason), c.name);
+    EXPECT_EQ(match_reason_label(c.reason), c.label);
+  }
+}
+
+TEST(Lookups, UnknownNamesFormGroupsOfTheirOwn) {
+  const MatchResult empty;
+  EXPECT_EQ(canonical_person(empty, "Bob Smith."), "bob smith");
+  EXPECT_EQ(canonical_person(empty, "bob  smith"), "bob smith");
+  EXPECT_EQ(canonical_site(empty, "12 Main Street"), "12 main st");
+  EXPECT_EQ(canonical_site(empty, "12 main st."), "12 main st");
+  EXPECT_EQ(display_name(empty.person_names, "bob smith"), "bob smith");
+}
+
+TEST(Lookups, FollowTheMaps) {
+  MatchResult r;
+  r.person_keys = {{"rick k", "richard keller"}, {"richard keller", "richard keller"}};
+  r.person_names = {{"richard keller", "Richard Keller"}, {"blank", ""}};
+  r.site_keys = {{"12 main st", "12 main st"},
+                 {"12 main st\x01"
+                  "12 main st.",
+                  "12 main st\x01"
+                  "12 main st."}};
+  r.site_texts = {{"12 main st.",
+                   "12 main st\x01"
+                   "12 main st."}};
+  r.site_names = {{"12 main st", "12 Main Street"}};
+
+  EXPECT_EQ(canonical_person(r, " Rick  K "), "richard keller");
+  EXPECT_EQ(display_name(r.person_names, canonical_person(r, "rick k")), "Richard Keller");
+  EXPECT_EQ(display_name(r.person_names, "blank"), "");  // an empty entry is returned as is
+  // A text kept apart is looked up by its collapsed form, then through site_keys.
+  EXPECT_EQ(canonical_site(r, "12  main st."),
+            "12 main st\x01"
+            "12 main st.");
+  EXPECT_EQ(canonical_site(r, "12 Main Street"), "12 main st");
+  // The override is found by the collapsed text exactly (case counts).
+  EXPECT_EQ(canonical_site(r, "12 Main St."), "12 main st");
+}
+
+TEST(NoteWrittenForm, KeepsTheFormToShow) {
+  struct Case {
+    const char* stored;
+    const char* offered;
+    const char* kept;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Zoe Park", "Zo\u00EB Park", "Zo\u00EB Park"},
+           {"Zo\u00EB Park", "Zoe Park", "Zo\u00EB Park"},
+           {"Ann", "Ann  Lee", "Ann Lee"},
+           {"Ann Lee", "ann lee", "Ann Lee"},  // a full tie keeps the first
+           {"Richard Keller", "Rick K", "Richard Keller"},
+       }) {
+    TextMap forms;
+    note_written_form(forms, "k", c.stored);
+    note_written_form(forms, "k", c.offered);
+    EXPECT_EQ(forms.at("k"), c.kept) << c.stored << " + " << c.offered;
+  }
+  TextMap forms;
+  note_written_form(forms, "k", "  Ann \t Lee ");
+  EXPECT_EQ(forms.at("k"), "Ann Lee");
+  set_text(forms, "k", "other");
+  EXPECT_EQ(forms.at("k"), "other");
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,369 @@
+#include "view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "names.h"
+#include "sites.h"
+
+namespace kestrova {
+namespace {
+
+Date ymd(int y, int m, int d) {
+  return *Date::from_ymd(y, m, d);
+}
+
+// Mon 2026-10-12 to Fri 2026-10-16.
+const Date kMon = ymd(2026, 10, 12);
+const Date kTue = ymd(2026, 10, 13);
+const Date kWed = ymd(2026, 10, 14);
+
+Settings every_day() {
+  Settings s;
+  s.workdays.fill(true);
+  s.today = kMon;
+  return s;
+}
+
+Assignment work(std::string person, std::string job, Date date) {
+  Assignment a;
+  a.person = std::move(person);
+  a.job = std::move(job);
+  a.date = date;
+  return a;
+}
+Assignment work(std::string person, std::string job, Date date, Minutes start, Minutes end) {
+  Assignment a = work(std::move(person), std::move(job), date);
+  a.start = start;
+  a.end = end;
+  return a;
+}
+Assignment day_off(std::string person, Date date, OffKind status) {
+  Assignment a;
+  a.person = std::move(person);
+  a.date = date;
+  a.status = status;
+  return a;
+}
+Assignment open_slot(std::string job, Date date) {
+  Assignment a;
+  a.job = std::move(job);
+  a.date = date;
+  a.unstaffed = true;
+  return a;
+}
+
+// A match result that shows every written name as written, with the given
+// spellings grouped under a person or job.
+struct Matches {
+  MatchResult result;
+  Matches& person(std::string_view written) {
+    note_written_form(result.person_names, canonical_person(result, written), written);
+    return *this;
+  }
+  Matches& job(std::string_view written) {
+    note_written_form(result.site_names, canonical_site(result, written), written);
+    return *this;
+  }
+  Matches& same_person(std::string_view written, std::string_view as) {
+    set_text(result.person_keys, person_key(written), person_key(as));
+    return person(as);
+  }
+  Matches& same_job(std::string_view written, std::string_view as) {
+    set_text(result.site_keys, address_key(written), address_key(as));
+    return job(as);
+  }
+};
+
+Finding finding(FindingKind kind, Date date, std::optional<std::string> person,
+                std::optional<std::string> site = std::nullopt) {
+  Finding f;
+  f.kind = kind;
+  f.date = date;
+  f.person = std::move(person);
+  f.site = std::move(site);
+  return f;
+}
+
+std::vector<std::string> person_names(const WeekView& view) {
+  std::vector<std::string> out;
+  for (const auto& row : view.people) out.push_back(row.name);
+  return out;
+}
+std::vector<std::string> job_names(const WeekView& view) {
+  std::vector<std::string> out;
+  for (const auto& row : view.jobs) out.push_back(row.name);
+  return out;
+}
+const PersonRow& person_row(const WeekView& view, std::string_view name) {
+  for (const auto& row : view.people) {
+    if (row.name == name) return row;
+  }
+  ADD_FAILURE() << "no row " << name;
+  static const PersonRow kNone;
+  return kNone;
+}
+
+using Texts = std::vector<std::string>;
+
+// ---------------------------------------------------------------------------
+// Cell items
+
+TEST(CellItemLabel, BaseTextAndSuffix) {
+  auto with_times = [](Minutes start, Minutes end) {
+    Assignment a;
+    a.start = start;
+    a.end = end;
+    return a;
+  };
+  auto with_part = [](PartOfDay part) {
+    Assignment a;
+    a.part_of_day = part;
+    return a;
+  };
+  auto off = [](OffKind kind) {
+    Assignment a;
+    a.status = kind;
+    return a;
+  };
+  Assignment start_only;
+  start_only.start = 420;
+  Assignment sick_morning = off(OffKind::Sick);
+  sick_morning.part_of_day = PartOfDay::Morning;
+  Assignment timed_over_part = with_times(420, 930);
+  timed_over_part.part_of_day = PartOfDay::Afternoon;
+  const std::optional<std::string> main_st = "Main St";
+  const struct {
+    Assignment assignment;
+    std::optional<std::string> job;
+    std::string_view label;
+  } cases[] = {
+      {with_times(420, 930), main_st, "Main St 7a\u20133:30p"},
+      {with_times(0, 5), main_st, "Main St 12a\u201312:05a"},
+      {with_times(720, 735), main_st, "Main St 12p\u201312:15p"},
+      {with_times(1439, 780), main_st, "Main St 11:59p\u20131p"},
+      {timed_over_part, main_st, "Main St 7a\u20133:30p"},  // times win over part of day
+      {with_part(PartOfDay::Morning), main_st, "Main St (AM)"},
+      {with_part(PartOfDay::Afternoon), main_st, "Main St (PM)"},
+      {with_part(PartOfDay::HalfDay), main_st, "Main St (half day)"},
+      {start_only, main_st, "Main St"},  // a start without an end shows no time
+      {off(OffKind::Off), std::nullopt, "Off"},
+      {off(OffKind::PTO), main_st, "PTO"},  // the status, whatever the job
+      {off(OffKind::Vacation), std::nullopt, "Vacation"},
+      {off(OffKind::Holiday), std::nullopt, "Holiday"},
+      {off(OffKind::Out), std::nullopt, "Out"},
+      {sick_morning, std::nullopt, "Sick (AM)"},
+      {Assignment{}, std::nullopt, ""},
+      {Assignment{}, std::string(""), ""},
+      {with_times(420, 930), std::nullopt, " 7a\u20133:30p"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(cell_item_label(c.assignment, c.job), c.label);
+  }
+}
+
+TEST(PushUnique, KeepsFirstAppearanceOrder) {
+  std::set<std::string> seen;
+  Texts order;
+  for (const char* text : {"b", "a", "b", "c", "a"}) push_unique(seen, text, order);
+  EXPECT_EQ(order, (Texts{"b", "a", "c"}));
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+// ---------------------------------------------------------------------------
+// The grid
+
+TEST(WeekView, ColumnsAndWorkingFlags) {
+  Reading reading;
+  reading.dates = {kMon, kTue, kWed, ymd(2026, 10, 17), ymd(2026, 10, 18)};
+  Settings settings = every_day();
+  settings.workdays = {true, true, true, true, true, false, false};
+  settings.days_off = {kTue, ymd(2026, 10, 20)};
+  const WeekView view = build_week_view(reading, settings, MatchResult{}, {});
+  EXPECT_EQ(view.dates, reading.dates);
+  EXPECT_EQ(view.working, (std::vector<bool>{true, false, true, false, false}));
+  EXPECT_TRUE(view.people.empty());
+  EXPECT_TRUE(view.jobs.empty());
+}
+
+TEST(WeekView, ItemsAndJobCells) {
+  Reading reading;
+  reading.dates = {kMon, kTue};
+  reading.assignments = {
+      work("Dan Lee", "Main St", kMon, 420, 930),
+      work("Dan Lee", "Main St", kMon, 420, 930),  // the same item once
+      work("Dan Lee", "Oak Ridge", kMon),
+      day_off("Ann Cho", kMon, OffKind::PTO),
+      [] {
+        Assignment a = day_off("Ann Cho", kTue, OffKind::Sick);
+        a.job = "Main St";  // the status shows, and Ann is on no job
+        return a;
+      }(),
+      work("Ann Cho", "Main St", kTue),
+      open_slot("Oak Ridge", kTue),
+  };
+  const auto m = Matches{}.person("Dan Lee").person("Ann Cho").job("Main St").job("Oak Ridge");
+  const WeekView view = build_week_view(reading, every_day(), m.result, {});
+  ASSERT_EQ(person_names(view), (Texts{"Dan Lee", "Ann Cho"}));
+  EXPECT_EQ(view.people[0].cells[0].items, (Texts{"Main St 7a\u20133:30p", "Oak Ridge"}));
+  EXPECT_TRUE(view.people[0].cells[1].items.empty());
+  EXPECT_EQ(view.people[1].cells[0].items, (Texts{"PTO"}));
+  EXPECT_EQ(view.people[1].cells[1].items, (Texts{"Sick", "Main St"}));
+  ASSERT_EQ(job_names(view), (Texts{"Main St", "Oak Ridge"}));
+  EXPECT_EQ(view.jobs[0].cells[0].people, (Texts{"Dan Lee"}));
+  EXPECT_EQ(view.jobs[0].cells[1].people, (Texts{"Ann Cho"}));
+  EXPECT_EQ(view.jobs[1].cells[0].people, (Texts{"Dan Lee"}));
+  EXPECT_TRUE(view.jobs[1].cells[1].people.empty());  // an open slot puts nobody there
+  EXPECT_FALSE(view.jobs[1].cells[1].unstaffed);      // only a finding sets the flag
+}
+
+TEST(WeekView, GroupedSpellingsShareOneRow) {
+  Reading reading;
+  reading.dates = {kMon, kTue};
+  reading.assignments = {work("Rick K", "1420 Johnson Street", kMon),
+                         work("Richard Keller", "1420 Johnson St", kTue)};
+  const auto m = Matches{}
+                     .same_person("Rick K", "Richard Keller")
+                     .same_job("1420 Johnson Street", "1420 Johnson St");
+  const WeekView view = build_week_view(reading, every_day(), m.result, {});
+  ASSERT_EQ(person_names(view), (Texts{"Richard Keller"}));
+  EXPECT_EQ(view.people[0].cells[0].items, (Texts{"1420 Johnson St"}));
+  ASSERT_EQ(job_names(view), (Texts{"1420 Johnson St"}));
+  EXPECT_EQ(view.jobs[0].cells[0].people, (Texts{"Richard Keller"}));
+  EXPECT_EQ(view.jobs[0].cells[1].people, (Texts{"Richard Keller"}));
+  EXPECT_EQ(view.entry_names, (std::vector<EntryNames>{{"Richard Keller", "1420 Johnson St"},
+                                                       {"Richard Keller", "1420 Johnson St"}}));
+}
+
+TEST(WeekView, ShopAndTravelGetNoJobRowUnlessListed) {
+  Reading reading;
+  reading.dates = {kMon};
+  reading.assignments = {work("Elena Flores", "Shop", kMon, 420, 720),
+                         work("Elena Flores", "Travel day", kMon),
+                         work("Elena Flores", "Oak Ridge", kMon)};
+  const auto m = Matches{}
+                     .person("Elena Flores")
+                     .job("Shop")
+                     .job("Travel day")
+                     .job("Oak Ridge")
+                     .job("North Lot");
+  WeekView view = build_week_view(reading, every_day(), m.result, {});
+  EXPECT_EQ(view.people[0].cells[0].items, (Texts{"Shop 7a\u201312p", "Travel day", "Oak Ridge"}));
+  EXPECT_EQ(job_names(view), (Texts{"Oak Ridge"}));
+
+  // Listed by the sheet, the shop gets its row after the assignments' jobs,
+  // with the people gathered for it.
+  reading.jobs = {"Shop", "Oak Ridge", "North Lot"};
+  view = build_week_view(reading, every_day(), m.result, {});
+  ASSERT_EQ(job_names(view), (Texts{"Oak Ridge", "Shop", "North Lot"}));
+  EXPECT_EQ(view.jobs[1].cells[0].people, (Texts{"Elena Flores"}));
+  EXPECT_EQ(view.jobs[2].cells, (std::vector<JobCell>{JobCell{}}));
+}
+
+TEST(WeekView, RosterComesFirstThenEmployeesAheadOfOthers) {
+  Reading reading;
+  reading.dates = {kMon, kTue};
+  reading.roster = {"Ann Cho", "Bo Diaz", "Helper 2", "Cy Moss", "Di Park"};
+  reading.assignments = {
+      work("Zed Ray", "Main St", kMon),  // first in the reading, after the roster
+      work("ABC Plumbing LLC", "Main St", kMon), work("Bo Diaz", "Main St", kTue),
+      work("Helper 1", "Main St", kMon),         work("Ann Cho", "Main St", kMon),
+  };
+  Matches m;
+  for (const char* name : {"Ann Cho", "Bo Diaz", "Helper 2", "Cy Moss", "Di Park", "Zed Ray",
+                           "ABC Plumbing LLC", "Helper 1"}) {
+    m.person(name);
+  }
+  const WeekView view = build_week_view(reading, every_day(), m.result, {});
+  EXPECT_EQ(person_names(view), (Texts{"Ann Cho", "Bo Diaz", "Cy Moss", "Di Park", "Zed Ray",
+                                       "Helper 2", "ABC Plumbing LLC", "Helper 1"}));
+  EXPECT_EQ(person_row(view, "Helper 2").kind, PersonKind::Placeholder);
+  EXPECT_EQ(person_row(view, "ABC Plumbing LLC").kind, PersonKind::Subcontractor);
+  // Roster people without assignments have a row of empty cells.
+  EXPECT_EQ(person_row(view, "Cy Moss").cells, std::vector<PersonCell>(2));
+}
+
+TEST(WeekView, Marks) {
+  Reading reading;
+  reading.dates = {kMon, kTue, kWed};
+  reading.assignments = {work("Dan Lee", "Main St", kMon), work("Dan Lee", "Oak Ridge", kMon),
+                         work("Ann Cho", "Main St", kTue)};
+  reading.jobs = {"North Lot"};
+  const auto m = Matches{}
+                     .person("Dan Lee")
+                     .person("Ann Cho")
+                     .job("Main St")
+                     .job("Oak Ridge")
+                     .job("North Lot");
+  const std::vector<Finding> findings = {
+      finding(FindingKind::DoubleBooked, kMon, "Dan Lee"),
+      finding(FindingKind::NotBooked, kMon, "Dan Lee"),  // red stays red
+      finding(FindingKind::NotBooked, kTue, "Dan Lee"),
+      finding(FindingKind::AssignedWhileOff, kTue, "Dan Lee"),  // amber turns red
+      finding(FindingKind::NotBooked, kWed, "Ann Cho"),
+      finding(FindingKind::NotBooked, kWed, "Nobody Here"),           // matches no row
+      finding(FindingKind::NotBooked, ymd(2026, 10, 19), "Ann Cho"),  // no column
+      finding(FindingKind::NotBooked, kMon, std::nullopt),
+      finding(FindingKind::Unstaffed, kWed, std::nullopt, "North Lot"),
+      finding(FindingKind::Unstaffed, kMon, std::nullopt, "Shop"),  // no such row
+      finding(FindingKind::Unstaffed, kTue, std::nullopt),
+  };
+  const WeekView view = build_week_view(reading, every_day(), m.result, findings);
+  const std::vector<std::optional<CellMark>> dan = {CellMark::Red, CellMark::Red, std::nullopt};
+  const std::vector<std::optional<CellMark>> ann = {std::nullopt, std::nullopt, CellMark::Amber};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(person_row(view, "Dan Lee").cells[i].mark, dan[i]) << i;
+    EXPECT_EQ(person_row(view, "Ann Cho").cells[i].mark, ann[i]) << i;
+  }
+  ASSERT_EQ(job_names(view), (Texts{"Main St", "Oak Ridge", "North Lot"}));
+  for (const auto& row : view.jobs) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(row.cells[i].unstaffed, row.name == "North Lot" && i == 2) << row.name << i;
+    }
+  }
+}
+
+TEST(WeekView, DatesOffTheGridKeepTheirEntryNames) {
+  Reading reading;
+  reading.dates = {kMon};
+  reading.roster = {"Ann Cho"};
+  reading.jobs = {"North Lot"};
+  reading.assignments = {work("Dan Lee", "Main St", kTue), open_slot("Oak Ridge", kMon),
+                         day_off("Ann Cho", kMon, OffKind::Off)};
+  const auto m = Matches{}
+                     .person("Dan Lee")
+                     .person("Ann Cho")
+                     .job("Main St")
+                     .job("Oak Ridge")
+                     .job("North Lot");
+  WeekView view = build_week_view(reading, every_day(), m.result, {});
+  // Dan's only date has no column: no row, no job.
+  EXPECT_EQ(person_names(view), (Texts{"Ann Cho"}));
+  EXPECT_EQ(job_names(view), (Texts{"Oak Ridge", "North Lot"}));
+  EXPECT_EQ(view.entry_names,
+            (std::vector<EntryNames>{
+                {"Dan Lee", "Main St"}, {std::nullopt, "Oak Ridge"}, {"Ann Cho", std::nullopt}}));
+
+  // Without dates: roster rows and listed jobs only, no cells, every entry named.
+  reading.dates.clear();
+  view = build_week_view(reading, every_day(), m.result,
+                         {finding(FindingKind::NotBooked, kMon, "Ann Cho")});
+  EXPECT_TRUE(view.dates.empty());
+  EXPECT_TRUE(view.working.empty());
+  EXPECT_EQ(person_names(view), (Texts{"Ann Cho"}));
+  EXPECT_TRUE(view.people[0].cells.empty());
+  EXPECT_EQ(job_names(view), (Texts{"North Lot"}));
+  EXPECT_TRUE(view.jobs[0].cells.empty());
+  EXPECT_EQ(view.entry_names.size(), 3u);
+}
+
+TEST(WeekView, CellMarkNames) {
+  EXPECT_EQ(cell_mark_name(CellMark::Red), "red");
+  EXPECT_EQ(cell_mark_name(CellMark::Amber), "amber");
+}
+
+}  // namespace
+}  // namespace kestrova
