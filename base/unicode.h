@@ -32,5 +32,7 @@ struct LoweredText {
   std::vector<std::optional<std::size_t>> source;
 };
 LoweredText to_lower_mapped(std::string_view text);
+// The same into out, reusing its storage.
+void to_lower_mapped(std::string_view text, LoweredText& out);
 
 }  // namespace kestrova

@@ -109,6 +109,10 @@ TEST(Unicode, LowerCaseMappedBackToTheSource) {
       {"shorter", "\u1E9Ex", "\u00DFx", {0, none, 3, 4}},  // capital sharp s: 3 bytes to 2
       {"final sigma", "\u039F\u03A3", "\u03BF\u03C2", {0, none, 2, none, 4}},
       {"invalid byte kept", "A\xFF", "a\xFF", {0, 1, 2}},
+      {"pieces between spaces",
+       "\u03A3A \u0130 \u039F\u03A3\tB",
+       "\u03C3a i\u0307 \u03BF\u03C2\tb",
+       {0, none, 2, 3, 4, none, none, 6, 7, none, 9, none, 11, 12, 13}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

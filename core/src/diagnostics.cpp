@@ -277,7 +277,7 @@ std::string apply_redactions(std::string text, std::vector<Redaction> pairs) {
     if (!changed) continue;
     out.append(text, copied);
     text = std::move(out);
-    lowered = to_lower_mapped(text);
+    to_lower_mapped(text, lowered);
   }
   return text;
 }
