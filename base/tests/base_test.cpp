@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "base/date.h"
 #include "base/error.h"
@@ -20,8 +22,8 @@ TEST(Regex, AnchorsAreTheEndsOfTheTextOnly) {
 }
 
 TEST(Regex, ClassesAreUnicodeAware) {
-  EXPECT_TRUE(Regex(R"(^\d$)").is_match("\u0663"));        // Arabic-Indic three
-  EXPECT_TRUE(Regex(R"(^a\sb$)").is_match("a\u00A0b"));     // no-break space
+  EXPECT_TRUE(Regex(R"(^\d$)").is_match("\u0663"));      // Arabic-Indic three
+  EXPECT_TRUE(Regex(R"(^a\sb$)").is_match("a\u00A0b"));  // no-break space
   EXPECT_TRUE(Regex(R"(^\w+$)").is_match("Peña"));
   EXPECT_TRUE(Regex(R"((?i)^inés$)").is_match("INÉS"));
   EXPECT_TRUE(Regex(R"(\bjuan\b)").is_match("señor juan"));
@@ -51,8 +53,7 @@ TEST(Regex, VerboseModeIgnoresSpacesAndComments) {
 }
 
 TEST(Regex, NonOverlappingMatches) {
-  EXPECT_EQ(Regex(R"(\d+)").find_all("7-15, 9"),
-            (std::vector<Span>{{0, 1}, {2, 4}, {6, 7}}));
+  EXPECT_EQ(Regex(R"(\d+)").find_all("7-15, 9"), (std::vector<Span>{{0, 1}, {2, 4}, {6, 7}}));
   // An empty match right after a match is skipped.
   EXPECT_EQ(Regex("a*").find_all("aab"), (std::vector<Span>{{0, 2}, {3, 3}}));
   EXPECT_EQ(Regex("x*").find_all("é").size(), 2u);  // at 0 and at 2, never inside "é"
@@ -193,6 +194,43 @@ TEST(NumberText, ShortestPositional) {
   EXPECT_EQ(shortest_decimal(8.5f), "8.5");
   EXPECT_EQ(shortest_decimal(20.0f), "20");
   EXPECT_EQ(shortest_decimal(0.1f), "0.1");
+}
+
+TEST(NumberText, DecimalNumberAcceptsOnlyPlainDecimalText) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+  };
+  for (const Case& c : std::vector<Case>{{"12", 12},
+                                         {"3.5", 3.5},
+                                         {".5", 0.5},
+                                         {"12.", 12},
+                                         {"+4", 4},
+                                         {"-2.25", -2.25},
+                                         {"1e3", 1000},
+                                         {"1E+2", 100},
+                                         {"5e-1", 0.5},
+                                         {"", std::nullopt},
+                                         {".", std::nullopt},
+                                         {"+", std::nullopt},
+                                         {"1e", std::nullopt},
+                                         {"e5", std::nullopt},
+                                         {" 12", std::nullopt},
+                                         {"12 ", std::nullopt},
+                                         {"0x1A", std::nullopt},
+                                         {"nan", std::nullopt},
+                                         {"Nan", std::nullopt},
+                                         {"inf", std::nullopt},
+                                         {"infinity", std::nullopt},
+                                         {"#12", std::nullopt},
+                                         {"12b", std::nullopt},
+                                         {"1,000", std::nullopt}}) {
+    EXPECT_EQ(decimal_number(c.text), c.value) << "'" << c.text << "'";
+  }
+  // Out of a double's range: still a number, with no finite value.
+  const auto huge = decimal_number("1e999");
+  ASSERT_TRUE(huge.has_value());
+  EXPECT_TRUE(std::isnan(*huge));
 }
 
 }  // namespace

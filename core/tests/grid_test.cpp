@@ -370,6 +370,24 @@ TEST(GridPositions, OutsideTheGridIsACheckedFailure) {
   EXPECT_EQ(cell_text(empty, 0, 0), "");
 }
 
+TEST(GridPositions, AccessorsReadPastAShortRowAsAnEmptyCell) {
+  // A grid made by hand may have rows shorter than its width and fewer date rows.
+  Grid g;
+  g.row_map = {0, 1};
+  g.col_map = {0, 1, 2};
+  g.cells = {{Cell::from_text("Ann"), Cell::from_text(" "), Cell::from_text("10/12")}, {}};
+  g.dates = {{std::nullopt, std::nullopt, parse_date("10/12")}};
+  EXPECT_TRUE(is_filled(g, 0, 0));
+  EXPECT_FALSE(is_filled(g, 0, 1));  // white space only
+  EXPECT_FALSE(is_filled(g, 1, 0));  // past the end of the short row
+  EXPECT_FALSE(is_filled(g, 5, 5));
+  EXPECT_EQ(grid_cell(g, 1, 2).kind, CellKind::Empty);
+  EXPECT_EQ(grid_cell(g, 1, 2).text, "");
+  EXPECT_EQ(grid_date(g, 0, 2), parse_date("10/12"));
+  EXPECT_EQ(grid_date(g, 1, 2), std::nullopt);  // no date row at all
+  EXPECT_EQ(grid_date(g, 0, 9), std::nullopt);
+}
+
 TEST(BuildGrid, ExampleWeekFile) {
   std::ifstream in(testing::fixture_path("example-week.utf8.csv"), std::ios::binary);
   ASSERT_TRUE(in) << "missing fixture";
