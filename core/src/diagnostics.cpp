@@ -140,19 +140,14 @@ std::string working_days(const Settings& settings) {
   return join(names, " ");
 }
 
-template <class T, class Name>
-std::string debug_optional(const std::optional<T>& value, Name name) {
-  if (!value) return "None";
-  return "Some(" + std::string(name(*value)) + ")";
-}
-
 std::string answer_text(const Answer& answer) {
-  return std::visit(Overloaded{
-                        [](const AnswerYes&) { return std::string("yes"); },
-                        [](const AnswerNo&) { return std::string("no"); },
-                        [](const AnswerPick& pick) { return "picked " + quoted_literal(pick.text); },
-                    },
-                    answer);
+  return std::visit(
+      Overloaded{
+          [](const AnswerYes&) { return std::string("yes"); },
+          [](const AnswerNo&) { return std::string("no"); },
+          [](const AnswerPick& pick) { return "picked " + quoted_literal(pick.text); },
+      },
+      answer);
 }
 
 std::string index_list(const std::vector<std::uint64_t>& indexes) {
@@ -335,9 +330,8 @@ std::string diagnostics_text(const Session& session, const Analysis& analysis,
                   "; days off for everyone: " + std::to_string(session.settings.days_off.size()));
   if (analysis.error)
     lines.push_back("Read error: " + std::string(read_error_name(*analysis.error)));
-  lines.push_back("Layout: " + debug_optional(reading.layout, layout_kind_name) + " (" +
-                  debug_optional(reading.arrangement, block_arrangement_name) + "); sheet " +
-                  text_placeholder(tables, reading.sheet));
+  lines.push_back("Layout: " + debug_form(reading.layout) + " (" + debug_form(reading.arrangement) +
+                  "); sheet " + text_placeholder(tables, reading.sheet));
   for (const Column& column : reading.columns) {
     lines.push_back("  column " + std::to_string(std::uint64_t{column.index} + 1) + ": " +
                     text_placeholder(tables, column.header) + " -> " + column.role);
