@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/overloaded.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "matching.h"
@@ -19,11 +20,6 @@ constexpr std::string_view kPerson = "Person";
 constexpr std::string_view kSite = "Site";
 constexpr std::string_view kText = "Text";
 constexpr std::string_view kTheSchedule = "the schedule";
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 bool is_blank(std::string_view text) {
   return trim_white_space(text).empty();
