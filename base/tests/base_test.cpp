@@ -94,6 +94,36 @@ TEST(Unicode, LowerCaseIsFullWithFinalSigma) {
   EXPECT_EQ(to_lower("Straße ABC"), "straße abc");
 }
 
+TEST(Unicode, LowerCaseMappedBackToTheSource) {
+  using Offsets = std::vector<std::optional<std::size_t>>;
+  const auto none = std::nullopt;
+  const struct {
+    std::string_view what;
+    std::string_view text;
+    std::string_view lowered;
+    Offsets source;
+  } cases[] = {
+      {"empty", "", "", {0}},
+      {"ascii", "aB", "ab", {0, 1, 2}},
+      {"same length", "\u00C9a", "\u00E9a", {0, none, 2, 3}},
+      {"longer", "\u0130x", "i\u0307x", {0, none, none, 2, 3}},
+      {"shorter", "\u1E9Ex", "\u00DFx", {0, none, 3, 4}},  // capital sharp s: 3 bytes to 2
+      {"final sigma", "\u039F\u03A3", "\u03BF\u03C2", {0, none, 2, none, 4}},
+      {"invalid byte kept", "A\xFF", "a\xFF", {0, 1, 2}},
+      {"pieces between spaces",
+       "\u03A3A \u0130 \u039F\u03A3\tB",
+       "\u03C3a i\u0307 \u03BF\u03C2\tb",
+       {0, none, 2, 3, 4, none, none, 6, 7, none, 9, none, 11, 12, 13}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LoweredText lowered = to_lower_mapped(c.text);
+    EXPECT_EQ(lowered.text, c.lowered);
+    EXPECT_EQ(lowered.text, to_lower(c.text));
+    EXPECT_EQ(lowered.source, c.source);
+  }
+}
+
 TEST(Date, CalendarArithmetic) {
   const auto d = Date::from_ymd(2026, 10, 10);
   ASSERT_TRUE(d);
