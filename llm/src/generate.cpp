@@ -177,14 +177,23 @@ std::optional<std::int32_t> feed_tokens(EngineState& state, std::span<const llam
 
 std::vector<llama_token> top_candidates(std::span<const float> logits) {
   const std::size_t k = std::min(logits.size(), kCandidatesPerStep);
-  std::vector<llama_token> ids(logits.size());
-  std::iota(ids.begin(), ids.end(), 0);
-  std::partial_sort(ids.begin(), ids.begin() + k, ids.end(), [&](llama_token a, llama_token b) {
-    const auto ka = total_order_key(logits[a]);
-    const auto kb = total_order_key(logits[b]);
-    return ka != kb ? ka > kb : a < b;
-  });
-  ids.resize(k);
+  if (k == 0) return {};
+  // One pass, keeping the best k as (key, id) highest first; of equal keys the
+  // earlier id stays ahead.
+  std::vector<std::pair<std::int32_t, llama_token>> best;
+  best.reserve(k + 1);
+  for (std::size_t id = 0; id < logits.size(); ++id) {
+    const std::int32_t key = total_order_key(logits[id]);
+    if (best.size() == k && key <= best.back().first) continue;
+    const auto at =
+        std::upper_bound(best.begin(), best.end(), key,
+                         [](std::int32_t k, const auto& entry) { return k > entry.first; });
+    best.insert(at, {key, static_cast<llama_token>(id)});
+    if (best.size() > k) best.pop_back();
+  }
+  std::vector<llama_token> ids;
+  ids.reserve(best.size());
+  for (const auto& entry : best) ids.push_back(entry.second);
   return ids;
 }
 
@@ -205,17 +214,18 @@ std::optional<Pick> pick_token(llama_token_data_array& candidates, llama_sampler
   return Pick{data[*best].id, 1.0f / sum};
 }
 
-std::optional<Pick> choose_token(std::span<const float> logits, llama_sampler* grammar) {
-  std::vector<llama_token_data> data;
-  for (const llama_token id : top_candidates(logits)) data.push_back({id, logits[id], 0.0f});
-  llama_token_data_array array{data.data(), data.size(), -1, false};
+std::optional<Pick> choose_token(std::span<const float> logits, llama_sampler* grammar,
+                                 std::vector<llama_token_data>& scratch) {
+  scratch.clear();
+  for (const llama_token id : top_candidates(logits)) scratch.push_back({id, logits[id], 0.0f});
+  llama_token_data_array array{scratch.data(), scratch.size(), -1, false};
   if (auto pick = pick_token(array, grammar)) return pick;
 
-  data.clear();
+  scratch.clear();
   for (std::size_t id = 0; id < logits.size(); ++id) {
-    data.push_back({static_cast<llama_token>(id), logits[id], 0.0f});
+    scratch.push_back({static_cast<llama_token>(id), logits[id], 0.0f});
   }
-  array = {data.data(), data.size(), -1, false};
+  array = {scratch.data(), scratch.size(), -1, false};
   return pick_token(array, grammar);
 }
 
@@ -325,6 +335,7 @@ std::optional<nlohmann::json> SmartEngine::run_model(SmartTask task,
   if (!grammar) return std::nullopt;
 
   Batch batch(1);
+  std::vector<llama_token_data> candidates;  // reused from step to step
   std::string output;
   float confidence = 1.0f;
   Clock::duration sampling{0};
@@ -339,7 +350,7 @@ std::optional<nlohmann::json> SmartEngine::run_model(SmartTask task,
     const auto sampling_started = Clock::now();
     const float* row = llama_get_logits_ith(state_.context, *logits_index);
     if (row == nullptr) return std::nullopt;
-    const auto pick = choose_token(std::span(row, vocab_size), grammar.get());
+    const auto pick = choose_token(std::span(row, vocab_size), grammar.get(), candidates);
     if (!pick) return std::nullopt;
     llama_sampler_accept(grammar.get(), pick->token);
     sampling += Clock::now() - sampling_started;

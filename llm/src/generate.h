@@ -66,8 +66,10 @@ struct Pick {
 std::optional<Pick> pick_token(llama_token_data_array& candidates, llama_sampler* grammar);
 
 // One sampling step over a logits row: the top candidates first, the whole
-// vocabulary in token-id order when the grammar allows none of them.
-std::optional<Pick> choose_token(std::span<const float> logits, llama_sampler* grammar);
+// vocabulary in token-id order when the grammar allows none of them. `scratch`
+// is room for the candidates, kept by the caller from step to step.
+std::optional<Pick> choose_token(std::span<const float> logits, llama_sampler* grammar,
+                                 std::vector<llama_token_data>& scratch);
 
 // The confidence after one more token: the smaller of the two; a NaN
 // probability changes nothing.

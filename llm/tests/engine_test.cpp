@@ -7,12 +7,12 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/error.h"
+#include "base/regex.h"
 #include "generate.h"
 #include "lib.h"
 #include "prompts.h"
@@ -128,20 +128,23 @@ class Engine : public ::testing::Test {
   llama_context* context_ = nullptr;
 };
 
+// Whether the whole text matches the pattern.
+bool matches(std::string_view pattern, std::string_view text) {
+  return Regex("^(?:" + std::string(pattern) + ")$").is_match(text);
+}
+
 // The line of a reply: the task, the counts and times, the input and the reply.
 void expect_success_line(const std::string& written, std::string_view task, const Json& input,
                          const std::string& reply_pattern) {
-  const std::regex head("\\[llm\\] " + std::string(task) +
-                        " prompt \\d+ tok \\d+\\.\\d\\ds, output \\d+ tok \\d+\\.\\d\\ds "
-                        "\\(sampling \\d+\\.\\d\\ds\\): ");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(written, m, head, std::regex_constants::match_continuous))
-      << written;
-  const std::string rest = m.suffix();
-  const std::string rendered = render_json(input);
-  ASSERT_EQ(rest.substr(0, rendered.size() + 4), rendered + " -> ") << written;
-  EXPECT_TRUE(std::regex_match(rest.substr(rendered.size() + 4), std::regex(reply_pattern + "\n")))
-      << written;
+  const Regex line("^\\[llm\\] " + std::string(task) +
+                   " prompt \\d+ tok \\d+\\.\\d\\ds, output \\d+ tok \\d+\\.\\d\\ds "
+                   "\\(sampling \\d+\\.\\d\\ds\\): (?P<rest>[\\s\\S]*)$");
+  const auto m = line.captures(written);
+  ASSERT_TRUE(m) << written;
+  const std::string_view rest = m->text("rest");
+  const std::string rendered = render_json(input) + " -> ";
+  ASSERT_EQ(rest.substr(0, rendered.size()), rendered) << written;
+  EXPECT_TRUE(matches(reply_pattern + "\n", rest.substr(rendered.size()))) << written;
 }
 
 TEST_F(Engine, SendsEachTaskItsInputObject) {
@@ -376,7 +379,7 @@ TEST_F(Engine, KeepsEveryOutcomeAndAsksTheModelOnce) {
     std::optional<Json> first;
     const std::string written =
         standard_error_of([&] { first = e->generate(SmartTask::ColumnRole, input); });
-    EXPECT_TRUE(std::regex_match(written, std::regex(c.first_line))) << written;
+    EXPECT_TRUE(matches(c.first_line, written)) << written;
     EXPECT_EQ(first.has_value(), c.reply);
 
     // Asked again, with the keys added in another order: the same outcome, at once.
@@ -408,9 +411,10 @@ TEST_F(Engine, StopsAtTheFirstCompleteObject) {
   EXPECT_EQ(confidence, rounded_confidence(confidence));
 
   // Every output token but the last is decoded; the newline is never asked for.
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(written, m, std::regex(", output (\\d+) tok"))) << written;
-  const int generated = std::stoi(m[1]);
+  const Regex output(", output (?P<n>\\d+) tok");
+  const auto m = output.captures(written);
+  ASSERT_TRUE(m) << written;
+  const int generated = std::stoi(std::string(m->text("n")));
   ASSERT_GE(generated, 3);
   EXPECT_EQ(decoded(context_).n_eval, generated - 1);
 }

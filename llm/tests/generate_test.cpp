@@ -142,6 +142,7 @@ class TokenChoice : public ::testing::Test {
   static inline const llama_vocab* vocab_ = nullptr;
   static inline llama_token a_ = 0, b_ = 0, x_ = 0;
   llama_sampler* grammar_ = nullptr;
+  std::vector<llama_token_data> scratch_;
 };
 
 TEST_F(TokenChoice, PicksTheHighestAllowedLogitTheLastOfEqualOnes) {
@@ -183,7 +184,7 @@ TEST_F(TokenChoice, LooksAtTheWholeVocabularyOnlyWhenTheTopFortyAllowNothing) {
     logits[static_cast<std::size_t>(id)] = 10.0f;
     ++forbidden;
   }
-  auto chosen = choose_token(logits, grammar_);
+  auto chosen = choose_token(logits, grammar_, scratch_);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->token, a_);
   EXPECT_FLOAT_EQ(chosen->probability, three_to_one);
@@ -191,7 +192,7 @@ TEST_F(TokenChoice, LooksAtTheWholeVocabularyOnlyWhenTheTopFortyAllowNothing) {
   // One forbidden token less: a is among the forty and b is not, so a's
   // probability counts only what the forty allow.
   logits[1000] = -100.0f;
-  chosen = choose_token(logits, grammar_);
+  chosen = choose_token(logits, grammar_, scratch_);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->token, a_);
   EXPECT_FLOAT_EQ(chosen->probability, 1.0f);
@@ -199,8 +200,8 @@ TEST_F(TokenChoice, LooksAtTheWholeVocabularyOnlyWhenTheTopFortyAllowNothing) {
   // Nothing allowed anywhere: after "a" the grammar wants only the end, and
   // every end token has the logit -inf.
   llama_sampler_accept(grammar_, a_);
-  EXPECT_EQ(choose_token(row({{a_, 5.0f}, {b_, 5.0f}}, -kInf), grammar_), std::nullopt);
-  const auto end = choose_token(row({{a_, 5.0f}, {b_, 5.0f}}), grammar_);
+  EXPECT_EQ(choose_token(row({{a_, 5.0f}, {b_, 5.0f}}, -kInf), grammar_, scratch_), std::nullopt);
+  const auto end = choose_token(row({{a_, 5.0f}, {b_, 5.0f}}), grammar_, scratch_);
   ASSERT_TRUE(end);
   EXPECT_TRUE(llama_vocab_is_eog(vocab_, end->token));
 }

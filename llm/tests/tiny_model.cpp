@@ -111,8 +111,9 @@ llama_context* new_context(llama_model* model, std::uint32_t n_ctx) {
   params.n_batch = 512;
   params.n_ubatch = 512;
   params.n_seq_max = 1;
-  params.n_threads = 2;
-  params.n_threads_batch = 2;
+  // One thread: the model is tiny, and waiting threads would only spin.
+  params.n_threads = 1;
+  params.n_threads_batch = 1;
   params.no_perf = false;
   llama_context* context = llama_init_from_model(model, params);
   if (context == nullptr) throw std::runtime_error("cannot make a context");
