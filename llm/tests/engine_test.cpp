@@ -3,6 +3,7 @@
 // what the model was asked to do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -89,15 +90,11 @@ class Engine : public ::testing::Test {
     const auto object =
         tokenize(model_, *build_prompt(s.chat_template, s.prompt_table, task, "{}"));
     const auto array = tokenize(model_, *build_prompt(s.chat_template, s.prompt_table, task, "[]"));
-    std::size_t n = 0;
-    while (n < object.size() && n < array.size() && object[n] == array[n]) ++n;
-    return {object.begin(), object.begin() + static_cast<std::ptrdiff_t>(n)};
+    return {object.begin(), object.begin() + shared_start(object, array)};
   }
-  static std::size_t shared_start(const std::vector<llama_token>& a,
-                                  const std::vector<llama_token>& b) {
-    std::size_t n = 0;
-    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
-    return n;
+  static std::ptrdiff_t shared_start(const std::vector<llama_token>& a,
+                                     const std::vector<llama_token>& b) {
+    return std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
   }
 
   // An input built by `make` from a padding of k words whose prompt has exactly
