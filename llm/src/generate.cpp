@@ -298,9 +298,9 @@ const PromptPrefix* SmartEngine::find_prefix(SmartTask task) const {
   if (llama_state_seq_get_data_ext(state_.context, saved.data(), size, 0, 0) != size) {
     return nullptr;
   }
-  const auto [it, inserted] = state_.prefixes.emplace(
+  const auto stored = state_.prefixes.emplace(
       task, PromptPrefix{.tokens = std::move(tokens), .saved_state = std::move(saved), .flags = 0});
-  return &it->second;
+  return &stored.first->second;
 }
 
 std::optional<nlohmann::json> SmartEngine::run_model(SmartTask task,
@@ -310,8 +310,8 @@ std::optional<nlohmann::json> SmartEngine::run_model(SmartTask task,
 
   const auto prompt = build_prompt(setup_.chat_template, setup_.prompt_table, task, rendered);
   if (!prompt) return std::nullopt;
-  // Every token covers at least one byte, so a longer text is far past the limit
-  // (and past what llama.cpp can tokenize).
+  // No vocabulary fits 2^31 bytes into 2047 tokens, and llama.cpp cannot
+  // tokenize that much at once.
   if (prompt->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     return std::nullopt;
   }
