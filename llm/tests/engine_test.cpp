@@ -239,6 +239,18 @@ TEST_F(Engine, ForcedRepliesBecomeTheInterfacesResults) {
   EXPECT_EQ(renee->read_free_text("Bo at 12 Elm mon", none, none), std::nullopt);
 }
 
+TEST(SmartTask, HasItsCodeAndName) {
+  const std::pair<SmartTask, std::string_view> tasks[] = {
+      {SmartTask::SamePerson, "SamePerson"},   {SmartTask::SameSite, "SameSite"},
+      {SmartTask::CellMeaning, "CellMeaning"}, {SmartTask::ColumnRole, "ColumnRole"},
+      {SmartTask::FreeText, "FreeText"},
+  };
+  for (int code = 0; code < 5; ++code) {
+    EXPECT_EQ(static_cast<int>(tasks[code].first), code);
+    EXPECT_EQ(task_name(tasks[code].first), tasks[code].second);
+  }
+}
+
 TEST_F(Engine, ReadsPairReplies) {
   struct Case {
     const char* what;
