@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -110,6 +111,32 @@ bool start_detached(const std::filesystem::path& program, const std::vector<std:
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   return rc == 0;
+}
+
+std::vector<pid_t> child_processes(std::string_view name_prefix) {
+  std::vector<pid_t> children;
+  const pid_t self = getpid();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    // "pid (comm) state ppid ...": the name may hold spaces and parentheses.
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) {
+      continue;
+    }
+    const std::string_view comm(stat.data() + open + 1, close - open - 1);
+    const char state = stat[close + 2];
+    const long parent = std::strtol(stat.c_str() + close + 4, nullptr, 10);
+    if (parent == self && state != 'Z' && state != 'X' && comm.starts_with(name_prefix)) {
+      children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+  }
+  return children;
 }
 
 std::optional<std::uint64_t> peak_memory_bytes() {

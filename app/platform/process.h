@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrova {
@@ -33,6 +34,10 @@ std::optional<std::filesystem::path> own_executable();
 // no other inherited descriptors; it is not waited for. False when it could not
 // be started.
 bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& args);
+
+// Our own child processes whose command name begins with `name_prefix`;
+// processes that have ended (zombies) are left out.
+std::vector<pid_t> child_processes(std::string_view name_prefix);
 
 // The process's peak resident memory in bytes (VmHWM); none when unreadable.
 std::optional<std::uint64_t> peak_memory_bytes();

@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <vector>
 
+#include "platform/process.h"
 #include "shell/page_files.h"
 
 namespace kestrova {
@@ -18,6 +20,11 @@ namespace {
 constexpr const char* kDeadProxy = "http://127.0.0.1:9";
 
 constexpr const char* kMessageHandler = "invoke";
+
+// The browser engine's helper processes ("WebKitWebProcess",
+// "WebKitNetworkProcess"), and how long they get to end on their own at exit.
+constexpr std::string_view kEngineProcessPrefix = "WebKit";
+constexpr std::chrono::milliseconds kEngineGrace{2000};
 
 // Dispatches an event on the page; `name` and `payload` arrive as arguments,
 // so no text of ours is ever pasted into the script.
@@ -349,6 +356,17 @@ std::expected<std::unique_ptr<WebShell>, std::string> WebShell::open(const Windo
                                                                      CommandHandler handler) {
   auto impl = std::make_shared<Impl>();
   impl->handler = std::move(handler);
+  // First of all, so that a signal during start-up also ends the program
+  // through its exit handler.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    impl->signal_sources.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer data) -> gboolean {
+          static_cast<Impl*>(data)->quit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        impl.get()));
+  }
 
   auto filter = compile_offline_filter(spec.data_folder / "filters");
   if (!filter) return std::unexpected(filter.error());
@@ -410,16 +428,6 @@ std::expected<std::unique_ptr<WebShell>, std::string> WebShell::open(const Windo
                    }),
                    impl.get());
 
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    impl->signal_sources.push_back(g_unix_signal_add(
-        signal,
-        [](gpointer data) -> gboolean {
-          static_cast<Impl*>(data)->quit(0);
-          return G_SOURCE_CONTINUE;
-        },
-        impl.get()));
-  }
-
   webkit_web_view_load_uri(impl->view, page_uri(spec.page).c_str());
   gtk_widget_show_all(impl->window);
   return std::unique_ptr<WebShell>(new WebShell(std::move(impl)));
@@ -477,10 +485,31 @@ void WebShell::request_exit(int code) {
       job, [](gpointer data) { delete static_cast<ExitJob*>(data); });
 }
 
+namespace {
+
+// Runs the main loop until the engine's processes are gone or `limit` passed.
+bool engine_ended_within(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    if (child_processes(kEngineProcessPrefix).empty()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    g_usleep(10'000);
+  }
+}
+
+}  // namespace
+
 int WebShell::run() {
   if (!impl_->exit_requested) g_main_loop_run(impl_->loop);
   impl_->close();
-  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  // The engine's processes end once the window and its context are gone, but
+  // one still starting up lingers and would write its cache into the data
+  // folder after that has been removed: it is stopped.
+  if (!engine_ended_within(kEngineGrace)) {
+    for (const pid_t pid : child_processes(kEngineProcessPrefix)) kill(pid, SIGKILL);
+    engine_ended_within(kEngineGrace);
+  }
   return impl_->exit_code;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -411,6 +412,24 @@ TEST(Process, DetachedStartRunsInItsOwnSession) {
   in >> sid;
   EXPECT_NE(sid, getsid(0));
   EXPECT_FALSE(start_detached(temp.path() / "no-such-program", {}));
+}
+
+TEST(Process, ChildProcessesByName) {
+  const pid_t child = sleeping_child("600");
+  // exec may not have happened yet; the name changes to "sleep" when it has.
+  for (int i = 0; i < 600 && child_processes("sleep").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(child_processes("sleep"), std::vector<pid_t>{child});
+  EXPECT_EQ(child_processes("sle"), std::vector<pid_t>{child});
+  EXPECT_TRUE(child_processes("WebKit").empty());
+  kill(child, SIGKILL);
+  // Ended but not yet waited for: no longer counted.
+  for (int i = 0; i < 600 && !child_processes("sleep").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(child_processes("sleep").empty());
+  waitpid(child, nullptr, 0);
 }
 
 TEST(Process, OwnExecutableAndPeakMemory) {
