@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
+#include "base/regex.h"
 #include "shell/config.h"
 
 namespace kestrova {
@@ -73,9 +73,9 @@ TEST(PageDocument, HeadAndNoInlineCode) {
   // The one script is the module above; no inline script, style or handler.
   EXPECT_EQ(count(html, "<script"), 1u);
   EXPECT_EQ(count(html, "<style"), 0u);
-  EXPECT_FALSE(std::regex_search(html, std::regex(R"(\sstyle\s*=)")));
-  EXPECT_FALSE(std::regex_search(html, std::regex(R"(\son[a-z]+\s*=)")));
-  EXPECT_FALSE(std::regex_search(html, std::regex(R"(javascript:)")));
+  EXPECT_FALSE(Regex(R"(\sstyle\s*=)").is_match(html));
+  EXPECT_FALSE(Regex(R"(\son[a-z]+\s*=)").is_match(html));
+  EXPECT_EQ(count(html, "javascript:"), 0u);
 }
 
 TEST(PageDocument, EveryRegionOnce) {
