@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "test_support.h"
+
 extern char** environ;
 
 namespace kestrova {
@@ -52,18 +54,12 @@ std::string read_file(const fs::path& p) {
 class Sandbox {
  public:
   Sandbox() {
-    std::string pattern = (fs::temp_directory_path() / "program-test-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     fs::create_directory(runtime());
     fs::create_directory(home());
   }
-  ~Sandbox() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  fs::path root() const { return root_; }
-  fs::path runtime() const { return root_ / "runtime"; }
-  fs::path home() const { return root_ / "home"; }
+  fs::path root() const { return dir_.path(); }
+  fs::path runtime() const { return root() / "runtime"; }
+  fs::path home() const { return root() / "home"; }
 
   // The program's environment: ours, with its folders in the sandbox.
   std::map<std::string, std::optional<std::string>> env() const {
@@ -84,7 +80,7 @@ class Sandbox {
   }
 
  private:
-  fs::path root_;
+  testing::TempDir dir_{"program-test"};
 };
 
 // A running program with its output going to files.
@@ -237,12 +233,7 @@ TEST(Program, TwoWindowsKeepTheirOwnScratchAndLeaveNothing) {
   const fs::path rt = box.runtime();
   // Left by a process that has ended: swept at the next start.
   fs::create_directories(rt / "kestrova-session-" / "webview");
-  const pid_t ended = [] {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
-  }();
+  const pid_t ended = testing::ended_process();
   fs::create_directories(rt / ("kestrova-session-" + std::to_string(ended)) / "webview");
 
   Program first(box, {"some-file.xlsx", "--unknown"}, box.env());

@@ -13,28 +13,14 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "test_support.h"
 
 namespace kestrova {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh folder for one test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "scratch-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testing::ended_process;
+using testing::TempDir;
 
 void write_file(const fs::path& p, const std::string& text = "x") {
   std::ofstream(p) << text;
@@ -44,15 +30,6 @@ mode_t mode_of(const fs::path& p) {
   struct stat st {};
   EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
   return st.st_mode & 07777;
-}
-
-// A process id that no running process has: a child that has ended and been
-// waited for.
-pid_t ended_process() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  return child;
 }
 
 // A child that runs until it is killed, or for `seconds`.

@@ -27,12 +27,14 @@
 #include "platform/scratch.h"
 #include "shell/config.h"
 #include "shell/web_shell.h"
+#include "test_support.h"
 
 namespace kestrova {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::TempDir;
 
 // Waits are generous so a loaded two-core machine passes; nothing here checks
 // how long anything took.
@@ -86,23 +88,6 @@ json page_eval(WebKitWebView* view, const std::string& body) {
   EXPECT_TRUE(run_until([&] { return result.done; }));
   return json::parse(result.text, nullptr, false);
 }
-
-// A temporary folder standing in for the system's temporary folder.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "shell-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // A loopback listener that counts the connections it is offered.
 class Listener {
