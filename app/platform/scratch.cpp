@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
@@ -114,7 +115,7 @@ fs::path temp_folder() {
     return runtime;
   }
   if (const char* tmp = std::getenv("TMPDIR"); tmp && tmp[0] != '\0') return tmp;
-  return "/tmp";
+  return P_tmpdir;  // the system default
 }
 
 std::string scratch_name(pid_t pid) {

@@ -27,8 +27,8 @@ TEST(CommandLine, HelperOnlyInItsExactForm) {
     std::optional<HelperRequest> helper;
   } cases[] = {
       {"exact form",
-       {"--remove-scratch", "/tmp/kestrova-session-9", "4172"},
-       HelperRequest{"/tmp/kestrova-session-9", 4172}},
+       {"--remove-scratch", "/scratch/kestrova-session-9", "4172"},
+       HelperRequest{"/scratch/kestrova-session-9", 4172}},
       {"id with a plus", {"--remove-scratch", "F", "+12"}, HelperRequest{"F", 12}},
       {"id not a number", {"--remove-scratch", "F", "12x"}, HelperRequest{"F", 0}},
       {"id empty", {"--remove-scratch", "F", ""}, HelperRequest{"F", 0}},

@@ -74,12 +74,12 @@ TEST(TempFolder, PrefersTheRuntimeFolder) {
     const char* tmpdir;
     const char* expected;
   } cases[] = {
-      {"/run/user/1000", "/var/tmp", "/run/user/1000"},
-      {"relative/dir", "/var/tmp", "/var/tmp"},  // not absolute: ignored
-      {"", "/var/tmp", "/var/tmp"},
-      {nullptr, "/var/tmp", "/var/tmp"},
-      {nullptr, "", "/tmp"},
-      {nullptr, nullptr, "/tmp"},
+      {"/run/user/1000", "/data/temp", "/run/user/1000"},
+      {"relative/dir", "/data/temp", "/data/temp"},  // not absolute: ignored
+      {"", "/data/temp", "/data/temp"},
+      {nullptr, "/data/temp", "/data/temp"},
+      {nullptr, "", P_tmpdir},
+      {nullptr, nullptr, P_tmpdir},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.runtime ? c.runtime : "(unset)") + " " +
@@ -286,7 +286,7 @@ TEST(Helper, AcceptsOnlyScratchFoldersDirectlyInTheTempFolder) {
       {"/run/user/7/./kestrova-session-12", false},
       {"/run/user/7/kestrova-session-12/..", false},
       {"/run/user/7/../7/kestrova-session-12", false},
-      {"/tmp/kestrova-session-12", false},
+      {"/elsewhere/kestrova-session-12", false},
       {"kestrova-session-12", false},
       {"/", false},
       {"", false},
