@@ -183,8 +183,7 @@ std::vector<CalendarWeek> dated_weeks(const Grid& grid, const Header& header, Da
   return weeks;
 }
 
-DayNumbers row_day_numbers(const Grid& grid, std::span<const WeekColumn> columns,
-                           std::size_t row) {
+DayNumbers row_day_numbers(const Grid& grid, std::span<const WeekColumn> columns, std::size_t row) {
   DayNumbers days;
   days.reserve(columns.size());
   for (const WeekColumn& c : columns) days.push_back(day_number(grid, row, c.column));
@@ -216,7 +215,8 @@ std::vector<NumberWeek> number_weeks(const Grid& grid, const Header& header) {
 }
 
 std::optional<unsigned> first_day(const DayNumbers& days) {
-  const auto it = std::find_if(days.begin(), days.end(), [](const auto& d) { return d.has_value(); });
+  const auto it =
+      std::find_if(days.begin(), days.end(), [](const auto& d) { return d.has_value(); });
   return it == days.end() ? std::nullopt : *it;
 }
 
@@ -382,8 +382,8 @@ bool names_people(std::string_view text) {
   return mean_person_score(people) >= kPersonLike;
 }
 
-void push_absences(SheetReading& reading, const CrewMap& crews, std::string_view names,
-                   Date date, OffKind kind, CellRef cell) {
+void push_absences(SheetReading& reading, const CrewMap& crews, std::string_view names, Date date,
+                   OffKind kind, CellRef cell) {
   for (const CellEntry& e : parse_cell(names, false).entries)
     push_absence(reading.assignments, crews, e.text, date, kind, e.part_of_day, e.note, cell);
 }
@@ -446,9 +446,8 @@ void read_box_line(SheetReading& reading, const CrewMap& crews, std::string_view
   }
   // Without a separator only "Name off-word" says anything.
   const std::size_t space = line.rfind(' ');
-  const auto kind = space == std::string_view::npos
-                        ? std::nullopt
-                        : off_kind(fold_text(line.substr(space + 1)));
+  const auto kind =
+      space == std::string_view::npos ? std::nullopt : off_kind(fold_text(line.substr(space + 1)));
   if (!kind) {
     ++reading.unread;
     return;
@@ -471,7 +470,8 @@ std::optional<unsigned> day_number(const Grid& grid, std::size_t row, std::size_
   std::string_view text = cell.text;
   text = trim_white_space(text.substr(0, text.find('\n')));
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   // from_chars reports a number too large for its type instead of wrapping.
   unsigned day = 0;
@@ -560,8 +560,8 @@ std::optional<SheetReading> read_calendar(const SheetContext& ctx) {
     auto month = titled_month(grid, header->row, ctx.today);
     if (!month) month = month_of_pattern(columns, numbered.front().days, ctx.today);
     if (!month) return std::nullopt;
-    weeks = date_numbers(numbered, *month,
-                         first_week_offset(*month, columns, numbered.front().days));
+    weeks =
+        date_numbers(numbered, *month, first_week_offset(*month, columns, numbered.front().days));
   }
 
   SheetReading reading;
@@ -577,8 +577,7 @@ std::optional<SheetReading> read_calendar(const SheetContext& ctx) {
   reading.dates = days_spanned(reading.assignments);
   for (const WeekColumn& c : columns) {
     reading.columns.push_back({collapse_spaces(cell_text(grid, header->row, c.column)),
-                               std::string(weekday_short_name(c.weekday)),
-                               grid.col_map[c.column]});
+                               std::string(weekday_short_name(c.weekday)), grid.col_map[c.column]});
   }
   reading.arrangement = BlockArrangement::Single;
   reading.layout = LayoutKind::CalendarMonth;

@@ -128,9 +128,9 @@ void push_cell(SheetReading& reading, const CrewMap& crews, std::string_view job
 std::set<Date> days_spanned(std::span<const Assignment> assignments) {
   std::set<Date> days;
   if (assignments.empty()) return days;
-  const auto [first, last] = std::minmax_element(
-      assignments.begin(), assignments.end(),
-      [](const Assignment& a, const Assignment& b) { return a.date < b.date; });
+  const auto [first, last] =
+      std::minmax_element(assignments.begin(), assignments.end(),
+                          [](const Assignment& a, const Assignment& b) { return a.date < b.date; });
   // Every day between two dates that exist exists too.
   for (Date d = first->date;; d = *d.add_days(1)) {
     days.insert(days.end(), d);
