@@ -54,18 +54,6 @@ std::size_t row_count(const Grid& grid) {
   return std::min(grid.row_map.size(), grid.cells.size());
 }
 
-std::size_t filled_count(const Grid& grid, std::size_t row) {
-  return row < grid.filled_counts.size() ? grid.filled_counts[row] : 0;
-}
-
-// The first filled column of a row, if any.
-std::optional<std::size_t> first_filled(const Grid& grid, std::size_t row) {
-  for (std::size_t c = 0; c < grid.col_map.size(); ++c) {
-    if (is_filled(grid, row, c)) return c;
-  }
-  return std::nullopt;
-}
-
 std::vector<std::string> entry_texts(const CellParse& parse) {
   std::vector<std::string> texts;
   texts.reserve(parse.entries.size());
