@@ -6,6 +6,7 @@
 #include <compare>
 #include <span>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -110,6 +111,31 @@ struct RowValues {
   std::optional<CellParse> job;
 };
 
+// Work done once per distinct text of a read: a list repeats the same names,
+// jobs, times and dates on row after row. The memo stops growing at a limit no
+// real list reaches, so a sheet of all-different texts costs time, not memory.
+template <typename Value>
+class TextMemo {
+ public:
+  template <typename Compute>
+  const Value& get(std::string_view text, Compute compute) {
+    if (const auto it = values_.find(text); it != values_.end()) return it->second;
+    if (values_.size() >= kLimit) return spill_ = compute(text);
+    return values_.emplace(std::string(text), compute(text)).first->second;
+  }
+
+ private:
+  static constexpr std::size_t kLimit = 1 << 14;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+      return std::hash<std::string_view>{}(s);
+    }
+  };
+  std::unordered_map<std::string, Value, Hash, std::equal_to<>> values_;
+  Value spill_;
+};
+
 std::size_t row_count(const Grid& grid) {
   return grid.row_map.size();
 }
@@ -123,9 +149,17 @@ std::optional<HeaderRole> header_word(const Grid& grid, std::size_t row, std::si
   return header_role(fold_text(text));
 }
 
-std::size_t header_word_count(const Grid& grid, std::size_t row) {
+// The row's cells with a header word; the memo holds whether a text is one.
+std::size_t header_word_count(const Grid& grid, std::size_t row, TextMemo<bool>& words) {
   std::size_t count = 0;
-  for (std::size_t c = 0; c < col_count(grid); ++c) count += header_word(grid, row, c) ? 1 : 0;
+  for (std::size_t c = 0; c < col_count(grid); ++c) {
+    const std::string_view text = cell_text(grid, row, c);
+    if (text.empty()) continue;
+    count +=
+        words.get(text, [](std::string_view t) { return header_role(fold_text(t)).has_value(); })
+            ? 1
+            : 0;
+  }
   return count;
 }
 
@@ -134,23 +168,15 @@ std::size_t header_word_count(const Grid& grid, std::size_t row) {
 std::optional<std::size_t> find_header_row(const Grid& grid) {
   std::optional<std::size_t> best;
   std::size_t best_count = 0;
+  TextMemo<bool> words;
   for (std::size_t r = 0; r < std::min(kHeaderSearchRows, row_count(grid)); ++r) {
-    const std::size_t count = header_word_count(grid, r);
+    const std::size_t count = header_word_count(grid, r, words);
     if (count >= kMinHeaderWords && count > best_count) {
       best = r;
       best_count = count;
     }
   }
   return best;
-}
-
-// A cell's mean person score over the names parse_cell finds in it.
-float person_value(std::string_view text) {
-  const CellParse parse = parse_cell(text, false);
-  if (parse.entries.empty()) return 0;
-  float sum = 0;
-  for (const CellEntry& e : parse.entries) sum += person_score(e.text);
-  return sum / static_cast<float>(parse.entries.size());
 }
 
 // Written with a colon or an am/pm letter at its end: "7:00", "7a", "3pm".
@@ -163,8 +189,56 @@ bool is_clock_time(std::string_view text) {
   return !t.empty() && (t.back() == 'a' || t.back() == 'm' || t.back() == 'p');
 }
 
-void count_cell(ColumnStats& s, const Cell& cell, const std::optional<ParsedDate>& date) {
-  const std::string_view text = cell.text;
+// What the column statistics and the row pass need to know of one cell text.
+struct TextFacts {
+  bool time_range = false;  // the whole text is one time range
+  bool time = false;        // the whole text is one time
+  bool clock = false;       // that time is written with ":" or an am/pm letter
+  bool off = false;         // a day-off word
+  bool unassigned = false;  // an open-slot word
+  float person = 0;         // the mean person score of the names in it
+  float site = 0;
+};
+
+// The parses and facts of the texts of one read.
+class TextCache {
+ public:
+  // parse_cell in people mode (the cell names people).
+  const CellParse& people(std::string_view text) {
+    return people_.get(text, [](std::string_view t) { return parse_cell(t, false); });
+  }
+  // parse_cell in job mode.
+  const CellParse& jobs(std::string_view text) {
+    return jobs_.get(text, [](std::string_view t) { return parse_cell(t, true); });
+  }
+  const TextFacts& facts(std::string_view text) {
+    return facts_.get(text, [&](std::string_view t) {
+      TextFacts f;
+      f.time_range = time_range_only(t).has_value();
+      f.time = parse_time(t).has_value();
+      f.clock = f.time && is_clock_time(t);
+      const std::string folded = fold_text(t);
+      f.off = off_kind(folded).has_value();
+      f.unassigned = is_unassigned(folded);
+      if (!f.off && !f.unassigned) {
+        const CellParse& parse = people(t);
+        float sum = 0;
+        for (const CellEntry& e : parse.entries) sum += person_score(e.text);
+        if (!parse.entries.empty()) f.person = sum / static_cast<float>(parse.entries.size());
+        f.site = site_score(t);
+      }
+      return f;
+    });
+  }
+
+ private:
+  TextMemo<CellParse> people_;
+  TextMemo<CellParse> jobs_;
+  TextMemo<TextFacts> facts_;
+};
+
+void count_cell(ColumnStats& s, const Cell& cell, const std::optional<ParsedDate>& date,
+                const TextFacts& f) {
   ++s.cells;
   if (date) {
     switch (date_kind(*date)) {
@@ -179,18 +253,14 @@ void count_cell(ColumnStats& s, const Cell& cell, const std::optional<ParsedDate
         ++s.dates;
     }
   }
-  if (time_range_only(text)) ++s.time_ranges;
-  if (parse_time(text)) {
-    ++s.times;
-    if (is_clock_time(text)) ++s.clock_times;
-  }
-  const std::string folded = fold_text(text);
-  const bool off = off_kind(folded).has_value();
-  if (off) ++s.off_words;
-  if (!off && !is_unassigned(folded) && !date) {
+  if (f.time_range) ++s.time_ranges;
+  if (f.time) ++s.times;
+  if (f.clock) ++s.clock_times;
+  if (f.off) ++s.off_words;
+  if (!f.off && !f.unassigned && !date) {
     ++s.names;
-    s.person_sum += person_value(text);
-    s.site_sum += site_score(text);
+    s.person_sum += f.person;
+    s.site_sum += f.site;
   }
 }
 
@@ -245,6 +315,7 @@ class ListReader {
     }
     carry_names_down();
     limit_weeks();
+    reading_.assignments.reserve(list_rows_.size());
     for (std::size_t i = 0; i < list_rows_.size(); ++i) read_row(i);
     set_dates();
     list_columns();
@@ -273,7 +344,7 @@ class ListReader {
       for (std::size_t c = 0; c < columns_.size(); ++c) {
         const Cell& cell = grid_cell(grid_, r, c);
         if (cell.text.empty() || used(r, c)) continue;
-        count_cell(columns_[c].stats, cell, date_at(r, c));
+        count_cell(columns_[c].stats, cell, date_at(r, c), texts_.facts(cell.text));
       }
     }
   }
@@ -632,7 +703,7 @@ class ListReader {
       bool off_word = false;
       for (std::size_t c = 0; c < columns_.size() && !off_word; ++c) {
         const std::string_view t = text(row.row, c);
-        off_word = !t.empty() && off_kind(fold_text(t)).has_value();
+        off_word = !t.empty() && texts_.facts(t).off;
       }
       cells.push_back(
           {collapse_spaces(text(row.row, *job_col_)), row.row, row.has_person && !off_word});
@@ -693,7 +764,7 @@ class ListReader {
            !std::binary_search(kept_weeks_.begin(), kept_weeks_.end(), week_start_of(date));
   }
 
-  RowValues row_values(std::size_t i) const {
+  RowValues row_values(std::size_t i) {
     const std::size_t r = list_rows_[i].row;
     RowValues v;
     std::optional<std::string> start_text;
@@ -712,7 +783,7 @@ class ListReader {
           end_text = std::string(t);
           break;
         case Role::Status:
-          v.status = parse_cell(t, true).status;
+          v.status = texts_.jobs(t).status;
           break;
         case Role::Note:
           v.note = collapse_spaces(t);
@@ -722,22 +793,22 @@ class ListReader {
       }
     }
     if (start_text && end_text) v.time = time_range_from_pair(*start_text, *end_text);
-    if (job_col_) v.job = parse_cell(job_texts_[i], true);
+    if (job_col_) v.job = texts_.jobs(job_texts_[i]);
 
     for (const std::size_t c : person_cols_) {
       const std::string_view t =
           c == person_cols_.front() && carried_[i] ? std::string_view(*carried_[i]) : text(r, c);
       if (trim_white_space(t).empty()) continue;
-      CellParse parse = parse_cell(t, false);
+      const CellParse& parse = texts_.people(t);
       if (parse.unassigned) v.open_slot_col = c;
       if (parse.status && parse.entries.empty()) v.person_status = parse.status;
       if (!v.part_of_day) v.part_of_day = parse.part_of_day;
       if (!v.time) v.time = parse.time;
-      for (CellEntry& e : parse.entries) {
+      for (const CellEntry& e : parse.entries) {
         if (parse.status) {
-          v.off_people.emplace_back(std::move(e), c, *parse.status);
+          v.off_people.emplace_back(e, c, *parse.status);
         } else {
-          v.people.emplace_back(std::move(e), c);
+          v.people.emplace_back(e, c);
         }
       }
     }
@@ -853,6 +924,7 @@ class ListReader {
   std::vector<std::string> job_texts_;               // per list row, after fill-down
   std::vector<std::optional<std::string>> carried_;  // per list row: the name carried down
   std::vector<Date> kept_weeks_;                     // the Mondays read, when limited
+  TextCache texts_;
 };
 
 }  // namespace
@@ -877,10 +949,11 @@ std::vector<std::size_t> list_data_rows(const SheetContext& context,
   const Grid& grid = context.grid;
   const std::size_t cols = col_count(grid);
   std::vector<std::size_t> rows;
+  TextMemo<bool> header_words;
   for (std::size_t r = start; r < std::min(end, row_count(grid)); ++r) {
     const std::size_t filled = filled_count(grid, r);
     if (filled == 0 || (filled == 1 && cols >= 2)) continue;
-    if (header_row && header_word_count(grid, r) > 1) continue;
+    if (header_row && header_word_count(grid, r, header_words) > 1) continue;
     const auto first = first_filled(grid, r);
     if (!first) continue;
     const std::string_view lead = cell_text(grid, r, *first);
