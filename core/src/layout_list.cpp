@@ -105,7 +105,7 @@ struct RowValues {
   std::optional<DayOffStatus> person_status;              // a person cell naming nobody
   std::optional<std::size_t> open_slot_col;               // a person cell with an open-slot word
   std::vector<std::pair<CellEntry, std::size_t>> people;  // entry and its column
-  // People a person cell names together with a day-off word ("Ann sick"):
+  // People a person cell names together with a day-off word ("Ann - sick"):
   // they are off, whatever the job column says.
   std::vector<std::tuple<CellEntry, std::size_t, DayOffStatus>> off_people;
   std::optional<CellParse> job;
@@ -670,10 +670,17 @@ class ListReader {
   Date check_weekday(std::size_t r, const ParsedDate& parsed, Date date) {
     const std::optional<Weekday> written = written_weekday(parsed);
     if (!written || *written == date.weekday()) return date;
-    const Question question = WeekdayMismatch{collapse_spaces(text(r, *date_col_)), date};
-    const Answer* answer = find_answer(ctx_.answers, question);
-    if (!find_question(reading_.questions, question)) reading_.questions.push_back(question);
-    if (answer == nullptr || !std::holds_alternative<AnswerNo>(*answer)) return date;
+    // Only this step lists weekday questions, so a text and date seen before
+    // is listed already, and its answer is known.
+    std::string text_seen = collapse_spaces(text(r, *date_col_));
+    auto [seen, first] = mismatches_.try_emplace(text_seen + '\n' + date.format("%Y-%m-%d"));
+    if (first) {
+      const Question question = WeekdayMismatch{std::move(text_seen), date};
+      const Answer* answer = find_answer(ctx_.answers, question);
+      seen->second = answer != nullptr && std::holds_alternative<AnswerNo>(*answer);
+      reading_.questions.push_back(question);
+    }
+    if (!seen->second) return date;
     return week_start_of(date).add_days(*written).value_or(date);
   }
 
@@ -724,7 +731,7 @@ class ListReader {
       ++dated;
       if (!row.has_person) ++nameless;
     }
-    if (dated == 0 || nameless * 10 < dated * kCarryTenths) return;
+    if (dated == 0 || person_cols_.empty() || nameless * 10 < dated * kCarryTenths) return;
     const std::size_t first = person_cols_.front();
     std::optional<std::string> last;
     for (std::size_t i = 0; i < list_rows_.size(); ++i) {
@@ -767,8 +774,8 @@ class ListReader {
   RowValues row_values(std::size_t i) {
     const std::size_t r = list_rows_[i].row;
     RowValues v;
-    std::optional<std::string> start_text;
-    std::optional<std::string> end_text;
+    std::optional<std::string_view> start_text;
+    std::optional<std::string_view> end_text;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       const std::string_view t = text(r, c);
       if (t.empty()) continue;
@@ -777,10 +784,10 @@ class ListReader {
           v.time = time_range_only(t);
           break;
         case Role::StartTime:
-          start_text = std::string(t);
+          start_text = t;
           break;
         case Role::EndTime:
-          end_text = std::string(t);
+          end_text = t;
           break;
         case Role::Status:
           v.status = texts_.jobs(t).status;
@@ -868,7 +875,7 @@ class ListReader {
         made = true;
       }
     }
-    // "Ann sick" is Ann off that day, as the grid reader reads the same cell.
+    // "Ann - sick" is Ann off that day, as the grid reader reads the same cell.
     for (const auto& [e, c, off] : v.off_people) {
       push_absence(reading_.assignments, crews, e.text, date, off.kind, off.part,
                    merge_notes(e.note, v.note), cell(c));
@@ -924,6 +931,8 @@ class ListReader {
   std::vector<std::string> job_texts_;               // per list row, after fill-down
   std::vector<std::optional<std::string>> carried_;  // per list row: the name carried down
   std::vector<Date> kept_weeks_;                     // the Mondays read, when limited
+  // Weekday questions listed, by text and date: whether the answer was "no".
+  std::unordered_map<std::string, bool> mismatches_;
   TextCache texts_;
 };
 
