@@ -593,20 +593,14 @@ class ListReader {
     return false;
   }
 
-  // Day first when some numeric date of the date column has a first number
-  // above 12 and none a second number above 12.
+  // The day order of the date column's numeric dates.
   bool list_day_first() const {
     if (!date_col_) return false;
-    bool first_above_12 = false;
-    bool second_above_12 = false;
+    DayOrder order;
     for (const std::size_t r : data_rows_) {
-      const auto& date = date_at(r, *date_col_);
-      const auto* pair = date ? std::get_if<NumericPair>(&*date) : nullptr;
-      if (pair == nullptr) continue;
-      first_above_12 = first_above_12 || pair->first > 12;
-      second_above_12 = second_above_12 || pair->second > 12;
+      if (const auto& date = date_at(r, *date_col_)) order.add(*date);
     }
-    return first_above_12 && !second_above_12;
+    return order.day_first();
   }
 
   // The week heading that governs a row: the last one at or above it, else the

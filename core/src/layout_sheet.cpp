@@ -92,17 +92,13 @@ class SheetScan {
   }
 
   void day_order() {
-    bool first_above_12 = false;
-    bool second_above_12 = false;
+    DayOrder order;
     for (const auto& row : grid_.dates) {
       for (const auto& date : row) {
-        const auto* pair = date ? std::get_if<NumericPair>(&*date) : nullptr;
-        if (pair == nullptr) continue;
-        first_above_12 = first_above_12 || pair->first > 12;
-        second_above_12 = second_above_12 || pair->second > 12;
+        if (date) order.add(*date);
       }
     }
-    ctx_.day_first = first_above_12 && !second_above_12;
+    ctx_.day_first = order.day_first();
   }
 
  private:
