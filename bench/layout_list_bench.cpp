@@ -64,5 +64,31 @@ void BM_ListReader(benchmark::State& state) {
 }
 BENCHMARK(BM_ListReader)->Unit(benchmark::kMillisecond);
 
+// The stages before the reader, for the split of the whole read: the text into
+// a grid, and the grid's sheet context.
+void BM_ListGrid(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<std::string> notes;
+    const Grid grid = build_grid(read_delimited(list_text(), "List", notes), 0);
+    benchmark::DoNotOptimize(grid);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLines));
+}
+BENCHMARK(BM_ListGrid)->Unit(benchmark::kMillisecond);
+
+void BM_ListContext(benchmark::State& state) {
+  const Answers answers;
+  const NoModel matcher;
+  const Date today = *Date::from_ymd(2026, 10, 10);
+  std::vector<std::string> notes;
+  const Grid grid = build_grid(read_delimited(list_text(), "List", notes), 0);
+  for (auto _ : state) {
+    const SheetContext context = find_crews(grid, today, answers, matcher);
+    benchmark::DoNotOptimize(context);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLines));
+}
+BENCHMARK(BM_ListContext)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace kestrova

@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/text_memo.h"
 #include "cells.h"
 #include "classify.h"
 #include "layout_dates.h"
@@ -109,31 +110,6 @@ struct RowValues {
   // they are off, whatever the job column says.
   std::vector<std::tuple<CellEntry, std::size_t, DayOffStatus>> off_people;
   std::optional<CellParse> job;
-};
-
-// Work done once per distinct text of a read: a list repeats the same names,
-// jobs, times and dates on row after row. The memo stops growing at a limit no
-// real list reaches, so a sheet of all-different texts costs time, not memory.
-template <typename Value>
-class TextMemo {
- public:
-  template <typename Compute>
-  const Value& get(std::string_view text, Compute compute) {
-    if (const auto it = values_.find(text); it != values_.end()) return it->second;
-    if (values_.size() >= kLimit) return spill_ = compute(text);
-    return values_.emplace(std::string(text), compute(text)).first->second;
-  }
-
- private:
-  static constexpr std::size_t kLimit = 1 << 14;
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept {
-      return std::hash<std::string_view>{}(s);
-    }
-  };
-  std::unordered_map<std::string, Value, Hash, std::equal_to<>> values_;
-  Value spill_;
 };
 
 std::size_t row_count(const Grid& grid) {
