@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app_test_support.h"
 #include "base/error.h"
 #include "check_samples.h"
 
@@ -13,14 +14,6 @@ namespace kestrova {
 namespace {
 
 using samples::ymd;
-
-// The messages of the log, without their times.
-std::vector<std::string> messages(AppState& state) {
-  std::vector<std::string> out;
-  Guard log(state.log);
-  for (const std::string& line : log->lines) out.push_back(line.substr(line.find(" s] ") + 4));
-  return out;
-}
 
 Analysis analysis_with_sheet(std::string sheet) {
   Analysis analysis;
@@ -84,7 +77,7 @@ TEST(Refresh, TwoRefreshesFinishingOutOfOrder) {
   EXPECT_EQ(fast_report.generation, 2u);
   EXPECT_EQ(slow_report.generation, 1u);
   EXPECT_EQ(stored_sheet(state), "fast");
-  EXPECT_EQ(messages(state),
+  EXPECT_EQ(logged_messages(state),
             (std::vector<std::string>{"rules: 2 findings, 0 questions in 5 ms",
                                       "rules: 0 findings, 0 questions in 900 ms"}));
 }
@@ -173,7 +166,7 @@ TEST(RunCommand, EveryOutcomeAnswers) {
     SCOPED_TRACE(c.what);
     AppState state;
     EXPECT_EQ(run_command(state, "answer", c.body), c.reply);
-    EXPECT_EQ(messages(state), c.logged);
+    EXPECT_EQ(logged_messages(state), c.logged);
   }
 }
 
@@ -199,7 +192,7 @@ TEST(RunCommand, AbortedWhileHoldingTheSession) {
     return nlohmann::ordered_json((*held)->settings.workdays);
   });
   EXPECT_EQ(next, std::string("[true,true,false,false,false,false,false]"));
-  EXPECT_EQ(messages(state), (std::vector<std::string>{"set_workdays failed: half done"}));
+  EXPECT_EQ(logged_messages(state), (std::vector<std::string>{"set_workdays failed: half done"}));
 }
 
 TEST(RunCommand, AbortedWhileHoldingTheLog) {
@@ -213,7 +206,7 @@ TEST(RunCommand, AbortedWhileHoldingTheLog) {
   // takes nothing more, not even the failure's own line.
   EXPECT_EQ(reply, std::unexpected(std::string(kCommandFailedText)));
   log_line(state, "after");
-  EXPECT_EQ(messages(state), (std::vector<std::string>{"before"}));
+  EXPECT_EQ(logged_messages(state), (std::vector<std::string>{"before"}));
 }
 
 // ---------------------------------------------------------------------------

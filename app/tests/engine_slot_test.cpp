@@ -9,48 +9,23 @@
 #include <string>
 
 #include "app_state.h"
+#include "fake_matcher.h"
 
 namespace kestrova {
 namespace {
 
-// An engine with no opinion that says it is available.
-class QuietEngine final : public SmartMatcher {
- public:
-  Verdict judge_same_person(std::string_view, std::string_view,
-                            std::span<const std::string>) const override {
-    return Verdict::NoOpinion;
-  }
-  Verdict judge_same_site(std::string_view, std::string_view,
-                          std::span<const std::string>) const override {
-    return Verdict::NoOpinion;
-  }
-  std::optional<std::string> guess_cell_meaning(std::string_view, std::string_view,
-                                                std::span<const std::string>) const override {
-    return std::nullopt;
-  }
-  std::optional<std::string> guess_column_role(std::string_view,
-                                               std::span<const std::string>) const override {
-    return std::nullopt;
-  }
-  std::optional<std::vector<FreeTextEntry>> read_free_text(
-      std::string_view, std::span<const std::string>, std::span<const std::string>) const override {
-    return std::nullopt;
-  }
-  bool is_available() const override { return true; }
-};
-
 TEST(EngineSlot, FilledOnce) {
   ASSERT_EQ(loaded_engine(), nullptr);
-  auto engine = std::make_unique<QuietEngine>();
+  auto engine = std::make_unique<FakeMatcher>();
   const SmartMatcher* address = engine.get();
   EXPECT_TRUE(fill_engine_slot(std::move(engine)));
   EXPECT_EQ(loaded_engine(), address);
-  EXPECT_FALSE(fill_engine_slot(std::make_unique<QuietEngine>()));
+  EXPECT_FALSE(fill_engine_slot(std::make_unique<FakeMatcher>()));
   EXPECT_EQ(loaded_engine(), address);
 }
 
 TEST(EngineSlot, RefreshStartsTheModelPass) {
-  if (!loaded_engine()) fill_engine_slot(std::make_unique<QuietEngine>());
+  if (!loaded_engine()) fill_engine_slot(std::make_unique<FakeMatcher>());
   static AppState state;  // the model-pass thread may outlive this test's frame
   Session session;
   session.source = FileSource{"week.csv", {}};

@@ -7,24 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "app_test_support.h"
+
 namespace kestrova {
 namespace {
-
-// What the page was sent: event names and payloads.
-struct Sent {
-  std::vector<std::pair<std::string, std::string>> events;
-  EmitEvent emit() {
-    return [this](std::string_view name, std::string payload) {
-      events.emplace_back(std::string(name), std::move(payload));
-    };
-  }
-};
-
-std::vector<std::string> messages(AppState& state) {
-  std::vector<std::string> out;
-  for (const std::string& line : Guard(state.log)->lines) out.push_back(line.substr(12));
-  return out;
-}
 
 const std::string kModelPayload = "\"I'll ask you about any name or site I'm unsure of\"";
 
@@ -65,10 +51,10 @@ TEST(ModelStatus, ABrokenRecordReadsOff) {
 
 TEST(SetupModelStatus, NormalStartAnnouncesOff) {
   AppState state;
-  Sent sent;
+  SentEvents sent;
   setup_model_status(state, sent.emit());
   EXPECT_EQ(current_model_status(), no_model_status());
-  EXPECT_EQ(messages(state), (std::vector<std::string>{"model: Off"}));
+  EXPECT_EQ(logged_messages(state), (std::vector<std::string>{"model: Off"}));
   // No session is open at start-up: the "model" event and no report.
   EXPECT_EQ(sent.events,
             (std::vector<std::pair<std::string, std::string>>{{"model", kModelPayload}}));
@@ -79,10 +65,10 @@ TEST(SetupModelStatus, NothingInSelfTestMode) {
   set_model_status(ModelStatus{});
   AppState state;
   state.self_test.emplace();
-  Sent sent;
+  SentEvents sent;
   setup_model_status(state, sent.emit());
   EXPECT_EQ(current_model_status().state, ModelState::Loading);
-  EXPECT_TRUE(messages(state).empty());
+  EXPECT_TRUE(logged_messages(state).empty());
   EXPECT_TRUE(sent.events.empty());
 }
 
@@ -90,9 +76,9 @@ TEST(ReportModelStatus, PayloadDoesNotDependOnTheStatus) {
   for (ModelState s : {ModelState::Loading, ModelState::Ready, ModelState::Off}) {
     set_model_status({s, "detail not logged", std::nullopt, std::nullopt});
     AppState state;
-    Sent sent;
+    SentEvents sent;
     report_model_status(state, sent.emit());
-    EXPECT_EQ(messages(state),
+    EXPECT_EQ(logged_messages(state),
               (std::vector<std::string>{"model: " + std::string(model_state_name(s))}));
     ASSERT_EQ(sent.events.size(), 1u);
     EXPECT_EQ(sent.events[0].second, kModelPayload);
@@ -107,7 +93,7 @@ TEST(ReportModelStatus, RefreshesAnOpenSession) {
   *Guard(state.session) = session;
   EXPECT_EQ(refresh_report(state, nullptr).generation, 1u);
 
-  Sent sent;
+  SentEvents sent;
   report_model_status(state, sent.emit());
   ASSERT_EQ(sent.events.size(), 2u);
   EXPECT_EQ(sent.events[0].first, "model");
@@ -125,7 +111,7 @@ TEST(ReportModelStatus, ABrokenSessionIsNotRefreshed) {
     throw std::runtime_error("failed while holding the session");
   } catch (const std::runtime_error&) {
   }
-  Sent sent;
+  SentEvents sent;
   report_model_status(state, sent.emit());
   ASSERT_EQ(sent.events.size(), 1u);
   EXPECT_EQ(sent.events[0].first, "model");

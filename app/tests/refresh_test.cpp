@@ -8,25 +8,11 @@
 #include <vector>
 
 #include "app_state.h"
+#include "app_test_support.h"
 #include "example.h"
 
 namespace kestrova {
 namespace {
-
-struct Sent {
-  std::vector<std::pair<std::string, std::string>> events;
-  EmitEvent emit() {
-    return [this](std::string_view name, std::string payload) {
-      events.emplace_back(std::string(name), std::move(payload));
-    };
-  }
-};
-
-std::vector<std::string> messages(AppState& state) {
-  std::vector<std::string> out;
-  for (const std::string& line : Guard(state.log)->lines) out.push_back(line.substr(12));
-  return out;
-}
 
 Session empty_file_session() {
   Session session;
@@ -50,7 +36,7 @@ TEST(RefreshReport, GenerationsCountEveryRefresh) {
 
 TEST(RefreshReport, NoSessionShowsTheExampleAndKeepsNothing) {
   AppState state;
-  Sent sent;
+  SentEvents sent;
   const Report report = refresh_report(state, sent.emit());
 
   // The example week of the default settings, with the empty analysis.
@@ -63,7 +49,7 @@ TEST(RefreshReport, NoSessionShowsTheExampleAndKeepsNothing) {
   EXPECT_TRUE(report.days_off.empty());
   EXPECT_EQ(report.save_name, "Schedule check - week of 2026-10-05.xlsx");
 
-  EXPECT_TRUE(messages(state).empty());
+  EXPECT_TRUE(logged_messages(state).empty());
   EXPECT_TRUE(sent.events.empty());
   EXPECT_FALSE(Guard(state.session)->has_value());
   EXPECT_EQ(Guard(state.analysis)->generation, 0u);
@@ -73,7 +59,7 @@ TEST(RefreshReport, NoSessionShowsTheExampleAndKeepsNothing) {
 TEST(RefreshReport, AReadErrorIsStoredAndLogged) {
   AppState state;
   open(state, empty_file_session());
-  Sent sent;
+  SentEvents sent;
   const Report report = refresh_report(state, sent.emit());
 
   EXPECT_EQ(report.error, "That file is empty.");
@@ -85,7 +71,7 @@ TEST(RefreshReport, AReadErrorIsStoredAndLogged) {
     EXPECT_EQ(stored->generation, 1u);
     EXPECT_EQ(stored->analysis.error, ReadError::EmptyFile);
   }
-  const std::vector<std::string> logged = messages(state);
+  const std::vector<std::string> logged = logged_messages(state);
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_TRUE(
       std::regex_match(logged[0], std::regex(R"(rules: 0 findings, 0 questions in \d+ ms)")))
@@ -100,12 +86,12 @@ TEST(RunModelPass, LandsOnlyWhileCurrent) {
     refresh_report(state, nullptr);
     if (!current) state.generation.fetch_add(1);  // a newer refresh has begun
 
-    Sent sent;
+    SentEvents sent;
     Session changed = empty_file_session();
     std::get<FileSource>(changed.source).name = "model.csv";
     run_model_pass({&state, sent.emit(), std::move(changed), 1});
 
-    const std::vector<std::string> logged = messages(state);
+    const std::vector<std::string> logged = logged_messages(state);
     Guard stored(state.analysis);
     if (!current) {
       EXPECT_EQ(logged.size(), 1u);  // the refresh's line only
