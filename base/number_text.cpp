@@ -51,7 +51,42 @@ std::string positional(T v) {
 
 }  // namespace
 
-std::string shortest_decimal(double v) { return positional(v); }
-std::string shortest_decimal(float v) { return positional(v); }
+std::string shortest_decimal(double v) {
+  return positional(v);
+}
+std::string shortest_decimal(float v) {
+  return positional(v);
+}
+
+std::optional<double> decimal_number(std::string_view text) {
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    return i - start;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t mantissa_digits = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa_digits += digits();
+  }
+  if (mantissa_digits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+
+  // from_chars takes no leading '+'.
+  const std::string_view unsigned_text = text.front() == '+' ? text.substr(1) : text;
+  double value = 0;
+  const auto [end, ec] =
+      std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), value);
+  if (ec != std::errc{} || end != unsigned_text.data() + unsigned_text.size()) return std::nan("");
+  return value;
+}
 
 }  // namespace kestrova

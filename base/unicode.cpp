@@ -1,5 +1,7 @@
 #include "base/unicode.h"
 
+#include <unicode/casemap.h>
+#include <unicode/edits.h>
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
 #include <unicode/unorm2.h>
@@ -104,6 +106,95 @@ std::string to_lower(std::string_view text) {
   if (U_FAILURE(err)) return std::string(text);
   out.resize(static_cast<std::size_t>(n));
   return out;
+}
+
+namespace {
+
+// Appends the lowered piece, which starts at source offset base, and its
+// offsets. False when the case mapping failed.
+bool append_lowered_piece(LoweredText& out, std::string_view piece, std::size_t base) {
+  bool ascii = true;
+  for (unsigned char b : piece) ascii = ascii && b < 0x80;
+  const std::size_t at = out.text.size();
+  if (ascii) {
+    out.text.resize(at + piece.size());
+    out.source.resize(at + piece.size());
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      const char b = piece[i];
+      out.text[at + i] = (b >= 'A' && b <= 'Z') ? static_cast<char>(b + 32) : b;
+      out.source[at + i] = base + i;
+    }
+    return true;
+  }
+  icu::Edits edits;
+  UErrorCode err = U_ZERO_ERROR;
+  // The same mapping as to_lower: root locale, no options.
+  auto lower = [&](std::size_t capacity) {
+    out.text.resize(at + capacity);
+    return icu::CaseMap::utf8ToLower("", 0, piece.data(), static_cast<int32_t>(piece.size()),
+                                     out.text.data() + at, static_cast<int32_t>(capacity), &edits,
+                                     err);
+  };
+  int32_t n = lower(piece.size() * 3 + 8);
+  if (err == U_BUFFER_OVERFLOW_ERROR) {
+    err = U_ZERO_ERROR;
+    edits.reset();
+    n = lower(static_cast<std::size_t>(n));
+  }
+  if (U_FAILURE(err)) return false;
+  out.text.resize(at + static_cast<std::size_t>(n));
+  out.source.resize(out.text.size(), std::nullopt);
+  auto it = edits.getFineIterator();
+  while (it.next(err)) {
+    const auto src = base + static_cast<std::size_t>(it.sourceIndex());
+    const auto dst = at + static_cast<std::size_t>(it.destinationIndex());
+    if (it.hasChange()) {
+      out.source[dst] = src;
+    } else {
+      // An unchanged span maps byte for byte.
+      for (int32_t k = 0; k < it.oldLength(); ++k) out.source[dst + k] = src + k;
+    }
+  }
+  return true;
+}
+
+bool is_ascii_space(char b) {
+  return b == ' ' || (b >= 0x09 && b <= 0x0D);
+}
+
+}  // namespace
+
+LoweredText to_lower_mapped(std::string_view text) {
+  LoweredText out;
+  to_lower_mapped(text, out);
+  return out;
+}
+
+void to_lower_mapped(std::string_view text, LoweredText& out) {
+  out.text.clear();
+  out.source.clear();
+  out.text.reserve(text.size());
+  out.source.reserve(text.size() + 1);
+  // Lower-casing depends on context only through the final sigma, whose
+  // context never reaches across white space: the pieces between ASCII white
+  // space are lowered one by one, and most of them are ASCII.
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = begin;
+    while (end < text.size() && !is_ascii_space(text[end])) ++end;
+    if (!append_lowered_piece(out, text.substr(begin, end - begin), begin)) {
+      out.text.assign(text);
+      out.source.resize(text.size() + 1);
+      for (std::size_t i = 0; i <= text.size(); ++i) out.source[i] = i;
+      return;
+    }
+    for (; end < text.size() && is_ascii_space(text[end]); ++end) {
+      out.source.push_back(end);
+      out.text.push_back(text[end]);
+    }
+    begin = end;
+  }
+  out.source.push_back(text.size());
 }
 
 }  // namespace kestrova

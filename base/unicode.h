@@ -1,6 +1,9 @@
 #pragma once
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrova {
 
@@ -17,5 +20,19 @@ void append_decomposed_without_marks(std::string& out, char32_t c);
 
 // The default full lower-case mapping, with the final-sigma context rule.
 std::string to_lower(std::string_view text);
+
+// to_lower's text together with the way back to the source. source has one
+// entry per byte offset of text, 0 to text.size(): the source offset that
+// offset stands for, or none inside the output of one source character whose
+// mapping changed it ("İ" becomes "i" and U+0307: the offset between the two
+// has no source offset). A span of text whose two ends both have a source
+// offset is the lowered form of that source span.
+struct LoweredText {
+  std::string text;
+  std::vector<std::optional<std::size_t>> source;
+};
+LoweredText to_lower_mapped(std::string_view text);
+// The same into out, reusing its storage.
+void to_lower_mapped(std::string_view text, LoweredText& out);
 
 }  // namespace kestrova

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "base/date.h"
 #include "base/error.h"
@@ -20,8 +22,8 @@ TEST(Regex, AnchorsAreTheEndsOfTheTextOnly) {
 }
 
 TEST(Regex, ClassesAreUnicodeAware) {
-  EXPECT_TRUE(Regex(R"(^\d$)").is_match("\u0663"));        // Arabic-Indic three
-  EXPECT_TRUE(Regex(R"(^a\sb$)").is_match("a\u00A0b"));     // no-break space
+  EXPECT_TRUE(Regex(R"(^\d$)").is_match("\u0663"));      // Arabic-Indic three
+  EXPECT_TRUE(Regex(R"(^a\sb$)").is_match("a\u00A0b"));  // no-break space
   EXPECT_TRUE(Regex(R"(^\w+$)").is_match("Peña"));
   EXPECT_TRUE(Regex(R"((?i)^inés$)").is_match("INÉS"));
   EXPECT_TRUE(Regex(R"(\bjuan\b)").is_match("señor juan"));
@@ -51,8 +53,7 @@ TEST(Regex, VerboseModeIgnoresSpacesAndComments) {
 }
 
 TEST(Regex, NonOverlappingMatches) {
-  EXPECT_EQ(Regex(R"(\d+)").find_all("7-15, 9"),
-            (std::vector<Span>{{0, 1}, {2, 4}, {6, 7}}));
+  EXPECT_EQ(Regex(R"(\d+)").find_all("7-15, 9"), (std::vector<Span>{{0, 1}, {2, 4}, {6, 7}}));
   // An empty match right after a match is skipped.
   EXPECT_EQ(Regex("a*").find_all("aab"), (std::vector<Span>{{0, 2}, {3, 3}}));
   EXPECT_EQ(Regex("x*").find_all("é").size(), 2u);  // at 0 and at 2, never inside "é"
@@ -91,6 +92,36 @@ TEST(Unicode, LowerCaseIsFullWithFinalSigma) {
   EXPECT_EQ(to_lower("ΣΑ"), "σα");
   EXPECT_EQ(to_lower("İ"), "i\u0307");  // full mapping: two characters
   EXPECT_EQ(to_lower("Straße ABC"), "straße abc");
+}
+
+TEST(Unicode, LowerCaseMappedBackToTheSource) {
+  using Offsets = std::vector<std::optional<std::size_t>>;
+  const auto none = std::nullopt;
+  const struct {
+    std::string_view what;
+    std::string_view text;
+    std::string_view lowered;
+    Offsets source;
+  } cases[] = {
+      {"empty", "", "", {0}},
+      {"ascii", "aB", "ab", {0, 1, 2}},
+      {"same length", "\u00C9a", "\u00E9a", {0, none, 2, 3}},
+      {"longer", "\u0130x", "i\u0307x", {0, none, none, 2, 3}},
+      {"shorter", "\u1E9Ex", "\u00DFx", {0, none, 3, 4}},  // capital sharp s: 3 bytes to 2
+      {"final sigma", "\u039F\u03A3", "\u03BF\u03C2", {0, none, 2, none, 4}},
+      {"invalid byte kept", "A\xFF", "a\xFF", {0, 1, 2}},
+      {"pieces between spaces",
+       "\u03A3A \u0130 \u039F\u03A3\tB",
+       "\u03C3a i\u0307 \u03BF\u03C2\tb",
+       {0, none, 2, 3, 4, none, none, 6, 7, none, 9, none, 11, 12, 13}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LoweredText lowered = to_lower_mapped(c.text);
+    EXPECT_EQ(lowered.text, c.lowered);
+    EXPECT_EQ(lowered.text, to_lower(c.text));
+    EXPECT_EQ(lowered.source, c.source);
+  }
 }
 
 TEST(Date, CalendarArithmetic) {
@@ -163,6 +194,43 @@ TEST(NumberText, ShortestPositional) {
   EXPECT_EQ(shortest_decimal(8.5f), "8.5");
   EXPECT_EQ(shortest_decimal(20.0f), "20");
   EXPECT_EQ(shortest_decimal(0.1f), "0.1");
+}
+
+TEST(NumberText, DecimalNumberAcceptsOnlyPlainDecimalText) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+  };
+  for (const Case& c : std::vector<Case>{{"12", 12},
+                                         {"3.5", 3.5},
+                                         {".5", 0.5},
+                                         {"12.", 12},
+                                         {"+4", 4},
+                                         {"-2.25", -2.25},
+                                         {"1e3", 1000},
+                                         {"1E+2", 100},
+                                         {"5e-1", 0.5},
+                                         {"", std::nullopt},
+                                         {".", std::nullopt},
+                                         {"+", std::nullopt},
+                                         {"1e", std::nullopt},
+                                         {"e5", std::nullopt},
+                                         {" 12", std::nullopt},
+                                         {"12 ", std::nullopt},
+                                         {"0x1A", std::nullopt},
+                                         {"nan", std::nullopt},
+                                         {"Nan", std::nullopt},
+                                         {"inf", std::nullopt},
+                                         {"infinity", std::nullopt},
+                                         {"#12", std::nullopt},
+                                         {"12b", std::nullopt},
+                                         {"1,000", std::nullopt}}) {
+    EXPECT_EQ(decimal_number(c.text), c.value) << "'" << c.text << "'";
+  }
+  // Out of a double's range: still a number, with no finite value.
+  const auto huge = decimal_number("1e999");
+  ASSERT_TRUE(huge.has_value());
+  EXPECT_TRUE(std::isnan(*huge));
 }
 
 }  // namespace

@@ -166,10 +166,6 @@ bool has_year(const ParsedDate& date) {
   return std::holds_alternative<Serial>(date) || year_of(date).has_value();
 }
 
-bool is_weekday_kind(const ParsedDate& date) {
-  return std::holds_alternative<WeekdayOnly>(date) || std::holds_alternative<DayCode>(date);
-}
-
 // The weekdays a day code stands for.
 std::vector<Weekday> code_weekdays(std::uint8_t code) {
   switch (code) {
@@ -225,6 +221,10 @@ std::int64_t span_days(const std::vector<Date>& dates) {
 }
 
 }  // namespace
+
+bool is_weekday_kind(const ParsedDate& date) {
+  return std::holds_alternative<WeekdayOnly>(date) || std::holds_alternative<DayCode>(date);
+}
 
 std::optional<std::int32_t> parse_year(std::string_view text) {
   std::string_view digits = text;

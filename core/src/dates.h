@@ -84,6 +84,8 @@ std::optional<std::vector<Date>> resolve_header_dates(std::span<const ParsedDate
 // next year where the neighbouring dates have turned the year.
 std::optional<std::vector<Date>> fix_year_wrap(std::span<const ParsedDate> run, Date reference,
                                                bool day_first);
+// A weekday word alone or a day code: a date with no day of the month.
+bool is_weekday_kind(const ParsedDate& date);
 // The weekday of every header of a run of weekday words and day codes.
 std::optional<std::vector<Weekday>> resolve_weekday_run(std::span<const ParsedDate> run);
 // Each weekday placed within the seven days that begin on week_start, in the

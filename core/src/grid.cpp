@@ -1,11 +1,11 @@
 #include "grid.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <unordered_map>
 
 #include "base/error.h"
+#include "base/number_text.h"
 #include "text.h"
 
 namespace kestrova {
@@ -23,41 +23,6 @@ std::optional<ParsedDate> serial_date(double number) {
     return std::nullopt;
   }
   return Serial{static_cast<std::int64_t>(number)};
-}
-
-bool is_ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// A decimal floating-point number: optional sign, digits with an optional
-// fraction, optional exponent. The value is NaN when it is out of range.
-std::optional<double> decimal_number(std::string_view text) {
-  std::size_t i = 0;
-  const auto digits = [&] {
-    const std::size_t start = i;
-    while (i < text.size() && is_ascii_digit(text[i])) ++i;
-    return i - start;
-  };
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t mantissa_digits = digits();
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    mantissa_digits += digits();
-  }
-  if (mantissa_digits == 0) return std::nullopt;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (digits() == 0) return std::nullopt;
-  }
-  if (i != text.size()) return std::nullopt;
-
-  const std::string_view unsigned_text = text.front() == '+' ? text.substr(1) : text;
-  double value = 0;
-  const auto [end, ec] =
-      std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), value);
-  if (ec != std::errc{} || end != unsigned_text.data() + unsigned_text.size()) return std::nan("");
-  return value;
 }
 
 std::optional<ParsedDate> cell_date(const Cell& cell) {
@@ -314,8 +279,23 @@ bool cells_adjacent(const Grid& grid, std::size_t row, std::size_t first_col,
 }
 
 std::string_view cell_text(const Grid& grid, std::size_t row, std::size_t col) {
-  if (row >= grid.cells.size() || col >= grid.cells[row].size()) return {};
-  return grid.cells[row][col].text;
+  return grid_cell(grid, row, col).text;
+}
+
+const Cell& grid_cell(const Grid& grid, std::size_t row, std::size_t col) {
+  static const Cell empty;
+  if (row >= grid.cells.size() || col >= grid.cells[row].size()) return empty;
+  return grid.cells[row][col];
+}
+
+const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row, std::size_t col) {
+  static const std::optional<ParsedDate> none;
+  if (row >= grid.dates.size() || col >= grid.dates[row].size()) return none;
+  return grid.dates[row][col];
+}
+
+bool is_filled(const Grid& grid, std::size_t row, std::size_t col) {
+  return !is_blank_cell(grid_cell(grid, row, col));
 }
 
 }  // namespace kestrova

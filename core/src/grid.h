@@ -62,5 +62,13 @@ bool cells_adjacent(const Grid& grid, std::size_t row, std::size_t first_col,
 SheetPosition source_position(const Grid& grid, std::size_t row, std::size_t col);
 // The cell's text; empty beyond the grid.
 std::string_view cell_text(const Grid& grid, std::size_t row, std::size_t col);
+// The cell at a grid position; an Empty cell beyond the grid or past the end of
+// a short row. The reference lives as long as the grid (or the program).
+const Cell& grid_cell(const Grid& grid, std::size_t row, std::size_t col);
+// The date a grid cell expresses; none beyond the grid or a short row.
+const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row, std::size_t col);
+// A filled cell: not Empty and not only white space (what filled_counts
+// counts). False beyond the grid.
+bool is_filled(const Grid& grid, std::size_t row, std::size_t col);
 
 }  // namespace kestrova

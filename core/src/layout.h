@@ -41,6 +41,10 @@ std::uint8_t layout_family(LayoutKind kind);
 // The enumerators' names ("LongList", "Stacked", ...).
 std::string_view layout_kind_name(LayoutKind kind);
 std::string_view block_arrangement_name(BlockArrangement arrangement);
+// The diagnostics form of a reading's layout and arrangement: "None" when
+// absent, else "Some(" + the enumerator's name + ")".
+std::string debug_form(std::optional<LayoutKind> kind);
+std::string debug_form(std::optional<BlockArrangement> arrangement);
 
 // Where an assignment came from: the cell's row and column in the sheet as the
 // source reader delivered it (also when the reader worked on the transposed
@@ -93,7 +97,7 @@ struct SheetReading {
   std::vector<Question> questions;
   std::vector<std::string> notes;
   std::vector<Column> columns;
-  std::vector<std::string> layout_options;  // set only on the kept reading
+  std::vector<std::string> layout_options;         // set only on the kept reading
   std::optional<std::vector<std::string>> roster;  // set only on the kept reading
   std::set<Date> dates;
   std::uint64_t read = 0;    // units the reader used

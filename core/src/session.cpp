@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
+#include "base/overloaded.h"
 #include "base/unicode.h"
 #include "text.h"
 
 namespace kestrova {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 // A text as it stands in a subject key: spaces collapsed, lower case, accents kept.
 std::string normal_form(std::string_view text) {

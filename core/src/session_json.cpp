@@ -7,16 +7,12 @@
 
 #include "base/base64.h"
 #include "base/error.h"
+#include "base/overloaded.h"
 #include "session.h"
 
 namespace kestrova {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 using OrderedJson = nlohmann::ordered_json;
 

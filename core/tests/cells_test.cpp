@@ -2,36 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "classify.h"
 #include "test_files.h"
+#include "test_values.h"
 
 namespace kestrova {
 namespace {
 
-std::string hhmm(Minutes m) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02u:%02u", m / 60u, m % 60u);
-  return buf;
-}
-
-std::string show_time(const TimePair& t) { return hhmm(t.first) + "-" + hhmm(t.second); }
-
-const char* part_name(PartOfDay p) {
-  switch (p) {
-    case PartOfDay::Morning:
-      return "Morning";
-    case PartOfDay::Afternoon:
-      return "Afternoon";
-    case PartOfDay::HalfDay:
-      return "HalfDay";
-  }
-  return "?";
-}
+using testing::hhmm;
+using testing::part_name;
+using testing::show_time;
 
 std::string status_part_name(std::optional<PartOfDay> part) {
   return part ? part_name(*part) : "whole";
@@ -223,12 +207,12 @@ TEST(ParseCell, ExampleWeekExport) {
   for (std::size_t r = 1; r < rows.size(); ++r) {
     EXPECT_EQ(describe(parse_cell(rows[r][0], PEOPLE)), "{" + rows[r][0] + "}");
   }
-  const std::vector<std::string> martin = {
-      "{Oak Ridge Apts}", "{Oak Ridge Apts}", "status=PTO/whole",
-      "{Oak Ridge Apts} status=PTO/whole", "{Oak Ridge Apts}"};
-  const std::vector<std::string> richard = {
-      "{1420 Johnson St}", "{1420 Johnson St}", "{1420 Johnson St}{Smith remodel}",
-      "{Smith remodel}", "{1420 Johnson Street}"};
+  const std::vector<std::string> martin = {"{Oak Ridge Apts}", "{Oak Ridge Apts}",
+                                           "status=PTO/whole", "{Oak Ridge Apts} status=PTO/whole",
+                                           "{Oak Ridge Apts}"};
+  const std::vector<std::string> richard = {"{1420 Johnson St}", "{1420 Johnson St}",
+                                            "{1420 Johnson St}{Smith remodel}", "{Smith remodel}",
+                                            "{1420 Johnson Street}"};
   const std::vector<std::string> rick = {"", "", "", "{Parker kitchen}", ""};
   for (std::size_t c = 0; c < 5; ++c) {
     EXPECT_EQ(describe(parse_cell(rows[3][c + 1], JOBS)), martin[c]) << rows[3][c + 1];

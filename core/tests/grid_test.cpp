@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "test_files.h"
+#include "test_values.h"
 
 namespace kestrova {
 namespace {
@@ -17,18 +18,7 @@ namespace {
 using std::nullopt;
 using Texts = std::vector<std::vector<std::string>>;
 
-// A sheet of text cells; "" is an Empty cell.
-Sheet sheet_of(const Texts& rows, std::vector<MergedRange> merged = {}) {
-  Sheet sheet;
-  sheet.name = "Week";
-  for (const auto& texts : rows) {
-    Row row;
-    for (const auto& t : texts) row.push_back(Cell::from_text(t));
-    sheet.rows.push_back(std::move(row));
-  }
-  sheet.merged = std::move(merged);
-  return sheet;
-}
+using testing::sheet_of;
 
 Texts texts_of(const Grid& grid) {
   Texts out;
@@ -368,6 +358,24 @@ TEST(GridPositions, OutsideTheGridIsACheckedFailure) {
   EXPECT_EQ(cell_text(g, 2, 0), "");
   EXPECT_EQ(cell_text(g, 0, 2), "");
   EXPECT_EQ(cell_text(empty, 0, 0), "");
+}
+
+TEST(GridPositions, AccessorsReadPastAShortRowAsAnEmptyCell) {
+  // A grid made by hand may have rows shorter than its width and fewer date rows.
+  Grid g;
+  g.row_map = {0, 1};
+  g.col_map = {0, 1, 2};
+  g.cells = {{Cell::from_text("Ann"), Cell::from_text(" "), Cell::from_text("10/12")}, {}};
+  g.dates = {{std::nullopt, std::nullopt, parse_date("10/12")}};
+  EXPECT_TRUE(is_filled(g, 0, 0));
+  EXPECT_FALSE(is_filled(g, 0, 1));  // white space only
+  EXPECT_FALSE(is_filled(g, 1, 0));  // past the end of the short row
+  EXPECT_FALSE(is_filled(g, 5, 5));
+  EXPECT_EQ(grid_cell(g, 1, 2).kind, CellKind::Empty);
+  EXPECT_EQ(grid_cell(g, 1, 2).text, "");
+  EXPECT_EQ(grid_date(g, 0, 2), parse_date("10/12"));
+  EXPECT_EQ(grid_date(g, 1, 2), std::nullopt);  // no date row at all
+  EXPECT_EQ(grid_date(g, 0, 9), std::nullopt);
 }
 
 TEST(BuildGrid, ExampleWeekFile) {

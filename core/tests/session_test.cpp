@@ -9,13 +9,12 @@
 
 #include "base/error.h"
 #include "test_files.h"
+#include "test_values.h"
 
 namespace kestrova {
 namespace {
 
-Date ymd(int y, int m, int d) {
-  return *Date::from_ymd(y, m, d);
-}
+using testing::ymd;
 
 // ---------------------------------------------------------------------------
 // Subject keys and answers
@@ -120,10 +119,11 @@ TEST(Questions, FindQuestionComparesEveryField) {
 }
 
 TEST(Questions, ChipQuestion) {
-  EXPECT_EQ(chip_question(Chip{"Rick K", "Richard Keller", ChipKind::Person, MatchReason::Nickname}),
-            Question(SamePerson{"Rick K", "Richard Keller"}));
-  EXPECT_EQ(chip_question(
-                Chip{"1420 Johnson Street", "1420 Johnson St", ChipKind::Job, MatchReason::Address}),
+  EXPECT_EQ(
+      chip_question(Chip{"Rick K", "Richard Keller", ChipKind::Person, MatchReason::Nickname}),
+      Question(SamePerson{"Rick K", "Richard Keller"}));
+  EXPECT_EQ(chip_question(Chip{"1420 Johnson Street", "1420 Johnson St", ChipKind::Job,
+                               MatchReason::Address}),
             Question(SameSite{"1420 Johnson Street", "1420 Johnson St"}));
 }
 

@@ -1,0 +1,444 @@
+#include "platform/save.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kCannotWrite =
+    "That folder can't be written to. Choose another place, such as Documents.";
+
+// A fresh folder in the system's temporary folder, removed with everything in
+// it (whatever its permissions were set to) at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string templ = (fs::temp_directory_path() / "kestrova-save-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = templ;
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (const auto& entry : fs::recursive_directory_iterator(path_, ec)) {
+      if (entry.is_directory(ec) && !entry.is_symlink(ec)) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+      }
+    }
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// The names in a folder, sorted, joined by ",".
+std::string listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const auto& name : names) out += (out.empty() ? "" : ",") + name;
+  return out;
+}
+
+std::string outcome(const std::expected<void, std::string>& result) {
+  return result ? "saved" : result.error();
+}
+
+std::string temp_name(std::string_view name) {
+  return "." + std::string(name) + "." + std::to_string(::getpid()) + ".saving";
+}
+
+// ---------------------------------------------------------------------------
+// Cases that need another process: no capabilities, a file-size limit or a
+// mount of their own. The body runs in a forked child and reports lines of
+// text; a first line "skip: why" skips the test.
+
+std::vector<std::string> in_child(const std::function<std::vector<std::string>()>& body) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {"pipe failed"};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    std::string out;
+    for (const auto& line : body()) out += line + "\n";
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::write(pipe_fds[1], out.data() + done, out.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(pipe_fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) return {"child ended by signal " + std::to_string(WTERMSIG(status))};
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+#define SKIP_IF_CHILD_SKIPPED(lines)                          \
+  if (!(lines).empty() && (lines)[0].starts_with("skip: ")) { \
+    GTEST_SKIP() << (lines)[0].substr(6);                     \
+  }
+
+// Drops every capability, so that even root meets the folder's permissions.
+bool drop_capabilities() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+bool write_proc(const char* file, const std::string& text) {
+  const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return ok;
+}
+
+// Mounts a tmpfs of its own on folder, seen by this process only. Root uses a
+// mount namespace; any other user needs an unprivileged user namespace.
+std::string mount_private_tmpfs(const fs::path& folder, unsigned long flags,
+                                const std::string& options) {
+  if (::geteuid() == 0) {
+    if (::unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace";
+  } else {
+    const std::string uid = std::to_string(::geteuid());
+    const std::string gid = std::to_string(::getegid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "skip: no user namespace";
+    if (!write_proc("/proc/self/setgroups", "deny") ||
+        !write_proc("/proc/self/uid_map", "0 " + uid + " 1") ||
+        !write_proc("/proc/self/gid_map", "0 " + gid + " 1")) {
+      return "skip: user namespace maps refused";
+    }
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return "skip: mounts cannot be made private";
+  }
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", flags, options.c_str()) != 0) {
+    return "skip: tmpfs cannot be mounted";
+  }
+  return "";
+}
+
+// ---------------------------------------------------------------------------
+// Error sentences
+
+TEST(SaveErrors, OneSentencePerKind) {
+  const struct {
+    FileError error;
+    std::string_view sentence;
+  } cases[] = {
+      {{ENOENT}, "That folder no longer exists."},
+      {{ENOTDIR}, "That folder no longer exists."},
+      {{EACCES}, kCannotWrite},
+      {{EPERM}, kCannotWrite},
+      {{EROFS}, kCannotWrite},
+      {{ENOSPC}, "The disk is full."},
+      {{EDQUOT}, "The disk is full."},
+      {{EXDEV}, "The file couldn't be saved (Invalid cross-device link (os error 18))."},
+      {{EISDIR}, "The file couldn't be saved (Is a directory (os error 21))."},
+      {{EBUSY}, "The file couldn't be saved (Device or resource busy (os error 16))."},
+      {{}, "The file couldn't be saved (failed to write whole buffer)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    EXPECT_EQ(save_error_message(c.error), c.sentence);
+  }
+  EXPECT_EQ(file_error_kind({EACCES}), FileErrorKind::PermissionDenied);
+  EXPECT_EQ(file_error_kind({EROFS}), FileErrorKind::ReadOnly);
+  EXPECT_EQ(file_error_kind({}), FileErrorKind::Other);
+}
+
+TEST(SaveErrors, WriteAndFlushReportsAFullDeviceAndCloses) {
+  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string bytes(10000, 'x');
+  const auto result = write_and_flush(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), fd);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(save_error_message(result.error()), "The disk is full.");
+  errno = 0;
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+  EXPECT_EQ(errno, EBADF);
+}
+
+// ---------------------------------------------------------------------------
+// The temporary file's name
+
+TEST(SavingPath, BesideTheTargetWithTheProcessId) {
+  const std::string pid = std::to_string(::getpid());
+  const struct {
+    std::string_view path;
+    std::string expected;
+  } cases[] = {
+      {"/jobs/week.xlsx", "/jobs/.week.xlsx." + pid + ".saving"},
+      {"week.xlsx", "./.week.xlsx." + pid + ".saving"},
+      {"jobs/Kestrova diagnostics.txt", "jobs/.Kestrova diagnostics.txt." + pid + ".saving"},
+      {"/jobs/..", "/jobs/.schedule-check." + pid + ".saving"},
+      {"/", "/.schedule-check." + pid + ".saving"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(saving_path(c.path).string(), c.expected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Saving for real in a temporary folder
+
+TEST(SaveAtomically, NewFileWithNothingLeftBeside) {
+  const TempDir dir;
+  const mode_t mask = ::umask(022);
+  EXPECT_EQ(outcome(save_atomically(dir / "week.xlsx", "PK\x03\x04 data")), "saved");
+  ::umask(mask);
+  EXPECT_EQ(read_file(dir / "week.xlsx"), "PK\x03\x04 data");
+  EXPECT_EQ(listing(dir.path()), "week.xlsx");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "week.xlsx").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(SaveAtomically, EmptyBytesGiveAnEmptyFile) {
+  const TempDir dir;
+  EXPECT_EQ(outcome(save_atomically(dir / "new.csv", "")), "saved");
+  write_file(dir / "old.csv", "a,b\n");
+  EXPECT_EQ(outcome(save_atomically(dir / "old.csv", "")), "saved");
+  EXPECT_TRUE(fs::exists(dir / "new.csv"));
+  EXPECT_EQ(fs::file_size(dir / "new.csv"), 0u);
+  EXPECT_EQ(fs::file_size(dir / "old.csv"), 0u);
+  EXPECT_EQ(listing(dir.path()), "new.csv,old.csv");
+}
+
+TEST(SaveAtomically, BareFileNameUsesTheCurrentFolder) {
+  const TempDir dir;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  // Something that is not ours under the temporary name shows which name and
+  // folder the save uses: it stops the save and stays as it was.
+  fs::create_directory(temp_name("week.xlsx"));
+  const std::string blocked = outcome(save_atomically("week.xlsx", "one"));
+  const bool left = fs::is_directory(temp_name("week.xlsx"));
+  fs::remove(temp_name("week.xlsx"));
+  const std::string saved = outcome(save_atomically("week.xlsx", "two"));
+  fs::current_path(before);
+
+  EXPECT_EQ(blocked, "The file couldn't be saved (File exists (os error 17)).");
+  EXPECT_TRUE(left);
+  EXPECT_EQ(saved, "saved");
+  EXPECT_EQ(read_file(dir / "week.xlsx"), "two");
+  EXPECT_EQ(listing(dir.path()), "week.xlsx");
+}
+
+TEST(SaveAtomically, ReplacesTheOldFileWholeByRename) {
+  const TempDir dir;
+  write_file(dir / "week.xlsx", "the old content");
+  // A reader that has the old file open keeps seeing it whole: the save never
+  // writes into it, the rename swaps in a new file.
+  std::ifstream old_reader(dir / "week.xlsx", std::ios::binary);
+  struct stat before {};
+  ASSERT_EQ(::stat((dir / "week.xlsx").c_str(), &before), 0);
+
+  EXPECT_EQ(outcome(save_atomically(dir / "week.xlsx", "new")), "saved");
+
+  EXPECT_EQ(read_file(dir / "week.xlsx"), "new");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old_reader), {}), "the old content");
+  struct stat after {};
+  ASSERT_EQ(::stat((dir / "week.xlsx").c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);
+  EXPECT_EQ(listing(dir.path()), "week.xlsx");
+}
+
+TEST(SaveAtomically, FailedRenameRemovesTheTemporaryFile) {
+  const TempDir dir;
+  fs::create_directory(dir / "week.xlsx");
+  write_file(dir / "week.xlsx" / "inside", "kept");
+  EXPECT_EQ(outcome(save_atomically(dir / "week.xlsx", "new")),
+            "The file couldn't be saved (Is a directory (os error 21)).");
+  EXPECT_EQ(read_file(dir / "week.xlsx" / "inside"), "kept");
+  EXPECT_EQ(listing(dir.path()), "week.xlsx");
+}
+
+TEST(SaveAtomically, MissingFolder) {
+  const TempDir dir;
+  fs::create_directory(dir / "gone");
+  fs::remove(dir / "gone");
+  write_file(dir / "a file", "x");
+  const struct {
+    fs::path path;
+    std::string_view what;
+  } cases[] = {
+      {dir / "gone" / "week.xlsx", "deleted since the dialog"},
+      {dir / "a file" / "week.xlsx", "a file where the folder was"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(outcome(save_atomically(c.path, "x")), "That folder no longer exists.");
+  }
+  EXPECT_EQ(listing(dir.path()), "a file");
+}
+
+TEST(SaveAtomically, PlantedLinkIsNotFollowed) {
+  const TempDir dir;
+  const TempDir elsewhere;
+  write_file(elsewhere / "victim", "precious");
+  write_file(dir / "week.xlsx", "old");
+  fs::create_symlink(elsewhere / "victim", dir / temp_name("week.xlsx"));
+
+  EXPECT_EQ(outcome(save_atomically(dir / "week.xlsx", "new")),
+            "The file couldn't be saved (File exists (os error 17)).");
+  EXPECT_EQ(read_file(elsewhere / "victim"), "precious");
+  EXPECT_EQ(read_file(dir / "week.xlsx"), "old");
+  EXPECT_TRUE(fs::is_symlink(dir / temp_name("week.xlsx")));  // not ours to remove
+
+  // A dangling link is refused the same way and nothing is created through it.
+  fs::remove(elsewhere / "victim");
+  EXPECT_EQ(outcome(save_atomically(dir / "week.xlsx", "new")),
+            "The file couldn't be saved (File exists (os error 17)).");
+  EXPECT_FALSE(fs::exists(elsewhere / "victim"));
+}
+
+TEST(SaveAtomically, LeftoverTemporaryFileOfOursIsReplaced) {
+  const TempDir dir;
+  write_file(dir / temp_name("week.xlsx"), "a leftover from a crash, longer than the new bytes");
+  EXPECT_EQ(outcome(save_atomically(dir / "week.xlsx", "new")), "saved");
+  EXPECT_EQ(read_file(dir / "week.xlsx"), "new");
+  EXPECT_EQ(listing(dir.path()), "week.xlsx");
+}
+
+// A folder that refuses new files while the target itself can be written.
+TEST(SaveAtomically, ReadOnlyFolderWritesTheTargetInPlace) {
+  const TempDir dir;
+  fs::create_directory(dir / "locked");
+  write_file(dir / "locked" / "week.xlsx", "old content, longer than the new");
+  fs::permissions(dir / "locked", fs::perms(0555));
+
+  const auto lines = in_child([&]() -> std::vector<std::string> {
+    if (!drop_capabilities()) return {"skip: capabilities cannot be dropped"};
+    if (::access((dir / "locked").c_str(), W_OK) == 0) {
+      return {"skip: the folder stays writable for this user"};
+    }
+    return {outcome(save_atomically(dir / "locked" / "week.xlsx", "new")),
+            outcome(save_atomically(dir / "locked" / "other.xlsx", "new"))};
+  });
+  SKIP_IF_CHILD_SKIPPED(lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"saved", std::string(kCannotWrite)}));
+  EXPECT_EQ(read_file(dir / "locked" / "week.xlsx"), "new");
+  EXPECT_EQ(listing(dir / "locked"), "week.xlsx");
+}
+
+// The in-place write stops half-way (a file-size limit here): the target gets
+// its earlier content back.
+TEST(SaveAtomically, FailedInPlaceWriteKeepsTheOldContent) {
+  const TempDir dir;
+  fs::create_directory(dir / "locked");
+  const std::string old(40, 'o');
+  write_file(dir / "locked" / "week.xlsx", old);
+  fs::permissions(dir / "locked", fs::perms(0555));
+
+  const auto lines = in_child([&]() -> std::vector<std::string> {
+    if (!drop_capabilities()) return {"skip: capabilities cannot be dropped"};
+    if (::access((dir / "locked").c_str(), W_OK) == 0) {
+      return {"skip: the folder stays writable for this user"};
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return {"skip: no file-size limit"};
+    return {outcome(save_atomically(dir / "locked" / "week.xlsx", std::string(1000, 'n')))};
+  });
+  SKIP_IF_CHILD_SKIPPED(lines);
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{"The file couldn't be saved (File too large (os error 27))."}));
+  EXPECT_EQ(read_file(dir / "locked" / "week.xlsx"), old);
+  EXPECT_EQ(listing(dir / "locked"), "week.xlsx");
+}
+
+TEST(SaveAtomically, FullDisk) {
+  const TempDir dir;
+  fs::create_directory(dir / "small");
+  const auto lines = in_child([&]() -> std::vector<std::string> {
+    const std::string mounted = mount_private_tmpfs(dir / "small", 0, "size=64k,mode=755");
+    if (!mounted.empty()) return {mounted};
+    const fs::path folder = dir / "small";
+    const std::string big(1 << 20, 'x');
+    write_file(folder / "week.xlsx", "old");
+    std::vector<std::string> out;
+    // Through the temporary file.
+    out.push_back(outcome(save_atomically(folder / "week.xlsx", big)));
+    out.push_back(listing(folder));
+    out.push_back(read_file(folder / "week.xlsx"));
+    // In place, in a folder that refuses new files.
+    fs::permissions(folder, fs::perms(0555));
+    if (!drop_capabilities()) return {"skip: capabilities cannot be dropped"};
+    out.push_back(outcome(save_atomically(folder / "week.xlsx", big)));
+    out.push_back(listing(folder));
+    out.push_back(read_file(folder / "week.xlsx"));
+    return out;
+  });
+  SKIP_IF_CHILD_SKIPPED(lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"The disk is full.", "week.xlsx", "old",
+                                             "The disk is full.", "week.xlsx", "old"}));
+}
+
+TEST(SaveAtomically, WriteProtectedMedium) {
+  const TempDir dir;
+  fs::create_directory(dir / "medium");
+  const auto lines = in_child([&]() -> std::vector<std::string> {
+    const std::string mounted = mount_private_tmpfs(dir / "medium", MS_RDONLY, "size=64k");
+    if (!mounted.empty()) return {mounted};
+    return {outcome(save_atomically(dir / "medium" / "week.xlsx", "x")), listing(dir / "medium")};
+  });
+  SKIP_IF_CHILD_SKIPPED(lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{std::string(kCannotWrite), ""}));
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,51 @@
+#pragma once
+// The dates of grid cells and the weeks they fall in, as the layout readers
+// speak of them. The readers number the shapes of a written date 0 to 6; the
+// date parser gives a ParsedDate of five shapes. This file is the one place
+// where the two meet, together with the readers' rules for a week's start.
+//
+// Header runs: resolve_header_dates (dates.h) takes (run, week_start,
+// reference, day_first_hint). What the readers call a run's "reference date"
+// (the week a run of bare weekdays is placed in: a week heading's week, else
+// the default week) is its week_start; the settings' today is its reference,
+// from which years that are not written are chosen.
+#include <cstdint>
+#include <optional>
+
+#include "base/date.h"
+#include "dates.h"
+
+namespace kestrova {
+
+// The readers' numbering of a written date's shape. Code 3 (a full numeric date
+// with its year) has no shape of its own here: such dates, and dates stored as
+// spreadsheet dates, are MonthDay with a year, and every reader treats codes 2
+// and 3 alike.
+enum class DateKind : std::uint8_t {
+  PairWithoutYear = 0,  // NumericPair without a year ("10/12")
+  PairWithYear = 1,     // NumericPair with a year ("10/12/2026")
+  MonthDay = 2,         // a month word, an ISO date or a spreadsheet date
+  WeekdayOnly = 4,      // a weekday word alone ("Tue")
+  DayCode = 5,          // a one- or two-letter day code ("T", "Th")
+  Serial = 6,           // a spreadsheet day count from 1899-12-30
+};
+
+DateKind date_kind(const ParsedDate& date);
+
+// The weekday word written beside a date ("Mon 10/12", "Tuesday March 10");
+// none for a date without one and for the kinds that carry none.
+std::optional<Weekday> written_weekday(const ParsedDate& date);
+
+// The week start for a week heading's date: the Monday of the week that holds
+// it. Headings give a date as written ("Week of 10/12", "W/E 10/16" for a week
+// ending on Friday), and weeks run Monday to Sunday; every reader that takes
+// its week from a heading goes through this. At the calendar's very start,
+// where that Monday does not exist, the date itself.
+Date week_start_of(Date date);
+
+// The week a reader places bare weekdays in when no heading gives one: the
+// Monday of today's week, or the next Monday when today is a Saturday or a
+// Sunday. At the calendar's ends, the nearest Monday that exists (or today).
+Date default_week_start(Date today);
+
+}  // namespace kestrova

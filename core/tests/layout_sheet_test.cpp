@@ -1,0 +1,410 @@
+#include "layout_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "grid.h"
+#include "layout_dates.h"
+#include "read.h"
+#include "test_files.h"
+#include "test_values.h"
+
+namespace kestrova {
+
+// Readable failure output for the records compared below.
+void PrintTo(const Date& d, std::ostream* os) {
+  *os << d.format("%Y-%m-%d");
+}
+void PrintTo(const GridPos& p, std::ostream* os) {
+  *os << "(" << p.row << ", " << p.col << ")";
+}
+void PrintTo(const WeekHeading& h, std::ostream* os) {
+  *os << "(" << h.row << ", " << h.col << ") " << h.date.format("%Y-%m-%d");
+}
+void PrintTo(const CrewList& crew, std::ostream* os) {
+  *os << crew.name << ":";
+  for (const std::string& m : crew.members) *os << " [" << m << "]";
+}
+
+namespace {
+
+using Texts = std::vector<std::vector<std::string>>;
+using Positions = std::vector<GridPos>;
+// Crews as key -> (name, members), ordered for comparison.
+using Crews = std::map<std::string, CrewList>;
+
+using testing::ymd;
+
+const Date kToday = ymd(2026, 10, 10);
+const Answers kNoAnswers;
+const NoModel kNoModel;
+
+// Blank rows and columns vanish from the grid, as they do for a real file.
+Grid grid_of(const Texts& rows) {
+  return build_grid(testing::sheet_of(rows), 0);
+}
+
+Crews crews_of(const CrewMap& crews) {
+  return {crews.begin(), crews.end()};
+}
+
+Positions used_of(const SheetContext& ctx) {
+  Positions out(ctx.used_cells.begin(), ctx.used_cells.end());
+  std::sort(out.begin(), out.end(), [](const GridPos& a, const GridPos& b) {
+    return std::pair(a.row, a.col) < std::pair(b.row, b.col);
+  });
+  return out;
+}
+
+TEST(FindCrews, PlainScheduleHasNothingOfTheSheet) {
+  const Grid grid = grid_of({{"Name", "Mon", "Tue"},
+                             {"Rosa Vidal", "Oak St remodel", "Smith remodel"},
+                             {"Omar Quinn", "Smith remodel", "Off"}});
+  const SheetContext ctx = find_crews(grid, kToday, kNoAnswers, kNoModel);
+  EXPECT_TRUE(ctx.week_headings.empty());
+  EXPECT_TRUE(ctx.crews.empty());
+  EXPECT_TRUE(ctx.used_cells.empty());
+  EXPECT_FALSE(ctx.roster);
+  EXPECT_FALSE(ctx.day_first);
+  EXPECT_EQ(&ctx.grid, &grid);
+  EXPECT_EQ(ctx.today, kToday);
+}
+
+TEST(FindCrews, CrewForms) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    Crews crews;
+    Positions used;
+  };
+  const CrewList crew2{"Crew 2", {"Rosa Vidal", "Omar Quinn"}};
+  const CrewList crew1{"Crew 1", {"Rosa Vidal", "Omar Quinn"}};
+  const std::vector<Case> cases = {
+      {"label and members in one cell",
+       {{"Crew 2: Rosa Vidal, Omar Quinn"}},
+       {{"crew 2", crew2}},
+       {{0, 0}}},
+      {"nothing after the colon", {{"Crew 2:"}}, {}, {}},
+      {"a colon label with names beside it", {{"Crew 2:", "Rosa Vidal", "Omar Quinn"}}, {}, {}},
+      {"a member that is no person", {{"Crew 2: Oak St remodel"}}, {}, {}},
+      {"no entries after the colon: used, no crew", {{"Crew 2: TBD"}}, {}, {{0, 0}}},
+      {"the first list under a name wins",
+       {{"Crew A: Rosa Vidal"}, {"crew a: Omar Quinn"}},
+       {{"crew a", {"Crew A", {"Rosa Vidal"}}}},
+       {{0, 0}, {1, 0}}},
+      {"one name beside a label is not enough", {{"Crew 1", "Rosa Vidal"}}, {}, {}},
+      {"one name beside a label under a crew header",
+       {{"Crews", ""}, {"Crew 1", "Rosa Vidal"}},
+       {{"crew 1", {"Crew 1", {"Rosa Vidal"}}}},
+       {{1, 0}, {1, 1}}},
+      {"a crew header three rows up still counts",
+       {{"Crews", "", ""}, {"", "x", "y"}, {"", "x", "y"}, {"Crew 1", "Rosa Vidal", ""}},
+       {{"crew 1", {"Crew 1", {"Rosa Vidal"}}}},
+       {{3, 0}, {3, 1}}},
+      {"a crew header four rows up does not",
+       {{"Crews", "", ""},
+        {"", "x", "y"},
+        {"", "x", "y"},
+        {"", "x", "y"},
+        {"Crew 1", "Rosa Vidal", ""}},
+       {},
+       {}},
+      {"one cell of names with a comma",
+       {{"Crew 1", "Rosa Vidal, Omar Quinn"}},
+       {{"crew 1", crew1}},
+       {{0, 0}, {0, 1}}},
+      {"two names beside a label",
+       {{"Crew 1", "Rosa Vidal", "Omar Quinn"}},
+       {{"crew 1", crew1}},
+       {{0, 0}, {0, 1}, {0, 2}}},
+      {"two names that fold alike", {{"Crew 1", "Rosa Vidal", "rosa vidal"}}, {}, {}},
+      {"a label that is not first in its row",
+       {{"Dan Lee", "Crew 1", "Rosa Vidal", "Omar Quinn"}},
+       {},
+       {}},
+      {"a date beside the label", {{"Crew 1", "Rosa Vidal", "10/12"}}, {}, {}},
+      {"a day-off word beside the label", {{"Crew 1", "Rosa Vidal", "Omar Quinn - Off"}}, {}, {}},
+      {"a row of labels over columns of names",
+       {{"Crew 1", "Crew 2", "Extras"},
+        {"Rosa Vidal", "Omar Quinn", "Dan Lee"},
+        {"Lena Park", "Tina Ortiz", "Luis Ortega"}},
+       {{"crew 1", {"Crew 1", {"Rosa Vidal", "Lena Park"}}},
+        {"crew 2", {"Crew 2", {"Omar Quinn", "Tina Ortiz"}}}},
+       {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}},
+      {"one label beside an extras column",
+       {{"Crew 1", "Extras"}, {"Rosa Vidal", "Dan Lee"}},
+       {},
+       {}},
+      {"what ends a column of names",
+       {{"Crew 1", "Crew 2", "Crew 3", "Crew 4"},
+        {"Rosa Vidal", "Omar Quinn", "Tina Ortiz", "Marco"},
+        {"", "Oak St remodel", "10/12", "Crew 5"},
+        {"Dan Lee", "Lena Park", "Luis Ortega", "Ann"}},
+       {{"crew 1", {"Crew 1", {"Rosa Vidal"}}},
+        {"crew 2", {"Crew 2", {"Omar Quinn"}}},
+        {"crew 3", {"Crew 3", {"Tina Ortiz"}}},
+        {"crew 4", {"Crew 4", {"Marco"}}}},
+       {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1}, {1, 2}, {1, 3}}},
+  };
+  for (const Case& c : cases) {
+    const Grid grid = grid_of(c.rows);
+    const SheetContext ctx = find_crews(grid, kToday, kNoAnswers, kNoModel);
+    EXPECT_EQ(crews_of(ctx.crews), c.crews) << c.what;
+    EXPECT_EQ(used_of(ctx), c.used) << c.what;
+  }
+}
+
+TEST(FindCrews, RosterBlock) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    std::optional<std::vector<std::string>> roster;
+    Positions used;
+  };
+  const std::vector<std::string> two = {"Rosa Vidal", "Omar Quinn"};
+  const std::vector<Case> cases = {
+      {"a heading over one name",
+       {{"Staff:", ""}, {"Rosa Vidal", "Lead"}},
+       {{"Rosa Vidal"}},
+       {{0, 0}, {1, 0}, {1, 1}}},
+      {"a heading over a cell of two names",
+       {{"Staff:", ""}, {"Rosa Vidal, Omar Quinn", ""}, {"", "Dan Lee"}},
+       two,
+       {{0, 0}, {1, 0}, {1, 1}}},
+      {"the names end at a day-off word, a roster title or a non-name",
+       {{"Staff:"}, {"Rosa Vidal"}, {"Off"}, {"Dan Lee"}},
+       {{"Rosa Vidal"}},
+       {{0, 0}, {1, 0}}},
+      {"a heading with nothing under it", {{"Staff:"}, {"Oak St remodel"}}, std::nullopt, {}},
+      {"a name header in a side table",
+       {{"Date", "Job", "", "Name"},
+        {"10/12", "Oak St remodel", "", "Rosa Vidal"},
+        {"10/13", "Smith remodel", "", "Omar Quinn"}},
+       two,
+       {{0, 2}, {1, 2}, {2, 2}}},
+      {"a side table over a single name",
+       {{"Date", "Job", "", "Name"}, {"10/12", "Oak St remodel", "", "Rosa Vidal"}},
+       std::nullopt,
+       {}},
+      {"a name header that is no side table",
+       {{"Name", "Job"}, {"Rosa Vidal", "Oak St remodel"}, {"Omar Quinn", "Smith remodel"}},
+       std::nullopt,
+       {}},
+      {"a roster title in a header row of several headers: nothing marked",
+       {{"Staff", "Job"}, {"Rosa Vidal", "Oak St remodel"}, {"Omar Quinn", "Smith remodel"}},
+       two,
+       {}},
+      {"a roster title in a header row with no other header",
+       {{"Staff", "Week"}, {"Rosa Vidal", "Oak St remodel"}, {"Omar Quinn", "Smith remodel"}},
+       two,
+       {{0, 0}, {1, 0}, {2, 0}}},
+  };
+  for (const Case& c : cases) {
+    const Grid grid = grid_of(c.rows);
+    const SheetContext ctx = find_crews(grid, kToday, kNoAnswers, kNoModel);
+    EXPECT_EQ(ctx.roster, c.roster) << c.what;
+    EXPECT_EQ(used_of(ctx), c.used) << c.what;
+  }
+}
+
+TEST(FindCrews, DayOrderAndWeekHeadings) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    bool day_first;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"days above 12 first", {{"13/05", "14/05"}}, true},
+           {"one date with a month above 12 second", {{"13/05", "14/05"}, {"05/13", ""}}, false},
+           {"every number 12 or less", {{"05/06"}}, false},
+           {"no numeric dates", {{"Oct 13", "Tue"}}, false},
+       }) {
+    const Grid grid = grid_of(c.rows);
+    EXPECT_EQ(find_crews(grid, kToday, kNoAnswers, kNoModel).day_first, c.day_first) << c.what;
+  }
+
+  // A spreadsheet date cell is no numeric pair, however it is displayed.
+  Sheet sheet;
+  Cell date;
+  date.kind = CellKind::Date;
+  date.date = ymd(2026, 5, 13);
+  date.text = "13/05/2026";
+  sheet.rows = {{date}};
+  const Grid dated = build_grid(sheet, 0);
+  EXPECT_FALSE(find_crews(dated, kToday, kNoAnswers, kNoModel).day_first);
+
+  const std::string padded = "Week of 10/12" + std::string(67, ' ');  // 80 bytes
+  const Grid grid = grid_of(
+      {{"WE5/4", "WE 5/4", "x"}, {padded + " ", padded, "Week of 10/19"}});  // 81 and 80 bytes
+  const SheetContext ctx = find_crews(grid, kToday, kNoAnswers, kNoModel);
+  EXPECT_EQ(ctx.week_headings,
+            (std::vector<WeekHeading>{
+                {0, 1, ymd(2026, 5, 4)}, {1, 1, ymd(2026, 10, 12)}, {1, 2, ymd(2026, 10, 19)}}));
+}
+
+// The example week from real spreadsheet programs holds no crew, roster or
+// heading, in either orientation.
+TEST(FindCrews, ExampleWeekFile) {
+  for (const char* name : {"example-week.libreoffice.xlsx", "example-week.gnumeric.ods"}) {
+    const auto book = read_source(SourceFile{name, testing::fixture_bytes(name)});
+    ASSERT_TRUE(book && !book->sheets.empty()) << name;
+    const Grid grid = build_grid(book->sheets.front(), 0);
+    const Grid turned = transpose(grid);
+    for (const Grid* g : {&grid, &turned}) {
+      const SheetContext ctx = find_crews(*g, kToday, kNoAnswers, kNoModel);
+      EXPECT_TRUE(ctx.crews.empty()) << name;
+      EXPECT_TRUE(ctx.used_cells.empty()) << name;
+      EXPECT_FALSE(ctx.roster) << name;
+      EXPECT_TRUE(ctx.week_headings.empty()) << name;
+      EXPECT_FALSE(ctx.day_first) << name;
+    }
+  }
+}
+
+// Rows shorter than the grid and missing date rows read as blank and undated.
+TEST(FindCrews, ShortRowsReadAsEmpty) {
+  Grid grid;
+  grid.row_map = {0, 1, 2};
+  grid.col_map = {0, 1};
+  grid.cells = {
+      {Cell::from_text("Crew 1"), Cell::from_text("Crew 2")}, {Cell::from_text("Rosa Vidal")}, {}};
+  grid.dates = {{std::nullopt, std::nullopt}};
+  grid.filled_counts = {2, 1};
+  const SheetContext ctx = find_crews(grid, kToday, kNoAnswers, kNoModel);
+  EXPECT_EQ(crews_of(ctx.crews), (Crews{{"crew 1", {"Crew 1", {"Rosa Vidal"}}}}));
+  EXPECT_EQ(used_of(ctx), (Positions{{0, 0}, {1, 0}}));
+  EXPECT_FALSE(ctx.roster);
+  EXPECT_EQ(adjacent_run(grid, 1, 1), (std::vector<std::size_t>{1}));
+  EXPECT_EQ(adjacent_run(grid, 0, 1), (std::vector<std::size_t>{0, 1}));
+}
+
+TEST(RegisterCrew, CollapsesAndKeepsTheFirst) {
+  CrewMap crews;
+  register_crew("  Crew   B ", std::vector<std::string>{" Rosa  Vidal ", "  ", "Omar Quinn"},
+                crews);
+  register_crew("crew b", std::vector<std::string>{"Dan Lee"}, crews);
+  register_crew("Crew C", std::vector<std::string>{" ", ""}, crews);
+  EXPECT_EQ(crews_of(crews), (Crews{{"crew b", {"Crew B", {"Rosa Vidal", "Omar Quinn"}}}}));
+}
+
+TEST(AdjacentRun, FollowsTheSheetAsRead) {
+  // Sheet columns 0, 1 and 3: the blank column 2 vanishes from the grid but
+  // still parts its neighbours.
+  const Grid grid = grid_of({{"a", "b", "", "c"}, {"d", "", "", "e"}});
+  using Run = std::vector<std::size_t>;
+  EXPECT_EQ(adjacent_run(grid, 0, 0), (Run{0, 1}));
+  EXPECT_EQ(adjacent_run(grid, 0, 1), (Run{0, 1}));
+  EXPECT_EQ(adjacent_run(grid, 0, 2), (Run{2}));
+  EXPECT_EQ(adjacent_run(grid, 1, 0), (Run{0}));
+  EXPECT_EQ(adjacent_run(grid, 1, 1), (Run{1}));  // blank: itself alone
+  EXPECT_EQ(adjacent_run(grid, 9, 0), (Run{0}));  // outside the grid
+  EXPECT_EQ(adjacent_run(grid, 0, 9), (Run{9}));
+
+  // Transposed, a run follows one sheet column down its rows.
+  const Grid turned = transpose(grid_of({{"a", "x"}, {"b", ""}, {"", ""}, {"c", "y"}}));
+  EXPECT_EQ(adjacent_run(turned, 0, 0), (Run{0, 1}));
+  EXPECT_EQ(adjacent_run(turned, 0, 2), (Run{2}));
+}
+
+TEST(LineTests, TitleLines) {
+  struct Case {
+    const char* text;
+    bool title;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Week of 3/9", true},
+           {"Weekly Schedule", true},
+           {"Horario semanal", true},
+           {"Week 12", true},
+           {"Semana 3", true},
+           {"Weekend crew", false},
+           {"March 2026", true},
+           {"June 2026", true},
+           {"Oct 5 2026", true},
+           {"Oct 5 - 11", false},
+           {"June", false},
+           {"June 1 to June 5 2026", false},
+           {"Rosa Vidal", false},
+           {"", false},
+       }) {
+    EXPECT_EQ(is_title_line(c.text, kToday), c.title) << c.text;
+  }
+}
+
+TEST(LineTests, FooterLines) {
+  struct Case {
+    std::string text;
+    bool footer;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Signature: ____________", true},
+           {"Signed off by Rosa Vidal", true},
+           {"Page 2 of 3", true},
+           {"Page2", false},
+           {"* all crews bring ladders", true},
+           {"Notes: bring ladders", true},
+           {"Notes", false},
+           {"Approved", true},
+           {"Last updated Monday", true},
+           {"bring the long ladders and the tarps to the Oak job", true},  // ten words
+           {"bring the ladders and the tarps to Oak", false},              // eight words
+           {std::string(70, 'x'), false},
+           {std::string(71, 'x'), true},
+           {"Rosa Vidal", false},
+       }) {
+    EXPECT_EQ(is_footer_line(c.text), c.footer) << c.text;
+  }
+}
+
+TEST(WeekHeadingDate, PicksTheHeadingThatGovernsABlock) {
+  const WeekHeading upper{2, 3, ymd(2026, 10, 12)};
+  const WeekHeading left{8, 0, ymd(2026, 10, 19)};
+  const WeekHeading far{1, 12, ymd(2026, 10, 26)};
+  struct Case {
+    const char* what;
+    std::vector<WeekHeading> headings;
+    std::size_t row, first, end;
+    std::optional<Date> week;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the window wins over a nearer row", {upper, left}, 10, 4, 10, upper.date},
+           {"else the nearest heading left of the end", {left}, 10, 4, 10, left.date},
+           {"else the nearest heading at all", {far}, 10, 4, 10, far.date},
+           {"a block above every heading takes the first", {upper, left}, 1, 4, 10, upper.date},
+           {"no headings", {}, 10, 0, 10, std::nullopt},
+           {"the latest in the window on one row",
+            {{2, 3, ymd(2026, 10, 5)}, {2, 5, ymd(2026, 10, 12)}},
+            10,
+            4,
+            10,
+            ymd(2026, 10, 12)},
+           {"the greatest column left of the end on one row",
+            {{8, 1, ymd(2026, 10, 12)}, {8, 0, ymd(2026, 10, 5)}},
+            10,
+            4,
+            10,
+            ymd(2026, 10, 12)},
+           {"a list row takes the last heading at or above it", {upper, left}, 8, 0, 99, left.date},
+       }) {
+    EXPECT_EQ(week_heading_date(c.headings, c.row, c.first, c.end), c.week) << c.what;
+  }
+}
+
+// A heading gives a date as written; the week it governs starts on the Monday
+// of that date's week.
+TEST(WeekHeadingDate, WeekStartsOnTheMondayOfTheHeadingsWeek) {
+  for (const char* text : {"Week of 10/12", "W/E 10/16", "W/E Sun 10/18", "Wk of 10/14"}) {
+    const auto date = week_of_date(text, kToday);
+    ASSERT_TRUE(date) << text;
+    const std::vector<WeekHeading> headings = {{0, 0, *date}};
+    EXPECT_EQ(week_heading_date(headings, 3, 0, 6), ymd(2026, 10, 12)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,154 @@
+#include "layout.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dates.h"
+#include "grid.h"
+#include "layout_dates.h"
+#include "layout_sheet.h"
+#include "test_values.h"
+
+namespace kestrova {
+namespace {
+
+using testing::ymd;
+
+TEST(LayoutKinds, SentencesFamiliesAndNames) {
+  struct Case {
+    LayoutKind kind;
+    const char* sentence;
+    std::uint8_t family;
+    const char* debug;
+  };
+  const std::vector<Case> cases = {
+      {LayoutKind::LongList, "one row per assignment", 0, "Some(LongList)"},
+      {LayoutKind::PersonByDay, "people down the side, days across the top", 1,
+       "Some(PersonByDay)"},
+      {LayoutKind::DayByPerson, "days down the side, people across the top", 1,
+       "Some(DayByPerson)"},
+      {LayoutKind::JobByDay, "jobs down the side, days across the top", 2, "Some(JobByDay)"},
+      {LayoutKind::DayByJob, "days down the side, jobs across the top", 2, "Some(DayByJob)"},
+      {LayoutKind::CrewBased, "crews with a crew list", 3, "Some(CrewBased)"},
+      {LayoutKind::CalendarMonth, "a month calendar", 4, "Some(CalendarMonth)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(layout_sentence(c.kind), c.sentence) << c.debug;
+    EXPECT_EQ(layout_family(c.kind), c.family) << c.debug;
+    EXPECT_EQ(debug_form(std::optional<LayoutKind>(c.kind)), c.debug);
+    EXPECT_EQ(static_cast<int>(c.kind), &c - cases.data()) << "codes follow the table";
+  }
+  EXPECT_EQ(debug_form(std::optional<LayoutKind>()), "None");
+}
+
+TEST(LayoutKinds, ArrangementsAndTheEmptyReading) {
+  EXPECT_EQ(debug_form(std::optional(BlockArrangement::Single)), "Some(Single)");
+  EXPECT_EQ(debug_form(std::optional(BlockArrangement::Stacked)), "Some(Stacked)");
+  EXPECT_EQ(debug_form(std::optional(BlockArrangement::SideBySide)), "Some(SideBySide)");
+  EXPECT_EQ(debug_form(std::optional<BlockArrangement>()), "None");
+  EXPECT_EQ(static_cast<int>(BlockArrangement::SideBySide), 2);
+
+  const Reading empty;
+  EXPECT_TRUE(empty.sheet.empty());
+  EXPECT_TRUE(empty.assignments.empty() && empty.dates.empty() && empty.questions.empty());
+  EXPECT_FALSE(empty.roster || empty.arrangement || empty.layout);
+}
+
+// The readers' numbered date kinds against the parser's shapes.
+TEST(LayoutDates, KindsOfWrittenDates) {
+  struct Case {
+    const char* text;
+    DateKind kind;
+    std::optional<Weekday> weekday;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"10/12", DateKind::PairWithoutYear, std::nullopt},
+           {"Mon 10/12", DateKind::PairWithoutYear, 0},
+           {"10/12/2026", DateKind::PairWithYear, std::nullopt},
+           {"Fri 10/16/2026", DateKind::PairWithYear, 4},
+           {"Oct 12", DateKind::MonthDay, std::nullopt},
+           {"Tuesday March 10", DateKind::MonthDay, 1},
+           {"2026-10-12", DateKind::MonthDay, std::nullopt},
+           {"Tue", DateKind::WeekdayOnly, std::nullopt},
+           {"T", DateKind::DayCode, std::nullopt},
+           {"Th", DateKind::DayCode, std::nullopt},
+       }) {
+    const auto parsed = parse_date(c.text);
+    ASSERT_TRUE(parsed) << c.text;
+    EXPECT_EQ(date_kind(*parsed), c.kind) << c.text;
+    EXPECT_EQ(written_weekday(*parsed), c.weekday) << c.text;
+    EXPECT_EQ(is_weekday_kind(*parsed),
+              c.kind == DateKind::WeekdayOnly || c.kind == DateKind::DayCode)
+        << c.text;
+  }
+}
+
+// Grid cells add the two shapes that only spreadsheets give: a number in the
+// serial range is a Serial (kind 6), a date cell a MonthDay with its year.
+TEST(LayoutDates, KindsOfSpreadsheetCells) {
+  Sheet sheet;
+  Cell serial;
+  serial.kind = CellKind::Number;
+  serial.number = 46307;
+  serial.text = "46307";
+  Cell date;
+  date.kind = CellKind::Date;
+  date.date = ymd(2026, 10, 12);
+  date.text = "10/12/26";
+  sheet.rows = {{serial, date}};
+  const Grid grid = build_grid(sheet, 0);
+  ASSERT_TRUE(grid_date(grid, 0, 0) && grid_date(grid, 0, 1));
+  EXPECT_EQ(date_kind(*grid_date(grid, 0, 0)), DateKind::Serial);
+  EXPECT_EQ(date_kind(*grid_date(grid, 0, 1)), DateKind::MonthDay);
+  EXPECT_EQ(written_weekday(*grid_date(grid, 0, 0)), std::nullopt);
+}
+
+TEST(LayoutDates, WeekStarts) {
+  struct Case {
+    Date date;
+    Date heading_week;  // week_start_of
+    Date default_week;  // default_week_start
+  };
+  for (const Case& c : std::vector<Case>{
+           {ymd(2026, 10, 12), ymd(2026, 10, 12), ymd(2026, 10, 12)},  // Monday
+           {ymd(2026, 10, 16), ymd(2026, 10, 12), ymd(2026, 10, 12)},  // Friday
+           {ymd(2026, 10, 17), ymd(2026, 10, 12), ymd(2026, 10, 19)},  // Saturday looks ahead
+           {ymd(2026, 10, 18), ymd(2026, 10, 12), ymd(2026, 10, 19)},  // Sunday looks ahead
+           {ymd(2027, 1, 1), ymd(2026, 12, 28), ymd(2026, 12, 28)},    // across the new year
+       }) {
+    EXPECT_EQ(week_start_of(c.date), c.heading_week) << c.date.format("%Y-%m-%d");
+    EXPECT_EQ(default_week_start(c.date), c.default_week) << c.date.format("%Y-%m-%d");
+  }
+  // At the calendar's ends no Monday may be missing; the date stands in.
+  const Date first = *Date::from_ymd(Date::kMinYear, 1, 1);
+  const Date last = *Date::from_ymd(Date::kMaxYear, 12, 31);
+  EXPECT_LE(week_start_of(first), first);
+  EXPECT_EQ(week_start_of(last).weekday(), 0u);
+  EXPECT_LE(default_week_start(last), last);
+}
+
+// A run's reference date is resolve_header_dates' week start; today only
+// picks the years that are not written.
+TEST(LayoutDates, HeaderRunReferenceIsTheWeekStart) {
+  const Date today = ymd(2026, 12, 20);
+  const std::vector<WeekHeading> headings = {{0, 0, *week_of_date("W/E 1/8", today)}};
+  const auto reference = week_heading_date(headings, 2, 0, 5);
+  ASSERT_EQ(reference, ymd(2027, 1, 4));
+
+  std::vector<ParsedDate> weekdays;
+  for (const char* t : {"Mon", "Tue", "Wed", "Thu", "Fri"}) weekdays.push_back(*parse_date(t));
+  EXPECT_EQ(resolve_header_dates(weekdays, reference, today, false),
+            (std::vector<Date>{ymd(2027, 1, 4), ymd(2027, 1, 5), ymd(2027, 1, 6), ymd(2027, 1, 7),
+                               ymd(2027, 1, 8)}));
+  EXPECT_EQ(resolve_header_dates(weekdays, std::nullopt, today, false), std::nullopt);
+
+  const std::vector<ParsedDate> dates = {*parse_date("12/30"), *parse_date("1/2")};
+  EXPECT_EQ(resolve_header_dates(dates, reference, today, false),
+            (std::vector<Date>{ymd(2026, 12, 30), ymd(2027, 1, 2)}));
+}
+
+}  // namespace
+}  // namespace kestrova

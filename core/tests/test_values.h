@@ -1,0 +1,59 @@
+#pragma once
+// Small builders and printers of engine values shared by the tests.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/date.h"
+#include "lexicon.h"
+#include "read.h"
+#include "times.h"
+
+namespace kestrova::testing {
+
+// A date that exists; the tests name only real dates.
+inline Date ymd(int y, int m, int d) {
+  return *Date::from_ymd(y, m, d);
+}
+
+// A sheet named "Week" of text cells, row by row; "" is an Empty cell.
+inline Sheet sheet_of(const std::vector<std::vector<std::string>>& rows,
+                      std::vector<MergedRange> merged = {}) {
+  Sheet sheet;
+  sheet.name = "Week";
+  for (const auto& texts : rows) {
+    Row row;
+    for (const auto& t : texts) row.push_back(Cell::from_text(t));
+    sheet.rows.push_back(std::move(row));
+  }
+  sheet.merged = std::move(merged);
+  return sheet;
+}
+
+// "07:30".
+inline std::string hhmm(Minutes m) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02u:%02u", m / 60u, m % 60u);
+  return buf;
+}
+
+// "07:00-15:30".
+inline std::string show_time(const TimePair& t) {
+  return hhmm(t.first) + "-" + hhmm(t.second);
+}
+
+inline std::string part_name(PartOfDay p) {
+  switch (p) {
+    case PartOfDay::Morning:
+      return "Morning";
+    case PartOfDay::Afternoon:
+      return "Afternoon";
+    case PartOfDay::HalfDay:
+      return "HalfDay";
+  }
+  return "?";
+}
+
+}  // namespace kestrova::testing
