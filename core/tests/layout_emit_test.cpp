@@ -118,6 +118,15 @@ TEST(PushWork, RefusesDatesAndNumbersAndExpandsCrews) {
     EXPECT_EQ(reading.unread, c.unread) << c.person << " @ " << c.job;
     EXPECT_EQ(reading.read, 0u) << "the caller counts the cell";
     EXPECT_EQ(reading.crew_used, c.crew_used) << c.person << " @ " << c.job;
+
+    // The remembered tests give the same reading, the first time and again.
+    RefusedNames refusals;
+    for (int round = 0; round < 2; ++round) {
+      SheetReading remembered;
+      push_work(remembered, crews_a(), c.person, c.job, kDate, CellEntry{c.person, {}, {}, {}}, {},
+                kCell, &refusals);
+      EXPECT_EQ(remembered, reading) << c.person << " @ " << c.job << " round " << round;
+    }
   }
 }
 
