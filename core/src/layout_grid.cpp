@@ -46,6 +46,10 @@ constexpr float kSmartSiteBelow = 0.3f;
 constexpr float kSmartPersonBelow = 0.5f;
 constexpr std::size_t kSmartNeighbours = 3;
 
+// Label columns score the sum of their texts' scores, plus this much per
+// column index, so that of two equal columns the one nearer the dates wins.
+constexpr float kColumnTieBreak = 0.001f;
+
 // A cell listing several people, each of whom reads as a person.
 constexpr float kCrowdedPerson = 0.5f;
 // A row labelled with a day-off word ("Vacation") speaks for jobs down the side.
@@ -70,58 +74,67 @@ struct CellStats {
 
 // Schedules repeat a few cell texts (job names, "Off", a person's name) many
 // times over. Parsing and scoring are pure functions of the text, so one
-// reading of the grid keeps each text's results once.
+// reading of the grid keeps each text's results once. A reference one lookup
+// gives stays valid until the next lookup of the same kind (parse in one mode,
+// scores, stats): a full table is emptied before it takes a new text.
 class TextMemo {
  public:
   const CellParse& parse(std::string_view text, bool jobs_mode) {
-    auto& parses = parses_[jobs_mode ? 1 : 0];
-    auto it = parses.find(text);
-    if (it == parses.end())
-      it = parses.emplace(std::string(text), parse_cell(text, jobs_mode)).first;
-    return it->second;
+    return find_or_add(parses_[jobs_mode ? 1 : 0], text,
+                       [&] { return parse_cell(text, jobs_mode); });
   }
 
   float person(std::string_view text) { return scores(text).first; }
   float site(std::string_view text) { return scores(text).second; }
 
   const CellStats& stats(std::string_view text) {
-    auto it = stats_.find(text);
-    if (it != stats_.end()) return it->second;
-    const CellParse& people = parse(text, false);
-    const CellParse& jobs = parse(text, true);
-    CellStats st;
-    st.off = jobs.status && jobs.entries.empty();
-    st.open = people.unassigned;
-    if (!people.entries.empty()) {
-      float sum = 0;
-      bool all_people = true;
-      for (const CellEntry& e : people.entries) {
-        const float score = person(e.text);
-        sum += score;
-        all_people = all_people && score >= kCrowdedPerson;
+    return find_or_add(stats_, text, [&] {
+      const CellParse& people = parse(text, false);
+      const CellParse& jobs = parse(text, true);
+      CellStats st;
+      st.off = jobs.status && jobs.entries.empty();
+      st.open = people.unassigned;
+      if (!people.entries.empty()) {
+        float sum = 0;
+        bool all_people = true;
+        for (const CellEntry& e : people.entries) {
+          const float score = person(e.text);
+          sum += score;
+          all_people = all_people && score >= kCrowdedPerson;
+        }
+        st.crowded = people.entries.size() >= 2 && all_people;
+        st.person_mean = sum / static_cast<float>(people.entries.size());
       }
-      st.crowded = people.entries.size() >= 2 && all_people;
-      st.person_mean = sum / static_cast<float>(people.entries.size());
-    }
-    if (!jobs.entries.empty()) {
-      float sum = 0;
-      for (const CellEntry& e : jobs.entries) sum += site(e.text);
-      st.site_mean = sum / static_cast<float>(jobs.entries.size());
-    }
-    return stats_.emplace(std::string(text), st).first->second;
+      if (!jobs.entries.empty()) {
+        float sum = 0;
+        for (const CellEntry& e : jobs.entries) sum += site(e.text);
+        st.site_mean = sum / static_cast<float>(jobs.entries.size());
+      }
+      return st;
+    });
   }
 
  private:
-  const std::pair<float, float>& scores(std::string_view text) {
-    auto it = scores_.find(text);
-    if (it == scores_.end())
-      it =
-          scores_.emplace(std::string(text), std::pair(person_score(text), site_score(text))).first;
-    return it->second;
-  }
+  // Far more distinct texts than a schedule holds; a sheet of unique texts
+  // must not keep a parse of every one.
+  static constexpr std::size_t kMaxTexts = 1 << 16;
 
   template <typename T>
   using ByText = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
+
+  template <typename T, typename Make>
+  static const T& find_or_add(ByText<T>& table, std::string_view text, Make make) {
+    if (const auto it = table.find(text); it != table.end()) return it->second;
+    T value = make();
+    if (table.size() >= kMaxTexts) table.clear();
+    return table.emplace(std::string(text), std::move(value)).first->second;
+  }
+
+  const std::pair<float, float>& scores(std::string_view text) {
+    return find_or_add(scores_, text,
+                       [&] { return std::pair(person_score(text), site_score(text)); });
+  }
+
   std::array<ByText<CellParse>, 2> parses_;
   ByText<std::pair<float, float>> scores_;
   ByText<CellStats> stats_;
@@ -381,7 +394,7 @@ std::optional<std::size_t> best_name_column(const SheetContext& ctx, TextMemo& m
     }
     if (texts == 0) continue;
     const float mean = sum / static_cast<float>(texts);
-    const float score = mean * static_cast<float>(texts) + 0.001f * static_cast<float>(c);
+    const float score = mean * static_cast<float>(texts) + kColumnTieBreak * static_cast<float>(c);
     if (!best || score > best_score) {
       best = c;
       best_score = score;

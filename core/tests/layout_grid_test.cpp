@@ -13,6 +13,12 @@
 #include "text.h"
 
 namespace kestrova {
+
+// Readable failure output.
+void PrintTo(const Date& d, std::ostream* os) {
+  *os << d.format("%Y-%m-%d");
+}
+
 namespace {
 
 using Texts = std::vector<std::vector<std::string>>;
@@ -837,6 +843,28 @@ TEST(ReadGrid, Arrangements) {
   for (const Case& c : cases) {
     const auto s = sheet(c.rows);
     EXPECT_EQ(first_reading(s->ctx).arrangement, c.arrangement) << c.what;
+  }
+}
+
+// A week heading above weekday headers names the week: its Monday starts it,
+// whether the heading gives the week's first day or its last.
+TEST(ReadGrid, WeekHeadingsOverWeekdays) {
+  struct Case {
+    const char* heading;
+    Date first;
+  };
+  for (const Case& c : std::vector<Case>{{"Week of 10/12", ymd(2026, 10, 12)},
+                                         {"W/E 10/16", ymd(2026, 10, 12)},
+                                         {"W/E 10/18", ymd(2026, 10, 12)},
+                                         {"", ymd(2026, 10, 5)}}) {
+    const auto s = sheet({{c.heading}, kWeekdays[0], kWeekdays[1]});
+    const SheetReading r = first_reading(s->ctx);
+    std::set<Date> week;
+    for (int d = 0; d < 5; ++d) week.insert(c.first.add_days(d).value());
+    EXPECT_EQ(r.dates, week) << c.heading;
+    ASSERT_EQ(r.assignments.size(), 5u) << c.heading;
+    EXPECT_EQ(r.assignments.front().date, c.first) << c.heading;
+    EXPECT_EQ(r.columns.at(1).role, "Day " + c.first.format("%a %-m/%-d")) << c.heading;
   }
 }
 
