@@ -8,16 +8,14 @@
 #include <vector>
 
 #include "grid.h"
+#include "layout_fuzzing.h"
 #include "layout_grid.h"
 #include "layout_sheet.h"
 
 namespace {
 
 using namespace kestrova;
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzzing::check;
 
 void check_reading(const Grid& grid, const SheetReading& r, Orientation orientation) {
   const auto code = static_cast<int>(r.layout);
@@ -32,13 +30,7 @@ void check_reading(const Grid& grid, const SheetReading& r, Orientation orientat
   for (const Assignment& a : r.assignments) {
     check(r.dates.contains(a.date));
     check(a.cell.row <= last_row && a.cell.col <= last_col && a.cell.sheet == grid.sheet_index);
-    check(a.start.has_value() == a.end.has_value());
-    if (a.unstaffed)
-      check(!a.person && a.job && !a.start && !a.status);
-    else if (a.status)
-      check(a.person && !a.job && !a.start);
-    else
-      check(a.person && a.job);
+    fuzzing::check_shape(a);
   }
   for (const JobDay& d : r.job_status_days) check(r.dates.contains(d.date));
   for (const Question& q : r.questions)
@@ -49,17 +41,10 @@ void check_reading(const Grid& grid, const SheetReading& r, Orientation orientat
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> notes;
-  const Grid grid = build_grid(read_delimited(text, "Pasted", notes), 0);
-  const Grid turned = transpose(grid);
-  const Answers answers;
-  const NoModel matcher;
-  const Date today = *Date::from_ymd(2026, 10, 10);
-  for (const auto& [g, orientation] :
-       {std::pair{&grid, Orientation::AsRead}, std::pair{&turned, Orientation::Transposed}}) {
-    const SheetContext ctx = find_crews(*g, today, answers, matcher);
-    const std::vector<SheetReading> readings = read_grid(ctx, orientation);
+  const fuzzing::PastedSheet sheet(data, size);
+  for (const auto& [g, orientation] : {std::pair{&sheet.grid, Orientation::AsRead},
+                                       std::pair{&sheet.turned, Orientation::Transposed}}) {
+    const std::vector<SheetReading> readings = read_grid(sheet.context(*g), orientation);
     check(readings.size() <= 2);
     for (const SheetReading& r : readings) check_reading(*g, r, orientation);
     if (readings.size() == 2) check(readings[0].layout != readings[1].layout);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "assignment_text.h"
 #include "grid.h"
 #include "test_values.h"
 
@@ -21,24 +22,12 @@ const CellRef kCell{3, 4, 1};
 using testing::hhmm;
 using testing::part_name;
 
-// One assignment in a line: "person @ job note=... 07:00-15:30 part=... off=...";
-// an open slot shows "open" for its person and ends "unstaffed".
-std::string show(const Assignment& a) {
-  std::string s = a.person.value_or("open");
-  if (a.job) s += " @ " + *a.job;
-  if (a.note) s += " note=" + *a.note;
-  if (a.start && a.end) s += " " + hhmm(*a.start) + "-" + hhmm(*a.end);
-  if (a.start.has_value() != a.end.has_value()) s += " HALF-TIME";
-  if (a.part_of_day) s += " part=" + part_name(*a.part_of_day);
-  if (a.status) s += " off=" + std::string(off_kind_label(*a.status));
-  if (a.unstaffed) s += " unstaffed";
-  return s;
-}
+using testing::show_assignment;
 
 Texts shown(const SheetReading& reading) {
   Texts out;
   for (const Assignment& a : reading.assignments) {
-    out.push_back(show(a));
+    out.push_back(show_assignment(a));
     EXPECT_EQ(a.date, kDate) << out.back();
     EXPECT_EQ(a.cell, kCell) << out.back();
   }

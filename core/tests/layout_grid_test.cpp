@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "assignment_text.h"
+#include "fake_matcher.h"
 #include "grid.h"
 #include "read.h"
 #include "test_files.h"
@@ -59,16 +61,9 @@ std::string iso(Date d) {
   return d.format("%Y-%m-%d");
 }
 
-// "10-05 Ann @ Smith Rd note=... 07:00-15:30 part=... off=... unstaffed (r,c)".
+// "10-05 Ann @ Smith Rd ...": the date, then the assignment as show_assignment gives it.
 std::string show(const Assignment& a) {
-  std::string s = a.date.format("%m-%d") + " " + a.person.value_or("open");
-  if (a.job) s += " @ " + *a.job;
-  if (a.note) s += " note=" + *a.note;
-  if (a.start && a.end) s += " " + hhmm(*a.start) + "-" + hhmm(*a.end);
-  if (a.part_of_day) s += " part=" + part_name(*a.part_of_day);
-  if (a.status) s += " off=" + std::string(off_kind_label(*a.status));
-  if (a.unstaffed) s += " unstaffed";
-  return s;
+  return a.date.format("%m-%d") + " " + testing::show_assignment(a);
 }
 
 Lines shown(const SheetReading& reading) {
@@ -747,39 +742,6 @@ TEST(ReadGridCells, BlockWithoutNameColumn) {
   }
 }
 
-// A model that calls every puzzling cell a note.
-class NoteModel final : public SmartMatcher {
- public:
-  Verdict judge_same_person(std::string_view, std::string_view,
-                            std::span<const std::string>) const override {
-    return Verdict::NoOpinion;
-  }
-  Verdict judge_same_site(std::string_view, std::string_view,
-                          std::span<const std::string>) const override {
-    return Verdict::NoOpinion;
-  }
-  std::optional<std::string> guess_cell_meaning(
-      std::string_view cell, std::string_view column,
-      std::span<const std::string> neighbours) const override {
-    asked.push_back(std::string(cell) + " in " + std::string(column) + " beside " +
-                    (neighbours.empty() ? "" : neighbours.front()) + "/" +
-                    std::to_string(neighbours.size()));
-    return reply;
-  }
-  std::optional<std::string> guess_column_role(std::string_view,
-                                               std::span<const std::string>) const override {
-    return std::nullopt;
-  }
-  std::optional<std::vector<FreeTextEntry>> read_free_text(
-      std::string_view, std::span<const std::string>, std::span<const std::string>) const override {
-    return std::nullopt;
-  }
-  bool is_available() const override { return true; }
-
-  std::string reply;
-  mutable Lines asked;
-};
-
 TEST(ReadGridCells, SmartLook) {
   const Texts rows = {{"Name", "Mon 10/5", "Tue 10/6"},
                       {"Ann Lee", "Smith Rd", "~~~"},
@@ -788,24 +750,26 @@ TEST(ReadGridCells, SmartLook) {
   const Answers answers;
   struct Case {
     const char* reply;
-    const char* tuesday;
+    Lines tuesday;  // Ann Lee's assignments on Tuesday
   };
-  for (const Case& c : std::vector<Case>{
-           {"note", ""}, {"status", "10-06 Ann Lee off=Out"}, {"person", "10-06 Ann Lee @ ~~~"}}) {
-    NoteModel model;
-    model.reply = c.reply;
+  for (const Case& c : std::vector<Case>{{"note", {}},
+                                         {"empty", {}},
+                                         {"status", {"10-06 Ann Lee off=Out"}},
+                                         {"person", {"10-06 Ann Lee @ ~~~"}}}) {
+    testing::FakeMatcher model;
+    model.cell_meaning = c.reply;
     const SheetContext ctx = find_crews(grid, kWednesday, answers, model);
     const SheetReading r = first_reading(ctx);
-    EXPECT_EQ(model.asked.front(), "~~~ in day beside Ann Lee/2") << c.reply;
+    // Only the one cell that reads as neither a job nor a person is asked
+    // about, with the first texts of its row outside its day.
+    using Asked = testing::FakeMatcher::CellQuestion;
+    EXPECT_EQ(model.cells_asked, (std::vector<Asked>{{"~~~", "day", {"Ann Lee", "Smith Rd"}}}))
+        << c.reply;
     Lines tuesday;
     for (const Assignment& a : r.assignments) {
       if (a.date == ymd(2026, 10, 6) && a.person == "Ann Lee") tuesday.push_back(show(a));
     }
-    if (std::string(c.reply) == "note") {
-      EXPECT_TRUE(tuesday.empty()) << c.reply;  // a note alone names nothing
-    } else {
-      EXPECT_EQ(tuesday, Lines{c.tuesday}) << c.reply;
-    }
+    EXPECT_EQ(tuesday, c.tuesday) << c.reply;
   }
 }
 

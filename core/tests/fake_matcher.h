@@ -1,0 +1,67 @@
+#pragma once
+// A smart matcher for tests: it reports a model, answers from what the test
+// sets (no opinion otherwise), and records every question it is asked.
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "matcher.h"
+
+namespace kestrova::testing {
+
+class FakeMatcher final : public SmartMatcher {
+ public:
+  // Same-person and same-job verdicts by the pair as asked.
+  std::map<std::pair<std::string, std::string>, Verdict> verdicts;
+  // The one reply to every cell-meaning question.
+  std::optional<std::string> cell_meaning;
+
+  // The pairs judged, in order.
+  mutable std::vector<std::pair<std::string, std::string>> asked;
+  // The cell-meaning questions, in order.
+  struct CellQuestion {
+    std::string cell;
+    std::string column;
+    std::vector<std::string> neighbours;
+    bool operator==(const CellQuestion&) const = default;
+  };
+  mutable std::vector<CellQuestion> cells_asked;
+
+  Verdict judge_same_person(std::string_view a, std::string_view b,
+                            std::span<const std::string>) const override {
+    return judge(a, b);
+  }
+  Verdict judge_same_site(std::string_view a, std::string_view b,
+                          std::span<const std::string>) const override {
+    return judge(a, b);
+  }
+  std::optional<std::string> guess_cell_meaning(
+      std::string_view cell, std::string_view column,
+      std::span<const std::string> neighbours) const override {
+    cells_asked.push_back(
+        {std::string(cell), std::string(column), {neighbours.begin(), neighbours.end()}});
+    return cell_meaning;
+  }
+  std::optional<std::string> guess_column_role(std::string_view,
+                                               std::span<const std::string>) const override {
+    return std::nullopt;
+  }
+  std::optional<std::vector<FreeTextEntry>> read_free_text(
+      std::string_view, std::span<const std::string>, std::span<const std::string>) const override {
+    return std::nullopt;
+  }
+  bool is_available() const override { return true; }
+
+ private:
+  Verdict judge(std::string_view a, std::string_view b) const {
+    asked.emplace_back(a, b);
+    const auto it = verdicts.find({std::string(a), std::string(b)});
+    return it == verdicts.end() ? Verdict::NoOpinion : it->second;
+  }
+};
+
+}  // namespace kestrova::testing
