@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "layout_values.h"
 #include "grid.h"
+#include "layout_values.h"
 #include "test_values.h"
 
 namespace kestrova {
