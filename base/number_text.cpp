@@ -55,3 +55,25 @@ std::string shortest_decimal(double v) { return positional(v); }
 std::string shortest_decimal(float v) { return positional(v); }
 
 }  // namespace kestrova
+
+namespace kestrova {
+
+std::optional<std::uint64_t> parse_decimal_digits(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc{} || end != text.data() + text.size() || text.front() == '-')
+    return std::nullopt;
+  return v;
+}
+
+std::optional<double> parse_decimal_number(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace kestrova

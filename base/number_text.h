@@ -1,5 +1,10 @@
 #pragma once
+// Numbers as text: the shortest decimal text of a float, and the plain ASCII
+// number parsing the readers share for values written in files.
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrova {
 
@@ -8,5 +13,14 @@ namespace kestrova {
 // "NaN", "inf" and "-inf" for the special values; negative zero is "-0".
 std::string shortest_decimal(double v);
 std::string shortest_decimal(float v);
+
+// Decimal digits only (no sign, no space) as an unsigned 64-bit number; none
+// when empty, when another character appears, or when the value overflows.
+std::optional<std::uint64_t> parse_decimal_digits(std::string_view text);
+
+// A decimal floating-point number with an optional leading "+" or "-",
+// fraction and exponent, and nothing else; none otherwise. Out-of-range values
+// give none too.
+std::optional<double> parse_decimal_number(std::string_view text);
 
 }  // namespace kestrova

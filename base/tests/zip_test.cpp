@@ -147,6 +147,24 @@ std::string text_of(const std::optional<ByteVec>& bytes) {
 
 constexpr std::uint64_t kCap = 268435456;
 
+// The entry read as a stream in pieces of `piece` bytes; nothing when it does
+// not open or a piece cannot be had.
+std::optional<std::string> streamed(const ZipArchive& archive, std::string_view name,
+                                    std::uint64_t cap = kCap, std::size_t piece = 4096) {
+  const auto index = archive.find(name);
+  if (!index) return std::nullopt;
+  auto entry = archive.open_entry(*index, cap);
+  if (!entry) return std::nullopt;
+  std::string out;
+  std::string buffer(piece, '\0');
+  for (;;) {
+    const auto got = entry->read(buffer.data(), buffer.size());
+    if (!got) return std::nullopt;
+    if (*got == 0) return out;
+    out.append(buffer, 0, *got);
+  }
+}
+
 const std::string kLong = [] {
   std::string s;
   for (int i = 0; i < 2000; ++i)
@@ -169,6 +187,25 @@ TEST(Zip, StoredAndDeflatedEntriesReadTheSame) {
   EXPECT_EQ(text_of(archive->read("deflated.txt", kCap)), kLong);
   EXPECT_EQ(text_of(archive->read("empty.txt", kCap)), "");
   EXPECT_EQ(text_of(archive->read("dir/", kCap)), "");
+  for (const char* name : {"stored.txt", "deflated.txt", "empty.txt", "dir/"}) {
+    for (std::size_t piece : {1, 7, 4096, 1 << 20})
+      EXPECT_EQ(streamed(*archive, name, kCap, piece), text_of(archive->read(name, kCap))) << name;
+  }
+  EXPECT_EQ(archive->entry_size(*archive->find("deflated.txt")), kLong.size());
+}
+
+TEST(Zip, PartNamesMayDifferInLetterCase) {
+  const ByteVec zip = build_zip({{.name = "xl/SharedStrings.xml", .data = "first"},
+                                 {.name = "XL/sharedstrings.xml", .data = "second"},
+                                 {.name = "xl/styles.xml", .data = "exact"},
+                                 {.name = "xl/Styles.xml", .data = "other"}});
+  auto archive = ZipArchive::open(zip);
+  ASSERT_TRUE(archive);
+  EXPECT_FALSE(archive->find("xl/sharedStrings.xml"));
+  EXPECT_EQ(archive->find_ignoring_case("xl/sharedStrings.xml"), 0u);  // the first of the two
+  EXPECT_EQ(archive->find_ignoring_case("xl/Styles.xml"), 3u);         // an exact match wins
+  EXPECT_EQ(archive->find_ignoring_case("xl/styles.xml"), 2u);
+  EXPECT_FALSE(archive->find_ignoring_case("xl/styles.xm"));
 }
 
 TEST(Zip, NamesMatchExactly) {
@@ -209,7 +246,9 @@ TEST(Zip, UnreadableEntriesGiveNothingAndLeaveTheOthersReadable) {
     auto archive = ZipArchive::open(zip);
     ASSERT_TRUE(archive) << c.label;
     EXPECT_FALSE(archive->read("x", kCap)) << c.label;
+    EXPECT_FALSE(streamed(*archive, "x")) << c.label;
     EXPECT_EQ(text_of(archive->read("ok", kCap)), "fine") << c.label;
+    EXPECT_EQ(streamed(*archive, "ok"), "fine") << c.label;
   }
 }
 
@@ -225,6 +264,9 @@ TEST(Zip, CapCutsLongEntriesWithoutComparingTheCrc) {
     // At exactly the entry's length the whole entry is read, so the CRC counts.
     EXPECT_FALSE(archive->read("bad-crc", kLong.size())) << method;
     EXPECT_EQ(text_of(archive->read("good", 0)), "") << method;
+    EXPECT_EQ(streamed(*archive, "bad-crc", 1000, 333), kLong.substr(0, 1000)) << method;
+    EXPECT_FALSE(streamed(*archive, "bad-crc", kLong.size())) << method;
+    EXPECT_EQ(streamed(*archive, "good", kLong.size()), kLong) << method;
   }
 }
 
