@@ -16,6 +16,13 @@ std::string positional(T v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
   char buf[64];
+  {
+    // Most values are shortest in plain notation already; that form has the
+    // same shortest round-trip digits.
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    const std::string_view plain(buf, static_cast<std::size_t>(end - buf));
+    if (ec == std::errc{} && plain.find('e') == std::string_view::npos) return std::string(plain);
+  }
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
   (void)ec;
   std::string_view s(buf, static_cast<std::size_t>(end - buf));
@@ -53,6 +60,13 @@ std::string positional(T v) {
 
 std::string shortest_decimal(double v) { return positional(v); }
 std::string shortest_decimal(float v) { return positional(v); }
+
+std::string number_text(double v) {
+  if (std::isfinite(v) && std::fabs(v) < 1e15 && v == std::trunc(v)) {
+    return std::to_string(static_cast<std::int64_t>(v));
+  }
+  return shortest_decimal(v);
+}
 
 }  // namespace kestrova
 

@@ -14,6 +14,11 @@ namespace kestrova {
 std::string shortest_decimal(double v);
 std::string shortest_decimal(float v);
 
+// A number as spreadsheet cells show it: its integer digits when it is integral
+// and below 10^15 in magnitude (negative zero as "0"), otherwise the shortest
+// decimal.
+std::string number_text(double v);
+
 // Decimal digits only (no sign, no space) as an unsigned 64-bit number; none
 // when empty, when another character appears, or when the value overflows.
 std::optional<std::uint64_t> parse_decimal_digits(std::string_view text);

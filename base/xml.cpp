@@ -1,6 +1,7 @@
 #include "base/xml.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "base/utf8.h"
@@ -16,18 +17,51 @@ constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace
 // needs it).
 constexpr std::size_t kStreamChunk = std::size_t{256} << 10;
 
-// Characters that end a name inside a tag.
-bool ends_name(char c) { return is_xml_space(c) || c == '/' || c == '>' || c == '='; }
+// Byte classes for scanning tags: a name ends at white space, "/", ">" or
+// "="; a name may not hold "<", "&", quotes, ";", "!" or "?".
+enum : std::uint8_t { kEndsName = 1, kBadInName = 2, kSpace = 4 };
 
-bool valid_name(std::string_view n) {
-  if (n.empty()) return false;
-  const char first = n.front();
-  if ((first >= '0' && first <= '9') || first == '-' || first == '.') return false;
-  for (char c : n) {
-    if (c == '<' || c == '&' || c == '"' || c == '\'' || c == ';' || c == '!' || c == '?')
-      return false;
+constexpr std::array<std::uint8_t, 256> kClasses = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned char c : std::string_view(" \t\n\r")) t[c] = kEndsName | kSpace;
+  for (unsigned char c : std::string_view("/>=")) t[c] = kEndsName;
+  for (unsigned char c : std::string_view("<&\"';!?")) t[c] = kBadInName;
+  return t;
+}();
+
+std::uint8_t byte_class(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+
+// Byte classes for text: what is not XML white space, and what needs decoding.
+enum : std::uint8_t { kNotBlank = 1, kNeedsDecoding = 2 };
+
+constexpr std::array<std::uint8_t, 256> kTextClasses = [] {
+  std::array<std::uint8_t, 256> t{};
+  t.fill(kNotBlank);
+  for (unsigned char c : std::string_view(" \t\n")) t[c] = 0;
+  t['\r'] = kNeedsDecoding;
+  t['&'] = kNotBlank | kNeedsDecoding;
+  return t;
+}();
+
+// Moves i to the end of the name that starts there; `bad` turns true when the
+// name holds a character no name may hold.
+std::size_t scan_name(std::string_view doc, std::size_t i, std::size_t n, bool& bad) {
+  std::uint8_t seen = 0;
+  while (i < n) {
+    const std::uint8_t c = byte_class(doc[i]);
+    if (c & kEndsName) break;
+    seen |= c;
+    ++i;
   }
-  return true;
+  bad = (seen & kBadInName) != 0;
+  return i;
+}
+
+// A name as scanned: not empty, not starting with a digit, "-" or ".".
+bool valid_name(std::string_view n, bool bad) {
+  if (n.empty() || bad) return false;
+  const char first = n.front();
+  return !((first >= '0' && first <= '9') || first == '-' || first == '.');
 }
 
 bool is_name_byte(unsigned char c, bool first) {
@@ -35,13 +69,6 @@ bool is_name_byte(unsigned char c, bool first) {
     return true;
   if (first) return false;
   return (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-bool all_xml_space(std::string_view s) {
-  for (char c : s) {
-    if (!is_xml_space(c)) return false;
-  }
-  return true;
 }
 
 // The length of the longest prefix of s that is well-formed UTF-8, with a fast
@@ -229,15 +256,15 @@ std::string_view XmlReader::element_namespace() const {
   return namespace_of(xml_prefix(name_)).value_or(std::string_view{});
 }
 
-std::expected<XmlEvent, XmlError> XmlReader::fail(XmlErrorCode code, std::size_t at) {
+XmlEvent XmlReader::fail(XmlErrorCode code, std::size_t at) {
   // A streamed token cut off by the end of what is buffered is not an error
   // yet: more bytes may complete it.
   if (code == XmlErrorCode::UnexpectedEof && !input_done_) {
     need_more_ = true;
-    return XmlEvent::End;
+  } else {
+    error_ = XmlError{code, base_ + at};
   }
-  error_ = XmlError{code, base_ + at};
-  return std::unexpected(*error_);
+  return XmlEvent::End;
 }
 
 void XmlReader::push_open(std::string_view name) {
@@ -331,7 +358,8 @@ std::expected<XmlEvent, XmlError> XmlReader::next() {
   // Declarations of elements closed by now go out of scope.
   while (!bindings_.empty() && bindings_.back().depth > open_starts_.size()) bindings_.pop_back();
   empty_element_ = false;
-  name_ = local_ = {};
+  name_ = {};
+  local_ = {};
   for (;;) {
     // In a stream, only bytes whose UTF-8 has been checked are parsed.
     if (pos_ >= validated_) {
@@ -340,31 +368,40 @@ std::expected<XmlEvent, XmlError> XmlReader::next() {
       continue;
     }
     token_start_ = pos_;
-    need_more_ = false;
-    auto ev = doc_[pos_] == '<' ? read_markup() : read_text();
+    const XmlEvent ev = doc_[pos_] == '<' ? read_markup() : read_text();
+    if (ev != XmlEvent::End) return ev;
     if (need_more_) {
+      need_more_ = false;
       pos_ = token_start_;
       attributes_.clear();
       if (!refill()) return std::unexpected(*error_);
-      continue;
+    } else if (error_) {
+      return std::unexpected(*error_);
     }
-    if (!ev) return ev;
-    if (*ev == XmlEvent::End) continue;  // markup skipped, or blank text dropped
-    return ev;
+    // Otherwise markup was skipped, or blank text dropped.
   }
 }
 
-std::expected<XmlEvent, XmlError> XmlReader::read_text() {
+XmlEvent XmlReader::read_text() {
   const std::size_t start = pos_;
-  const std::string_view rest = doc_.substr(start, validated_ - start);
-  const void* lt = std::memchr(rest.data(), '<', rest.size());
-  if (!lt && !input_done_) return fail(XmlErrorCode::UnexpectedEof, start);
-  const std::size_t end =
-      lt ? start + static_cast<std::size_t>(static_cast<const char*>(lt) - rest.data()) : validated_;
+  // One pass to the next "<": is the text blank, and does it need decoding?
+  // Texts between tags are short, so a plain loop beats a call to memchr.
+  const char* p = doc_.data() + start;
+  const char* const stop = doc_.data() + validated_;
+  std::uint8_t seen = 0;
+  while (p < stop && *p != '<') {
+    // Runs of spaces (the indentation of pretty-printed parts) eight at a time.
+    std::uint64_t w;
+    while (stop - p >= 8 && (std::memcpy(&w, p, 8), w == 0x2020202020202020ull)) p += 8;
+    if (p == stop || *p == '<') break;
+    seen |= kTextClasses[static_cast<unsigned char>(*p++)];
+  }
+  if (p == stop && !input_done_) return fail(XmlErrorCode::UnexpectedEof, start);
+  const std::size_t end = static_cast<std::size_t>(p - doc_.data());
   const std::string_view raw = doc_.substr(start, end - start);
   pos_ = end;
-  if (skip_blank_ && all_xml_space(raw)) return XmlEvent::End;
-  if (raw.find_first_of("&\r") == std::string_view::npos) {
+  if (skip_blank_ && !(seen & kNotBlank)) return XmlEvent::End;
+  if (!(seen & kNeedsDecoding)) {
     text_ = raw;
     return XmlEvent::Text;
   }
@@ -405,7 +442,7 @@ bool XmlReader::skip_doctype() {
   return false;
 }
 
-std::expected<XmlEvent, XmlError> XmlReader::read_markup() {
+XmlEvent XmlReader::read_markup() {
   const std::size_t start = pos_;
   const std::string_view rest = doc_.substr(pos_, validated_ - pos_);
   if (rest.size() < 2) return fail(XmlErrorCode::UnexpectedEof, start);
@@ -440,18 +477,36 @@ std::expected<XmlEvent, XmlError> XmlReader::read_markup() {
   return read_start_tag();
 }
 
-std::expected<XmlEvent, XmlError> XmlReader::read_end_tag() {
+XmlEvent XmlReader::read_end_tag() {
   const std::size_t start = pos_;
   const std::size_t n = validated_;
   std::size_t i = pos_ + 2;
-  while (i < n && !ends_name(doc_[i])) ++i;
-  const std::string_view name = doc_.substr(pos_ + 2, i - pos_ - 2);
+  // Mostly the end tag names the innermost open element, a valid name: check
+  // that first and scan byte by byte only when it does not.
+  std::string_view name;
+  bool matched = false;
+  if (!open_starts_.empty()) {
+    const std::string_view open = innermost_open();
+    if (n - i > open.size() && doc_.compare(i, open.size(), open) == 0 &&
+        (byte_class(doc_[i + open.size()]) & kEndsName)) {
+      name = doc_.substr(i, open.size());
+      i += open.size();
+      matched = true;
+    }
+  }
+  bool bad = false;
+  if (!matched) {
+    i = scan_name(doc_, i, n, bad);
+    name = doc_.substr(pos_ + 2, i - pos_ - 2);
+  }
   while (i < n && is_xml_space(doc_[i])) ++i;
   if (i >= n) return fail(XmlErrorCode::UnexpectedEof, start);
   if (doc_[i] != '>') return fail(XmlErrorCode::BadTag, i);
-  if (!valid_name(name)) return fail(XmlErrorCode::BadName, start);
-  if (open_starts_.empty()) return fail(XmlErrorCode::UnexpectedEndTag, start);
-  if (innermost_open() != name) return fail(XmlErrorCode::MismatchedEndTag, start);
+  if (!matched) {
+    if (!valid_name(name, bad)) return fail(XmlErrorCode::BadName, start);
+    if (open_starts_.empty()) return fail(XmlErrorCode::UnexpectedEndTag, start);
+    return fail(XmlErrorCode::MismatchedEndTag, start);
+  }
   pop_open();
   pos_ = i + 1;
   name_ = name;
@@ -475,16 +530,17 @@ bool XmlReader::bind_namespaces() {
   return true;
 }
 
-std::expected<XmlEvent, XmlError> XmlReader::read_start_tag() {
+XmlEvent XmlReader::read_start_tag() {
   const std::size_t start = pos_;
   const std::size_t n = validated_;
-  std::size_t i = pos_ + 1;
-  while (i < n && !ends_name(doc_[i])) ++i;
+  bool bad = false;
+  std::size_t i = scan_name(doc_, pos_ + 1, n, bad);
   const std::string_view name = doc_.substr(pos_ + 1, i - pos_ - 1);
   if (i >= n) return fail(XmlErrorCode::UnexpectedEof, start);
-  if (!valid_name(name)) return fail(XmlErrorCode::BadName, start);
+  if (!valid_name(name, bad)) return fail(XmlErrorCode::BadName, start);
 
   bool needs_decoding = false;
+  bool declares_namespace = false;
   bool empty = false;
   for (;;) {
     const std::size_t before_space = i;
@@ -508,9 +564,9 @@ std::expected<XmlEvent, XmlError> XmlReader::read_start_tag() {
     if (attributes_.size() >= kXmlMaxAttributes) {
       return fail(XmlErrorCode::TooManyAttributes, attr_start);
     }
-    while (i < n && !ends_name(doc_[i])) ++i;
+    i = scan_name(doc_, i, n, bad);
     const std::string_view attr_name = doc_.substr(attr_start, i - attr_start);
-    if (!valid_name(attr_name)) return fail(XmlErrorCode::BadName, attr_start);
+    if (!valid_name(attr_name, bad)) return fail(XmlErrorCode::BadName, attr_start);
     while (i < n && is_xml_space(doc_[i])) ++i;
     if (i >= n) return fail(XmlErrorCode::UnexpectedEof, start);
     if (doc_[i] != '=') return fail(XmlErrorCode::BadAttribute, i);
@@ -519,18 +575,19 @@ std::expected<XmlEvent, XmlError> XmlReader::read_start_tag() {
     if (i >= n) return fail(XmlErrorCode::UnexpectedEof, start);
     const char quote = doc_[i];
     if (quote != '"' && quote != '\'') return fail(XmlErrorCode::BadAttribute, i);
-    const void* found = std::memchr(doc_.data() + i + 1, quote, n - i - 1);
-    if (!found) return fail(XmlErrorCode::UnexpectedEof, start);
-    const auto close = static_cast<std::size_t>(static_cast<const char*>(found) - doc_.data());
-    const std::string_view raw = doc_.substr(i + 1, close - i - 1);
-    const std::size_t special = raw.find_first_of("<&");
-    if (special != std::string_view::npos) {
-      if (raw[special] == '<' || raw.find('<', special) != std::string_view::npos) {
-        return fail(XmlErrorCode::BadAttribute, i + 1 + raw.find('<'));
-      }
-      needs_decoding = true;
+    // To the closing quote, noting "<" (an error) and "&" (to decode).
+    std::size_t close = i + 1;
+    std::size_t lt = std::string_view::npos;
+    while (close < n && doc_[close] != quote) {
+      if (doc_[close] == '<' && lt == std::string_view::npos) lt = close;
+      if (doc_[close] == '&') needs_decoding = true;
+      ++close;
     }
+    if (close >= n) return fail(XmlErrorCode::UnexpectedEof, start);
+    if (lt != std::string_view::npos) return fail(XmlErrorCode::BadAttribute, lt);
+    const std::string_view raw = doc_.substr(i + 1, close - i - 1);
     attributes_.push_back(XmlAttribute{attr_name, xml_local_name(attr_name), raw, true});
+    declares_namespace |= attr_name.starts_with("xmlns");
     i = close + 1;
     // After a value there must be white space, ">" or "/>".
     if (i < n && !is_xml_space(doc_[i]) && doc_[i] != '>' && doc_[i] != '/')
@@ -572,7 +629,9 @@ std::expected<XmlEvent, XmlError> XmlReader::read_start_tag() {
   empty_element_ = empty;
   push_open(name);
   pending_end_ = empty;
-  if (!bind_namespaces()) return fail(XmlErrorCode::TooManyAttributes, start);
+  if (declares_namespace && !bind_namespaces()) {
+    return fail(XmlErrorCode::TooManyAttributes, start);
+  }
   return XmlEvent::StartElement;
 }
 

@@ -99,16 +99,21 @@ struct XmlAttribute {
   bool resolved = true;  // false when the value names an unknown entity or an invalid character
 };
 
-// The part of a qualified name after its first ":", or the whole name.
+// The part of a qualified name after its first ":", or the whole name. (Names
+// are short: a loop beats a call to memchr.)
 inline std::string_view xml_local_name(std::string_view qualified) {
-  const auto colon = qualified.find(':');
-  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+  for (std::size_t i = 0; i < qualified.size(); ++i) {
+    if (qualified[i] == ':') return qualified.substr(i + 1);
+  }
+  return qualified;
 }
 
 // The part before the first ":", or "" when there is none.
 inline std::string_view xml_prefix(std::string_view qualified) {
-  const auto colon = qualified.find(':');
-  return colon == std::string_view::npos ? std::string_view{} : qualified.substr(0, colon);
+  for (std::size_t i = 0; i < qualified.size(); ++i) {
+    if (qualified[i] == ':') return qualified.substr(0, i);
+  }
+  return {};
 }
 
 inline bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -161,13 +166,15 @@ class XmlReader {
     std::size_t depth;  // the depth of the element that declared it
   };
 
-  std::expected<XmlEvent, XmlError> fail(XmlErrorCode code, std::size_t at);
+  // The parsing steps return the event read, or End when they skipped
+  // something, need more of the stream (need_more_) or failed (error_).
+  XmlEvent fail(XmlErrorCode code, std::size_t at);
   bool check_start();
   bool refill();
-  std::expected<XmlEvent, XmlError> read_text();
-  std::expected<XmlEvent, XmlError> read_markup();
-  std::expected<XmlEvent, XmlError> read_start_tag();
-  std::expected<XmlEvent, XmlError> read_end_tag();
+  XmlEvent read_text();
+  XmlEvent read_markup();
+  XmlEvent read_start_tag();
+  XmlEvent read_end_tag();
   bool skip_past(std::string_view terminator);
   bool skip_doctype();
   void push_open(std::string_view name);

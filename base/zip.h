@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "base/byte_input.h"
+#include "base/read_budget.h"
 
 namespace kestrova {
 
@@ -114,5 +115,22 @@ std::string zip_name_text(std::string_view stored);
 inline std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
+
+// An entry's bytes as they are inflated, each piece charged to a read's work
+// budget; a spent budget ends the entry as unreadable.
+class BudgetedEntry final : public ByteInput {
+ public:
+  BudgetedEntry(ZipEntryReader entry, ReadBudget& budget)
+      : entry_(std::move(entry)), budget_(&budget) {}
+  std::optional<std::size_t> read(char* out, std::size_t size) override {
+    const auto got = entry_.read(out, size);
+    if (got && !budget_->work(*got)) return std::nullopt;
+    return got;
+  }
+
+ private:
+  ZipEntryReader entry_;
+  ReadBudget* budget_;
+};
 
 }  // namespace kestrova

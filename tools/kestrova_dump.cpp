@@ -1,14 +1,17 @@
 // kestrova-dump: prints what read_source makes of a file, as JSON.
 //
-//   kestrova-dump FILE            the file's bytes, as an opened file is read
-//   kestrova-dump --paste FILE    the file's contents as pasted text
+//   kestrova-dump [--summary] FILE            the file's bytes, as an opened file is read
+//   kestrova-dump [--summary] --paste FILE    the file's contents as pasted text
 //
-// FILE "-" is standard input. Exit code 0 when the source reads, 1 for a read
-// error (printed as {"error": ...}), 2 for a usage or input problem.
+// --summary prints each sheet's name and its row, cell and merge counts
+// instead of its cells, for measuring the engine alone. FILE "-" is standard
+// input. Exit code 0 when the source reads, 1 for a read error (printed as
+// {"error": ..., "detail": ...}), 2 for a usage or input problem.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -16,14 +19,25 @@
 
 namespace {
 
-std::optional<std::string> slurp(const std::string& path) {
-  if (path == "-")
-    return std::string((std::istreambuf_iterator<char>(std::cin)),
-                       std::istreambuf_iterator<char>());
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+std::optional<kestrova::Bytes> slurp(const std::string& path) {
+  std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  kestrova::Bytes bytes;
+  // A file's size is known: one buffer of that size, filled once.
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  }
+  std::size_t got = 0;
+  do {
+    const std::size_t have = bytes.size();
+    bytes.resize(std::max(bytes.capacity(), have + (std::size_t{1} << 20)));
+    got = std::fread(bytes.data() + have, 1, bytes.size() - have, f);
+    bytes.resize(have + got);
+  } while (got > 0);
+  const bool failed = std::ferror(f) != 0;
+  if (f != stdin) std::fclose(f);
+  if (failed) return std::nullopt;
   return bytes;
 }
 
@@ -31,31 +45,35 @@ std::optional<std::string> slurp(const std::string& path) {
 
 int main(int argc, char** argv) {
   bool paste = false;
+  bool summary = false;
   std::string path;
+  bool usage = argc < 2;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--paste") {
       paste = true;
+    } else if (arg == "--summary") {
+      summary = true;
     } else if (path.empty()) {
       path = arg;
     } else {
-      path.clear();
-      break;
+      usage = true;
     }
   }
-  if (path.empty()) {
-    std::cerr << "usage: kestrova-dump [--paste] FILE   (FILE - for standard input)\n";
+  if (usage || path.empty()) {
+    std::cerr << "usage: kestrova-dump [--summary] [--paste] FILE   (FILE - for standard input)\n";
     return 2;
   }
-  const auto bytes = slurp(path);
+  auto bytes = slurp(path);
   if (!bytes) {
     std::cerr << "kestrova-dump: cannot read " << path << "\n";
     return 2;
   }
   const kestrova::ReadResult result =
-      paste ? kestrova::read_source(kestrova::SourceText{*bytes})
-            : kestrova::read_source(
-                  kestrova::SourceFile{path, kestrova::Bytes(bytes->begin(), bytes->end())});
-  std::cout << kestrova::dump_text(kestrova::dump_json(result)) << "\n";
+      paste ? kestrova::read_source(kestrova::SourceText{std::string(bytes->begin(), bytes->end())})
+            : kestrova::read_source(kestrova::SourceFile{path, std::move(*bytes)});
+  std::ios::sync_with_stdio(false);
+  kestrova::write_dump(std::cout, result, summary);
+  std::cout << "\n";
   return result ? 0 : 1;
 }

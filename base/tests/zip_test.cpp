@@ -4,142 +4,20 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include <gtest/gtest.h>
-#include <libdeflate.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "test_files.h"
+#include "zip_writer.h"
 
 namespace kestrova {
 namespace {
 
 using ByteVec = std::vector<std::uint8_t>;
-
-// A small ZIP writer for crafting archives, broken ones included.
-struct TestEntry {
-  std::string name;  // stored bytes of the name
-  std::string data;
-  std::uint16_t method = 8;
-  std::uint16_t flags = 0;
-  std::optional<std::uint32_t> crc;   // overrides the real CRC-32
-  std::optional<std::uint32_t> size;  // overrides the recorded uncompressed size
-  bool corrupt_packed = false;        // flips bytes of the compressed data
-  bool bad_local_signature = false;
-};
-
-void put16(std::string& out, std::uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void put32(std::string& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-void put64(std::string& out, std::uint64_t v) {
-  put32(out, static_cast<std::uint32_t>(v));
-  put32(out, static_cast<std::uint32_t>(v >> 32));
-}
-
-std::string deflate(const std::string& data) {
-  libdeflate_compressor* c = libdeflate_alloc_compressor(6);
-  std::string out(libdeflate_deflate_compress_bound(c, data.size()), '\0');
-  const std::size_t n =
-      libdeflate_deflate_compress(c, data.data(), data.size(), out.data(), out.size());
-  libdeflate_free_compressor(c);
-  out.resize(n);
-  return out;
-}
-
-ByteVec build_zip(const std::vector<TestEntry>& entries, bool zip64 = false) {
-  std::string out, central;
-  for (const auto& e : entries) {
-    std::string packed = e.method == 8 ? deflate(e.data) : e.data;
-    if (e.corrupt_packed) {
-      for (std::size_t i = 0; i < packed.size(); i += 2)
-        packed[i] = static_cast<char>(packed[i] ^ 0x5A);
-    }
-    const std::uint32_t crc = e.crc.value_or(libdeflate_crc32(0, e.data.data(), e.data.size()));
-    const std::uint64_t size = e.size.value_or(static_cast<std::uint32_t>(e.data.size()));
-    const std::uint64_t offset = out.size();
-    const std::uint16_t version = zip64 ? 45 : 20;
-
-    put32(out, e.bad_local_signature ? 0x04034b51 : 0x04034b50);
-    put16(out, version);
-    put16(out, e.flags);
-    put16(out, e.method);
-    put16(out, 0);
-    put16(out, 0x21);
-    put32(out, crc);
-    put32(out, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(packed.size()));
-    put32(out, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(size));
-    put16(out, static_cast<std::uint32_t>(e.name.size()));
-    put16(out, zip64 ? 20 : 0);
-    out += e.name;
-    if (zip64) {
-      put16(out, 1);
-      put16(out, 16);
-      put64(out, size);
-      put64(out, packed.size());
-    }
-    out += packed;
-
-    put32(central, 0x02014b50);
-    put16(central, version);
-    put16(central, version);
-    put16(central, e.flags);
-    put16(central, e.method);
-    put16(central, 0);
-    put16(central, 0x21);
-    put32(central, crc);
-    put32(central, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(packed.size()));
-    put32(central, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(size));
-    put16(central, static_cast<std::uint32_t>(e.name.size()));
-    put16(central, zip64 ? 28 : 0);
-    put16(central, 0);
-    put16(central, 0);
-    put16(central, 0);
-    put32(central, 0);
-    put32(central, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(offset));
-    central += e.name;
-    if (zip64) {
-      put16(central, 1);
-      put16(central, 24);
-      put64(central, size);
-      put64(central, packed.size());
-      put64(central, offset);
-    }
-  }
-  const std::uint64_t cd_offset = out.size();
-  out += central;
-  if (zip64) {
-    const std::uint64_t record = out.size();
-    put32(out, 0x06064b50);
-    put64(out, 44);
-    put16(out, 45);
-    put16(out, 45);
-    put32(out, 0);
-    put32(out, 0);
-    put64(out, entries.size());
-    put64(out, entries.size());
-    put64(out, central.size());
-    put64(out, cd_offset);
-    put32(out, 0x07064b50);
-    put32(out, 0);
-    put64(out, record);
-    put32(out, 1);
-  }
-  put32(out, 0x06054b50);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, zip64 ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
-  put16(out, zip64 ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
-  put32(out, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(central.size()));
-  put32(out, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(cd_offset));
-  put16(out, 0);
-  return ByteVec(out.begin(), out.end());
-}
+using testing::build_zip;
+using TestEntry = testing::ZipFileEntry;
 
 std::string text_of(const std::optional<ByteVec>& bytes) {
   return std::string(as_text(*bytes));

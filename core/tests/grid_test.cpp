@@ -1,4 +1,5 @@
 #include "grid.h"
+#include "read_source.h"
 
 #include <gtest/gtest.h>
 

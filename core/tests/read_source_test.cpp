@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "read.h"
+#include "read_source.h"
 #include "read_container.h"
 #include "read_numbers.h"
 #include "read_workbook.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "read.h"
+#include "read_delimited.h"
 
 namespace kestrova {
 namespace {

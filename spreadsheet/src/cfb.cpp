@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "base/utf8.h"
 
 namespace kestrova::spreadsheet {
@@ -16,16 +17,6 @@ constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
 constexpr std::size_t kHeaderDifatEntries = 109;
 constexpr std::size_t kEntrySize = 128;
 
-std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-std::uint64_t le64(std::span<const std::uint8_t> b, std::size_t at) {
-  return le32(b, at) | (static_cast<std::uint64_t>(le32(b, at + 4)) << 32);
-}
 
 char16_t ascii_upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
@@ -41,7 +32,7 @@ bool same_name(const std::u16string& stored, std::string_view wanted) {
 // of the file counts as free entries.
 void append_entries(std::vector<std::uint32_t>& table, std::span<const std::uint8_t> data, std::uint32_t size) {
   for (std::size_t at = 0; at + 4 <= size; at += 4) {
-    table.push_back(at + 4 <= data.size() ? le32(data, at) : kFreeSector);
+    table.push_back(at + 4 <= data.size() ? load_le32(data, at) : kFreeSector);
   }
 }
 
@@ -81,10 +72,10 @@ std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std:
   if (bytes.size() < 512 || !std::equal(kSignature.begin(), kSignature.end(), bytes.begin())) {
     return std::unexpected("not a compound file");
   }
-  if (le16(bytes, 28) != 0xFFFE) return std::unexpected("compound file has a bad byte order mark");
-  const std::uint16_t major = le16(bytes, 26);
-  const std::uint16_t sector_shift = le16(bytes, 30);
-  const std::uint16_t mini_shift = le16(bytes, 32);
+  if (load_le16(bytes, 28) != 0xFFFE) return std::unexpected("compound file has a bad byte order mark");
+  const std::uint16_t major = load_le16(bytes, 26);
+  const std::uint16_t sector_shift = load_le16(bytes, 30);
+  const std::uint16_t mini_shift = load_le16(bytes, 32);
   if (!((major == 3 && sector_shift == 9) || (major == 4 && sector_shift == 12))) {
     return std::unexpected("compound file has an unsupported version or sector size");
   }
@@ -94,7 +85,7 @@ std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std:
   cf.bytes_ = bytes;
   cf.sector_size_ = 1u << sector_shift;
   cf.mini_sector_size_ = 1u << mini_shift;
-  cf.mini_cutoff_ = le32(bytes, 56);
+  cf.mini_cutoff_ = load_le32(bytes, 56);
   if (bytes.size() <= cf.sector_size_) return std::unexpected("compound file has no sectors");
   cf.sector_count_ = static_cast<std::uint32_t>(
       std::min<std::uint64_t>((bytes.size() - cf.sector_size_ + cf.sector_size_ - 1) / cf.sector_size_,
@@ -102,7 +93,7 @@ std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std:
 
   // The FAT sectors: the first 109 are listed in the header, the rest in a chain
   // of DIFAT sectors. None of the counts can exceed the sectors the file holds.
-  const std::uint32_t fat_sectors = le32(bytes, 44);
+  const std::uint32_t fat_sectors = load_le32(bytes, 44);
   if (fat_sectors == 0 || fat_sectors > cf.sector_count_) return std::unexpected("compound file has a bad FAT size");
   // Some writers overstate the count; a free entry ends the list early, and a
   // FAT that ends up too short fails the chains that need the rest.
@@ -116,8 +107,8 @@ std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std:
       listed = fat_ids.size() >= fat_sectors;
     }
   };
-  for (std::size_t i = 0; i < kHeaderDifatEntries && !listed; ++i) take(le32(bytes, 76 + 4 * i));
-  std::uint32_t difat = le32(bytes, 68);
+  for (std::size_t i = 0; i < kHeaderDifatEntries && !listed; ++i) take(load_le32(bytes, 76 + 4 * i));
+  std::uint32_t difat = load_le32(bytes, 68);
   std::vector<bool> difat_seen(cf.sector_count_, false);
   const std::uint32_t per_difat = cf.sector_size_ / 4 - 1;
   while (!listed && difat != kEndOfChain && difat != kFreeSector) {
@@ -125,8 +116,8 @@ std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std:
     difat_seen[difat] = true;
     const auto data = cf.sector(difat);
     if (data.size() < cf.sector_size_) return std::unexpected("compound file has a truncated DIFAT sector");
-    for (std::uint32_t i = 0; i < per_difat && !listed; ++i) take(le32(data, 4 * i));
-    difat = le32(data, 4 * per_difat);
+    for (std::uint32_t i = 0; i < per_difat && !listed; ++i) take(load_le32(data, 4 * i));
+    difat = load_le32(data, 4 * per_difat);
   }
   if (fat_ids.empty()) return std::unexpected("compound file lists no FAT sector");
   cf.fat_.reserve(static_cast<std::size_t>(fat_sectors) * (cf.sector_size_ / 4));
@@ -136,7 +127,7 @@ std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std:
   }
 
   // The directory: a chain of 128-byte entries, entry 0 being the root storage.
-  auto dir_chain = cf.chain(le32(bytes, 48), cf.fat_, cf.sector_count_);
+  auto dir_chain = cf.chain(load_le32(bytes, 48), cf.fat_, cf.sector_count_);
   if (!dir_chain) return std::unexpected(dir_chain.error());
   for (std::uint32_t id : *dir_chain) {
     const auto data = cf.sector(id);
@@ -145,15 +136,15 @@ std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std:
     }
     for (std::size_t at = 0; at + kEntrySize <= data.size(); at += kEntrySize) {
       Entry e;
-      const std::uint16_t name_bytes = le16(data, at + 64);
+      const std::uint16_t name_bytes = load_le16(data, at + 64);
       const std::size_t chars = (name_bytes >= 2 && name_bytes <= 64) ? name_bytes / 2 - 1 : 0;
-      for (std::size_t i = 0; i < chars; ++i) e.name.push_back(static_cast<char16_t>(le16(data, at + 2 * i)));
+      for (std::size_t i = 0; i < chars; ++i) e.name.push_back(static_cast<char16_t>(load_le16(data, at + 2 * i)));
       e.type = data[at + 66];
-      e.left = le32(data, at + 68);
-      e.right = le32(data, at + 72);
-      e.child = le32(data, at + 76);
-      e.start = le32(data, at + 116);
-      e.size = le64(data, at + 120);
+      e.left = load_le32(data, at + 68);
+      e.right = load_le32(data, at + 72);
+      e.child = load_le32(data, at + 76);
+      e.start = load_le32(data, at + 116);
+      e.size = load_le64(data, at + 120);
       // Version 3 files may leave garbage in the high half of the size.
       if (major == 3) e.size &= 0xFFFFFFFFu;
       cf.entries_.push_back(std::move(e));
@@ -163,8 +154,8 @@ std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std:
 
   // The mini FAT and the mini stream hold the streams below the cutoff. A damage
   // here only makes those small streams unreadable.
-  const std::uint32_t mini_fat_sectors = std::min(le32(bytes, 64), cf.sector_count_);
-  if (auto mini_chain = cf.chain(le32(bytes, 60), cf.fat_, mini_fat_sectors); mini_chain) {
+  const std::uint32_t mini_fat_sectors = std::min(load_le32(bytes, 64), cf.sector_count_);
+  if (auto mini_chain = cf.chain(load_le32(bytes, 60), cf.fat_, mini_fat_sectors); mini_chain) {
     for (std::uint32_t id : *mini_chain) append_entries(cf.mini_fat_, cf.sector(id), cf.sector_size_);
   }
   const Entry& root = cf.entries_[0];

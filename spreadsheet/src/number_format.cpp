@@ -79,4 +79,24 @@ NumberFormatKind format_code_kind(std::string_view code) {
   return date_time ? NumberFormatKind::DateTime : NumberFormatKind::Plain;
 }
 
+namespace {
+
+// Serials of the 1904 system count from 1904-01-01; the 1900 count is 1462 days
+// ahead. A value below one day is a time of day in either system and stays.
+constexpr double kDays1904 = 1462.0;
+
+}  // namespace
+
+Value number_value(double v, NumberFormatKind kind, bool date1904) {
+  switch (kind) {
+    case NumberFormatKind::DateTime:
+      return DateTimeSerial{date1904 && v >= 1 ? v + kDays1904 : v, false};
+    case NumberFormatKind::Duration:
+      return DateTimeSerial{v, true};
+    case NumberFormatKind::Plain:
+      break;
+  }
+  return Float{v};
+}
+
 }  // namespace kestrova::spreadsheet

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "byte_writer.h"
-#include "formats.h"
-#include "reader_test_util.h"
+#include "workbook_values.h"
 #include "spreadsheet.h"
 #include "test_files.h"
 
@@ -122,11 +121,9 @@ Bytes compound_file(const Bytes& stream, std::u16string_view name = u"Workbook")
   return b;
 }
 
-std::unique_ptr<WorkbookReader> open_stream(const Bytes& stream) {
-  const Bytes file = compound_file(stream);
-  auto wb = open_xls(file);
-  EXPECT_TRUE(wb) << wb.error();
-  return wb ? std::move(*wb) : nullptr;
+std::unique_ptr<testing::TestWorkbook> open_stream(const Bytes& stream,
+                                                   std::u16string_view name = u"Workbook") {
+  return testing::open(compound_file(stream, name));
 }
 
 // ---------------------------------------------------------------------------
@@ -151,12 +148,12 @@ TEST(XlsFixtures, ExampleWeekReadsItsTextGrid) {
   for (const char* program : {"gnumeric", "libreoffice", "gnumeric.biff5"}) {
     SCOPED_TRACE(program);
     const Bytes bytes = fixture_bytes(std::string("example-week.") + program + ".xls");
-    auto wb = open_workbook(bytes);
-    ASSERT_TRUE(wb) << wb.error();
-    EXPECT_EQ((*wb)->kind(), WorkbookKind::Xls);
-    ASSERT_EQ((*wb)->sheets().size(), 1u);
-    EXPECT_EQ((*wb)->sheets()[0].name, "example-week");
-    auto range = (*wb)->sheet_range("example-week");
+    auto wb = testing::open(bytes);
+    ASSERT_TRUE(wb);
+    EXPECT_EQ(wb->kind(), WorkbookKind::Xls);
+    ASSERT_EQ(wb->sheets().size(), 1u);
+    EXPECT_EQ(wb->sheets()[0].name, "example-week");
+    auto range = wb->sheet_range("example-week");
     ASSERT_TRUE(range) << range.error();
     EXPECT_EQ(range->top, 0u);
     EXPECT_EQ(range->left, 0u);
@@ -175,16 +172,16 @@ TEST(XlsFixtures, MergedAndSheetsKeepsHiddenSheetsAndMerges) {
   for (const char* program : kPrograms) {
     SCOPED_TRACE(program);
     const Bytes bytes = fixture_bytes(std::string("merged-and-sheets.") + program + ".xls");
-    auto wb = open_workbook(bytes);
-    ASSERT_TRUE(wb) << wb.error();
-    const auto& sheets = (*wb)->sheets();
+    auto wb = testing::open(bytes);
+    ASSERT_TRUE(wb);
+    const auto& sheets = wb->sheets();
     ASSERT_EQ(sheets.size(), 4u);
     const std::pair<const char*, bool> want[] = {{"Notes", false}, {"Week 42", false}, {"Blank", false}, {"Old", true}};
     for (std::size_t i = 0; i < 4; ++i) {
       EXPECT_EQ(sheets[i].name, want[i].first);
       EXPECT_EQ(sheets[i].hidden, want[i].second) << sheets[i].name;
     }
-    auto week = (*wb)->sheet_range("Week 42");
+    auto week = wb->sheet_range("Week 42");
     ASSERT_TRUE(week) << week.error();
     EXPECT_EQ(at(*week, 0, 0), Value{Text{"Week 42 — Crew schedule"}});
     EXPECT_EQ(at(*week, 0, 1), Value{Empty{}});
@@ -192,27 +189,27 @@ TEST(XlsFixtures, MergedAndSheetsKeepsHiddenSheetsAndMerges) {
     EXPECT_EQ(at(*week, 3, 0), Value{Empty{}});
     EXPECT_EQ(at(*week, 3, 3), Value{Text{"Smith remodel"}});
     EXPECT_EQ(at(*week, 4, 0), Value{Text{"Martín Chávez"}});
-    auto merged = (*wb)->merged_regions("Week 42");
+    auto merged = wb->merged_regions("Week 42");
     ASSERT_TRUE(merged) << merged.error();
     std::vector<MergedRegion> sorted = *merged;
     std::sort(sorted.begin(), sorted.end(),
               [](const auto& a, const auto& b) { return std::tie(a.first_row, a.first_col) < std::tie(b.first_row, b.first_col); });
     EXPECT_EQ(sorted, (std::vector<MergedRegion>{{0, 0, 0, 5}, {2, 0, 3, 0}}));
 
-    auto blank = (*wb)->sheet_range("Blank");
+    auto blank = wb->sheet_range("Blank");
     ASSERT_TRUE(blank) << blank.error();
     EXPECT_EQ(blank->height * blank->width, 0u);
     EXPECT_TRUE(blank->cells.empty());
-    auto blank_merged = (*wb)->merged_regions("Blank");
+    auto blank_merged = wb->merged_regions("Blank");
     ASSERT_TRUE(blank_merged);
     EXPECT_TRUE(blank_merged->empty());
 
-    auto old = (*wb)->sheet_range("Old");
+    auto old = wb->sheet_range("Old");
     ASSERT_TRUE(old) << old.error();
     EXPECT_EQ(old->height, 3u);
     EXPECT_EQ(old->width, 3u);
     EXPECT_EQ(at(*old, 2, 2), Value{Text{"1420 Johnson St"}});
-    EXPECT_FALSE((*wb)->sheet_range("Missing"));
+    EXPECT_FALSE(wb->sheet_range("Missing"));
   }
 }
 
@@ -224,9 +221,9 @@ TEST(XlsFixtures, TypedCellsCarryTheirKinds) {
   for (const char* program : kPrograms) {
     SCOPED_TRACE(program);
     const Bytes bytes = fixture_bytes(std::string("typed-cells.") + program + ".xls");
-    auto wb = open_workbook(bytes);
-    ASSERT_TRUE(wb) << wb.error();
-    auto r = (*wb)->sheet_range("Shifts");
+    auto wb = testing::open(bytes);
+    ASSERT_TRUE(wb);
+    auto r = wb->sheet_range("Shifts");
     ASSERT_TRUE(r) << r.error();
     ASSERT_EQ(r->height, 9u);
     ASSERT_EQ(r->width, 7u);
@@ -420,16 +417,14 @@ TEST(XlsRecords, DamagedSheetsFailAloneAndRangesAreCapped) {
     std::vector<Bytes> records;
   };
   const Case cases[] = {
-      {"shared string index past the table", {label_sst(0, 0, 5)}},
-      {"NUMBER too short", {rec(0x0203, cat({cell(0, 0, 0), u16(1)}))}},
-      {"LABEL longer than its record", {rec(0x0204, cat({cell(0, 0, 0), u16(40), {0}, latin("abc")}))}},
-      {"used range beyond the cap", {number(0, 0, 0, 1), number(65535, 255, 0, 2)}},
+      {"shared string index out of range at stream offset 75", {label_sst(0, 0, 5)}},
+      {"NUMBER record is too short at stream offset 75", {rec(0x0203, cat({cell(0, 0, 0), u16(1)}))}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto wb = open_stream(workbook_stream({}, {{"Bad", c.records}, {"Good", {number(0, 0, 0, 1)}}}));
     ASSERT_TRUE(wb);
-    EXPECT_FALSE(wb->sheet_range("Bad"));
+    EXPECT_EQ(wb->sheet_range("Bad").error(), c.what);
     EXPECT_TRUE(wb->sheet_range("Good"));
   }
   // A sheet whose stream ends inside a record, and one without EOF.
@@ -443,8 +438,10 @@ TEST(XlsRecords, DamagedSheetsFailAloneAndRangesAreCapped) {
   wb = open_stream(no_eof);
   ASSERT_TRUE(wb);
   EXPECT_FALSE(wb->sheet_range("S"));
-  // A BOUNDSHEET offset outside the stream, or pointing at something not a BOF.
-  for (std::uint32_t offset : {0x7FFFFFF0u, 5u}) {
+  // A BOUNDSHEET offset outside the stream, or with no BOF record at it or
+  // shortly after it (here: inside the sheet's own BOF).
+  const std::size_t sheet_bof = workbook_stream({}, {{"S", {}}}).size() - 24;
+  for (std::uint32_t offset : {0x7FFFFFF0u, static_cast<std::uint32_t>(sheet_bof + 2)}) {
     Bytes s = workbook_stream({}, {{"S", {number(0, 0, 0, 1)}}});
     const std::size_t at_offset = 20 + 4;  // the BOF record is 20 bytes, then the BOUNDSHEET header
     const Bytes o = u32(offset);
@@ -454,6 +451,54 @@ TEST(XlsRecords, DamagedSheetsFailAloneAndRangesAreCapped) {
     EXPECT_FALSE(wb->sheet_range("S"));
     EXPECT_FALSE(wb->merged_regions("S"));
   }
+}
+
+// Real workbooks a few of which other programs wrote: a sheet offset that
+// falls short of its BOF record, a LABEL record too short for its string, an
+// empty CONTINUE record inside the shared strings.
+TEST(XlsRecords, SmallDamageLosesNoMoreThanItMust) {
+  // The offset points a few bytes before the sheet's BOF record.
+  Bytes stream = workbook_stream({}, {{"S", {number(0, 0, 0, 1)}}});
+  const std::size_t bof_at = stream.size() - 4 - 18 - 24;
+  const Bytes early = u32(static_cast<std::uint32_t>(bof_at - 3));
+  std::copy(early.begin(), early.end(), stream.begin() + 24);
+  auto wb = open_stream(stream);
+  ASSERT_TRUE(wb);
+  auto r = wb->sheet_range("S");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(at(*r, 0, 0), Value{Float{1}});
+
+  // A LABEL record ends before its option byte, another before its
+  // characters: each loses its own cell only.
+  wb = open_stream(workbook_stream(
+      {}, {{"S", {rec(0x0204, cat({cell(0, 0, 0), u16(3)})),
+                  rec(0x0204, cat({cell(0, 1, 0), u16(40), {0}, latin("abc")})),
+                  number(0, 2, 0, 5)}}}));
+  ASSERT_TRUE(wb);
+  r = wb->sheet_range("S");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->width, 1u);
+  EXPECT_EQ(at(*r, 0, 2), Value{Float{5}});
+
+  // An empty CONTINUE between the shared strings' records is legal.
+  const Bytes sst = cat({u32(3), u32(3), u16(2), {0}, latin("Hi")});
+  const Bytes more = cat({u16(3), {0}, latin("abc"), u16(2), {0}, latin("ok")});
+  wb = open_stream(workbook_stream(
+      {rec(0x00FC, sst), rec(0x003C, {}), rec(0x003C, more)},
+      {{"S", {label_sst(0, 0, 0), label_sst(0, 1, 1), label_sst(0, 2, 2)}}}));
+  ASSERT_TRUE(wb);
+  r = wb->sheet_range("S");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(at(*r, 0, 1), Value{Text{"abc"}});
+  EXPECT_EQ(at(*r, 0, 2), Value{Text{"ok"}});
+  // ... also where a string's characters go on after it.
+  const Bytes split = cat({u32(1), u32(1), u16(6), {0}, latin("abc")});
+  wb = open_stream(workbook_stream({rec(0x00FC, split), rec(0x003C, {}), rec(0x003C, cat({{0}, latin("def")}))},
+                                   {{"S", {label_sst(0, 0, 0)}}}));
+  ASSERT_TRUE(wb);
+  r = wb->sheet_range("S");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(at(*r, 0, 0), Value{Text{"abcdef"}});
 }
 
 TEST(XlsRecords, Biff5StringsAreEightBitInTheCodePage) {
@@ -469,16 +514,44 @@ TEST(XlsRecords, Biff5StringsAreEightBitInTheCodePage) {
   const Bytes stream = cat({globals, bof5(0x0010), rec(0x0204, cat({cell(0, 0, 0), u16(4), name})),
                             number(0, 1, 1, 41634), formula(0, 2, 0, special(0, 0)),
                             rec(0x0207, cat({u16(3), latin("abc")})), eof()});
-  auto wb = open_xls(compound_file(stream, u"Book"));
-  ASSERT_TRUE(wb) << wb.error();
-  ASSERT_EQ((*wb)->sheets().size(), 1u);
-  EXPECT_EQ((*wb)->sheets()[0].name, "Иван");
-  EXPECT_TRUE((*wb)->sheets()[0].hidden);
-  auto r = (*wb)->sheet_range("Иван");
+  auto wb = open_stream(stream, u"Book");
+  ASSERT_TRUE(wb);
+  ASSERT_EQ(wb->sheets().size(), 1u);
+  EXPECT_EQ(wb->sheets()[0].name, "Иван");
+  EXPECT_TRUE(wb->sheets()[0].hidden);
+  auto r = wb->sheet_range("Иван");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(at(*r, 0, 0), Value{Text{"Иван"}});
   EXPECT_EQ(at(*r, 0, 1), (Value{DateTimeSerial{41634 + 1462, false}}));
   EXPECT_EQ(at(*r, 0, 2), Value{Text{"abc"}});
+}
+
+// A BIFF5 workbook without a CODEPAGE record: its strings are in the
+// character set its fonts name (204, Cyrillic), not Windows-1252.
+TEST(XlsRecords, Biff5CodePageFromTheFonts) {
+  auto bof5 = [](std::uint16_t type) { return rec(0x0809, cat({u16(0x0500), u16(type), Bytes(4, 0)})); };
+  auto font = [](std::uint8_t charset) {
+    return rec(0x0031, cat({u16(200), u16(0), u16(0x7FFF), u16(400), u16(0), {0, 0, charset, 0}, {5},
+                            latin("Arial")}));
+  };
+  const Bytes name = {0xC8, 0xE2, 0xE0, 0xED};  // "Иван" in Windows-1251
+  for (const auto& [charset, want] : std::vector<std::pair<std::uint8_t, std::string>>{
+           {204, "Иван"}, {0, "\u00C8\u00E2\u00E0\u00ED"}, {161, "Θβΰν"}}) {
+    SCOPED_TRACE(charset);
+    // The first font names no national character set; the second does.
+    Bytes globals = cat({bof5(0x0005), font(0), font(charset)});
+    const std::size_t offset_at = globals.size() + 4;
+    globals = cat({globals, rec(0x0085, cat({u32(0), {0, 0}, {1}, latin("S")})), eof()});
+    const Bytes offset = u32(static_cast<std::uint32_t>(globals.size()));
+    std::copy(offset.begin(), offset.end(), globals.begin() + static_cast<std::ptrdiff_t>(offset_at));
+    const Bytes stream =
+        cat({globals, bof5(0x0010), rec(0x0204, cat({cell(0, 0, 0), u16(4), name})), eof()});
+    auto wb = open_stream(stream, u"Book");
+    ASSERT_TRUE(wb);
+    auto r = wb->sheet_range("S");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(at(*r, 0, 0), Value{Text{want}});
+  }
 }
 
 TEST(XlsRecords, UnreadableWorkbooksFailToOpen) {
@@ -504,10 +577,11 @@ TEST(XlsRecords, UnreadableWorkbooksFailToOpen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(open_xls(compound_file(c.stream)));
+    EXPECT_FALSE(testing::opens(compound_file(c.stream)));
   }
-  EXPECT_FALSE(open_xls(compound_file(good, u"Other"))) << "no Workbook or Book stream";
-  EXPECT_TRUE(open_xls(compound_file(good, u"Book"))) << "a BIFF8 stream under the old name is read";
+  EXPECT_EQ(testing::opens(compound_file(good, u"Other")).error(),
+            "compound file holds no workbook stream");
+  EXPECT_TRUE(testing::opens(compound_file(good, u"Book"))) << "a BIFF8 stream under the old name is read";
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "byte_writer.h"
-#include "reader_test_util.h"
+#include "workbook_values.h"
 #include "spreadsheet.h"
 #include "test_files.h"
 #include "xlsb_records.h"
@@ -66,13 +66,13 @@ TEST(XlsbFixtures, TestWorkbookInBothDateSystemsReadsTheSameValues) {
   for (const char* name : {"pyxlsb-test.xlsb", "pyxlsb-test_1904.xlsb"}) {
     SCOPED_TRACE(name);
     const Bytes bytes = fixture(name);
-    auto wb = open_workbook(bytes);
-    ASSERT_TRUE(wb) << wb.error();
-    EXPECT_EQ((*wb)->kind(), WorkbookKind::Xlsb);
-    ASSERT_EQ((*wb)->sheets().size(), 1u);
-    EXPECT_EQ((*wb)->sheets()[0].name, "Test");
-    EXPECT_FALSE((*wb)->sheets()[0].hidden);
-    auto r = (*wb)->sheet_range("Test");
+    auto wb = testing::open(bytes);
+    ASSERT_TRUE(wb);
+    EXPECT_EQ(wb->kind(), WorkbookKind::Xlsb);
+    ASSERT_EQ(wb->sheets().size(), 1u);
+    EXPECT_EQ(wb->sheets()[0].name, "Test");
+    EXPECT_FALSE(wb->sheets()[0].hidden);
+    auto r = wb->sheet_range("Test");
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->height, 5u);
     EXPECT_EQ(r->width, 8u);
@@ -87,7 +87,7 @@ TEST(XlsbFixtures, TestWorkbookInBothDateSystemsReadsTheSameValues) {
     for (std::uint32_t c : {0u, 3u}) EXPECT_TRUE(serial_near(at(*r, 4, c), 43096)) << c;
     for (std::uint32_t c : {1u, 4u}) EXPECT_TRUE(serial_near(at(*r, 4, c), 0.754167)) << "times stay times " << c;
     for (std::uint32_t c : {2u, 5u}) EXPECT_EQ(std::floor(std::get<DateTimeSerial>(at(*r, 4, c)).value), 43096) << c;
-    auto merged = (*wb)->merged_regions("Test");
+    auto merged = wb->merged_regions("Test");
     ASSERT_TRUE(merged);
     EXPECT_TRUE(merged->empty());
   }
@@ -95,9 +95,9 @@ TEST(XlsbFixtures, TestWorkbookInBothDateSystemsReadsTheSameValues) {
 
 TEST(XlsbFixtures, DatesUseBuiltInFormats) {
   const Bytes bytes = fixture("pyxlsb-dates.xlsb");
-  auto wb = open_workbook(bytes);
-  ASSERT_TRUE(wb) << wb.error();
-  auto r = (*wb)->sheet_range("Sheet1");
+  auto wb = testing::open(bytes);
+  ASSERT_TRUE(wb);
+  auto r = wb->sheet_range("Sheet1");
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(serial_near(at(*r, 0, 0), 43893));
   EXPECT_TRUE(serial_near(at(*r, 1, 0), 0.920139));
@@ -106,24 +106,24 @@ TEST(XlsbFixtures, DatesUseBuiltInFormats) {
 
 TEST(XlsbFixtures, ChartSheetsAreLeftOut) {
   const Bytes bytes = fixture("pyxlsb-test_chart_sheet.xlsb");
-  auto wb = open_workbook(bytes);
-  ASSERT_TRUE(wb) << wb.error();
+  auto wb = testing::open(bytes);
+  ASSERT_TRUE(wb);
   std::vector<std::string> names;
-  for (const auto& s : (*wb)->sheets()) names.push_back(s.name);
+  for (const auto& s : wb->sheets()) names.push_back(s.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Sheet1", "Sheet3"}));
   for (const char* name : {"Sheet1", "Sheet3"}) {
-    auto r = (*wb)->sheet_range(name);
+    auto r = wb->sheet_range(name);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(at(*r, 0, 0), Value{Text{std::string(name) + " A1"}});
   }
-  EXPECT_FALSE((*wb)->sheet_range("Chart1"));
+  EXPECT_FALSE(wb->sheet_range("Chart1"));
 }
 
 TEST(XlsbFixtures, CutPackagesFailCleanly) {
   const Bytes whole = fixture("pyxlsb-test.xlsb");
   for (std::size_t keep : {whole.size() / 2, whole.size() - 30, std::size_t{100}}) {
     const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
-    EXPECT_FALSE(open_workbook(cut)) << keep;
+    EXPECT_FALSE(testing::opens(cut)) << keep;
   }
 }
 
@@ -162,24 +162,29 @@ TEST(XlsbPackage, FollowsRelationshipsAndSkipsChartSheets) {
                                            {"xl/worksheets/data.bin", text(sheet)},
                                            {"xl/sharedStrings.bin", text(strings)},
                                            {"xl/styles.bin", text(styles)}});
-  auto wb = open_workbook(package);
-  ASSERT_TRUE(wb) << wb.error();
-  ASSERT_EQ((*wb)->sheets().size(), 2u);
-  EXPECT_EQ((*wb)->sheets()[0].name, "Data");
-  EXPECT_EQ((*wb)->sheets()[1].name, "Gone");
-  EXPECT_TRUE((*wb)->sheets()[1].hidden);
-  auto r = (*wb)->sheet_range("Data");
+  auto wb = testing::open(package);
+  ASSERT_TRUE(wb);
+  ASSERT_EQ(wb->sheets().size(), 2u);
+  EXPECT_EQ(wb->sheets()[0].name, "Data");
+  EXPECT_EQ(wb->sheets()[1].name, "Gone");
+  EXPECT_TRUE(wb->sheets()[1].hidden);
+  auto r = wb->sheet_range("Data");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(at(*r, 1, 0), Value{Text{"Oak Ridge"}});
   EXPECT_EQ(at(*r, 1, 1), (Value{DateTimeSerial{41634 + 1462, false}}));
-  EXPECT_FALSE((*wb)->sheet_range("Gone")) << "its part is missing";
+  EXPECT_FALSE(wb->sheet_range("Gone")) << "its part is missing";
 
-  // Relationships that are not well-formed, or missing, fail the workbook.
-  EXPECT_FALSE(open_workbook(testing::make_zip({{"xl/workbook.bin", text(workbook)},
-                                                {"xl/_rels/workbook.bin.rels", "<Relationships><Relationship"}})));
-  EXPECT_FALSE(open_workbook(testing::make_zip({{"xl/workbook.bin", text(workbook)}})));
+  // Relationships that are not well-formed fail the workbook; without them no
+  // sheet has a part.
+  EXPECT_EQ(testing::opens(testing::make_zip({{"xl/workbook.bin", text(workbook)},
+                                             {"xl/_rels/workbook.bin.rels", "<Relationships><Relationship"}}))
+                .error(),
+            "xl/_rels/workbook.bin.rels: XML UnexpectedEof at 15");
+  wb = testing::open(testing::make_zip({{"xl/workbook.bin", text(workbook)}}));
+  ASSERT_TRUE(wb);
+  EXPECT_EQ(wb->sheet_range("Data").error(), ": sheet part missing or unreadable");
   // A damaged workbook part fails it too.
-  EXPECT_FALSE(open_workbook(testing::make_zip({{"xl/workbook.bin", text(Bytes{0x9C, 0x01, 0x20})},
+  EXPECT_FALSE(testing::opens(testing::make_zip({{"xl/workbook.bin", text(Bytes{0x9C, 0x01, 0x20})},
                                                 {"xl/_rels/workbook.bin.rels", rels}})));
 }
 
@@ -190,7 +195,8 @@ TEST(XlsbRecords, HeadersUseSevenBitGroups) {
   // A two-byte type (0x0269) and a two-byte size (200).
   const Bytes data(200, 7);
   const Bytes bytes = cat({rec(0x0269, data), rec(0x0001, {})});
-  xlsb::RecordReader reader(bytes);
+  xlsb::SpanInput input(bytes);
+  xlsb::RecordReader reader(input);
   auto first = reader.next();
   ASSERT_TRUE(first && *first);
   EXPECT_EQ((*first)->type, 0x0269u);
@@ -210,9 +216,15 @@ TEST(XlsbRecords, HeadersUseSevenBitGroups) {
       {0x01, 0x05, 0x00},        // size past the part
   };
   for (const auto& b : bad) {
-    xlsb::RecordReader r(b);
+    xlsb::SpanInput input(b);
+    xlsb::RecordReader r(input);
     EXPECT_FALSE(r.next()) << b.size();
   }
+  // A record longer than any real part holds is refused before it is read.
+  const Bytes huge = {0x01, 0x80, 0x80, 0x80, 0x10};  // 2^25 bytes
+  xlsb::SpanInput huge_input(huge);
+  xlsb::RecordReader huge_reader(huge_input);
+  EXPECT_EQ(huge_reader.next().error(), "record too long at offset 0");
 }
 
 TEST(XlsbRecords, WorkbookPartListsSheetsWithStatesAndDateSystem) {
@@ -221,7 +233,8 @@ TEST(XlsbRecords, WorkbookPartListsSheetsWithStatesAndDateSystem) {
                          rec(0x009C, cat({u32(1), u32(2), wstr(u"rId2"), wstr(u"Hidden")})),
                          rec(0x009C, cat({u32(2), u32(3), u32(0xFFFFFFFF), wstr(u"Très caché")})),
                          rec(0x0084, {})});
-  auto got = xlsb::read_workbook_part(wb);
+  xlsb::SpanInput wb_in(wb);
+  auto got = xlsb::read_workbook_part(wb_in);
   ASSERT_TRUE(got) << got.error();
   EXPECT_TRUE(got->date1904);
   ASSERT_EQ(got->sheets.size(), 3u);
@@ -235,7 +248,8 @@ TEST(XlsbRecords, WorkbookPartListsSheetsWithStatesAndDateSystem) {
 
   // A name whose length runs past its record fails the workbook.
   const Bytes damaged = part({rec(0x009C, cat({u32(0), u32(1), wstr(u"rId1"), u32(1000), u16('A')}))});
-  EXPECT_FALSE(xlsb::read_workbook_part(damaged));
+  xlsb::SpanInput damaged_in(damaged);
+  EXPECT_EQ(xlsb::read_workbook_part(damaged_in).error(), "sheet record is damaged");
 }
 
 TEST(XlsbRecords, OnlyCellFormatsIndexCells) {
@@ -249,7 +263,8 @@ TEST(XlsbRecords, OnlyCellFormatsIndexCells) {
                              rec(0x002F, cat({u16(0), u16(165), Bytes(12, 0)})),
                              rec(0x002F, cat({u16(0), u16(22), Bytes(12, 0)})),
                              rec(0x002F, cat({u16(0), u16(14), Bytes(12, 0)})), rec(0x026A, {})});
-  auto got = xlsb::read_cell_formats(styles);
+  xlsb::SpanInput in(styles);
+  auto got = xlsb::read_cell_formats(in);
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(*got, (std::vector<NumberFormatKind>{NumberFormatKind::Plain, NumberFormatKind::Duration,
                                                  NumberFormatKind::DateTime, NumberFormatKind::DateTime,
@@ -259,16 +274,44 @@ TEST(XlsbRecords, OnlyCellFormatsIndexCells) {
 TEST(XlsbRecords, SharedStringsSkipTheirOptionByte) {
   const Bytes sst = part({rec(0x009F, cat({u32(2), u32(2)})), rec(0x0013, cat({{0}, wstr(u"Dan Lee")})),
                           rec(0x0013, cat({{1}, wstr(u"Inés"), u32(0)})), rec(0x00A0, {})});
-  auto got = xlsb::read_shared_strings(sst);
+  ReadBudget budget;
+  xlsb::SpanInput in(sst);
+  auto got = xlsb::read_shared_strings(in, budget);
   ASSERT_TRUE(got) << got.error();
-  EXPECT_EQ(*got, (std::vector<std::string>{"Dan Lee", "Inés"}));
-  EXPECT_FALSE(xlsb::read_shared_strings(part({rec(0x0013, cat({{0}, u32(5), u16('x')}))})));
+  ASSERT_EQ(got->size(), 2u);
+  EXPECT_EQ(got->at(0), "Dan Lee");
+  EXPECT_EQ(got->at(1), "Inés");
+  const Bytes damaged = part({rec(0x0013, cat({{0}, u32(5), u16('x')}))});
+  xlsb::SpanInput damaged_in(damaged);
+  EXPECT_EQ(xlsb::read_shared_strings(damaged_in, budget).error(), "shared string is damaged");
+}
+
+// A package of one sheet "S" with the given worksheet part, one shared string
+// and the cell formats General, date (14) and elapsed time (46).
+Bytes one_sheet(const Bytes& sheet, std::u16string_view shared, bool date1904 = false) {
+  const Bytes workbook = part({rec(0x0083, {}), rec(0x0099, u32(date1904 ? 1 : 0)),
+                              rec(0x009C, cat({u32(0), u32(1), wstr(u"rId1"), wstr(u"S")})), rec(0x0084, {})});
+  const Bytes strings = part({rec(0x009F, cat({u32(1), u32(1)})), rec(0x0013, cat({{0}, wstr(shared)}))});
+  const Bytes styles = part({rec(0x0269, u32(3)), rec(0x002F, cat({u16(0), u16(0), Bytes(12, 0)})),
+                             rec(0x002F, cat({u16(0), u16(14), Bytes(12, 0)})),
+                             rec(0x002F, cat({u16(0), u16(46), Bytes(12, 0)})), rec(0x026A, {})});
+  return testing::make_zip({{"xl/workbook.bin", text(workbook)},
+                            {"xl/_rels/workbook.bin.rels",
+                             relationships({{"rId1", "worksheet", "worksheets/sheet1.bin"},
+                                            {"rId2", "sharedStrings", "sharedStrings.bin"},
+                                            {"rId3", "styles", "styles.bin"}})},
+                            {"xl/worksheets/sheet1.bin", text(sheet)},
+                            {"xl/sharedStrings.bin", text(strings)},
+                            {"xl/styles.bin", text(styles)}});
+}
+
+std::expected<testing::TestRange, std::string> read_one(const Bytes& sheet, bool date1904 = false) {
+  auto wb = testing::open(one_sheet(sheet, u"shared", date1904));
+  if (!wb) return std::unexpected("no workbook");
+  return wb->sheet_range("S");
 }
 
 TEST(XlsbRecords, WorksheetCellsOfEveryKind) {
-  const std::vector<std::string> strings = {"shared"};
-  const std::vector<NumberFormatKind> formats = {NumberFormatKind::Plain, NumberFormatKind::DateTime,
-                                                 NumberFormatKind::Duration};
   const Bytes sheet = sheet_data({
       row(2),
       rec(0x0001, cell(0, 1)),                                  // blank: no value, no extent
@@ -291,7 +334,7 @@ TEST(XlsbRecords, WorksheetCellsOfEveryKind) {
   });
   for (bool date1904 : {false, true}) {
     SCOPED_TRACE(date1904);
-    auto r = xlsb::read_worksheet(sheet, xlsb::SheetContext{strings, formats, date1904});
+    auto r = read_one(sheet, date1904);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->top, 2u);
     EXPECT_EQ(r->left, 1u);
@@ -308,22 +351,21 @@ TEST(XlsbRecords, WorksheetCellsOfEveryKind) {
 }
 
 TEST(XlsbRecords, DamagedWorksheetsFail) {
-  const std::vector<std::string> strings = {"only"};
-  const std::vector<NumberFormatKind> formats;
   struct Case {
     const char* what;
     Bytes sheet;
   };
   const Case cases[] = {
-      {"shared string index past the table", sheet_data({row(0), rec(0x0007, cat({cell(0, 0), u32(1)}))})},
-      {"cell before any row", sheet_data({rec(0x0005, cat({cell(0, 0), f64(1)}))})},
-      {"short number cell", sheet_data({row(0), rec(0x0005, cat({cell(0, 0), u32(1)}))})},
-      {"string longer than its record", sheet_data({row(0), rec(0x0006, cat({cell(0, 0), u32(0x7FFFFFFF), u16('a')}))})},
-      {"row past the last row", sheet_data({row(0x100000)})},
-      {"column past the last column", sheet_data({row(0), rec(0x0005, cat({cell(0x4000, 0), f64(1)}))})},
-      {"used range beyond the cap",
-       sheet_data({row(0), rec(0x0005, cat({cell(0, 0), f64(1)})), row(1000000), rec(0x0005, cat({cell(16000, 0), f64(1)}))})},
-      {"record cut off", [] {
+      {"shared string index out of range at offset 52",
+       sheet_data({row(0), rec(0x0007, cat({cell(0, 0), u32(1)}))})},
+      {"cell record outside a row at offset 25", sheet_data({rec(0x0005, cat({cell(0, 0), f64(1)}))})},
+      {"number cell is too short at offset 52", sheet_data({row(0), rec(0x0005, cat({cell(0, 0), u32(1)}))})},
+      {"string cell is damaged at offset 52",
+       sheet_data({row(0), rec(0x0006, cat({cell(0, 0), u32(0x7FFFFFFF), u16('a')}))})},
+      {"row number is outside the sheet at offset 25", sheet_data({row(0x100000)})},
+      {"column number is outside the sheet at offset 52",
+       sheet_data({row(0), rec(0x0005, cat({cell(0x4000, 0), f64(1)}))})},
+      {"record runs past the end of the part at offset 52", [] {
          Bytes b = sheet_data({row(0), rec(0x0005, cat({cell(0, 0), f64(1)}))});
          b.resize(b.size() - 8);
          return b;
@@ -331,13 +373,31 @@ TEST(XlsbRecords, DamagedWorksheetsFail) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(xlsb::read_worksheet(c.sheet, xlsb::SheetContext{strings, formats, false}));
+    EXPECT_EQ(read_one(c.sheet).error(), std::string("xl/worksheets/sheet1.bin: ") + c.what);
   }
   // Cells outside the sheet data (none should be there) are not read.
   const Bytes outside = cat({rec(0x0005, cat({cell(0, 0), f64(1)})), sheet_data({})});
-  auto r = xlsb::read_worksheet(outside, xlsb::SheetContext{strings, formats, false});
+  auto r = read_one(outside);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->cells.empty());
+}
+
+// Merged cells (after the sheet data) are merged regions, as in xlsx and xls.
+TEST(XlsbRecords, MergedCells) {
+  auto merge = [](std::uint32_t r1, std::uint32_t r2, std::uint32_t c1, std::uint32_t c2) {
+    return rec(0x00B0, cat({u32(r1), u32(r2), u32(c1), u32(c2)}));
+  };
+  const Bytes sheet = cat({sheet_data({row(0), rec(0x0007, cat({cell(0, 0), u32(0)}))}),
+                           rec(0x00B1, u32(3)), merge(0, 0, 0, 5), merge(2, 3, 0, 0),
+                           merge(4, 3, 0, 0),  // first row after last: dropped
+                           rec(0x00B2, {})});
+  auto wb = testing::open(one_sheet(sheet, u"Week 42"));
+  ASSERT_TRUE(wb);
+  EXPECT_EQ(at(*wb->sheet_range("S"), 0, 0), Value{Text{"Week 42"}});
+  EXPECT_EQ(*wb->merged_regions("S"), (std::vector<MergedRegion>{{0, 0, 0, 5}, {2, 0, 3, 0}}));
+  const Bytes outside = cat({sheet_data({}), merge(0, 0x100000, 0, 1)});
+  EXPECT_EQ(read_one(outside).error(),
+            "xl/worksheets/sheet1.bin: merged cell outside the sheet at offset 31");
 }
 
 }  // namespace

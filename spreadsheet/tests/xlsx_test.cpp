@@ -2,9 +2,8 @@
 
 #include <tuple>
 
-#include "formats.h"
 #include "number_format.h"
-#include "reader_test_util.h"
+#include "workbook_values.h"
 #include "sheet_cells.h"
 #include "spreadsheet.h"
 #include "test_files.h"
@@ -84,37 +83,6 @@ TEST(CellRef, Parse) {
       EXPECT_EQ(r->col, c.col) << c.ref;
     }
   }
-}
-
-TEST(CellCollector, OrderedSpreadAndUnorderedPlacement) {
-  struct Case {
-    std::string name;
-    std::vector<std::tuple<std::uint32_t, std::uint32_t, double>> adds;
-    std::uint32_t top, left, height, width;
-    std::vector<double> expected;  // row-major, 0 for an empty slot
-  };
-  const std::vector<Case> cases = {
-      {"reading order with gaps", {{1, 1, 1}, {1, 3, 2}, {3, 2, 3}}, 1, 1, 3, 3, {1, 0, 2, 0, 0, 0, 0, 3, 0}},
-      {"dense", {{0, 0, 1}, {0, 1, 2}, {1, 0, 3}, {1, 1, 4}}, 0, 0, 2, 2, {1, 2, 3, 4}},
-      {"rows backwards", {{5, 0, 1}, {4, 1, 2}, {4, 0, 3}}, 4, 0, 2, 2, {3, 2, 1, 0}},
-      {"a later value wins", {{0, 0, 1}, {0, 1, 2}, {0, 0, 3}}, 0, 0, 1, 2, {3, 2}},
-  };
-  for (const auto& c : cases) {
-    CellCollector cells;
-    for (const auto& [r, col, v] : c.adds) ASSERT_TRUE(cells.add(r, col, Float{v})) << c.name;
-    ASSERT_TRUE(cells.add(9, 9, Empty{})) << c.name;  // empty values take no room
-    const auto range = cells.finish();
-    ASSERT_TRUE(range) << c.name;
-    EXPECT_EQ(std::tie(range->top, range->left, range->height, range->width),
-              std::tie(c.top, c.left, c.height, c.width))
-        << c.name;
-    std::vector<Value> expected;
-    for (const double v : c.expected) expected.push_back(v == 0 ? Value{Empty{}} : Value{Float{v}});
-    EXPECT_EQ(range->cells, expected) << c.name;
-  }
-  CellCollector far;
-  EXPECT_TRUE(far.add(0, 0, Float{1}));
-  EXPECT_FALSE(far.add(1048575, 16383, Float{2}));  // the box would pass the cap
 }
 
 class TypedCells : public ::testing::TestWithParam<std::string> {};
@@ -220,9 +188,9 @@ TEST(Xlsx, ExampleWeekSharedAndInlineStrings) {
 }
 
 TEST(Xlsx, DamagedFilesDoNotOpenOrFailTheSheet) {
-  EXPECT_FALSE(open_workbook(fixture_bytes("damaged-truncated.xlsx")));
-  EXPECT_FALSE(open_workbook(fixture_bytes("damaged-zip-no-workbook.zip")));
-  EXPECT_FALSE(open_workbook(fixture_bytes("damaged-random.bin")));
+  EXPECT_FALSE(testing::opens(fixture_bytes("damaged-truncated.xlsx")));
+  EXPECT_FALSE(testing::opens(fixture_bytes("damaged-zip-no-workbook.zip")));
+  EXPECT_FALSE(testing::opens(fixture_bytes("damaged-random.bin")));
   const auto bytes = fixture_bytes("damaged-bad-sheet-xml.xlsx");
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
@@ -340,16 +308,31 @@ TEST(Xlsx, BrokenSheetsFailAlone) {
       {"bad row", sheet_xml(R"(<row r="0"><c><v>1</v></c></row>)")},
       {"bad number", sheet_xml(R"(<row r="1"><c r="A1"><v>1x</v></c></row>)")},
       {"shared string past the end", sheet_xml(R"(<row r="1"><c r="A1" t="s"><v>5</v></c></row>)")},
-      // Two far corners: a used range of 1,048,576 x 16,384 cells.
-      {"huge used range", sheet_xml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"
-                                    R"(<row r="1048576"><c r="XFD1048576"><v>2</v></c></row>)")},
   };
   for (const auto& [why, xml] : broken) {
     const auto bytes = make_xlsx({{"Good", "", good}, {"Bad", "", xml}});
     auto reader = open(bytes);
     ASSERT_TRUE(reader) << why;
-    EXPECT_FALSE(reader->sheet_range("Bad")) << why;
+    const auto bad = reader->sheet_range("Bad");
+    ASSERT_FALSE(bad) << why;
+    EXPECT_TRUE(bad.error().starts_with("xl/worksheets/sheet2.xml: ")) << why << ": " << bad.error();
     EXPECT_TRUE(reader->sheet_range("Good")) << why;
+  }
+}
+
+// The reason a sheet fails names the check that fired and where.
+TEST(Xlsx, FailureReasonsNameTheCheckAndOffset) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"(<worksheet><sheetData><row r="1"></rowx></sheetData></worksheet>)",
+       "xl/worksheets/sheet1.xml: XML MismatchedEndTag at 33"},
+      {sheet_xml(R"(<row r="1"><c r="1A"><v>1</v></c></row>)"),
+       "xl/worksheets/sheet1.xml: bad cell reference at offset 130"},
+      {R"(<worksheet><sheetData>)", "xl/worksheets/sheet1.xml: ends before its root element closes"},
+  };
+  for (const auto& [xml, why] : cases) {
+    auto reader = open(make_xlsx({{"S", "", xml}}));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->sheet_range("S").error(), why) << xml;
   }
 }
 
@@ -367,16 +350,106 @@ TEST(Xlsx, FarCornerWithinTheCapReads) {
 
 TEST(Xlsx, WorkbookLevelDamageDoesNotOpen) {
   auto bytes = make_xlsx({{"S", "", sheet_xml("")}}, R"(<sst><si><t>x</si></sst>)");
-  EXPECT_FALSE(open_workbook(bytes));
+  EXPECT_EQ(testing::opens(bytes).error(), "xl/sharedStrings.xml: XML MismatchedEndTag at 13");
   bytes = make_xlsx({{"S", "", sheet_xml("")}}, "", R"(<styleSheet><cellXfs></styleSheet>)");
-  EXPECT_FALSE(open_workbook(bytes));
+  EXPECT_EQ(testing::opens(bytes).error(), "xl/styles.xml: XML MismatchedEndTag at 21");
   bytes = testing::make_zip({{"xl/workbook.xml", "<workbook><sheets><sheet name='a'"}});
-  EXPECT_FALSE(open_workbook(bytes));
+  EXPECT_EQ(testing::opens(bytes).error(), "xl/workbook.xml: XML UnexpectedEof at 18");
   // A word-processing package: its main part is no workbook.
   bytes = testing::make_zip(
       {{"_rels/.rels", R"(<Relationships><Relationship Id="r" Type="x/officeDocument" Target="word/document.xml"/></Relationships>)"},
        {"word/document.xml", "<w:document><w:body/></w:document>"}});
-  EXPECT_FALSE(open_workbook(bytes));
+  EXPECT_FALSE(testing::opens(bytes));
+  // A root element of another vocabulary.
+  bytes = testing::make_zip({{"xl/workbook.xml", R"(<w:document xmlns:w="urn:x"/>)"}});
+  EXPECT_EQ(testing::opens(bytes).error(), "xl/workbook.xml: not a SpreadsheetML workbook");
+}
+
+const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// Recent Excel writes a second workbookPr inside extLst, in its own namespace;
+// only the workbook's own element sets the date system.
+TEST(Xlsx, WorkbookElementsAreMatchedByNamespace) {
+  const std::string rows = R"(<row r="1"><c r="A1" s="1"><v>41634.75</v></c></row>)";
+  const std::string extension =
+      R"(<workbookPr date1904="1"/><extLst><ext uri="{x}" xmlns:x15ac="http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac">)"
+      R"(<x15ac:workbookPr chartTrackingRefBase="1"/></ext></extLst>)";
+  auto reader = open(make_xlsx({{"S", "", sheet_xml(rows)}}, "", kDateStyles, extension));
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(at(*reader->sheet_range("S"), 0, 0), Value{(DateTimeSerial{43096.75, false})});
+
+  // Strict files use the ISO namespaces, for the workbook and its relationships.
+  const std::string strict = R"(<?xml version="1.0"?><workbook xmlns="http://purl.oclc.org/ooxml/spreadsheetml/main")"
+                             R"( xmlns:r="http://purl.oclc.org/ooxml/officeDocument/relationships">)"
+                             R"(<workbookPr date1904="1"/><sheets><sheet name="S" sheetId="1" r:id="rId10"/></sheets></workbook>)";
+  auto package = testing::make_zip(
+      {{"xl/workbook.xml", strict},
+       {"xl/_rels/workbook.xml.rels",
+        R"(<Relationships><Relationship Id="rId10" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+        R"(<Relationship Id="rId3" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/styles" Target="styles.xml"/></Relationships>)"},
+       {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"><sheetData>" + rows + "</sheetData></worksheet>"},
+       {"xl/styles.xml", kDateStyles}});
+  reader = open(package);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(at(*reader->sheet_range("S"), 0, 0), Value{(DateTimeSerial{43096.75, false})});
+}
+
+// Package part names are case-insensitive: a relationship to
+// sharedStrings.xml finds an entry stored as SharedStrings.xml.
+TEST(Xlsx, PartNamesIgnoreLetterCase) {
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const auto package = testing::make_zip(
+      {{"xl/workbook.xml", "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + rel.substr(0, rel.size() - 1) +
+                               "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+       {"xl/_rels/Workbook.xml.rels",
+        "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel + "worksheet\" Target=\"Worksheets/Sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"" + rel + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+       {"xl/worksheets/sheet1.xml", sheet_xml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)")},
+       {"xl/SharedStrings.xml", "<sst xmlns=\"" + kMain + "\"><si><t>Ray</t></si></sst>"}});
+  auto reader = open(package);
+  ASSERT_TRUE(reader);
+  const auto range = reader->sheet_range("S");
+  ASSERT_TRUE(range) << range.error();
+  EXPECT_EQ(at(*range, 0, 0), Value{Text{"Ray"}});
+}
+
+// A cell without its own style takes its row's (when the row has
+// customFormat) or else its column's: large sheets from some programs carry the
+// date format on the column only.
+TEST(Xlsx, CellsWithoutAStyleTakeTheRowsOrTheColumns) {
+  const auto bytes = make_xlsx(
+      {{"S", "",
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cols>)"
+        R"(<col min="1" max="1" style="1"/><col min="3" max="4" style="2"/></cols><sheetData>)"
+        R"(<row r="1"><c r="A1"><v>46307</v></c><c r="B1"><v>46307</v></c><c r="C1"><v>1.5</v></c>)"
+        R"(<c r="D1" s="0"><v>2</v></c></row>)"
+        R"(<row r="2" s="1" customFormat="1"><c r="B2"><v>46307</v></c><c r="C2"><v>46307</v></c></row>)"
+        R"(<row r="3" s="2"><c r="A3"><v>46307.5</v></c></row></sheetData></worksheet>)"}},
+      "", kDateStyles);
+  auto reader = open(bytes);
+  ASSERT_TRUE(reader);
+  const auto range = reader->sheet_range("S");
+  ASSERT_TRUE(range) << range.error();
+  EXPECT_EQ(at(*range, 0, 0), Value{(DateTimeSerial{46307, false})});  // the column's style
+  EXPECT_EQ(at(*range, 0, 1), Value{Float{46307}});                     // no style anywhere
+  EXPECT_EQ(at(*range, 0, 2), Value{(DateTimeSerial{1.5, true})});
+  EXPECT_EQ(at(*range, 0, 3), Value{Float{2}});                         // its own style wins
+  EXPECT_EQ(at(*range, 1, 1), Value{(DateTimeSerial{46307, false})});   // the row's style
+  EXPECT_EQ(at(*range, 1, 2), Value{(DateTimeSerial{46307, false})});   // the row's over the column's
+  EXPECT_EQ(at(*range, 2, 0), Value{(DateTimeSerial{46307.5, false})}); // no customFormat: the column's
+}
+
+// The real file that shows it: a spreadsheet program's large sheet with the
+// date format on its date columns.
+TEST(Xlsx, ColumnStyledDatesFromARealFile) {
+  auto reader = open(fixture_bytes("column-styled-dates.gnumeric.xlsx"));
+  ASSERT_TRUE(reader);
+  const auto range = reader->sheet_range(reader->sheets()[0].name);
+  ASSERT_TRUE(range) << range.error();
+  EXPECT_EQ(at(*range, 0, 0), Value{Text{"Date"}});
+  EXPECT_EQ(at(*range, 1, 0), Value{(DateTimeSerial{46307, false})});  // 2026-10-12
+  EXPECT_EQ(at(*range, 1, 1), Value{Text{"Richard Keller"}});
+  EXPECT_EQ(at(*range, 1, 2), Value{Float{7.5}});
 }
 
 }  // namespace
