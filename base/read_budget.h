@@ -40,6 +40,13 @@ class ReadBudget {
   bool text(std::uint64_t n) { return take(text_, n, Spent::Text); }
   bool work(std::uint64_t n) { return take(work_, n, Spent::Work); }
 
+  // Gives back cells and text no longer kept (a sheet dropped after it failed);
+  // work done stays spent, and a spent budget stays spent.
+  void release(std::uint64_t cells, std::uint64_t text_bytes) {
+    cells_ += cells;
+    text_ += text_bytes;
+  }
+
   bool exhausted() const { return spent_ != Spent::None; }
   Spent spent() const { return spent_; }
   // Which limit was passed, for developers: "cell budget", "text budget",

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "../spreadsheet/tests/zip_writer.h"
+#include "zip_writer.h"
 #include "bench_util.h"
 #include "read_workbook.h"
 

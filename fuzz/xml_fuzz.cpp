@@ -1,35 +1,82 @@
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/xml.h"
 
-// Pulls every event; checks that start and end elements pair up and that the
-// depth follows them.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view doc(reinterpret_cast<const char*>(data), size);
-  kestrova::XmlReader reader(doc);
+namespace {
+
+// Gives the document in pieces of a few bytes, as an inflated entry arrives.
+class Pieces : public kestrova::ByteInput {
+ public:
+  Pieces(std::string_view doc, std::size_t piece) : doc_(doc), piece_(piece) {}
+  std::optional<std::size_t> read(char* out, std::size_t size) override {
+    const std::size_t n = std::min({size, piece_, doc_.size() - pos_});
+    std::memcpy(out, doc_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string_view doc_;
+  std::size_t piece_;
+  std::size_t pos_ = 0;
+};
+
+// Pulls every event, checking that start and end elements pair up and that
+// the depth follows them; gives the events as text, and the error if any.
+std::string walk(kestrova::XmlReader& reader, bool& not_utf8) {
+  std::string trace;
   std::vector<std::string> open;
   for (;;) {
     auto ev = reader.next();
     if (!ev) {
       if (reader.next()) __builtin_trap();  // an error sticks
-      break;
+      not_utf8 = ev.error().code == kestrova::XmlErrorCode::NotUtf8;
+      trace += "!" + std::to_string(static_cast<int>(ev.error().code)) + "@" +
+               std::to_string(ev.error().offset);
+      return trace;
     }
-    if (*ev == kestrova::XmlEvent::End) break;
+    if (*ev == kestrova::XmlEvent::End) return trace;
     if (*ev == kestrova::XmlEvent::StartElement) {
       if (reader.name().empty() || reader.local_name().size() > reader.name().size())
         __builtin_trap();
+      trace += "<" + std::string(reader.name());
       for (const auto& a : reader.attributes()) {
         if (a.name.empty() || (!a.resolved && !a.value.empty())) __builtin_trap();
+        trace += " " + std::string(a.name) + "=" + std::string(a.value);
       }
+      trace += ">";
       open.emplace_back(reader.name());
     } else if (*ev == kestrova::XmlEvent::EndElement) {
       if (open.empty() || open.back() != reader.name()) __builtin_trap();
       open.pop_back();
+      trace += "</>";
+    } else {
+      trace += "[" + std::string(reader.text()) + "]";
     }
     if (reader.depth() != open.size()) __builtin_trap();
   }
+}
+
+}  // namespace
+
+// A document read in memory and streamed in small pieces gives the same events
+// and the same error (a stream reports bad UTF-8 only when it reaches it, so
+// then only the error must agree).
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view doc(reinterpret_cast<const char*>(data), size);
+  kestrova::XmlReader whole(doc);
+  bool not_utf8 = false;
+  const std::string expected = walk(whole, not_utf8);
+  Pieces pieces(doc, 1 + size % 13);
+  kestrova::XmlReader streamed(pieces);
+  bool streamed_not_utf8 = false;
+  const std::string got = walk(streamed, streamed_not_utf8);
+  if (not_utf8 != streamed_not_utf8) __builtin_trap();
+  if (not_utf8 ? got.substr(got.rfind('!')) != expected : got != expected) __builtin_trap();
   return 0;
 }

@@ -87,6 +87,16 @@ class CellText {
   friend bool operator==(const CellText& a, const char* b) noexcept {
     return a.view() == std::string_view(b);
   }
+  friend std::string operator+(const CellText& a, std::string_view b) {
+    std::string out(a.view());
+    out += b;
+    return out;
+  }
+  friend std::string operator+(std::string_view a, const CellText& b) {
+    std::string out(a);
+    out += b.view();
+    return out;
+  }
 
  private:
   static constexpr char kSharedTag = static_cast<char>(0x80);

@@ -252,9 +252,13 @@ bool CellCollector::fail(std::string why) {
 
 bool CellCollector::take(std::uint64_t units) {
   if (failure_) return false;
+  if (kept_ + units > kMaxSheetCells) return fail("sheet keeps too many cells");
+  // Making a cell is work too, kept or not: a sheet read again and again, or
+  // dropped at its cap again and again, stays bounded in time.
+  if (!budget_.cells(units) || !budget_.work(units * sizeof(Cell))) {
+    return fail(std::string(budget_.reason()));
+  }
   kept_ += units;
-  if (kept_ > kMaxSheetCells) return fail("sheet keeps too many cells");
-  if (!budget_.cells(units)) return fail(std::string(budget_.reason()));
   return true;
 }
 
@@ -292,6 +296,7 @@ bool CellCollector::value(std::uint32_t row, std::uint32_t col, const ss::Value&
     cell = value_cell(value, strings_);
   }
   if (!budget_.text(cell.text.size())) return fail(std::string(budget_.reason()));
+  text_ += cell.text.size();
   if (row >= rows_.size()) {
     if (!take(std::uint64_t{row} + 1 - rows_.size())) return false;
     rows_.resize(std::size_t{row} + 1);
@@ -325,10 +330,17 @@ std::vector<Row> CellCollector::take_rows() {
   rows_ = {};
   shared_cells_ = {};
   kept_ = 0;
+  text_ = 0;
   width_ = 0;
   any_ = false;
   failure_.reset();
   return rows;
+}
+
+void CellCollector::drop() {
+  budget_.release(kept_, text_);
+  take_rows();
+  take_merged();
 }
 
 std::vector<MergedRange> CellCollector::take_merged() {
@@ -359,13 +371,15 @@ class WorkbookBuilder final : public ss::WorkbookSink {
     const std::optional<std::string> why = cells_.failure() ? cells_.failure() : failure;
     Sheet sheet;
     sheet.name = std::move(name_);
-    sheet.rows = cells_.take_rows();
-    sheet.merged = cells_.take_merged();
     if (why) {
+      // What the sheet kept goes, and is given back to the budget.
+      cells_.drop();
       if (!first_failure_) first_failure_ = "sheet \u201C" + sheet.name + "\u201D: " + *why;
       book_.notes.push_back(sheet_note(sheet.name));
       return;
     }
+    sheet.rows = cells_.take_rows();
+    sheet.merged = cells_.take_merged();
     std::vector<std::string> notes;
     cell_notes(sheet.rows, notes);
     for (auto& note : notes) book_.notes.push_back(sheet.name + ": " + note);

@@ -25,7 +25,8 @@ inline constexpr std::uint64_t kMaxSheetCells = 8'388'608;
 // own coordinates: each value is converted as it arrives and placed directly,
 // with blank cells before it, and a later value at a position replaces the
 // earlier one. Every cell, row and merged range is taken from the read's
-// budget, and every cell's text from its text.
+// budget (as cells, and as the work of making them), and every cell's text
+// from its text.
 class CellCollector final : public spreadsheet::SheetSink {
  public:
   CellCollector(ReadBudget& budget, const spreadsheet::StringTable& strings)
@@ -40,6 +41,8 @@ class CellCollector final : public spreadsheet::SheetSink {
   // ranges; the collector is empty afterwards, ready for the next sheet.
   std::vector<Row> take_rows();
   std::vector<MergedRange> take_merged();
+  // Drops what was collected, giving its cells and text back to the budget.
+  void drop();
 
  private:
   bool take(std::uint64_t units);
@@ -51,7 +54,8 @@ class CellCollector final : public spreadsheet::SheetSink {
   std::unordered_map<std::uint32_t, Cell> shared_cells_;
   std::vector<Row> rows_;
   std::vector<MergedRange> merged_;
-  std::uint64_t kept_ = 0;
+  std::uint64_t kept_ = 0;  // cell units this sheet holds
+  std::uint64_t text_ = 0;  // text bytes this sheet holds
   std::size_t width_ = 0;  // the widest row so far
   bool any_ = false;
   std::uint32_t top_ = 0, bottom_ = 0, left_ = 0, right_ = 0;  // the used range so far

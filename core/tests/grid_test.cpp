@@ -35,7 +35,7 @@ Texts texts_of(const Grid& grid) {
   Texts out;
   for (const auto& row : grid.cells) {
     out.emplace_back();
-    for (const Cell& c : row) out.back().push_back(c.text);
+    for (const Cell& c : row) out.back().push_back(c.text.str());
   }
   return out;
 }

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "read_delimited.h"
 #include "read_source.h"
 #include "read_container.h"
 #include "read_numbers.h"
 #include "read_workbook.h"
 #include "read_zip.h"
 #include "test_files.h"
+#include "zip_writer.h"
 
 namespace kestrova {
 namespace {
@@ -23,7 +25,7 @@ Table texts(const Sheet& s) {
   Table out;
   for (const auto& row : s.rows) {
     auto& r = out.emplace_back();
-    for (const auto& c : row) r.push_back(c.text);
+    for (const auto& c : row) r.push_back(c.text.str());
   }
   return out;
 }
@@ -65,8 +67,9 @@ std::string summary(const ReadResult& r) {
 }
 
 // ---------------------------------------------------------------------------
-// A small ZIP writer: stored entries, with the method and flag fields as given,
-// so that encrypted entries and unknown methods can be made.
+// Packages: stored entries (none of them says deflate), with the method and
+// flag fields as given, so that encrypted entries and unknown methods can be
+// made.
 struct Entry {
   std::string name;
   std::string data;
@@ -74,53 +77,17 @@ struct Entry {
   std::uint16_t flags = 0;
 };
 
-void put16(std::string& out, std::uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void put32(std::string& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
 Bytes make_zip(const std::vector<Entry>& entries) {
-  std::string out, central;
+  std::vector<testing::ZipFileEntry> files;
   for (const auto& e : entries) {
-    const auto crc = static_cast<std::uint32_t>(libdeflate_crc32(0, e.data.data(), e.data.size()));
-    const auto offset = static_cast<std::uint32_t>(out.size());
-    const auto size = static_cast<std::uint32_t>(e.data.size());
-    const auto name_size = static_cast<std::uint32_t>(e.name.size());
-    put32(out, 0x04034b50);
-    for (std::uint32_t v : {20u, std::uint32_t{e.flags}, std::uint32_t{e.method}, 0u, 0x21u})
-      put16(out, v);
-    put32(out, crc);
-    put32(out, size);
-    put32(out, size);
-    put16(out, name_size);
-    put16(out, 0);
-    out += e.name + e.data;
-
-    put32(central, 0x02014b50);
-    for (std::uint32_t v : {20u, 20u, std::uint32_t{e.flags}, std::uint32_t{e.method}, 0u, 0x21u})
-      put16(central, v);
-    put32(central, crc);
-    put32(central, size);
-    put32(central, size);
-    for (std::uint32_t v : {name_size, 0u, 0u, 0u, 0u}) put16(central, v);
-    put32(central, 0);
-    put32(central, offset);
-    central += e.name;
+    testing::ZipFileEntry f;
+    f.name = e.name;
+    f.data = e.data;
+    f.method = e.method;  // the data is stored as it is, whatever the method says
+    f.flags = e.flags;
+    files.push_back(std::move(f));
   }
-  const auto cd_offset = static_cast<std::uint32_t>(out.size());
-  out += central;
-  put32(out, 0x06054b50);
-  for (std::uint32_t v : {0u, 0u, static_cast<std::uint32_t>(entries.size()),
-                          static_cast<std::uint32_t>(entries.size())})
-    put16(out, v);
-  put32(out, static_cast<std::uint32_t>(central.size()));
-  put32(out, cd_offset);
-  put16(out, 0);
-  return Bytes(out.begin(), out.end());
+  return testing::build_zip(files);
 }
 
 std::string word_doc(std::string_view body) {
@@ -638,10 +605,11 @@ TEST(ReadSourceFixtures, TypedCellsWorkbooks) {
     EXPECT_EQ(s.rows[1].at(0).kind, CellKind::Date) << name;
     EXPECT_EQ(s.rows[1].at(0).text, "2026-10-12") << name;
     EXPECT_EQ(s.rows[1].at(1).text, "Richard Keller") << name;
-    // An ods date value keeps only its date; the other formats keep the time.
-    const bool ods = std::string_view(name).ends_with(".ods");
-    EXPECT_EQ(s.rows[8].at(0).kind, ods ? CellKind::Date : CellKind::DateTime) << name;
-    EXPECT_EQ(s.rows[8].at(0).text, ods ? "2026-10-16" : "2026-10-16 07:00") << name;
+    // Every format keeps the time of a date-time, and reads a time as a Time.
+    EXPECT_EQ(s.rows[8].at(0).kind, CellKind::DateTime) << name;
+    EXPECT_EQ(s.rows[8].at(0).text, "2026-10-16 07:00") << name;
+    EXPECT_EQ(s.rows[1].at(4).kind, CellKind::Time) << name;
+    EXPECT_EQ(s.rows[1].at(4).text, "15:30") << name;
     EXPECT_EQ(s.rows[4].at(2).kind, CellKind::Empty) << name;  // nothing stored
     EXPECT_EQ(s.rows[5].at(2).kind, CellKind::Empty) << name;  // three spaces
     EXPECT_EQ(s.rows[7].at(5).kind, CellKind::Empty) << name;  // #N/A emptied
@@ -676,12 +644,9 @@ TEST(ReadSourceFixtures, MergedAndSheetsWorkbooks) {
     for (const auto& m : week.merged)
       merged.insert({static_cast<int>(m.first_row), static_cast<int>(m.first_col),
                      static_cast<int>(m.last_row), static_cast<int>(m.last_col)});
-    const bool has_merges = std::string_view(name).ends_with(".xls") ||
-                            std::string_view(name).ends_with(".xlsx") ||
-                            std::string_view(name).ends_with(".xlsm");
+    // Every format gives its merged regions, ods spans included.
     using Ranges = std::set<std::tuple<int, int, int, int>>;
-    const Ranges want = has_merges ? Ranges{{0, 0, 0, 5}, {2, 0, 3, 0}} : Ranges{};
-    EXPECT_EQ(merged, want) << name;
+    EXPECT_EQ(merged, (Ranges{{0, 0, 0, 5}, {2, 0, 3, 0}})) << name;
     EXPECT_EQ(trimmed(texts(r->sheets[3])), (Table{{"Crew", "Mon 10/5", "Tue 10/6"},
                                                    {"Dan Lee", "Parker kitchen", "Parker kitchen"},
                                                    {"Tom Shah", "Shop", "1420 Johnson St"}}))

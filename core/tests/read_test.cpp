@@ -13,7 +13,7 @@ std::vector<std::vector<std::string>> texts(const Sheet& s) {
   std::vector<std::vector<std::string>> out;
   for (const auto& row : s.rows) {
     auto& r = out.emplace_back();
-    for (const auto& c : row) r.push_back(c.text);
+    for (const auto& c : row) r.push_back(c.text.str());
   }
   return out;
 }

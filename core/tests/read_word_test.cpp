@@ -52,7 +52,7 @@ Grid texts(const Sheet& sheet) {
     auto& out = g.emplace_back();
     for (const auto& cell : row) {
       EXPECT_EQ(cell.kind, cell.text.empty() ? CellKind::Empty : CellKind::Text) << cell.text;
-      out.push_back(cell.text);
+      out.push_back(cell.text.str());
     }
   }
   return g;

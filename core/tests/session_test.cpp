@@ -1,4 +1,5 @@
 #include "session.h"
+#include "read_source.h"
 #include "session_json.h"
 
 #include <gtest/gtest.h>
