@@ -7,8 +7,8 @@
 //
 // - cells: every cell kept (blank padding before a cell included), every row
 //   and every merged range counts one unit. At 32 bytes a cell the limit keeps
-//   the cells of a read within 256 MiB, and a real 1,000,000-cell workbook
-//   reads whole.
+//   the cells of a read within 128 MiB, and a real 1,000,000-cell workbook
+//   reads whole, four times over.
 // - text: the bytes of every text a cell shows (a text shared by many cells
 //   counts for each, as every later step reads it again), and every byte the
 //   reader keeps outside the cells (shared-string tables, stored objects).
@@ -25,9 +25,9 @@ namespace kestrova {
 class ReadBudget {
  public:
   struct Limits {
-    std::uint64_t cells = 8'388'608;
+    std::uint64_t cells = 4'194'304;
     std::uint64_t text_bytes = std::uint64_t{128} << 20;
-    std::uint64_t work_bytes = std::uint64_t{1} << 30;
+    std::uint64_t work_bytes = std::uint64_t{512} << 20;
   };
   enum class Spent : std::uint8_t { None, Cells, Text, Work };
 

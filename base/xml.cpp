@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "base/utf8.h"
 
@@ -13,8 +14,9 @@ namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
-// A streamed document is read in pieces of this size (and more when one token
-// needs it).
+// A streamed document is read in pieces that grow from the first size to the
+// largest (and more when one token needs it): small parts stay small.
+constexpr std::size_t kFirstChunk = std::size_t{16} << 10;
 constexpr std::size_t kStreamChunk = std::size_t{256} << 10;
 
 // Byte classes for scanning tags: a name ends at white space, "/", ">" or
@@ -324,7 +326,10 @@ bool XmlReader::refill() {
   validated_ -= std::min(validated_, pos_);
   pos_ = 0;
   const std::size_t have = buffer_.size();
-  const std::size_t want = std::max(kStreamChunk, have);
+  // Pieces grow with what one token holds, so a long token is parsed again only
+  // a few times; never past the cap.
+  const std::size_t piece = std::min(kStreamChunk, kFirstChunk << std::min(refills_++, 4));
+  const std::size_t want = std::min(std::max(piece, have), kXmlMaxToken - have);
   std::optional<std::size_t> got;
   buffer_.resize_and_overwrite(have + want, [&](char* p, std::size_t n) {
     got = input_->read(p + have, n - have);
@@ -396,7 +401,19 @@ XmlEvent XmlReader::read_text() {
     if (p == stop || *p == '<') break;
     seen |= kTextClasses[static_cast<unsigned char>(*p++)];
   }
-  if (p == stop && !input_done_) return fail(XmlErrorCode::UnexpectedEof, start);
+  if (p == stop && !input_done_) {
+    // A long blank run that would be dropped anyway need not be held: it goes
+    // now, and should the text turn out not to be blank after all, it can no
+    // longer be given whole, which is an error.
+    if (skip_blank_ && !(seen & kNotBlank) && validated_ - start >= kStreamChunk) {
+      pos_ = validated_;
+      dropped_blank_ = true;
+      return XmlEvent::End;
+    }
+    return fail(XmlErrorCode::UnexpectedEof, start);
+  }
+  const bool dropped = std::exchange(dropped_blank_, false);
+  if (dropped && (seen & kNotBlank)) return fail(XmlErrorCode::TooLarge, start);
   const std::size_t end = static_cast<std::size_t>(p - doc_.data());
   const std::string_view raw = doc_.substr(start, end - start);
   pos_ = end;

@@ -39,7 +39,8 @@
 //   kXmlMaxDepth open elements (TooDeep), kXmlMaxAttributes attributes on one
 //   element and namespace declarations in scope (TooManyAttributes), and, when
 //   streaming, kXmlMaxToken bytes in one tag, text, comment or CDATA section
-//   (TooLarge).
+//   (TooLarge, for a token of the cap's size or more). Blank text that skip_blank_text drops is not held, however
+//   long; a text that goes on after a long blank start is TooLarge.
 //
 // Views returned by name(), local_name(), text(), attributes() and the
 // namespace lookups stay valid until the next call of next(); a document in
@@ -194,6 +195,8 @@ class XmlReader {
   bool started_ = false;
   bool pending_end_ = false;  // an empty element's EndElement is due
   bool skip_blank_ = false;
+  bool dropped_blank_ = false;  // the start of the current text was blank and is gone
+  int refills_ = 0;
   std::optional<XmlError> error_;
 
   std::string_view name_;

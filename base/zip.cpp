@@ -121,10 +121,22 @@ std::string zip_name_text(std::string_view stored) {
   return out;
 }
 
+// Where an entry's data lies and what the directory says of it; nothing when
+// the entry cannot be read at all.
+struct ZipArchive::EntryData {
+  std::span<const std::uint8_t> packed;
+  bool deflated = false;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+};
+
 struct ZipArchive::State {
   zip_t* archive = nullptr;
   std::span<const std::uint8_t> bytes;
   std::vector<std::uint64_t> local_offsets;  // per entry
+  // What entry_data found for each entry, so that an entry read again (a part
+  // shared by many sheets) is checked once.
+  std::vector<std::optional<std::optional<EntryData>>> checked;
   libdeflate_decompressor* inflater = nullptr;
 
   ~State() {
@@ -208,17 +220,15 @@ struct ZipEntryReader::Inflater {
   }
 };
 
-// Where an entry's data lies and what the directory says of it; nothing when
-// the entry cannot be read at all.
-struct ZipArchive::EntryData {
-  std::span<const std::uint8_t> packed;
-  bool deflated = false;
-  std::uint64_t size = 0;
-  std::uint32_t crc = 0;
-};
-
 std::optional<ZipArchive::EntryData> ZipArchive::entry_data(std::size_t index) const {
   if (index >= names_.size()) return std::nullopt;
+  if (state_->checked.size() != names_.size()) state_->checked.resize(names_.size());
+  auto& known = state_->checked[index];
+  if (!known) known = check_entry(index);
+  return *known;
+}
+
+std::optional<ZipArchive::EntryData> ZipArchive::check_entry(std::size_t index) const {
   zip_t* za = state_->archive;
   const auto idx = static_cast<zip_uint64_t>(index);
   zip_stat_t st;

@@ -71,6 +71,7 @@ class ZipArchive {
   struct State;
   struct EntryData;
   std::optional<EntryData> entry_data(std::size_t index) const;
+  std::optional<EntryData> check_entry(std::size_t index) const;
   explicit ZipArchive(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
   std::vector<std::string> names_;

@@ -14,16 +14,12 @@ namespace {
 constexpr int kRows = 100'000;
 constexpr int kCols = 12;  // 1,200,000 cells
 
-// Resets the process's peak resident size, so that the peak reported covers
-// the reading and not the generating of the workbook.
-void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 std::string column_name(int c) { return std::string(1, static_cast<char>('A' + c)); }
 
 // Reads the workbook over and over; size_counter names the counter that
 // reports the file's size.
 void read_workbook_bench(benchmark::State& state, const std::vector<std::uint8_t>& bytes, const char* size_counter) {
-  reset_peak_rss();
+  bench::reset_peak_rss();
   std::size_t cells = 0;
   for (auto _ : state) {
     auto book = read_workbook(bytes);

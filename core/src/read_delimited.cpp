@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "base/utf8.h"
@@ -15,7 +16,22 @@ namespace {
 constexpr std::array<char, 4> kCandidates = {'\t', ',', ';', '|'};
 constexpr std::size_t kSniffRecords = 400;
 
-enum class RecordStatus { Record, End, Error };
+enum class RecordStatus { Record, End, Error, Stopped };
+
+bool is_ascii(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) return false;
+  }
+  for (; i < s.size(); ++i) {
+    if (p[i] & 0x80) return false;
+  }
+  return true;
+}
+
 
 // A CSV record reader: double-quote quoting with "" for a quote and no escape
 // character; CR, LF or CRLF end a record outside quotes; lines with no
@@ -29,23 +45,61 @@ class CsvReader {
   CsvReader(std::string_view text, char delimiter) : text_(text), delim_(delimiter) {}
 
   // Calls on_field(text) for each field of the next record; on_field returns
-  // false to stop the record early (the rest of it is skipped).
+  // false to stop reading (the reader is left inside the record: Stopped).
   template <typename OnField>
   RecordStatus next(OnField&& on_field) {
     while (pos_ < text_.size() && (text_[pos_] == '\r' || text_[pos_] == '\n')) ++pos_;
     if (pos_ >= text_.size()) return RecordStatus::End;
     const std::size_t record_start = pos_;
     bool ascii = true;
-    bool wanted = true;
     while (true) {
       std::string_view field;
       const bool more = read_field(field, ascii);
-      if (wanted) wanted = on_field(field);
+      if (!on_field(field)) return RecordStatus::Stopped;
       if (!more) break;
     }
     if (!ascii && !is_valid_utf8(text_.substr(record_start, pos_ - record_start))) {
       return RecordStatus::Error;
     }
+    return RecordStatus::Record;
+  }
+
+  // The next record's field count, and whether any field is non-blank, as
+  // next() would find them. A line of ASCII without quotes, the common case and
+  // the costly one when a line is very long, is counted without splitting it.
+  RecordStatus count(std::size_t& fields, bool& filled) {
+    while (pos_ < text_.size() && (text_[pos_] == '\r' || text_[pos_] == '\n')) ++pos_;
+    if (pos_ >= text_.size()) return RecordStatus::End;
+    const char* const begin = text_.data() + pos_;
+    const char* const stop = text_.data() + text_.size();
+    const char* end = static_cast<const char*>(std::memchr(begin, '\n', stop - begin));
+    if (!end) end = stop;
+    if (const void* cr = std::memchr(begin, '\r', end - begin)) end = static_cast<const char*>(cr);
+    const std::string_view line(begin, static_cast<std::size_t>(end - begin));
+    const bool plain = line.find('"') == std::string_view::npos && is_ascii(line);
+    if (!plain) {
+      fields = 0;
+      filled = false;
+      return next([&](std::string_view field) {
+        ++fields;
+        if (!filled) filled = !trim_white_space(field).empty();
+        return true;
+      });
+    }
+    fields = 1;
+    filled = false;
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, delim_, end - p)));
+         ++p) {
+      ++fields;
+    }
+    for (const char c : line) {
+      if (c != delim_ && !(c == ' ' || (c >= '\t' && c <= '\r'))) {
+        filled = true;
+        break;
+      }
+    }
+    pos_ = static_cast<std::size_t>(end - text_.data());
+    if (pos_ < text_.size()) ++pos_;  // the line end; a CR's LF goes with the next skip
     return RecordStatus::Record;
   }
 
@@ -136,12 +190,7 @@ std::optional<double> delimiter_score(std::string_view text, char delimiter) {
   for (std::size_t read = 0; read < kSniffRecords; ++read) {
     std::size_t fields = 0;
     bool filled = false;  // only whether any field is non-blank matters
-    const auto status = reader.next([&](std::string_view field) {
-      ++fields;
-      if (!filled) filled = !trim_white_space(field).empty();
-      return true;
-    });
-    if (status != RecordStatus::Record) break;
+    if (reader.count(fields, filled) != RecordStatus::Record) break;
     if (!filled) continue;
     ++non_blank;
     if (fields > 1) counts.push_back(fields);
@@ -197,16 +246,19 @@ Sheet read_delimited(std::string_view text, std::string sheet_name, std::vector<
   sheet.name = std::move(sheet_name);
   if (const auto delimiter = sniff_delimiter(text)) {
     CsvReader reader(text, *delimiter);
+    std::size_t width = 0;  // the last row's: the next is mostly as wide
     while (!budget.exhausted()) {
       Row row;
+      row.reserve(width);
       const RecordStatus status =
           reader.next([&](std::string_view field) { return add_cell(row, field, budget); });
-      if (status == RecordStatus::End) break;
+      if (status == RecordStatus::End || status == RecordStatus::Stopped) break;
       if (status == RecordStatus::Error) {
         notes.emplace_back("Part of the file couldn't be split into columns and was skipped.");
         break;
       }
       if (!budget.cells(1)) break;
+      width = row.size();
       sheet.rows.push_back(std::move(row));
     }
   } else {

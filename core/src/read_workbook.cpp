@@ -364,6 +364,7 @@ class WorkbookBuilder final : public ss::WorkbookSink {
 
   ss::SheetSink& begin_sheet(const ss::SheetInfo& info) override {
     name_ = info.name;
+    cells_.begin();
     return cells_;
   }
 

@@ -18,8 +18,9 @@ namespace kestrova {
 // A1 and one at XFD1048576 would make it.
 inline constexpr std::uint64_t kMaxRangeCells = 8'388'608;
 // The cells a sheet keeps, blank padding before its cells and its rows and
-// merged ranges counted too.
-inline constexpr std::uint64_t kMaxSheetCells = 8'388'608;
+// merged ranges counted too: as many as a whole read may keep, so that one
+// sheet past it fails alone while the others are read.
+inline constexpr std::uint64_t kMaxSheetCells = ReadBudget::Limits{}.cells;
 
 // Gathers one sheet's values, in any order, into rows of cells in the sheet's
 // own coordinates: each value is converted as it arrives and placed directly,
@@ -34,6 +35,10 @@ class CellCollector final : public spreadsheet::SheetSink {
 
   bool value(std::uint32_t row, std::uint32_t col, const spreadsheet::Value& value) override;
   bool merged(const spreadsheet::MergedRegion& region) override;
+
+  // A sheet begins: the sheet itself takes one unit of the budget, so that a
+  // workbook of very many sheets stays bounded too.
+  void begin() { take(1); }
 
   // Why the collector stopped taking values, if it did.
   const std::optional<std::string>& failure() const { return failure_; }

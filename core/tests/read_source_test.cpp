@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <map>
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "read_workbook.h"
 #include "read_zip.h"
 #include "test_files.h"
+#include "hostile_files.h"
 #include "zip_writer.h"
 
 namespace kestrova {
@@ -756,6 +759,50 @@ TEST(ReadSourceTruncation, PackagesWithEntriesZeroedFromAnyPoint) {
     }
   }
 }
+
+// Files built to make a read keep or scan without end: each stays within the
+// caps one reader has for one sheet, and the read's budget refuses it (or, for
+// a workbook of very many small sheets, reads it).
+class ReadSourceHostile : public ::testing::TestWithParam<testing::HostileFile> {};
+
+TEST_P(ReadSourceHostile, IsRefusedOrReadWithinTheBudget) {
+  const std::map<std::string, std::string> refused = {
+      {"far-corners.ods", "cell budget"},
+      {"repeated-rows.ods", "cell budget"},
+      {"shared-string-sheets.xlsx", "text budget"},
+      {"white-space-sheets.xlsx", "work budget"},
+      {"many-attributes.xlsx",
+       "sheet \u201CS0\u201D: xl/worksheets/sheet1.xml: XML TooManyAttributes at 5213"},
+      {"deep-elements.xlsx", "sheet \u201CS0\u201D: xl/worksheets/sheet1.xml: XML TooDeep at 12370"},
+      {"shared-string.xlsb", "text budget"},
+      {"shared-string.xls", "text budget"},
+      {"many-sheet-records.xls", "cell budget"},
+      {"wide-row.docx", "word/document.xml: cell budget"},
+      {"long-line.csv", "cell budget"},
+  };
+  const auto& file = GetParam();
+  const auto result = read_source(SourceFile{file.name, file.build()});
+  if (const auto it = refused.find(file.name); it != refused.end()) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), ReadError::Unreadable);
+    EXPECT_EQ(result.error().detail, it->second);
+  } else {
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->sheets.size(), 20'000u);
+    EXPECT_TRUE(result->notes.empty());
+    ASSERT_EQ(result->sheets.back().rows.size(), 1u);
+    EXPECT_EQ(result->sheets.back().rows[0].at(0).text, "1");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, ReadSourceHostile, ::testing::ValuesIn(testing::hostile_files(false)),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (c == '-' || c == '.') c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace kestrova

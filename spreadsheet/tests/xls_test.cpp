@@ -10,6 +10,7 @@
 #include "workbook_values.h"
 #include "spreadsheet.h"
 #include "test_files.h"
+#include "xls_writer.h"
 
 namespace kestrova::spreadsheet {
 namespace {
@@ -26,20 +27,20 @@ using testing::wide;
 // ---------------------------------------------------------------------------
 // Writing small BIFF8 workbooks.
 
-Bytes latin(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-Bytes rec(std::uint16_t type, const Bytes& data) { return cat({u16(type), u16(static_cast<std::uint16_t>(data.size())), data}); }
-Bytes cell(std::uint16_t r, std::uint16_t c, std::uint16_t xf) { return cat({u16(r), u16(c), u16(xf)}); }
-
-Bytes bof(std::uint16_t type) { return rec(0x0809, cat({u16(0x0600), u16(type), Bytes(12, 0)})); }
-Bytes eof() { return rec(0x000A, {}); }
+using testing::xls::bof;
+using testing::xls::cell;
+using testing::xls::compound_file;
+using testing::xls::eof;
+using testing::xls::label_sst;
+using testing::xls::latin;
+using testing::xls::rec;
+using testing::xls::workbook_stream;
 Bytes xf(std::uint16_t format) { return rec(0x00E0, cat({u16(0), u16(format), Bytes(16, 0)})); }
 Bytes format(std::uint16_t id, std::string_view code) {
   return rec(0x041E, cat({u16(id), u16(static_cast<std::uint16_t>(code.size())), {0}, latin(code)}));
 }
 Bytes number(std::uint16_t r, std::uint16_t c, std::uint16_t x, double v) { return rec(0x0203, cat({cell(r, c, x), f64(v)})); }
 Bytes rk(std::uint16_t r, std::uint16_t c, std::uint16_t x, std::uint32_t v) { return rec(0x027E, cat({cell(r, c, x), u32(v)})); }
-Bytes label_sst(std::uint16_t r, std::uint16_t c, std::uint32_t i) { return rec(0x00FD, cat({cell(r, c, 0), u32(i)})); }
 Bytes label(std::uint16_t r, std::uint16_t c, const Bytes& chars, bool is_wide) {
   const std::size_t n = is_wide ? chars.size() / 2 : chars.size();
   return rec(0x0204, cat({cell(r, c, 0), u16(static_cast<std::uint16_t>(n)), {static_cast<std::uint8_t>(is_wide)}, chars}));
@@ -53,73 +54,6 @@ Bytes formula(std::uint16_t r, std::uint16_t c, std::uint16_t x, const Bytes& re
 Bytes special(std::uint8_t type, std::uint8_t value) { return Bytes{type, 0, value, 0, 0, 0, 0xFF, 0xFF}; }
 Bytes string_rec(std::string_view s) { return rec(0x0207, cat({u16(static_cast<std::uint16_t>(s.size())), {0}, latin(s)})); }
 Bytes codepage(std::uint16_t cp) { return rec(0x0042, u16(cp)); }
-
-struct SheetSpec {
-  std::string name;
-  std::vector<Bytes> records;
-  std::uint8_t state = 0;  // 0 visible, 1 hidden, 2 very hidden
-  std::uint8_t type = 0;   // 0 worksheet, 2 chart
-};
-
-// The globals (BOF, the given records, a BOUNDSHEET per sheet, EOF) and then
-// each sheet's substream, with the sheet offsets filled in.
-Bytes workbook_stream(const std::vector<Bytes>& globals, const std::vector<SheetSpec>& sheets) {
-  Bytes out = bof(0x0005);
-  for (const auto& g : globals) out.insert(out.end(), g.begin(), g.end());
-  std::vector<std::size_t> offset_at;
-  for (const auto& s : sheets) {
-    offset_at.push_back(out.size() + 4);
-    const Bytes r = rec(0x0085, cat({u32(0), {s.state, s.type}, {static_cast<std::uint8_t>(s.name.size()), 0}, latin(s.name)}));
-    out.insert(out.end(), r.begin(), r.end());
-  }
-  const Bytes e = eof();
-  out.insert(out.end(), e.begin(), e.end());
-  for (std::size_t i = 0; i < sheets.size(); ++i) {
-    const Bytes offset = u32(static_cast<std::uint32_t>(out.size()));
-    std::copy(offset.begin(), offset.end(), out.begin() + static_cast<std::ptrdiff_t>(offset_at[i]));
-    const Bytes b = bof(sheets[i].type == 2 ? 0x0020 : 0x0010);
-    out.insert(out.end(), b.begin(), b.end());
-    for (const auto& r : sheets[i].records) out.insert(out.end(), r.begin(), r.end());
-    out.insert(out.end(), e.begin(), e.end());
-  }
-  return out;
-}
-
-// A version 3 compound file with one stream in regular sectors (the header's
-// mini stream cutoff is 0, so no stream goes to the mini stream).
-Bytes compound_file(const Bytes& stream, std::u16string_view name = u"Workbook") {
-  const std::size_t n = (stream.size() + 511) / 512;
-  EXPECT_LT(n, 126u);
-  Bytes b(512 * (3 + n), 0);
-  auto put = [&](std::size_t at, std::uint64_t v, int w) {
-    for (int i = 0; i < w; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  const std::uint8_t sig[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  std::copy(std::begin(sig), std::end(sig), b.begin());
-  put(26, 3, 2), put(28, 0xFFFE, 2), put(30, 9, 2), put(32, 6, 2);
-  put(44, 1, 4), put(48, 1, 4), put(56, 0, 4), put(60, 0xFFFFFFFE, 4), put(68, 0xFFFFFFFE, 4);
-  put(76, 0, 4);
-  for (int i = 1; i < 109; ++i) put(76 + 4 * i, 0xFFFFFFFF, 4);
-  // FAT in sector 0, directory in sector 1, the stream from sector 2 on.
-  for (std::size_t i = 0; i < 128; ++i) put(512 + 4 * i, 0xFFFFFFFF, 4);
-  put(512, 0xFFFFFFFD, 4);
-  put(516, 0xFFFFFFFE, 4);
-  for (std::size_t i = 0; i < n; ++i) put(512 + 4 * (2 + i), i + 1 == n ? 0xFFFFFFFE : 3 + i, 4);
-  auto entry = [&](std::size_t index, std::u16string_view entry_name, std::uint8_t type, std::uint32_t child,
-                   std::uint32_t start, std::uint32_t size) {
-    const std::size_t at = 1024 + 128 * index;
-    for (std::size_t i = 0; i < entry_name.size(); ++i) put(at + 2 * i, entry_name[i], 2);
-    put(at + 64, (entry_name.size() + 1) * 2, 2);
-    b[at + 66] = type;
-    put(at + 68, 0xFFFFFFFF, 4), put(at + 72, 0xFFFFFFFF, 4), put(at + 76, child, 4);
-    put(at + 116, start, 4), put(at + 120, size, 4);
-  };
-  entry(0, u"Root Entry", 5, 1, 0xFFFFFFFE, 0);
-  entry(1, name, 2, 0xFFFFFFFF, 2, static_cast<std::uint32_t>(stream.size()));
-  for (std::size_t i = 2; i < 4; ++i) put(1024 + 128 * i + 68, 0xFFFFFFFFFFFFFFFFull, 8), put(1024 + 128 * i + 76, 0xFFFFFFFF, 4);
-  std::copy(stream.begin(), stream.end(), b.begin() + 1536);
-  return b;
-}
 
 std::unique_ptr<testing::TestWorkbook> open_stream(const Bytes& stream,
                                                    std::u16string_view name = u"Workbook") {

@@ -10,6 +10,7 @@
 #include "spreadsheet.h"
 #include "test_files.h"
 #include "xlsb_records.h"
+#include "xlsb_writer.h"
 #include "zip_writer.h"
 
 namespace kestrova::spreadsheet {
@@ -23,33 +24,14 @@ using testing::u16;
 using testing::u32;
 using testing::wide;
 
-// ---------------------------------------------------------------------------
-// Writing BIFF12 records.
-
-Bytes wstr(std::u16string_view s) { return cat({u32(static_cast<std::uint32_t>(s.size())), wide(s)}); }
-
-Bytes rec(std::uint32_t type, const Bytes& data) {
-  Bytes out;
-  out.push_back(static_cast<std::uint8_t>((type & 0x7F) | (type > 0x7F ? 0x80 : 0)));
-  if (type > 0x7F) out.push_back(static_cast<std::uint8_t>(type >> 7));
-  std::size_t n = data.size();
-  do {
-    out.push_back(static_cast<std::uint8_t>((n & 0x7F) | (n > 0x7F ? 0x80 : 0)));
-    n >>= 7;
-  } while (n > 0);
-  out.insert(out.end(), data.begin(), data.end());
-  return out;
-}
-Bytes part(std::initializer_list<Bytes> records) { return cat(records); }
-Bytes cell(std::uint32_t col, std::uint32_t style) { return cat({u32(col), u32(style)}); }
-Bytes row(std::uint32_t r) { return rec(0x0000, cat({u32(r), Bytes(21, 0)})); }
-Bytes sheet_data(std::initializer_list<Bytes> records) {
-  Bytes out = cat({rec(0x0081, {}), rec(0x0094, Bytes(16, 0)), rec(0x0091, {})});
-  for (const auto& r : records) out.insert(out.end(), r.begin(), r.end());
-  const Bytes end = cat({rec(0x0092, {}), rec(0x0082, {})});
-  out.insert(out.end(), end.begin(), end.end());
-  return out;
-}
+using testing::xlsb::cell;
+using testing::xlsb::part;
+using testing::xlsb::rec;
+using testing::xlsb::relationships;
+using testing::xlsb::row;
+using testing::xlsb::sheet_data;
+using testing::xlsb::text;
+using testing::xlsb::wstr;
 
 // ---------------------------------------------------------------------------
 // Real files.
@@ -129,18 +111,6 @@ TEST(XlsbFixtures, CutPackagesFailCleanly) {
 
 // ---------------------------------------------------------------------------
 // Packages put together here.
-
-std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
-const char* const kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-
-std::string relationships(const std::vector<std::array<std::string, 3>>& rels) {
-  std::string xml = R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
-  for (const auto& [id, type, target] : rels) {
-    xml += "<Relationship Id=\"" + id + "\" Type=\"" + kRel + type + "\" Target=\"" + target + "\"/>";
-  }
-  return xml + "</Relationships>";
-}
 
 TEST(XlsbPackage, FollowsRelationshipsAndSkipsChartSheets) {
   const Bytes workbook = part({rec(0x0083, {}), rec(0x0099, u32(1)),
@@ -286,27 +256,8 @@ TEST(XlsbRecords, SharedStringsSkipTheirOptionByte) {
   EXPECT_EQ(xlsb::read_shared_strings(damaged_in, budget).error(), "shared string is damaged");
 }
 
-// A package of one sheet "S" with the given worksheet part, one shared string
-// and the cell formats General, date (14) and elapsed time (46).
-Bytes one_sheet(const Bytes& sheet, std::u16string_view shared, bool date1904 = false) {
-  const Bytes workbook = part({rec(0x0083, {}), rec(0x0099, u32(date1904 ? 1 : 0)),
-                              rec(0x009C, cat({u32(0), u32(1), wstr(u"rId1"), wstr(u"S")})), rec(0x0084, {})});
-  const Bytes strings = part({rec(0x009F, cat({u32(1), u32(1)})), rec(0x0013, cat({{0}, wstr(shared)}))});
-  const Bytes styles = part({rec(0x0269, u32(3)), rec(0x002F, cat({u16(0), u16(0), Bytes(12, 0)})),
-                             rec(0x002F, cat({u16(0), u16(14), Bytes(12, 0)})),
-                             rec(0x002F, cat({u16(0), u16(46), Bytes(12, 0)})), rec(0x026A, {})});
-  return testing::make_zip({{"xl/workbook.bin", text(workbook)},
-                            {"xl/_rels/workbook.bin.rels",
-                             relationships({{"rId1", "worksheet", "worksheets/sheet1.bin"},
-                                            {"rId2", "sharedStrings", "sharedStrings.bin"},
-                                            {"rId3", "styles", "styles.bin"}})},
-                            {"xl/worksheets/sheet1.bin", text(sheet)},
-                            {"xl/sharedStrings.bin", text(strings)},
-                            {"xl/styles.bin", text(styles)}});
-}
-
 std::expected<testing::TestRange, std::string> read_one(const Bytes& sheet, bool date1904 = false) {
-  auto wb = testing::open(one_sheet(sheet, u"shared", date1904));
+  auto wb = testing::open(testing::xlsb::one_sheet(sheet, {u"shared"}, date1904));
   if (!wb) return std::unexpected("no workbook");
   return wb->sheet_range("S");
 }
@@ -391,7 +342,7 @@ TEST(XlsbRecords, MergedCells) {
                            rec(0x00B1, u32(3)), merge(0, 0, 0, 5), merge(2, 3, 0, 0),
                            merge(4, 3, 0, 0),  // first row after last: dropped
                            rec(0x00B2, {})});
-  auto wb = testing::open(one_sheet(sheet, u"Week 42"));
+  auto wb = testing::open(testing::xlsb::one_sheet(sheet, {u"Week 42"}));
   ASSERT_TRUE(wb);
   EXPECT_EQ(at(*wb->sheet_range("S"), 0, 0), Value{Text{"Week 42"}});
   EXPECT_EQ(*wb->merged_regions("S"), (std::vector<MergedRegion>{{0, 0, 0, 5}, {2, 0, 3, 0}}));
