@@ -49,7 +49,9 @@ class Date {
 };
 
 // b − a in days.
-inline int64_t days_between(Date a, Date b) { return b.days() - a.days(); }
+inline int64_t days_between(Date a, Date b) {
+  return b.days() - a.days();
+}
 
 // Weekday names, Monday first.
 std::string_view weekday_name(unsigned weekday);

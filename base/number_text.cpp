@@ -58,8 +58,12 @@ std::string positional(T v) {
 
 }  // namespace
 
-std::string shortest_decimal(double v) { return positional(v); }
-std::string shortest_decimal(float v) { return positional(v); }
+std::string shortest_decimal(double v) {
+  return positional(v);
+}
+std::string shortest_decimal(float v) {
+  return positional(v);
+}
 
 std::string number_text(double v) {
   if (std::isfinite(v) && std::fabs(v) < 1e15 && v == std::trunc(v)) {

@@ -94,9 +94,8 @@ inline std::string utf16_bytes_to_utf8(std::string_view bytes, bool big_endian) 
   });
   // A lead surrogate left open by the odd byte gives one U+FFFD for both.
   const std::size_t units = bytes.size() / 2;
-  const bool open_lead =
-      units > 0 && (big_endian ? b[2 * units - 2] : b[2 * units - 1]) >= 0xD8 &&
-      (big_endian ? b[2 * units - 2] : b[2 * units - 1]) <= 0xDB;
+  const bool open_lead = units > 0 && (big_endian ? b[2 * units - 2] : b[2 * units - 1]) >= 0xD8 &&
+                         (big_endian ? b[2 * units - 2] : b[2 * units - 1]) <= 0xDB;
   if (bytes.size() % 2 == 1 && !open_lead) append_utf8(out, 0xFFFD);
   return out;
 }

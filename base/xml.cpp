@@ -31,7 +31,9 @@ constexpr std::array<std::uint8_t, 256> kClasses = [] {
   return t;
 }();
 
-std::uint8_t byte_class(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+std::uint8_t byte_class(char c) {
+  return kClasses[static_cast<unsigned char>(c)];
+}
 
 // Byte classes for text: what is not XML white space, and what needs decoding.
 enum : std::uint8_t { kNotBlank = 1, kNeedsDecoding = 2 };

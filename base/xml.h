@@ -39,8 +39,8 @@
 //   kXmlMaxDepth open elements (TooDeep), kXmlMaxAttributes attributes on one
 //   element and namespace declarations in scope (TooManyAttributes), and, when
 //   streaming, kXmlMaxToken bytes in one tag, text, comment or CDATA section
-//   (TooLarge, for a token of the cap's size or more). Blank text that skip_blank_text drops is not held, however
-//   long; a text that goes on after a long blank start is TooLarge.
+//   (TooLarge, for a token of the cap's size or more). Blank text that skip_blank_text drops is not
+//   held, however long; a text that goes on after a long blank start is TooLarge.
 //
 // Views returned by name(), local_name(), text(), attributes() and the
 // namespace lookups stay valid until the next call of next(); a document in
@@ -117,7 +117,9 @@ inline std::string_view xml_prefix(std::string_view qualified) {
   return {};
 }
 
-inline bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+inline bool is_xml_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // The text without XML white space at either end.
 inline std::string_view trim_xml_space(std::string_view s) {
@@ -188,8 +190,8 @@ class XmlReader {
   std::size_t base_ = 0;  // document offset of doc_[0]
   ByteInput* input_ = nullptr;
   bool input_done_ = true;
-  std::string buffer_;          // streaming only
-  std::size_t validated_ = 0;   // doc_ offset up to which the UTF-8 is checked
+  std::string buffer_;         // streaming only
+  std::size_t validated_ = 0;  // doc_ offset up to which the UTF-8 is checked
   std::size_t token_start_ = 0;
   bool need_more_ = false;  // the token runs past what is buffered
   bool started_ = false;

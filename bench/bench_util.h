@@ -16,6 +16,8 @@ inline double peak_rss_mib() {
 
 // Resets the process's peak resident size to what it holds now, so that the
 // peak reported next covers what follows (building inputs comes before).
-inline void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+inline void reset_peak_rss() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 }  // namespace kestrova::bench

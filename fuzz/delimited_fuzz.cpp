@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every cell is either empty or has a non-white-space character.
   for (const auto& row : sheet.rows) {
     for (const auto& cell : row) {
-      if (cell.kind != kestrova::CellKind::Empty && cell.kind != kestrova::CellKind::Text) __builtin_trap();
+      if (cell.kind != kestrova::CellKind::Empty && cell.kind != kestrova::CellKind::Text)
+        __builtin_trap();
     }
   }
   return 0;

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const StringTable& table = strings ? *strings : no_strings;
   CheckedSheet cells(table);
   xlsb::SpanInput sheet(bytes);
-  (void)xlsb::read_worksheet(sheet, xlsb::SheetContext{table, formats ? *formats : no_formats, false},
-                             cells);
+  (void)xlsb::read_worksheet(
+      sheet, xlsb::SheetContext{table, formats ? *formats : no_formats, false}, cells);
   return 0;
 }

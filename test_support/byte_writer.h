@@ -14,8 +14,12 @@ inline std::vector<std::uint8_t> le(std::uint64_t v, int n) {
   for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   return b;
 }
-inline std::vector<std::uint8_t> u16(std::uint16_t v) { return le(v, 2); }
-inline std::vector<std::uint8_t> u32(std::uint32_t v) { return le(v, 4); }
+inline std::vector<std::uint8_t> u16(std::uint16_t v) {
+  return le(v, 2);
+}
+inline std::vector<std::uint8_t> u32(std::uint32_t v) {
+  return le(v, 4);
+}
 inline std::vector<std::uint8_t> f64(double v) {
   std::uint64_t bits;
   std::memcpy(&bits, &v, 8);

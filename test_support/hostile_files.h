@@ -21,7 +21,7 @@ namespace kestrova::testing {
 using Bytes = std::vector<std::uint8_t>;
 
 struct HostileFile {
-  std::string name;                      // also the file name it is read under
+  std::string name;              // also the file name it is read under
   std::function<Bytes()> build;  // the file's bytes, built when wanted
 };
 
@@ -35,7 +35,8 @@ inline std::string repeat(std::string_view piece, std::size_t n) {
 }
 
 inline const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-inline const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline const std::string kRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // An xlsx package whose `sheets` sheet entries all point at one sheet part.
 inline std::vector<std::uint8_t> xlsx_sharing_one_part(std::size_t sheets, const std::string& part,
@@ -74,19 +75,20 @@ inline std::vector<HostileFile> hostile_files(bool full) {
   std::vector<HostileFile> files;
 
   // ods: tables with a far corner cell, each under the per-sheet caps.
-  files.push_back({"far-corners.ods", [] {
-                     std::string body;
-                     for (int t = 0; t < 8; ++t) {
-                       body += "<table:table table:name=\"T" + std::to_string(t) +
-                               "\"><table:table-row><table:table-cell office:value-type=\"float\" "
-                               "office:value=\"1\"/></table:table-row><table:table-row "
-                               "table:number-rows-repeated=\"999998\"><table:table-cell/></table:table-row>"
-                               "<table:table-row><table:table-cell table:number-columns-repeated=\"7\"/>"
-                               "<table:table-cell office:value-type=\"float\" office:value=\"2\"/>"
-                               "</table:table-row></table:table>";
-                     }
-                     return make_ods(body);
-                   }});
+  files.push_back(
+      {"far-corners.ods", [] {
+         std::string body;
+         for (int t = 0; t < 8; ++t) {
+           body += "<table:table table:name=\"T" + std::to_string(t) +
+                   "\"><table:table-row><table:table-cell office:value-type=\"float\" "
+                   "office:value=\"1\"/></table:table-row><table:table-row "
+                   "table:number-rows-repeated=\"999998\"><table:table-cell/></table:table-row>"
+                   "<table:table-row><table:table-cell table:number-columns-repeated=\"7\"/>"
+                   "<table:table-cell office:value-type=\"float\" office:value=\"2\"/>"
+                   "</table:table-row></table:table>";
+         }
+         return make_ods(body);
+       }});
   // ods: tables of repeated filled rows.
   files.push_back({"repeated-rows.ods", [] {
                      std::string body;
@@ -102,7 +104,8 @@ inline std::vector<HostileFile> hostile_files(bool full) {
   // xlsx: six sheets showing one 1 MiB shared string in many cells.
   files.push_back({"shared-string-sheets.xlsx", [] {
                      const std::string shared = "<sst xmlns=\"" + kMain + "\"><si><t>" +
-                                                std::string(std::size_t{1} << 20, 'x') + "</t></si></sst>";
+                                                std::string(std::size_t{1} << 20, 'x') +
+                                                "</t></si></sst>";
                      std::string rows;
                      for (int r = 1; r <= 32; ++r) {
                        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
@@ -111,13 +114,14 @@ inline std::vector<HostileFile> hostile_files(bool full) {
                      return xlsx_sharing_one_part(6, sheet_part(rows), shared);
                    }});
   // xlsx: many sheets sharing one part padded with white space.
-  files.push_back({"white-space-sheets.xlsx", [size] {
-                     const std::string part =
-                         "<worksheet xmlns=\"" + kMain + "\">" +
-                         std::string(size(std::size_t{1} << 20, std::size_t{256} << 20), ' ') +
-                         "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
-                     return xlsx_sharing_one_part(size(600, 400), part);
-                   }});
+  files.push_back(
+      {"white-space-sheets.xlsx", [size] {
+         const std::string part =
+             "<worksheet xmlns=\"" + kMain + "\">" +
+             std::string(size(std::size_t{1} << 20, std::size_t{256} << 20), ' ') +
+             "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
+         return xlsx_sharing_one_part(size(600, 400), part);
+       }});
   // xlsx: one start tag with ever more empty attributes, and elements that
   // are never closed.
   files.push_back({"many-attributes.xlsx", [size] {
@@ -125,7 +129,8 @@ inline std::vector<HostileFile> hostile_files(bool full) {
                          1, sheet_part("<row" + repeat(" a=''", size(4000, 53'000'000)) + "/>"));
                    }});
   files.push_back({"deep-elements.xlsx", [size] {
-                     return xlsx_sharing_one_part(1, sheet_part(repeat("<a>", size(5000, 89'000'000))));
+                     return xlsx_sharing_one_part(
+                         1, sheet_part(repeat("<a>", size(5000, 89'000'000))));
                    }});
   // xlsb: one long shared string shown by many cells.
   files.push_back({"shared-string.xlsb", [] {
@@ -139,7 +144,8 @@ inline std::vector<HostileFile> hostile_files(bool full) {
   // xls: one long shared string shown by many cells.
   files.push_back({"shared-string.xls", [] {
                      std::vector<Bytes> cells;
-                     for (std::uint16_t r = 0; r < 3000; ++r) cells.push_back(xls::label_sst(r, 0, 0));
+                     for (std::uint16_t r = 0; r < 3000; ++r)
+                       cells.push_back(xls::label_sst(r, 0, 0));
                      return xls::compound_file(xls::workbook_stream(
                          {xls::shared_strings({std::string(65535, 'x')})}, {{"S", cells}}));
                    }});
@@ -148,7 +154,8 @@ inline std::vector<HostileFile> hostile_files(bool full) {
                      std::vector<Bytes> rows;
                      for (std::uint16_t r = 0; r < 100; ++r) {
                        Bytes mulrk = cat({u16(r), u16(0)});
-                       for (int c = 0; c < 250; ++c) mulrk = cat({mulrk, u16(0), u32((1u << 2) | 2)});
+                       for (int c = 0; c < 250; ++c)
+                         mulrk = cat({mulrk, u16(0), u32((1u << 2) | 2)});
                        rows.push_back(xls::rec(0x00BD, cat({mulrk, u16(249)})));
                      }
                      std::vector<xls::SheetSpec> sheets(2000);
@@ -160,22 +167,23 @@ inline std::vector<HostileFile> hostile_files(bool full) {
                      return xls::compound_file(xls::workbook_stream({}, sheets));
                    }});
   // docx: one table row of millions of empty cells.
-  files.push_back({"wide-row.docx", [size] {
-                     const std::string document =
-                         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
-                         "main\"><w:body><w:tbl><w:tr>" +
-                         repeat("<w:tc></w:tc>", size(5'000'000, 30'000'000)) +
-                         "</w:tr></w:tbl></w:body></w:document>";
-                     return make_zip({{"word/document.xml", document}});
-                   }});
+  files.push_back(
+      {"wide-row.docx", [size] {
+         const std::string document =
+             "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+             "main\"><w:body><w:tbl><w:tr>" +
+             repeat("<w:tc></w:tc>", size(5'000'000, 30'000'000)) +
+             "</w:tr></w:tbl></w:body></w:document>";
+         return make_zip({{"word/document.xml", document}});
+       }});
   // csv: one line of millions of short fields.
-  files.push_back({"long-line.csv", [size] {
-                     return bytes_of(repeat("abcdefg,", size(5'000'000, 25'000'000)));
-                   }});
+  files.push_back({"long-line.csv",
+                   [size] { return bytes_of(repeat("abcdefg,", size(5'000'000, 25'000'000))); }});
   // xlsx and ods: a very great many sheets, each with one cell.
   const std::size_t sheets = size(20'000, 200'000);
   files.push_back({"many-sheets.xlsx", [sheets] {
-                     std::string workbook = "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><sheets>";
+                     std::string workbook =
+                         "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><sheets>";
                      std::string rels = "<Relationships>";
                      for (std::size_t i = 0; i < sheets; ++i) {
                        const std::string n = std::to_string(i);
@@ -189,12 +197,13 @@ inline std::vector<HostileFile> hostile_files(bool full) {
                                       {"xl/worksheets/sheet1.xml",
                                        sheet_part("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}});
                    }});
-  files.push_back({"many-sheets.ods", [sheets] {
-                     return make_ods(repeat(
-                         "<table:table table:name=\"T\"><table:table-row><table:table-cell "
-                         "office:value-type=\"float\" office:value=\"1\"/></table:table-row></table:table>",
-                         sheets));
-                   }});
+  files.push_back(
+      {"many-sheets.ods", [sheets] {
+         return make_ods(repeat(
+             "<table:table table:name=\"T\"><table:table-row><table:table-cell "
+             "office:value-type=\"float\" office:value=\"1\"/></table:table-row></table:table>",
+             sheets));
+       }});
   return files;
 }
 

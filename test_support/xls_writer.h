@@ -14,7 +14,9 @@ namespace kestrova::testing::xls {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes latin(std::string_view s) { return Bytes(s.begin(), s.end()); }
+inline Bytes latin(std::string_view s) {
+  return Bytes(s.begin(), s.end());
+}
 
 inline Bytes rec(std::uint16_t type, const Bytes& data) {
   return cat({u16(type), u16(static_cast<std::uint16_t>(data.size())), data});
@@ -25,7 +27,9 @@ inline Bytes cell(std::uint16_t r, std::uint16_t c, std::uint16_t xf) {
 inline Bytes bof(std::uint16_t type) {
   return rec(0x0809, cat({u16(0x0600), u16(type), Bytes(12, 0)}));
 }
-inline Bytes eof() { return rec(0x000A, {}); }
+inline Bytes eof() {
+  return rec(0x000A, {});
+}
 inline Bytes label_sst(std::uint16_t r, std::uint16_t c, std::uint32_t i) {
   return rec(0x00FD, cat({cell(r, c, 0), u32(i)}));
 }
@@ -79,8 +83,10 @@ inline Bytes workbook_stream(const std::vector<Bytes>& globals,
   std::vector<std::size_t> offset_at;
   for (const auto& s : sheets) {
     offset_at.push_back(out.size() + 4);
-    const Bytes r = rec(0x0085, cat({u32(0), {s.state, s.type},
-                                     {static_cast<std::uint8_t>(s.name.size()), 0}, latin(s.name)}));
+    const Bytes r = rec(0x0085, cat({u32(0),
+                                     {s.state, s.type},
+                                     {static_cast<std::uint8_t>(s.name.size()), 0},
+                                     latin(s.name)}));
     out.insert(out.end(), r.begin(), r.end());
   }
   const Bytes e = eof();
@@ -97,7 +103,8 @@ inline Bytes workbook_stream(const std::vector<Bytes>& globals,
       out.insert(out.end(), e.begin(), e.end());
     }
     const Bytes offset = u32(offsets[i]);
-    std::copy(offset.begin(), offset.end(), out.begin() + static_cast<std::ptrdiff_t>(offset_at[i]));
+    std::copy(offset.begin(), offset.end(),
+              out.begin() + static_cast<std::ptrdiff_t>(offset_at[i]));
   }
   return out;
 }

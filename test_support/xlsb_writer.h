@@ -32,9 +32,15 @@ inline Bytes rec(std::uint32_t type, const Bytes& data) {
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }
-inline Bytes part(std::initializer_list<Bytes> records) { return cat(records); }
-inline Bytes cell(std::uint32_t col, std::uint32_t style) { return cat({u32(col), u32(style)}); }
-inline Bytes row(std::uint32_t r) { return rec(0x0000, cat({u32(r), Bytes(21, 0)})); }
+inline Bytes part(std::initializer_list<Bytes> records) {
+  return cat(records);
+}
+inline Bytes cell(std::uint32_t col, std::uint32_t style) {
+  return cat({u32(col), u32(style)});
+}
+inline Bytes row(std::uint32_t r) {
+  return rec(0x0000, cat({u32(r), Bytes(21, 0)}));
+}
 // A worksheet part whose sheet data holds the given records.
 inline Bytes sheet_data(const std::vector<Bytes>& records) {
   Bytes out = cat({rec(0x0081, {}), rec(0x0094, Bytes(16, 0)), rec(0x0091, {})});
@@ -44,16 +50,20 @@ inline Bytes sheet_data(const std::vector<Bytes>& records) {
   return out;
 }
 
-inline std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+inline std::string text(const Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
 
-inline const char* const kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+inline const char* const kRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
 // A relationships part of (id, type, target) triples.
 inline std::string relationships(const std::vector<std::array<std::string, 3>>& rels) {
   std::string xml =
       R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
   for (const auto& [id, type, target] : rels) {
-    xml += "<Relationship Id=\"" + id + "\" Type=\"" + kRel + type + "\" Target=\"" + target + "\"/>";
+    xml +=
+        "<Relationship Id=\"" + id + "\" Type=\"" + kRel + type + "\" Target=\"" + target + "\"/>";
   }
   return xml + "</Relationships>";
 }
@@ -74,14 +84,14 @@ inline Bytes one_sheet(const Bytes& sheet, const std::vector<std::u16string>& sh
   const Bytes styles = part({rec(0x0269, u32(3)), rec(0x002F, cat({u16(0), u16(0), Bytes(12, 0)})),
                              rec(0x002F, cat({u16(0), u16(14), Bytes(12, 0)})),
                              rec(0x002F, cat({u16(0), u16(46), Bytes(12, 0)})), rec(0x026A, {})});
-  return make_zip({{"xl/workbook.bin", text(workbook)},
-                   {"xl/_rels/workbook.bin.rels",
-                    relationships({{"rId1", "worksheet", "worksheets/sheet1.bin"},
-                                   {"rId2", "sharedStrings", "sharedStrings.bin"},
-                                   {"rId3", "styles", "styles.bin"}})},
-                   {"xl/worksheets/sheet1.bin", text(sheet)},
-                   {"xl/sharedStrings.bin", text(strings)},
-                   {"xl/styles.bin", text(styles)}});
+  return make_zip(
+      {{"xl/workbook.bin", text(workbook)},
+       {"xl/_rels/workbook.bin.rels", relationships({{"rId1", "worksheet", "worksheets/sheet1.bin"},
+                                                     {"rId2", "sharedStrings", "sharedStrings.bin"},
+                                                     {"rId3", "styles", "styles.bin"}})},
+       {"xl/worksheets/sheet1.bin", text(sheet)},
+       {"xl/sharedStrings.bin", text(strings)},
+       {"xl/styles.bin", text(styles)}});
 }
 
 }  // namespace kestrova::testing::xlsb

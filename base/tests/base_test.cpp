@@ -20,8 +20,8 @@ TEST(Regex, AnchorsAreTheEndsOfTheTextOnly) {
 }
 
 TEST(Regex, ClassesAreUnicodeAware) {
-  EXPECT_TRUE(Regex(R"(^\d$)").is_match("\u0663"));        // Arabic-Indic three
-  EXPECT_TRUE(Regex(R"(^a\sb$)").is_match("a\u00A0b"));     // no-break space
+  EXPECT_TRUE(Regex(R"(^\d$)").is_match("\u0663"));      // Arabic-Indic three
+  EXPECT_TRUE(Regex(R"(^a\sb$)").is_match("a\u00A0b"));  // no-break space
   EXPECT_TRUE(Regex(R"(^\w+$)").is_match("Peña"));
   EXPECT_TRUE(Regex(R"((?i)^inés$)").is_match("INÉS"));
   EXPECT_TRUE(Regex(R"(\bjuan\b)").is_match("señor juan"));
@@ -51,8 +51,7 @@ TEST(Regex, VerboseModeIgnoresSpacesAndComments) {
 }
 
 TEST(Regex, NonOverlappingMatches) {
-  EXPECT_EQ(Regex(R"(\d+)").find_all("7-15, 9"),
-            (std::vector<Span>{{0, 1}, {2, 4}, {6, 7}}));
+  EXPECT_EQ(Regex(R"(\d+)").find_all("7-15, 9"), (std::vector<Span>{{0, 1}, {2, 4}, {6, 7}}));
   // An empty match right after a match is skipped.
   EXPECT_EQ(Regex("a*").find_all("aab"), (std::vector<Span>{{0, 2}, {3, 3}}));
   EXPECT_EQ(Regex("x*").find_all("é").size(), 2u);  // at 0 and at 2, never inside "é"

@@ -163,7 +163,7 @@ TEST(Xml, NotUtf8) {
       {"<a>\xED\xA0\x80</a>", 3},  // an encoded surrogate
       {"\xFF\xFE<\0a\0>\0", 0},
       {"\xEF\xBB\xBF<a b=\"\xC3\xA9\xE9\"/>", 8},  // after the byte-order mark
-      {"<a>\xE2\x82</a>", 3},                  // a sequence cut short
+      {"<a>\xE2\x82</a>", 3},                      // a sequence cut short
   };
   for (const auto& c : cases) {
     const std::string want = err(XmlErrorCode::NotUtf8, c.at);
@@ -202,10 +202,10 @@ TEST(Xml, Limits) {
   EXPECT_EQ(trace(wide), err(XmlErrorCode::TooManyAttributes, last));
 
   std::string scopes = "<a";
-  for (std::size_t i = 0; i < kXmlMaxAttributes; ++i) scopes += " xmlns:p" + std::to_string(i) + "='u'";
+  for (std::size_t i = 0; i < kXmlMaxAttributes; ++i)
+    scopes += " xmlns:p" + std::to_string(i) + "='u'";
   scopes += "><b xmlns:q='v'/></a>";
-  EXPECT_TRUE(trace(scopes).ends_with(err(XmlErrorCode::TooManyAttributes,
-                                          scopes.find("<b"))));
+  EXPECT_TRUE(trace(scopes).ends_with(err(XmlErrorCode::TooManyAttributes, scopes.find("<b"))));
 
   const std::string long_text = "<a>" + std::string(kXmlMaxToken, 'x') + "</a>";
   PieceInput input(long_text, 1 << 20);
@@ -224,7 +224,8 @@ TEST(Xml, Limits) {
   XmlReader dropping(text_input);
   dropping.skip_blank_text(true);
   const std::string dropped = trace(dropping);
-  EXPECT_TRUE(dropped.starts_with("<a>!" + std::to_string(static_cast<int>(XmlErrorCode::TooLarge)) + "@"))
+  EXPECT_TRUE(
+      dropped.starts_with("<a>!" + std::to_string(static_cast<int>(XmlErrorCode::TooLarge)) + "@"))
       << dropped;
 }
 

@@ -93,7 +93,7 @@ struct SheetReading {
   std::vector<Question> questions;
   std::vector<std::string> notes;
   std::vector<Column> columns;
-  std::vector<std::string> layout_options;  // set only on the kept reading
+  std::vector<std::string> layout_options;         // set only on the kept reading
   std::optional<std::vector<std::string>> roster;  // set only on the kept reading
   std::set<Date> dates;
   std::uint64_t read = 0;    // units the reader used

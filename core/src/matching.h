@@ -22,11 +22,11 @@ using TextMap = std::unordered_map<std::string, std::string>;
 struct MatchResult {
   std::vector<Chip> chips;          // person pass first, then site pass
   std::vector<Question> questions;  // open SamePerson and SameSite questions
-  TextMap person_keys;   // person key -> canonical person key
-  TextMap site_keys;     // site key -> canonical site key
-  TextMap site_texts;    // collapsed job text -> its own site key, when kept apart
-  TextMap person_names;  // canonical person key -> display name
-  TextMap site_names;    // canonical site key -> display name
+  TextMap person_keys;              // person key -> canonical person key
+  TextMap site_keys;                // site key -> canonical site key
+  TextMap site_texts;               // collapsed job text -> its own site key, when kept apart
+  TextMap person_names;             // canonical person key -> display name
+  TextMap site_names;               // canonical site key -> display name
 };
 
 // "same name, different spelling", "nickname", ...

@@ -75,7 +75,9 @@ std::size_t CellText::size() const noexcept {
   return is_shared() ? block()->size : static_cast<std::size_t>(bytes_[kInline]);
 }
 
-std::ostream& operator<<(std::ostream& out, const CellText& text) { return out << text.view(); }
+std::ostream& operator<<(std::ostream& out, const CellText& text) {
+  return out << text.view();
+}
 
 Cell Cell::from_text(CellText text) {
   Cell c;
@@ -155,7 +157,8 @@ const Regex& formula_pattern() {
 
 bool is_error_text(std::string_view t) {
   static constexpr std::array<std::string_view, 10> kErrors = {
-      "#N/A", "#REF!", "#NUM!", "#NAME?", "#NULL!", "#DATA!", "#CALC!", "#VALUE!", "#DIV/0!", "#SPILL!"};
+      "#N/A",   "#REF!",  "#NUM!",   "#NAME?",  "#NULL!",
+      "#DATA!", "#CALC!", "#VALUE!", "#DIV/0!", "#SPILL!"};
   if (t.empty() || t[0] != '#') return false;
   for (auto e : kErrors) {
     if (t == e) return true;

@@ -33,7 +33,12 @@ struct SourceText {
 using SourceInput = std::variant<SourceFile, SourceText>;
 
 // Which reader produced a workbook. Informational only.
-enum class SourceFormat : std::uint8_t { Delimited = 0, Spreadsheet = 1, WordTable = 2, Numbers = 3 };
+enum class SourceFormat : std::uint8_t {
+  Delimited = 0,
+  Spreadsheet = 1,
+  WordTable = 2,
+  Numbers = 3
+};
 
 enum class CellKind : std::uint8_t {
   Empty = 0,
@@ -81,9 +86,7 @@ class CellText {
     return a.view() == b.view();
   }
   friend bool operator==(const CellText& a, std::string_view b) noexcept { return a.view() == b; }
-  friend bool operator==(const CellText& a, const std::string& b) noexcept {
-    return a.view() == b;
-  }
+  friend bool operator==(const CellText& a, const std::string& b) noexcept { return a.view() == b; }
   friend bool operator==(const CellText& a, const char* b) noexcept {
     return a.view() == std::string_view(b);
   }

@@ -32,7 +32,6 @@ bool is_ascii(std::string_view s) {
   return true;
 }
 
-
 // A CSV record reader: double-quote quoting with "" for a quote and no escape
 // character; CR, LF or CRLF end a record outside quotes; lines with no
 // characters give no record; records may have any number of fields; nothing is
@@ -208,8 +207,10 @@ std::optional<double> delimiter_score(std::string_view text, char delimiter) {
     }
   }
   const double b = static_cast<double>(mode_frequency);
-  const double near = static_cast<double>(std::count_if(
-      counts.begin(), counts.end(), [&](std::size_t c) { return (c > mode ? c - mode : mode - c) <= 1; }));
+  const double near =
+      static_cast<double>(std::count_if(counts.begin(), counts.end(), [&](std::size_t c) {
+        return (c > mode ? c - mode : mode - c) <= 1;
+      }));
   const double n = static_cast<double>(counts.size());
   const double r = static_cast<double>(non_blank);
   const double columns = static_cast<double>(std::min<std::size_t>(mode, 8));
@@ -278,7 +279,8 @@ Sheet read_delimited(std::string_view text, std::string sheet_name, std::vector<
   return sheet;
 }
 
-Sheet read_delimited(std::string_view text, std::string sheet_name, std::vector<std::string>& notes) {
+Sheet read_delimited(std::string_view text, std::string sheet_name,
+                     std::vector<std::string>& notes) {
   ReadBudget budget;
   return read_delimited(text, std::move(sheet_name), notes, budget);
 }

@@ -20,6 +20,7 @@ std::optional<char> sniff_delimiter(std::string_view text);
 Sheet read_delimited(std::string_view text, std::string sheet_name, std::vector<std::string>& notes,
                      ReadBudget& budget);
 // The same with a budget of its own.
-Sheet read_delimited(std::string_view text, std::string sheet_name, std::vector<std::string>& notes);
+Sheet read_delimited(std::string_view text, std::string sheet_name,
+                     std::vector<std::string>& notes);
 
 }  // namespace kestrova

@@ -327,8 +327,7 @@ class TableWalker {
     const std::size_t count = offset_bytes.size() / 2;
     // A negative offset (the top bit set) means the column has no cell.
     auto offset = [&](std::size_t i) -> std::optional<std::size_t> {
-      const auto raw =
-          load_le16(offset_bytes, 2 * i);
+      const auto raw = load_le16(offset_bytes, 2 * i);
       if (raw & 0x8000) return std::nullopt;
       return wide ? std::size_t{raw} * 4 : std::size_t{raw};
     };

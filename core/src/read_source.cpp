@@ -1,7 +1,7 @@
+#include "read_source.h"
+
 #include <algorithm>
 #include <array>
-
-#include "read_source.h"
 
 #include "base/read_budget.h"
 #include "base/utf8.h"
@@ -149,7 +149,8 @@ namespace {
 
 // The one-sheet workbook of a text, or Unreadable when the text holds more
 // cells than the budget allows.
-ReadResult read_text(std::string_view text, std::string sheet_name, std::vector<std::string> notes) {
+ReadResult read_text(std::string_view text, std::string sheet_name,
+                     std::vector<std::string> notes) {
   ReadBudget budget;
   Workbook book;
   book.format = SourceFormat::Delimited;

@@ -33,12 +33,16 @@ std::string time_text(unsigned minutes) {
 // "%Y-%m-%d" for the years 1899 to 9999 that serials reach.
 std::string serial_date_text(Date d) {
   const unsigned y = static_cast<unsigned>(d.year()), m = d.month(), day = d.day();
-  const char text[10] = {static_cast<char>('0' + y / 1000),    static_cast<char>('0' + y / 100 % 10),
-                         static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10),
+  const char text[10] = {static_cast<char>('0' + y / 1000),
+                         static_cast<char>('0' + y / 100 % 10),
+                         static_cast<char>('0' + y / 10 % 10),
+                         static_cast<char>('0' + y % 10),
                          '-',
-                         static_cast<char>('0' + m / 10),      static_cast<char>('0' + m % 10),
+                         static_cast<char>('0' + m / 10),
+                         static_cast<char>('0' + m % 10),
                          '-',
-                         static_cast<char>('0' + day / 10),    static_cast<char>('0' + day % 10)};
+                         static_cast<char>('0' + day / 10),
+                         static_cast<char>('0' + day % 10)};
   return std::string(text, 10);
 }
 
@@ -55,7 +59,8 @@ Cell number_cell(double v) {
   if (std::isfinite(v) && std::fabs(v) < 1e15 && v == std::trunc(v)) {
     // number_text's integral form, written in place.
     char digits[24];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(v));
+    const auto [end, ec] =
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(v));
     c.text = std::string_view(digits, static_cast<std::size_t>(end - digits));
   } else {
     c.text = shortest_decimal(v);
@@ -397,7 +402,9 @@ class WorkbookBuilder final : public ss::WorkbookSink {
   std::optional<std::string> first_failure_;
 };
 
-ReadFailure unreadable(std::string detail) { return {ReadError::Unreadable, std::move(detail)}; }
+ReadFailure unreadable(std::string detail) {
+  return {ReadError::Unreadable, std::move(detail)};
+}
 
 }  // namespace
 
@@ -407,7 +414,8 @@ ReadResult read_workbook(ss::WorkbookReader& reader, ReadBudget& budget) {
   if (budget.exhausted()) return std::unexpected(unreadable(std::string(budget.reason())));
   if (!done) return std::unexpected(unreadable(done.error()));
   if (builder.book().sheets.empty()) {
-    return std::unexpected(unreadable(builder.first_failure().value_or("the workbook has no sheet")));
+    return std::unexpected(
+        unreadable(builder.first_failure().value_or("the workbook has no sheet")));
   }
   return std::move(builder.book());
 }

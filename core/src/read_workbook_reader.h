@@ -61,7 +61,7 @@ class CellCollector final : public spreadsheet::SheetSink {
   std::vector<MergedRange> merged_;
   std::uint64_t kept_ = 0;  // cell units this sheet holds
   std::uint64_t text_ = 0;  // text bytes this sheet holds
-  std::size_t width_ = 0;  // the widest row so far
+  std::size_t width_ = 0;   // the widest row so far
   bool any_ = false;
   std::uint32_t top_ = 0, bottom_ = 0, left_ = 0, right_ = 0;  // the used range so far
   std::optional<std::string> failure_;

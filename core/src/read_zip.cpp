@@ -4,7 +4,8 @@ namespace kestrova {
 
 std::expected<ZipPackage, ReadFailure> open_zip_package(std::span<const std::uint8_t> bytes) {
   auto archive = ZipArchive::open(bytes);
-  if (!archive) return std::unexpected(ReadFailure(ReadError::Unreadable, "the ZIP archive cannot be opened"));
+  if (!archive)
+    return std::unexpected(ReadFailure(ReadError::Unreadable, "the ZIP archive cannot be opened"));
   return ZipPackage{std::move(*archive)};
 }
 

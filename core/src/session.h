@@ -124,7 +124,6 @@ Question clone_question(const Question& question);
 // Removes every item whose question has the given subject key.
 void forget_answer(Answers& answers, std::string_view subject);
 
-
 // ---------------------------------------------------------------------------
 // Question texts
 

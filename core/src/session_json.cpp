@@ -2,12 +2,13 @@
 // strictly through its SAX interface into the session records directly, so a
 // hostile document never builds a tree larger than the session it describes.
 
+#include "session_json.h"
+
 #include <limits>
 #include <memory>
 
 #include "base/base64.h"
 #include "base/error.h"
-#include "session_json.h"
 
 namespace kestrova {
 

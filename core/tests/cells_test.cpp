@@ -19,7 +19,9 @@ std::string hhmm(Minutes m) {
   return buf;
 }
 
-std::string show_time(const TimePair& t) { return hhmm(t.first) + "-" + hhmm(t.second); }
+std::string show_time(const TimePair& t) {
+  return hhmm(t.first) + "-" + hhmm(t.second);
+}
 
 const char* part_name(PartOfDay p) {
   switch (p) {
@@ -223,12 +225,12 @@ TEST(ParseCell, ExampleWeekExport) {
   for (std::size_t r = 1; r < rows.size(); ++r) {
     EXPECT_EQ(describe(parse_cell(rows[r][0], PEOPLE)), "{" + rows[r][0] + "}");
   }
-  const std::vector<std::string> martin = {
-      "{Oak Ridge Apts}", "{Oak Ridge Apts}", "status=PTO/whole",
-      "{Oak Ridge Apts} status=PTO/whole", "{Oak Ridge Apts}"};
-  const std::vector<std::string> richard = {
-      "{1420 Johnson St}", "{1420 Johnson St}", "{1420 Johnson St}{Smith remodel}",
-      "{Smith remodel}", "{1420 Johnson Street}"};
+  const std::vector<std::string> martin = {"{Oak Ridge Apts}", "{Oak Ridge Apts}",
+                                           "status=PTO/whole", "{Oak Ridge Apts} status=PTO/whole",
+                                           "{Oak Ridge Apts}"};
+  const std::vector<std::string> richard = {"{1420 Johnson St}", "{1420 Johnson St}",
+                                            "{1420 Johnson St}{Smith remodel}", "{Smith remodel}",
+                                            "{1420 Johnson Street}"};
   const std::vector<std::string> rick = {"", "", "", "{Parker kitchen}", ""};
   for (std::size_t c = 0; c < 5; ++c) {
     EXPECT_EQ(describe(parse_cell(rows[3][c + 1], JOBS)), martin[c]) << rows[3][c + 1];

@@ -1,5 +1,4 @@
 #include "grid.h"
-#include "read_source.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "read_source.h"
 #include "test_files.h"
 
 namespace kestrova {

@@ -1,22 +1,22 @@
-#include <gtest/gtest.h>
+#include "read_source.h"
 
-#include <map>
+#include <gtest/gtest.h>
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "read_delimited.h"
-#include "read_source.h"
+#include "hostile_files.h"
 #include "read_container.h"
+#include "read_delimited.h"
 #include "read_numbers.h"
 #include "read_workbook.h"
 #include "read_zip.h"
 #include "test_files.h"
-#include "hostile_files.h"
 #include "zip_writer.h"
 
 namespace kestrova {
@@ -773,7 +773,8 @@ TEST_P(ReadSourceHostile, IsRefusedOrReadWithinTheBudget) {
       {"white-space-sheets.xlsx", "work budget"},
       {"many-attributes.xlsx",
        "sheet \u201CS0\u201D: xl/worksheets/sheet1.xml: XML TooManyAttributes at 5213"},
-      {"deep-elements.xlsx", "sheet \u201CS0\u201D: xl/worksheets/sheet1.xml: XML TooDeep at 12370"},
+      {"deep-elements.xlsx",
+       "sheet \u201CS0\u201D: xl/worksheets/sheet1.xml: XML TooDeep at 12370"},
       {"shared-string.xlsb", "text budget"},
       {"shared-string.xls", "text budget"},
       {"many-sheet-records.xls", "cell budget"},
@@ -795,8 +796,8 @@ TEST_P(ReadSourceHostile, IsRefusedOrReadWithinTheBudget) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Crafted, ReadSourceHostile, ::testing::ValuesIn(testing::hostile_files(false)),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Crafted, ReadSourceHostile,
+                         ::testing::ValuesIn(testing::hostile_files(false)), [](const auto& info) {
                            std::string name = info.param.name;
                            for (char& c : name) {
                              if (c == '-' || c == '.') c = '_';

@@ -1,5 +1,3 @@
-#include "read_workbook_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "read_workbook_reader.h"
 #include "test_files.h"
 
 namespace kestrova {
@@ -25,7 +24,8 @@ struct FakeSheet {
 
 class FakeReader : public ss::WorkbookReader {
  public:
-  FakeReader(ss::WorkbookKind kind, std::vector<FakeSheet> sheets, std::vector<std::string> strings = {})
+  FakeReader(ss::WorkbookKind kind, std::vector<FakeSheet> sheets,
+             std::vector<std::string> strings = {})
       : kind_(kind), fakes_(std::move(sheets)) {
     ReadBudget budget;
     for (const auto& s : strings) strings_.add(s, budget);
@@ -66,7 +66,8 @@ Cell number_cell(double v, std::string text) {
   return c;
 }
 
-Cell typed(CellKind kind, std::string text, std::uint16_t minutes = 0, std::optional<Date> date = std::nullopt) {
+Cell typed(CellKind kind, std::string text, std::uint16_t minutes = 0,
+           std::optional<Date> date = std::nullopt) {
   Cell c;
   c.kind = kind;
   c.text = std::move(text);
@@ -75,7 +76,9 @@ Cell typed(CellKind kind, std::string text, std::uint16_t minutes = 0, std::opti
   return c;
 }
 
-Date ymd(int y, int m, int d) { return *Date::from_ymd(y, m, d); }
+Date ymd(int y, int m, int d) {
+  return *Date::from_ymd(y, m, d);
+}
 
 TEST(ValueCell, ConversionTable) {
   const double inf = std::numeric_limits<double>::infinity();
@@ -135,14 +138,15 @@ TEST(SerialCell, DateTimeRules) {
   const std::vector<Case> cases = {
       {45000.25, false, typed(CellKind::DateTime, "2023-03-15 06:00", 360, ymd(2023, 3, 15))},
       {45000.0, false, typed(CellKind::Date, "2023-03-15", 0, ymd(2023, 3, 15))},
-      {45000.9999999, false, typed(CellKind::Date, "2023-03-15", 0, ymd(2023, 3, 15))},  // rounds to midnight
+      {45000.9999999, false,
+       typed(CellKind::Date, "2023-03-15", 0, ymd(2023, 3, 15))},  // rounds to midnight
       {0.75, false, typed(CellKind::Time, "18:00", 1080)},
       {0.0, false, typed(CellKind::Time, "00:00", 0)},
       {0.99999999, false, typed(CellKind::Time, "00:00", 0)},
       {0.5 / 1440, false, typed(CellKind::Time, "00:01", 1)},  // a half minute rounds up
-      {-0.25, false, typed(CellKind::Time, "18:00", 1080)},     // back from midnight
+      {-0.25, false, typed(CellKind::Time, "18:00", 1080)},    // back from midnight
       {-1.75, false, typed(CellKind::Time, "06:00", 360)},
-      {1.5, true, typed(CellKind::Time, "12:00", 720)},         // whole days of a duration go
+      {1.5, true, typed(CellKind::Time, "12:00", 720)},  // whole days of a duration go
       {100.0, true, typed(CellKind::Time, "00:00", 0)},
       {5000000.5, true, typed(CellKind::Time, "12:00", 720)},
       {1.0, false, typed(CellKind::Date, "1899-12-31", 0, ymd(1899, 12, 31))},
@@ -171,20 +175,27 @@ TEST(IsoDateTimeCell, DatesTimesAndDurations) {
   };
   const std::vector<Case> cases = {
       {"2026-10-12", typed(CellKind::Date, "2026-10-12", 0, ymd(2026, 10, 12))},
-      {"2026-10-16T07:00:00", typed(CellKind::DateTime, "2026-10-16 07:00", 420, ymd(2026, 10, 16))},
+      {"2026-10-16T07:00:00",
+       typed(CellKind::DateTime, "2026-10-16 07:00", 420, ymd(2026, 10, 16))},
       {"2026-10-16T07:00", typed(CellKind::DateTime, "2026-10-16 07:00", 420, ymd(2026, 10, 16))},
-      {"2026-10-16T07:29:30.5", typed(CellKind::DateTime, "2026-10-16 07:30", 450, ymd(2026, 10, 16))},
-      {"2026-10-16T07:00:00Z", typed(CellKind::DateTime, "2026-10-16 07:00", 420, ymd(2026, 10, 16))},
-      {"2026-10-16T07:00:00+02:00", typed(CellKind::DateTime, "2026-10-16 07:00", 420, ymd(2026, 10, 16))},
+      {"2026-10-16T07:29:30.5",
+       typed(CellKind::DateTime, "2026-10-16 07:30", 450, ymd(2026, 10, 16))},
+      {"2026-10-16T07:00:00Z",
+       typed(CellKind::DateTime, "2026-10-16 07:00", 420, ymd(2026, 10, 16))},
+      {"2026-10-16T07:00:00+02:00",
+       typed(CellKind::DateTime, "2026-10-16 07:00", 420, ymd(2026, 10, 16))},
       {"2026-10-16T00:00:00", typed(CellKind::Date, "2026-10-16", 0, ymd(2026, 10, 16))},
-      {"2026-10-16T23:59:59", typed(CellKind::Date, "2026-10-16", 0, ymd(2026, 10, 16))},  // the day stays
-      {"2026-10-16 07:00", typed(CellKind::Date, "2026-10-16", 0, ymd(2026, 10, 16))},  // not ISO after the date
+      {"2026-10-16T23:59:59",
+       typed(CellKind::Date, "2026-10-16", 0, ymd(2026, 10, 16))},  // the day stays
+      {"2026-10-16 07:00",
+       typed(CellKind::Date, "2026-10-16", 0, ymd(2026, 10, 16))},  // not ISO after the date
       {"1850-05-01T07:00:00", typed(CellKind::DateTime, "1850-05-01 07:00", 420, ymd(1850, 5, 1))},
       {"07:30:00", typed(CellKind::Time, "07:30", 450)},
       {"22:05", typed(CellKind::Time, "22:05", 1325)},
       {"PT07H30M00S", typed(CellKind::Time, "07:30", 450)},
-      {"PT015H30M00S", typed(CellKind::Time, "15:30", 930)},  // three-digit hours, as one program writes
-      {"PT100H00M00S", typed(CellKind::Time, "04:00", 240)},   // whole days of a duration go
+      {"PT015H30M00S",
+       typed(CellKind::Time, "15:30", 930)},  // three-digit hours, as one program writes
+      {"PT100H00M00S", typed(CellKind::Time, "04:00", 240)},  // whole days of a duration go
       {"P1DT2H", typed(CellKind::Time, "02:00", 120)},
       {"PT0.5S", typed(CellKind::Time, "00:00", 0)},
       {"PT30S", typed(CellKind::Time, "00:01", 1)},
@@ -209,18 +220,17 @@ TEST(IsoDateTimeCell, DatesTimesAndDurations) {
 TEST(ReadWorkbook, RowsInSheetCoordinatesWithTrailingBlanksRemoved) {
   // Values from C5 on, in no particular order; a later value at a position
   // replaces the earlier one.
-  FakeReader reader(ss::WorkbookKind::Xlsx,
-                    {{"S",
-                      {{5, 2, ss::Text{"c"}},
-                       {4, 4, ss::Text{"b"}},
-                       {4, 2, ss::Text{"old"}},
-                       {4, 2, ss::Text{"a"}},
-                       {5, 3, ss::Text{"   "}},
-                       {5, 4, ss::Text{""}},
-                       {6, 4, ss::Text{" "}},
-                       {6, 9, ss::Empty{}}},
-                      {{4, 2, 6, 2}},
-                      std::nullopt}});
+  FakeReader reader(ss::WorkbookKind::Xlsx, {{"S",
+                                              {{5, 2, ss::Text{"c"}},
+                                               {4, 4, ss::Text{"b"}},
+                                               {4, 2, ss::Text{"old"}},
+                                               {4, 2, ss::Text{"a"}},
+                                               {5, 3, ss::Text{"   "}},
+                                               {5, 4, ss::Text{""}},
+                                               {6, 4, ss::Text{" "}},
+                                               {6, 9, ss::Empty{}}},
+                                              {{4, 2, 6, 2}},
+                                              std::nullopt}});
   const auto book = read_fake(reader);
   ASSERT_TRUE(book);
   EXPECT_EQ(book->format, SourceFormat::Spreadsheet);
@@ -229,7 +239,8 @@ TEST(ReadWorkbook, RowsInSheetCoordinatesWithTrailingBlanksRemoved) {
   EXPECT_EQ(sheet.name, "S");
   ASSERT_EQ(sheet.rows.size(), 7u);
   for (int r = 0; r < 4; ++r) EXPECT_TRUE(sheet.rows[r].empty()) << r;
-  EXPECT_EQ(sheet.rows[4], (Row{Cell::empty(), Cell::empty(), Cell::from_text("a"), Cell::empty(), Cell::from_text("b")}));
+  EXPECT_EQ(sheet.rows[4], (Row{Cell::empty(), Cell::empty(), Cell::from_text("a"), Cell::empty(),
+                                Cell::from_text("b")}));
   EXPECT_EQ(sheet.rows[5], (Row{Cell::empty(), Cell::empty(), Cell::from_text("c")}));
   EXPECT_TRUE(sheet.rows[6].empty());  // a blank row is kept, empty
   ASSERT_EQ(sheet.merged.size(), 1u);
@@ -248,7 +259,8 @@ TEST(ReadWorkbook, FailedSheetsBecomeNotes) {
   EXPECT_EQ(book->sheets[0].name, "One");
   EXPECT_EQ(book->sheets[1].name, "Three");
   EXPECT_EQ(book->sheets[1].rows, (std::vector<Row>{{Cell::from_text("y")}}));  // nothing of Two's
-  EXPECT_EQ(book->notes, (std::vector<std::string>{"Sheet \u201CTwo\u201D couldn't be read and was skipped."}));
+  EXPECT_EQ(book->notes,
+            (std::vector<std::string>{"Sheet \u201CTwo\u201D couldn't be read and was skipped."}));
 }
 
 TEST(ReadWorkbook, NothingReadIsUnreadable) {
@@ -267,7 +279,8 @@ TEST(ReadWorkbook, NothingReadIsUnreadable) {
 }
 
 TEST(ReadWorkbook, MergesOfEveryKindAreKept) {
-  for (const auto kind : {ss::WorkbookKind::Xlsx, ss::WorkbookKind::Xls, ss::WorkbookKind::Xlsb, ss::WorkbookKind::Ods}) {
+  for (const auto kind : {ss::WorkbookKind::Xlsx, ss::WorkbookKind::Xls, ss::WorkbookKind::Xlsb,
+                          ss::WorkbookKind::Ods}) {
     FakeReader reader(kind, {{"S", {{0, 0, ss::Text{"x"}}}, {{0, 0, 0, 1}}, std::nullopt}});
     const auto book = read_fake(reader);
     ASSERT_TRUE(book);
@@ -276,9 +289,12 @@ TEST(ReadWorkbook, MergesOfEveryKindAreKept) {
 }
 
 TEST(ReadWorkbook, ErrorAndFormulaNotesNameTheSheet) {
-  FakeReader reader(ss::WorkbookKind::Xlsx,
-                    {{"Week", {{0, 0, ss::ErrorValue{1}}, {0, 1, ss::Text{"=SUM(A1:A2)"}}, {0, 2, ss::Text{"x"}}}, {},
-                      std::nullopt}});
+  FakeReader reader(
+      ss::WorkbookKind::Xlsx,
+      {{"Week",
+        {{0, 0, ss::ErrorValue{1}}, {0, 1, ss::Text{"=SUM(A1:A2)"}}, {0, 2, ss::Text{"x"}}},
+        {},
+        std::nullopt}});
   const auto book = read_fake(reader);
   ASSERT_TRUE(book);
   EXPECT_EQ(book->sheets[0].rows[0][0], Cell::empty());
@@ -292,12 +308,14 @@ TEST(ReadWorkbook, ErrorAndFormulaNotesNameTheSheet) {
 // range, the cells a sheet keeps (padding included), and the read's budget.
 TEST(ReadWorkbook, SheetsPastTheirCapsFailAlone) {
   std::vector<std::tuple<std::uint32_t, std::uint32_t, ss::Value>> tall;
-  for (std::uint32_t r = 0; r < 600; ++r) tall.emplace_back(r, 16000, ss::Text{"x"});  // 600 rows of 16,001 cells
-  FakeReader reader(ss::WorkbookKind::Xlsx,
-                    {{"Corners", {{0, 0, ss::Float{1}}, {1'048'575, 16'383, ss::Float{2}}}, {}, std::nullopt},
-                     {"Tall", tall, {}, std::nullopt},
-                     {"Low", {{4'000'000'000u, 0, ss::Text{"x"}}}, {}, std::nullopt},
-                     {"Fine", {{1'048'575, 16'383, ss::Text{"x"}}}, {}, std::nullopt}});
+  for (std::uint32_t r = 0; r < 600; ++r)
+    tall.emplace_back(r, 16000, ss::Text{"x"});  // 600 rows of 16,001 cells
+  FakeReader reader(
+      ss::WorkbookKind::Xlsx,
+      {{"Corners", {{0, 0, ss::Float{1}}, {1'048'575, 16'383, ss::Float{2}}}, {}, std::nullopt},
+       {"Tall", tall, {}, std::nullopt},
+       {"Low", {{4'000'000'000u, 0, ss::Text{"x"}}}, {}, std::nullopt},
+       {"Fine", {{1'048'575, 16'383, ss::Text{"x"}}}, {}, std::nullopt}});
   ReadBudget budget;
   const auto book = read_workbook(reader, budget);
   ASSERT_TRUE(book) << book.error();
@@ -324,20 +342,26 @@ TEST(ReadWorkbook, TheBudgetHoldsForTheWholeWorkbook) {
   EXPECT_EQ(book.error().detail, "cell budget");
 
   // Text counts for every cell that shows it, a shared string too.
-  FakeReader shared(ss::WorkbookKind::Xlsx,
-                    {{"S", {{0, 0, ss::SharedText{0}}, {0, 1, ss::SharedText{0}}, {0, 2, ss::SharedText{0}}}, {},
-                      std::nullopt}},
-                    {std::string(100, 'x')});
+  FakeReader shared(
+      ss::WorkbookKind::Xlsx,
+      {{"S",
+        {{0, 0, ss::SharedText{0}}, {0, 1, ss::SharedText{0}}, {0, 2, ss::SharedText{0}}},
+        {},
+        std::nullopt}},
+      {std::string(100, 'x')});
   ReadBudget text_budget(ReadBudget::Limits{.text_bytes = 250});
   EXPECT_EQ(read_workbook(shared, text_budget).error().detail, "text budget");
 }
 
 TEST(ReadWorkbook, CellsShowingOneSharedStringShareItsText) {
   const std::string long_text(200, 'x');
-  FakeReader reader(ss::WorkbookKind::Xlsx,
-                    {{"S", {{0, 0, ss::SharedText{0}}, {1, 0, ss::SharedText{0}}, {2, 0, ss::SharedText{1}}}, {},
-                      std::nullopt}},
-                    {long_text, "short"});
+  FakeReader reader(
+      ss::WorkbookKind::Xlsx,
+      {{"S",
+        {{0, 0, ss::SharedText{0}}, {1, 0, ss::SharedText{0}}, {2, 0, ss::SharedText{1}}},
+        {},
+        std::nullopt}},
+      {long_text, "short"});
   const auto book = read_fake(reader);
   ASSERT_TRUE(book);
   const auto& rows = book->sheets[0].rows;
@@ -365,14 +389,18 @@ TEST_P(ExampleWeek, ReadsAllText) {
   ASSERT_EQ(s.rows.size(), 9u);
   const std::vector<std::vector<std::string>> expected = {
       {"Crew", "Mon 10/12", "Tue 10/13", "Wed 10/14", "Thu 10/15", "Fri 10/16"},
-      {"Richard Keller", "1420 Johnson St", "1420 Johnson St", "1420 Johnson St / Smith remodel", "Smith remodel",
-       "1420 Johnson Street"},
+      {"Richard Keller", "1420 Johnson St", "1420 Johnson St", "1420 Johnson St / Smith remodel",
+       "Smith remodel", "1420 Johnson Street"},
       {"Rick K", "", "", "", "Parker kitchen"},
-      {"Martín Chávez", "Oak Ridge Apts", "Oak Ridge Apts", "PTO", "PTO / Oak Ridge Apts", "Oak Ridge Apts"},
+      {"Martín Chávez", "Oak Ridge Apts", "Oak Ridge Apts", "PTO", "PTO / Oak Ridge Apts",
+       "Oak Ridge Apts"},
       {"Carlos Navarro", "Smith remodel", "Smith remodel", "Smith remodel", "", "Smith remodel"},
-      {"Dan Lee", "Parker kitchen", "Parker kitchen", "Parker kitchen", "Parker kitchen", "Parker kitchen"},
-      {"Elena Flores", "Oak Ridge Apts", "Oak Ridge Apts", "Shop", "Oak Ridge Apts", "Oak Ridge Apts"},
-      {"Tom Shah", "1420 Johnson St", "Johnson job", "1420 Johnson St", "1420 Johnson St", "1420 Johnson St"},
+      {"Dan Lee", "Parker kitchen", "Parker kitchen", "Parker kitchen", "Parker kitchen",
+       "Parker kitchen"},
+      {"Elena Flores", "Oak Ridge Apts", "Oak Ridge Apts", "Shop", "Oak Ridge Apts",
+       "Oak Ridge Apts"},
+      {"Tom Shah", "1420 Johnson St", "Johnson job", "1420 Johnson St", "1420 Johnson St",
+       "1420 Johnson St"},
       {"Helper 1", "1420 Johnson St", "1420 Johnson St"},
   };
   for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(texts(s.rows[r]), expected[r]) << r;
@@ -383,8 +411,10 @@ TEST_P(ExampleWeek, ReadsAllText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ExampleWeek,
-                         ::testing::Values("example-week.gnumeric.xlsx", "example-week.libreoffice.xlsx",
-                                           "example-week.libreoffice.xlsm", "example-week.gnumeric.ods",
+                         ::testing::Values("example-week.gnumeric.xlsx",
+                                           "example-week.libreoffice.xlsx",
+                                           "example-week.libreoffice.xlsm",
+                                           "example-week.gnumeric.ods",
                                            "example-week.libreoffice.ods"));
 
 class TypedCells : public ::testing::TestWithParam<std::string> {};
@@ -412,15 +442,18 @@ TEST_P(TypedCells, KindsAndTexts) {
   EXPECT_EQ(rows[7][5], Cell::empty());  // #N/A, emptied and counted
   EXPECT_EQ(rows[1][6], typed(CellKind::Bool, "true"));
   EXPECT_EQ(rows[2][6], typed(CellKind::Bool, "false"));
-  EXPECT_EQ(book->notes, (std::vector<std::string>{
-                             "Shifts: 1 cell with spreadsheet errors (like #REF! or #N/A) was treated as empty."}));
+  EXPECT_EQ(
+      book->notes,
+      (std::vector<std::string>{
+          "Shifts: 1 cell with spreadsheet errors (like #REF! or #N/A) was treated as empty."}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, TypedCells,
-                         ::testing::Values("typed-cells.gnumeric.xlsx", "typed-cells.libreoffice.xlsx",
-                                           "typed-cells.libreoffice.xlsm", "typed-cells.gnumeric.ods",
-                                           "typed-cells.libreoffice.ods", "typed-cells.gnumeric.xls",
-                                           "typed-cells.libreoffice.xls"));
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, TypedCells,
+    ::testing::Values("typed-cells.gnumeric.xlsx", "typed-cells.libreoffice.xlsx",
+                      "typed-cells.libreoffice.xlsm", "typed-cells.gnumeric.ods",
+                      "typed-cells.libreoffice.ods", "typed-cells.gnumeric.xls",
+                      "typed-cells.libreoffice.xls"));
 
 class MergedAndSheets : public ::testing::TestWithParam<std::string> {};
 
@@ -433,20 +466,25 @@ TEST_P(MergedAndSheets, AllSheetsAndTheirMerges) {
   EXPECT_EQ(names, (std::vector<std::string>{"Notes", "Week 42", "Blank", "Old"}));
   const Sheet& week = book->sheets[1];
   EXPECT_EQ(texts(week.rows[0]), (std::vector<std::string>{"Week 42 — Crew schedule"}));
-  EXPECT_EQ(texts(week.rows[3]), (std::vector<std::string>{"", "", "", "Smith remodel", "Smith remodel"}));
+  EXPECT_EQ(texts(week.rows[3]),
+            (std::vector<std::string>{"", "", "", "Smith remodel", "Smith remodel"}));
   std::vector<MergedRange> merged = week.merged;
-  std::sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) { return a.first_row < b.first_row; });
+  std::sort(merged.begin(), merged.end(),
+            [](const auto& a, const auto& b) { return a.first_row < b.first_row; });
   EXPECT_EQ(merged, (std::vector<MergedRange>{{0, 0, 0, 5}, {2, 0, 3, 0}}));
   EXPECT_TRUE(book->sheets[2].rows.empty() ||
-              std::all_of(book->sheets[2].rows.begin(), book->sheets[2].rows.end(), [](const Row& r) { return r.empty(); }));
-  EXPECT_EQ(texts(book->sheets[3].rows[2]), (std::vector<std::string>{"Tom Shah", "Shop", "1420 Johnson St"}));
+              std::all_of(book->sheets[2].rows.begin(), book->sheets[2].rows.end(),
+                          [](const Row& r) { return r.empty(); }));
+  EXPECT_EQ(texts(book->sheets[3].rows[2]),
+            (std::vector<std::string>{"Tom Shah", "Shop", "1420 Johnson St"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, MergedAndSheets,
-                         ::testing::Values("merged-and-sheets.gnumeric.xlsx", "merged-and-sheets.libreoffice.xlsx",
-                                           "merged-and-sheets.libreoffice.xlsm", "merged-and-sheets.gnumeric.ods",
-                                           "merged-and-sheets.libreoffice.ods", "merged-and-sheets.gnumeric.xls",
-                                           "merged-and-sheets.libreoffice.xls"));
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, MergedAndSheets,
+    ::testing::Values("merged-and-sheets.gnumeric.xlsx", "merged-and-sheets.libreoffice.xlsx",
+                      "merged-and-sheets.libreoffice.xlsm", "merged-and-sheets.gnumeric.ods",
+                      "merged-and-sheets.libreoffice.ods", "merged-and-sheets.gnumeric.xls",
+                      "merged-and-sheets.libreoffice.xls"));
 
 TEST(ReadWorkbook, DamagedFilesAreUnreadable) {
   const std::vector<std::pair<std::string, std::string>> cases = {

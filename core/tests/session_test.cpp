@@ -1,6 +1,4 @@
 #include "session.h"
-#include "read_source.h"
-#include "session_json.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +8,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "read_source.h"
+#include "session_json.h"
 #include "test_files.h"
 
 namespace kestrova {
@@ -122,10 +122,11 @@ TEST(Questions, FindQuestionComparesEveryField) {
 }
 
 TEST(Questions, ChipQuestion) {
-  EXPECT_EQ(chip_question(Chip{"Rick K", "Richard Keller", ChipKind::Person, MatchReason::Nickname}),
-            Question(SamePerson{"Rick K", "Richard Keller"}));
-  EXPECT_EQ(chip_question(
-                Chip{"1420 Johnson Street", "1420 Johnson St", ChipKind::Job, MatchReason::Address}),
+  EXPECT_EQ(
+      chip_question(Chip{"Rick K", "Richard Keller", ChipKind::Person, MatchReason::Nickname}),
+      Question(SamePerson{"Rick K", "Richard Keller"}));
+  EXPECT_EQ(chip_question(Chip{"1420 Johnson Street", "1420 Johnson St", ChipKind::Job,
+                               MatchReason::Address}),
             Question(SameSite{"1420 Johnson Street", "1420 Johnson St"}));
 }
 

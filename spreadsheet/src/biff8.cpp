@@ -11,7 +11,6 @@
 
 namespace kestrova::spreadsheet::biff8 {
 
-
 namespace {
 
 enum : std::uint16_t {
@@ -60,7 +59,8 @@ struct Record {
 
 class RecordReader {
  public:
-  RecordReader(std::span<const std::uint8_t> stream, std::size_t pos) : stream_(stream), pos_(pos) {}
+  RecordReader(std::span<const std::uint8_t> stream, std::size_t pos)
+      : stream_(stream), pos_(pos) {}
 
   bool at_end() const { return pos_ >= stream_.size(); }
   std::size_t position() const { return pos_; }
@@ -84,10 +84,12 @@ class RecordReader {
 
  private:
   std::expected<std::span<const std::uint8_t>, std::string> header(std::uint16_t& type) {
-    if (pos_ + 4 > stream_.size()) return std::unexpected("record header runs past the end of the stream");
+    if (pos_ + 4 > stream_.size())
+      return std::unexpected("record header runs past the end of the stream");
     type = load_le16(stream_, pos_);
     const std::size_t length = load_le16(stream_, pos_ + 2);
-    if (pos_ + 4 + length > stream_.size()) return std::unexpected("record runs past the end of the stream");
+    if (pos_ + 4 + length > stream_.size())
+      return std::unexpected("record runs past the end of the stream");
     auto data = stream_.subspan(pos_ + 4, length);
     pos_ += 4 + length;
     return data;
@@ -126,7 +128,8 @@ class ContinuedData {
   bool skip(std::uint64_t n) {
     while (n > 0) {
       if (!settle()) return false;
-      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, parts_[part_].size() - pos_));
+      const std::size_t take =
+          static_cast<std::size_t>(std::min<std::uint64_t>(n, parts_[part_].size() - pos_));
       pos_ += take;
       n -= take;
     }
@@ -136,7 +139,8 @@ class ContinuedData {
   // Reads cch characters, the first run stored with 16 bits each when `wide`.
   // BIFF8 starts each continuation of the characters with an option byte;
   // BIFF5 strings are bytes throughout (restart_options false).
-  bool chars(std::uint32_t cch, bool wide, const Codepage& codepage, std::u16string& out, bool restart_options = true) {
+  bool chars(std::uint32_t cch, bool wide, const Codepage& codepage, std::u16string& out,
+             bool restart_options = true) {
     while (cch > 0) {
       if (pos_ == parts_[part_].size()) {
         if (part_ + 1 >= parts_.size()) return false;
@@ -153,7 +157,8 @@ class ContinuedData {
       const std::size_t n = std::min<std::size_t>(cch, data.size() / width);
       if (n == 0) return false;  // half a character before a boundary
       if (wide) {
-        for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char16_t>(load_le16(data, 2 * i)));
+        for (std::size_t i = 0; i < n; ++i)
+          out.push_back(static_cast<char16_t>(load_le16(data, 2 * i)));
       } else {
         codepage.decode(data.first(n), out);
       }
@@ -190,7 +195,8 @@ class ContinuedData {
 // character count, an option byte and the characters, as in LABEL, STRING,
 // FORMAT and BOUNDSHEET. In BIFF5 the same strings have no option byte: the
 // characters are bytes in the workbook's code page.
-bool read_plain_string(ContinuedData& in, bool short_count, bool biff5, const Codepage& codepage, std::string& out) {
+bool read_plain_string(ContinuedData& in, bool short_count, bool biff5, const Codepage& codepage,
+                       std::string& out) {
   std::uint32_t cch = 0;
   if (short_count) {
     std::uint8_t n = 0;
@@ -227,7 +233,8 @@ bool read_rich_string(ContinuedData& in, const Codepage& codepage, std::string& 
   return true;
 }
 
-std::string text_of(const Record& r, std::size_t skip, bool short_count, const Globals& g, bool& ok) {
+std::string text_of(const Record& r, std::size_t skip, bool short_count, const Globals& g,
+                    bool& ok) {
   ContinuedData in(r.parts);
   std::string s;
   ok = in.skip(skip) && read_plain_string(in, short_count, g.biff5, g.codepage, s);
@@ -236,7 +243,8 @@ std::string text_of(const Record& r, std::size_t skip, bool short_count, const G
 
 // Whether a BOF record of BIFF5 or BIFF8 starts at `at`.
 bool bof_at(std::span<const std::uint8_t> stream, std::size_t at) {
-  if (at + 8 > stream.size() || load_le16(stream, at) != kBof || load_le16(stream, at + 2) < 4) return false;
+  if (at + 8 > stream.size() || load_le16(stream, at) != kBof || load_le16(stream, at + 2) < 4)
+    return false;
   const std::uint16_t version = load_le16(stream, at + 4);
   return version == kBiff8 || version == kBiff5;
 }
@@ -270,13 +278,22 @@ Codepage::Codepage(std::uint16_t page) : page_(page) {
   if (page == 1200 || page == 21010 || page == 0) return;
   std::vector<std::string> names;
   switch (page) {
-    case 367: names = {"US-ASCII"}; break;
+    case 367:
+      names = {"US-ASCII"};
+      break;
     case 10000:
-    case 32768: names = {"macintosh"}; break;
-    case 32769: names = {"windows-1252"}; break;
-    case 65001: names = {"UTF-8"}; break;
+    case 32768:
+      names = {"macintosh"};
+      break;
+    case 32769:
+      names = {"windows-1252"};
+      break;
+    case 65001:
+      names = {"UTF-8"};
+      break;
     default:
-      names = {"windows-" + std::to_string(page), "ibm-" + std::to_string(page), "cp" + std::to_string(page)};
+      names = {"windows-" + std::to_string(page), "ibm-" + std::to_string(page),
+               "cp" + std::to_string(page)};
   }
   for (const auto& name : names) {
     UErrorCode err = U_ZERO_ERROR;
@@ -309,23 +326,40 @@ void Codepage::decode(std::span<const std::uint8_t> bytes, std::u16string& out) 
 
 std::optional<std::uint16_t> charset_codepage(std::uint8_t charset) {
   switch (charset) {
-    case 77: return 10000;   // Mac Roman
-    case 128: return 932;    // Shift JIS
-    case 129: return 949;    // Hangul
-    case 130: return 1361;   // Johab
-    case 134: return 936;    // GB 2312
-    case 136: return 950;    // Big5
-    case 161: return 1253;   // Greek
-    case 162: return 1254;   // Turkish
-    case 163: return 1258;   // Vietnamese
-    case 177: return 1255;   // Hebrew
-    case 178: return 1256;   // Arabic
-    case 186: return 1257;   // Baltic
-    case 204: return 1251;   // Cyrillic
-    case 222: return 874;    // Thai
-    case 238: return 1250;   // Central European
-    case 255: return 437;    // OEM
-    default: return std::nullopt;  // 0 ANSI, 1 default, 2 symbol and unknown sets
+    case 77:
+      return 10000;  // Mac Roman
+    case 128:
+      return 932;  // Shift JIS
+    case 129:
+      return 949;  // Hangul
+    case 130:
+      return 1361;  // Johab
+    case 134:
+      return 936;  // GB 2312
+    case 136:
+      return 950;  // Big5
+    case 161:
+      return 1253;  // Greek
+    case 162:
+      return 1254;  // Turkish
+    case 163:
+      return 1258;  // Vietnamese
+    case 177:
+      return 1255;  // Hebrew
+    case 178:
+      return 1256;  // Arabic
+    case 186:
+      return 1257;  // Baltic
+    case 204:
+      return 1251;  // Cyrillic
+    case 222:
+      return 874;  // Thai
+    case 238:
+      return 1250;  // Central European
+    case 255:
+      return 437;  // OEM
+    default:
+      return std::nullopt;  // 0 ANSI, 1 default, 2 symbol and unknown sets
   }
 }
 
@@ -337,10 +371,13 @@ std::expected<Globals, std::string> read_globals(std::span<const std::uint8_t> s
   if (bof->type == kBof2 || bof->type == kBof3 || bof->type == kBof4) {
     return std::unexpected("workbooks older than BIFF5 are not read");
   }
-  if (bof->type != kBof || bof->data().size() < 4) return std::unexpected("stream does not start with a BOF record");
+  if (bof->type != kBof || bof->data().size() < 4)
+    return std::unexpected("stream does not start with a BOF record");
   const std::uint16_t version = load_le16(bof->data(), 0);
-  if (version != kBiff8 && version != kBiff5) return std::unexpected("workbooks older than BIFF5 are not read");
-  if (load_le16(bof->data(), 2) != kGlobalsType) return std::unexpected("stream does not start with the workbook globals");
+  if (version != kBiff8 && version != kBiff5)
+    return std::unexpected("workbooks older than BIFF5 are not read");
+  if (load_le16(bof->data(), 2) != kGlobalsType)
+    return std::unexpected("stream does not start with the workbook globals");
 
   Globals g;
   g.biff5 = version == kBiff5;
@@ -365,7 +402,8 @@ std::expected<Globals, std::string> read_globals(std::span<const std::uint8_t> s
     const auto data = rec->data();
     if (rec->type == kEof) break;
     switch (rec->type) {
-      case kFilePass: return std::unexpected("workbook is encrypted");
+      case kFilePass:
+        return std::unexpected("workbook is encrypted");
       case kCodepage:
         if (data.size() >= 2) codepage = load_le16(data, 0);
         break;
@@ -386,7 +424,8 @@ std::expected<Globals, std::string> read_globals(std::span<const std::uint8_t> s
       case kBoundSheet: {
         if (data.size() < 8) return std::unexpected("BOUNDSHEET record is too short");
         const std::uint8_t type = data[5];
-        // 0 worksheet (and dialog sheet), 1 macro sheet; charts (2) and VBA modules (6) hold no cells.
+        // 0 worksheet (and dialog sheet), 1 macro sheet; charts (2) and VBA modules (6) hold no
+        // cells.
         if (type == 0 || type == 1) {
           sheets.push_back(Pending{load_le32(data, 0), (data[4] & 3) != 0,
                                    std::vector(rec->parts.begin(), rec->parts.end())});
@@ -493,7 +532,8 @@ std::optional<std::string> read_sheet(std::span<const std::uint8_t> stream, cons
         break;
       case kRk: {
         if (data.size() < 10) return at("RK record is too short");
-        refused = !put(load_le16(data, 0), load_le16(data, 2), biff::rk_value(load_le32(data, 6), kind_of(data), g.date1904));
+        refused = !put(load_le16(data, 0), load_le16(data, 2),
+                       biff::rk_value(load_le32(data, 6), kind_of(data), g.date1904));
         break;
       }
       case kMulRk: {
@@ -545,13 +585,21 @@ std::optional<std::string> read_sheet(std::span<const std::uint8_t> stream, cons
               refused = !put(row, col, Text{});
               pending_string = PendingString{row, col};
               break;
-            case 1: refused = !put(row, col, Boolean{data[8] != 0}); break;
-            case 2: refused = !put(row, col, biff::error_value(data[8])); break;
-            case 3: refused = !put(row, col, Text{}); break;
-            default: break;  // an unknown result type leaves the cell out
+            case 1:
+              refused = !put(row, col, Boolean{data[8] != 0});
+              break;
+            case 2:
+              refused = !put(row, col, biff::error_value(data[8]));
+              break;
+            case 3:
+              refused = !put(row, col, Text{});
+              break;
+            default:
+              break;  // an unknown result type leaves the cell out
           }
         } else {
-          refused = !put(row, col, number_value(load_le_double(data, 6), kind_of(data), g.date1904));
+          refused =
+              !put(row, col, number_value(load_le_double(data, 6), kind_of(data), g.date1904));
         }
         break;
       }
@@ -569,7 +617,8 @@ std::optional<std::string> read_sheet(std::span<const std::uint8_t> stream, cons
         const std::size_t count = std::min<std::size_t>(load_le16(data, 0), (data.size() - 2) / 8);
         for (std::size_t i = 0; i < count && !refused; ++i) {
           const std::size_t a = 2 + 8 * i;
-          const MergedRegion m{load_le16(data, a), load_le16(data, a + 4), load_le16(data, a + 2), load_le16(data, a + 6)};
+          const MergedRegion m{load_le16(data, a), load_le16(data, a + 4), load_le16(data, a + 2),
+                               load_le16(data, a + 6)};
           if (m.first_row <= m.last_row && m.first_col <= m.last_col) refused = !sink.merged(m);
         }
         break;

@@ -18,14 +18,22 @@ double rk_number(std::uint32_t rk) {
 
 ErrorValue error_value(std::uint8_t code) {
   switch (code) {
-    case 0x07: return ErrorValue{0};  // #DIV/0!
-    case 0x2A: return ErrorValue{1};  // #N/A
-    case 0x1D: return ErrorValue{2};  // #NAME?
-    case 0x00: return ErrorValue{3};  // #NULL!
-    case 0x24: return ErrorValue{4};  // #NUM!
-    case 0x17: return ErrorValue{5};  // #REF!
-    case 0x2B: return ErrorValue{7};  // #GETTING_DATA
-    default: return ErrorValue{6};    // #VALUE! and codes no program writes
+    case 0x07:
+      return ErrorValue{0};  // #DIV/0!
+    case 0x2A:
+      return ErrorValue{1};  // #N/A
+    case 0x1D:
+      return ErrorValue{2};  // #NAME?
+    case 0x00:
+      return ErrorValue{3};  // #NULL!
+    case 0x24:
+      return ErrorValue{4};  // #NUM!
+    case 0x17:
+      return ErrorValue{5};  // #REF!
+    case 0x2B:
+      return ErrorValue{7};  // #GETTING_DATA
+    default:
+      return ErrorValue{6};  // #VALUE! and codes no program writes
   }
 }
 

@@ -362,8 +362,9 @@ class OdsReader final : public WorkbookReader {
           spreadsheet = true;
         } else if (n == "table" && spreadsheet) {
           if (budget_.exhausted()) return std::unexpected(std::string(budget_.reason()));
-          const SheetInfo info{std::string(x.attribute("name").value_or("")),
-                               hidden_styles.contains(std::string(x.attribute("style-name").value_or("")))};
+          const SheetInfo info{
+              std::string(x.attribute("name").value_or("")),
+              hidden_styles.contains(std::string(x.attribute("style-name").value_or("")))};
           SheetSink& cells = sink.begin_sheet(info);
           std::optional<std::string> failure;
           if (x.empty_element()) {

@@ -7,7 +7,9 @@
 namespace kestrova::spreadsheet {
 
 std::optional<WorkbookKind> package_kind(const std::vector<std::string>& names) {
-  const auto has = [&](std::string_view name) { return std::ranges::find(names, name) != names.end(); };
+  const auto has = [&](std::string_view name) {
+    return std::ranges::find(names, name) != names.end();
+  };
   if (has("xl/workbook.xml")) return WorkbookKind::Xlsx;  // xlsx, xlsm
   if (has("xl/workbook.bin")) return WorkbookKind::Xlsb;
   if (has("content.xml")) return WorkbookKind::Ods;

@@ -16,7 +16,7 @@ std::optional<std::size_t> find_part(const ZipArchive& zip, std::string_view nam
 }
 
 std::optional<BudgetedEntry> open_part(const ZipArchive& zip, std::string_view name,
-                                   ReadBudget& budget) {
+                                       ReadBudget& budget) {
   const auto index = find_part(zip, name);
   if (!index) return std::nullopt;
   auto entry = zip.open_entry(*index, kPartCap);

@@ -28,7 +28,7 @@ std::optional<std::size_t> find_part(const ZipArchive& zip, std::string_view nam
 
 // A part streamed; nothing when it is missing or cannot be opened.
 std::optional<BudgetedEntry> open_part(const ZipArchive& zip, std::string_view name,
-                                   ReadBudget& budget);
+                                       ReadBudget& budget);
 
 // A whole part, its size charged to the budget; nothing when it is missing or
 // cannot be read.
@@ -81,8 +81,7 @@ class Relationships {
 
   // Reads the relationships part of `part` ("" for the package's own).
   static std::expected<Relationships, std::string> read(const ZipArchive& zip,
-                                                        std::string_view part,
-                                                        ReadBudget& budget);
+                                                        std::string_view part, ReadBudget& budget);
 
  private:
   std::vector<Relationship> list_;

@@ -39,7 +39,6 @@ enum : std::uint32_t {
   kEndCellXfs = 0x026A,
 };
 
-
 // The largest row and column a worksheet can have.
 constexpr std::uint32_t kMaxRow = kSheetRows - 1;
 constexpr std::uint32_t kMaxCol = kSheetColumns - 1;
@@ -250,8 +249,10 @@ std::optional<std::string> read_worksheet(ByteInput& part, const SheetContext& c
     if (type == kMergeCell) {
       // An RfX: first row, last row, first column, last column.
       if (data.size() < 16) return damaged("merged cell record is too short");
-      const MergedRegion m{load_le32(data, 0), load_le32(data, 8), load_le32(data, 4), load_le32(data, 12)};
-      if (m.last_row > kMaxRow || m.last_col > kMaxCol) return damaged("merged cell outside the sheet");
+      const MergedRegion m{load_le32(data, 0), load_le32(data, 8), load_le32(data, 4),
+                           load_le32(data, 12)};
+      if (m.last_row > kMaxRow || m.last_col > kMaxCol)
+        return damaged("merged cell outside the sheet");
       if (m.first_row <= m.last_row && m.first_col <= m.last_col && !sink.merged(m))
         return "refused by the sink";
       continue;
@@ -282,8 +283,8 @@ std::optional<std::string> read_worksheet(ByteInput& part, const SheetContext& c
       case kCellReal:
       case kFormulaNumber:
         if (!need(16)) return damaged("number cell is too short");
-        taken = sink.value(*row, col,
-                           number_value(load_le_double(data, 8), kind, context.date1904));
+        taken =
+            sink.value(*row, col, number_value(load_le_double(data, 8), kind, context.date1904));
         break;
       case kCellError:
       case kFormulaError:
@@ -298,14 +299,16 @@ std::optional<std::string> read_worksheet(ByteInput& part, const SheetContext& c
       case kCellSharedString: {
         if (!need(12)) return damaged("string cell is too short");
         const std::uint32_t index = load_le32(data, 8);
-        if (index >= context.shared_strings.size()) return damaged("shared string index out of range");
+        if (index >= context.shared_strings.size())
+          return damaged("shared string index out of range");
         taken = sink.value(*row, col, SharedText{index});
         break;
       }
       case kCellString:
       case kFormulaString:
       case kCellRichString: {
-        std::size_t pos = type == kCellRichString ? 9 : 8;  // a rich string has an option byte first
+        std::size_t pos =
+            type == kCellRichString ? 9 : 8;  // a rich string has an option byte first
         const auto s = wide_string(data, pos);
         if (!s) return damaged("string cell is damaged");
         taken = sink.value(*row, col, Text{*s});

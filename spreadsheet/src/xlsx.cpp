@@ -31,7 +31,9 @@ bool is_relationships_namespace(std::string_view uri) {
          uri == "http://purl.oclc.org/ooxml/officeDocument/relationships";
 }
 
-bool is_true(std::string_view v) { return v == "1" || v == "true"; }
+bool is_true(std::string_view v) {
+  return v == "1" || v == "true";
+}
 
 std::optional<std::uint64_t> attribute_number(const XmlReader& x, std::string_view local) {
   const auto v = x.attribute(local);
@@ -343,13 +345,15 @@ std::optional<std::string> XlsxReader::read_sheet(const std::string& part, Sheet
           s.any_row = true;
           s.next_col = 0;
           s.row_style.reset();
-          if (is_true(x.attribute("customFormat").value_or(""))) s.row_style = attribute_number(x, "s");
+          if (is_true(x.attribute("customFormat").value_or("")))
+            s.row_style = attribute_number(x, "s");
         } else if (n == "col") {
           const auto min = attribute_number(x, "min");
           const auto max = attribute_number(x, "max");
           const auto style = attribute_number(x, "style");
           if (min && max && style && *min >= 1 && *min <= *max && *style <= UINT32_MAX) {
-            const auto last = static_cast<std::size_t>(std::min<std::uint64_t>(*max, kSheetColumns));
+            const auto last =
+                static_cast<std::size_t>(std::min<std::uint64_t>(*max, kSheetColumns));
             if (s.column_style.size() < last) s.column_style.resize(last, 0);
             for (std::size_t c = *min - 1; c < last; ++c) {
               s.column_style[c] = static_cast<std::uint32_t>(*style);
@@ -357,8 +361,8 @@ std::optional<std::string> XlsxReader::read_sheet(const std::string& part, Sheet
           }
         } else if (n == "mergeCell") {
           if (const auto range = parse_ref_range(x.attribute("ref").value_or(""))) {
-            if (!sink.merged({range->first.row, range->first.col, range->last.row,
-                              range->last.col}))
+            if (!sink.merged(
+                    {range->first.row, range->first.col, range->last.row, range->last.col}))
               return fail(x, "refused by the sink");
           }
         }

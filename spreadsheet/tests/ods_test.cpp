@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "workbook_values.h"
 #include "spreadsheet.h"
 #include "test_files.h"
+#include "workbook_values.h"
 #include "zip_writer.h"
 
 namespace kestrova::spreadsheet {
@@ -15,7 +15,8 @@ using testing::open;
 
 // One table named "T" holding the given rows.
 std::string table(const std::string& rows, const std::string& style = "") {
-  return "<table:table table:name=\"T\"" + (style.empty() ? "" : " table:style-name=\"" + style + "\"") + ">" + rows +
+  return "<table:table table:name=\"T\"" +
+         (style.empty() ? "" : " table:style-name=\"" + style + "\"") + ">" + rows +
          "</table:table>";
 }
 
@@ -30,8 +31,8 @@ class MergedAndSheets : public ::testing::TestWithParam<std::string> {};
 
 struct TypedCase {
   std::string file;
-  Value f8;   // =NA(): a string for one program, an error for the other
-  Value e2;   // 15:30 as each program writes it
+  Value f8;  // =NA(): a string for one program, an error for the other
+  Value e2;  // 15:30 as each program writes it
 };
 
 class TypedCells : public ::testing::TestWithParam<TypedCase> {};
@@ -78,7 +79,8 @@ TEST_P(MergedAndSheets, SpansAreMergedRegions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TypedCells,
-                         ::testing::Values(TypedCase{"typed-cells.gnumeric.ods", Text{"#N/A"}, IsoDuration{"PT015H30M00S"}},
+                         ::testing::Values(TypedCase{"typed-cells.gnumeric.ods", Text{"#N/A"},
+                                                     IsoDuration{"PT015H30M00S"}},
                                            TypedCase{"typed-cells.libreoffice.ods", ErrorValue{1},
                                                      IsoDuration{"PT15H30M00S"}}));
 
@@ -113,7 +115,8 @@ TEST_P(MergedAndSheets, SheetsHiddenAndCoveredCells) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MergedAndSheets,
-                         ::testing::Values("merged-and-sheets.gnumeric.ods", "merged-and-sheets.libreoffice.ods"));
+                         ::testing::Values("merged-and-sheets.gnumeric.ods",
+                                           "merged-and-sheets.libreoffice.ods"));
 
 TEST(Ods, ExampleWeek) {
   for (const std::string file : {"example-week.gnumeric.ods", "example-week.libreoffice.ods"}) {
@@ -144,15 +147,17 @@ TEST(Ods, ParagraphText) {
       {"<text:p>a <text:s/>b</text:p>", Text{"a  b"}},
       {"<text:p><text:span>a </text:span> b</text:p>", Text{"a b"}},
       {"<text:p>a<text:note><text:note-citation>1</text:note-citation>"
-       "<text:note-body><text:p>n</text:p></text:note-body></text:note></text:p>", Text{"a1"}},
+       "<text:note-body><text:p>n</text:p></text:note-body></text:note></text:p>",
+       Text{"a1"}},
       {"<text:p>x<text:span>y</text:span><text:a>z</text:a></text:p>", Text{"xyz"}},
       {"<text:p>&lt;&amp;&gt;</text:p>", Text{"<&>"}},
-      {"<office:annotation><text:p>a comment</text:p></office:annotation><text:p>shown</text:p>", Text{"shown"}},
+      {"<office:annotation><text:p>a comment</text:p></office:annotation><text:p>shown</text:p>",
+       Text{"shown"}},
       {"<text:p>a<text:s text:c=\"99999999999\"/>b</text:p>", Text{long_run}},
   };
   for (const auto& c : cases) {
-    const auto range = read_one("<table:table-row><table:table-cell office:value-type=\"string\">" + c.cell +
-                                "</table:table-cell></table:table-row>");
+    const auto range = read_one("<table:table-row><table:table-cell office:value-type=\"string\">" +
+                                c.cell + "</table:table-cell></table:table-row>");
     ASSERT_TRUE(range) << c.cell;
     EXPECT_EQ(at(*range, 0, 0), c.expected) << c.cell;
   }
@@ -169,18 +174,21 @@ TEST(Ods, ValueTypes) {
       {R"(office:value-type="percentage" office:value="0.5")", "50%", Float{0.5}},
       {R"(office:value-type="currency" office:currency="USD" office:value="-3")", "-$3", Float{-3}},
       {R"(office:value-type="float" office:value="oops")", "oops", Text{"oops"}},
-      {R"(office:value-type="date" office:date-value="2026-10-12T07:30:00")", "x", IsoDateTime{"2026-10-12T07:30:00"}},
-      {R"(office:value-type="time" office:time-value="PT07H30M00S")", "07:30", IsoDuration{"PT07H30M00S"}},
+      {R"(office:value-type="date" office:date-value="2026-10-12T07:30:00")", "x",
+       IsoDateTime{"2026-10-12T07:30:00"}},
+      {R"(office:value-type="time" office:time-value="PT07H30M00S")", "07:30",
+       IsoDuration{"PT07H30M00S"}},
       {R"(office:value-type="boolean" office:boolean-value="true")", "TRUE", Boolean{true}},
       {R"(office:value-type="boolean" office:boolean-value="false")", "FALSE", Boolean{false}},
-      {R"(office:value-type="string" office:string-value="#N/A" calcext:value-type="error")", "#N/A", ErrorValue{1}},
+      {R"(office:value-type="string" office:string-value="#N/A" calcext:value-type="error")",
+       "#N/A", ErrorValue{1}},
       {R"(office:value-type="string")", "", Empty{}},
       {"", "loose text", Text{"loose text"}},
   };
   for (const auto& c : cases) {
     const std::string p = c.text.empty() ? "" : "<text:p>" + c.text + "</text:p>";
-    const auto range =
-        read_one("<table:table-row><table:table-cell " + c.attributes + ">" + p + "</table:table-cell></table:table-row>");
+    const auto range = read_one("<table:table-row><table:table-cell " + c.attributes + ">" + p +
+                                "</table:table-cell></table:table-row>");
     ASSERT_TRUE(range) << c.attributes;
     EXPECT_EQ(at(*range, 0, 0), c.expected) << c.attributes;
   }
@@ -226,17 +234,19 @@ TEST(Ods, SpansBecomeMergedRegions) {
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
   EXPECT_EQ(at(*reader->sheet_range("T"), 0, 0), Value{Text{"Crew A"}});
-  EXPECT_EQ(*reader->merged_regions("T"),
-            (std::vector<MergedRegion>{{0, 0, 1, 2}, {0, 3, 2, 3}, {1, 3, 1, 4}, {1, 4, 1, 5},
-                                       {2, 3, 2, 4}, {2, 4, 2, 5}}));
+  EXPECT_EQ(
+      *reader->merged_regions("T"),
+      (std::vector<MergedRegion>{
+          {0, 0, 1, 2}, {0, 3, 2, 3}, {1, 3, 1, 4}, {1, 4, 1, 5}, {2, 3, 2, 4}, {2, 4, 2, 5}}));
 }
 
 TEST(Ods, HiddenTablesAndDamage) {
   const std::string styles =
       R"(<style:style style:name="ta1" style:family="table"><style:table-properties table:display="true"/></style:style>)"
       R"(<style:style style:name="ta2" style:family="table"><style:table-properties table:display="false"/></style:style>)";
-  const std::string body = "<table:table table:name=\"A\" table:style-name=\"ta1\"/>"
-                           "<table:table table:name=\"B\" table:style-name=\"ta2\"/>";
+  const std::string body =
+      "<table:table table:name=\"A\" table:style-name=\"ta1\"/>"
+      "<table:table table:name=\"B\" table:style-name=\"ta2\"/>";
   const auto bytes = make_ods(body, styles);
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
@@ -250,12 +260,15 @@ TEST(Ods, HiddenTablesAndDamage) {
   auto broken = open(make_ods("<table:table table:name=\"A\"></table:tablex>"));
   ASSERT_TRUE(broken);
   EXPECT_EQ(broken->failure().value_or(""), "content.xml: XML MismatchedEndTag at 508");
-  auto text = open(testing::make_zip(
-      {{"mimetype", "application/vnd.oasis.opendocument.text"},
-       {"content.xml", "<office:document-content><office:body><office:text/></office:body></office:document-content>"}}));
+  auto text = open(testing::make_zip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                      {"content.xml",
+                                       "<office:document-content><office:body><office:text/></"
+                                       "office:body></office:document-content>"}}));
   ASSERT_TRUE(text);
   EXPECT_EQ(text->failure().value_or(""), "content.xml holds no spreadsheet");
-  EXPECT_EQ(testing::opens(testing::make_zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}})).error(),
+  EXPECT_EQ(testing::opens(
+                testing::make_zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}))
+                .error(),
             "not a workbook package");
 }
 

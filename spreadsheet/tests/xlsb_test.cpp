@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "byte_writer.h"
-#include "workbook_values.h"
 #include "spreadsheet.h"
 #include "test_files.h"
+#include "workbook_values.h"
 #include "xlsb_records.h"
 #include "xlsb_writer.h"
 #include "zip_writer.h"
@@ -36,7 +36,9 @@ using testing::xlsb::wstr;
 // ---------------------------------------------------------------------------
 // Real files.
 
-Bytes fixture(const std::string& name) { return testing::fixture_bytes("third-party/" + name); }
+Bytes fixture(const std::string& name) {
+  return testing::fixture_bytes("third-party/" + name);
+}
 
 bool serial_near(const Value& v, double want) {
   const auto* s = std::get_if<DateTimeSerial>(&v);
@@ -61,14 +63,17 @@ TEST(XlsbFixtures, TestWorkbookInBothDateSystemsReadsTheSameValues) {
     const std::vector<Value> row1 = {Text{"A"}, Text{"B"}, Text{"A"}, Text{"B"}, Empty{}};
     for (std::uint32_t c = 0; c < row1.size(); ++c) EXPECT_EQ(at(*r, 0, c), row1[c]) << c;
     const double numbers[] = {1, 42.1337, -1, -42.1337};
-    for (std::uint32_t c = 0; c < 8; ++c) EXPECT_EQ(at(*r, 1, c), Value{Float{numbers[c % 4]}}) << c;
+    for (std::uint32_t c = 0; c < 8; ++c)
+      EXPECT_EQ(at(*r, 1, c), Value{Float{numbers[c % 4]}}) << c;
     const std::vector<Value> row3 = {Boolean{true}, Boolean{false}, Boolean{true}, Boolean{false}};
     for (std::uint32_t c = 0; c < row3.size(); ++c) EXPECT_EQ(at(*r, 2, c), row3[c]) << c;
     const std::vector<Value> row4 = {ErrorValue{0}, ErrorValue{5}, ErrorValue{0}, ErrorValue{5}};
     for (std::uint32_t c = 0; c < row4.size(); ++c) EXPECT_EQ(at(*r, 3, c), row4[c]) << c;
     for (std::uint32_t c : {0u, 3u}) EXPECT_TRUE(serial_near(at(*r, 4, c), 43096)) << c;
-    for (std::uint32_t c : {1u, 4u}) EXPECT_TRUE(serial_near(at(*r, 4, c), 0.754167)) << "times stay times " << c;
-    for (std::uint32_t c : {2u, 5u}) EXPECT_EQ(std::floor(std::get<DateTimeSerial>(at(*r, 4, c)).value), 43096) << c;
+    for (std::uint32_t c : {1u, 4u})
+      EXPECT_TRUE(serial_near(at(*r, 4, c), 0.754167)) << "times stay times " << c;
+    for (std::uint32_t c : {2u, 5u})
+      EXPECT_EQ(std::floor(std::get<DateTimeSerial>(at(*r, 4, c)).value), 43096) << c;
     auto merged = wb->merged_regions("Test");
     ASSERT_TRUE(merged);
     EXPECT_TRUE(merged->empty());
@@ -113,20 +118,23 @@ TEST(XlsbFixtures, CutPackagesFailCleanly) {
 // Packages put together here.
 
 TEST(XlsbPackage, FollowsRelationshipsAndSkipsChartSheets) {
-  const Bytes workbook = part({rec(0x0083, {}), rec(0x0099, u32(1)),
-                               rec(0x009C, cat({u32(0), u32(1), wstr(u"rId1"), wstr(u"Data")})),
-                               rec(0x009C, cat({u32(0), u32(2), wstr(u"rId2"), wstr(u"Chart")})),
-                               rec(0x009C, cat({u32(1), u32(3), wstr(u"rId3"), wstr(u"Gone")})), rec(0x0084, {})});
-  const Bytes strings = part({rec(0x009F, cat({u32(1), u32(1)})), rec(0x0013, cat({{0}, wstr(u"Oak Ridge")}))});
+  const Bytes workbook =
+      part({rec(0x0083, {}), rec(0x0099, u32(1)),
+            rec(0x009C, cat({u32(0), u32(1), wstr(u"rId1"), wstr(u"Data")})),
+            rec(0x009C, cat({u32(0), u32(2), wstr(u"rId2"), wstr(u"Chart")})),
+            rec(0x009C, cat({u32(1), u32(3), wstr(u"rId3"), wstr(u"Gone")})), rec(0x0084, {})});
+  const Bytes strings =
+      part({rec(0x009F, cat({u32(1), u32(1)})), rec(0x0013, cat({{0}, wstr(u"Oak Ridge")}))});
   const Bytes styles = part({rec(0x0269, u32(2)), rec(0x002F, cat({u16(0), u16(0), Bytes(12, 0)})),
                              rec(0x002F, cat({u16(0), u16(14), Bytes(12, 0)})), rec(0x026A, {})});
   const Bytes sheet = sheet_data({row(1), rec(0x0007, cat({cell(0, 0), u32(0)})),
                                   rec(0x0002, cat({cell(1, 1), u32((41634u << 2) | 2)}))});
-  const std::string rels = relationships({{"rId1", "worksheet", "/xl/worksheets/data.bin"},
-                                          {"rId2", "chartsheet", "chartsheets/sheet1.bin"},
-                                          {"rId3", "worksheet", "./worksheets/../worksheets/missing.bin"},
-                                          {"rId4", "sharedStrings", "sharedStrings.bin"},
-                                          {"rId5", "styles", "styles.bin"}});
+  const std::string rels =
+      relationships({{"rId1", "worksheet", "/xl/worksheets/data.bin"},
+                     {"rId2", "chartsheet", "chartsheets/sheet1.bin"},
+                     {"rId3", "worksheet", "./worksheets/../worksheets/missing.bin"},
+                     {"rId4", "sharedStrings", "sharedStrings.bin"},
+                     {"rId5", "styles", "styles.bin"}});
   const Bytes package = testing::make_zip({{"xl/workbook.bin", text(workbook)},
                                            {"xl/_rels/workbook.bin.rels", rels},
                                            {"xl/worksheets/data.bin", text(sheet)},
@@ -146,16 +154,17 @@ TEST(XlsbPackage, FollowsRelationshipsAndSkipsChartSheets) {
 
   // Relationships that are not well-formed fail the workbook; without them no
   // sheet has a part.
-  EXPECT_EQ(testing::opens(testing::make_zip({{"xl/workbook.bin", text(workbook)},
-                                             {"xl/_rels/workbook.bin.rels", "<Relationships><Relationship"}}))
+  EXPECT_EQ(testing::opens(
+                testing::make_zip({{"xl/workbook.bin", text(workbook)},
+                                   {"xl/_rels/workbook.bin.rels", "<Relationships><Relationship"}}))
                 .error(),
             "xl/_rels/workbook.bin.rels: XML UnexpectedEof at 15");
   wb = testing::open(testing::make_zip({{"xl/workbook.bin", text(workbook)}}));
   ASSERT_TRUE(wb);
   EXPECT_EQ(wb->sheet_range("Data").error(), ": sheet part missing or unreadable");
   // A damaged workbook part fails it too.
-  EXPECT_FALSE(testing::opens(testing::make_zip({{"xl/workbook.bin", text(Bytes{0x9C, 0x01, 0x20})},
-                                                {"xl/_rels/workbook.bin.rels", rels}})));
+  EXPECT_FALSE(testing::opens(testing::make_zip(
+      {{"xl/workbook.bin", text(Bytes{0x9C, 0x01, 0x20})}, {"xl/_rels/workbook.bin.rels", rels}})));
 }
 
 // ---------------------------------------------------------------------------
@@ -179,11 +188,11 @@ TEST(XlsbRecords, HeadersUseSevenBitGroups) {
   EXPECT_FALSE(*end);
 
   const Bytes bad[] = {
-      {0x81},                    // type cut off
-      {0x81, 0x81, 0x81, 0x00},  // type of three bytes
-      {0x01, 0x85},              // size cut off
+      {0x81},                                // type cut off
+      {0x81, 0x81, 0x81, 0x00},              // type of three bytes
+      {0x01, 0x85},                          // size cut off
       {0x01, 0x80, 0x80, 0x80, 0x80, 0x01},  // size of five bytes
-      {0x01, 0x05, 0x00},        // size past the part
+      {0x01, 0x05, 0x00},                    // size past the part
   };
   for (const auto& b : bad) {
     xlsb::SpanInput input(b);
@@ -217,7 +226,8 @@ TEST(XlsbRecords, WorkbookPartListsSheetsWithStatesAndDateSystem) {
   EXPECT_TRUE(got->sheets[2].hidden);
 
   // A name whose length runs past its record fails the workbook.
-  const Bytes damaged = part({rec(0x009C, cat({u32(0), u32(1), wstr(u"rId1"), u32(1000), u16('A')}))});
+  const Bytes damaged =
+      part({rec(0x009C, cat({u32(0), u32(1), wstr(u"rId1"), u32(1000), u16('A')}))});
   xlsb::SpanInput damaged_in(damaged);
   EXPECT_EQ(xlsb::read_workbook_part(damaged_in).error(), "sheet record is damaged");
 }
@@ -225,25 +235,28 @@ TEST(XlsbRecords, WorkbookPartListsSheetsWithStatesAndDateSystem) {
 TEST(XlsbRecords, OnlyCellFormatsIndexCells) {
   // cellStyleXfs first (date format 14, must not count), then cellXfs: General,
   // custom elapsed, custom date, built-in 22, a redefined built-in 14.
-  const Bytes styles = part({rec(0x002C, cat({u16(164), wstr(u"[h]:mm")})), rec(0x002C, cat({u16(165), wstr(u"d/m/yyyy")})),
-                             rec(0x002C, cat({u16(14), wstr(u"0.00")})),
-                             rec(0x0272, u32(1)), rec(0x002F, cat({u16(0xFFFF), u16(14), Bytes(12, 0)})), rec(0x0273, {}),
-                             rec(0x0269, u32(5)), rec(0x002F, cat({u16(0), u16(0), Bytes(12, 0)})),
-                             rec(0x002F, cat({u16(0), u16(164), Bytes(12, 0)})),
-                             rec(0x002F, cat({u16(0), u16(165), Bytes(12, 0)})),
-                             rec(0x002F, cat({u16(0), u16(22), Bytes(12, 0)})),
-                             rec(0x002F, cat({u16(0), u16(14), Bytes(12, 0)})), rec(0x026A, {})});
+  const Bytes styles = part(
+      {rec(0x002C, cat({u16(164), wstr(u"[h]:mm")})),
+       rec(0x002C, cat({u16(165), wstr(u"d/m/yyyy")})), rec(0x002C, cat({u16(14), wstr(u"0.00")})),
+       rec(0x0272, u32(1)), rec(0x002F, cat({u16(0xFFFF), u16(14), Bytes(12, 0)})), rec(0x0273, {}),
+       rec(0x0269, u32(5)), rec(0x002F, cat({u16(0), u16(0), Bytes(12, 0)})),
+       rec(0x002F, cat({u16(0), u16(164), Bytes(12, 0)})),
+       rec(0x002F, cat({u16(0), u16(165), Bytes(12, 0)})),
+       rec(0x002F, cat({u16(0), u16(22), Bytes(12, 0)})),
+       rec(0x002F, cat({u16(0), u16(14), Bytes(12, 0)})), rec(0x026A, {})});
   xlsb::SpanInput in(styles);
   auto got = xlsb::read_cell_formats(in);
   ASSERT_TRUE(got) << got.error();
-  EXPECT_EQ(*got, (std::vector<NumberFormatKind>{NumberFormatKind::Plain, NumberFormatKind::Duration,
-                                                 NumberFormatKind::DateTime, NumberFormatKind::DateTime,
-                                                 NumberFormatKind::Plain}));
+  EXPECT_EQ(*got,
+            (std::vector<NumberFormatKind>{NumberFormatKind::Plain, NumberFormatKind::Duration,
+                                           NumberFormatKind::DateTime, NumberFormatKind::DateTime,
+                                           NumberFormatKind::Plain}));
 }
 
 TEST(XlsbRecords, SharedStringsSkipTheirOptionByte) {
-  const Bytes sst = part({rec(0x009F, cat({u32(2), u32(2)})), rec(0x0013, cat({{0}, wstr(u"Dan Lee")})),
-                          rec(0x0013, cat({{1}, wstr(u"Inés"), u32(0)})), rec(0x00A0, {})});
+  const Bytes sst =
+      part({rec(0x009F, cat({u32(2), u32(2)})), rec(0x0013, cat({{0}, wstr(u"Dan Lee")})),
+            rec(0x0013, cat({{1}, wstr(u"Inés"), u32(0)})), rec(0x00A0, {})});
   ReadBudget budget;
   xlsb::SpanInput in(sst);
   auto got = xlsb::read_shared_strings(in, budget);
@@ -264,18 +277,14 @@ std::expected<testing::TestRange, std::string> read_one(const Bytes& sheet, bool
 
 TEST(XlsbRecords, WorksheetCellsOfEveryKind) {
   const Bytes sheet = sheet_data({
-      row(2),
-      rec(0x0001, cell(0, 1)),                                  // blank: no value, no extent
+      row(2), rec(0x0001, cell(0, 1)),                         // blank: no value, no extent
       rec(0x0002, cat({cell(1, 0), u32((7u << 2) | 2)})),      // RK integer
       rec(0x0002, cat({cell(2, 0), u32((1234u << 2) | 3)})),   // RK integer / 100
       rec(0x0002, cat({cell(3, 1), u32((41634u << 2) | 2)})),  // RK date
       rec(0x0005, cat({cell(4, 0), f64(0.1)})),
       rec(0x0005, cat({cell(5, 2), f64(1.5)})),  // duration
-      rec(0x0003, cat({cell(6, 0), {0x2A}})),
-      rec(0x0004, cat({cell(7, 0), {1}})),
-      row(3),
-      rec(0x0007, cat({cell(1, 0), u32(0)})),
-      rec(0x0006, cat({cell(2, 0), wstr(u"inline")})),
+      rec(0x0003, cat({cell(6, 0), {0x2A}})), rec(0x0004, cat({cell(7, 0), {1}})), row(3),
+      rec(0x0007, cat({cell(1, 0), u32(0)})), rec(0x0006, cat({cell(2, 0), wstr(u"inline")})),
       rec(0x003E, cat({cell(3, 0), {0}, wstr(u"rich"), u32(0)})),
       rec(0x0008, cat({cell(4, 0), wstr(u"=text"), u16(0), u32(0)})),
       rec(0x0009, cat({cell(5, 1), f64(41634.5), u16(0), u32(0)})),
@@ -292,11 +301,22 @@ TEST(XlsbRecords, WorksheetCellsOfEveryKind) {
     EXPECT_EQ(r->height, 2u);
     EXPECT_EQ(r->width, 8u);
     const double shift = date1904 ? 1462 : 0;
-    const std::vector<Value> row2 = {Float{7}, Float{12.34}, DateTimeSerial{41634 + shift, false}, Float{0.1},
-                                     DateTimeSerial{1.5, true}, ErrorValue{1}, Boolean{true}};
+    const std::vector<Value> row2 = {Float{7},
+                                     Float{12.34},
+                                     DateTimeSerial{41634 + shift, false},
+                                     Float{0.1},
+                                     DateTimeSerial{1.5, true},
+                                     ErrorValue{1},
+                                     Boolean{true}};
     for (std::uint32_t c = 0; c < row2.size(); ++c) EXPECT_EQ(at(*r, 2, c + 1), row2[c]) << c;
-    const std::vector<Value> row3 = {Text{"shared"}, Text{"inline"}, Text{"rich"}, Text{"=text"},
-                                     DateTimeSerial{41634.5 + shift, false}, Boolean{false}, ErrorValue{0}, Float{2}};
+    const std::vector<Value> row3 = {Text{"shared"},
+                                     Text{"inline"},
+                                     Text{"rich"},
+                                     Text{"=text"},
+                                     DateTimeSerial{41634.5 + shift, false},
+                                     Boolean{false},
+                                     ErrorValue{0},
+                                     Float{2}};
     for (std::uint32_t c = 0; c < row3.size(); ++c) EXPECT_EQ(at(*r, 3, c + 1), row3[c]) << c;
   }
 }

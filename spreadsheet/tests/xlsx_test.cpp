@@ -3,10 +3,10 @@
 #include <tuple>
 
 #include "number_format.h"
-#include "workbook_values.h"
 #include "sheet_cells.h"
 #include "spreadsheet.h"
 #include "test_files.h"
+#include "workbook_values.h"
 #include "zip_writer.h"
 
 namespace kestrova::spreadsheet {
@@ -27,10 +27,12 @@ double serial(const Value& v) {
 
 TEST(NumberFormat, BuiltinIds) {
   const std::vector<std::pair<std::uint32_t, NumberFormatKind>> cases = {
-      {0, NumberFormatKind::Plain},     {2, NumberFormatKind::Plain},     {13, NumberFormatKind::Plain},
-      {14, NumberFormatKind::DateTime}, {18, NumberFormatKind::DateTime}, {22, NumberFormatKind::DateTime},
-      {23, NumberFormatKind::Plain},    {45, NumberFormatKind::DateTime}, {46, NumberFormatKind::Duration},
-      {47, NumberFormatKind::DateTime}, {49, NumberFormatKind::Plain},    {164, NumberFormatKind::Plain},
+      {0, NumberFormatKind::Plain},     {2, NumberFormatKind::Plain},
+      {13, NumberFormatKind::Plain},    {14, NumberFormatKind::DateTime},
+      {18, NumberFormatKind::DateTime}, {22, NumberFormatKind::DateTime},
+      {23, NumberFormatKind::Plain},    {45, NumberFormatKind::DateTime},
+      {46, NumberFormatKind::Duration}, {47, NumberFormatKind::DateTime},
+      {49, NumberFormatKind::Plain},    {164, NumberFormatKind::Plain},
   };
   for (const auto& [id, kind] : cases) EXPECT_EQ(builtin_format_kind(id), kind) << id;
 }
@@ -39,10 +41,10 @@ TEST(NumberFormat, Codes) {
   const std::vector<std::pair<std::string, NumberFormatKind>> cases = {
       {"General", NumberFormatKind::Plain},
       {"0.00", NumberFormatKind::Plain},
-      {"#,##0 \"days\"", NumberFormatKind::Plain},     // letters inside quotes are literal
-      {"0\\h", NumberFormatKind::Plain},               // an escaped letter is literal
-      {"[Red]0.00;[Blue]-0.00", NumberFormatKind::Plain},  // colours are not tokens
-      {"#,##0.00 [$EUR-407]", NumberFormatKind::Plain},  // locale brackets neither
+      {"#,##0 \"days\"", NumberFormatKind::Plain},          // letters inside quotes are literal
+      {"0\\h", NumberFormatKind::Plain},                    // an escaped letter is literal
+      {"[Red]0.00;[Blue]-0.00", NumberFormatKind::Plain},   // colours are not tokens
+      {"#,##0.00 [$EUR-407]", NumberFormatKind::Plain},     // locale brackets neither
       {"_-* #,##0_-;-* #,##0_-", NumberFormatKind::Plain},  // padding and fill characters
       {"\"TRUE\";\"TRUE\";\"FALSE\"", NumberFormatKind::Plain},
       {"0;0;\"d\"", NumberFormatKind::Plain},
@@ -70,10 +72,20 @@ TEST(CellRef, Parse) {
     std::uint32_t row, col;
   };
   const std::vector<Case> cases = {
-      {"A1", true, 0, 0},          {"C5", true, 4, 2},      {"$B$2", true, 1, 1}, {"aa10", true, 9, 26},
-      {"XFD1048576", true, 1048575, 16383},                 {"XFE1", false, 0, 0}, {"A1048577", false, 0, 0},
-      {"A0", false, 0, 0},         {"1A", false, 0, 0},     {"A", false, 0, 0},   {"", false, 0, 0},
-      {"AAAA1", false, 0, 0},      {"A1x", false, 0, 0},    {"A99999999999", false, 0, 0},
+      {"A1", true, 0, 0},
+      {"C5", true, 4, 2},
+      {"$B$2", true, 1, 1},
+      {"aa10", true, 9, 26},
+      {"XFD1048576", true, 1048575, 16383},
+      {"XFE1", false, 0, 0},
+      {"A1048577", false, 0, 0},
+      {"A0", false, 0, 0},
+      {"1A", false, 0, 0},
+      {"A", false, 0, 0},
+      {"", false, 0, 0},
+      {"AAAA1", false, 0, 0},
+      {"A1x", false, 0, 0},
+      {"A99999999999", false, 0, 0},
   };
   for (const auto& c : cases) {
     const auto r = parse_cell_ref(c.ref);
@@ -105,24 +117,25 @@ TEST_P(TypedCells, ValuesAndKinds) {
   EXPECT_EQ(at(*range, 2, 1), Value{Text{"Martín Chávez"}});
   EXPECT_DOUBLE_EQ(serial(at(*range, 1, 0)), 46307.0);  // 2026-10-12
   EXPECT_NEAR(serial(at(*range, 8, 0)), 46311.2916667, 1e-6);
-  EXPECT_NEAR(serial(at(*range, 1, 3)), 7.0 / 24, 1e-9);   // 07:00
-  EXPECT_NEAR(serial(at(*range, 3, 4)), 2.0 / 24, 1e-9);   // 02:00
-  EXPECT_EQ(at(*range, 4, 2), Value{Empty{}});              // C5 has no cell
-  const Value c6_value = at(*range, 5, 2);  // three spaces
+  EXPECT_NEAR(serial(at(*range, 1, 3)), 7.0 / 24, 1e-9);  // 07:00
+  EXPECT_NEAR(serial(at(*range, 3, 4)), 2.0 / 24, 1e-9);  // 02:00
+  EXPECT_EQ(at(*range, 4, 2), Value{Empty{}});            // C5 has no cell
+  const Value c6_value = at(*range, 5, 2);                // three spaces
   const auto c6 = std::get_if<Text>(&c6_value);
   ASSERT_TRUE(c6);
   EXPECT_EQ(c6->value.find_first_not_of(' '), std::string::npos);
-  EXPECT_EQ(at(*range, 6, 2), Value{Float{45000}});        // General format: not a date
+  EXPECT_EQ(at(*range, 6, 2), Value{Float{45000}});  // General format: not a date
   EXPECT_EQ(at(*range, 2, 5), Value{Float{7.5}});
-  EXPECT_EQ(at(*range, 6, 5), Value{Float{16}});           // a formula's cached value
-  EXPECT_EQ(at(*range, 7, 5), Value{ErrorValue{1}});       // #N/A
+  EXPECT_EQ(at(*range, 6, 5), Value{Float{16}});      // a formula's cached value
+  EXPECT_EQ(at(*range, 7, 5), Value{ErrorValue{1}});  // #N/A
   EXPECT_EQ(at(*range, 1, 6), Value{Boolean{true}});
   EXPECT_EQ(at(*range, 2, 6), Value{Boolean{false}});
   EXPECT_EQ(at(*range, 8, 6), Value{Boolean{true}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TypedCells,
-                         ::testing::Values("typed-cells.gnumeric.xlsx", "typed-cells.libreoffice.xlsx",
+                         ::testing::Values("typed-cells.gnumeric.xlsx",
+                                           "typed-cells.libreoffice.xlsx",
                                            "typed-cells.libreoffice.xlsm"));
 
 struct MergedCase {
@@ -167,9 +180,10 @@ TEST_P(MergedAndSheets, SheetsMergesAndHidden) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, MergedAndSheets,
-    ::testing::Values(MergedCase{"merged-and-sheets.gnumeric.xlsx", false, {{2, 0, 3, 0}, {0, 0, 0, 5}}},
-                      MergedCase{"merged-and-sheets.libreoffice.xlsx", true, {{0, 0, 0, 5}, {2, 0, 3, 0}}},
-                      MergedCase{"merged-and-sheets.libreoffice.xlsm", true, {{0, 0, 0, 5}, {2, 0, 3, 0}}}));
+    ::testing::Values(
+        MergedCase{"merged-and-sheets.gnumeric.xlsx", false, {{2, 0, 3, 0}, {0, 0, 0, 5}}},
+        MergedCase{"merged-and-sheets.libreoffice.xlsx", true, {{0, 0, 0, 5}, {2, 0, 3, 0}}},
+        MergedCase{"merged-and-sheets.libreoffice.xlsm", true, {{0, 0, 0, 5}, {2, 0, 3, 0}}}));
 
 TEST(Xlsx, ExampleWeekSharedAndInlineStrings) {
   for (const std::string file : {"example-week.gnumeric.xlsx", "example-week.libreoffice.xlsx"}) {
@@ -206,8 +220,9 @@ const std::string kDateStyles =
 TEST(Xlsx, StylesFlagDatesAndDurations) {
   const auto bytes = make_xlsx(
       {{"S", "",
-        sheet_xml(R"(<row r="1"><c r="A1"><v>45000.25</v></c><c r="B1" s="1"><v>45000.25</v></c>)"
-                  R"(<c r="C1" s="2"><v>1.5</v></c><c r="D1" s="3"><v>45000</v></c><c r="E1" s="99"><v>7</v></c></row>)")}},
+        sheet_xml(
+            R"(<row r="1"><c r="A1"><v>45000.25</v></c><c r="B1" s="1"><v>45000.25</v></c>)"
+            R"(<c r="C1" s="2"><v>1.5</v></c><c r="D1" s="3"><v>45000</v></c><c r="E1" s="99"><v>7</v></c></row>)")}},
       "", kDateStyles);
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
@@ -221,8 +236,9 @@ TEST(Xlsx, StylesFlagDatesAndDurations) {
 }
 
 TEST(Xlsx, Date1904WorkbooksMoveDatesToThe1900Count) {
-  const std::string rows = R"(<row r="1"><c r="A1" s="1"><v>41634.75</v></c><c r="B1" s="1"><v>0.75</v></c>)"
-                           R"(<c r="C1" s="2"><v>1.5</v></c></row>)";
+  const std::string rows =
+      R"(<row r="1"><c r="A1" s="1"><v>41634.75</v></c><c r="B1" s="1"><v>0.75</v></c>)"
+      R"(<c r="C1" s="2"><v>1.5</v></c></row>)";
   for (const std::string flag : {"1", "true"}) {
     const auto bytes = make_xlsx({{"S", "", sheet_xml(rows)}}, "", kDateStyles,
                                  "<workbookPr date1904=\"" + flag + "\"/>");
@@ -234,7 +250,8 @@ TEST(Xlsx, Date1904WorkbooksMoveDatesToThe1900Count) {
     EXPECT_EQ(at(*range, 0, 1), Value{(DateTimeSerial{0.75, false})});      // a time of day stays
     EXPECT_EQ(at(*range, 0, 2), Value{(DateTimeSerial{1.5, true})});        // so does a duration
   }
-  const auto plain = make_xlsx({{"S", "", sheet_xml(rows)}}, "", kDateStyles, R"(<workbookPr date1904="false"/>)");
+  const auto plain =
+      make_xlsx({{"S", "", sheet_xml(rows)}}, "", kDateStyles, R"(<workbookPr date1904="false"/>)");
   auto reader = open(plain);
   ASSERT_TRUE(reader);
   EXPECT_EQ(at(*reader->sheet_range("S"), 0, 0), Value{(DateTimeSerial{41634.75, false})});
@@ -250,29 +267,39 @@ TEST(Xlsx, StringsRichTextPhoneticAndEscapes) {
       R"(<si/></sst>)";
   const auto bytes = make_xlsx(
       {{"S", "",
-        sheet_xml(R"(<row r="2"><c r="A2" t="s"><v>0</v></c><c r="B2" t="s"><v>1</v></c><c r="C2" t="s"><v>2</v></c>)"
-                  R"(<c r="D2" t="s"><v>3</v></c><c r="E2" t="s"><v>4</v></c>)"
-                  R"(<c r="F2" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c>)"
-                  R"(<c r="G2" t="str"><f>A1</f><v>formula text</v></c><c r="H2" t="e"><v>#DIV/0!</v></c>)"
-                  R"(<c r="I2" t="e"><v>#SPILL!</v></c><c r="J2" t="b"><v>0</v></c><c r="K2" t="d"><v>2026-10-12T07:30:00</v></c>)"
-                  R"(<c r="L2"><v>-1.5E3</v></c></row>)")}},
+        sheet_xml(
+            R"(<row r="2"><c r="A2" t="s"><v>0</v></c><c r="B2" t="s"><v>1</v></c><c r="C2" t="s"><v>2</v></c>)"
+            R"(<c r="D2" t="s"><v>3</v></c><c r="E2" t="s"><v>4</v></c>)"
+            R"(<c r="F2" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c>)"
+            R"(<c r="G2" t="str"><f>A1</f><v>formula text</v></c><c r="H2" t="e"><v>#DIV/0!</v></c>)"
+            R"(<c r="I2" t="e"><v>#SPILL!</v></c><c r="J2" t="b"><v>0</v></c><c r="K2" t="d"><v>2026-10-12T07:30:00</v></c>)"
+            R"(<c r="L2"><v>-1.5E3</v></c></row>)")}},
       shared);
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
   const auto range = reader->sheet_range("S");
   ASSERT_TRUE(range) << range.error();
   EXPECT_EQ(range->top, 1u);
-  const std::vector<Value> expected = {Text{"plain"},        Text{"Rich text"},     Text{"東京"},
-                                       Text{"a\rb_c"},       Text{""},              Text{"inline"},
-                                       Text{"formula text"}, ErrorValue{0},         Text{"#SPILL!"},
-                                       Boolean{false},       IsoDateTime{"2026-10-12T07:30:00"}, Float{-1500}};
+  const std::vector<Value> expected = {Text{"plain"},
+                                       Text{"Rich text"},
+                                       Text{"東京"},
+                                       Text{"a\rb_c"},
+                                       Text{""},
+                                       Text{"inline"},
+                                       Text{"formula text"},
+                                       ErrorValue{0},
+                                       Text{"#SPILL!"},
+                                       Boolean{false},
+                                       IsoDateTime{"2026-10-12T07:30:00"},
+                                       Float{-1500}};
   for (std::uint32_t c = 0; c < expected.size(); ++c) EXPECT_EQ(at(*range, 1, c), expected[c]) << c;
 }
 
 TEST(Xlsx, PositionsWithoutReferencesFollowOnAndEmptyCellsDoNotWidenTheRange) {
-  const auto bytes = make_xlsx({{"S", "",
-                                 sheet_xml(R"(<row><c><v>1</v></c><c><v>2</v></c></row>)"
-                                           R"(<row><c r="C2"><v>3</v></c><c><v>4</v></c><c r="H9" s="1"/></row>)")}});
+  const auto bytes = make_xlsx(
+      {{"S", "",
+        sheet_xml(R"(<row><c><v>1</v></c><c><v>2</v></c></row>)"
+                  R"(<row><c r="C2"><v>3</v></c><c><v>4</v></c><c r="H9" s="1"/></row>)")}});
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
   const auto range = reader->sheet_range("S");
@@ -315,7 +342,8 @@ TEST(Xlsx, BrokenSheetsFailAlone) {
     ASSERT_TRUE(reader) << why;
     const auto bad = reader->sheet_range("Bad");
     ASSERT_FALSE(bad) << why;
-    EXPECT_TRUE(bad.error().starts_with("xl/worksheets/sheet2.xml: ")) << why << ": " << bad.error();
+    EXPECT_TRUE(bad.error().starts_with("xl/worksheets/sheet2.xml: "))
+        << why << ": " << bad.error();
     EXPECT_TRUE(reader->sheet_range("Good")) << why;
   }
 }
@@ -327,7 +355,8 @@ TEST(Xlsx, FailureReasonsNameTheCheckAndOffset) {
        "xl/worksheets/sheet1.xml: XML MismatchedEndTag at 33"},
       {sheet_xml(R"(<row r="1"><c r="1A"><v>1</v></c></row>)"),
        "xl/worksheets/sheet1.xml: bad cell reference at offset 130"},
-      {R"(<worksheet><sheetData>)", "xl/worksheets/sheet1.xml: ends before its root element closes"},
+      {R"(<worksheet><sheetData>)",
+       "xl/worksheets/sheet1.xml: ends before its root element closes"},
   };
   for (const auto& [xml, why] : cases) {
     auto reader = open(make_xlsx({{"S", "", xml}}));
@@ -357,7 +386,8 @@ TEST(Xlsx, WorkbookLevelDamageDoesNotOpen) {
   EXPECT_EQ(testing::opens(bytes).error(), "xl/workbook.xml: XML UnexpectedEof at 18");
   // A word-processing package: its main part is no workbook.
   bytes = testing::make_zip(
-      {{"_rels/.rels", R"(<Relationships><Relationship Id="r" Type="x/officeDocument" Target="word/document.xml"/></Relationships>)"},
+      {{"_rels/.rels",
+        R"(<Relationships><Relationship Id="r" Type="x/officeDocument" Target="word/document.xml"/></Relationships>)"},
        {"word/document.xml", "<w:document><w:body/></w:document>"}});
   EXPECT_FALSE(testing::opens(bytes));
   // A root element of another vocabulary.
@@ -379,15 +409,18 @@ TEST(Xlsx, WorkbookElementsAreMatchedByNamespace) {
   EXPECT_EQ(at(*reader->sheet_range("S"), 0, 0), Value{(DateTimeSerial{43096.75, false})});
 
   // Strict files use the ISO namespaces, for the workbook and its relationships.
-  const std::string strict = R"(<?xml version="1.0"?><workbook xmlns="http://purl.oclc.org/ooxml/spreadsheetml/main")"
-                             R"( xmlns:r="http://purl.oclc.org/ooxml/officeDocument/relationships">)"
-                             R"(<workbookPr date1904="1"/><sheets><sheet name="S" sheetId="1" r:id="rId10"/></sheets></workbook>)";
+  const std::string strict =
+      R"(<?xml version="1.0"?><workbook xmlns="http://purl.oclc.org/ooxml/spreadsheetml/main")"
+      R"( xmlns:r="http://purl.oclc.org/ooxml/officeDocument/relationships">)"
+      R"(<workbookPr date1904="1"/><sheets><sheet name="S" sheetId="1" r:id="rId10"/></sheets></workbook>)";
   auto package = testing::make_zip(
       {{"xl/workbook.xml", strict},
        {"xl/_rels/workbook.xml.rels",
         R"(<Relationships><Relationship Id="rId10" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
         R"(<Relationship Id="rId3" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/styles" Target="styles.xml"/></Relationships>)"},
-       {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"><sheetData>" + rows + "</sheetData></worksheet>"},
+       {"xl/worksheets/sheet1.xml",
+        "<worksheet xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"><sheetData>" + rows +
+            "</sheetData></worksheet>"},
        {"xl/styles.xml", kDateStyles}});
   reader = open(package);
   ASSERT_TRUE(reader);
@@ -399,11 +432,14 @@ TEST(Xlsx, WorkbookElementsAreMatchedByNamespace) {
 TEST(Xlsx, PartNamesIgnoreLetterCase) {
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
   const auto package = testing::make_zip(
-      {{"xl/workbook.xml", "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + rel.substr(0, rel.size() - 1) +
-                               "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {{"xl/workbook.xml",
+        "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + rel.substr(0, rel.size() - 1) +
+            "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
        {"xl/_rels/Workbook.xml.rels",
-        "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel + "worksheet\" Target=\"Worksheets/Sheet1.xml\"/>"
-        "<Relationship Id=\"rId2\" Type=\"" + rel + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+        "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel +
+            "worksheet\" Target=\"Worksheets/Sheet1.xml\"/>"
+            "<Relationship Id=\"rId2\" Type=\"" +
+            rel + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
        {"xl/worksheets/sheet1.xml", sheet_xml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)")},
        {"xl/SharedStrings.xml", "<sst xmlns=\"" + kMain + "\"><si><t>Ray</t></si></sst>"}});
   auto reader = open(package);
@@ -431,12 +467,14 @@ TEST(Xlsx, CellsWithoutAStyleTakeTheRowsOrTheColumns) {
   const auto range = reader->sheet_range("S");
   ASSERT_TRUE(range) << range.error();
   EXPECT_EQ(at(*range, 0, 0), Value{(DateTimeSerial{46307, false})});  // the column's style
-  EXPECT_EQ(at(*range, 0, 1), Value{Float{46307}});                     // no style anywhere
+  EXPECT_EQ(at(*range, 0, 1), Value{Float{46307}});                    // no style anywhere
   EXPECT_EQ(at(*range, 0, 2), Value{(DateTimeSerial{1.5, true})});
-  EXPECT_EQ(at(*range, 0, 3), Value{Float{2}});                         // its own style wins
-  EXPECT_EQ(at(*range, 1, 1), Value{(DateTimeSerial{46307, false})});   // the row's style
-  EXPECT_EQ(at(*range, 1, 2), Value{(DateTimeSerial{46307, false})});   // the row's over the column's
-  EXPECT_EQ(at(*range, 2, 0), Value{(DateTimeSerial{46307.5, false})}); // no customFormat: the column's
+  EXPECT_EQ(at(*range, 0, 3), Value{Float{2}});                        // its own style wins
+  EXPECT_EQ(at(*range, 1, 1), Value{(DateTimeSerial{46307, false})});  // the row's style
+  EXPECT_EQ(at(*range, 1, 2),
+            Value{(DateTimeSerial{46307, false})});  // the row's over the column's
+  EXPECT_EQ(at(*range, 2, 0),
+            Value{(DateTimeSerial{46307.5, false})});  // no customFormat: the column's
 }
 
 // The real file that shows it: a spreadsheet program's large sheet with the

@@ -40,7 +40,8 @@ Workbook sample() {
             .kind = CellKind::DateTime,
             .minutes = 450,
             .date = *Date::from_ymd(2026, 10, 12)};
-  sheet.rows = {{Cell::from_text("Ray \"R\"\t\x01"), Cell::empty()}, {}, {number, date, time, both}};
+  sheet.rows = {
+      {Cell::from_text("Ray \"R\"\t\x01"), Cell::empty()}, {}, {number, date, time, both}};
   book.sheets.push_back(sheet);
   book.notes = {"Week: 1 cell held formula text; it was read as plain text, never calculated."};
   return book;
@@ -89,7 +90,8 @@ TEST(Dump, RowsStayOnOneLine) {
   Workbook bad;
   bad.sheets.push_back(Sheet{.name = "bad \xFF", .rows = {}, .merged = {}});
   EXPECT_NE(dump(bad).find("\"bad \xEF\xBF\xBD\""), std::string::npos);
-  Cell odd{.text = "x", .kind = CellKind::Number, .number = std::numeric_limits<double>::infinity()};
+  Cell odd{
+      .text = "x", .kind = CellKind::Number, .number = std::numeric_limits<double>::infinity()};
   bad.sheets[0].rows = {{odd}};
   EXPECT_NE(dump(bad).find("\"number\":null"), std::string::npos);  // JSON has no infinities
 }
