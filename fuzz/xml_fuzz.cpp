@@ -6,25 +6,9 @@
 #include <vector>
 
 #include "base/xml.h"
+#include "piece_input.h"
 
 namespace {
-
-// Gives the document in pieces of a few bytes, as an inflated entry arrives.
-class Pieces : public kestrova::ByteInput {
- public:
-  Pieces(std::string_view doc, std::size_t piece) : doc_(doc), piece_(piece) {}
-  std::optional<std::size_t> read(char* out, std::size_t size) override {
-    const std::size_t n = std::min({size, piece_, doc_.size() - pos_});
-    std::memcpy(out, doc_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  std::string_view doc_;
-  std::size_t piece_;
-  std::size_t pos_ = 0;
-};
 
 // Pulls every event, checking that start and end elements pair up and that
 // the depth follows them; gives the events as text, and the error if any.
@@ -72,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kestrova::XmlReader whole(doc);
   bool not_utf8 = false;
   const std::string expected = walk(whole, not_utf8);
-  Pieces pieces(doc, 1 + size % 13);
+  kestrova::testing::PieceInput pieces(doc, 1 + size % 13);
   kestrova::XmlReader streamed(pieces);
   bool streamed_not_utf8 = false;
   const std::string got = walk(streamed, streamed_not_utf8);

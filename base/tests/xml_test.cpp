@@ -5,25 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "piece_input.h"
+
 namespace kestrova {
 namespace {
 
-// Gives a document in pieces of `piece` bytes, as an inflated ZIP entry arrives.
-class PieceInput : public ByteInput {
- public:
-  PieceInput(std::string_view doc, std::size_t piece) : doc_(doc), piece_(piece) {}
-  std::optional<std::size_t> read(char* out, std::size_t size) override {
-    const std::size_t n = std::min({size, piece_, doc_.size() - pos_});
-    doc_.copy(out, n, pos_);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  std::string_view doc_;
-  std::size_t piece_;
-  std::size_t pos_ = 0;
-};
+using testing::PieceInput;
 
 // The events of a reader as one line: <name a=v> for a start (with "/" for an
 // empty element), </name> for an end, [text], {cdata}, and "!code@offset" for an
@@ -258,8 +245,9 @@ TEST(Xml, Namespaces) {
     if (*ev == XmlEvent::End) break;
     if (*ev == XmlEvent::StartElement)
       seen.push_back(std::string(r.local_name()) + "=" + std::string(r.element_namespace()));
-    if (*ev == XmlEvent::StartElement && r.local_name() == "s")
+    if (*ev == XmlEvent::StartElement && r.local_name() == "s") {
       EXPECT_EQ(r.namespace_of("xml"), "http://www.w3.org/XML/1998/namespace");
+    }
     if (*ev == XmlEvent::StartElement && r.local_name() == "z") {
       EXPECT_EQ(r.namespace_of("y"), std::nullopt);
       EXPECT_EQ(r.namespace_of("x"), "ext");

@@ -52,6 +52,23 @@ std::string error_text(std::uint8_t code) {
   return code < kTexts.size() ? kTexts[code] : "#VALUE!";
 }
 
+// A Date cell, or a DateTime cell when there are minutes past midnight: the
+// date's text, then the time's.
+Cell calendar_cell(Date date, std::uint16_t minutes, std::string text) {
+  Cell c;
+  c.date = date;
+  if (minutes == 0) {
+    c.kind = CellKind::Date;
+  } else {
+    c.kind = CellKind::DateTime;
+    c.minutes = minutes;
+    text += ' ';
+    append_time(text, minutes);
+  }
+  c.text = text;
+  return c;
+}
+
 Cell number_cell(double v) {
   Cell c;
   c.kind = CellKind::Number;
@@ -172,39 +189,17 @@ Cell serial_cell(double v, bool duration) {
   static const Date kEpoch = *Date::from_ymd(1899, 12, 30);
   const auto date = kEpoch.add_days(static_cast<std::int64_t>(std::floor(v)));
   if (!date) return number_cell(v);  // cannot happen below kFirstSerialPastCalendar
-  c.date = *date;
-  std::string text = serial_date_text(*date);
-  if (minutes == 0) {
-    c.kind = CellKind::Date;
-  } else {
-    c.kind = CellKind::DateTime;
-    c.minutes = minutes;
-    text += ' ';
-    append_time(text, minutes);
-  }
-  c.text = text;
-  return c;
+  return calendar_cell(*date, minutes, serial_date_text(*date));
 }
 
 Cell iso_date_time_cell(std::string_view text) {
   if (const auto date = Date::parse_iso(text.substr(0, 10))) {
-    Cell c;
-    c.kind = CellKind::Date;
-    c.date = *date;
-    std::string shown = date->format("%Y-%m-%d");
     const std::string_view rest = text.size() > 10 ? text.substr(10) : std::string_view{};
+    std::uint16_t minutes = 0;
     if (rest.size() > 1 && rest[0] == 'T') {
-      if (const auto seconds = iso_time_seconds(rest.substr(1))) {
-        if (const auto m = minutes_of_day(*seconds); m != 0) {
-          c.kind = CellKind::DateTime;
-          c.minutes = m;
-          shown += ' ';
-          append_time(shown, m);
-        }
-      }
+      if (const auto seconds = iso_time_seconds(rest.substr(1))) minutes = minutes_of_day(*seconds);
     }
-    c.text = shown;
-    return c;
+    return calendar_cell(*date, minutes, date->format("%Y-%m-%d"));
   }
   if (const auto seconds = iso_time_seconds(text)) {
     return serial_cell(*seconds / kSecondsPerDay, true);

@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "fixture_tables.h"
 #include "read_workbook_reader.h"
 #include "test_files.h"
 
@@ -387,22 +388,7 @@ TEST_P(ExampleWeek, ReadsAllText) {
   const Sheet& s = book->sheets[0];
   EXPECT_EQ(s.name, "example-week");
   ASSERT_EQ(s.rows.size(), 9u);
-  const std::vector<std::vector<std::string>> expected = {
-      {"Crew", "Mon 10/12", "Tue 10/13", "Wed 10/14", "Thu 10/15", "Fri 10/16"},
-      {"Richard Keller", "1420 Johnson St", "1420 Johnson St", "1420 Johnson St / Smith remodel",
-       "Smith remodel", "1420 Johnson Street"},
-      {"Rick K", "", "", "", "Parker kitchen"},
-      {"Martín Chávez", "Oak Ridge Apts", "Oak Ridge Apts", "PTO", "PTO / Oak Ridge Apts",
-       "Oak Ridge Apts"},
-      {"Carlos Navarro", "Smith remodel", "Smith remodel", "Smith remodel", "", "Smith remodel"},
-      {"Dan Lee", "Parker kitchen", "Parker kitchen", "Parker kitchen", "Parker kitchen",
-       "Parker kitchen"},
-      {"Elena Flores", "Oak Ridge Apts", "Oak Ridge Apts", "Shop", "Oak Ridge Apts",
-       "Oak Ridge Apts"},
-      {"Tom Shah", "1420 Johnson St", "Johnson job", "1420 Johnson St", "1420 Johnson St",
-       "1420 Johnson St"},
-      {"Helper 1", "1420 Johnson St", "1420 Johnson St"},
-  };
+  const auto expected = testing::without_trailing_blanks(testing::example_week_texts());
   for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(texts(s.rows[r]), expected[r]) << r;
   for (const auto& row : s.rows) {
     for (const auto& c : row) EXPECT_TRUE(c.kind == CellKind::Text || c.kind == CellKind::Empty);

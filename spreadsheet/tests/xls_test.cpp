@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "byte_writer.h"
+#include "fixture_tables.h"
 #include "spreadsheet.h"
 #include "test_files.h"
 #include "workbook_values.h"
@@ -82,22 +83,7 @@ std::unique_ptr<testing::TestWorkbook> open_stream(const Bytes& stream,
 const char* const kPrograms[] = {"gnumeric", "libreoffice"};
 
 TEST(XlsFixtures, ExampleWeekReadsItsTextGrid) {
-  const std::vector<std::vector<std::string>> expected = {
-      {"Crew", "Mon 10/12", "Tue 10/13", "Wed 10/14", "Thu 10/15", "Fri 10/16"},
-      {"Richard Keller", "1420 Johnson St", "1420 Johnson St", "1420 Johnson St / Smith remodel",
-       "Smith remodel", "1420 Johnson Street"},
-      {"Rick K", "", "", "", "Parker kitchen", ""},
-      {"Martín Chávez", "Oak Ridge Apts", "Oak Ridge Apts", "PTO", "PTO / Oak Ridge Apts",
-       "Oak Ridge Apts"},
-      {"Carlos Navarro", "Smith remodel", "Smith remodel", "Smith remodel", "", "Smith remodel"},
-      {"Dan Lee", "Parker kitchen", "Parker kitchen", "Parker kitchen", "Parker kitchen",
-       "Parker kitchen"},
-      {"Elena Flores", "Oak Ridge Apts", "Oak Ridge Apts", "Shop", "Oak Ridge Apts",
-       "Oak Ridge Apts"},
-      {"Tom Shah", "1420 Johnson St", "Johnson job", "1420 Johnson St", "1420 Johnson St",
-       "1420 Johnson St"},
-      {"Helper 1", "1420 Johnson St", "1420 Johnson St", "", "", ""},
-  };
+  const auto expected = testing::example_week_texts();
   // The BIFF5 file keeps its strings in Windows-1252 ("Martín Chávez" as ED/E1).
   for (const char* program : {"gnumeric", "libreoffice", "gnumeric.biff5"}) {
     SCOPED_TRACE(program);
