@@ -71,7 +71,7 @@ struct SheetSpec {
   std::uint8_t type = 0;   // 0 worksheet, 2 chart
   // The sheet's substream is that of the sheet at this index (many BOUNDSHEET
   // records pointing at one sheet).
-  std::optional<std::size_t> same_as;
+  std::optional<std::size_t> same_as = std::nullopt;
 };
 
 // The globals (BOF, the given records, a BOUNDSHEET per sheet, EOF) and then
