@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture_tables.h"
 #include "hostile_files.h"
 #include "read_container.h"
 #include "read_delimited.h"
@@ -36,10 +37,7 @@ Table texts(const Sheet& s) {
 // Rows without their trailing blank cells, so that a delimited sheet (which
 // keeps them) compares with a workbook sheet (which drops them).
 Table trimmed(Table t) {
-  for (auto& row : t) {
-    while (!row.empty() && row.back().empty()) row.pop_back();
-  }
-  return t;
+  return testing::without_trailing_blanks(std::move(t));
 }
 
 Bytes bytes_of(std::string_view s) {
@@ -54,9 +52,10 @@ ReadResult read_fixture(const std::string& name) {
   return read_source(SourceFile{name, testing::fixture_bytes(name)});
 }
 
-// Everything a read gives, as one text, to compare two reads.
+// Everything a read gives, as one text, to compare two reads; a failure as its
+// error and, in brackets, the reason.
 std::string summary(const ReadResult& r) {
-  if (!r) return std::string(read_error_name(r.error()));
+  if (!r) return std::string(read_error_name(r.error())) + " (" + r.error().detail + ")";
   std::string s = "format " + std::to_string(static_cast<int>(r->format));
   for (const auto& sheet : r->sheets) {
     s += "\n[" + sheet.name + "]";
@@ -391,36 +390,57 @@ TEST(ReadContainer, EntryNamesChooseTheReader) {
     std::string expected;  // a read error's name, or "Word"
   };
   for (const Case& c : std::vector<Case>{
-           {"no entries at all", {}, "NotASchedule"},
-           {"only a text entry", {{"notes.txt", "a\nb\n"}}, "NotASchedule"},
+           {"no entries at all", {}, "NotASchedule (no workbook, Word or Numbers part)"},
+           {"only a text entry",
+            {{"notes.txt", "a\nb\n"}},
+            "NotASchedule (no workbook, Word or Numbers part)"},
            {"a Word document", {{"word/document.xml", kTableDoc}}, "Word"},
            {"Word part name in other letter case",
             {{"Word/document.xml", kTableDoc}},
-            "NotASchedule"},
+            "NotASchedule (no workbook, Word or Numbers part)"},
            {"Word part name with a leading ./",
             {{"./word/document.xml", kTableDoc}},
-            "NotASchedule"},
-           {"Word part name with a leading /", {{"/word/document.xml", kTableDoc}}, "NotASchedule"},
-           {"workbook part name in other letter case", {{"xl/Workbook.xml", "x"}}, "NotASchedule"},
+            "NotASchedule (no workbook, Word or Numbers part)"},
+           {"Word part name with a leading /",
+            {{"/word/document.xml", kTableDoc}},
+            "NotASchedule (no workbook, Word or Numbers part)"},
+           {"workbook part name in other letter case",
+            {{"xl/Workbook.xml", "x"}},
+            "NotASchedule (no workbook, Word or Numbers part)"},
            {"workbook and Word parts: the workbook wins",
             {{"word/document.xml", kTableDoc}, {"xl/workbook.xml", "x"}},
-            "Unreadable"},
+            "Unreadable (xl/workbook.xml: not a SpreadsheetML workbook)"},
            {"xlsb workbook part beside a Word part",
             {{"word/document.xml", kTableDoc}, {"xl/workbook.bin", "x"}},
-            "Unreadable"},
+            "Unreadable (xl/workbook.bin: record header runs past the end of the part at offset "
+            "0)"},
            {"an OpenDocument text goes to the workbook reader",
             {{"content.xml", "<office:document-content/>"}, {"word/document.xml", kTableDoc}},
-            "Unreadable"},
+            "Unreadable (content.xml holds no spreadsheet)"},
            {"Word beats a Numbers object stream",
             {{"Index/Document.iwa", "junk"}, {"word/document.xml", kTableDoc}},
             "Word"},
-           {"a Numbers object stream", {{"Index/Document.iwa", "junk"}}, "Unreadable"},
-           {"a nested Numbers object stream", {{"Index/Tables/Tile.iwa", "junk"}}, "Unreadable"},
-           {"an old Numbers document", {{"Index.zip", "not a zip"}}, "Unreadable"},
-           {"the Index/ folder alone", {{"Index/", ""}}, "NotASchedule"},
-           {".iwa followed by more", {{"Index/Document.iwa.bak", "junk"}}, "NotASchedule"},
-           {".iwa outside Index/", {{"Data/Document.iwa", "junk"}}, "NotASchedule"},
-           {"Index.zip in a folder", {{"Data/Index.zip", "junk"}}, "NotASchedule"},
+           {"a Numbers object stream",
+            {{"Index/Document.iwa", "junk"}},
+            "Unreadable (Index/Document.iwa: damaged object stream)"},
+           {"a nested Numbers object stream",
+            {{"Index/Tables/Tile.iwa", "junk"}},
+            "Unreadable (Index/Tables/Tile.iwa: damaged object stream)"},
+           {"an old Numbers document",
+            {{"Index.zip", "not a zip"}},
+            "Unreadable (no document object)"},
+           {"the Index/ folder alone",
+            {{"Index/", ""}},
+            "NotASchedule (no workbook, Word or Numbers part)"},
+           {".iwa followed by more",
+            {{"Index/Document.iwa.bak", "junk"}},
+            "NotASchedule (no workbook, Word or Numbers part)"},
+           {".iwa outside Index/",
+            {{"Data/Document.iwa", "junk"}},
+            "NotASchedule (no workbook, Word or Numbers part)"},
+           {"Index.zip in a folder",
+            {{"Data/Index.zip", "junk"}},
+            "NotASchedule (no workbook, Word or Numbers part)"},
        }) {
     const Bytes zip = make_zip(c.entries);
     const auto r = read_container("week.docx", zip);
@@ -430,7 +450,7 @@ TEST(ReadContainer, EntryNamesChooseTheReader) {
       continue;
     }
     ASSERT_FALSE(r) << c.what;
-    EXPECT_EQ(read_error_name(r.error()), c.expected) << c.what;
+    EXPECT_EQ(summary(r), c.expected) << c.what;
   }
   // The workbook branch hands over the whole file and returns the workbook
   // reader's answer unchanged.
@@ -458,13 +478,21 @@ TEST(ReadContainer, WordDocuments) {
            {"a heading outside any table",
             {{"word/document.xml", word_doc(para("Week 42"))}},
             "format 2\n[crew week]\nWeek 42|"},
-           {"only empty paragraphs and cells", {{"word/document.xml", empty_cells}}, "EmptyFile"},
-           {"a document without a body", {{"word/document.xml", "<w:document/>"}}, "EmptyFile"},
+           {"only empty paragraphs and cells",
+            {{"word/document.xml", empty_cells}},
+            "EmptyFile (no text in any cell)"},
+           {"a document without a body",
+            {{"word/document.xml", "<w:document/>"}},
+            "EmptyFile (no text in any cell)"},
            {"XML that is not well-formed",
             {{"word/document.xml", word_doc("<w:p></w:tc>")}},
-            "Unreadable"},
-           {"an encrypted part", {{"word/document.xml", kTableDoc, 0, 1}}, "Unreadable"},
-           {"an unknown compression method", {{"word/document.xml", kTableDoc, 12}}, "Unreadable"},
+            "Unreadable (word/document.xml: XML MismatchedEndTag at 134)"},
+           {"an encrypted part",
+            {{"word/document.xml", kTableDoc, 0, 1}},
+            "Unreadable (word/document.xml cannot be read)"},
+           {"an unknown compression method",
+            {{"word/document.xml", kTableDoc, 12}},
+            "Unreadable (word/document.xml cannot be read)"},
        }) {
     const Bytes zip = make_zip(c.entries);
     EXPECT_EQ(summary(read_container("C:\\docs/crew week.docx", zip)), c.expected) << c.what;
@@ -479,10 +507,13 @@ TEST(ReadContainer, DamagedPackagesAreUnreadable) {
   ASSERT_TRUE(read_container("a.docx", zip));
   // Cut before the end-of-central-directory record.
   const Bytes cut(zip.begin(), zip.end() - 10);
-  EXPECT_EQ(read_container("a.docx", cut).error(), ReadError::Unreadable);
-  EXPECT_EQ(read_source(SourceFile{"a.docx", cut}).error(), ReadError::Unreadable);
+  EXPECT_EQ(summary(read_container("a.docx", cut)),
+            "Unreadable (the ZIP archive cannot be opened)");
+  EXPECT_EQ(summary(read_source(SourceFile{"a.docx", cut})),
+            "Unreadable (the ZIP archive cannot be opened)");
   // Only the signature.
-  EXPECT_EQ(read_container("a.docx", Bytes{0x50, 0x4B, 0x03, 0x04}).error(), ReadError::Unreadable);
+  EXPECT_EQ(summary(read_container("a.docx", Bytes{0x50, 0x4B, 0x03, 0x04})),
+            "Unreadable (the ZIP archive cannot be opened)");
 }
 
 // ---------------------------------------------------------------------------
