@@ -288,24 +288,24 @@ void XmlReader::pop_open() {
 // Checks the document's UTF-8 (all of it in memory, the start of a stream) and
 // skips a byte-order mark. False after an error.
 bool XmlReader::check_start() {
-  started_ = true;
   if (input_) {
+    // refill() leaves the UTF-8 unchecked until started_, so that an offset
+    // never counts the mark.
     while (!input_done_ && buffer_.size() < kBom.size()) {
       if (!refill()) return false;
     }
-    if (std::string_view(buffer_).starts_with(kBom)) {
-      buffer_.erase(0, kBom.size());
-      doc_ = buffer_;
-      validated_ = 0;
-      bool bad = false;
-      validated_ = utf8_prefix(doc_, input_done_, bad);
-      if (bad) {
-        fail(XmlErrorCode::NotUtf8, validated_);
-        return false;
-      }
+    started_ = true;
+    if (std::string_view(buffer_).starts_with(kBom)) buffer_.erase(0, kBom.size());
+    doc_ = buffer_;
+    bool bad = false;
+    validated_ = utf8_prefix(doc_, input_done_, bad);
+    if (bad) {
+      fail(XmlErrorCode::NotUtf8, validated_);
+      return false;
     }
     return true;
   }
+  started_ = true;
   bool bad = false;
   const std::size_t good = utf8_prefix(doc_, true, bad);
   if (bad) {
@@ -343,6 +343,7 @@ bool XmlReader::refill() {
     return false;
   }
   if (*got == 0) input_done_ = true;
+  if (!started_) return true;
   bool bad = false;
   validated_ += utf8_prefix(doc_.substr(validated_), input_done_, bad);
   if (bad) {

@@ -49,8 +49,9 @@ std::string walk(kestrova::XmlReader& reader, bool& not_utf8) {
 }  // namespace
 
 // A document read in memory and streamed in small pieces gives the same events
-// and the same error (a stream reports bad UTF-8 only when it reaches it, so
-// then only the error must agree).
+// and the same error. Only a stream that meets bad UTF-8 may differ: it finds
+// the bad byte when it reaches it, so it may stop earlier on another error
+// (found in bytes before the bad one), or give the same NotUtf8 after events.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view doc(reinterpret_cast<const char*>(data), size);
   kestrova::XmlReader whole(doc);
@@ -60,7 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kestrova::XmlReader streamed(pieces);
   bool streamed_not_utf8 = false;
   const std::string got = walk(streamed, streamed_not_utf8);
-  if (not_utf8 != streamed_not_utf8) __builtin_trap();
-  if (not_utf8 ? got.substr(got.rfind('!')) != expected : got != expected) __builtin_trap();
+  if (!not_utf8) {
+    if (streamed_not_utf8 || got != expected) __builtin_trap();
+  } else if (streamed_not_utf8) {
+    if (got.substr(got.rfind('!')) != expected) __builtin_trap();
+  } else {
+    const auto offset = [](const std::string& trace) {
+      return std::stoull(trace.substr(trace.rfind('@') + 1));
+    };
+    if (got.find('!') == std::string::npos || offset(got) > offset(expected)) __builtin_trap();
+  }
   return 0;
 }

@@ -150,6 +150,7 @@ TEST(Xml, NotUtf8) {
       {"<a>\xED\xA0\x80</a>", 3},  // an encoded surrogate
       {"\xFF\xFE<\0a\0>\0", 0},
       {"\xEF\xBB\xBF<a b=\"\xC3\xA9\xE9\"/>", 8},  // after the byte-order mark
+      {"\xEF\xBB\xBF<\xE9/>", 1},                  // in the first piece after the mark
       {"<a>\xE2\x82</a>", 3},                      // a sequence cut short
   };
   for (const auto& c : cases) {
