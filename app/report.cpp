@@ -8,6 +8,7 @@
 #include "export.h"
 #include "layout.h"
 #include "matching.h"
+#include "session_json.h"
 
 namespace kestrova {
 

@@ -40,8 +40,8 @@ Civil civil_from_days(int64_t z) {
 const int64_t kMinDays = days_from_civil(Date::kMinYear, 1, 1);
 const int64_t kMaxDays = days_from_civil(Date::kMaxYear, 12, 31);
 
-constexpr std::array<std::string_view, 7> kWeekdays = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                                      "Friday", "Saturday", "Sunday"};
+constexpr std::array<std::string_view, 7> kWeekdays = {
+    "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 constexpr std::array<std::string_view, 12> kMonths = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
@@ -58,10 +58,13 @@ void append_number(std::string& out, int64_t v, int width) {
 
 }  // namespace
 
-bool Date::is_leap_year(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool Date::is_leap_year(int64_t y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 unsigned Date::days_in_month(int64_t year, unsigned month) {
-  static constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  static constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30,
+                                                     31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12) return 0;
   if (month == 2 && is_leap_year(year)) return 29;
   return kDays[month - 1];
@@ -83,9 +86,15 @@ std::optional<Date> Date::add_days(int64_t n) const {
   return Date(days_ + n);
 }
 
-int Date::year() const { return static_cast<int>(civil_from_days(days_).y); }
-unsigned Date::month() const { return civil_from_days(days_).m; }
-unsigned Date::day() const { return civil_from_days(days_).d; }
+int Date::year() const {
+  return static_cast<int>(civil_from_days(days_).y);
+}
+unsigned Date::month() const {
+  return civil_from_days(days_).m;
+}
+unsigned Date::day() const {
+  return civil_from_days(days_).d;
+}
 
 unsigned Date::weekday() const {
   // 1970-01-01 was a Thursday (3 with Monday as 0).
@@ -180,9 +189,17 @@ std::string Date::format(std::string_view pattern) const {
   return out;
 }
 
-std::string_view weekday_name(unsigned w) { return kWeekdays[w % 7]; }
-std::string_view weekday_short_name(unsigned w) { return kWeekdays[w % 7].substr(0, 3); }
-std::string_view month_name(unsigned m) { return kMonths[(m + 11) % 12]; }
-std::string_view month_short_name(unsigned m) { return kMonths[(m + 11) % 12].substr(0, 3); }
+std::string_view weekday_name(unsigned w) {
+  return kWeekdays[w % 7];
+}
+std::string_view weekday_short_name(unsigned w) {
+  return kWeekdays[w % 7].substr(0, 3);
+}
+std::string_view month_name(unsigned m) {
+  return kMonths[(m + 11) % 12];
+}
+std::string_view month_short_name(unsigned m) {
+  return kMonths[(m + 11) % 12].substr(0, 3);
+}
 
 }  // namespace kestrova

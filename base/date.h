@@ -42,12 +42,16 @@ class Date {
   auto operator<=>(const Date&) const = default;
 
  private:
-  explicit Date(int64_t days) : days_(days) {}
-  int64_t days_ = 0;
+  explicit Date(int64_t days) : days_(static_cast<int32_t>(days)) {}
+  // Days from 1970-01-01; the supported years span about 191 million days, so
+  // 32 bits hold them and a cell stays small.
+  int32_t days_ = 0;
 };
 
 // b − a in days.
-inline int64_t days_between(Date a, Date b) { return b.days() - a.days(); }
+inline int64_t days_between(Date a, Date b) {
+  return b.days() - a.days();
+}
 
 // Weekday names, Monday first.
 std::string_view weekday_name(unsigned weekday);

@@ -16,6 +16,13 @@ std::string positional(T v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
   char buf[64];
+  {
+    // Most values are shortest in plain notation already; that form has the
+    // same shortest round-trip digits.
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    const std::string_view plain(buf, static_cast<std::size_t>(end - buf));
+    if (ec == std::errc{} && plain.find('e') == std::string_view::npos) return std::string(plain);
+  }
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
   (void)ec;
   std::string_view s(buf, static_cast<std::size_t>(end - buf));
@@ -56,6 +63,22 @@ std::string shortest_decimal(double v) {
 }
 std::string shortest_decimal(float v) {
   return positional(v);
+}
+
+std::string number_text(double v) {
+  if (std::isfinite(v) && std::fabs(v) < 1e15 && v == std::trunc(v)) {
+    return std::to_string(static_cast<std::int64_t>(v));
+  }
+  return shortest_decimal(v);
+}
+
+std::optional<std::uint64_t> parse_decimal_digits(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc{} || end != text.data() + text.size() || text.front() == '-')
+    return std::nullopt;
+  return v;
 }
 
 std::optional<double> decimal_number(std::string_view text) {

@@ -12,7 +12,9 @@ namespace kestrova {
 
 namespace {
 
-pcre2_code* as_code(void* p) { return static_cast<pcre2_code*>(p); }
+pcre2_code* as_code(void* p) {
+  return static_cast<pcre2_code*>(p);
+}
 
 struct MatchDataDeleter {
   void operator()(pcre2_match_data* d) const { pcre2_match_data_free(d); }
@@ -60,9 +62,8 @@ Regex::Regex(std::string_view pattern, std::string error_message) : pattern_(pat
   int error_code = 0;
   PCRE2_SIZE error_offset = 0;
   const uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY;
-  pcre2_code* code =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
-                    &error_code, &error_offset, nullptr);
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                   options, &error_code, &error_offset, nullptr);
   if (code == nullptr) throw InternalError(error_message);
   // JIT is an optimisation: the interpreter serves where it is unavailable.
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
@@ -83,7 +84,8 @@ Regex::~Regex() {
 
 int Regex::group_number(std::string_view name) const {
   const std::string n(name);
-  const int r = pcre2_substring_number_from_name(as_code(code_), reinterpret_cast<PCRE2_SPTR>(n.c_str()));
+  const int r =
+      pcre2_substring_number_from_name(as_code(code_), reinterpret_cast<PCRE2_SPTR>(n.c_str()));
   return r < 0 ? -1 : r;
 }
 
@@ -108,7 +110,8 @@ bool Regex::match(std::string_view text, std::size_t start, bool utf8_checked,
   return true;
 }
 
-std::optional<Span> Regex::find_at(std::string_view text, std::size_t start, bool utf8_checked) const {
+std::optional<Span> Regex::find_at(std::string_view text, std::size_t start,
+                                   bool utf8_checked) const {
   Span whole;
   if (!match(text, start, utf8_checked, nullptr, &whole)) return std::nullopt;
   return whole;

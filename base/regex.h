@@ -62,7 +62,8 @@ class Regex {
   // A caller that searches one text many times can check it once with
   // is_valid_utf8 and pass utf8_checked = true (start must then be at a
   // character boundary), which saves re-checking the text on every call.
-  std::optional<Span> find_at(std::string_view text, std::size_t start, bool utf8_checked = false) const;
+  std::optional<Span> find_at(std::string_view text, std::size_t start,
+                              bool utf8_checked = false) const;
   std::optional<Captures> captures(std::string_view text) const { return captures_at(text, 0); }
   std::optional<Captures> captures_at(std::string_view text, std::size_t start,
                                       bool utf8_checked = false) const;

@@ -12,7 +12,9 @@ bool is_white_space(char32_t c);   // the White_Space property
 bool is_alphabetic(char32_t c);    // the Alphabetic property
 bool is_mark(char32_t c);          // General Category Mn, Mc or Me
 bool is_numeric_char(char32_t c);  // General Category Nd, Nl or No
-inline bool is_word_char(char32_t c) { return is_alphabetic(c) || is_numeric_char(c); }
+inline bool is_word_char(char32_t c) {
+  return is_alphabetic(c) || is_numeric_char(c);
+}
 
 // Appends the full canonical decomposition (NFD) of c, without the marks it
 // contains, to out. Callers that drop marks need no canonical reordering.

@@ -58,21 +58,45 @@ inline void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-// UTF-16 code units as UTF-8; an unpaired surrogate becomes U+FFFD.
+// UTF-16 code units as UTF-8, the units given by unit(i) for i below count. A
+// lone or unpaired surrogate becomes U+FFFD (the WHATWG decoders' rule).
+template <typename Unit>
+void append_utf16(std::string& out, std::size_t count, Unit&& unit) {
+  for (std::size_t i = 0; i < count; ++i) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count) {
+      const char32_t next = unit(i + 1);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+        ++i;
+      }
+    }
+    append_utf8(out, c >= 0xD800 && c <= 0xDFFF ? char32_t{0xFFFD} : c);
+  }
+}
+
 inline std::string utf16_to_utf8(std::u16string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-        s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    append_utf8(out, c);
-  }
+  append_utf16(out, s.size(), [&](std::size_t i) { return char32_t{s[i]}; });
+  return out;
+}
+
+// UTF-16 bytes (little- or big-endian) as UTF-8, as the WHATWG UTF-16LE and
+// UTF-16BE decoders give them: an odd last byte becomes U+FFFD.
+inline std::string utf16_bytes_to_utf8(std::string_view bytes, bool big_endian) {
+  std::string out;
+  out.reserve(bytes.size());
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  append_utf16(out, bytes.size() / 2, [&](std::size_t i) {
+    return big_endian ? char32_t(b[2 * i] << 8 | b[2 * i + 1])
+                      : char32_t(b[2 * i + 1] << 8 | b[2 * i]);
+  });
+  // A lead surrogate left open by the odd byte gives one U+FFFD for both.
+  const std::size_t units = bytes.size() / 2;
+  const bool open_lead = units > 0 && (big_endian ? b[2 * units - 2] : b[2 * units - 1]) >= 0xD8 &&
+                         (big_endian ? b[2 * units - 2] : b[2 * units - 1]) <= 0xDB;
+  if (bytes.size() % 2 == 1 && !open_lead) append_utf8(out, 0xFFFD);
   return out;
 }
 

@@ -1,6 +1,9 @@
 #include "base/xml.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "base/utf8.h"
 
@@ -9,25 +12,60 @@ namespace kestrova {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
-bool is_xml_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+// A streamed document is read in pieces that grow from the first size to the
+// largest (and more when one token needs it): small parts stay small.
+constexpr std::size_t kFirstChunk = std::size_t{16} << 10;
+constexpr std::size_t kStreamChunk = std::size_t{256} << 10;
+
+// Byte classes for scanning tags: a name ends at white space, "/", ">" or
+// "="; a name may not hold "<", "&", quotes, ";", "!" or "?".
+enum : std::uint8_t { kEndsName = 1, kBadInName = 2, kSpace = 4 };
+
+constexpr std::array<std::uint8_t, 256> kClasses = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned char c : std::string_view(" \t\n\r")) t[c] = kEndsName | kSpace;
+  for (unsigned char c : std::string_view("/>=")) t[c] = kEndsName;
+  for (unsigned char c : std::string_view("<&\"';!?")) t[c] = kBadInName;
+  return t;
+}();
+
+std::uint8_t byte_class(char c) {
+  return kClasses[static_cast<unsigned char>(c)];
 }
 
-// Characters that end a name inside a tag.
-bool ends_name(char c) {
-  return is_xml_space(c) || c == '/' || c == '>' || c == '=';
-}
+// Byte classes for text: what is not XML white space, and what needs decoding.
+enum : std::uint8_t { kNotBlank = 1, kNeedsDecoding = 2 };
 
-bool valid_name(std::string_view n) {
-  if (n.empty()) return false;
-  const char first = n.front();
-  if ((first >= '0' && first <= '9') || first == '-' || first == '.') return false;
-  for (char c : n) {
-    if (c == '<' || c == '&' || c == '"' || c == '\'' || c == ';' || c == '!' || c == '?')
-      return false;
+constexpr std::array<std::uint8_t, 256> kTextClasses = [] {
+  std::array<std::uint8_t, 256> t{};
+  t.fill(kNotBlank);
+  for (unsigned char c : std::string_view(" \t\n")) t[c] = 0;
+  t['\r'] = kNeedsDecoding;
+  t['&'] = kNotBlank | kNeedsDecoding;
+  return t;
+}();
+
+// Moves i to the end of the name that starts there; `bad` turns true when the
+// name holds a character no name may hold.
+std::size_t scan_name(std::string_view doc, std::size_t i, std::size_t n, bool& bad) {
+  std::uint8_t seen = 0;
+  while (i < n) {
+    const std::uint8_t c = byte_class(doc[i]);
+    if (c & kEndsName) break;
+    seen |= c;
+    ++i;
   }
-  return true;
+  bad = (seen & kBadInName) != 0;
+  return i;
+}
+
+// A name as scanned: not empty, not starting with a digit, "-" or ".".
+bool valid_name(std::string_view n, bool bad) {
+  if (n.empty() || bad) return false;
+  const char first = n.front();
+  return !((first >= '0' && first <= '9') || first == '-' || first == '.');
 }
 
 bool is_name_byte(unsigned char c, bool first) {
@@ -37,11 +75,14 @@ bool is_name_byte(unsigned char c, bool first) {
   return (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-// UTF-8 validation with a fast path over runs of ASCII.
-bool utf8_ok(std::string_view s) {
+// The length of the longest prefix of s that is well-formed UTF-8, with a fast
+// path over runs of ASCII. When `final` is false a sequence cut off by the end
+// of s is not an error: the prefix stops before it and `bad` stays false.
+std::size_t utf8_prefix(std::string_view s, bool final, bool& bad) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
   std::size_t i = 0;
+  bad = false;
   while (i < n) {
     while (i + 8 <= n) {
       std::uint64_t w;
@@ -55,9 +96,18 @@ bool utf8_ok(std::string_view s) {
       continue;
     }
     const std::size_t start = i;
-    if (next_code_point(s, i) == 0xFFFD && i - start != 3) return false;
+    if (next_code_point(s, i) == 0xFFFD && i - start != 3) {
+      // Cut off by the end rather than malformed: the lead byte announces more
+      // bytes than are left, and those left are continuation bytes.
+      const unsigned char lead = p[start];
+      const std::size_t want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+      bool cut = !final && want > 0 && start + want > n;
+      for (std::size_t k = start + 1; cut && k < n; ++k) cut = (p[k] & 0xC0) == 0x80;
+      if (!cut) bad = true;
+      return start;
+    }
   }
-  return true;
+  return n;
 }
 
 // What a reference at raw[0] == '&' decodes to.
@@ -151,9 +201,41 @@ std::size_t decode(std::string_view raw, std::string& out, bool text, bool& reso
 
 }  // namespace
 
+std::string_view xml_error_name(XmlErrorCode code) {
+  switch (code) {
+    case XmlErrorCode::NotUtf8:
+      return "NotUtf8";
+    case XmlErrorCode::BadReference:
+      return "BadReference";
+    case XmlErrorCode::BadName:
+      return "BadName";
+    case XmlErrorCode::BadTag:
+      return "BadTag";
+    case XmlErrorCode::BadAttribute:
+      return "BadAttribute";
+    case XmlErrorCode::MismatchedEndTag:
+      return "MismatchedEndTag";
+    case XmlErrorCode::UnexpectedEndTag:
+      return "UnexpectedEndTag";
+    case XmlErrorCode::UnexpectedEof:
+      return "UnexpectedEof";
+    case XmlErrorCode::TooDeep:
+      return "TooDeep";
+    case XmlErrorCode::TooManyAttributes:
+      return "TooManyAttributes";
+    case XmlErrorCode::TooLarge:
+      return "TooLarge";
+    case XmlErrorCode::InputFailed:
+      return "InputFailed";
+  }
+  return "Unknown";
+}
+
 XmlReader::XmlReader(std::string_view document) : doc_(document) {
   if (doc_.starts_with(kBom)) doc_.remove_prefix(kBom.size());
 }
+
+XmlReader::XmlReader(ByteInput& input) : input_(&input), input_done_(false) {}
 
 std::optional<std::string_view> XmlReader::attribute(std::string_view local) const {
   for (const auto& a : attributes_) {
@@ -165,43 +247,181 @@ std::optional<std::string_view> XmlReader::attribute(std::string_view local) con
   return std::nullopt;
 }
 
-std::expected<XmlEvent, XmlError> XmlReader::fail(XmlErrorCode code, std::size_t at) {
-  error_ = XmlError{code, at};
-  return std::unexpected(*error_);
+std::optional<std::string_view> XmlReader::namespace_of(std::string_view prefix) const {
+  for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
+    if (it->prefix == prefix) return std::string_view(it->uri);
+  }
+  if (prefix == "xml") return kXmlNamespace;
+  if (prefix.empty()) return std::string_view{};
+  return std::nullopt;
 }
 
-std::expected<XmlEvent, XmlError> XmlReader::next() {
-  if (error_) return std::unexpected(*error_);
-  if (!checked_) {
-    checked_ = true;
-    if (!utf8_ok(doc_)) return fail(XmlErrorCode::NotUtf8, 0);
-  }
-  attributes_.clear();
-  text_ = {};
-  if (pending_end_) {
-    pending_end_ = false;
-    open_.pop_back();
-    return XmlEvent::EndElement;  // name_, local_ and empty_element_ stay those of the start
-  }
-  empty_element_ = false;
-  name_ = local_ = {};
-  while (pos_ < doc_.size()) {
-    if (doc_[pos_] != '<') return read_text();
-    auto ev = read_markup();
-    if (!ev) return ev;
-    if (*ev != XmlEvent::End) return ev;  // End here means "markup skipped, go on"
+std::string_view XmlReader::element_namespace() const {
+  return namespace_of(xml_prefix(name_)).value_or(std::string_view{});
+}
+
+XmlEvent XmlReader::fail(XmlErrorCode code, std::size_t at) {
+  // A streamed token cut off by the end of what is buffered is not an error
+  // yet: more bytes may complete it.
+  if (code == XmlErrorCode::UnexpectedEof && !input_done_) {
+    need_more_ = true;
+  } else {
+    error_ = XmlError{code, base_ + at};
   }
   return XmlEvent::End;
 }
 
-std::expected<XmlEvent, XmlError> XmlReader::read_text() {
+void XmlReader::push_open(std::string_view name) {
+  open_starts_.push_back(open_names_.size());
+  open_names_.append(name);
+}
+
+std::string_view XmlReader::innermost_open() const {
+  return std::string_view(open_names_).substr(open_starts_.back());
+}
+
+void XmlReader::pop_open() {
+  open_names_.resize(open_starts_.back());
+  open_starts_.pop_back();
+}
+
+// Checks the document's UTF-8 (all of it in memory, the start of a stream) and
+// skips a byte-order mark. False after an error.
+bool XmlReader::check_start() {
+  if (input_) {
+    // refill() leaves the UTF-8 unchecked until started_, so that an offset
+    // never counts the mark.
+    while (!input_done_ && buffer_.size() < kBom.size()) {
+      if (!refill()) return false;
+    }
+    started_ = true;
+    if (std::string_view(buffer_).starts_with(kBom)) buffer_.erase(0, kBom.size());
+    doc_ = buffer_;
+    bool bad = false;
+    validated_ = utf8_prefix(doc_, input_done_, bad);
+    if (bad) {
+      fail(XmlErrorCode::NotUtf8, validated_);
+      return false;
+    }
+    return true;
+  }
+  started_ = true;
+  bool bad = false;
+  const std::size_t good = utf8_prefix(doc_, true, bad);
+  if (bad) {
+    fail(XmlErrorCode::NotUtf8, good);
+    return false;
+  }
+  validated_ = doc_.size();
+  return true;
+}
+
+// Keeps the bytes from pos_ on, reads the next piece of the stream after them
+// and checks its UTF-8. False after an error.
+bool XmlReader::refill() {
+  if (doc_.size() - pos_ >= kXmlMaxToken) {
+    fail(XmlErrorCode::TooLarge, pos_);
+    return false;
+  }
+  buffer_.erase(0, pos_);
+  base_ += pos_;
+  validated_ -= std::min(validated_, pos_);
+  pos_ = 0;
+  const std::size_t have = buffer_.size();
+  // Pieces grow with what one token holds, so a long token is parsed again only
+  // a few times; never past the cap.
+  const std::size_t piece = std::min(kStreamChunk, kFirstChunk << std::min(refills_++, 4));
+  const std::size_t want = std::min(std::max(piece, have), kXmlMaxToken - have);
+  std::optional<std::size_t> got;
+  buffer_.resize_and_overwrite(have + want, [&](char* p, std::size_t n) {
+    got = input_->read(p + have, n - have);
+    return have + (got ? std::min(*got, n - have) : 0);
+  });
+  doc_ = buffer_;
+  if (!got) {
+    fail(XmlErrorCode::InputFailed, have);
+    return false;
+  }
+  if (*got == 0) input_done_ = true;
+  if (!started_) return true;
+  bool bad = false;
+  validated_ += utf8_prefix(doc_.substr(validated_), input_done_, bad);
+  if (bad) {
+    fail(XmlErrorCode::NotUtf8, validated_);
+    return false;
+  }
+  return true;
+}
+
+std::expected<XmlEvent, XmlError> XmlReader::next() {
+  if (error_) return std::unexpected(*error_);
+  if (!started_ && !check_start()) return std::unexpected(*error_);
+  attributes_.clear();
+  text_ = {};
+  if (pending_end_) {
+    pending_end_ = false;
+    pop_open();
+    return XmlEvent::EndElement;  // name_, local_ and empty_element_ stay those of the start
+  }
+  // Declarations of elements closed by now go out of scope.
+  while (!bindings_.empty() && bindings_.back().depth > open_starts_.size()) bindings_.pop_back();
+  empty_element_ = false;
+  name_ = {};
+  local_ = {};
+  for (;;) {
+    // In a stream, only bytes whose UTF-8 has been checked are parsed.
+    if (pos_ >= validated_) {
+      if (input_done_) return XmlEvent::End;
+      if (!refill()) return std::unexpected(*error_);
+      continue;
+    }
+    token_start_ = pos_;
+    const XmlEvent ev = doc_[pos_] == '<' ? read_markup() : read_text();
+    if (ev != XmlEvent::End) return ev;
+    if (need_more_) {
+      need_more_ = false;
+      pos_ = token_start_;
+      attributes_.clear();
+      if (!refill()) return std::unexpected(*error_);
+    } else if (error_) {
+      return std::unexpected(*error_);
+    }
+    // Otherwise markup was skipped, or blank text dropped.
+  }
+}
+
+XmlEvent XmlReader::read_text() {
   const std::size_t start = pos_;
-  const void* lt = std::memchr(doc_.data() + start, '<', doc_.size() - start);
-  const std::size_t end =
-      lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - doc_.data()) : doc_.size();
+  // One pass to the next "<": is the text blank, and does it need decoding?
+  // Texts between tags are short, so a plain loop beats a call to memchr.
+  const char* p = doc_.data() + start;
+  const char* const stop = doc_.data() + validated_;
+  std::uint8_t seen = 0;
+  while (p < stop && *p != '<') {
+    // Runs of spaces (the indentation of pretty-printed parts) eight at a time.
+    std::uint64_t w;
+    while (stop - p >= 8 && (std::memcpy(&w, p, 8), w == 0x2020202020202020ull)) p += 8;
+    if (p == stop || *p == '<') break;
+    seen |= kTextClasses[static_cast<unsigned char>(*p++)];
+  }
+  if (p == stop && !input_done_) {
+    // A long blank run that would be dropped anyway need not be held: it goes
+    // now, and should the text turn out not to be blank after all, it can no
+    // longer be given whole, which is an error.
+    if (skip_blank_ && !(seen & kNotBlank) && validated_ - start >= kStreamChunk) {
+      pos_ = validated_;
+      dropped_blank_ = true;
+      return XmlEvent::End;
+    }
+    return fail(XmlErrorCode::UnexpectedEof, start);
+  }
+  const bool dropped = std::exchange(dropped_blank_, false);
+  if (dropped && (seen & kNotBlank)) return fail(XmlErrorCode::TooLarge, start);
+  const std::size_t end = static_cast<std::size_t>(p - doc_.data());
   const std::string_view raw = doc_.substr(start, end - start);
   pos_ = end;
-  if (raw.find_first_of("&\r") == std::string_view::npos) {
+  if (skip_blank_ && !(seen & kNotBlank)) return XmlEvent::End;
+  if (!(seen & kNeedsDecoding)) {
     text_ = raw;
     return XmlEvent::Text;
   }
@@ -214,7 +434,7 @@ std::expected<XmlEvent, XmlError> XmlReader::read_text() {
 }
 
 bool XmlReader::skip_past(std::string_view terminator) {
-  const std::size_t at = doc_.find(terminator, pos_);
+  const std::size_t at = doc_.substr(0, validated_).find(terminator, pos_);
   if (at == std::string_view::npos) return false;
   pos_ = at + terminator.size();
   return true;
@@ -225,7 +445,7 @@ bool XmlReader::skip_doctype() {
   // in brackets and quoted literals; nothing in it is interpreted.
   bool in_subset = false;
   char quote = 0;
-  while (pos_ < doc_.size()) {
+  while (pos_ < validated_) {
     const char c = doc_[pos_++];
     if (quote) {
       if (c == quote) quote = 0;
@@ -242,9 +462,9 @@ bool XmlReader::skip_doctype() {
   return false;
 }
 
-std::expected<XmlEvent, XmlError> XmlReader::read_markup() {
+XmlEvent XmlReader::read_markup() {
   const std::size_t start = pos_;
-  const std::string_view rest = doc_.substr(pos_);
+  const std::string_view rest = doc_.substr(pos_, validated_ - pos_);
   if (rest.size() < 2) return fail(XmlErrorCode::UnexpectedEof, start);
   const char c = rest[1];
   if (c == '/') return read_end_tag();
@@ -261,7 +481,7 @@ std::expected<XmlEvent, XmlError> XmlReader::read_markup() {
     }
     if (rest.starts_with("<![CDATA[")) {
       pos_ += 9;
-      const std::size_t close = doc_.find("]]>", pos_);
+      const std::size_t close = doc_.substr(0, validated_).find("]]>", pos_);
       if (close == std::string_view::npos) return fail(XmlErrorCode::UnexpectedEof, start);
       text_ = doc_.substr(pos_, close - pos_);
       pos_ = close + 3;
@@ -277,34 +497,70 @@ std::expected<XmlEvent, XmlError> XmlReader::read_markup() {
   return read_start_tag();
 }
 
-std::expected<XmlEvent, XmlError> XmlReader::read_end_tag() {
+XmlEvent XmlReader::read_end_tag() {
   const std::size_t start = pos_;
+  const std::size_t n = validated_;
   std::size_t i = pos_ + 2;
-  while (i < doc_.size() && !ends_name(doc_[i])) ++i;
-  const std::string_view name = doc_.substr(pos_ + 2, i - pos_ - 2);
-  while (i < doc_.size() && is_xml_space(doc_[i])) ++i;
-  if (i >= doc_.size()) return fail(XmlErrorCode::UnexpectedEof, start);
+  // Mostly the end tag names the innermost open element, a valid name: check
+  // that first and scan byte by byte only when it does not.
+  std::string_view name;
+  bool matched = false;
+  if (!open_starts_.empty()) {
+    const std::string_view open = innermost_open();
+    if (n - i > open.size() && doc_.compare(i, open.size(), open) == 0 &&
+        (byte_class(doc_[i + open.size()]) & kEndsName)) {
+      name = doc_.substr(i, open.size());
+      i += open.size();
+      matched = true;
+    }
+  }
+  bool bad = false;
+  if (!matched) {
+    i = scan_name(doc_, i, n, bad);
+    name = doc_.substr(pos_ + 2, i - pos_ - 2);
+  }
+  while (i < n && is_xml_space(doc_[i])) ++i;
+  if (i >= n) return fail(XmlErrorCode::UnexpectedEof, start);
   if (doc_[i] != '>') return fail(XmlErrorCode::BadTag, i);
-  if (!valid_name(name)) return fail(XmlErrorCode::BadName, start);
-  if (open_.empty()) return fail(XmlErrorCode::UnexpectedEndTag, start);
-  if (open_.back() != name) return fail(XmlErrorCode::MismatchedEndTag, start);
-  open_.pop_back();
+  if (!matched) {
+    if (!valid_name(name, bad)) return fail(XmlErrorCode::BadName, start);
+    if (open_starts_.empty()) return fail(XmlErrorCode::UnexpectedEndTag, start);
+    return fail(XmlErrorCode::MismatchedEndTag, start);
+  }
+  pop_open();
   pos_ = i + 1;
   name_ = name;
   local_ = xml_local_name(name);
   return XmlEvent::EndElement;
 }
 
-std::expected<XmlEvent, XmlError> XmlReader::read_start_tag() {
+// Records the namespace declarations among the attributes of the element just
+// opened. False when too many are in scope.
+bool XmlReader::bind_namespaces() {
+  for (const auto& a : attributes_) {
+    if (!a.name.starts_with("xmlns")) continue;
+    std::string_view prefix;
+    if (a.name.size() > 5) {
+      if (a.name[5] != ':') continue;
+      prefix = a.name.substr(6);
+    }
+    if (bindings_.size() >= kXmlMaxAttributes) return false;
+    bindings_.push_back(Binding{std::string(prefix), std::string(a.value), open_starts_.size()});
+  }
+  return true;
+}
+
+XmlEvent XmlReader::read_start_tag() {
   const std::size_t start = pos_;
-  const std::size_t n = doc_.size();
-  std::size_t i = pos_ + 1;
-  while (i < n && !ends_name(doc_[i])) ++i;
+  const std::size_t n = validated_;
+  bool bad = false;
+  std::size_t i = scan_name(doc_, pos_ + 1, n, bad);
   const std::string_view name = doc_.substr(pos_ + 1, i - pos_ - 1);
   if (i >= n) return fail(XmlErrorCode::UnexpectedEof, start);
-  if (!valid_name(name)) return fail(XmlErrorCode::BadName, start);
+  if (!valid_name(name, bad)) return fail(XmlErrorCode::BadName, start);
 
   bool needs_decoding = false;
+  bool declares_namespace = false;
   bool empty = false;
   for (;;) {
     const std::size_t before_space = i;
@@ -325,9 +581,12 @@ std::expected<XmlEvent, XmlError> XmlReader::read_start_tag() {
     // An attribute: it must be separated from what precedes it by white space.
     if (i == before_space) return fail(XmlErrorCode::BadTag, i);
     const std::size_t attr_start = i;
-    while (i < n && !ends_name(doc_[i])) ++i;
+    if (attributes_.size() >= kXmlMaxAttributes) {
+      return fail(XmlErrorCode::TooManyAttributes, attr_start);
+    }
+    i = scan_name(doc_, i, n, bad);
     const std::string_view attr_name = doc_.substr(attr_start, i - attr_start);
-    if (!valid_name(attr_name)) return fail(XmlErrorCode::BadName, attr_start);
+    if (!valid_name(attr_name, bad)) return fail(XmlErrorCode::BadName, attr_start);
     while (i < n && is_xml_space(doc_[i])) ++i;
     if (i >= n) return fail(XmlErrorCode::UnexpectedEof, start);
     if (doc_[i] != '=') return fail(XmlErrorCode::BadAttribute, i);
@@ -336,22 +595,25 @@ std::expected<XmlEvent, XmlError> XmlReader::read_start_tag() {
     if (i >= n) return fail(XmlErrorCode::UnexpectedEof, start);
     const char quote = doc_[i];
     if (quote != '"' && quote != '\'') return fail(XmlErrorCode::BadAttribute, i);
-    const std::size_t close = doc_.find(quote, i + 1);
-    if (close == std::string_view::npos) return fail(XmlErrorCode::UnexpectedEof, start);
-    const std::string_view raw = doc_.substr(i + 1, close - i - 1);
-    const std::size_t special = raw.find_first_of("<&");
-    if (special != std::string_view::npos) {
-      if (raw[special] == '<' || raw.find('<', special) != std::string_view::npos) {
-        return fail(XmlErrorCode::BadAttribute, i + 1 + raw.find('<'));
-      }
-      needs_decoding = true;
+    // To the closing quote, noting "<" (an error) and "&" (to decode).
+    std::size_t close = i + 1;
+    std::size_t lt = std::string_view::npos;
+    while (close < n && doc_[close] != quote) {
+      if (doc_[close] == '<' && lt == std::string_view::npos) lt = close;
+      if (doc_[close] == '&') needs_decoding = true;
+      ++close;
     }
+    if (close >= n) return fail(XmlErrorCode::UnexpectedEof, start);
+    if (lt != std::string_view::npos) return fail(XmlErrorCode::BadAttribute, lt);
+    const std::string_view raw = doc_.substr(i + 1, close - i - 1);
     attributes_.push_back(XmlAttribute{attr_name, xml_local_name(attr_name), raw, true});
+    declares_namespace |= attr_name.starts_with("xmlns");
     i = close + 1;
     // After a value there must be white space, ">" or "/>".
     if (i < n && !is_xml_space(doc_[i]) && doc_[i] != '>' && doc_[i] != '/')
       return fail(XmlErrorCode::BadTag, i);
   }
+  if (open_starts_.size() >= kXmlMaxDepth) return fail(XmlErrorCode::TooDeep, start);
 
   if (needs_decoding) {
     // Decode every value that has a reference into one buffer, then point the
@@ -385,8 +647,11 @@ std::expected<XmlEvent, XmlError> XmlReader::read_start_tag() {
   name_ = name;
   local_ = xml_local_name(name);
   empty_element_ = empty;
-  open_.push_back(name);
+  push_open(name);
   pending_end_ = empty;
+  if (declares_namespace && !bind_namespaces()) {
+    return fail(XmlErrorCode::TooManyAttributes, start);
+  }
   return XmlEvent::StartElement;
 }
 

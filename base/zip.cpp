@@ -2,9 +2,12 @@
 
 #include <libdeflate.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 
+#include "base/little_endian.h"
 #include "base/utf8.h"
 
 namespace kestrova {
@@ -27,9 +30,15 @@ constexpr std::size_t kMinArchive = 22;
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
 std::uint64_t le(std::span<const std::uint8_t> b, std::size_t at, int width) {
-  std::uint64_t v = 0;
-  for (int k = width - 1; k >= 0; --k) v = (v << 8) | b[at + static_cast<std::size_t>(k)];
-  return v;
+  return load_le(b, at, width);
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
 }
 
 bool has_signature(std::span<const std::uint8_t> b, std::uint64_t at, std::uint8_t third,
@@ -112,10 +121,22 @@ std::string zip_name_text(std::string_view stored) {
   return out;
 }
 
+// Where an entry's data lies and what the directory says of it; nothing when
+// the entry cannot be read at all.
+struct ZipArchive::EntryData {
+  std::span<const std::uint8_t> packed;
+  bool deflated = false;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+};
+
 struct ZipArchive::State {
   zip_t* archive = nullptr;
   std::span<const std::uint8_t> bytes;
   std::vector<std::uint64_t> local_offsets;  // per entry
+  // What entry_data found for each entry, so that an entry read again (a part
+  // shared by many sheets) is checked once.
+  std::vector<std::optional<std::optional<EntryData>>> checked;
   libdeflate_decompressor* inflater = nullptr;
 
   ~State() {
@@ -162,10 +183,19 @@ std::optional<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) 
     result.names_.push_back(zip_name_text(raw));
   }
   result.first_.reserve(result.names_.size());
+  result.folded_.reserve(result.names_.size());
   for (std::size_t i = 0; i < result.names_.size(); ++i) {
     result.first_.emplace(std::string_view(result.names_[i]), i);  // keeps the first
+    result.folded_.emplace(ascii_lower(result.names_[i]), i);
   }
   return result;
+}
+
+std::optional<std::size_t> ZipArchive::find_ignoring_case(std::string_view name) const {
+  if (const auto exact = find(name)) return exact;
+  const auto it = folded_.find(ascii_lower(name));
+  if (it == folded_.end()) return std::nullopt;
+  return it->second;
 }
 
 std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
@@ -181,9 +211,24 @@ std::optional<std::vector<std::uint8_t>> ZipArchive::read(std::string_view name,
   return read_index(*index, cap);
 }
 
-std::optional<std::vector<std::uint8_t>> ZipArchive::read_index(std::size_t index,
-                                                                std::uint64_t cap) const {
+struct ZipEntryReader::Inflater {
+  z_stream stream{};
+  bool ok = false;
+  Inflater() { ok = inflateInit2(&stream, -MAX_WBITS) == Z_OK; }  // a raw deflate stream
+  ~Inflater() {
+    if (ok) inflateEnd(&stream);
+  }
+};
+
+std::optional<ZipArchive::EntryData> ZipArchive::entry_data(std::size_t index) const {
   if (index >= names_.size()) return std::nullopt;
+  if (state_->checked.size() != names_.size()) state_->checked.resize(names_.size());
+  auto& known = state_->checked[index];
+  if (!known) known = check_entry(index);
+  return *known;
+}
+
+std::optional<ZipArchive::EntryData> ZipArchive::check_entry(std::size_t index) const {
   zip_t* za = state_->archive;
   const auto idx = static_cast<zip_uint64_t>(index);
   zip_stat_t st;
@@ -194,57 +239,149 @@ std::optional<std::vector<std::uint8_t>> ZipArchive::read_index(std::size_t inde
   if ((st.valid & kNeeded) != kNeeded) return std::nullopt;
   if (st.encryption_method != ZIP_EM_NONE) return std::nullopt;
   if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) return std::nullopt;
-  if (!has_signature(state_->bytes, state_->local_offsets[index], 3, 4)) return std::nullopt;
-  if (st.comp_size > state_->bytes.size()) return std::nullopt;
+  const std::span<const std::uint8_t> b = state_->bytes;
+  const std::uint64_t local = state_->local_offsets[index];
+  if (!has_signature(b, local, 3, 4) || b.size() - local < 30) return std::nullopt;
+  if (st.comp_size > b.size()) return std::nullopt;
   if (st.comp_method == ZIP_CM_STORE && st.comp_size != st.size) return std::nullopt;
   if (st.comp_method == ZIP_CM_DEFLATE && st.size / kMaxDeflateRatio > st.comp_size + 1)
     return std::nullopt;
+  // libzip checks the local header against the directory when it opens the
+  // entry; the data itself is then taken straight from the archive's bytes.
+  ZipFile file(zip_fopen_index(za, idx, ZIP_FL_COMPRESSED));
+  if (!file) return std::nullopt;
+  const auto at = static_cast<std::size_t>(local);
+  const std::uint64_t data = local + 30 + le(b, at + 26, 2) + le(b, at + 28, 2);
+  if (data > b.size() || b.size() - data < st.comp_size) return std::nullopt;
+  EntryData out;
+  out.packed = b.subspan(static_cast<std::size_t>(data), static_cast<std::size_t>(st.comp_size));
+  out.deflated = st.comp_method == ZIP_CM_DEFLATE;
+  out.size = st.size;
+  out.crc = st.crc;
+  return out;
+}
 
-  if (st.size > cap) {
+std::uint64_t ZipArchive::entry_size(std::size_t index) const {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (index >= names_.size() ||
+      zip_stat_index(state_->archive, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+      !(st.valid & ZIP_STAT_SIZE))
+    return 0;
+  return st.size;
+}
+
+std::optional<std::vector<std::uint8_t>> ZipArchive::read_index(std::size_t index,
+                                                                std::uint64_t cap) const {
+  const auto entry = entry_data(index);
+  if (!entry) return std::nullopt;
+  if (entry->size > cap) {
     // Only the first `cap` bytes are wanted: stream them, growing the buffer as
     // data actually arrives, and stop there (the CRC-32 is never reached).
-    ZipFile file(zip_fopen_index(za, idx, 0));
-    if (!file) return std::nullopt;
+    auto stream = open_entry(index, cap);
+    if (!stream) return std::nullopt;
     std::vector<std::uint8_t> out;
     while (out.size() < cap) {
       const std::size_t want =
           static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, cap - out.size()));
       const std::size_t have = out.size();
       out.resize(have + want);
-      const zip_int64_t got = zip_fread(file.get(), out.data() + have, want);
-      if (got < 0) return std::nullopt;
-      out.resize(have + static_cast<std::size_t>(got));
-      if (got == 0) break;
+      const auto got = stream->read(reinterpret_cast<char*>(out.data() + have), want);
+      if (!got) return std::nullopt;
+      out.resize(have + *got);
+      if (*got == 0) break;
     }
     return out;
   }
 
-  // The whole entry: take its compressed bytes and inflate them in one call.
-  // libzip has checked the local header by the time the file opens.
-  ZipFile file(zip_fopen_index(za, idx, ZIP_FL_COMPRESSED));
-  if (!file) return std::nullopt;
-  std::vector<std::uint8_t> packed(static_cast<std::size_t>(st.comp_size));
-  std::size_t filled = 0;
-  while (filled < packed.size()) {
-    const zip_int64_t got = zip_fread(file.get(), packed.data() + filled, packed.size() - filled);
-    if (got <= 0) return std::nullopt;
-    filled += static_cast<std::size_t>(got);
-  }
-
+  // The whole entry: inflate its compressed bytes in one call.
   std::vector<std::uint8_t> out;
-  if (st.comp_method == ZIP_CM_STORE) {
-    out = std::move(packed);
-  } else if (st.size > 0 || !packed.empty()) {
-    out.resize(static_cast<std::size_t>(st.size));
+  if (!entry->deflated) {
+    out.assign(entry->packed.begin(), entry->packed.end());
+  } else if (entry->size > 0 || !entry->packed.empty()) {
+    out.resize(static_cast<std::size_t>(entry->size));
     if (!state_->inflater) state_->inflater = libdeflate_alloc_decompressor();
     if (!state_->inflater) return std::nullopt;
     std::size_t produced = 0;
-    const auto rc = libdeflate_deflate_decompress(state_->inflater, packed.data(), packed.size(),
-                                                  out.data(), out.size(), &produced);
+    const auto rc =
+        libdeflate_deflate_decompress(state_->inflater, entry->packed.data(), entry->packed.size(),
+                                      out.data(), out.size(), &produced);
     if (rc != LIBDEFLATE_SUCCESS || produced != out.size()) return std::nullopt;
   }
-  if (libdeflate_crc32(0, out.data(), out.size()) != st.crc) return std::nullopt;
+  if (libdeflate_crc32(0, out.data(), out.size()) != entry->crc) return std::nullopt;
   return out;
+}
+
+std::optional<ZipEntryReader> ZipArchive::open_entry(std::size_t index, std::uint64_t cap) const {
+  const auto entry = entry_data(index);
+  if (!entry) return std::nullopt;
+  ZipEntryReader reader;
+  reader.packed_ = entry->packed;
+  reader.deflated_ = entry->deflated;
+  reader.size_ = entry->size;
+  reader.crc_ = entry->crc;
+  reader.cap_ = cap;
+  if (reader.deflated_) {
+    reader.inflater_ = std::make_unique<ZipEntryReader::Inflater>();
+    if (!reader.inflater_->ok) return std::nullopt;
+  }
+  return reader;
+}
+
+ZipEntryReader::ZipEntryReader(ZipEntryReader&&) noexcept = default;
+ZipEntryReader& ZipEntryReader::operator=(ZipEntryReader&&) noexcept = default;
+ZipEntryReader::~ZipEntryReader() = default;
+
+std::optional<std::size_t> ZipEntryReader::read(char* out, std::size_t size) {
+  if (failed_) return std::nullopt;
+  if (done_) return 0;
+  const std::size_t want =
+      static_cast<std::size_t>(std::min<std::uint64_t>({size, cap_ - produced_, UINT_MAX}));
+  if (want == 0) {
+    // The cap is reached (or nothing was asked): a capped stream ends here.
+    if (produced_ >= cap_) done_ = true;
+    return 0;
+  }
+  std::size_t got = 0;
+  bool at_end = false;
+  if (!deflated_) {
+    got = static_cast<std::size_t>(std::min<std::uint64_t>(want, packed_.size() - packed_pos_));
+    std::copy_n(packed_.data() + packed_pos_, got, out);
+    packed_pos_ += got;
+    at_end = packed_pos_ == packed_.size();
+  } else {
+    z_stream& z = inflater_->stream;
+    z.next_in = const_cast<Bytef*>(packed_.data() + packed_pos_);
+    z.avail_in = static_cast<uInt>(std::min<std::size_t>(packed_.size() - packed_pos_, UINT_MAX));
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = static_cast<uInt>(want);
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    packed_pos_ = static_cast<std::size_t>(z.next_in - packed_.data());
+    got = want - z.avail_out;
+    if (rc == Z_STREAM_END) {
+      at_end = true;
+    } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && got > 0)) {
+      failed_ = true;  // damaged data, or the compressed bytes ran out
+      return std::nullopt;
+    }
+  }
+  produced_ += got;
+  running_crc_ = libdeflate_crc32(running_crc_, out, got);
+  if (produced_ > size_ && produced_ <= cap_) {
+    failed_ = true;  // more bytes than the directory says
+    return std::nullopt;
+  }
+  if (at_end) {
+    if (produced_ != size_ || running_crc_ != crc_) {
+      failed_ = true;
+      return std::nullopt;
+    }
+    done_ = true;
+  } else if (got == 0 && !deflated_) {
+    failed_ = true;
+    return std::nullopt;
+  }
+  return got;
 }
 
 }  // namespace kestrova

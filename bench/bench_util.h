@@ -14,4 +14,10 @@ inline double peak_rss_mib() {
   return 0;
 }
 
+// Resets the process's peak resident size to what it holds now, so that the
+// peak reported next covers what follows (building inputs comes before).
+inline void reset_peak_rss() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 }  // namespace kestrova::bench

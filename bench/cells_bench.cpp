@@ -63,9 +63,9 @@ void BM_ParseCellMix(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(cells.size()));
-  state.counters["parse_cell_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(cells.size()),
-                         benchmark::Counter::kIsRate);
+  state.counters["parse_cell_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(cells.size()),
+      benchmark::Counter::kIsRate);
   state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
 }
 BENCHMARK(BM_ParseCellMix)->MinTime(1.0);

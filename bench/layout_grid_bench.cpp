@@ -6,7 +6,7 @@
 #include "bench_util.h"
 #include "grid.h"
 #include "layout_grid.h"
-#include "read.h"
+#include "read_delimited.h"
 #include "schedule_gen.h"
 
 namespace kestrova {

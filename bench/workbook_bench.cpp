@@ -4,9 +4,9 @@
 #include <random>
 #include <string>
 
-#include "../spreadsheet/tests/zip_writer.h"
 #include "bench_util.h"
 #include "read_workbook.h"
+#include "zip_writer.h"
 
 namespace kestrova {
 namespace {
@@ -14,16 +14,15 @@ namespace {
 constexpr int kRows = 100'000;
 constexpr int kCols = 12;  // 1,200,000 cells
 
-// Resets the process's peak resident size, so that the peak reported covers
-// the reading and not the generating of the workbook.
-void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-std::string column_name(int c) { return std::string(1, static_cast<char>('A' + c)); }
+std::string column_name(int c) {
+  return std::string(1, static_cast<char>('A' + c));
+}
 
 // Reads the workbook over and over; size_counter names the counter that
 // reports the file's size.
-void read_workbook_bench(benchmark::State& state, const std::vector<std::uint8_t>& bytes, const char* size_counter) {
-  reset_peak_rss();
+void read_workbook_bench(benchmark::State& state, const std::vector<std::uint8_t>& bytes,
+                         const char* size_counter) {
+  bench::reset_peak_rss();
   std::size_t cells = 0;
   for (auto _ : state) {
     auto book = read_workbook(bytes);
@@ -46,9 +45,12 @@ void read_workbook_bench(benchmark::State& state, const std::vector<std::uint8_t
 // spreadsheet programs write them (references on every cell, deflated parts).
 const std::vector<std::uint8_t>& generated_xlsx() {
   static const std::vector<std::uint8_t> bytes = [] {
-    const char* people[] = {"Ray Alvarez", "Tom O'Neil", "Inés Peña", "J. R. Smith", "Maria Lopez", "Dan Lee"};
-    const char* jobs[] = {"Oak Ridge Apts", "1200 Main St, Unit 4", "Shop", "PTO", "J-2041 Kitchen", "Elm Court"};
-    std::string shared = R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+    const char* people[] = {"Ray Alvarez", "Tom O'Neil",  "Inés Peña",
+                            "J. R. Smith", "Maria Lopez", "Dan Lee"};
+    const char* jobs[] = {"Oak Ridge Apts", "1200 Main St, Unit 4", "Shop", "PTO", "J-2041 Kitchen",
+                          "Elm Court"};
+    std::string shared =
+        R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
     for (const char* s : people) shared += std::string("<si><t>") + s + "</t></si>";
     for (const char* s : jobs) shared += std::string("<si><t>") + s + "</t></si>";
     shared += "</sst>";
@@ -83,15 +85,19 @@ const std::vector<std::uint8_t>& generated_xlsx() {
   return bytes;
 }
 
-void BM_ReadXlsxWorkbook(benchmark::State& state) { read_workbook_bench(state, generated_xlsx(), "xlsx_MiB"); }
+void BM_ReadXlsxWorkbook(benchmark::State& state) {
+  read_workbook_bench(state, generated_xlsx(), "xlsx_MiB");
+}
 BENCHMARK(BM_ReadXlsxWorkbook)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same schedule as an ods package: typed cells with their display text,
 // and each row padded out to the sheet's edge with a repeated empty cell.
 const std::vector<std::uint8_t>& generated_ods() {
   static const std::vector<std::uint8_t> bytes = [] {
-    const char* people[] = {"Ray Alvarez", "Tom O'Neil", "Inés Peña", "J. R. Smith", "Maria Lopez", "Dan Lee"};
-    const char* jobs[] = {"Oak Ridge Apts", "1200 Main St, Unit 4", "Shop", "PTO", "J-2041 Kitchen", "Elm Court"};
+    const char* people[] = {"Ray Alvarez", "Tom O'Neil",  "Inés Peña",
+                            "J. R. Smith", "Maria Lopez", "Dan Lee"};
+    const char* jobs[] = {"Oak Ridge Apts", "1200 Main St, Unit 4", "Shop", "PTO", "J-2041 Kitchen",
+                          "Elm Court"};
     std::mt19937 rng(42);
     std::string body = R"(<table:table table:name="Schedule">)";
     body.reserve(150'000'000);
@@ -103,29 +109,34 @@ const std::vector<std::uint8_t>& generated_ods() {
     for (int r = 0; r < kRows; ++r) {
       body += "<table:table-row>";
       const int day = 12 + r % 18;
-      body += R"(<table:table-cell office:value-type="date" office:date-value="2026-10-)" + std::to_string(day) +
-              R"("><text:p>10/)" + std::to_string(day) + "/26</text:p></table:table-cell>";
+      body += R"(<table:table-cell office:value-type="date" office:date-value="2026-10-)" +
+              std::to_string(day) + R"("><text:p>10/)" + std::to_string(day) +
+              "/26</text:p></table:table-cell>";
       text_cell(people[rng() % 6]);
       text_cell(jobs[rng() % 6]);
       text_cell(jobs[rng() % 6]);
       for (int t = 0; t < 2; ++t) {
-        body += R"(<table:table-cell office:value-type="time" office:time-value="PT07H30M00S"><text:p>07:30</text:p></table:table-cell>)";
+        body +=
+            R"(<table:table-cell office:value-type="time" office:time-value="PT07H30M00S"><text:p>07:30</text:p></table:table-cell>)";
       }
       for (int c = 6; c < kCols; ++c) {
         const std::string v = std::to_string(static_cast<double>(rng() % 100000) / 8);
-        body += R"(<table:table-cell office:value-type="float" office:value=")" + v + R"("><text:p>)" + v +
-                "</text:p></table:table-cell>";
+        body += R"(<table:table-cell office:value-type="float" office:value=")" + v +
+                R"("><text:p>)" + v + "</text:p></table:table-cell>";
       }
       body += R"(<table:table-cell table:number-columns-repeated="16372"/></table:table-row>)";
     }
-    body += R"(<table:table-row table:number-rows-repeated="948576"><table:table-cell table:number-columns-repeated="16384"/></table:table-row>)";
+    body +=
+        R"(<table:table-row table:number-rows-repeated="948576"><table:table-cell table:number-columns-repeated="16384"/></table:table-row>)";
     body += "</table:table>";
     return testing::make_ods(body);
   }();
   return bytes;
 }
 
-void BM_ReadOdsWorkbook(benchmark::State& state) { read_workbook_bench(state, generated_ods(), "ods_MiB"); }
+void BM_ReadOdsWorkbook(benchmark::State& state) {
+  read_workbook_bench(state, generated_ods(), "ods_MiB");
+}
 BENCHMARK(BM_ReadOdsWorkbook)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

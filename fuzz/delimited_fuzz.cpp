@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "read.h"
+#include "read_delimited.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every cell is either empty or has a non-white-space character.
   for (const auto& row : sheet.rows) {
     for (const auto& cell : row) {
-      if (cell.kind != kestrova::CellKind::Empty && cell.kind != kestrova::CellKind::Text) __builtin_trap();
+      if (cell.kind != kestrova::CellKind::Empty && cell.kind != kestrova::CellKind::Text)
+        __builtin_trap();
     }
   }
   return 0;

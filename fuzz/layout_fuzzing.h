@@ -9,7 +9,7 @@
 #include "grid.h"
 #include "layout.h"
 #include "layout_sheet.h"
-#include "read.h"
+#include "read_delimited.h"
 
 namespace kestrova::fuzzing {
 

@@ -8,6 +8,7 @@
 #include "grid.h"
 #include "layout_list.h"
 #include "layout_sheet.h"
+#include "read_delimited.h"
 
 namespace {
 

@@ -4,33 +4,20 @@
 #include <cstdint>
 #include <string>
 
-#include "../spreadsheet/tests/zip_writer.h"
+#include "fuzz_checks.h"
 #include "read_workbook.h"
-#include "spreadsheet.h"
-
-namespace {
-
-void check(const kestrova::ReadResult& result) {
-  if (!result) return;
-  for (const auto& sheet : result->sheets) {
-    std::uint64_t cells = sheet.rows.size();
-    for (const auto& row : sheet.rows) cells += row.size();
-    if (cells > kestrova::spreadsheet::kMaxRangeCells) __builtin_trap();
-    if (!sheet.merged.empty()) __builtin_trap();  // ods sheets carry no merges
-  }
-}
-
-}  // namespace
+#include "zip_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   if (size >= 4 && data[0] == 'P' && data[1] == 'K' && data[2] == 3 && data[3] == 4) {
-    check(kestrova::read_workbook(bytes));
+    kestrova::fuzz::check_workbook(kestrova::read_workbook(bytes));
     return 0;
   }
   const std::string body(reinterpret_cast<const char*>(data), size);
   const std::string styles =
       R"(<style:style style:name="ta2" style:family="table"><style:table-properties table:display="false"/></style:style>)";
-  check(kestrova::read_workbook(kestrova::testing::make_ods(body, styles, false)));
+  kestrova::fuzz::check_workbook(
+      kestrova::read_workbook(kestrova::testing::make_ods(body, styles, false)));
   return 0;
 }

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "read.h"
+#include "read_source.h"
 #include "text.h"
 
 // Any bytes as a file: the read either fails with a read error or gives at

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "../spreadsheet/tests/zip_writer.h"
 #include "export.h"
+#include "zip_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

@@ -4,20 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "../spreadsheet/tests/zip_writer.h"
+#include "fuzz_checks.h"
 #include "read_workbook.h"
-#include "spreadsheet.h"
+#include "zip_writer.h"
 
 namespace {
-
-void check(const kestrova::ReadResult& result) {
-  if (!result) return;
-  for (const auto& sheet : result->sheets) {
-    std::uint64_t cells = sheet.rows.size();
-    for (const auto& row : sheet.rows) cells += row.size();
-    if (cells > kestrova::spreadsheet::kMaxRangeCells) __builtin_trap();
-  }
-}
 
 const std::string kStyles =
     R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="[h]:mm"/></numFmts>)"
@@ -28,7 +19,7 @@ const std::string kStyles =
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   if (size >= 4 && data[0] == 'P' && data[1] == 'K' && data[2] == 3 && data[3] == 4) {
-    check(kestrova::read_workbook(bytes));
+    kestrova::fuzz::check_workbook(kestrova::read_workbook(bytes));
     return 0;
   }
   const std::string input(reinterpret_cast<const char*>(data), size);
@@ -38,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool date1904 = !input.empty() && (input.back() & 1);
   const auto package = kestrova::testing::make_xlsx(
       {{"S", "", sheet}}, shared, kStyles, date1904 ? R"(<workbookPr date1904="1"/>)" : "", false);
-  check(kestrova::read_workbook(package));
+  kestrova::fuzz::check_workbook(kestrova::read_workbook(package));
   return 0;
 }

@@ -1,93 +1,207 @@
 #include "dump_json.h"
 
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "base/utf8.h"
+
 namespace kestrova {
 
 namespace {
 
-nlohmann::ordered_json cell_json(const Cell& cell) {
-  nlohmann::ordered_json out;
-  out["kind"] = cell_kind_name(cell.kind);
-  out["text"] = cell.text;
-  switch (cell.kind) {
-    case CellKind::Number:
-      out["number"] = cell.number;  // JSON has no infinities or NaN: those print as null
-      break;
-    case CellKind::Date:
-      out["date"] = cell.date.format("%Y-%m-%d");
-      break;
-    case CellKind::Time:
-      out["minutes"] = cell.minutes;
-      break;
-    case CellKind::DateTime:
-      out["date"] = cell.date.format("%Y-%m-%d");
-      out["minutes"] = cell.minutes;
-      break;
-    default:
-      break;
+// Appends a JSON string: quotes, backslashes and control characters escaped,
+// bytes that are not UTF-8 replaced by U+FFFD.
+void append_string(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b >= 0x80) {
+      const std::size_t start = i;
+      const char32_t c = next_code_point(s, i);
+      if (c == 0xFFFD && i - start != 3) {
+        append_utf8(out, 0xFFFD);
+      } else {
+        out.append(s, start, i - start);
+      }
+      continue;
+    }
+    ++i;
+    switch (b) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (b < 0x20) {
+          out += "\\u00";
+          out += kHex[b >> 4];
+          out += kHex[b & 0xF];
+        } else {
+          out += static_cast<char>(b);
+        }
+    }
   }
-  return out;
+  out += '"';
 }
 
-constexpr int kOpenDepth = 4;  // root, sheets, a sheet, its rows
-
-void write_json(std::string& out, const nlohmann::ordered_json& json, int depth) {
-  const bool open = depth < kOpenDepth && (json.is_object() || json.is_array()) && !json.empty();
-  if (!open) {
-    out += json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+// JSON has no infinities or NaN: those are written null.
+void append_number(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += "null";
     return;
   }
-  const std::string inner(2 * (depth + 1), ' ');
-  out += json.is_object() ? "{\n" : "[\n";
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, end);
+}
+
+void append_cell(std::string& out, const Cell& cell) {
+  out += "{\"kind\":";
+  append_string(out, cell_kind_name(cell.kind));
+  out += ",\"text\":";
+  append_string(out, cell.text);
+  if (cell.kind == CellKind::Number) {
+    out += ",\"number\":";
+    append_number(out, cell.number);
+  }
+  if (cell.kind == CellKind::Date || cell.kind == CellKind::DateTime) {
+    out += ",\"date\":";
+    append_string(out, cell.date.format("%Y-%m-%d"));
+  }
+  if (cell.kind == CellKind::Time || cell.kind == CellKind::DateTime) {
+    out += ",\"minutes\":" + std::to_string(cell.minutes);
+  }
+  out += '}';
+}
+
+// Lines are gathered in a buffer and handed to the stream in large pieces.
+class Writer {
+ public:
+  explicit Writer(std::ostream& out) : out_(out) {}
+  ~Writer() { flush(); }
+  std::string& buffer() {
+    if (buffer_.size() > (std::size_t{1} << 20)) flush();
+    return buffer_;
+  }
+  void flush() {
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+  }
+
+ private:
+  std::ostream& out_;
+  std::string buffer_;
+};
+
+// `items` as an array opened one item a line at `indent`, each written by
+// `item`, which appends it to the string it is given.
+template <typename Items, typename Item>
+void append_array(Writer& w, const Items& items, int indent, Item&& item) {
+  if (items.empty()) {
+    w.buffer() += "[]";
+    return;
+  }
+  w.buffer() += "[\n";
   bool first = true;
-  for (auto it = json.begin(); it != json.end(); ++it) {
+  for (const auto& it : items) {
+    std::string& out = w.buffer();
     if (!first) out += ",\n";
     first = false;
-    out += inner;
-    if (json.is_object()) {
-      out += nlohmann::ordered_json(it.key()).dump(
-          -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-      out += ": ";
-    }
-    write_json(out, it.value(), depth + 1);
+    out.append(static_cast<std::size_t>(indent) + 2, ' ');
+    item(out, it);
   }
-  out += "\n" + std::string(2 * depth, ' ') + (json.is_object() ? "}" : "]");
+  std::string& out = w.buffer();
+  out += '\n';
+  out.append(static_cast<std::size_t>(indent), ' ');
+  out += ']';
+}
+
+void append_merge(std::string& out, const MergedRange& m) {
+  out += "{\"first_row\":" + std::to_string(m.first_row) +
+         ",\"first_col\":" + std::to_string(m.first_col) +
+         ",\"last_row\":" + std::to_string(m.last_row) +
+         ",\"last_col\":" + std::to_string(m.last_col) + "}";
+}
+
+void write_sheet(Writer& w, const Sheet& sheet, bool summary) {
+  std::string& head = w.buffer();
+  head += "{\n      \"name\": ";
+  append_string(head, sheet.name);
+  if (summary) {
+    std::size_t cells = 0;
+    for (const Row& row : sheet.rows) cells += row.size();
+    head += ",\n      \"rows\": " + std::to_string(sheet.rows.size()) +
+            ",\n      \"cells\": " + std::to_string(cells) +
+            ",\n      \"merged\": " + std::to_string(sheet.merged.size()) + "\n    }";
+    return;
+  }
+  head += ",\n      \"rows\": ";
+  append_array(w, sheet.rows, 6, [](std::string& out, const Row& row) {
+    out += '[';
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i) out += ',';
+      append_cell(out, row[i]);
+    }
+    out += ']';
+  });
+  w.buffer() += ",\n      \"merged\": ";
+  append_array(w, sheet.merged, 6, append_merge);
+  w.buffer() += "\n    }";
 }
 
 }  // namespace
 
-std::string dump_text(const nlohmann::ordered_json& json) {
-  std::string out;
-  write_json(out, json, 0);
-  return out;
-}
-
-nlohmann::ordered_json dump_json(const ReadResult& result) {
-  nlohmann::ordered_json out;
+void write_dump(std::ostream& out, const ReadResult& result, bool summary) {
+  Writer w(out);
   if (!result) {
-    out["error"] = read_error_name(result.error());
-    return out;
-  }
-  out["format"] = source_format_name(result->format);
-  auto& sheets = out["sheets"] = nlohmann::ordered_json::array();
-  for (const Sheet& sheet : result->sheets) {
-    nlohmann::ordered_json s;
-    s["name"] = sheet.name;
-    auto& rows = s["rows"] = nlohmann::ordered_json::array();
-    for (const Row& row : sheet.rows) {
-      auto& cells = rows.emplace_back(nlohmann::ordered_json::array());
-      for (const Cell& cell : row) cells.push_back(cell_json(cell));
+    std::string& s = w.buffer();
+    s += "{\n  \"error\": ";
+    append_string(s, read_error_name(result.error().error));
+    if (!result.error().detail.empty()) {
+      s += ",\n  \"detail\": ";
+      append_string(s, result.error().detail);
     }
-    auto& merged = s["merged"] = nlohmann::ordered_json::array();
-    for (const MergedRange& m : sheet.merged) {
-      merged.push_back({{"first_row", m.first_row},
-                        {"first_col", m.first_col},
-                        {"last_row", m.last_row},
-                        {"last_col", m.last_col}});
-    }
-    sheets.push_back(std::move(s));
+    s += "\n}";
+    return;
   }
-  out["notes"] = result->notes;
-  return out;
+  std::string& s = w.buffer();
+  s += "{\n  \"format\": ";
+  append_string(s, source_format_name(result->format));
+  s += ",\n  \"sheets\": ";
+  if (result->sheets.empty()) {
+    s += "[]";
+  } else {
+    s += "[\n";
+    for (std::size_t i = 0; i < result->sheets.size(); ++i) {
+      w.buffer() += i ? ",\n    " : "    ";
+      write_sheet(w, result->sheets[i], summary);
+    }
+    w.buffer() += "\n  ]";
+  }
+  w.buffer() += ",\n  \"notes\": ";
+  append_array(w, result->notes, 2,
+               [](std::string& line, const std::string& note) { append_string(line, note); });
+  w.buffer() += "\n}";
 }
 
 }  // namespace kestrova

@@ -1,22 +1,23 @@
 #pragma once
 // What read_source makes of a source, as JSON, for looking at real files while
-// developing readers.
-#include <nlohmann/json.hpp>
-#include <string>
-#include <string_view>
+// developing readers. Written as it goes, without building a JSON tree, so a
+// dump costs little beside the read it shows.
+#include <iosfwd>
 
-#include "read.h"
+#include "read_source.h"
 
 namespace kestrova {
 
 // A workbook as {"format", "sheets": [{"name", "rows", "merged"}], "notes"},
 // each cell {"kind", "text"} plus its payload ("number"; "date" as
-// YYYY-MM-DD; "minutes"); a read error as {"error": name}.
-nlohmann::ordered_json dump_json(const ReadResult& result);
-
-// The JSON laid out for reading: objects and arrays are opened up, one member
-// a line, down to the rows of a sheet; each row (and anything deeper) stays on
-// one line. Invalid UTF-8 shows as U+FFFD.
-std::string dump_text(const nlohmann::ordered_json& json);
+// YYYY-MM-DD; "minutes"); a read error as {"error": name, "detail": why}.
+// Objects and arrays are laid out one member a line down to the rows of a
+// sheet; each row (and anything deeper) stays on one line. Invalid UTF-8 shows
+// as U+FFFD.
+//
+// With `summary`, each sheet gives its name and the counts of its rows, cells
+// and merged ranges instead of its rows: what the engine read, without the
+// cost of printing it.
+void write_dump(std::ostream& out, const ReadResult& result, bool summary = false);
 
 }  // namespace kestrova

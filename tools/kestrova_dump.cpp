@@ -1,10 +1,12 @@
 // kestrova-dump: prints what read_source makes of a file, as JSON.
 //
-//   kestrova-dump FILE            the file's bytes, as an opened file is read
-//   kestrova-dump --paste FILE    the file's contents as pasted text
+//   kestrova-dump [--summary] FILE            the file's bytes, as an opened file is read
+//   kestrova-dump [--summary] --paste FILE    the file's contents as pasted text
 //
-// FILE "-" is standard input. Exit code 0 when the source reads, 1 for a read
-// error (printed as {"error": ...}), 2 for a usage or input problem.
+// --summary prints each sheet's name and its row, cell and merge counts
+// instead of its cells, for measuring the engine alone. FILE "-" is standard
+// input. Exit code 0 when the source reads, 1 for a read error (printed as
+// {"error": ..., "detail": ...}), 2 for a usage or input problem.
 #include <iostream>
 #include <string>
 
@@ -13,31 +15,35 @@
 
 int main(int argc, char** argv) {
   bool paste = false;
+  bool summary = false;
   std::string path;
+  bool usage = argc < 2;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--paste") {
       paste = true;
+    } else if (arg == "--summary") {
+      summary = true;
     } else if (path.empty()) {
       path = arg;
     } else {
-      path.clear();
-      break;
+      usage = true;
     }
   }
-  if (path.empty()) {
-    std::cerr << "usage: kestrova-dump [--paste] FILE   (FILE - for standard input)\n";
+  if (usage || path.empty()) {
+    std::cerr << "usage: kestrova-dump [--summary] [--paste] FILE   (FILE - for standard input)\n";
     return 2;
   }
-  const auto bytes = kestrova::read_input(path);
+  auto bytes = kestrova::read_input<kestrova::Bytes>(path);
   if (!bytes) {
     std::cerr << "kestrova-dump: cannot read " << path << "\n";
     return 2;
   }
   const kestrova::ReadResult result =
-      paste ? kestrova::read_source(kestrova::SourceText{*bytes})
-            : kestrova::read_source(
-                  kestrova::SourceFile{path, kestrova::Bytes(bytes->begin(), bytes->end())});
-  std::cout << kestrova::dump_text(kestrova::dump_json(result)) << "\n";
+      paste ? kestrova::read_source(kestrova::SourceText{std::string(bytes->begin(), bytes->end())})
+            : kestrova::read_source(kestrova::SourceFile{path, std::move(*bytes)});
+  std::ios::sync_with_stdio(false);
+  kestrova::write_dump(std::cout, result, summary);
+  std::cout << "\n";
   return result ? 0 : 1;
 }

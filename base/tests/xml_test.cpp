@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "piece_input.h"
+
 namespace kestrova {
 namespace {
 
-// The events of a document as one line: <name a=v> for a start (with "/" for an
+using testing::PieceInput;
+
+// The events of a reader as one line: <name a=v> for a start (with "/" for an
 // empty element), </name> for an end, [text], {cdata}, and "!code@offset" for an
 // error.
-std::string trace(std::string_view doc) {
-  XmlReader r(doc);
+std::string trace(XmlReader& r) {
   std::string out;
   for (int guard = 0; guard < 10000; ++guard) {
     auto ev = r.next();
@@ -45,6 +48,19 @@ std::string trace(std::string_view doc) {
   return out + "(no end)";
 }
 
+std::string trace(std::string_view doc) {
+  XmlReader r(doc);
+  return trace(r);
+}
+
+// The same document streamed in pieces of every size from 1 to 7 bytes must
+// give the same trace as the document in memory.
+std::string streamed_trace(std::string_view doc, std::size_t piece) {
+  PieceInput input(doc, piece);
+  XmlReader r(input);
+  return trace(r);
+}
+
 std::string err(XmlErrorCode code, std::size_t at) {
   return "!" + std::to_string(static_cast<int>(code)) + "@" + std::to_string(at);
 }
@@ -75,7 +91,11 @@ TEST(Xml, Events) {
       {"text only", "[text only]"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(trace(c.doc), c.want) << c.doc;
+  for (const auto& c : cases) {
+    EXPECT_EQ(trace(c.doc), c.want) << c.doc;
+    for (std::size_t piece = 1; piece <= 7; ++piece)
+      EXPECT_EQ(streamed_trace(c.doc, piece), c.want) << c.doc << " in pieces of " << piece;
+  }
 }
 
 TEST(Xml, Errors) {
@@ -109,11 +129,133 @@ TEST(Xml, Errors) {
       {"<?xml", err(C::UnexpectedEof, 0)},
       {"<!DOCTYPE a [", err(C::UnexpectedEof, 0)},
       {"<!ELEMENT a>", err(C::BadTag, 0)},
-      {"<a>\xC3</a>", err(C::NotUtf8, 0)},
-      {"<a>\xED\xA0\x80</a>", err(C::NotUtf8, 0)},  // an encoded surrogate
-      {"\xFF\xFE<\0a\0>\0", err(C::NotUtf8, 0)},
   };
-  for (const auto& c : cases) EXPECT_EQ(trace(c.doc), c.want) << c.doc;
+  for (const auto& c : cases) {
+    EXPECT_EQ(trace(c.doc), c.want) << c.doc;
+    for (std::size_t piece = 1; piece <= 7; ++piece)
+      EXPECT_EQ(streamed_trace(c.doc, piece), c.want) << c.doc << " in pieces of " << piece;
+  }
+}
+
+// A document in memory is checked whole before its first event; a stream is
+// checked as it arrives, so events before the bad byte come first. Both give
+// the offset of the first bad byte.
+TEST(Xml, NotUtf8) {
+  struct Case {
+    std::string doc;
+    std::size_t at;
+  };
+  const std::vector<Case> cases = {
+      {"<a>\xC3</a>", 3},
+      {"<a>\xED\xA0\x80</a>", 3},  // an encoded surrogate
+      {"\xFF\xFE<\0a\0>\0", 0},
+      {"\xEF\xBB\xBF<a b=\"\xC3\xA9\xE9\"/>", 8},  // after the byte-order mark
+      {"\xEF\xBB\xBF<\xE9/>", 1},                  // in the first piece after the mark
+      {"<a>\xE2\x82</a>", 3},                      // a sequence cut short
+  };
+  for (const auto& c : cases) {
+    const std::string want = err(XmlErrorCode::NotUtf8, c.at);
+    EXPECT_EQ(trace(c.doc), want) << c.doc;
+    for (std::size_t piece = 1; piece <= 7; ++piece) {
+      const std::string got = streamed_trace(c.doc, piece);
+      EXPECT_TRUE(got.ends_with(want)) << c.doc << " in pieces of " << piece << ": " << got;
+    }
+  }
+}
+
+TEST(Xml, BlankTextCanBeSkipped) {
+  const std::string doc = "<a>\n  <b> x </b>\r\n\t<c>  </c> </a>";
+  XmlReader plain(doc);
+  EXPECT_EQ(trace(plain), "<a>[\n  ]<b>[ x ]</b>[\n\t]<c>[  ]</c>[ ]</a>");
+  XmlReader skipping(doc);
+  skipping.skip_blank_text(true);
+  EXPECT_EQ(trace(skipping), "<a><b>[ x ]</b><c></c></a>");
+  PieceInput input(doc, 3);
+  XmlReader streamed(input);
+  streamed.skip_blank_text(true);
+  EXPECT_EQ(trace(streamed), "<a><b>[ x ]</b><c></c></a>");
+}
+
+// A small document must not make the reader hold much: open elements,
+// attributes and streamed tokens are capped.
+TEST(Xml, Limits) {
+  std::string deep;
+  for (std::size_t i = 0; i <= kXmlMaxDepth; ++i) deep += "<a>";
+  EXPECT_TRUE(trace(deep).ends_with(err(XmlErrorCode::TooDeep, 3 * kXmlMaxDepth))) << "depth";
+
+  std::string wide = "<a";
+  for (std::size_t i = 0; i <= kXmlMaxAttributes; ++i) wide += " a" + std::to_string(i) + "=''";
+  wide += "/>";
+  const std::size_t last = wide.rfind(" a") + 1;
+  EXPECT_EQ(trace(wide), err(XmlErrorCode::TooManyAttributes, last));
+
+  std::string scopes = "<a";
+  for (std::size_t i = 0; i < kXmlMaxAttributes; ++i)
+    scopes += " xmlns:p" + std::to_string(i) + "='u'";
+  scopes += "><b xmlns:q='v'/></a>";
+  EXPECT_TRUE(trace(scopes).ends_with(err(XmlErrorCode::TooManyAttributes, scopes.find("<b"))));
+
+  const std::string long_text = "<a>" + std::string(kXmlMaxToken, 'x') + "</a>";
+  PieceInput input(long_text, 1 << 20);
+  XmlReader streamed(input);
+  EXPECT_EQ(trace(streamed).substr(0, 20), "<a>" + err(XmlErrorCode::TooLarge, 3));
+
+  // Blank text that is dropped is not held, however long; text that goes on
+  // after a long blank start cannot be given whole.
+  const std::string blank = "<a>" + std::string(kXmlMaxToken + 1000, ' ') + "<b/></a>";
+  PieceInput blank_input(blank, 1 << 20);
+  XmlReader skipping(blank_input);
+  skipping.skip_blank_text(true);
+  EXPECT_EQ(trace(skipping), "<a><b/></a>");
+  const std::string blank_then_text = "<a>" + std::string(1 << 20, ' ') + "x</a>";
+  PieceInput text_input(blank_then_text, 1 << 16);
+  XmlReader dropping(text_input);
+  dropping.skip_blank_text(true);
+  const std::string dropped = trace(dropping);
+  EXPECT_TRUE(
+      dropped.starts_with("<a>!" + std::to_string(static_cast<int>(XmlErrorCode::TooLarge)) + "@"))
+      << dropped;
+}
+
+TEST(Xml, InputThatFailsIsAnError) {
+  class Failing : public ByteInput {
+   public:
+    std::optional<std::size_t> read(char* out, std::size_t size) override {
+      if (sent_) return std::nullopt;
+      sent_ = true;
+      const std::string_view part = "<a><b>";
+      part.copy(out, std::min(size, part.size()));
+      return std::min(size, part.size());
+    }
+
+   private:
+    bool sent_ = false;
+  } input;
+  XmlReader r(input);
+  EXPECT_EQ(trace(r), "<a><b>" + err(XmlErrorCode::InputFailed, 6));
+}
+
+TEST(Xml, Namespaces) {
+  XmlReader r(
+      "<r xmlns='main' xmlns:x='ext'><x:p/><p xmlns='other'><q/></p><q/><y:z/>"
+      "<s xml:space='preserve'/></r>");
+  std::vector<std::string> seen;
+  while (true) {
+    auto ev = r.next();
+    ASSERT_TRUE(ev);
+    if (*ev == XmlEvent::End) break;
+    if (*ev == XmlEvent::StartElement)
+      seen.push_back(std::string(r.local_name()) + "=" + std::string(r.element_namespace()));
+    if (*ev == XmlEvent::StartElement && r.local_name() == "s") {
+      EXPECT_EQ(r.namespace_of("xml"), "http://www.w3.org/XML/1998/namespace");
+    }
+    if (*ev == XmlEvent::StartElement && r.local_name() == "z") {
+      EXPECT_EQ(r.namespace_of("y"), std::nullopt);
+      EXPECT_EQ(r.namespace_of("x"), "ext");
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"r=main", "p=ext", "p=other", "q=other", "q=main",
+                                            "z=", "s=main"}));
 }
 
 TEST(Xml, ErrorRepeats) {

@@ -7,148 +7,44 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include <gtest/gtest.h>
-#include <libdeflate.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "test_files.h"
+#include "zip_writer.h"
 
 namespace kestrova {
 namespace {
 
 using ByteVec = std::vector<std::uint8_t>;
-
-// A small ZIP writer for crafting archives, broken ones included.
-struct TestEntry {
-  std::string name;  // stored bytes of the name
-  std::string data;
-  std::uint16_t method = 8;
-  std::uint16_t flags = 0;
-  std::optional<std::uint32_t> crc;   // overrides the real CRC-32
-  std::optional<std::uint32_t> size;  // overrides the recorded uncompressed size
-  bool corrupt_packed = false;        // flips bytes of the compressed data
-  bool bad_local_signature = false;
-};
-
-void put16(std::string& out, std::uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void put32(std::string& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-void put64(std::string& out, std::uint64_t v) {
-  put32(out, static_cast<std::uint32_t>(v));
-  put32(out, static_cast<std::uint32_t>(v >> 32));
-}
-
-std::string deflate(const std::string& data) {
-  libdeflate_compressor* c = libdeflate_alloc_compressor(6);
-  std::string out(libdeflate_deflate_compress_bound(c, data.size()), '\0');
-  const std::size_t n =
-      libdeflate_deflate_compress(c, data.data(), data.size(), out.data(), out.size());
-  libdeflate_free_compressor(c);
-  out.resize(n);
-  return out;
-}
-
-ByteVec build_zip(const std::vector<TestEntry>& entries, bool zip64 = false) {
-  std::string out, central;
-  for (const auto& e : entries) {
-    std::string packed = e.method == 8 ? deflate(e.data) : e.data;
-    if (e.corrupt_packed) {
-      for (std::size_t i = 0; i < packed.size(); i += 2)
-        packed[i] = static_cast<char>(packed[i] ^ 0x5A);
-    }
-    const std::uint32_t crc = e.crc.value_or(libdeflate_crc32(0, e.data.data(), e.data.size()));
-    const std::uint64_t size = e.size.value_or(static_cast<std::uint32_t>(e.data.size()));
-    const std::uint64_t offset = out.size();
-    const std::uint16_t version = zip64 ? 45 : 20;
-
-    put32(out, e.bad_local_signature ? 0x04034b51 : 0x04034b50);
-    put16(out, version);
-    put16(out, e.flags);
-    put16(out, e.method);
-    put16(out, 0);
-    put16(out, 0x21);
-    put32(out, crc);
-    put32(out, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(packed.size()));
-    put32(out, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(size));
-    put16(out, static_cast<std::uint32_t>(e.name.size()));
-    put16(out, zip64 ? 20 : 0);
-    out += e.name;
-    if (zip64) {
-      put16(out, 1);
-      put16(out, 16);
-      put64(out, size);
-      put64(out, packed.size());
-    }
-    out += packed;
-
-    put32(central, 0x02014b50);
-    put16(central, version);
-    put16(central, version);
-    put16(central, e.flags);
-    put16(central, e.method);
-    put16(central, 0);
-    put16(central, 0x21);
-    put32(central, crc);
-    put32(central, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(packed.size()));
-    put32(central, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(size));
-    put16(central, static_cast<std::uint32_t>(e.name.size()));
-    put16(central, zip64 ? 28 : 0);
-    put16(central, 0);
-    put16(central, 0);
-    put16(central, 0);
-    put32(central, 0);
-    put32(central, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(offset));
-    central += e.name;
-    if (zip64) {
-      put16(central, 1);
-      put16(central, 24);
-      put64(central, size);
-      put64(central, packed.size());
-      put64(central, offset);
-    }
-  }
-  const std::uint64_t cd_offset = out.size();
-  out += central;
-  if (zip64) {
-    const std::uint64_t record = out.size();
-    put32(out, 0x06064b50);
-    put64(out, 44);
-    put16(out, 45);
-    put16(out, 45);
-    put32(out, 0);
-    put32(out, 0);
-    put64(out, entries.size());
-    put64(out, entries.size());
-    put64(out, central.size());
-    put64(out, cd_offset);
-    put32(out, 0x07064b50);
-    put32(out, 0);
-    put64(out, record);
-    put32(out, 1);
-  }
-  put32(out, 0x06054b50);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, zip64 ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
-  put16(out, zip64 ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
-  put32(out, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(central.size()));
-  put32(out, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(cd_offset));
-  put16(out, 0);
-  return ByteVec(out.begin(), out.end());
-}
+using testing::build_zip;
+using TestEntry = testing::ZipFileEntry;
 
 std::string text_of(const std::optional<ByteVec>& bytes) {
   return std::string(as_text(*bytes));
 }
 
 constexpr std::uint64_t kCap = 268435456;
+
+// The entry read as a stream in pieces of `piece` bytes; nothing when it does
+// not open or a piece cannot be had.
+std::optional<std::string> streamed(const ZipArchive& archive, std::string_view name,
+                                    std::uint64_t cap = kCap, std::size_t piece = 4096) {
+  const auto index = archive.find(name);
+  if (!index) return std::nullopt;
+  auto entry = archive.open_entry(*index, cap);
+  if (!entry) return std::nullopt;
+  std::string out;
+  std::string buffer(piece, '\0');
+  for (;;) {
+    const auto got = entry->read(buffer.data(), buffer.size());
+    if (!got) return std::nullopt;
+    if (*got == 0) return out;
+    out.append(buffer, 0, *got);
+  }
+}
 
 const std::string kLong = [] {
   std::string s;
@@ -172,6 +68,25 @@ TEST(Zip, StoredAndDeflatedEntriesReadTheSame) {
   EXPECT_EQ(text_of(archive->read("deflated.txt", kCap)), kLong);
   EXPECT_EQ(text_of(archive->read("empty.txt", kCap)), "");
   EXPECT_EQ(text_of(archive->read("dir/", kCap)), "");
+  for (const char* name : {"stored.txt", "deflated.txt", "empty.txt", "dir/"}) {
+    for (std::size_t piece : {1, 7, 4096, 1 << 20})
+      EXPECT_EQ(streamed(*archive, name, kCap, piece), text_of(archive->read(name, kCap))) << name;
+  }
+  EXPECT_EQ(archive->entry_size(*archive->find("deflated.txt")), kLong.size());
+}
+
+TEST(Zip, PartNamesMayDifferInLetterCase) {
+  const ByteVec zip = build_zip({{.name = "xl/SharedStrings.xml", .data = "first"},
+                                 {.name = "XL/sharedstrings.xml", .data = "second"},
+                                 {.name = "xl/styles.xml", .data = "exact"},
+                                 {.name = "xl/Styles.xml", .data = "other"}});
+  auto archive = ZipArchive::open(zip);
+  ASSERT_TRUE(archive);
+  EXPECT_FALSE(archive->find("xl/sharedStrings.xml"));
+  EXPECT_EQ(archive->find_ignoring_case("xl/sharedStrings.xml"), 0u);  // the first of the two
+  EXPECT_EQ(archive->find_ignoring_case("xl/Styles.xml"), 3u);         // an exact match wins
+  EXPECT_EQ(archive->find_ignoring_case("xl/styles.xml"), 2u);
+  EXPECT_FALSE(archive->find_ignoring_case("xl/styles.xm"));
 }
 
 TEST(Zip, NamesMatchExactly) {
@@ -212,7 +127,9 @@ TEST(Zip, UnreadableEntriesGiveNothingAndLeaveTheOthersReadable) {
     auto archive = ZipArchive::open(zip);
     ASSERT_TRUE(archive) << c.label;
     EXPECT_FALSE(archive->read("x", kCap)) << c.label;
+    EXPECT_FALSE(streamed(*archive, "x")) << c.label;
     EXPECT_EQ(text_of(archive->read("ok", kCap)), "fine") << c.label;
+    EXPECT_EQ(streamed(*archive, "ok"), "fine") << c.label;
   }
 }
 
@@ -228,6 +145,9 @@ TEST(Zip, CapCutsLongEntriesWithoutComparingTheCrc) {
     // At exactly the entry's length the whole entry is read, so the CRC counts.
     EXPECT_FALSE(archive->read("bad-crc", kLong.size())) << method;
     EXPECT_EQ(text_of(archive->read("good", 0)), "") << method;
+    EXPECT_EQ(streamed(*archive, "bad-crc", 1000, 333), kLong.substr(0, 1000)) << method;
+    EXPECT_FALSE(streamed(*archive, "bad-crc", kLong.size())) << method;
+    EXPECT_EQ(streamed(*archive, "good", kLong.size()), kLong) << method;
   }
 }
 

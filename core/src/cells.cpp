@@ -14,7 +14,8 @@ namespace {
 // Trims white space and the given ASCII characters from the chosen ends.
 std::string_view trim_with(std::string_view text, std::string_view chars, bool front, bool back) {
   auto removable = [&](char32_t c) {
-    return is_white_space(c) || (c < 0x80 && chars.find(static_cast<char>(c)) != std::string_view::npos);
+    return is_white_space(c) ||
+           (c < 0x80 && chars.find(static_cast<char>(c)) != std::string_view::npos);
   };
   std::size_t begin = 0;
   if (front) {
@@ -253,7 +254,9 @@ std::optional<PartOfDay> part_of_day_of(std::string_view text) {
   return part_of_day_word(fold_text(text));
 }
 
-void set_status(CellParse& cell, DayOffStatus status) { cell.status = status; }
+void set_status(CellParse& cell, DayOffStatus status) {
+  cell.status = status;
+}
 
 void take_part_of_day(CellParse& cell, std::optional<PartOfDay> part) {
   if (part && !cell.part_of_day) cell.part_of_day = part;

@@ -93,9 +93,12 @@ bool has_possessive(std::string_view text) {
 
 std::string_view person_kind_name(PersonKind kind) {
   switch (kind) {
-    case PersonKind::Employee: return "employee";
-    case PersonKind::Placeholder: return "placeholder";
-    case PersonKind::Subcontractor: return "subcontractor";
+    case PersonKind::Employee:
+      return "employee";
+    case PersonKind::Placeholder:
+      return "placeholder";
+    case PersonKind::Subcontractor:
+      return "subcontractor";
   }
   return "employee";
 }
@@ -135,8 +138,7 @@ float person_score(std::string_view text) {
   const std::size_t count = words.size();
   if (is_first_name(words.front())) return count >= 2 ? kScore95 : kScore85;
   // An initial and then a surname or a longer word: "J. Smith", "J Robertson".
-  if (words.front().size() == 1 && count >= 2 &&
-      (is_surname(words[1]) || words[1].size() > 2)) {
+  if (words.front().size() == 1 && count >= 2 && (is_surname(words[1]) || words[1].size() > 2)) {
     return kScore85;
   }
   if (count >= 2) {

@@ -1,6 +1,7 @@
 #include "export.h"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <tuple>
 #include <utility>
@@ -551,28 +552,73 @@ Bytes check_workbook(const Session& session, const Analysis& analysis) {
 // ---------------------------------------------------------------------------
 // Restoring
 
+namespace {
+
+// Keeps the texts of the state sheet and where they stand; every other sheet
+// is refused at its first value, so it is never read on.
+class StateSheetSink final : public spreadsheet::WorkbookSink, spreadsheet::SheetSink {
+ public:
+  explicit StateSheetSink(const spreadsheet::StringTable& strings) : strings_(strings) {}
+
+  spreadsheet::SheetSink& begin_sheet(const spreadsheet::SheetInfo& info) override {
+    in_state_ = !found_ && info.name == kStateSheetName;
+    found_ = found_ || in_state_;
+    return *this;
+  }
+  void end_sheet(const std::optional<std::string>& failure) override {
+    if (in_state_ && failure) failed_ = true;
+    in_state_ = false;
+  }
+  bool value(std::uint32_t row, std::uint32_t col, const spreadsheet::Value& value) override {
+    if (!in_state_) return false;
+    // A later value at a position replaces the earlier one.
+    texts_.erase({row, col});
+    if (std::holds_alternative<spreadsheet::Empty>(value)) return true;
+    left_ = std::min(left_, col);
+    if (const auto* t = std::get_if<spreadsheet::Text>(&value)) {
+      texts_[{row, col}] = t->value;
+    } else if (const auto* shared = std::get_if<spreadsheet::SharedText>(&value)) {
+      if (shared->index < strings_.size()) texts_[{row, col}] = strings_.at(shared->index);
+    }
+    return true;
+  }
+  bool merged(const spreadsheet::MergedRegion&) override { return in_state_; }
+
+  // The texts of the used range's first column, joined in row order; none
+  // when there is no state sheet or it could not be read whole.
+  std::optional<std::string> joined() const {
+    if (!found_ || failed_) return std::nullopt;
+    std::string out;
+    for (const auto& [at, text] : texts_) {
+      if (at.second == left_) out += text;
+    }
+    return out;
+  }
+
+ private:
+  const spreadsheet::StringTable& strings_;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> texts_;  // by (row, column)
+  std::uint32_t left_ = UINT32_MAX;
+  bool in_state_ = false;
+  bool found_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace
+
 std::optional<Session> restore_session(std::span<const std::uint8_t> bytes) {
   // Only ZIP-based workbooks can carry a state sheet; nothing else is parsed.
   if (!starts_with_zip_signature(bytes)) return std::nullopt;
-  auto reader = spreadsheet::open_workbook(bytes);
+  ReadBudget budget;
+  auto reader = spreadsheet::open_workbook(bytes, budget);
   if (!reader) return std::nullopt;
-  const auto& names = (*reader)->sheets();
-  const bool has_state = std::any_of(
-      names.begin(), names.end(), [](const auto& sheet) { return sheet.name == kStateSheetName; });
-  if (!has_state) return std::nullopt;
-  const auto range = (*reader)->sheet_range(kStateSheetName);
-  if (!range) return std::nullopt;
   // Only the first column's texts count; numbers and anything to the right are
   // what a user may have typed.
-  std::string joined;
-  const std::uint64_t width = range->width;
-  for (std::uint64_t r = 0; r < range->height && width > 0; ++r) {
-    if (r * width >= range->cells.size()) break;
-    if (const auto* text = std::get_if<spreadsheet::Text>(&range->cells[r * width])) {
-      joined += text->value;
-    }
-  }
-  return session_from_json(joined);
+  StateSheetSink sink((*reader)->strings());
+  if (!(*reader)->read(sink)) return std::nullopt;
+  const auto joined = sink.joined();
+  if (!joined) return std::nullopt;
+  return session_from_json(*joined);
 }
 
 // ---------------------------------------------------------------------------

@@ -91,8 +91,8 @@ WordSet word_set_from_list(std::initializer_list<std::string_view> words) {
 namespace detail {
 
 const WordSet& first_names_set() {
-  static const WordSet set = word_set_from_text(
-      document(embedded::first_names_txt, embedded::first_names_txt_size));
+  static const WordSet set =
+      word_set_from_text(document(embedded::first_names_txt, embedded::first_names_txt_size));
   return set;
 }
 
@@ -104,45 +104,52 @@ const WordSet& surnames_set() {
 
 const WordSet& street_words_set() {
   static const WordSet set = word_set_from_list({
-      "st",     "street",  "ave",     "av",      "avenue", "rd",   "road",    "blvd",
-      "boulevard", "dr",   "drive",   "ln",      "lane",   "ct",   "court",   "way",
-      "pl",     "place",   "hwy",     "highway", "pkwy",   "parkway", "cir", "circle",
-      "ter",    "terrace", "trl",     "trail",   "loop",   "sq",   "square",  "pike",
-      "calle",  "avenida", "camino",  "ste",     "suite",
+      "st",        "street",  "ave",    "av",      "avenue", "rd",      "road",   "blvd",
+      "boulevard", "dr",      "drive",  "ln",      "lane",   "ct",      "court",  "way",
+      "pl",        "place",   "hwy",    "highway", "pkwy",   "parkway", "cir",    "circle",
+      "ter",       "terrace", "trl",    "trail",   "loop",   "sq",      "square", "pike",
+      "calle",     "avenida", "camino", "ste",     "suite",
   });
   return set;
 }
 
 const WordSet& job_words_set() {
   static const WordSet set = word_set_from_list({
-      "job", "jobs", "remodel", "reno", "renovation", "project", "kitchen", "bath",
-      "bathroom", "addition", "deck", "roof", "reroof", "siding", "framing", "foundation",
-      "basement", "garage", "fence", "patio", "porch", "demo", "demolition", "repair",
-      "repairs", "service", "install", "installation", "punch", "punchlist", "ti", "buildout",
-      "build", "new", "construction", "apartments", "apts", "apt", "plaza", "school",
-      "church", "hospital", "clinic", "store", "mall", "center", "centre", "tower",
-      "building", "bldg", "residence", "res", "house", "home", "homes", "condo",
-      "condos", "townhomes", "townhouse", "unit", "units", "lot", "phase", "estates",
-      "village", "ranch", "park", "bridge", "lofts", "suites", "hotel", "motel",
-      "restaurant", "bank", "retail", "shell", "site", "jobsite", "obra", "casa",
-      "proyecto", "cocina", "bano", "remodelacion", "subdivision", "lots", "elementary", "high",
-      "middle", "library", "station", "dental", "medical", "office", "offices", "warehouse",
-      "barn", "shed", "pool", "mansion", "manor", "commons", "crossing", "landing",
-      "point", "heights", "hills", "ridge", "creek", "lake", "valley", "gardens",
-      "court", "square", "dealership", "starbucks", "walgreens", "cvs", "target", "costco",
-      "tenant", "improvement", "drywall", "paint", "painting", "tile", "flooring", "concrete",
-      "slab", "pour", "excavation", "grading", "trim", "cabinets", "windows", "doors",
-      "gutters", "stucco", "plumbing", "electrical", "hvac", "rough", "finish", "inspection",
-      "walkthrough", "estimate", "bid",
+      "job",         "jobs",        "remodel",    "reno",         "renovation",   "project",
+      "kitchen",     "bath",        "bathroom",   "addition",     "deck",         "roof",
+      "reroof",      "siding",      "framing",    "foundation",   "basement",     "garage",
+      "fence",       "patio",       "porch",      "demo",         "demolition",   "repair",
+      "repairs",     "service",     "install",    "installation", "punch",        "punchlist",
+      "ti",          "buildout",    "build",      "new",          "construction", "apartments",
+      "apts",        "apt",         "plaza",      "school",       "church",       "hospital",
+      "clinic",      "store",       "mall",       "center",       "centre",       "tower",
+      "building",    "bldg",        "residence",  "res",          "house",        "home",
+      "homes",       "condo",       "condos",     "townhomes",    "townhouse",    "unit",
+      "units",       "lot",         "phase",      "estates",      "village",      "ranch",
+      "park",        "bridge",      "lofts",      "suites",       "hotel",        "motel",
+      "restaurant",  "bank",        "retail",     "shell",        "site",         "jobsite",
+      "obra",        "casa",        "proyecto",   "cocina",       "bano",         "remodelacion",
+      "subdivision", "lots",        "elementary", "high",         "middle",       "library",
+      "station",     "dental",      "medical",    "office",       "offices",      "warehouse",
+      "barn",        "shed",        "pool",       "mansion",      "manor",        "commons",
+      "crossing",    "landing",     "point",      "heights",      "hills",        "ridge",
+      "creek",       "lake",        "valley",     "gardens",      "court",        "square",
+      "dealership",  "starbucks",   "walgreens",  "cvs",          "target",       "costco",
+      "tenant",      "improvement", "drywall",    "paint",        "painting",     "tile",
+      "flooring",    "concrete",    "slab",       "pour",         "excavation",   "grading",
+      "trim",        "cabinets",    "windows",    "doors",        "gutters",      "stucco",
+      "plumbing",    "electrical",  "hvac",       "rough",        "finish",       "inspection",
+      "walkthrough", "estimate",    "bid",
   });
   return set;
 }
 
 const WordSet& unassigned_words_set() {
   static const WordSet set = word_set_from_list({
-      "tbd", "tba", "t.b.d", "t.b.d.", "open", "?", "??", "???", "unassigned", "nobody",
-      "no one", "vacant", "falta", "pendiente", "por asignar", "need guy", "need a guy",
-      "need help", "need crew", "need someone", "need man", "need body",
+      "tbd",       "tba",          "t.b.d",       "t.b.d.",    "open",       "?",
+      "??",        "???",          "unassigned",  "nobody",    "no one",     "vacant",
+      "falta",     "pendiente",    "por asignar", "need guy",  "need a guy", "need help",
+      "need crew", "need someone", "need man",    "need body",
   });
   return set;
 }
@@ -170,20 +177,30 @@ const Regex& crew_regex() {
 
 }  // namespace detail
 
-bool is_first_name(std::string_view word) { return FIRST_NAMES.contains(word); }
-bool is_surname(std::string_view word) { return SURNAMES.contains(word); }
+bool is_first_name(std::string_view word) {
+  return FIRST_NAMES.contains(word);
+}
+bool is_surname(std::string_view word) {
+  return SURNAMES.contains(word);
+}
 
 // ---------------------------------------------------------------------------
 // Word tests
 
 std::string_view off_kind_label(OffKind kind) {
   switch (kind) {
-    case OffKind::Off: return "Off";
-    case OffKind::PTO: return "PTO";
-    case OffKind::Vacation: return "Vacation";
-    case OffKind::Sick: return "Sick";
-    case OffKind::Holiday: return "Holiday";
-    case OffKind::Out: return "Out";
+    case OffKind::Off:
+      return "Off";
+    case OffKind::PTO:
+      return "PTO";
+    case OffKind::Vacation:
+      return "Vacation";
+    case OffKind::Sick:
+      return "Sick";
+    case OffKind::Holiday:
+      return "Holiday";
+    case OffKind::Out:
+      return "Out";
   }
   return "Off";
 }
@@ -438,46 +455,14 @@ std::optional<OffKind> off_kind(std::string_view text) {
 
 std::optional<int> month_number(std::string_view text) {
   static constexpr Keyed<int> kMonths[] = {
-      {"jan", 1},
-      {"january", 1},
-      {"ene", 1},
-      {"enero", 1},
-      {"feb", 2},
-      {"february", 2},
-      {"febrero", 2},
-      {"mar", 3},
-      {"march", 3},
-      {"marzo", 3},
-      {"apr", 4},
-      {"april", 4},
-      {"abr", 4},
-      {"abril", 4},
-      {"may", 5},
-      {"mayo", 5},
-      {"jun", 6},
-      {"june", 6},
-      {"junio", 6},
-      {"jul", 7},
-      {"july", 7},
-      {"julio", 7},
-      {"aug", 8},
-      {"august", 8},
-      {"ago", 8},
-      {"agosto", 8},
-      {"sep", 9},
-      {"sept", 9},
-      {"september", 9},
-      {"septiembre", 9},
-      {"setiembre", 9},
-      {"oct", 10},
-      {"october", 10},
-      {"octubre", 10},
-      {"nov", 11},
-      {"november", 11},
-      {"noviembre", 11},
-      {"dec", 12},
-      {"december", 12},
-      {"dic", 12},
+      {"jan", 1},        {"january", 1},    {"ene", 1},      {"enero", 1},     {"feb", 2},
+      {"february", 2},   {"febrero", 2},    {"mar", 3},      {"march", 3},     {"marzo", 3},
+      {"apr", 4},        {"april", 4},      {"abr", 4},      {"abril", 4},     {"may", 5},
+      {"mayo", 5},       {"jun", 6},        {"june", 6},     {"junio", 6},     {"jul", 7},
+      {"july", 7},       {"julio", 7},      {"aug", 8},      {"august", 8},    {"ago", 8},
+      {"agosto", 8},     {"sep", 9},        {"sept", 9},     {"september", 9}, {"septiembre", 9},
+      {"setiembre", 9},  {"oct", 10},       {"october", 10}, {"octubre", 10},  {"nov", 11},
+      {"november", 11},  {"noviembre", 11}, {"dec", 12},     {"december", 12}, {"dic", 12},
       {"diciembre", 12},
   };
   const std::string_view key = strip_trailing(text, ".");
@@ -502,9 +487,9 @@ std::optional<PartOfDay> part_of_day_word(std::string_view text) {
 
 bool is_job_status_word(std::string_view text) {
   static constexpr std::array<std::string_view, 22> kWords = {
-      "done", "complete", "completed", "finished", "terminado", "hold", "on hold", "closed",
-      "cerrado", "rain", "rain day", "no work", "none", "no", "na", "n/a", "x", "xx",
-      "-", "--", "\u2013", "\u2014"};
+      "done",    "complete", "completed", "finished", "terminado", "hold",  "on hold", "closed",
+      "cerrado", "rain",     "rain day",  "no work",  "none",      "no",    "na",      "n/a",
+      "x",       "xx",       "-",         "--",       "\u2013",    "\u2014"};
   return one_of(text, kWords);
 }
 
@@ -517,8 +502,8 @@ bool is_unassigned(std::string_view text) {
 bool is_totals_label(std::string_view text) {
   static constexpr std::array<std::string_view, 7> kExact = {
       "sum", "count", "total", "totals", "subtotal", "headcount", "grand total"};
-  static constexpr std::array<std::string_view, 5> kPrefixes = {
-      "total ", "total:", "totals ", "# of ", "number of "};
+  static constexpr std::array<std::string_view, 5> kPrefixes = {"total ", "total:", "totals ",
+                                                                "# of ", "number of "};
   if (one_of(text, kExact)) return true;
   for (std::string_view p : kPrefixes) {
     if (text.starts_with(p)) return true;
@@ -527,18 +512,32 @@ bool is_totals_label(std::string_view text) {
 }
 
 bool is_roster_title(std::string_view text) {
-  static constexpr std::array<std::string_view, 19> kTitles = {
-      "roster", "staff", "team", "names", "people", "workers", "personal", "personnel",
-      "available", "employees", "empleados", "our crew", "crew list", "crew members",
-      "team members", "all employees", "employee list", "employee roster",
-      "lista de empleados"};
+  static constexpr std::array<std::string_view, 19> kTitles = {"roster",
+                                                               "staff",
+                                                               "team",
+                                                               "names",
+                                                               "people",
+                                                               "workers",
+                                                               "personal",
+                                                               "personnel",
+                                                               "available",
+                                                               "employees",
+                                                               "empleados",
+                                                               "our crew",
+                                                               "crew list",
+                                                               "crew members",
+                                                               "team members",
+                                                               "all employees",
+                                                               "employee list",
+                                                               "employee roster",
+                                                               "lista de empleados"};
   return one_of(strip_trailing(text, ":"), kTitles);
 }
 
 bool is_crew_header(std::string_view text) {
   static constexpr std::array<std::string_view, 9> kHeaders = {
-      "crews", "teams", "equipos", "cuadrillas", "crew list", "crew roster", "crew members",
-      "crew assignments", "who is on each crew"};
+      "crews",       "teams",        "equipos",          "cuadrillas",         "crew list",
+      "crew roster", "crew members", "crew assignments", "who is on each crew"};
   return one_of(strip_trailing(text, ":"), kHeaders);
 }
 
@@ -547,17 +546,17 @@ bool is_crew_header(std::string_view text) {
 
 bool is_shop(std::string_view text) {
   static constexpr std::array<std::string_view, 12> kPlaces = {
-      "shop", "yard", "office", "taller", "bodega", "oficina", "storage", "warehouse",
-      "shop/yard", "yard/shop", "main office", "home office"};
+      "shop",    "yard",      "office",    "taller",    "bodega",      "oficina",
+      "storage", "warehouse", "shop/yard", "yard/shop", "main office", "home office"};
   if (text.starts_with("the ")) text.remove_prefix(4);
   return one_of(text, kPlaces);
 }
 
 bool is_travel(std::string_view text) {
-  static constexpr std::array<std::string_view, 4> kExact = {
-      "travel", "travel day", "driving", "en route"};
-  static constexpr std::array<std::string_view, 4> kPrefixes = {
-      "viaje", "drive to ", "travel to ", "driving to "};
+  static constexpr std::array<std::string_view, 4> kExact = {"travel", "travel day", "driving",
+                                                             "en route"};
+  static constexpr std::array<std::string_view, 4> kPrefixes = {"viaje", "drive to ", "travel to ",
+                                                                "driving to "};
   if (one_of(text, kExact)) return true;
   for (std::string_view p : kPrefixes) {
     if (text.starts_with(p)) return true;
@@ -567,7 +566,8 @@ bool is_travel(std::string_view text) {
 
 bool is_role_word(std::string_view text) {
   // Every role word begins with one of these letters; the rest skip the pattern.
-  if (text.empty() || std::string_view("acdefhijlmnoprst").find(text.front()) == std::string_view::npos) {
+  if (text.empty() ||
+      std::string_view("acdefhijlmnoprst").find(text.front()) == std::string_view::npos) {
     return false;
   }
   return ROLE_PATTERN.is_match(text);
@@ -584,21 +584,25 @@ bool is_crew_name(std::string_view text) {
 
 namespace {
 constexpr std::array<std::string_view, 29> kTradeWords = {
-    "hvac", "solar", "paving", "cooling", "drywall", "framing", "glazing", "heating",
-    "masonry", "roofing", "welding", "builders", "concrete", "electric", "flooring",
-    "painting", "plumbing", "sprinkler", "sprinklers", "electrical", "excavating",
-    "excavation", "insulation", "mechanical", "contracting", "contractors", "fabrication",
-    "landscaping", "construction"};
+    "hvac",        "solar",       "paving",      "cooling",     "drywall",     "framing",
+    "glazing",     "heating",     "masonry",     "roofing",     "welding",     "builders",
+    "concrete",    "electric",    "flooring",    "painting",    "plumbing",    "sprinkler",
+    "sprinklers",  "electrical",  "excavating",  "excavation",  "insulation",  "mechanical",
+    "contracting", "contractors", "fabrication", "landscaping", "construction"};
 constexpr std::array<std::string_view, 9> kCompanySuffixes = {
     "co", "lp", "inc", "llc", "llp", "ltd", "corp", "pllc", "corporation"};
 constexpr std::array<std::string_view, 14> kCompanyOnlyWords = {
-    "bros", "brothers", "sons", "and sons", "company", "enterprises", "group", "glass",
-    "steel", "supply", "rental", "rentals", "service", "services"};
+    "bros",  "brothers", "sons",   "and sons", "company", "enterprises", "group",
+    "glass", "steel",    "supply", "rental",   "rentals", "service",     "services"};
 }  // namespace
 
-bool is_trade_word(std::string_view word) { return one_of(word, kTradeWords); }
+bool is_trade_word(std::string_view word) {
+  return one_of(word, kTradeWords);
+}
 
-bool is_company_suffix(std::string_view word) { return one_of(word, kCompanySuffixes); }
+bool is_company_suffix(std::string_view word) {
+  return one_of(word, kCompanySuffixes);
+}
 
 bool is_company_word(std::string_view word) {
   if (one_of(word, kCompanySuffixes) || one_of(word, kCompanyOnlyWords)) return true;
@@ -607,7 +611,9 @@ bool is_company_word(std::string_view word) {
          one_of(word, kTradeWords);
 }
 
-bool looks_like_company(std::string_view text) { return looks_like_company_words(text_words(text)); }
+bool looks_like_company(std::string_view text) {
+  return looks_like_company_words(text_words(text));
+}
 
 bool looks_like_company_words(const std::vector<std::string>& words) {
   for (const std::string& w : words) {

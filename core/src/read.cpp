@@ -1,17 +1,95 @@
 #include "read.h"
 
 #include <array>
+#include <cstring>
+#include <new>
+#include <ostream>
 
 #include "base/regex.h"
 #include "text.h"
 
 namespace kestrova {
 
-Cell Cell::from_text(std::string text) {
+CellText::CellText(std::string_view text) {
+  if (text.size() <= kInline) {
+    std::memcpy(bytes_, text.data(), text.size());
+    bytes_[kInline] = static_cast<char>(text.size());
+    return;
+  }
+  void* memory = ::operator new(sizeof(Block) + text.size());
+  Block* b = new (memory) Block{{1}, text.size()};
+  std::memcpy(b->chars(), text.data(), text.size());
+  std::memcpy(bytes_, &b, sizeof b);
+  bytes_[kInline] = kSharedTag;
+}
+
+CellText::CellText(const CellText& other) noexcept {
+  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+  if (is_shared()) block()->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+CellText::CellText(CellText&& other) noexcept {
+  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+  other.bytes_[kInline] = 0;
+}
+
+CellText& CellText::operator=(const CellText& other) noexcept {
+  if (this != &other) {
+    if (other.is_shared()) other.block()->refs.fetch_add(1, std::memory_order_relaxed);
+    release();
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+  }
+  return *this;
+}
+
+CellText& CellText::operator=(CellText&& other) noexcept {
+  if (this != &other) {
+    release();
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    other.bytes_[kInline] = 0;
+  }
+  return *this;
+}
+
+CellText::Block* CellText::block() const noexcept {
+  Block* b;
+  std::memcpy(&b, bytes_, sizeof b);
+  return b;
+}
+
+void CellText::release() noexcept {
+  if (!is_shared()) return;
+  Block* b = block();
+  if (b->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    b->~Block();
+    ::operator delete(b);
+  }
+  bytes_[kInline] = 0;
+}
+
+const char* CellText::data() const noexcept {
+  return is_shared() ? block()->chars() : bytes_;
+}
+
+std::size_t CellText::size() const noexcept {
+  return is_shared() ? block()->size : static_cast<std::size_t>(bytes_[kInline]);
+}
+
+std::ostream& operator<<(std::ostream& out, const CellText& text) {
+  return out << text.view();
+}
+
+Cell Cell::from_text(CellText text) {
   Cell c;
   c.kind = trim_white_space(text).empty() ? CellKind::Empty : CellKind::Text;
   c.text = std::move(text);
   return c;
+}
+
+std::ostream& operator<<(std::ostream& out, const ReadFailure& failure) {
+  out << read_error_name(failure.error);
+  if (!failure.detail.empty()) out << " (" << failure.detail << ")";
+  return out;
 }
 
 std::string_view read_error_name(ReadError error) {
@@ -79,7 +157,8 @@ const Regex& formula_pattern() {
 
 bool is_error_text(std::string_view t) {
   static constexpr std::array<std::string_view, 10> kErrors = {
-      "#N/A", "#REF!", "#NUM!", "#NAME?", "#NULL!", "#DATA!", "#CALC!", "#VALUE!", "#DIV/0!", "#SPILL!"};
+      "#N/A",   "#REF!",  "#NUM!",   "#NAME?",  "#NULL!",
+      "#DATA!", "#CALC!", "#VALUE!", "#DIV/0!", "#SPILL!"};
   if (t.empty() || t[0] != '#') return false;
   for (auto e : kErrors) {
     if (t == e) return true;

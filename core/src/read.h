@@ -1,6 +1,14 @@
 #pragma once
+// The records every source reader produces and every later step consumes:
+// sources, workbooks, sheets, cells, merged ranges and read errors; and the
+// two helpers several readers share (file_stem, cell_notes). The readers
+// themselves are declared where they are built: read_source.h,
+// read_delimited.h, read_workbook.h, read_word.h, read_numbers.h.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +33,12 @@ struct SourceText {
 using SourceInput = std::variant<SourceFile, SourceText>;
 
 // Which reader produced a workbook. Informational only.
-enum class SourceFormat : std::uint8_t { Delimited = 0, Spreadsheet = 1, WordTable = 2, Numbers = 3 };
+enum class SourceFormat : std::uint8_t {
+  Delimited = 0,
+  Spreadsheet = 1,
+  WordTable = 2,
+  Numbers = 3
+};
 
 enum class CellKind : std::uint8_t {
   Empty = 0,
@@ -38,11 +51,78 @@ enum class CellKind : std::uint8_t {
   Error = 7,
 };
 
+// The display text of a cell, read as a std::string_view. A text of up to 15
+// bytes lives inside the value; a longer one is allocated once and shared by
+// every copy (a workbook's shared string shown by many cells, a grid's copy of
+// a sheet), so copying a cell never copies a long text. Immutable: assigning
+// replaces the text. Copies may be used from different threads.
+class CellText {
+ public:
+  static constexpr std::size_t kInline = 15;
+
+  CellText() noexcept { bytes_[kInline] = 0; }
+  CellText(std::string_view text);
+  CellText(const std::string& text) : CellText(std::string_view(text)) {}
+  CellText(const char* text) : CellText(std::string_view(text)) {}
+  CellText(const CellText& other) noexcept;
+  CellText(CellText&& other) noexcept;
+  CellText& operator=(const CellText& other) noexcept;
+  CellText& operator=(CellText&& other) noexcept;
+  ~CellText() { release(); }
+
+  std::string_view view() const noexcept { return {data(), size()}; }
+  operator std::string_view() const noexcept { return view(); }
+  std::string str() const { return std::string(view()); }
+  const char* data() const noexcept;
+  std::size_t size() const noexcept;
+  bool empty() const noexcept { return size() == 0; }
+  char operator[](std::size_t i) const noexcept { return data()[i]; }
+  std::string_view::const_iterator begin() const noexcept { return view().begin(); }
+  std::string_view::const_iterator end() const noexcept { return view().end(); }
+  // Whether the text is held outside the value (and so shared by its copies).
+  bool is_shared() const noexcept { return bytes_[kInline] == kSharedTag; }
+
+  friend bool operator==(const CellText& a, const CellText& b) noexcept {
+    return a.view() == b.view();
+  }
+  friend bool operator==(const CellText& a, std::string_view b) noexcept { return a.view() == b; }
+  friend bool operator==(const CellText& a, const std::string& b) noexcept { return a.view() == b; }
+  friend bool operator==(const CellText& a, const char* b) noexcept {
+    return a.view() == std::string_view(b);
+  }
+  friend std::string operator+(const CellText& a, std::string_view b) {
+    std::string out(a.view());
+    out += b;
+    return out;
+  }
+  friend std::string operator+(std::string_view a, const CellText& b) {
+    std::string out(a);
+    out += b.view();
+    return out;
+  }
+
+ private:
+  static constexpr char kSharedTag = static_cast<char>(0x80);
+  struct Block {
+    std::atomic<std::uint32_t> refs;
+    std::size_t size;
+    char* chars() { return reinterpret_cast<char*>(this + 1); }
+  };
+  Block* block() const noexcept;
+  void release() noexcept;
+
+  // Inline: the text in bytes_[0..14], its length in bytes_[15]. Shared: a
+  // Block pointer in bytes_[0..7] and kSharedTag in bytes_[15].
+  alignas(8) char bytes_[16];
+};
+
+std::ostream& operator<<(std::ostream& out, const CellText& text);
+
 // One cell as read. text is always the display text; minutes (Time, DateTime),
 // date (Date, DateTime) and number (Number) are meaningful only for the kinds
 // that carry them.
 struct Cell {
-  std::string text;
+  CellText text;
   CellKind kind = CellKind::Empty;
   std::uint16_t minutes = 0;
   Date date;
@@ -50,7 +130,7 @@ struct Cell {
 
   static Cell empty() { return Cell{}; }
   // Text when the text has a character that is not white space, else Empty.
-  static Cell from_text(std::string text);
+  static Cell from_text(CellText text);
 
   bool operator==(const Cell&) const = default;
 };
@@ -83,13 +163,27 @@ struct Workbook {
 // Why a source cannot be read.
 enum class ReadError : std::uint8_t { EmptyFile = 0, NotASchedule = 1, Unreadable = 2 };
 
-using ReadResult = std::expected<Workbook, ReadError>;
+// A failed read: the error the user sees and, for developers, which check
+// fired and where ("xl/worksheets/sheet1.xml: XML MismatchedEndTag at 812").
+// It converts to and from its ReadError, so code that only cares about the
+// error compares and switches on it as before.
+struct ReadFailure {
+  ReadError error = ReadError::Unreadable;
+  std::string detail;
+
+  ReadFailure(ReadError e, std::string why = {}) : error(e), detail(std::move(why)) {}
+  operator ReadError() const { return error; }
+};
+
+using ReadResult = std::expected<Workbook, ReadFailure>;
 
 // The enumerators' names ("EmptyFile", "Spreadsheet", "DateTime", ...), for
 // dumps and test messages.
 std::string_view read_error_name(ReadError error);
 std::string_view source_format_name(SourceFormat format);
 std::string_view cell_kind_name(CellKind kind);
+
+std::ostream& operator<<(std::ostream& out, const ReadFailure& failure);
 
 // The sheet name taken from a file name: the last path component (after "/" or
 // "\"), cut at its last ".".
@@ -98,23 +192,5 @@ std::string file_stem(std::string_view name);
 // Empties spreadsheet error cells and counts formula-like texts, appending one
 // note per count.
 void cell_notes(std::vector<Row>& rows, std::vector<std::string>& notes);
-
-// Guesses the delimiter of a text: tab, ",", ";" or "|", or none.
-std::optional<char> sniff_delimiter(std::string_view text);
-
-// Turns a decoded text into one sheet; text without a delimiter becomes one
-// cell per line. Never fails: problems become notes.
-Sheet read_delimited(std::string_view text, std::string sheet_name, std::vector<std::string>& notes);
-
-// Recognises a source, decodes it and reads it into a workbook, or says why it
-// cannot be read.
-ReadResult read_source(const SourceInput& input);
-
-// UTF-8 with each maximal invalid subsequence replaced by U+FFFD; a text that
-// then holds U+FFFD anywhere gets one note.
-std::string decode_lossy(std::string_view bytes, std::vector<std::string>& notes);
-// The WHATWG decoders: malformed code units become U+FFFD silently.
-std::string decode_utf16(std::string_view bytes, bool big_endian);
-std::string decode_windows_1252(std::string_view bytes);
 
 }  // namespace kestrova

@@ -5,10 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/read_budget.h"
 #include "read_numbers.h"
 #include "read_word.h"
 #include "read_workbook.h"
 #include "read_zip.h"
+#include "spreadsheet.h"
 #include "text.h"
 
 namespace kestrova {
@@ -24,9 +26,8 @@ bool has_entry(const std::vector<std::string>& names, std::string_view wanted) {
 // Entry names are compared byte for byte: no case folding and no clean-up of
 // "./" or separators, so a look-alike name is no sign of anything.
 Branch choose_branch(const std::vector<std::string>& names) {
-  if (has_entry(names, "xl/workbook.xml")) return Branch::Workbook;  // xlsx, xlsm
-  if (has_entry(names, "xl/workbook.bin")) return Branch::Workbook;  // xlsb
-  if (has_entry(names, "content.xml")) return Branch::Workbook;      // ods
+  // "xl/workbook.xml" (xlsx, xlsm), "xl/workbook.bin" (xlsb), "content.xml" (ods).
+  if (spreadsheet::package_kind(names)) return Branch::Workbook;
   if (has_entry(names, "word/document.xml")) return Branch::Word;
   const bool object_stream = std::ranges::any_of(names, [](const std::string& name) {
     return name.starts_with("Index/") && name.ends_with(".iwa");
@@ -45,12 +46,18 @@ bool has_text(const Sheet& sheet) {
   return false;
 }
 
-ReadResult read_word_document(const ZipPackage& package, std::string_view file_name) {
-  const std::optional<Bytes> part = read_zip_entry(package, "word/document.xml");
-  if (!part) return std::unexpected(ReadError::Unreadable);
-  std::optional<Sheet> sheet = read_word_tables(*part, file_name);
-  if (!sheet) return std::unexpected(ReadError::Unreadable);
-  if (!has_text(*sheet)) return std::unexpected(ReadError::EmptyFile);
+ReadResult read_word_document(const ZipPackage& package, std::string_view file_name,
+                              ReadBudget& budget) {
+  auto part = open_zip_entry(package, "word/document.xml", budget);
+  if (!part) {
+    return std::unexpected(ReadFailure(ReadError::Unreadable, "word/document.xml cannot be read"));
+  }
+  std::string why;
+  std::optional<Sheet> sheet = read_word_tables(*part, file_name, budget, &why);
+  if (!sheet)
+    return std::unexpected(ReadFailure(ReadError::Unreadable, "word/document.xml: " + why));
+  if (!has_text(*sheet))
+    return std::unexpected(ReadFailure(ReadError::EmptyFile, "no text in any cell"));
   Workbook book;
   book.sheets.push_back(std::move(*sheet));
   book.format = SourceFormat::WordTable;
@@ -61,19 +68,21 @@ ReadResult read_word_document(const ZipPackage& package, std::string_view file_n
 
 ReadResult read_container(std::string_view file_name, std::span<const std::uint8_t> bytes) {
   auto package = open_zip_package(bytes);
-  if (!package) return std::unexpected(ReadError::Unreadable);
+  if (!package) {
+    return std::unexpected(ReadFailure(ReadError::Unreadable, "the ZIP archive cannot be opened"));
+  }
+  ReadBudget budget;
   switch (choose_branch(zip_entry_names(*package))) {
     case Branch::Workbook:
-      // The workbook reader opens the bytes itself; the package is not handed on.
-      return read_workbook(bytes);
+      return read_workbook_package(std::move(*package), budget);
     case Branch::Word:
-      return read_word_document(*package, file_name);
+      return read_word_document(*package, file_name, budget);
     case Branch::Numbers:
-      return read_numbers_document(std::move(*package));
+      return read_numbers_document(std::move(*package), budget);
     case Branch::None:
       break;
   }
-  return std::unexpected(ReadError::NotASchedule);
+  return std::unexpected(ReadFailure(ReadError::NotASchedule, "no workbook, Word or Numbers part"));
 }
 
 }  // namespace kestrova

@@ -1,7 +1,7 @@
 #pragma once
 // ZIP-packaged documents (xlsx, xlsm, xlsb, ods, docx, Numbers): the package is
-// opened once, its entry names say which reader understands it, and the file
-// goes to that reader.
+// opened once, its entry names say which reader understands it, and the opened
+// package goes to that reader.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -15,7 +15,7 @@ namespace kestrova {
 // NotASchedule when no reader claims it, EmptyFile for a Word document without
 // any text; the workbook and Numbers readers' results pass through unchanged.
 // `file_name` names the sheet of a Word document; the bytes must be the whole
-// file.
+// file. The whole read shares one ReadBudget.
 ReadResult read_container(std::string_view file_name, std::span<const std::uint8_t> bytes);
 
 }  // namespace kestrova

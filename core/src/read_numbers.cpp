@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "base/little_endian.h"
+
 namespace kestrova {
 
 namespace {
@@ -107,8 +109,7 @@ std::expected<std::string, ReadError> decompress_entry(ByteSpan entry, std::size
   std::size_t p = 0;
   while (p < entry.size()) {
     if (entry.size() - p < 4 || entry[p] != 0) return std::unexpected(ReadError::Unreadable);
-    const std::size_t length =
-        entry[p + 1] | (std::size_t{entry[p + 2]} << 8) | (std::size_t{entry[p + 3]} << 16);
+    const auto length = static_cast<std::size_t>(load_le(entry, p + 1, 3));
     p += 4;
     if (length > entry.size() - p) return std::unexpected(ReadError::Unreadable);
     const char* body = reinterpret_cast<const char*>(entry.data() + p);

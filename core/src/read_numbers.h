@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/read_budget.h"
 #include "read.h"
 #include "read_zip.h"
 
@@ -92,19 +93,24 @@ std::expected<void, ReadError> add_numbers_entry(ObjectTable& objects, ByteSpan 
 
 // Every "Index/*.iwa" entry of the package, in central-directory order, as one
 // table of objects. Entries that cannot be taken out of the package are skipped.
-std::expected<ObjectTable, ReadError> read_numbers_objects(const ZipPackage& package);
+// With a budget, the entries' bytes count as work and the objects' as text kept.
+std::expected<ObjectTable, ReadFailure> read_numbers_objects(const ZipPackage& package,
+                                                             ReadBudget* budget = nullptr);
 
 // One cell record (the bytes from the cell's offset to the next cell's) as a
 // cell; anything malformed gives the empty cell.
 Cell decode_cell_record(ByteSpan record, const TextMap& strings, const TextMap& rich_texts);
 
 // The document's tables as sheets, walked from the document object. work_limit
-// is the spending allowed (kNumbersWorkLimit in a real read).
+// is the spending allowed (kNumbersWorkLimit in a real read); with a budget,
+// the work is charged to it too, and every row and cell kept to its cells.
 ReadResult read_numbers_tables(const ObjectTable& objects,
-                               std::size_t work_limit = kNumbersWorkLimit);
+                               std::size_t work_limit = kNumbersWorkLimit,
+                               ReadBudget* budget = nullptr);
 
 // Reads a Numbers document: one sheet per table, named after its sheet (and
 // the table, when the sheet holds several), or Unreadable.
+ReadResult read_numbers_document(ZipPackage package, ReadBudget& budget);
 ReadResult read_numbers_document(ZipPackage package);
 
 }  // namespace kestrova

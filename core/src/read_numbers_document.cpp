@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "base/little_endian.h"
 #include "base/number_text.h"
 #include "base/utf8.h"
 #include "read_numbers.h"
@@ -32,19 +33,6 @@ std::string decode_text(ByteSpan bytes) {
   return out;
 }
 
-std::uint32_t read_u32(ByteSpan b, std::size_t at) {
-  return b[at] | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
-         (std::uint32_t{b[at + 3]} << 24);
-}
-
-double read_f64(ByteSpan b, std::size_t at) {
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | b[at + static_cast<std::size_t>(i)];
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-
 // IEEE 754 decimal128 with a binary integer coefficient, first form only: a
 // 113-bit coefficient, a 14-bit biased exponent and the sign.
 double read_decimal128(ByteSpan b, std::size_t at) {
@@ -70,13 +58,6 @@ std::string two_digits(std::uint64_t v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02llu", static_cast<unsigned long long>(v));
   return buf;
-}
-
-std::string number_text(double v) {
-  if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
-    return std::to_string(static_cast<long long>(v == 0 ? 0.0 : v));
-  }
-  return shortest_decimal(v);
 }
 
 Cell number_cell(double v) {
@@ -108,15 +89,16 @@ Cell date_cell(std::int64_t ms) {
   if (!date) return Cell::empty();
   const auto m = static_cast<std::uint16_t>(rest / 60'000);
   Cell c;
-  c.text = date->format("%Y-%m-%d");
+  std::string text = date->format("%Y-%m-%d");
   c.date = *date;
   if (m == 0) {
     c.kind = CellKind::Date;
   } else {
     c.kind = CellKind::DateTime;
     c.minutes = m;
-    c.text += ' ' + two_digits(m / 60) + ':' + two_digits(m % 60);
+    text += ' ' + two_digits(m / 60) + ':' + two_digits(m % 60);
   }
+  c.text = text;
   return c;
 }
 
@@ -138,7 +120,7 @@ Cell duration_cell(double seconds) {
 Cell decode_cell_record(ByteSpan record, const TextMap& strings, const TextMap& rich_texts) {
   if (record.size() < 12 || record[0] != 5) return Cell::empty();
   const std::uint8_t type = record[1];
-  const std::uint32_t flags = read_u32(record, 8);
+  const std::uint32_t flags = load_le32(record, 8);
   std::size_t at = 12;
   // Each optional field in turn; one that runs past the record spoils the cell.
   auto take = [&](std::uint32_t flag, std::size_t size) -> std::optional<std::size_t> {
@@ -158,21 +140,21 @@ Cell decode_cell_record(ByteSpan record, const TextMap& strings, const TextMap& 
     case 2:
     case 10:
       if (decimal) return number_cell(read_decimal128(record, *decimal));
-      if (real) return number_cell(read_f64(record, *real));
+      if (real) return number_cell(load_le_double(record, *real));
       return Cell::empty();
     case 3:
-      return string_key ? text_cell(strings, read_u32(record, *string_key)) : Cell::empty();
+      return string_key ? text_cell(strings, load_le32(record, *string_key)) : Cell::empty();
     case 5:
-      return date ? date_cell(round_clamped(read_f64(record, *date) * 1000)) : Cell::empty();
+      return date ? date_cell(round_clamped(load_le_double(record, *date) * 1000)) : Cell::empty();
     case 6:
       if (!real) return Cell::empty();
-      return Cell{read_f64(record, *real) > 0 ? "true" : "false", CellKind::Bool, 0, {}, 0};
+      return Cell{load_le_double(record, *real) > 0 ? "true" : "false", CellKind::Bool, 0, {}, 0};
     case 7:
-      return real ? duration_cell(read_f64(record, *real)) : Cell::empty();
+      return real ? duration_cell(load_le_double(record, *real)) : Cell::empty();
     case 8:
       return Cell{"#ERROR", CellKind::Error, 0, {}, 0};
     case 9:
-      return rich_key ? text_cell(rich_texts, read_u32(record, *rich_key)) : Cell::empty();
+      return rich_key ? text_cell(rich_texts, load_le32(record, *rich_key)) : Cell::empty();
     default:
       return Cell::empty();
   }
@@ -194,25 +176,34 @@ void each_message(ByteSpan message, std::uint64_t field, F&& f) {
   }
 }
 
-// What the walk has spent against its limit; once it runs out the document
-// is unreadable.
+// What the walk has spent against its limit (and the read's budget, when it
+// has one); once either runs out the document is unreadable.
 struct Spending {
   std::size_t left;
+  ReadBudget* budget = nullptr;
   bool over = false;
   bool spend(std::size_t n) {
-    if (over || n > left) {
+    if (over || n > left || (budget && !budget->work(n))) {
       over = true;
       return false;
     }
     left -= n;
     return true;
   }
+  // Cells (rows count one each) and their text kept.
+  bool keep(std::size_t cells, std::size_t text) {
+    if (over || (budget && (!budget->cells(cells) || !budget->text(text)))) {
+      over = true;
+      return false;
+    }
+    return true;
+  }
 };
 
 class TableWalker {
  public:
-  TableWalker(const ObjectTable& objects, std::size_t limit)
-      : objects_(objects), spending_{limit} {}
+  TableWalker(const ObjectTable& objects, std::size_t limit, ReadBudget* budget)
+      : objects_(objects), spending_{limit, budget} {}
 
   const NumbersObject* find(std::uint64_t id) const {
     const auto it = objects_.find(id);
@@ -248,7 +239,8 @@ class TableWalker {
     std::uint64_t rows_per_tile = proto_varint_field(*tiles, 2).value_or(0);
     if (rows_per_tile == 0) rows_per_tile = kDefaultRowsPerTile;
     const auto row_total = static_cast<std::size_t>(std::min(*row_count, kNumbersMaxRows));
-    if (!spending_.spend(row_total * sizeof(Row))) return std::vector<Row>{};
+    if (!spending_.spend(row_total * sizeof(Row)) || !spending_.keep(row_total, 0))
+      return std::vector<Row>{};
     std::vector<Row> rows(row_total);
     const std::size_t columns =
         static_cast<std::size_t>(std::min<std::uint64_t>(*column_count, kNumbersMaxColumns));
@@ -335,13 +327,12 @@ class TableWalker {
     const std::size_t count = offset_bytes.size() / 2;
     // A negative offset (the top bit set) means the column has no cell.
     auto offset = [&](std::size_t i) -> std::optional<std::size_t> {
-      const auto raw =
-          static_cast<std::uint16_t>(offset_bytes[2 * i] | (offset_bytes[2 * i + 1] << 8));
+      const auto raw = load_le16(offset_bytes, 2 * i);
       if (raw & 0x8000) return std::nullopt;
       return wide ? std::size_t{raw} * 4 : std::size_t{raw};
     };
     const std::size_t limit = std::min(count, columns);
-    if (!spending_.spend(16 + limit * sizeof(Cell))) return;
+    if (!spending_.spend(16 + limit * sizeof(Cell)) || !spending_.keep(limit, 0)) return;
 
     Row row;
     std::size_t next = 0;  // the first column after i with a cell, or count
@@ -357,7 +348,7 @@ class TableWalker {
       end = std::min(end, storage.size());
       const ByteSpan record = *start < end ? storage.subspan(*start, end - *start) : ByteSpan{};
       Cell cell = decode_cell_record(record, strings, rich_texts);
-      if (!spending_.spend(cell.text.size())) return;
+      if (!spending_.spend(cell.text.size()) || !spending_.keep(0, cell.text.size())) return;
       row.push_back(std::move(cell));
     }
     while (!row.empty() &&
@@ -395,10 +386,18 @@ const NumbersObject* find_document(const ObjectTable& objects) {
 
 }  // namespace
 
-ReadResult read_numbers_tables(const ObjectTable& objects, std::size_t work_limit) {
+ReadResult read_numbers_tables(const ObjectTable& objects, std::size_t work_limit,
+                               ReadBudget* budget) {
   const NumbersObject* document = find_document(objects);
-  if (document == nullptr) return std::unexpected(ReadError::Unreadable);
-  TableWalker walker(objects, work_limit);
+  if (document == nullptr) {
+    return std::unexpected(ReadFailure(ReadError::Unreadable, "no document object"));
+  }
+  TableWalker walker(objects, work_limit, budget);
+  const auto over = [&] {
+    const bool budget_spent = budget && budget->exhausted();
+    return std::unexpected(ReadFailure(
+        ReadError::Unreadable, budget_spent ? std::string(budget->reason()) : "work limit"));
+  };
   Workbook book;
   book.format = SourceFormat::Numbers;
 
@@ -406,7 +405,7 @@ ReadResult read_numbers_tables(const ObjectTable& objects, std::size_t work_limi
     const NumbersObject* sheet = walker.find(sheet_id);
     if (sheet == nullptr) continue;
     const ByteSpan sheet_message = payload_of(*sheet);
-    if (!walker.spend(sheet_message.size())) return std::unexpected(ReadError::Unreadable);
+    if (!walker.spend(sheet_message.size())) return over();
     const std::string sheet_name =
         decode_text(proto_bytes_field(sheet_message, 1).value_or(ByteSpan{}));
 
@@ -419,11 +418,9 @@ ReadResult read_numbers_tables(const ObjectTable& objects, std::size_t work_limi
       const NumbersObject* model = walker.first_reference(payload_of(*tables[k - 1]), 2);
       if (model == nullptr || model->type_id != kTableModelType) continue;
       const ByteSpan model_message = payload_of(*model);
-      if (!walker.spend(tables[k - 1]->payload.size() + model_message.size())) {
-        return std::unexpected(ReadError::Unreadable);
-      }
+      if (!walker.spend(tables[k - 1]->payload.size() + model_message.size())) return over();
       auto rows = walker.read_table(model_message);
-      if (walker.over()) return std::unexpected(ReadError::Unreadable);
+      if (walker.over()) return over();
       if (!rows) {
         book.notes.push_back(table_note(sheet_name, k));
         continue;
@@ -438,7 +435,9 @@ ReadResult read_numbers_tables(const ObjectTable& objects, std::size_t work_limi
       book.sheets.push_back(std::move(out));
     }
   }
-  if (book.sheets.empty()) return std::unexpected(ReadError::Unreadable);
+  if (book.sheets.empty()) {
+    return std::unexpected(ReadFailure(ReadError::Unreadable, "no table could be read"));
+  }
   return book;
 }
 

@@ -4,24 +4,36 @@
 
 namespace kestrova {
 
-std::expected<ObjectTable, ReadError> read_numbers_objects(const ZipPackage& package) {
+std::expected<ObjectTable, ReadFailure> read_numbers_objects(const ZipPackage& package,
+                                                             ReadBudget* budget) {
   ObjectTable objects;
-  std::size_t budget = kNumbersStreamLimit;
+  std::size_t stream_budget = kNumbersStreamLimit;
   for (const std::string& name : zip_entry_names(package)) {
     const std::string_view n = name;
     if (!n.starts_with("Index/") || !n.ends_with(".iwa")) continue;
     const auto entry = read_zip_entry(package, name);
     if (!entry) continue;
-    if (auto added = add_numbers_entry(objects, *entry, budget); !added)
-      return std::unexpected(added.error());
+    const std::size_t before = stream_budget;
+    if (auto added = add_numbers_entry(objects, *entry, stream_budget); !added) {
+      return std::unexpected(ReadFailure(added.error(), name + ": damaged object stream"));
+    }
+    // The streams' bytes are kept as the objects' payloads.
+    if (budget && (!budget->work(entry->size()) || !budget->text(before - stream_budget))) {
+      return std::unexpected(ReadFailure(ReadError::Unreadable, std::string(budget->reason())));
+    }
   }
   return objects;
 }
 
-ReadResult read_numbers_document(ZipPackage package) {
-  auto objects = read_numbers_objects(package);
+ReadResult read_numbers_document(ZipPackage package, ReadBudget& budget) {
+  auto objects = read_numbers_objects(package, &budget);
   if (!objects) return std::unexpected(objects.error());
-  return read_numbers_tables(*objects);
+  return read_numbers_tables(*objects, kNumbersWorkLimit, &budget);
+}
+
+ReadResult read_numbers_document(ZipPackage package) {
+  ReadBudget budget;
+  return read_numbers_document(std::move(package), budget);
 }
 
 }  // namespace kestrova

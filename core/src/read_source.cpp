@@ -1,9 +1,12 @@
+#include "read_source.h"
+
 #include <algorithm>
 #include <array>
 
+#include "base/read_budget.h"
 #include "base/utf8.h"
-#include "read.h"
 #include "read_container.h"
+#include "read_delimited.h"
 #include "read_workbook.h"
 #include "text.h"
 
@@ -65,34 +68,7 @@ std::string decode_lossy(std::string_view bytes, std::vector<std::string>& notes
 }
 
 std::string decode_utf16(std::string_view bytes, bool big_endian) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::optional<char16_t> lead;
-  const std::size_t units = bytes.size() / 2;
-  for (std::size_t u = 0; u < units; ++u) {
-    const auto b0 = static_cast<unsigned char>(bytes[2 * u]);
-    const auto b1 = static_cast<unsigned char>(bytes[2 * u + 1]);
-    const auto unit = static_cast<char16_t>(big_endian ? (b0 << 8) | b1 : (b1 << 8) | b0);
-    if (lead) {
-      const char16_t high = *lead;
-      lead.reset();
-      if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        append_utf8(out,
-                    0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (unit - 0xDC00));
-        continue;
-      }
-      append_utf8(out, 0xFFFD);
-    }
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      lead = unit;
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      append_utf8(out, 0xFFFD);
-    } else {
-      append_utf8(out, unit);
-    }
-  }
-  if (lead || bytes.size() % 2 == 1) append_utf8(out, 0xFFFD);
-  return out;
+  return utf16_bytes_to_utf8(bytes, big_endian);
 }
 
 std::string decode_windows_1252(std::string_view bytes) {
@@ -115,26 +91,46 @@ std::string decode_windows_1252(std::string_view bytes) {
   return out;
 }
 
-ReadResult read_source(const SourceInput& input) {
+namespace {
+
+// The one-sheet workbook of a text, or Unreadable when the text holds more
+// cells than the budget allows.
+ReadResult read_text(std::string_view text, std::string sheet_name,
+                     std::vector<std::string> notes) {
+  ReadBudget budget;
   Workbook book;
   book.format = SourceFormat::Delimited;
+  book.sheets.push_back(read_delimited(text, std::move(sheet_name), notes, budget));
+  if (budget.exhausted()) {
+    return std::unexpected(ReadFailure(ReadError::Unreadable, std::string(budget.reason())));
+  }
+  book.notes = std::move(notes);
+  return book;
+}
+
+}  // namespace
+
+ReadResult read_source(const SourceInput& input) {
   if (const auto* text = std::get_if<SourceText>(&input)) {
-    if (trim_white_space(text->text).empty()) return std::unexpected(ReadError::EmptyFile);
-    book.sheets.push_back(read_delimited(text->text, "Pasted", book.notes));
-    return book;
+    if (trim_white_space(text->text).empty()) {
+      return std::unexpected(ReadFailure(ReadError::EmptyFile, "blank text"));
+    }
+    return read_text(text->text, "Pasted", {});
   }
   const auto& file = std::get<SourceFile>(input);
   const std::string_view bytes(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
-  if (bytes.empty()) return std::unexpected(ReadError::EmptyFile);
+  if (bytes.empty()) return std::unexpected(ReadFailure(ReadError::EmptyFile, "no bytes"));
   // A ZIP local-file header: xlsx, xlsm, xlsb, ods, docx or a Numbers document.
   if (starts_with(bytes, std::string_view("PK\x03\x04", 4)))
     return read_container(file.name, file.bytes);
   // The OLE compound-file signature: an xls workbook.
   if (starts_with(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return read_workbook(file.bytes);
 
+  std::vector<std::string> notes;
   std::string decoded;
+  std::string_view text;  // the decoded text; the bytes themselves when they are UTF-8
   if (starts_with(bytes, "\xEF\xBB\xBF")) {
-    decoded = decode_lossy(bytes.substr(3), book.notes);
+    decoded = decode_lossy(bytes.substr(3), notes);
   } else if (starts_with(bytes, "\xFF\xFE")) {
     decoded = decode_utf16(bytes.substr(2), false);
   } else if (starts_with(bytes, "\xFE\xFF")) {
@@ -145,18 +141,20 @@ ReadResult read_source(const SourceInput& input) {
     if (utf16) {
       decoded = decode_utf16(bytes, *utf16);
     } else if (looks_binary(bytes)) {
-      return std::unexpected(ReadError::NotASchedule);
+      return std::unexpected(ReadFailure(ReadError::NotASchedule, "binary bytes"));
     } else if (is_valid_utf8(bytes)) {
-      decoded = std::string(bytes);
+      text = bytes;
     } else if (has_utf8_lead_and_continuation(bytes)) {
-      decoded = decode_lossy(bytes, book.notes);
+      decoded = decode_lossy(bytes, notes);
     } else {
       decoded = decode_windows_1252(bytes);
     }
   }
-  if (trim_white_space(decoded).empty()) return std::unexpected(ReadError::EmptyFile);
-  book.sheets.push_back(read_delimited(decoded, file_stem(file.name), book.notes));
-  return book;
+  if (text.data() == nullptr) text = decoded;
+  if (trim_white_space(text).empty()) {
+    return std::unexpected(ReadFailure(ReadError::EmptyFile, "blank text"));
+  }
+  return read_text(text, file_stem(file.name), std::move(notes));
 }
 
 }  // namespace kestrova

@@ -35,13 +35,21 @@ struct TableState {
 
 class WordReader {
  public:
-  explicit WordReader(std::string sheet_name) { sheet_.name = std::move(sheet_name); }
+  WordReader(std::string sheet_name, ReadBudget& budget) : budget_(budget) {
+    sheet_.name = std::move(sheet_name);
+  }
 
-  bool read(std::string_view xml) {
-    XmlReader reader(xml);
+  bool read(XmlReader& reader) {
     for (;;) {
       auto ev = reader.next();
-      if (!ev) return false;
+      if (!ev) {
+        if (failure_.empty()) {
+          failure_ = budget_.exhausted() ? std::string(budget_.reason())
+                                         : "XML " + std::string(xml_error_name(ev.error().code)) +
+                                               " at " + std::to_string(ev.error().offset);
+        }
+        return false;
+      }
       switch (*ev) {
         case XmlEvent::End:
           return true;
@@ -52,13 +60,18 @@ class WordReader {
           if (!reader.empty_element() && !end(reader.local_name())) return false;
           break;
         case XmlEvent::Text:
-          if (in_text_) target().append(reader.text());
+          if (in_text_) {
+            if (!budget_.text(reader.text().size())) return spent();
+            target().append(reader.text());
+          }
           break;
         case XmlEvent::CData:
           break;
       }
     }
   }
+
+  const std::string& failure() const { return failure_; }
 
   // The sheet; a merged range that reaches into a row still open at the end
   // (and so dropped) is cut back to the rows that exist, so that no range
@@ -74,6 +87,18 @@ class WordReader {
   std::string& target() { return depth_ > 0 && table_.in_cell ? table_.cell_text : paragraph_; }
 
   std::uint32_t row_count() const { return static_cast<std::uint32_t>(sheet_.rows.size()); }
+
+  bool spent() {
+    if (failure_.empty()) failure_ = std::string(budget_.reason());
+    return false;
+  }
+
+  // A row of the sheet, taken from the budget (its cells were as they came).
+  bool append_row(Row row) {
+    if (!budget_.cells(1)) return spent();
+    sheet_.rows.push_back(std::move(row));
+    return true;
+  }
 
   bool start(const XmlReader& reader) {
     const std::string_view name = reader.local_name();
@@ -121,11 +146,11 @@ class WordReader {
   // False when the document is refused.
   bool end(std::string_view name) {
     if (name == "tbl") {
-      if (depth_ == 1) sheet_.rows.emplace_back();
+      if (depth_ == 1 && !append_row(Row{})) return false;
       if (depth_ > 0) --depth_;
     } else if (name == "tr") {
       if (depth_ == 1) {
-        sheet_.rows.push_back(std::move(table_.row));
+        if (!append_row(std::move(table_.row))) return false;
         table_.row = Row{};
       }
     } else if (name == "tc") {
@@ -133,7 +158,8 @@ class WordReader {
     } else if (name == "p") {
       if (depth_ == 0) {
         const std::string_view text = trim_white_space(paragraph_);
-        if (!text.empty()) sheet_.rows.push_back(Row{Cell::from_text(std::string(text))});
+        if (!text.empty() && (!budget_.cells(1) || !append_row(Row{Cell::from_text(text)})))
+          return spent();
       }
     } else if (name == "t") {
       in_text_ = false;
@@ -141,14 +167,17 @@ class WordReader {
     return true;
   }
 
-  void add_range(MergedRange range) {
+  bool add_range(MergedRange range) {
+    if (!budget_.cells(1)) return spent();
     table_.ranges[{range.first_row, range.first_col, range.last_row}].insert(sheet_.merged.size());
     sheet_.merged.push_back(range);
+    return true;
   }
 
   // False when the spans of the document add too many blank cells.
   bool complete_cell() {
     auto& t = table_;
+    if (!budget_.cells(t.span)) return spent();  // the cell and its span's blank cells
     const auto col = static_cast<std::uint32_t>(t.row.size());
     const std::uint32_t row = row_count();
     // The span is at most kMaxWordSpan and a row holds far fewer than 2^32
@@ -157,11 +186,11 @@ class WordReader {
     switch (t.mark) {
       case MergeMark::None:
         t.open_merges.erase(col);
-        t.row.push_back(Cell::from_text(std::string(trim_white_space(t.cell_text))));
+        t.row.push_back(Cell::from_text(trim_white_space(t.cell_text)));
         break;
       case MergeMark::Restart:
         t.open_merges[col] = row;
-        t.row.push_back(Cell::from_text(std::string(trim_white_space(t.cell_text))));
+        t.row.push_back(Cell::from_text(trim_white_space(t.cell_text)));
         break;
       case MergeMark::Continue: {
         t.row.push_back(Cell::empty());
@@ -174,22 +203,27 @@ class WordReader {
           if (found->second.empty()) t.ranges.erase(found);
           sheet_.merged[index].last_row = row;
           t.ranges[{first, col, row}].insert(index);
-        } else {
-          add_range({first, col, row, last_col});
+        } else if (!add_range({first, col, row, last_col})) {
+          return false;
         }
         break;
       }
     }
     if (t.span >= 2) {
-      add_range({row, col, row, last_col});
+      if (!add_range({row, col, row, last_col})) return false;
       fillers_ += t.span - 1;
-      if (fillers_ > kMaxWordSpanFillers) return false;
+      if (fillers_ > kMaxWordSpanFillers) {
+        failure_ = "column spans add more than " + std::to_string(kMaxWordSpanFillers) + " cells";
+        return false;
+      }
       t.row.resize(t.row.size() + (t.span - 1));
     }
     t.in_cell = false;
     return true;
   }
 
+  ReadBudget& budget_;
+  std::string failure_;
   Sheet sheet_;
   std::size_t depth_ = 0;
   bool in_text_ = false;
@@ -215,10 +249,22 @@ std::uint32_t word_grid_span(std::optional<std::string_view> val) {
   return n > kMaxWordSpan ? kMaxWordSpan : static_cast<std::uint32_t>(n);
 }
 
+std::optional<Sheet> read_word_tables(ByteInput& part, std::string_view file_name,
+                                      ReadBudget& budget, std::string* why) {
+  WordReader reader(file_stem(file_name), budget);
+  XmlReader xml(part);
+  if (!reader.read(xml)) {
+    if (why) *why = reader.failure();
+    return std::nullopt;
+  }
+  return reader.take();
+}
+
 std::optional<Sheet> read_word_tables(std::span<const std::uint8_t> part,
                                       std::string_view file_name) {
-  WordReader reader(file_stem(file_name));
-  const std::string_view xml(reinterpret_cast<const char*>(part.data()), part.size());
+  ReadBudget budget;
+  WordReader reader(file_stem(file_name), budget);
+  XmlReader xml(std::string_view(reinterpret_cast<const char*>(part.data()), part.size()));
   if (!reader.read(xml)) return std::nullopt;
   return reader.take();
 }

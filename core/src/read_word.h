@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "base/byte_input.h"
+#include "base/read_budget.h"
 #include "read.h"
 
 namespace kestrova {
@@ -26,6 +29,13 @@ inline constexpr std::uint64_t kMaxWordSpanFillers = std::uint64_t{1} << 20;
 // is not well-formed (or spans exceed the filler budget).
 std::optional<Sheet> read_word_tables(std::span<const std::uint8_t> part,
                                       std::string_view file_name);
+
+// The same over the part as it is inflated, every cell, row and merged range
+// taken from the read's budget (a spent budget fails the read). On failure
+// `why`, when given, says which check fired: the XML reader's error and its
+// offset, the span fillers or the budget.
+std::optional<Sheet> read_word_tables(ByteInput& part, std::string_view file_name,
+                                      ReadBudget& budget, std::string* why = nullptr);
 
 // The value of a gridSpan "val": an optional "+" then decimal digits within 32
 // bits; anything else, and a value below 2, gives 1; above kMaxWordSpan gives

@@ -25,7 +25,7 @@ struct ZipPackage {
 
 // Opens the bytes as a package; Unreadable when the archive cannot be read (no
 // end record, cut short, multi-disk, offsets outside the bytes...).
-std::expected<ZipPackage, ReadError> open_zip_package(std::span<const std::uint8_t> bytes);
+std::expected<ZipPackage, ReadFailure> open_zip_package(std::span<const std::uint8_t> bytes);
 
 // The names of all entries, directories included, in central-directory order;
 // names not stored as UTF-8 are decoded from code page 437.
@@ -36,5 +36,11 @@ const std::vector<std::string>& zip_entry_names(const ZipPackage& package);
 // is missing, encrypted, uses a method other than stored or deflate, is damaged
 // or fails its CRC-32.
 std::optional<Bytes> read_zip_entry(const ZipPackage& package, std::string_view name);
+
+// The same entry streamed, its inflating charged to the read's work budget;
+// nothing when it is missing or cannot be opened (its damage shows as it is
+// read).
+std::optional<BudgetedEntry> open_zip_entry(const ZipPackage& package, std::string_view name,
+                                            ReadBudget& budget);
 
 }  // namespace kestrova

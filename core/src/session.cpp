@@ -4,6 +4,7 @@
 
 #include "base/overloaded.h"
 #include "base/unicode.h"
+#include "read_source.h"
 #include "text.h"
 
 namespace kestrova {
@@ -94,59 +95,6 @@ void forget_answer(Answers& answers, std::string_view subject) {
                 [&](const AnswerItem& item) { return subject_key(item.question) == subject; });
 }
 
-nlohmann::ordered_json question_json(const Question& question) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["type"] = question_tag(question);
-  std::visit(Overloaded{
-                 [&](const SamePerson& q) {
-                   out["a"] = q.a;
-                   out["b"] = q.b;
-                 },
-                 [&](const SameSite& q) {
-                   out["a"] = q.a;
-                   out["b"] = q.b;
-                 },
-                 [&](const PickSheet& q) {
-                   out["options"] = q.options;
-                   out["chosen"] = q.chosen;
-                 },
-                 [&](const PickLayout& q) {
-                   out["options"] = q.options;
-                   out["chosen"] = q.chosen;
-                 },
-                 [&](const WeekdayMismatch& q) {
-                   out["text"] = q.text;
-                   out["used"] = q.used.format("%Y-%m-%d");
-                 },
-                 [&](const FillDown& q) {
-                   out["column"] = q.column;
-                   out["block_row"] = q.block_row;
-                 },
-                 [&](const ColumnRole& q) {
-                   out["header"] = q.header;
-                   out["options"] = q.options;
-                   out["chosen"] = q.chosen;
-                 },
-                 [&](const CellMeaning& q) { out["text"] = q.text; },
-                 [&](const PasteAsTable&) {},
-             },
-             question);
-  return out;
-}
-
-nlohmann::ordered_json answer_json(const Answer& answer) {
-  return std::visit(Overloaded{
-                        [](const AnswerYes&) { return nlohmann::ordered_json("yes"); },
-                        [](const AnswerNo&) { return nlohmann::ordered_json("no"); },
-                        [](const AnswerPick& a) {
-                          nlohmann::ordered_json out = nlohmann::ordered_json::object();
-                          out["pick"] = a.text;
-                          return out;
-                        },
-                    },
-                    answer);
-}
-
 // ---------------------------------------------------------------------------
 // Question texts
 
@@ -217,16 +165,6 @@ QuestionView question_view(const Question& question) {
       },
       question);
   return view;
-}
-
-nlohmann::ordered_json question_view_json(const QuestionView& view) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["subject"] = view.subject;
-  out["text"] = view.text;
-  out["options"] = view.options;
-  if (view.current) out["current"] = *view.current;
-  out["question"] = question_json(view.question);
-  return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <span>
@@ -125,11 +124,6 @@ Question clone_question(const Question& question);
 // Removes every item whose question has the given subject key.
 void forget_answer(Answers& answers, std::string_view subject);
 
-// The JSON forms: a question is an object led by "type"; an answer is "yes",
-// "no" or {"pick": text}.
-nlohmann::ordered_json question_json(const Question& question);
-nlohmann::ordered_json answer_json(const Answer& answer);
-
 // ---------------------------------------------------------------------------
 // Question texts
 
@@ -147,8 +141,6 @@ struct QuestionView {
 QuestionView question_view(const Question& question);
 std::string answer_label(const Answer& answer);
 std::vector<std::string> yes_no_options();
-// {"subject","text","options","current","question"}; "current" only when present.
-nlohmann::ordered_json question_view_json(const QuestionView& view);
 
 // ---------------------------------------------------------------------------
 // Session, source and settings

@@ -2,13 +2,14 @@
 // strictly through its SAX interface into the session records directly, so a
 // hostile document never builds a tree larger than the session it describes.
 
+#include "session_json.h"
+
 #include <limits>
 #include <memory>
 
 #include "base/base64.h"
 #include "base/error.h"
 #include "base/overloaded.h"
-#include "session.h"
 
 namespace kestrova {
 
@@ -752,6 +753,71 @@ std::optional<Session> session_from_json(std::string_view text) {
   }
   if (!ok || session.version > kSessionVersion) return std::nullopt;
   return session;
+}
+
+// The JSON forms of questions, answers and question views.
+
+nlohmann::ordered_json question_json(const Question& question) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["type"] = question_tag(question);
+  std::visit(Overloaded{
+                 [&](const SamePerson& q) {
+                   out["a"] = q.a;
+                   out["b"] = q.b;
+                 },
+                 [&](const SameSite& q) {
+                   out["a"] = q.a;
+                   out["b"] = q.b;
+                 },
+                 [&](const PickSheet& q) {
+                   out["options"] = q.options;
+                   out["chosen"] = q.chosen;
+                 },
+                 [&](const PickLayout& q) {
+                   out["options"] = q.options;
+                   out["chosen"] = q.chosen;
+                 },
+                 [&](const WeekdayMismatch& q) {
+                   out["text"] = q.text;
+                   out["used"] = q.used.format("%Y-%m-%d");
+                 },
+                 [&](const FillDown& q) {
+                   out["column"] = q.column;
+                   out["block_row"] = q.block_row;
+                 },
+                 [&](const ColumnRole& q) {
+                   out["header"] = q.header;
+                   out["options"] = q.options;
+                   out["chosen"] = q.chosen;
+                 },
+                 [&](const CellMeaning& q) { out["text"] = q.text; },
+                 [&](const PasteAsTable&) {},
+             },
+             question);
+  return out;
+}
+
+nlohmann::ordered_json answer_json(const Answer& answer) {
+  return std::visit(Overloaded{
+                        [](const AnswerYes&) { return nlohmann::ordered_json("yes"); },
+                        [](const AnswerNo&) { return nlohmann::ordered_json("no"); },
+                        [](const AnswerPick& a) {
+                          nlohmann::ordered_json out = nlohmann::ordered_json::object();
+                          out["pick"] = a.text;
+                          return out;
+                        },
+                    },
+                    answer);
+}
+
+nlohmann::ordered_json question_view_json(const QuestionView& view) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["subject"] = view.subject;
+  out["text"] = view.text;
+  out["options"] = view.options;
+  if (view.current) out["current"] = *view.current;
+  out["question"] = question_json(view.question);
+  return out;
 }
 
 }  // namespace kestrova

@@ -7,7 +7,9 @@ namespace kestrova {
 
 namespace {
 
-bool ascii_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
+bool ascii_space(unsigned char b) {
+  return b == ' ' || (b >= 0x09 && b <= 0x0D);
+}
 
 }  // namespace
 
@@ -87,9 +89,13 @@ std::string strip_accents(std::string_view text) {
   return out;
 }
 
-std::string fold_text(std::string_view text) { return to_lower(strip_accents(collapse_spaces(text))); }
+std::string fold_text(std::string_view text) {
+  return to_lower(strip_accents(collapse_spaces(text)));
+}
 
-std::vector<std::string> text_words(std::string_view text) { return folded_words(fold_text(text)); }
+std::vector<std::string> text_words(std::string_view text) {
+  return folded_words(fold_text(text));
+}
 
 std::vector<std::string> folded_words(std::string_view folded) {
   std::vector<std::string> words;
@@ -99,9 +105,9 @@ std::vector<std::string> folded_words(std::string_view folded) {
     const std::size_t start = i;
     const char32_t c = next_code_point(folded, i);
     if (c == U'\'' || c == U'\u2019') continue;
-    const bool word = c < 0x80 ? ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                  (c >= '0' && c <= '9'))
-                               : is_word_char(c);
+    const bool word =
+        c < 0x80 ? ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+                 : is_word_char(c);
     if (word) {
       current.append(folded, start, i - start);
     } else if (!current.empty()) {

@@ -27,14 +27,13 @@ const Regex& general_range_pattern() {
 // No flags: "to" is lower case only here.
 const Regex& military_range_pattern() {
   static const Regex re(
-      R"((?P<h1>[0-2]\d)(?P<m1>[0-5]\d)\s*(?:-|–|—|to)\s*(?P<h2>[0-2]\d)(?P<m2>[0-5]\d))",
-      "regex");
+      R"((?P<h1>[0-2]\d)(?P<m1>[0-5]\d)\s*(?:-|–|—|to)\s*(?P<h2>[0-2]\d)(?P<m2>[0-5]\d))", "regex");
   return re;
 }
 
 const Regex& single_time_pattern() {
-  static const Regex re(R"((?ix)^(?P<h>\d{1,2})(?::(?P<m>\d{2}))?\s*(?P<ap>a\.?m\.?|p\.?m\.?|a|p)?$)",
-                        "regex");
+  static const Regex re(
+      R"((?ix)^(?P<h>\d{1,2})(?::(?P<m>\d{2}))?\s*(?P<ap>a\.?m\.?|p\.?m\.?|a|p)?$)", "regex");
   return re;
 }
 
@@ -162,9 +161,9 @@ std::optional<TimeRange> find_time_range(std::string_view text) {
     std::size_t end = whole.end;
     while (end > whole.start && text[end - 1] == ' ') --end;
     if (!guard_before_ok(text, whole.start) || !guard_after_ok(text, end)) continue;
-    const auto times = resolve_am_pm(number_or_zero(*c, "h1"), number_or_zero(*c, "m1"),
-                                     read_mark(*c, "ap1"), number_or_zero(*c, "h2"),
-                                     number_or_zero(*c, "m2"), read_mark(*c, "ap2"));
+    const auto times =
+        resolve_am_pm(number_or_zero(*c, "h1"), number_or_zero(*c, "m1"), read_mark(*c, "ap1"),
+                      number_or_zero(*c, "h2"), number_or_zero(*c, "m2"), read_mark(*c, "ap2"));
     if (times) return TimeRange{times->first, times->second, Span{whole.start, end}};
   }
 

@@ -1,3 +1,5 @@
+#include "classify.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "classify.h"
 #include "test_files.h"
 
 namespace kestrova {
@@ -25,14 +26,14 @@ TEST(PersonScore, Cases) {
            {"J. Smith", 0.85f},
            {"J Robertson", 0.85f},  // an initial and a word longer than two bytes
            {"J R Smith", 0.7f},
-           {"Q Xy", 0.4f},          // an initial and a short non-surname: on to the later steps
+           {"Q Xy", 0.4f},  // an initial and a short non-surname: on to the later steps
            {"Q Ng", 0.85f},
            {"Zyx Smith", 0.7f},
            {"Smith", 0.45f},
            {"Zyx Qwv", 0.4f},
            {"Zyx, Qwv", 0.1f},
            {"O'Zyx-Qwv", 0.4f},
-           {"Zyx\tQwv", 0.1f},      // as written, only U+0020 counts as a name character
+           {"Zyx\tQwv", 0.1f},       // as written, only U+0020 counts as a name character
            {"\u00c9zyx Qwv", 0.4f},  // accented letters are letters
            {"Zyx_Qwv", 0.1f},
            {"Helper 2", 0.8f},
@@ -54,7 +55,7 @@ TEST(PersonScore, Cases) {
            {"", 0.0f},
            {"   ", 0.0f},
            {"Abcdefghij Abcdefghij Abcdefghij Abcdefgh", 0.0f},  // 41 bytes folded
-           {"Abcdefghij Abcdefghij Abcdefghij Abcdefg", 0.4f},    // 40 bytes folded
+           {"Abcdefghij Abcdefghij Abcdefghij Abcdefg", 0.4f},   // 40 bytes folded
            {"Ann Bea Cal Dee Eve", 0.05f},                       // five words
            {"--", 0.0f},                                         // a day-off dash
            {"...", 0.05f},                                       // no words
@@ -131,7 +132,9 @@ TEST(Scores, HostileInputNeverFails) {
   const std::string huge(1 << 20, 'a');
   EXPECT_EQ(person_score(huge), 0.0f);
   EXPECT_EQ(site_score(huge), 0.4f);
-  const std::string invalid_utf8 = "Mar\xff\xfe" "a L\xc3";
+  const std::string invalid_utf8 =
+      "Mar\xff\xfe"
+      "a L\xc3";
   EXPECT_GE(person_score(invalid_utf8), 0.0f);
   EXPECT_GE(site_score(invalid_utf8), 0.0f);
   EXPECT_EQ(person_kind(invalid_utf8), PersonKind::Employee);

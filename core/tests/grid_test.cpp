@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "read_source.h"
 #include "test_files.h"
 #include "test_values.h"
 
@@ -24,7 +25,7 @@ Texts texts_of(const Grid& grid) {
   Texts out;
   for (const auto& row : grid.cells) {
     out.emplace_back();
-    for (const Cell& c : row) out.back().push_back(c.text);
+    for (const Cell& c : row) out.back().push_back(c.text.str());
   }
   return out;
 }

@@ -10,7 +10,7 @@
 #include "grid.h"
 #include "layout_sheet.h"
 #include "lexicon.h"
-#include "read.h"
+#include "read_source.h"
 #include "test_files.h"
 #include "test_values.h"
 

@@ -9,7 +9,7 @@
 #include "layout_values.h"
 #include "fake_matcher.h"
 #include "grid.h"
-#include "read.h"
+#include "read_source.h"
 #include "test_files.h"
 #include "test_values.h"
 #include "text.h"

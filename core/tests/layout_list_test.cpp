@@ -11,7 +11,7 @@
 #include "grid.h"
 #include "layout_dates.h"
 #include "layout_values.h"
-#include "read.h"
+#include "read_source.h"
 #include "test_files.h"
 #include "test_values.h"
 

@@ -10,7 +10,7 @@
 
 #include "grid.h"
 #include "layout_dates.h"
-#include "read.h"
+#include "read_source.h"
 #include "test_files.h"
 #include "test_values.h"
 

@@ -1,10 +1,11 @@
+#include "lexicon.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "lexicon.h"
 #include "text.h"
 
 namespace kestrova {
@@ -70,9 +71,9 @@ TEST(EmbeddedNameLists, Membership) {
            {"adrian", true, false},
            {"hector", true, false},
            {"maria", true, false},
-           {"tono", true, false},       // only the accented spelling stands in the list
+           {"tono", true, false},          // only the accented spelling stands in the list
            {"adri\u00e1n", false, false},  // the sets hold folded forms only
-           {"Aaron", false, false},     // case-sensitive: callers fold first
+           {"Aaron", false, false},        // case-sensitive: callers fold first
            {"aaron\r", false, false},
            {"", false, false},
            {"chuy", true, false},
@@ -243,11 +244,28 @@ TEST(MonthNumber, Cases) {
     std::optional<int> month;
   };
   for (const Case& c : std::vector<Case>{
-           {"jan", 1}, {"jan..", 1}, {"enero", 1}, {"feb", 2}, {"marzo", 3}, {"abr", 4},
-           {"may", 5}, {"junio", 6}, {"jul", 7}, {"ago", 8}, {"sept.", 9}, {"setiembre", 9},
-           {"octubre", 10}, {"nov", 11}, {"dic", 12}, {"diciembre", 12},
-           {".jan", std::nullopt}, {"", std::nullopt}, {"...", std::nullopt},
-           {"Jan", std::nullopt}, {"ja", std::nullopt}, {"janu", std::nullopt},
+           {"jan", 1},
+           {"jan..", 1},
+           {"enero", 1},
+           {"feb", 2},
+           {"marzo", 3},
+           {"abr", 4},
+           {"may", 5},
+           {"junio", 6},
+           {"jul", 7},
+           {"ago", 8},
+           {"sept.", 9},
+           {"setiembre", 9},
+           {"octubre", 10},
+           {"nov", 11},
+           {"dic", 12},
+           {"diciembre", 12},
+           {".jan", std::nullopt},
+           {"", std::nullopt},
+           {"...", std::nullopt},
+           {"Jan", std::nullopt},
+           {"ja", std::nullopt},
+           {"janu", std::nullopt},
            {"jan ", std::nullopt},
        }) {
     EXPECT_EQ(month_number(c.text), c.month) << '"' << c.text << '"';
@@ -297,48 +315,92 @@ void expect_all(bool (*test)(std::string_view), const std::vector<BoolCase>& cas
 
 TEST(WordTests, IsJobStatusWord) {
   expect_all(is_job_status_word,
-             {{"done", true}, {"on hold", true}, {"rain day", true}, {"no", true},
-              {"n/a", true}, {"\u2014", true}, {"--", true}, {"cerrado", true},
-              {"done ", false}, {"Done", false}, {"hold on", false}, {"---", false},
+             {{"done", true},
+              {"on hold", true},
+              {"rain day", true},
+              {"no", true},
+              {"n/a", true},
+              {"\u2014", true},
+              {"--", true},
+              {"cerrado", true},
+              {"done ", false},
+              {"Done", false},
+              {"hold on", false},
+              {"---", false},
               {"", false}},
              "is_job_status_word");
 }
 
 TEST(WordTests, IsUnassigned) {
   expect_all(is_unassigned,
-             {{"tbd", true}, {"t.b.d.", true}, {"???", true}, {"no one", true},
-              {"por asignar", true}, {"need a guy", true}, {"needs 3 guys", true},
-              {"need 2 guys", true}, {"needs help", true}, {"need one more", true},
-              {"need 12", true}, {"needs\u00a0two men", true},
-              {"needs", false}, {"need", false}, {"TBD", false}, {"no", false},
-              {"need 2 guys today", false}, {"needs four", false}, {"need  ", false},
-              {"tbd ", false}, {"", false}},
+             {{"tbd", true},
+              {"t.b.d.", true},
+              {"???", true},
+              {"no one", true},
+              {"por asignar", true},
+              {"need a guy", true},
+              {"needs 3 guys", true},
+              {"need 2 guys", true},
+              {"needs help", true},
+              {"need one more", true},
+              {"need 12", true},
+              {"needs\u00a0two men", true},
+              {"needs", false},
+              {"need", false},
+              {"TBD", false},
+              {"no", false},
+              {"need 2 guys today", false},
+              {"needs four", false},
+              {"need  ", false},
+              {"tbd ", false},
+              {"", false}},
              "is_unassigned");
 }
 
 TEST(WordTests, IsTotalsLabel) {
   expect_all(is_totals_label,
-             {{"total", true}, {"grand total", true}, {"headcount", true}, {"total:", true},
-              {"total hours", true}, {"totals by day", true}, {"# of guys", true},
-              {"number of men", true}, {"# of", false}, {"# of ", true}, {"totalx", false},
-              {"subtotals", false}, {"grand totals", false}, {" total", false},
-              {"number of", false}, {"", false}},
+             {{"total", true},
+              {"grand total", true},
+              {"headcount", true},
+              {"total:", true},
+              {"total hours", true},
+              {"totals by day", true},
+              {"# of guys", true},
+              {"number of men", true},
+              {"# of", false},
+              {"# of ", true},
+              {"totalx", false},
+              {"subtotals", false},
+              {"grand totals", false},
+              {" total", false},
+              {"number of", false},
+              {"", false}},
              "is_totals_label");
 }
 
 TEST(WordTests, IsRosterTitle) {
   expect_all(is_roster_title,
-             {{"roster", true}, {"roster::", true}, {"lista de empleados", true},
-              {"our crew:", true}, {"roster list", false}, {"roster :", false},
-              {"crews", false}, {"", false}},
+             {{"roster", true},
+              {"roster::", true},
+              {"lista de empleados", true},
+              {"our crew:", true},
+              {"roster list", false},
+              {"roster :", false},
+              {"crews", false},
+              {"", false}},
              "is_roster_title");
 }
 
 TEST(WordTests, IsCrewHeader) {
   expect_all(is_crew_header,
-             {{"crews", true}, {"crew list:", true}, {"who is on each crew", true},
-              {"cuadrillas::", true}, {"crew", false}, {"roster", false},
-              {"crews :", false}, {"", false}},
+             {{"crews", true},
+              {"crew list:", true},
+              {"who is on each crew", true},
+              {"cuadrillas::", true},
+              {"crew", false},
+              {"roster", false},
+              {"crews :", false},
+              {"", false}},
              "is_crew_header");
 }
 
@@ -347,56 +409,120 @@ TEST(WordTests, IsCrewHeader) {
 
 TEST(PlaceWords, IsShop) {
   expect_all(is_shop,
-             {{"shop", true}, {"yard", true}, {"the yard", true}, {"bodega", true},
-              {"the home office", true}, {"the main office", true}, {"shop/yard", true},
-              {"the  shop", false}, {"theshop", false}, {"the the shop", false},
-              {"shop ", false}, {"Shop", false}, {"the", false}, {"the ", false},
+             {{"shop", true},
+              {"yard", true},
+              {"the yard", true},
+              {"bodega", true},
+              {"the home office", true},
+              {"the main office", true},
+              {"shop/yard", true},
+              {"the  shop", false},
+              {"theshop", false},
+              {"the the shop", false},
+              {"shop ", false},
+              {"Shop", false},
+              {"the", false},
+              {"the ", false},
               {"", false}},
              "is_shop");
 }
 
 TEST(PlaceWords, IsTravel) {
   expect_all(is_travel,
-             {{"travel", true}, {"travel day", true}, {"driving", true}, {"en route", true},
-              {"driving to x", true}, {"travel to shop", true}, {"drive to site", true},
-              {"viaje", true}, {"viajes", true}, {"travel to", false}, {"driving x", false},
-              {"traveling", false}, {"drive", false}, {"Travel", false}, {"", false}},
+             {{"travel", true},
+              {"travel day", true},
+              {"driving", true},
+              {"en route", true},
+              {"driving to x", true},
+              {"travel to shop", true},
+              {"drive to site", true},
+              {"viaje", true},
+              {"viajes", true},
+              {"travel to", false},
+              {"driving x", false},
+              {"traveling", false},
+              {"drive", false},
+              {"Travel", false},
+              {"", false}},
              "is_travel");
 }
 
 TEST(RoleWords, IsRoleWord) {
   expect_all(is_role_word,
-             {{"helper", true}, {"helper 2", true}, {"helper #2", true}, {"helper#2", true},
-              {"helper  # 12", true}, {"new guy", true}, {"temp worker", true},
-              {"lead carpenter 3", true}, {"mason", true}, {"ayudante 1", true},
-              {"helper two", false}, {"helpers", false}, {"helper #", false},
-              {"Helper 2", false}, {"new  guy", false}, {"helper 2 ", false}, {"", false}},
+             {{"helper", true},
+              {"helper 2", true},
+              {"helper #2", true},
+              {"helper#2", true},
+              {"helper  # 12", true},
+              {"new guy", true},
+              {"temp worker", true},
+              {"lead carpenter 3", true},
+              {"mason", true},
+              {"ayudante 1", true},
+              {"helper two", false},
+              {"helpers", false},
+              {"helper #", false},
+              {"Helper 2", false},
+              {"new  guy", false},
+              {"helper 2 ", false},
+              {"", false}},
              "is_role_word");
 }
 
 TEST(CrewWords, IsCrewName) {
   expect_all(is_crew_name,
-             {{"crew 2", true}, {"crew #a", true}, {"crew b", true}, {"cuadrilla b", true},
-              {"team blue", true}, {"green team", true}, {"framing crew", true},
-              {"crew12345678", true}, {"crew", false}, {"crew abcdefghi", false},
-              {"big framing crew", false}, {"abcdefghijklm crew", false}, {"Crew 2", false},
-              {"crew-2", false}, {"", false}},
+             {{"crew 2", true},
+              {"crew #a", true},
+              {"crew b", true},
+              {"cuadrilla b", true},
+              {"team blue", true},
+              {"green team", true},
+              {"framing crew", true},
+              {"crew12345678", true},
+              {"crew", false},
+              {"crew abcdefghi", false},
+              {"big framing crew", false},
+              {"abcdefghijklm crew", false},
+              {"Crew 2", false},
+              {"crew-2", false},
+              {"", false}},
              "is_crew_name");
 }
 
 TEST(CompanyWords, TradeSuffixAndCompanyWords) {
   expect_all(is_trade_word,
-             {{"hvac", true}, {"framing", true}, {"sprinklers", true}, {"construction", true},
-              {"supply", false}, {"inc", false}, {"roof", false}, {"", false}},
+             {{"hvac", true},
+              {"framing", true},
+              {"sprinklers", true},
+              {"construction", true},
+              {"supply", false},
+              {"inc", false},
+              {"roof", false},
+              {"", false}},
              "is_trade_word");
   expect_all(is_company_suffix,
-             {{"co", true}, {"llc", true}, {"pllc", true}, {"corporation", true},
-              {"inc.", false}, {"company", false}, {"Inc", false}, {"", false}},
+             {{"co", true},
+              {"llc", true},
+              {"pllc", true},
+              {"corporation", true},
+              {"inc.", false},
+              {"company", false},
+              {"Inc", false},
+              {"", false}},
              "is_company_suffix");
   expect_all(is_company_word,
-             {{"inc", true}, {"plumbing", true}, {"supply", true}, {"services", true},
-              {"and sons", true}, {"sons", true}, {"framing", false}, {"glazing", false},
-              {"sprinklers", false}, {"sprinkler", true}, {"pool", false}, {"", false}},
+             {{"inc", true},
+              {"plumbing", true},
+              {"supply", true},
+              {"services", true},
+              {"and sons", true},
+              {"sons", true},
+              {"framing", false},
+              {"glazing", false},
+              {"sprinklers", false},
+              {"sprinkler", true},
+              {"pool", false},
+              {"", false}},
              "is_company_word");
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "test_files.h"
+#include "zip_writer.h"
 
 namespace kestrova {
 namespace {
@@ -520,7 +521,7 @@ Texts texts(const Sheet& s) {
   Texts out;
   for (const auto& row : s.rows) {
     auto& r = out.emplace_back();
-    for (const auto& c : row) r.push_back(c.text);
+    for (const auto& c : row) r.push_back(c.text.str());
   }
   return out;
 }
@@ -766,24 +767,6 @@ TEST(NumbersDocument, RepeatedReferencesHitTheWorkLimit) {
 
 // ---- Packages -----------------------------------------------------------------
 
-std::uint32_t crc32(const Bytes& data) {
-  std::uint32_t crc = 0xFFFFFFFF;
-  for (const auto b : data) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void put16(Bytes& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
 struct ZipEntry {
   std::string name;
   Bytes data;
@@ -792,44 +775,16 @@ struct ZipEntry {
 
 // A ZIP archive of stored entries.
 Bytes zip(const std::vector<ZipEntry>& entries) {
-  Bytes out;
-  Bytes directory;
+  std::vector<testing::ZipFileEntry> files;
   for (const auto& e : entries) {
-    const std::uint32_t crc = crc32(e.data) ^ (e.good_crc ? 0u : 1u);
-    const auto size = static_cast<std::uint32_t>(e.data.size());
-    const auto offset = static_cast<std::uint32_t>(out.size());
-    put32(out, 0x04034b50);
-    for (std::uint32_t v : {20u, 0u, 0u, 0u, 0u}) put16(out, v);
-    put32(out, crc);
-    put32(out, size);
-    put32(out, size);
-    put16(out, static_cast<std::uint32_t>(e.name.size()));
-    put16(out, 0);
-    out.insert(out.end(), e.name.begin(), e.name.end());
-    out.insert(out.end(), e.data.begin(), e.data.end());
-
-    put32(directory, 0x02014b50);
-    for (std::uint32_t v : {20u, 20u, 0u, 0u, 0u, 0u}) put16(directory, v);
-    put32(directory, crc);
-    put32(directory, size);
-    put32(directory, size);
-    put16(directory, static_cast<std::uint32_t>(e.name.size()));
-    for (std::uint32_t v : {0u, 0u, 0u, 0u}) put16(directory, v);
-    put32(directory, 0);
-    put32(directory, offset);
-    directory.insert(directory.end(), e.name.begin(), e.name.end());
+    testing::ZipFileEntry f;
+    f.name = e.name;
+    f.data.assign(e.data.begin(), e.data.end());
+    f.method = 0;
+    if (!e.good_crc) f.crc = libdeflate_crc32(0, f.data.data(), f.data.size()) ^ 1u;
+    files.push_back(std::move(f));
   }
-  const auto directory_offset = static_cast<std::uint32_t>(out.size());
-  out.insert(out.end(), directory.begin(), directory.end());
-  put32(out, 0x06054b50);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, static_cast<std::uint32_t>(entries.size()));
-  put16(out, static_cast<std::uint32_t>(entries.size()));
-  put32(out, static_cast<std::uint32_t>(directory.size()));
-  put32(out, directory_offset);
-  put16(out, 0);
-  return out;
+  return testing::build_zip(files);
 }
 
 std::expected<ObjectTable, ReadError> objects_of(const Bytes& file) {

@@ -1,18 +1,24 @@
+#include "read_source.h"
+
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "read.h"
+#include "fixture_tables.h"
+#include "hostile_files.h"
 #include "read_container.h"
+#include "read_delimited.h"
 #include "read_numbers.h"
 #include "read_workbook.h"
 #include "read_zip.h"
 #include "test_files.h"
+#include "zip_writer.h"
 
 namespace kestrova {
 namespace {
@@ -23,7 +29,7 @@ Table texts(const Sheet& s) {
   Table out;
   for (const auto& row : s.rows) {
     auto& r = out.emplace_back();
-    for (const auto& c : row) r.push_back(c.text);
+    for (const auto& c : row) r.push_back(c.text.str());
   }
   return out;
 }
@@ -31,10 +37,7 @@ Table texts(const Sheet& s) {
 // Rows without their trailing blank cells, so that a delimited sheet (which
 // keeps them) compares with a workbook sheet (which drops them).
 Table trimmed(Table t) {
-  for (auto& row : t) {
-    while (!row.empty() && row.back().empty()) row.pop_back();
-  }
-  return t;
+  return testing::without_trailing_blanks(std::move(t));
 }
 
 Bytes bytes_of(std::string_view s) {
@@ -49,9 +52,10 @@ ReadResult read_fixture(const std::string& name) {
   return read_source(SourceFile{name, testing::fixture_bytes(name)});
 }
 
-// Everything a read gives, as one text, to compare two reads.
+// Everything a read gives, as one text, to compare two reads; a failure as its
+// error and, in brackets, the reason.
 std::string summary(const ReadResult& r) {
-  if (!r) return std::string(read_error_name(r.error()));
+  if (!r) return std::string(read_error_name(r.error())) + " (" + r.error().detail + ")";
   std::string s = "format " + std::to_string(static_cast<int>(r->format));
   for (const auto& sheet : r->sheets) {
     s += "\n[" + sheet.name + "]";
@@ -65,8 +69,9 @@ std::string summary(const ReadResult& r) {
 }
 
 // ---------------------------------------------------------------------------
-// A small ZIP writer: stored entries, with the method and flag fields as given,
-// so that encrypted entries and unknown methods can be made.
+// Packages: stored entries (none of them says deflate), with the method and
+// flag fields as given, so that encrypted entries and unknown methods can be
+// made.
 struct Entry {
   std::string name;
   std::string data;
@@ -74,53 +79,17 @@ struct Entry {
   std::uint16_t flags = 0;
 };
 
-void put16(std::string& out, std::uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void put32(std::string& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
 Bytes make_zip(const std::vector<Entry>& entries) {
-  std::string out, central;
+  std::vector<testing::ZipFileEntry> files;
   for (const auto& e : entries) {
-    const auto crc = static_cast<std::uint32_t>(libdeflate_crc32(0, e.data.data(), e.data.size()));
-    const auto offset = static_cast<std::uint32_t>(out.size());
-    const auto size = static_cast<std::uint32_t>(e.data.size());
-    const auto name_size = static_cast<std::uint32_t>(e.name.size());
-    put32(out, 0x04034b50);
-    for (std::uint32_t v : {20u, std::uint32_t{e.flags}, std::uint32_t{e.method}, 0u, 0x21u})
-      put16(out, v);
-    put32(out, crc);
-    put32(out, size);
-    put32(out, size);
-    put16(out, name_size);
-    put16(out, 0);
-    out += e.name + e.data;
-
-    put32(central, 0x02014b50);
-    for (std::uint32_t v : {20u, 20u, std::uint32_t{e.flags}, std::uint32_t{e.method}, 0u, 0x21u})
-      put16(central, v);
-    put32(central, crc);
-    put32(central, size);
-    put32(central, size);
-    for (std::uint32_t v : {name_size, 0u, 0u, 0u, 0u}) put16(central, v);
-    put32(central, 0);
-    put32(central, offset);
-    central += e.name;
+    testing::ZipFileEntry f;
+    f.name = e.name;
+    f.data = e.data;
+    f.method = e.method;  // the data is stored as it is, whatever the method says
+    f.flags = e.flags;
+    files.push_back(std::move(f));
   }
-  const auto cd_offset = static_cast<std::uint32_t>(out.size());
-  out += central;
-  put32(out, 0x06054b50);
-  for (std::uint32_t v : {0u, 0u, static_cast<std::uint32_t>(entries.size()),
-                          static_cast<std::uint32_t>(entries.size())})
-    put16(out, v);
-  put32(out, static_cast<std::uint32_t>(central.size()));
-  put32(out, cd_offset);
-  put16(out, 0);
-  return Bytes(out.begin(), out.end());
+  return testing::build_zip(files);
 }
 
 std::string word_doc(std::string_view body) {
@@ -421,36 +390,57 @@ TEST(ReadContainer, EntryNamesChooseTheReader) {
     std::string expected;  // a read error's name, or "Word"
   };
   for (const Case& c : std::vector<Case>{
-           {"no entries at all", {}, "NotASchedule"},
-           {"only a text entry", {{"notes.txt", "a\nb\n"}}, "NotASchedule"},
+           {"no entries at all", {}, "NotASchedule (no workbook, Word or Numbers part)"},
+           {"only a text entry",
+            {{"notes.txt", "a\nb\n"}},
+            "NotASchedule (no workbook, Word or Numbers part)"},
            {"a Word document", {{"word/document.xml", kTableDoc}}, "Word"},
            {"Word part name in other letter case",
             {{"Word/document.xml", kTableDoc}},
-            "NotASchedule"},
+            "NotASchedule (no workbook, Word or Numbers part)"},
            {"Word part name with a leading ./",
             {{"./word/document.xml", kTableDoc}},
-            "NotASchedule"},
-           {"Word part name with a leading /", {{"/word/document.xml", kTableDoc}}, "NotASchedule"},
-           {"workbook part name in other letter case", {{"xl/Workbook.xml", "x"}}, "NotASchedule"},
+            "NotASchedule (no workbook, Word or Numbers part)"},
+           {"Word part name with a leading /",
+            {{"/word/document.xml", kTableDoc}},
+            "NotASchedule (no workbook, Word or Numbers part)"},
+           {"workbook part name in other letter case",
+            {{"xl/Workbook.xml", "x"}},
+            "NotASchedule (no workbook, Word or Numbers part)"},
            {"workbook and Word parts: the workbook wins",
             {{"word/document.xml", kTableDoc}, {"xl/workbook.xml", "x"}},
-            "Unreadable"},
+            "Unreadable (xl/workbook.xml: not a SpreadsheetML workbook)"},
            {"xlsb workbook part beside a Word part",
             {{"word/document.xml", kTableDoc}, {"xl/workbook.bin", "x"}},
-            "Unreadable"},
+            "Unreadable (xl/workbook.bin: record header runs past the end of the part at offset "
+            "0)"},
            {"an OpenDocument text goes to the workbook reader",
             {{"content.xml", "<office:document-content/>"}, {"word/document.xml", kTableDoc}},
-            "Unreadable"},
+            "Unreadable (content.xml holds no spreadsheet)"},
            {"Word beats a Numbers object stream",
             {{"Index/Document.iwa", "junk"}, {"word/document.xml", kTableDoc}},
             "Word"},
-           {"a Numbers object stream", {{"Index/Document.iwa", "junk"}}, "Unreadable"},
-           {"a nested Numbers object stream", {{"Index/Tables/Tile.iwa", "junk"}}, "Unreadable"},
-           {"an old Numbers document", {{"Index.zip", "not a zip"}}, "Unreadable"},
-           {"the Index/ folder alone", {{"Index/", ""}}, "NotASchedule"},
-           {".iwa followed by more", {{"Index/Document.iwa.bak", "junk"}}, "NotASchedule"},
-           {".iwa outside Index/", {{"Data/Document.iwa", "junk"}}, "NotASchedule"},
-           {"Index.zip in a folder", {{"Data/Index.zip", "junk"}}, "NotASchedule"},
+           {"a Numbers object stream",
+            {{"Index/Document.iwa", "junk"}},
+            "Unreadable (Index/Document.iwa: damaged object stream)"},
+           {"a nested Numbers object stream",
+            {{"Index/Tables/Tile.iwa", "junk"}},
+            "Unreadable (Index/Tables/Tile.iwa: damaged object stream)"},
+           {"an old Numbers document",
+            {{"Index.zip", "not a zip"}},
+            "Unreadable (no document object)"},
+           {"the Index/ folder alone",
+            {{"Index/", ""}},
+            "NotASchedule (no workbook, Word or Numbers part)"},
+           {".iwa followed by more",
+            {{"Index/Document.iwa.bak", "junk"}},
+            "NotASchedule (no workbook, Word or Numbers part)"},
+           {".iwa outside Index/",
+            {{"Data/Document.iwa", "junk"}},
+            "NotASchedule (no workbook, Word or Numbers part)"},
+           {"Index.zip in a folder",
+            {{"Data/Index.zip", "junk"}},
+            "NotASchedule (no workbook, Word or Numbers part)"},
        }) {
     const Bytes zip = make_zip(c.entries);
     const auto r = read_container("week.docx", zip);
@@ -460,7 +450,7 @@ TEST(ReadContainer, EntryNamesChooseTheReader) {
       continue;
     }
     ASSERT_FALSE(r) << c.what;
-    EXPECT_EQ(read_error_name(r.error()), c.expected) << c.what;
+    EXPECT_EQ(summary(r), c.expected) << c.what;
   }
   // The workbook branch hands over the whole file and returns the workbook
   // reader's answer unchanged.
@@ -488,13 +478,21 @@ TEST(ReadContainer, WordDocuments) {
            {"a heading outside any table",
             {{"word/document.xml", word_doc(para("Week 42"))}},
             "format 2\n[crew week]\nWeek 42|"},
-           {"only empty paragraphs and cells", {{"word/document.xml", empty_cells}}, "EmptyFile"},
-           {"a document without a body", {{"word/document.xml", "<w:document/>"}}, "EmptyFile"},
+           {"only empty paragraphs and cells",
+            {{"word/document.xml", empty_cells}},
+            "EmptyFile (no text in any cell)"},
+           {"a document without a body",
+            {{"word/document.xml", "<w:document/>"}},
+            "EmptyFile (no text in any cell)"},
            {"XML that is not well-formed",
             {{"word/document.xml", word_doc("<w:p></w:tc>")}},
-            "Unreadable"},
-           {"an encrypted part", {{"word/document.xml", kTableDoc, 0, 1}}, "Unreadable"},
-           {"an unknown compression method", {{"word/document.xml", kTableDoc, 12}}, "Unreadable"},
+            "Unreadable (word/document.xml: XML MismatchedEndTag at 134)"},
+           {"an encrypted part",
+            {{"word/document.xml", kTableDoc, 0, 1}},
+            "Unreadable (word/document.xml cannot be read)"},
+           {"an unknown compression method",
+            {{"word/document.xml", kTableDoc, 12}},
+            "Unreadable (word/document.xml cannot be read)"},
        }) {
     const Bytes zip = make_zip(c.entries);
     EXPECT_EQ(summary(read_container("C:\\docs/crew week.docx", zip)), c.expected) << c.what;
@@ -509,10 +507,13 @@ TEST(ReadContainer, DamagedPackagesAreUnreadable) {
   ASSERT_TRUE(read_container("a.docx", zip));
   // Cut before the end-of-central-directory record.
   const Bytes cut(zip.begin(), zip.end() - 10);
-  EXPECT_EQ(read_container("a.docx", cut).error(), ReadError::Unreadable);
-  EXPECT_EQ(read_source(SourceFile{"a.docx", cut}).error(), ReadError::Unreadable);
+  EXPECT_EQ(summary(read_container("a.docx", cut)),
+            "Unreadable (the ZIP archive cannot be opened)");
+  EXPECT_EQ(summary(read_source(SourceFile{"a.docx", cut})),
+            "Unreadable (the ZIP archive cannot be opened)");
   // Only the signature.
-  EXPECT_EQ(read_container("a.docx", Bytes{0x50, 0x4B, 0x03, 0x04}).error(), ReadError::Unreadable);
+  EXPECT_EQ(summary(read_container("a.docx", Bytes{0x50, 0x4B, 0x03, 0x04})),
+            "Unreadable (the ZIP archive cannot be opened)");
 }
 
 // ---------------------------------------------------------------------------
@@ -638,10 +639,11 @@ TEST(ReadSourceFixtures, TypedCellsWorkbooks) {
     EXPECT_EQ(s.rows[1].at(0).kind, CellKind::Date) << name;
     EXPECT_EQ(s.rows[1].at(0).text, "2026-10-12") << name;
     EXPECT_EQ(s.rows[1].at(1).text, "Richard Keller") << name;
-    // An ods date value keeps only its date; the other formats keep the time.
-    const bool ods = std::string_view(name).ends_with(".ods");
-    EXPECT_EQ(s.rows[8].at(0).kind, ods ? CellKind::Date : CellKind::DateTime) << name;
-    EXPECT_EQ(s.rows[8].at(0).text, ods ? "2026-10-16" : "2026-10-16 07:00") << name;
+    // Every format keeps the time of a date-time, and reads a time as a Time.
+    EXPECT_EQ(s.rows[8].at(0).kind, CellKind::DateTime) << name;
+    EXPECT_EQ(s.rows[8].at(0).text, "2026-10-16 07:00") << name;
+    EXPECT_EQ(s.rows[1].at(4).kind, CellKind::Time) << name;
+    EXPECT_EQ(s.rows[1].at(4).text, "15:30") << name;
     EXPECT_EQ(s.rows[4].at(2).kind, CellKind::Empty) << name;  // nothing stored
     EXPECT_EQ(s.rows[5].at(2).kind, CellKind::Empty) << name;  // three spaces
     EXPECT_EQ(s.rows[7].at(5).kind, CellKind::Empty) << name;  // #N/A emptied
@@ -676,12 +678,9 @@ TEST(ReadSourceFixtures, MergedAndSheetsWorkbooks) {
     for (const auto& m : week.merged)
       merged.insert({static_cast<int>(m.first_row), static_cast<int>(m.first_col),
                      static_cast<int>(m.last_row), static_cast<int>(m.last_col)});
-    const bool has_merges = std::string_view(name).ends_with(".xls") ||
-                            std::string_view(name).ends_with(".xlsx") ||
-                            std::string_view(name).ends_with(".xlsm");
+    // Every format gives its merged regions, ods spans included.
     using Ranges = std::set<std::tuple<int, int, int, int>>;
-    const Ranges want = has_merges ? Ranges{{0, 0, 0, 5}, {2, 0, 3, 0}} : Ranges{};
-    EXPECT_EQ(merged, want) << name;
+    EXPECT_EQ(merged, (Ranges{{0, 0, 0, 5}, {2, 0, 3, 0}})) << name;
     EXPECT_EQ(trimmed(texts(r->sheets[3])), (Table{{"Crew", "Mon 10/5", "Tue 10/6"},
                                                    {"Dan Lee", "Parker kitchen", "Parker kitchen"},
                                                    {"Tom Shah", "Shop", "1420 Johnson St"}}))
@@ -791,6 +790,51 @@ TEST(ReadSourceTruncation, PackagesWithEntriesZeroedFromAnyPoint) {
     }
   }
 }
+
+// Files built to make a read keep or scan without end: each stays within the
+// caps one reader has for one sheet, and the read's budget refuses it (or, for
+// a workbook of very many small sheets, reads it).
+class ReadSourceHostile : public ::testing::TestWithParam<testing::HostileFile> {};
+
+TEST_P(ReadSourceHostile, IsRefusedOrReadWithinTheBudget) {
+  const std::map<std::string, std::string> refused = {
+      {"far-corners.ods", "cell budget"},
+      {"repeated-rows.ods", "cell budget"},
+      {"shared-string-sheets.xlsx", "text budget"},
+      {"white-space-sheets.xlsx", "work budget"},
+      {"many-attributes.xlsx",
+       "sheet \u201CS0\u201D: xl/worksheets/sheet1.xml: XML TooManyAttributes at 5213"},
+      {"deep-elements.xlsx",
+       "sheet \u201CS0\u201D: xl/worksheets/sheet1.xml: XML TooDeep at 12370"},
+      {"shared-string.xlsb", "text budget"},
+      {"shared-string.xls", "text budget"},
+      {"many-sheet-records.xls", "cell budget"},
+      {"wide-row.docx", "word/document.xml: cell budget"},
+      {"long-line.csv", "cell budget"},
+  };
+  const auto& file = GetParam();
+  const auto result = read_source(SourceFile{file.name, file.build()});
+  if (const auto it = refused.find(file.name); it != refused.end()) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), ReadError::Unreadable);
+    EXPECT_EQ(result.error().detail, it->second);
+  } else {
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->sheets.size(), 20'000u);
+    EXPECT_TRUE(result->notes.empty());
+    ASSERT_EQ(result->sheets.back().rows.size(), 1u);
+    EXPECT_EQ(result->sheets.back().rows[0].at(0).text, "1");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, ReadSourceHostile,
+                         ::testing::ValuesIn(testing::hostile_files(false)), [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (c == '-' || c == '.') c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace kestrova

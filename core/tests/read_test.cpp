@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "read.h"
+#include "read_delimited.h"
 
 namespace kestrova {
 namespace {
@@ -13,7 +13,7 @@ std::vector<std::vector<std::string>> texts(const Sheet& s) {
   std::vector<std::vector<std::string>> out;
   for (const auto& row : s.rows) {
     auto& r = out.emplace_back();
-    for (const auto& c : row) r.push_back(c.text);
+    for (const auto& c : row) r.push_back(c.text.str());
   }
   return out;
 }
@@ -39,18 +39,20 @@ TEST(CellNotes, ErrorsAreEmptiedAndFormulasCounted) {
   std::vector<Row> rows = {
       {Cell::from_text(" #N/A "), Cell::from_text("=SUM(A1:A3)"), Cell::from_text("#spill!")},
       {Cell::from_text("#SPILL!"), Cell::from_text("=$B$2"), Cell::from_text("=5")},
-      {Cell::from_text("= total"), Cell{"oops", CellKind::Error, 0, {}, 0}, Cell::from_text("='Week 1'!A1")},
+      {Cell::from_text("= total"), Cell{"oops", CellKind::Error, 0, {}, 0},
+       Cell::from_text("='Week 1'!A1")},
   };
   std::vector<std::string> notes;
   cell_notes(rows, notes);
   EXPECT_EQ(rows[0][0], Cell::empty());
   EXPECT_EQ(rows[1][0], Cell::empty());
   EXPECT_EQ(rows[2][1], Cell::empty());
-  EXPECT_EQ(rows[0][2].text, "#spill!");  // lower case is not an error text
+  EXPECT_EQ(rows[0][2].text, "#spill!");      // lower case is not an error text
   EXPECT_EQ(rows[0][1].text, "=SUM(A1:A3)");  // formula text stays
-  EXPECT_EQ(notes, (std::vector<std::string>{
-                       "3 cells with spreadsheet errors (like #REF! or #N/A) were treated as empty.",
-                       "3 cells held formula text; they were read as plain text, never calculated."}));
+  EXPECT_EQ(notes,
+            (std::vector<std::string>{
+                "3 cells with spreadsheet errors (like #REF! or #N/A) were treated as empty.",
+                "3 cells held formula text; they were read as plain text, never calculated."}));
 }
 
 TEST(CellNotes, SingularWording) {
@@ -116,17 +118,26 @@ TEST(ReadDelimited, QuotingAndLineEnds) {
     Table rows;
   };
   for (const Case& c : std::vector<Case>{
-           {"CR, LF and CRLF end records", "a,b\rc,d\ne,f\r\ng,h", {{"a", "b"}, {"c", "d"}, {"e", "f"}, {"g", "h"}}},
+           {"CR, LF and CRLF end records",
+            "a,b\rc,d\ne,f\r\ng,h",
+            {{"a", "b"}, {"c", "d"}, {"e", "f"}, {"g", "h"}}},
            {"blank lines give no rows", "a,b\n\n\r\n\nc,d\n", {{"a", "b"}, {"c", "d"}}},
-           {"a line of spaces is one empty cell", "a,b\n   \nc,d", {{"a", "b"}, {"   "}, {"c", "d"}}},
-           {"trailing empty fields stay", "a,b,,\nc,d,e,f", {{"a", "b", "", ""}, {"c", "d", "e", "f"}}},
-           {"quoted delimiter and line break", "\"Ray, Jr\",\"two\nlines\"\nx,y",
+           {"a line of spaces is one empty cell",
+            "a,b\n   \nc,d",
+            {{"a", "b"}, {"   "}, {"c", "d"}}},
+           {"trailing empty fields stay",
+            "a,b,,\nc,d,e,f",
+            {{"a", "b", "", ""}, {"c", "d", "e", "f"}}},
+           {"quoted delimiter and line break",
+            "\"Ray, Jr\",\"two\nlines\"\nx,y",
             {{"Ray, Jr", "two\nlines"}, {"x", "y"}}},
            {"doubled quotes", "\"say \"\"hi\"\"\",b\nc,d", {{"say \"hi\"", "b"}, {"c", "d"}}},
            {"text after a closing quote is kept", "\"ab\"cd,e\nf,g", {{"abcd", "e"}, {"f", "g"}}},
            {"a quote inside a field is literal", "a\"b,c\nd,e", {{"a\"b", "c"}, {"d", "e"}}},
            {"unclosed quote runs to the end", "a,b\nc,\"d\ne,f", {{"a", "b"}, {"c", "d\ne,f"}}},
-           {"quoted trailing CR is dropped, spaces kept", "\"x\r\",\" y \"\na,b", {{"x", " y "}, {"a", "b"}}},
+           {"quoted trailing CR is dropped, spaces kept",
+            "\"x\r\",\" y \"\na,b",
+            {{"x", " y "}, {"a", "b"}}},
        }) {
     std::vector<std::string> notes;
     const Sheet s = read_delimited(c.text, "Pasted", notes);
@@ -163,7 +174,8 @@ TEST(ReadDelimited, UnsplittableRecordStopsWithANote) {
   const std::string text = "a,b\nc,d\ne,\xff\xfe\ng,h\n";
   const Sheet s = read_delimited(text, "Pasted", notes);
   EXPECT_EQ(texts(s), (Table{{"a", "b"}, {"c", "d"}}));
-  EXPECT_EQ(notes, (std::vector<std::string>{"Part of the file couldn't be split into columns and was skipped."}));
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "Part of the file couldn't be split into columns and was skipped."}));
 }
 
 TEST(ReadDelimited, ErrorAndFormulaCellsGiveNotesWithoutPrefix) {

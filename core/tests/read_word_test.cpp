@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture_tables.h"
 #include "read_zip.h"
 #include "test_files.h"
 
@@ -52,7 +53,7 @@ Grid texts(const Sheet& sheet) {
     auto& out = g.emplace_back();
     for (const auto& cell : row) {
       EXPECT_EQ(cell.kind, cell.text.empty() ? CellKind::Empty : CellKind::Text) << cell.text;
-      out.push_back(cell.text);
+      out.push_back(cell.text.str());
     }
   }
   return g;
@@ -252,24 +253,10 @@ TEST(ReadWord, RealDocumentWithATable) {
   const auto sheet = read_docx("example-week-table.libreoffice.docx");
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->name, "example-week-table.libreoffice");
-  const Grid want = {
-      {"Crew schedule for the week of October 12, 2026. Call the office with changes."},
-      {"Crew", "Mon 10/12", "Tue 10/13", "Wed 10/14", "Thu 10/15", "Fri 10/16"},
-      {"Richard Keller", "1420 Johnson St", "1420 Johnson St", "1420 Johnson St\nSmith remodel",
-       "Smith remodel", "1420 Johnson Street"},
-      {"Rick K", "", "", "", "Parker kitchen", ""},
-      {"Martín Chávez", "Oak Ridge Apts", "Oak Ridge Apts", "PTO", "PTO / Oak Ridge Apts",
-       "Oak Ridge Apts"},
-      {"Carlos Navarro", "Smith remodel", "Smith remodel", "Smith remodel", "", "Smith remodel"},
-      {"Dan Lee", "Parker kitchen", "Parker kitchen", "Parker kitchen", "Parker kitchen",
-       "Parker kitchen"},
-      {"Elena Flores", "Oak Ridge Apts", "Oak Ridge Apts", "Shop", "Oak Ridge Apts",
-       "Oak Ridge Apts"},
-      {"Tom Shah", "1420 Johnson St", "Johnson job", "1420 Johnson St", "1420 Johnson St",
-       "1420 Johnson St"},
-      {"Helper 1", "1420 Johnson St", "1420 Johnson St", "", "", ""},
-      {},
-  };
+  Grid want = {{"Crew schedule for the week of October 12, 2026. Call the office with changes."}};
+  for (auto row : testing::example_week_texts()) want.push_back(row);
+  want[2][3] = "1420 Johnson St\nSmith remodel";  // two paragraphs in the document
+  want.push_back({});
   EXPECT_EQ(texts(*sheet), want);
   EXPECT_TRUE(sheet->merged.empty());
 }

@@ -1,11 +1,12 @@
-#include "read_workbook_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <map>
+#include <tuple>
 
+#include "fixture_tables.h"
+#include "read_workbook_reader.h"
 #include "test_files.h"
 
 namespace kestrova {
@@ -13,48 +14,49 @@ namespace {
 
 namespace ss = spreadsheet;
 
-// A reader that answers from prepared sheets; a sheet without a range fails.
+// A reader that hands on prepared sheets: their values and merged regions, or
+// their failure.
+struct FakeSheet {
+  std::string name;
+  std::vector<std::tuple<std::uint32_t, std::uint32_t, ss::Value>> values;
+  std::vector<ss::MergedRegion> merged;
+  std::optional<std::string> failure;
+};
+
 class FakeReader : public ss::WorkbookReader {
  public:
-  struct FakeSheet {
-    std::string name;
-    std::optional<ss::Range> range;
-    std::optional<std::vector<ss::MergedRegion>> merged;
-  };
-  FakeReader(ss::WorkbookKind kind, std::vector<FakeSheet> sheets) : kind_(kind), fakes_(std::move(sheets)) {
-    for (const auto& s : fakes_) infos_.push_back({s.name, false});
+  FakeReader(ss::WorkbookKind kind, std::vector<FakeSheet> sheets,
+             std::vector<std::string> strings = {})
+      : kind_(kind), fakes_(std::move(sheets)) {
+    ReadBudget budget;
+    for (const auto& s : strings) strings_.add(s, budget);
   }
   ss::WorkbookKind kind() const override { return kind_; }
-  const std::vector<ss::SheetInfo>& sheets() const override { return infos_; }
-  std::expected<ss::Range, std::string> sheet_range(std::string_view name) override {
-    for (const auto& s : fakes_) {
-      if (s.name == name && s.range) return *s.range;
+  const ss::StringTable& strings() const override { return strings_; }
+  std::expected<void, std::string> read(ss::WorkbookSink& sink) override {
+    for (const auto& fake : fakes_) {
+      ss::SheetSink& cells = sink.begin_sheet({fake.name, false});
+      bool refused = false;
+      for (const auto& [r, c, v] : fake.values) {
+        if (!refused) refused = !cells.value(r, c, v);
+      }
+      for (const auto& m : fake.merged) {
+        if (!refused) refused = !cells.merged(m);
+      }
+      sink.end_sheet(refused ? std::optional<std::string>("refused by the sink") : fake.failure);
     }
-    return std::unexpected("broken");
+    return {};
   }
-  std::expected<std::vector<ss::MergedRegion>, std::string> merged_regions(std::string_view name) override {
-    ++merged_calls;
-    for (const auto& s : fakes_) {
-      if (s.name == name && s.merged) return *s.merged;
-    }
-    return std::unexpected("broken");
-  }
-  int merged_calls = 0;
 
  private:
   ss::WorkbookKind kind_;
   std::vector<FakeSheet> fakes_;
-  std::vector<ss::SheetInfo> infos_;
+  ss::StringTable strings_;
 };
 
-ss::Range range(std::uint32_t top, std::uint32_t left, std::uint32_t width, std::vector<ss::Value> cells) {
-  ss::Range r;
-  r.top = top;
-  r.left = left;
-  r.width = width;
-  r.height = width ? static_cast<std::uint32_t>(cells.size() / width) : 0;
-  r.cells = std::move(cells);
-  return r;
+ReadResult read_fake(FakeReader& reader) {
+  ReadBudget budget;
+  return read_workbook(reader, budget);
 }
 
 Cell number_cell(double v, std::string text) {
@@ -65,7 +67,8 @@ Cell number_cell(double v, std::string text) {
   return c;
 }
 
-Cell typed(CellKind kind, std::string text, std::uint16_t minutes = 0, std::optional<Date> date = std::nullopt) {
+Cell typed(CellKind kind, std::string text, std::uint16_t minutes = 0,
+           std::optional<Date> date = std::nullopt) {
   Cell c;
   c.kind = kind;
   c.text = std::move(text);
@@ -74,7 +77,9 @@ Cell typed(CellKind kind, std::string text, std::uint16_t minutes = 0, std::opti
   return c;
 }
 
-Date ymd(int y, int m, int d) { return *Date::from_ymd(y, m, d); }
+Date ymd(int y, int m, int d) {
+  return *Date::from_ymd(y, m, d);
+}
 
 TEST(ValueCell, ConversionTable) {
   const double inf = std::numeric_limits<double>::infinity();
@@ -110,28 +115,17 @@ TEST(ValueCell, ConversionTable) {
       {ss::ErrorValue{5}, typed(CellKind::Error, "#REF!")},
       {ss::ErrorValue{6}, typed(CellKind::Error, "#VALUE!")},
       {ss::ErrorValue{7}, typed(CellKind::Error, "#DATA!")},
-      {ss::IsoDateTime{"2026-10-16T07:00:00"}, typed(CellKind::Date, "2026-10-16", 0, ymd(2026, 10, 16))},
-      {ss::IsoDateTime{"2026-10-12"}, typed(CellKind::Date, "2026-10-12", 0, ymd(2026, 10, 12))},
-      {ss::IsoDateTime{"2026-02-30"}, typed(CellKind::Text, "2026-02-30")},
-      {ss::IsoDateTime{"2026-10-1"}, typed(CellKind::Text, "2026-10-1")},
-      {ss::IsoDateTime{"2026-10-1é"}, typed(CellKind::Text, "2026-10-1é")},  // byte ten inside "é"
-      {ss::IsoDateTime{"soon"}, typed(CellKind::Text, "soon")},
-      // An ods time value is a time of day, as a duration serial is.
-      {ss::IsoDuration{"PT07H30M00S"}, typed(CellKind::Time, "07:30", 450)},
-      {ss::IsoDuration{"PT015H30M00S"}, typed(CellKind::Time, "15:30", 930)},
-      {ss::IsoDuration{"P1DT02H00M29.5S"}, typed(CellKind::Time, "02:00", 120)},
-      {ss::IsoDuration{"PT26H"}, typed(CellKind::Time, "02:00", 120)},
-      {ss::IsoDuration{"PT7H29M30S"}, typed(CellKind::Time, "07:30", 450)},
-      {ss::IsoDuration{"-PT1H"}, typed(CellKind::Time, "23:00", 1380)},
-      {ss::IsoDuration{"PT0S"}, typed(CellKind::Time, "00:00", 0)},
-      {ss::IsoDuration{"PT"}, typed(CellKind::Text, "PT")},
-      {ss::IsoDuration{"PT7X"}, typed(CellKind::Text, "PT7X")},
-      {ss::IsoDuration{"P1.5D"}, typed(CellKind::Text, "P1.5D")},
-      {ss::IsoDuration{"7:30"}, typed(CellKind::Text, "7:30")},
-      {ss::IsoDuration{"PT1e999H"}, typed(CellKind::Text, "PT1e999H")},
+      {ss::SharedText{0}, typed(CellKind::Text, "Oak Ridge")},
+      {ss::SharedText{1}, typed(CellKind::Empty, "  ")},
+      {ss::SharedText{7}, Cell::empty()},  // past the table
   };
-  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(value_cell(cases[i].value), cases[i].expected) << i;
-  const Cell nan = value_cell(ss::Float{std::nan("")});
+  ReadBudget budget;
+  ss::StringTable strings;
+  strings.add("Oak Ridge", budget);
+  strings.add("  ", budget);
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(value_cell(cases[i].value, strings), cases[i].expected) << i;
+  const Cell nan = value_cell(ss::Float{std::nan("")}, strings);
   EXPECT_EQ(nan.kind, CellKind::Number);
   EXPECT_EQ(nan.text, "NaN");
 }
@@ -145,14 +139,15 @@ TEST(SerialCell, DateTimeRules) {
   const std::vector<Case> cases = {
       {45000.25, false, typed(CellKind::DateTime, "2023-03-15 06:00", 360, ymd(2023, 3, 15))},
       {45000.0, false, typed(CellKind::Date, "2023-03-15", 0, ymd(2023, 3, 15))},
-      {45000.9999999, false, typed(CellKind::Date, "2023-03-15", 0, ymd(2023, 3, 15))},  // rounds to midnight
+      {45000.9999999, false,
+       typed(CellKind::Date, "2023-03-15", 0, ymd(2023, 3, 15))},  // rounds to midnight
       {0.75, false, typed(CellKind::Time, "18:00", 1080)},
       {0.0, false, typed(CellKind::Time, "00:00", 0)},
       {0.99999999, false, typed(CellKind::Time, "00:00", 0)},
       {0.5 / 1440, false, typed(CellKind::Time, "00:01", 1)},  // a half minute rounds up
-      {-0.25, false, typed(CellKind::Time, "18:00", 1080)},     // back from midnight
+      {-0.25, false, typed(CellKind::Time, "18:00", 1080)},    // back from midnight
       {-1.75, false, typed(CellKind::Time, "06:00", 360)},
-      {1.5, true, typed(CellKind::Time, "12:00", 720)},         // whole days of a duration go
+      {1.5, true, typed(CellKind::Time, "12:00", 720)},  // whole days of a duration go
       {100.0, true, typed(CellKind::Time, "00:00", 0)},
       {5000000.5, true, typed(CellKind::Time, "12:00", 720)},
       {1.0, false, typed(CellKind::Date, "1899-12-31", 0, ymd(1899, 12, 31))},
@@ -166,20 +161,86 @@ TEST(SerialCell, DateTimeRules) {
     EXPECT_EQ(serial_cell(std::nan(""), duration).kind, CellKind::Number);
     EXPECT_EQ(serial_cell(std::numeric_limits<double>::infinity(), duration).text, "inf");
   }
-  EXPECT_EQ(value_cell(ss::DateTimeSerial{45000.25, false}).text, "2023-03-15 06:00");
-  EXPECT_EQ(value_cell(ss::DateTimeSerial{1.5, true}).text, "12:00");
+  const ss::StringTable none;
+  EXPECT_EQ(value_cell(ss::DateTimeSerial{45000.25, false}, none).text, "2023-03-15 06:00");
+  EXPECT_EQ(value_cell(ss::DateTimeSerial{1.5, true}, none).text, "12:00");
+}
+
+// ISO 8601 values (ods date and time values, xlsx "d" cells) read as the cell a
+// date-time serial of the same size gives: a date-time keeps its time, a time
+// alone or a duration is a Time.
+TEST(IsoDateTimeCell, DatesTimesAndDurations) {
+  struct Case {
+    std::string text;
+    Cell expected;
+  };
+  const std::vector<Case> cases = {
+      {"2026-10-12", typed(CellKind::Date, "2026-10-12", 0, ymd(2026, 10, 12))},
+      {"2026-10-16T07:00:00",
+       typed(CellKind::DateTime, "2026-10-16 07:00", 420, ymd(2026, 10, 16))},
+      {"2026-10-16T07:00", typed(CellKind::DateTime, "2026-10-16 07:00", 420, ymd(2026, 10, 16))},
+      {"2026-10-16T07:29:30.5",
+       typed(CellKind::DateTime, "2026-10-16 07:30", 450, ymd(2026, 10, 16))},
+      {"2026-10-16T07:00:00Z",
+       typed(CellKind::DateTime, "2026-10-16 07:00", 420, ymd(2026, 10, 16))},
+      {"2026-10-16T07:00:00+02:00",
+       typed(CellKind::DateTime, "2026-10-16 07:00", 420, ymd(2026, 10, 16))},
+      {"2026-10-16T00:00:00", typed(CellKind::Date, "2026-10-16", 0, ymd(2026, 10, 16))},
+      {"2026-10-16T23:59:59",
+       typed(CellKind::Date, "2026-10-16", 0, ymd(2026, 10, 16))},  // the day stays
+      {"2026-10-16 07:00",
+       typed(CellKind::Date, "2026-10-16", 0, ymd(2026, 10, 16))},  // not ISO after the date
+      {"1850-05-01T07:00:00", typed(CellKind::DateTime, "1850-05-01 07:00", 420, ymd(1850, 5, 1))},
+      {"07:30:00", typed(CellKind::Time, "07:30", 450)},
+      {"22:05", typed(CellKind::Time, "22:05", 1325)},
+      {"PT07H30M00S", typed(CellKind::Time, "07:30", 450)},
+      {"PT015H30M00S",
+       typed(CellKind::Time, "15:30", 930)},  // three-digit hours, as one program writes
+      {"PT100H00M00S", typed(CellKind::Time, "04:00", 240)},  // whole days of a duration go
+      {"P1DT2H", typed(CellKind::Time, "02:00", 120)},
+      {"PT0.5S", typed(CellKind::Time, "00:00", 0)},
+      {"PT30S", typed(CellKind::Time, "00:01", 1)},
+      {"-PT07H", typed(CellKind::Time, "17:00", 1020)},  // back from midnight, as a negative serial
+      {"-PT1H", typed(CellKind::Time, "23:00", 1380)},
+      {"P1DT02H00M29.5S", typed(CellKind::Time, "02:00", 120)},
+      {"PT26H", typed(CellKind::Time, "02:00", 120)},
+      {"PT7H29M30S", typed(CellKind::Time, "07:30", 450)},  // a half minute rounds up
+      {"PT0S", typed(CellKind::Time, "00:00", 0)},
+      {"2026-02-30", typed(CellKind::Text, "2026-02-30")},
+      {"2026-10-1", typed(CellKind::Text, "2026-10-1")},
+      {"2026-10-1é", typed(CellKind::Text, "2026-10-1é")},  // byte ten inside "é"
+      {"P1Y", typed(CellKind::Text, "P1Y")},                // years and months are no time of day
+      {"PT", typed(CellKind::Text, "PT")},
+      {"PT7M1H", typed(CellKind::Text, "PT7M1H")},
+      {"PT7X", typed(CellKind::Text, "PT7X")},
+      {"P1.5D", typed(CellKind::Text, "P1.5D")},  // only a time takes a fraction
+      {"PT1e999H", typed(CellKind::Text, "PT1e999H")},
+      {"7:30", typed(CellKind::Text, "7:30")},
+      {"soon", typed(CellKind::Text, "soon")},
+  };
+  const ss::StringTable none;
+  for (const auto& c : cases) {
+    EXPECT_EQ(iso_date_time_cell(c.text), c.expected) << c.text;
+    EXPECT_EQ(value_cell(ss::IsoDateTime{c.text}, none), c.expected) << c.text;
+    EXPECT_EQ(value_cell(ss::IsoDuration{c.text}, none), c.expected) << c.text;
+  }
 }
 
 TEST(ReadWorkbook, RowsInSheetCoordinatesWithTrailingBlanksRemoved) {
-  // The used range starts at C5 and is 3 wide.
-  FakeReader reader(ss::WorkbookKind::Xlsx,
-                    {{"S",
-                      range(4, 2, 3,
-                            {ss::Text{"a"}, ss::Empty{}, ss::Text{"b"},               //
-                             ss::Text{"c"}, ss::Text{"   "}, ss::Text{""},            //
-                             ss::Empty{}, ss::Empty{}, ss::Text{" "}}),
-                      std::vector<ss::MergedRegion>{{4, 2, 6, 2}}}});
-  const auto book = read_workbook(reader);
+  // Values from C5 on, in no particular order; a later value at a position
+  // replaces the earlier one.
+  FakeReader reader(ss::WorkbookKind::Xlsx, {{"S",
+                                              {{5, 2, ss::Text{"c"}},
+                                               {4, 4, ss::Text{"b"}},
+                                               {4, 2, ss::Text{"old"}},
+                                               {4, 2, ss::Text{"a"}},
+                                               {5, 3, ss::Text{"   "}},
+                                               {5, 4, ss::Text{""}},
+                                               {6, 4, ss::Text{" "}},
+                                               {6, 9, ss::Empty{}}},
+                                              {{4, 2, 6, 2}},
+                                              std::nullopt}});
+  const auto book = read_fake(reader);
   ASSERT_TRUE(book);
   EXPECT_EQ(book->format, SourceFormat::Spreadsheet);
   ASSERT_EQ(book->sheets.size(), 1u);
@@ -187,7 +248,8 @@ TEST(ReadWorkbook, RowsInSheetCoordinatesWithTrailingBlanksRemoved) {
   EXPECT_EQ(sheet.name, "S");
   ASSERT_EQ(sheet.rows.size(), 7u);
   for (int r = 0; r < 4; ++r) EXPECT_TRUE(sheet.rows[r].empty()) << r;
-  EXPECT_EQ(sheet.rows[4], (Row{Cell::empty(), Cell::empty(), Cell::from_text("a"), Cell::empty(), Cell::from_text("b")}));
+  EXPECT_EQ(sheet.rows[4], (Row{Cell::empty(), Cell::empty(), Cell::from_text("a"), Cell::empty(),
+                                Cell::from_text("b")}));
   EXPECT_EQ(sheet.rows[5], (Row{Cell::empty(), Cell::empty(), Cell::from_text("c")}));
   EXPECT_TRUE(sheet.rows[6].empty());  // a blank row is kept, empty
   ASSERT_EQ(sheet.merged.size(), 1u);
@@ -197,46 +259,52 @@ TEST(ReadWorkbook, RowsInSheetCoordinatesWithTrailingBlanksRemoved) {
 }
 
 TEST(ReadWorkbook, FailedSheetsBecomeNotes) {
-  FakeReader reader(ss::WorkbookKind::Xlsx, {{"One", range(0, 0, 1, {ss::Text{"x"}}), std::nullopt},
-                                             {"Two", std::nullopt, std::nullopt},
-                                             {"Three", range(0, 0, 1, {ss::Text{"y"}}), std::nullopt}});
-  const auto book = read_workbook(reader);
+  FakeReader reader(ss::WorkbookKind::Xlsx, {{"One", {{0, 0, ss::Text{"x"}}}, {}, std::nullopt},
+                                             {"Two", {{0, 0, ss::Text{"lost"}}}, {}, "broken"},
+                                             {"Three", {{0, 0, ss::Text{"y"}}}, {}, std::nullopt}});
+  const auto book = read_fake(reader);
   ASSERT_TRUE(book);
   ASSERT_EQ(book->sheets.size(), 2u);
   EXPECT_EQ(book->sheets[0].name, "One");
   EXPECT_EQ(book->sheets[1].name, "Three");
-  EXPECT_TRUE(book->sheets[0].merged.empty());  // failing merged regions give none, no note
-  EXPECT_EQ(book->notes, (std::vector<std::string>{"Sheet \u201CTwo\u201D couldn't be read and was skipped."}));
+  EXPECT_EQ(book->sheets[1].rows, (std::vector<Row>{{Cell::from_text("y")}}));  // nothing of Two's
+  EXPECT_EQ(book->notes,
+            (std::vector<std::string>{"Sheet \u201CTwo\u201D couldn't be read and was skipped."}));
 }
 
 TEST(ReadWorkbook, NothingReadIsUnreadable) {
-  FakeReader only_broken(ss::WorkbookKind::Xlsx, {{"Only", std::nullopt, std::nullopt}});
-  EXPECT_EQ(read_workbook(only_broken).error(), ReadError::Unreadable);
+  FakeReader only_broken(ss::WorkbookKind::Xlsx, {{"Only", {}, {}, "broken"}});
+  const auto failed = read_fake(only_broken);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), ReadError::Unreadable);
+  EXPECT_EQ(failed.error().detail, "sheet \u201COnly\u201D: broken");
   FakeReader none(ss::WorkbookKind::Ods, {});
-  EXPECT_EQ(read_workbook(none).error(), ReadError::Unreadable);
+  EXPECT_EQ(read_fake(none).error().detail, "the workbook has no sheet");
   // A sheet with no cells still counts.
-  FakeReader empty(ss::WorkbookKind::Ods, {{"Blank", ss::Range{}, std::nullopt}});
-  const auto book = read_workbook(empty);
+  FakeReader empty(ss::WorkbookKind::Ods, {{"Blank", {}, {}, std::nullopt}});
+  const auto book = read_fake(empty);
   ASSERT_TRUE(book);
   EXPECT_TRUE(book->sheets[0].rows.empty());
 }
 
-TEST(ReadWorkbook, MergesOnlyForXlsxAndXls) {
-  const std::vector<ss::MergedRegion> merged = {{0, 0, 0, 1}};
-  for (const auto kind : {ss::WorkbookKind::Xlsx, ss::WorkbookKind::Xls, ss::WorkbookKind::Xlsb, ss::WorkbookKind::Ods}) {
-    FakeReader reader(kind, {{"S", range(0, 0, 1, {ss::Text{"x"}}), merged}});
-    const auto book = read_workbook(reader);
+TEST(ReadWorkbook, MergesOfEveryKindAreKept) {
+  for (const auto kind : {ss::WorkbookKind::Xlsx, ss::WorkbookKind::Xls, ss::WorkbookKind::Xlsb,
+                          ss::WorkbookKind::Ods}) {
+    FakeReader reader(kind, {{"S", {{0, 0, ss::Text{"x"}}}, {{0, 0, 0, 1}}, std::nullopt}});
+    const auto book = read_fake(reader);
     ASSERT_TRUE(book);
-    const bool wanted = kind == ss::WorkbookKind::Xlsx || kind == ss::WorkbookKind::Xls;
-    EXPECT_EQ(book->sheets[0].merged.size(), wanted ? 1u : 0u);
-    EXPECT_EQ(reader.merged_calls, wanted ? 1 : 0);
+    EXPECT_EQ(book->sheets[0].merged, (std::vector<MergedRange>{{0, 0, 0, 1}}));
   }
 }
 
 TEST(ReadWorkbook, ErrorAndFormulaNotesNameTheSheet) {
-  FakeReader reader(ss::WorkbookKind::Xlsx,
-                    {{"Week", range(0, 0, 3, {ss::ErrorValue{1}, ss::Text{"=SUM(A1:A2)"}, ss::Text{"x"}}), std::nullopt}});
-  const auto book = read_workbook(reader);
+  FakeReader reader(
+      ss::WorkbookKind::Xlsx,
+      {{"Week",
+        {{0, 0, ss::ErrorValue{1}}, {0, 1, ss::Text{"=SUM(A1:A2)"}}, {0, 2, ss::Text{"x"}}},
+        {},
+        std::nullopt}});
+  const auto book = read_fake(reader);
   ASSERT_TRUE(book);
   EXPECT_EQ(book->sheets[0].rows[0][0], Cell::empty());
   EXPECT_EQ(book->notes,
@@ -245,39 +313,77 @@ TEST(ReadWorkbook, ErrorAndFormulaNotesNameTheSheet) {
                 "Week: 1 cell held formula text; it was read as plain text, never calculated."}));
 }
 
-TEST(ReadWorkbook, FarOffRangesThatWouldExplodeFailTheSheet) {
-  // A small range placed far to the right and down: padding every row out to
-  // the range's left edge would make billions of cells.
-  ss::Range tall;
-  tall.top = 0;
-  tall.left = 16000;
-  tall.width = 1;
-  tall.height = 600;  // 600 rows of 16,001 cells each pass the cap
-  tall.cells.assign(tall.height, ss::Text{"x"});
-  ss::Range low;
-  low.top = 4'000'000'000u;
-  low.left = 0;
-  low.width = 1;
-  low.height = 1;
-  low.cells = {ss::Text{"x"}};
-  ss::Range inconsistent = range(0, 0, 2, {ss::Text{"x"}, ss::Text{"y"}});
-  inconsistent.height = 5;
-  FakeReader reader(ss::WorkbookKind::Xlsx, {{"Tall", tall, std::nullopt},
-                                             {"Low", low, std::nullopt},
-                                             {"Odd", inconsistent, std::nullopt},
-                                             {"Fine", range(1'048'575, 16'383, 1, {ss::Text{"x"}}), std::nullopt}});
-  const auto book = read_workbook(reader);
-  ASSERT_TRUE(book);
+// The collector holds every limit a workbook sheet is read under: the used
+// range, the cells a sheet keeps (padding included), and the read's budget.
+TEST(ReadWorkbook, SheetsPastTheirCapsFailAlone) {
+  std::vector<std::tuple<std::uint32_t, std::uint32_t, ss::Value>> tall;
+  for (std::uint32_t r = 0; r < 600; ++r)
+    tall.emplace_back(r, 16000, ss::Text{"x"});  // 600 rows of 16,001 cells
+  FakeReader reader(
+      ss::WorkbookKind::Xlsx,
+      {{"Corners", {{0, 0, ss::Float{1}}, {1'048'575, 16'383, ss::Float{2}}}, {}, std::nullopt},
+       {"Tall", tall, {}, std::nullopt},
+       {"Low", {{4'000'000'000u, 0, ss::Text{"x"}}}, {}, std::nullopt},
+       {"Fine", {{1'048'575, 16'383, ss::Text{"x"}}}, {}, std::nullopt}});
+  ReadBudget budget;
+  const auto book = read_workbook(reader, budget);
+  ASSERT_TRUE(book) << book.error();
   ASSERT_EQ(book->sheets.size(), 1u);
+  EXPECT_EQ(book->sheets[0].name, "Fine");
   EXPECT_EQ(book->sheets[0].rows.size(), 1'048'576u);
   EXPECT_EQ(book->sheets[0].rows.back().size(), 16'384u);
   EXPECT_EQ(book->notes.size(), 3u);
 }
 
+TEST(ReadWorkbook, TheBudgetHoldsForTheWholeWorkbook) {
+  // Each sheet alone is well under its caps; together they pass the budget.
+  std::vector<FakeSheet> sheets;
+  for (int i = 0; i < 5; ++i) {
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, ss::Value>> values;
+    for (std::uint32_t r = 0; r < 100; ++r) values.emplace_back(r, 9, ss::Float{1});
+    sheets.push_back({"S" + std::to_string(i), values, {}, std::nullopt});
+  }
+  FakeReader reader(ss::WorkbookKind::Xlsx, sheets);
+  ReadBudget budget(ReadBudget::Limits{.cells = 3000});
+  const auto book = read_workbook(reader, budget);
+  ASSERT_FALSE(book);
+  EXPECT_EQ(book.error(), ReadError::Unreadable);
+  EXPECT_EQ(book.error().detail, "cell budget");
+
+  // Text counts for every cell that shows it, a shared string too.
+  FakeReader shared(
+      ss::WorkbookKind::Xlsx,
+      {{"S",
+        {{0, 0, ss::SharedText{0}}, {0, 1, ss::SharedText{0}}, {0, 2, ss::SharedText{0}}},
+        {},
+        std::nullopt}},
+      {std::string(100, 'x')});
+  ReadBudget text_budget(ReadBudget::Limits{.text_bytes = 250});
+  EXPECT_EQ(read_workbook(shared, text_budget).error().detail, "text budget");
+}
+
+TEST(ReadWorkbook, CellsShowingOneSharedStringShareItsText) {
+  const std::string long_text(200, 'x');
+  FakeReader reader(
+      ss::WorkbookKind::Xlsx,
+      {{"S",
+        {{0, 0, ss::SharedText{0}}, {1, 0, ss::SharedText{0}}, {2, 0, ss::SharedText{1}}},
+        {},
+        std::nullopt}},
+      {long_text, "short"});
+  const auto book = read_fake(reader);
+  ASSERT_TRUE(book);
+  const auto& rows = book->sheets[0].rows;
+  EXPECT_EQ(rows[0][0].text, long_text);
+  EXPECT_TRUE(rows[0][0].text.is_shared());
+  EXPECT_EQ(rows[0][0].text.data(), rows[1][0].text.data());  // one copy of the text
+  EXPECT_EQ(rows[2][0].text, "short");
+}
+
 // Real workbooks from two spreadsheet programs, through the whole path.
 std::vector<std::string> texts(const Row& row) {
   std::vector<std::string> out;
-  for (const auto& c : row) out.push_back(c.text);
+  for (const auto& c : row) out.push_back(c.text.str());
   return out;
 }
 
@@ -290,18 +396,7 @@ TEST_P(ExampleWeek, ReadsAllText) {
   const Sheet& s = book->sheets[0];
   EXPECT_EQ(s.name, "example-week");
   ASSERT_EQ(s.rows.size(), 9u);
-  const std::vector<std::vector<std::string>> expected = {
-      {"Crew", "Mon 10/12", "Tue 10/13", "Wed 10/14", "Thu 10/15", "Fri 10/16"},
-      {"Richard Keller", "1420 Johnson St", "1420 Johnson St", "1420 Johnson St / Smith remodel", "Smith remodel",
-       "1420 Johnson Street"},
-      {"Rick K", "", "", "", "Parker kitchen"},
-      {"Martín Chávez", "Oak Ridge Apts", "Oak Ridge Apts", "PTO", "PTO / Oak Ridge Apts", "Oak Ridge Apts"},
-      {"Carlos Navarro", "Smith remodel", "Smith remodel", "Smith remodel", "", "Smith remodel"},
-      {"Dan Lee", "Parker kitchen", "Parker kitchen", "Parker kitchen", "Parker kitchen", "Parker kitchen"},
-      {"Elena Flores", "Oak Ridge Apts", "Oak Ridge Apts", "Shop", "Oak Ridge Apts", "Oak Ridge Apts"},
-      {"Tom Shah", "1420 Johnson St", "Johnson job", "1420 Johnson St", "1420 Johnson St", "1420 Johnson St"},
-      {"Helper 1", "1420 Johnson St", "1420 Johnson St"},
-  };
+  const auto expected = testing::without_trailing_blanks(testing::example_week_texts());
   for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(texts(s.rows[r]), expected[r]) << r;
   for (const auto& row : s.rows) {
     for (const auto& c : row) EXPECT_TRUE(c.kind == CellKind::Text || c.kind == CellKind::Empty);
@@ -310,25 +405,27 @@ TEST_P(ExampleWeek, ReadsAllText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ExampleWeek,
-                         ::testing::Values("example-week.gnumeric.xlsx", "example-week.libreoffice.xlsx",
-                                           "example-week.libreoffice.xlsm", "example-week.gnumeric.ods",
+                         ::testing::Values("example-week.gnumeric.xlsx",
+                                           "example-week.libreoffice.xlsx",
+                                           "example-week.libreoffice.xlsm",
+                                           "example-week.gnumeric.ods",
                                            "example-week.libreoffice.ods"));
 
 class TypedCells : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TypedCells, KindsAndTexts) {
-  const bool ods = GetParam().ends_with(".ods");
   const auto book = read_workbook(testing::fixture_bytes(GetParam()));
   ASSERT_TRUE(book);
   ASSERT_EQ(book->sheets.size(), 1u);
   const auto& rows = book->sheets[0].rows;
   ASSERT_EQ(rows.size(), 9u);
   EXPECT_EQ(rows[1][0], typed(CellKind::Date, "2026-10-12", 0, ymd(2026, 10, 12)));
-  // An ods date keeps only its date; an xlsx date-time keeps its time.
-  EXPECT_EQ(rows[8][0], ods ? typed(CellKind::Date, "2026-10-16", 0, ymd(2026, 10, 16))
-                            : typed(CellKind::DateTime, "2026-10-16 07:00", 420, ymd(2026, 10, 16)));
-  // An ods time value reads as the time of day it is, like the others.
+  // Dates, date-times and times read alike whichever program wrote which
+  // format (an ods date-time keeps its time, an ods time is a Time).
+  EXPECT_EQ(rows[8][0], typed(CellKind::DateTime, "2026-10-16 07:00", 420, ymd(2026, 10, 16)));
   EXPECT_EQ(rows[1][3], typed(CellKind::Time, "07:00", 420));
+  EXPECT_EQ(rows[1][4], typed(CellKind::Time, "15:30", 930));
+  EXPECT_EQ(rows[3][3], typed(CellKind::Time, "22:00", 1320));
   EXPECT_EQ(rows[3][4], typed(CellKind::Time, "02:00", 120));
   EXPECT_EQ(rows[2][1].text, "Martín Chávez");
   EXPECT_EQ(rows[4][2].kind, CellKind::Empty);
@@ -339,19 +436,22 @@ TEST_P(TypedCells, KindsAndTexts) {
   EXPECT_EQ(rows[7][5], Cell::empty());  // #N/A, emptied and counted
   EXPECT_EQ(rows[1][6], typed(CellKind::Bool, "true"));
   EXPECT_EQ(rows[2][6], typed(CellKind::Bool, "false"));
-  EXPECT_EQ(book->notes, (std::vector<std::string>{
-                             "Shifts: 1 cell with spreadsheet errors (like #REF! or #N/A) was treated as empty."}));
+  EXPECT_EQ(
+      book->notes,
+      (std::vector<std::string>{
+          "Shifts: 1 cell with spreadsheet errors (like #REF! or #N/A) was treated as empty."}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, TypedCells,
-                         ::testing::Values("typed-cells.gnumeric.xlsx", "typed-cells.libreoffice.xlsx",
-                                           "typed-cells.libreoffice.xlsm", "typed-cells.gnumeric.ods",
-                                           "typed-cells.libreoffice.ods"));
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, TypedCells,
+    ::testing::Values("typed-cells.gnumeric.xlsx", "typed-cells.libreoffice.xlsx",
+                      "typed-cells.libreoffice.xlsm", "typed-cells.gnumeric.ods",
+                      "typed-cells.libreoffice.ods", "typed-cells.gnumeric.xls",
+                      "typed-cells.libreoffice.xls"));
 
 class MergedAndSheets : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(MergedAndSheets, AllSheetsAndTheirMerges) {
-  const bool ods = GetParam().ends_with(".ods");
   const auto book = read_workbook(testing::fixture_bytes(GetParam()));
   ASSERT_TRUE(book);
   ASSERT_EQ(book->sheets.size(), 4u);
@@ -360,30 +460,39 @@ TEST_P(MergedAndSheets, AllSheetsAndTheirMerges) {
   EXPECT_EQ(names, (std::vector<std::string>{"Notes", "Week 42", "Blank", "Old"}));
   const Sheet& week = book->sheets[1];
   EXPECT_EQ(texts(week.rows[0]), (std::vector<std::string>{"Week 42 — Crew schedule"}));
-  EXPECT_EQ(texts(week.rows[3]), (std::vector<std::string>{"", "", "", "Smith remodel", "Smith remodel"}));
+  EXPECT_EQ(texts(week.rows[3]),
+            (std::vector<std::string>{"", "", "", "Smith remodel", "Smith remodel"}));
   std::vector<MergedRange> merged = week.merged;
-  std::sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) { return a.first_row < b.first_row; });
-  if (ods) {
-    EXPECT_TRUE(merged.empty());
-  } else {
-    EXPECT_EQ(merged, (std::vector<MergedRange>{{0, 0, 0, 5}, {2, 0, 3, 0}}));
-  }
+  std::sort(merged.begin(), merged.end(),
+            [](const auto& a, const auto& b) { return a.first_row < b.first_row; });
+  EXPECT_EQ(merged, (std::vector<MergedRange>{{0, 0, 0, 5}, {2, 0, 3, 0}}));
   EXPECT_TRUE(book->sheets[2].rows.empty() ||
-              std::all_of(book->sheets[2].rows.begin(), book->sheets[2].rows.end(), [](const Row& r) { return r.empty(); }));
-  EXPECT_EQ(texts(book->sheets[3].rows[2]), (std::vector<std::string>{"Tom Shah", "Shop", "1420 Johnson St"}));
+              std::all_of(book->sheets[2].rows.begin(), book->sheets[2].rows.end(),
+                          [](const Row& r) { return r.empty(); }));
+  EXPECT_EQ(texts(book->sheets[3].rows[2]),
+            (std::vector<std::string>{"Tom Shah", "Shop", "1420 Johnson St"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, MergedAndSheets,
-                         ::testing::Values("merged-and-sheets.gnumeric.xlsx", "merged-and-sheets.libreoffice.xlsx",
-                                           "merged-and-sheets.libreoffice.xlsm", "merged-and-sheets.gnumeric.ods",
-                                           "merged-and-sheets.libreoffice.ods"));
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, MergedAndSheets,
+    ::testing::Values("merged-and-sheets.gnumeric.xlsx", "merged-and-sheets.libreoffice.xlsx",
+                      "merged-and-sheets.libreoffice.xlsm", "merged-and-sheets.gnumeric.ods",
+                      "merged-and-sheets.libreoffice.ods", "merged-and-sheets.gnumeric.xls",
+                      "merged-and-sheets.libreoffice.xls"));
 
 TEST(ReadWorkbook, DamagedFilesAreUnreadable) {
-  for (const std::string file : {"damaged-truncated.xlsx", "damaged-bad-sheet-xml.xlsx", "damaged-zip-no-workbook.zip",
-                                 "damaged-random.bin"}) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"damaged-truncated.xlsx", "neither a compound file nor a ZIP package"},
+      {"damaged-bad-sheet-xml.xlsx",
+       "sheet \u201Cexample-week\u201D: xl/worksheets/sheet1.xml: XML MismatchedEndTag at 2088"},
+      {"damaged-zip-no-workbook.zip", "not a workbook package"},
+      {"damaged-random.bin", "neither a compound file nor a ZIP package"},
+  };
+  for (const auto& [file, detail] : cases) {
     const auto book = read_workbook(testing::fixture_bytes(file));
     ASSERT_FALSE(book) << file;
     EXPECT_EQ(book.error(), ReadError::Unreadable) << file;
+    EXPECT_EQ(book.error().detail, detail) << file;
   }
 }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "read_source.h"
+#include "session_json.h"
 #include "test_files.h"
 #include "test_values.h"
 

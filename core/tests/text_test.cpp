@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "text.h"
+
+#include <gtest/gtest.h>
 
 namespace kestrova {
 namespace {
@@ -29,7 +29,7 @@ TEST(StripAccents, Cases) {
            {"Ñandú", "Nandu"},
            {"Straße ø ł æ đ", "Straße ø ł æ đ"},
            {"\uFB01 \u00BD x\u00B2", "\uFB01 \u00BD x\u00B2"},  // no compatibility forms
-           {"\uD55C", "\u1112\u1161\u11AB"},                     // Hangul into jamo
+           {"\uD55C", "\u1112\u1161\u11AB"},                    // Hangul into jamo
            {"e\u0301\u0323", "e"},
            {"A  B", "A  B"},  // white space is left alone
        }) {
@@ -44,8 +44,8 @@ TEST(FoldText, Cases) {
            {"Straße", "straße"},
            {"İzmir", "izmir"},
            {"ΟΔΟΣ", "οδος"},
-           {"a \u0301 b", "a  b"},      // the lone mark leaves two spaces
-           {"\u0301 x", " x"},          // and a leading space
+           {"a \u0301 b", "a  b"},  // the lone mark leaves two spaces
+           {"\u0301 x", " x"},      // and a leading space
            {"Ray\u200BTom", "ray\u200Btom"},
            {"\u00BD Day", "\u00BD day"},
            {"O’Brien", "o’brien"},

@@ -103,12 +103,8 @@ TEST(FindTimeRange, SpanCoversTheMatchWithoutTrailingSpaces) {
     std::size_t end;
   };
   const SpanCase cases[] = {
-      {"0700-1530", 0, 9},
-      {"7-3 x", 0, 3},
-      {"Smith 7-3", 6, 9},
-      {"Ray 7am-3pm, Tom", 4, 11},
-      {"7-3   ", 0, 3},
-      {"(7-3)", 1, 4},
+      {"0700-1530", 0, 9},         {"7-3 x", 0, 3},  {"Smith 7-3", 6, 9},
+      {"Ray 7am-3pm, Tom", 4, 11}, {"7-3   ", 0, 3}, {"(7-3)", 1, 4},
   };
   for (const auto& c : cases) {
     const auto r = find_time_range(c.text);
@@ -189,12 +185,27 @@ TEST(ParseTime, ReadsOneTime) {
     const char* expected;
   };
   const Case cases[] = {
-      {"7", "07:00"},     {"3", "15:00"},     {"12", "12:00"},   {"24", "00:00"},
-      {"0", "00:00"},     {"3pm", "15:00"},   {"12am", "00:00"}, {"12pm", "12:00"},
-      {"13", "13:00"},    {"13pm", "none"},   {"25", "none"},    {"7:75", "none"},
-      {" 7:30 AM ", "07:30"}, {"7:30p.m.", "19:30"}, {"11 a", "11:00"},
-      {"4:59", "16:59"},  {"noon", "none"},   {"", "none"},      {"7:5", "none"},
-      {"7-3", "none"},    {"123", "none"},
+      {"7", "07:00"},
+      {"3", "15:00"},
+      {"12", "12:00"},
+      {"24", "00:00"},
+      {"0", "00:00"},
+      {"3pm", "15:00"},
+      {"12am", "00:00"},
+      {"12pm", "12:00"},
+      {"13", "13:00"},
+      {"13pm", "none"},
+      {"25", "none"},
+      {"7:75", "none"},
+      {" 7:30 AM ", "07:30"},
+      {"7:30p.m.", "19:30"},
+      {"11 a", "11:00"},
+      {"4:59", "16:59"},
+      {"noon", "none"},
+      {"", "none"},
+      {"7:5", "none"},
+      {"7-3", "none"},
+      {"123", "none"},
       // An hour in other decimal digits does not read as a number.
       {"\u0667", "none"},
   };
@@ -211,18 +222,13 @@ TEST(TimeRangeFromPair, ReadsLikeAWrittenRange) {
     const char* expected;
   };
   const Case cases[] = {
-      {"9", "5", "09:00-17:00"},
-      {"1", "4", "13:00-16:00"},
-      {"9pm", "5", "21:00-05:00"},
-      {" 7:30 ", "3:30 PM", "07:30-15:30"},
-      {"9", "noon", "none"},
-      {"", "5", "none"},
-      {"8", "8", "08:00-20:00"},
-      {"25", "5", "none"},
+      {"9", "5", "09:00-17:00"},   {"1", "4", "13:00-16:00"},
+      {"9pm", "5", "21:00-05:00"}, {" 7:30 ", "3:30 PM", "07:30-15:30"},
+      {"9", "noon", "none"},       {"", "5", "none"},
+      {"8", "8", "08:00-20:00"},   {"25", "5", "none"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(show(time_range_from_pair(c.start, c.end)), c.expected)
-        << c.start << " / " << c.end;
+    EXPECT_EQ(show(time_range_from_pair(c.start, c.end)), c.expected) << c.start << " / " << c.end;
   }
 }
 

@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "base/little_endian.h"
 #include "base/utf8.h"
 #include "biff8_common.h"
 
 namespace kestrova::spreadsheet::biff8 {
-
-using biff::le16;
-using biff::le32;
 
 namespace {
 
@@ -21,6 +19,7 @@ enum : std::uint16_t {
   kDateMode = 0x0022,
   kFilePass = 0x002F,
   kContinue = 0x003C,
+  kFont = 0x0031,
   kCodepage = 0x0042,
   kBoundSheet = 0x0085,
   kMulRk = 0x00BD,
@@ -46,6 +45,10 @@ constexpr std::uint16_t kBiff8 = 0x0600;
 constexpr std::uint16_t kBiff5 = 0x0500;  // Excel 5 and 95
 constexpr std::uint16_t kGlobalsType = 0x0005;
 
+// A sheet's recorded offset may fall a few bytes short of its BOF record; the
+// record is looked for this far on.
+constexpr std::size_t kBofSearch = 64;
+
 // One record with the CONTINUE records that follow it: parts[0] is the record's
 // own data, the rest the continuations.
 struct Record {
@@ -56,9 +59,11 @@ struct Record {
 
 class RecordReader {
  public:
-  RecordReader(std::span<const std::uint8_t> stream, std::size_t pos) : stream_(stream), pos_(pos) {}
+  RecordReader(std::span<const std::uint8_t> stream, std::size_t pos)
+      : stream_(stream), pos_(pos) {}
 
   bool at_end() const { return pos_ >= stream_.size(); }
+  std::size_t position() const { return pos_; }
 
   // The next record, or an error when its length runs past the stream.
   std::expected<Record, std::string> next() {
@@ -68,7 +73,7 @@ class RecordReader {
     if (!first) return std::unexpected(first.error());
     parts_.push_back(*first);
     // Continuations are gathered for every record; only strings look at them.
-    while (pos_ + 4 <= stream_.size() && le16(stream_, pos_) == kContinue) {
+    while (pos_ + 4 <= stream_.size() && load_le16(stream_, pos_) == kContinue) {
       std::uint16_t ignored = 0;
       auto more = header(ignored);
       if (!more) return std::unexpected(more.error());
@@ -79,10 +84,12 @@ class RecordReader {
 
  private:
   std::expected<std::span<const std::uint8_t>, std::string> header(std::uint16_t& type) {
-    if (pos_ + 4 > stream_.size()) return std::unexpected("record header runs past the end of the stream");
-    type = le16(stream_, pos_);
-    const std::size_t length = le16(stream_, pos_ + 2);
-    if (pos_ + 4 + length > stream_.size()) return std::unexpected("record runs past the end of the stream");
+    if (pos_ + 4 > stream_.size())
+      return std::unexpected("record header runs past the end of the stream");
+    type = load_le16(stream_, pos_);
+    const std::size_t length = load_le16(stream_, pos_ + 2);
+    if (pos_ + 4 + length > stream_.size())
+      return std::unexpected("record runs past the end of the stream");
     auto data = stream_.subspan(pos_ + 4, length);
     pos_ += 4 + length;
     return data;
@@ -109,19 +116,20 @@ class ContinuedData {
   bool u16(std::uint16_t& v) {
     std::uint8_t b[2];
     if (!read(b, 2)) return false;
-    v = le16(b, 0);
+    v = load_le16(b, 0);
     return true;
   }
   bool u32(std::uint32_t& v) {
     std::uint8_t b[4];
     if (!read(b, 4)) return false;
-    v = le32(b, 0);
+    v = load_le32(b, 0);
     return true;
   }
   bool skip(std::uint64_t n) {
     while (n > 0) {
       if (!settle()) return false;
-      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, parts_[part_].size() - pos_));
+      const std::size_t take =
+          static_cast<std::size_t>(std::min<std::uint64_t>(n, parts_[part_].size() - pos_));
       pos_ += take;
       n -= take;
     }
@@ -131,7 +139,8 @@ class ContinuedData {
   // Reads cch characters, the first run stored with 16 bits each when `wide`.
   // BIFF8 starts each continuation of the characters with an option byte;
   // BIFF5 strings are bytes throughout (restart_options false).
-  bool chars(std::uint32_t cch, bool wide, const Codepage& codepage, std::u16string& out, bool restart_options = true) {
+  bool chars(std::uint32_t cch, bool wide, const Codepage& codepage, std::u16string& out,
+             bool restart_options = true) {
     while (cch > 0) {
       if (pos_ == parts_[part_].size()) {
         if (part_ + 1 >= parts_.size()) return false;
@@ -148,7 +157,8 @@ class ContinuedData {
       const std::size_t n = std::min<std::size_t>(cch, data.size() / width);
       if (n == 0) return false;  // half a character before a boundary
       if (wide) {
-        for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char16_t>(le16(data, 2 * i)));
+        for (std::size_t i = 0; i < n; ++i)
+          out.push_back(static_cast<char16_t>(load_le16(data, 2 * i)));
       } else {
         codepage.decode(data.first(n), out);
       }
@@ -185,7 +195,8 @@ class ContinuedData {
 // character count, an option byte and the characters, as in LABEL, STRING,
 // FORMAT and BOUNDSHEET. In BIFF5 the same strings have no option byte: the
 // characters are bytes in the workbook's code page.
-bool read_plain_string(ContinuedData& in, bool short_count, bool biff5, const Codepage& codepage, std::string& out) {
+bool read_plain_string(ContinuedData& in, bool short_count, bool biff5, const Codepage& codepage,
+                       std::string& out) {
   std::uint32_t cch = 0;
   if (short_count) {
     std::uint8_t n = 0;
@@ -222,21 +233,35 @@ bool read_rich_string(ContinuedData& in, const Codepage& codepage, std::string& 
   return true;
 }
 
-std::string text_of(const Record& r, std::size_t skip, bool short_count, const Globals& g, bool& ok) {
+std::string text_of(const Record& r, std::size_t skip, bool short_count, const Globals& g,
+                    bool& ok) {
   ContinuedData in(r.parts);
   std::string s;
   ok = in.skip(skip) && read_plain_string(in, short_count, g.biff5, g.codepage, s);
   return s;
 }
 
-// Checks that the substream at `offset` starts with a BOF record.
-std::expected<RecordReader, std::string> open_substream(std::span<const std::uint8_t> stream, std::uint32_t offset) {
+// Whether a BOF record of BIFF5 or BIFF8 starts at `at`.
+bool bof_at(std::span<const std::uint8_t> stream, std::size_t at) {
+  if (at + 8 > stream.size() || load_le16(stream, at) != kBof || load_le16(stream, at + 2) < 4)
+    return false;
+  const std::uint16_t version = load_le16(stream, at + 4);
+  return version == kBiff8 || version == kBiff5;
+}
+
+// The reader of the substream whose BOF record starts at `offset` or within
+// kBofSearch bytes after it.
+std::expected<RecordReader, std::string> open_substream(std::span<const std::uint8_t> stream,
+                                                        std::uint32_t offset) {
   if (offset >= stream.size()) return std::unexpected("sheet offset lies outside the stream");
-  RecordReader reader(stream, offset);
-  auto bof = reader.next();
-  if (!bof) return std::unexpected(bof.error());
-  if (bof->type != kBof || bof->data().size() < 4) return std::unexpected("sheet does not start with a BOF record");
-  return reader;
+  const std::size_t last = std::min<std::size_t>(stream.size(), std::size_t{offset} + kBofSearch);
+  for (std::size_t at = offset; at < last; ++at) {
+    if (!bof_at(stream, at)) continue;
+    RecordReader reader(stream, at);
+    if (!reader.next()) break;
+    return reader;
+  }
+  return std::unexpected("no BOF record at sheet offset " + std::to_string(offset));
 }
 
 }  // namespace
@@ -253,13 +278,22 @@ Codepage::Codepage(std::uint16_t page) : page_(page) {
   if (page == 1200 || page == 21010 || page == 0) return;
   std::vector<std::string> names;
   switch (page) {
-    case 367: names = {"US-ASCII"}; break;
+    case 367:
+      names = {"US-ASCII"};
+      break;
     case 10000:
-    case 32768: names = {"macintosh"}; break;
-    case 32769: names = {"windows-1252"}; break;
-    case 65001: names = {"UTF-8"}; break;
+    case 32768:
+      names = {"macintosh"};
+      break;
+    case 32769:
+      names = {"windows-1252"};
+      break;
+    case 65001:
+      names = {"UTF-8"};
+      break;
     default:
-      names = {"windows-" + std::to_string(page), "ibm-" + std::to_string(page), "cp" + std::to_string(page)};
+      names = {"windows-" + std::to_string(page), "ibm-" + std::to_string(page),
+               "cp" + std::to_string(page)};
   }
   for (const auto& name : names) {
     UErrorCode err = U_ZERO_ERROR;
@@ -290,22 +324,65 @@ void Codepage::decode(std::span<const std::uint8_t> bytes, std::u16string& out) 
   out.append(buffer.data(), static_cast<std::size_t>(n));
 }
 
-std::expected<Globals, std::string> read_globals(std::span<const std::uint8_t> stream) {
+std::optional<std::uint16_t> charset_codepage(std::uint8_t charset) {
+  switch (charset) {
+    case 77:
+      return 10000;  // Mac Roman
+    case 128:
+      return 932;  // Shift JIS
+    case 129:
+      return 949;  // Hangul
+    case 130:
+      return 1361;  // Johab
+    case 134:
+      return 936;  // GB 2312
+    case 136:
+      return 950;  // Big5
+    case 161:
+      return 1253;  // Greek
+    case 162:
+      return 1254;  // Turkish
+    case 163:
+      return 1258;  // Vietnamese
+    case 177:
+      return 1255;  // Hebrew
+    case 178:
+      return 1256;  // Arabic
+    case 186:
+      return 1257;  // Baltic
+    case 204:
+      return 1251;  // Cyrillic
+    case 222:
+      return 874;  // Thai
+    case 238:
+      return 1250;  // Central European
+    case 255:
+      return 437;  // OEM
+    default:
+      return std::nullopt;  // 0 ANSI, 1 default, 2 symbol and unknown sets
+  }
+}
+
+std::expected<Globals, std::string> read_globals(std::span<const std::uint8_t> stream,
+                                                 ReadBudget& budget) {
   RecordReader reader(stream, 0);
   auto bof = reader.next();
   if (!bof) return std::unexpected(bof.error());
   if (bof->type == kBof2 || bof->type == kBof3 || bof->type == kBof4) {
     return std::unexpected("workbooks older than BIFF5 are not read");
   }
-  if (bof->type != kBof || bof->data().size() < 4) return std::unexpected("stream does not start with a BOF record");
-  const std::uint16_t version = le16(bof->data(), 0);
-  if (version != kBiff8 && version != kBiff5) return std::unexpected("workbooks older than BIFF5 are not read");
-  if (le16(bof->data(), 2) != kGlobalsType) return std::unexpected("stream does not start with the workbook globals");
+  if (bof->type != kBof || bof->data().size() < 4)
+    return std::unexpected("stream does not start with a BOF record");
+  const std::uint16_t version = load_le16(bof->data(), 0);
+  if (version != kBiff8 && version != kBiff5)
+    return std::unexpected("workbooks older than BIFF5 are not read");
+  if (load_le16(bof->data(), 2) != kGlobalsType)
+    return std::unexpected("stream does not start with the workbook globals");
 
   Globals g;
   g.biff5 = version == kBiff5;
-  // A BIFF5 workbook without a CODEPAGE record was written in Windows-1252.
-  if (g.biff5) g.codepage = Codepage(1252);
+  std::optional<std::uint16_t> codepage;       // from the CODEPAGE record
+  std::optional<std::uint16_t> font_codepage;  // from the first font with a national character set
   std::vector<std::uint16_t> xf_formats;
   std::unordered_map<std::uint16_t, NumberFormatKind> custom;
   struct Pending {
@@ -325,27 +402,32 @@ std::expected<Globals, std::string> read_globals(std::span<const std::uint8_t> s
     const auto data = rec->data();
     if (rec->type == kEof) break;
     switch (rec->type) {
-      case kFilePass: return std::unexpected("workbook is encrypted");
+      case kFilePass:
+        return std::unexpected("workbook is encrypted");
       case kCodepage:
-        if (data.size() >= 2) g.codepage = Codepage(le16(data, 0));
+        if (data.size() >= 2) codepage = load_le16(data, 0);
+        break;
+      case kFont:
+        if (data.size() >= 13 && !font_codepage) font_codepage = charset_codepage(data[12]);
         break;
       case kDateMode:
-        if (data.size() >= 2) g.date1904 = le16(data, 0) != 0;
+        if (data.size() >= 2) g.date1904 = load_le16(data, 0) != 0;
         break;
       case kXf:
         if (data.size() < 4) return std::unexpected("XF record is too short");
-        xf_formats.push_back(le16(data, 2));
+        xf_formats.push_back(load_le16(data, 2));
         break;
       case kFormat:
         if (data.size() < 2) return std::unexpected("FORMAT record is too short");
-        formats.emplace_back(le16(data, 0), std::vector(rec->parts.begin(), rec->parts.end()));
+        formats.emplace_back(load_le16(data, 0), std::vector(rec->parts.begin(), rec->parts.end()));
         break;
       case kBoundSheet: {
         if (data.size() < 8) return std::unexpected("BOUNDSHEET record is too short");
         const std::uint8_t type = data[5];
-        // 0 worksheet (and dialog sheet), 1 macro sheet; charts (2) and VBA modules (6) hold no cells.
+        // 0 worksheet (and dialog sheet), 1 macro sheet; charts (2) and VBA modules (6) hold no
+        // cells.
         if (type == 0 || type == 1) {
-          sheets.push_back(Pending{le32(data, 0), (data[4] & 3) != 0,
+          sheets.push_back(Pending{load_le32(data, 0), (data[4] & 3) != 0,
                                    std::vector(rec->parts.begin(), rec->parts.end())});
         }
         break;
@@ -357,7 +439,16 @@ std::expected<Globals, std::string> read_globals(std::span<const std::uint8_t> s
         break;
     }
   }
+  if (!budget.work(reader.position())) return std::unexpected("work budget");
 
+  // The code page: the CODEPAGE record's; without one, a BIFF5 workbook's
+  // strings are in the character set of its fonts (Windows-1252 when they
+  // name none). BIFF8 strings are UTF-16 or Latin-1 whatever the record says.
+  if (codepage) {
+    g.codepage = Codepage(*codepage);
+  } else if (g.biff5) {
+    g.codepage = Codepage(font_codepage.value_or(1252));
+  }
   for (const auto& s : sheets) {
     bool ok = false;
     Record r{kBoundSheet, s.parts};
@@ -386,34 +477,43 @@ std::expected<Globals, std::string> read_globals(std::span<const std::uint8_t> s
       for (std::uint32_t i = 0; i < unique; ++i) {
         std::string s;
         if (!read_rich_string(in, g.codepage, s)) break;
-        g.shared_strings.push_back(std::move(s));
+        if (!g.shared_strings.add(s, budget)) {
+          return std::unexpected("shared strings pass the text budget");
+        }
       }
     }
   }
   return g;
 }
 
-std::expected<Range, std::string> read_sheet(std::span<const std::uint8_t> stream, const Globals& g,
-                                             std::uint32_t offset) {
+std::optional<std::string> read_sheet(std::span<const std::uint8_t> stream, const Globals& g,
+                                      std::uint32_t offset, SheetSink& sink, ReadBudget& budget) {
   auto opened = open_substream(stream, offset);
-  if (!opened) return std::unexpected(opened.error());
+  if (!opened) return opened.error();
   RecordReader& reader = *opened;
-  biff::RangeBuilder cells(&g.shared_strings);
-  // The smallest cell record (RK) takes 14 bytes; the rest of the stream bounds the cell count.
-  cells.reserve((stream.size() - offset) / 14);
   auto kind_of = [&](std::span<const std::uint8_t> data) {
-    const std::uint16_t xf = le16(data, 4);
-    return xf < g.xf_kinds.size() ? g.xf_kinds[xf] : NumberFormatKind::Plain;
+    return format_kind(g.xf_kinds, load_le16(data, 4));
   };
-  auto too_short = [](const char* what) { return std::unexpected(std::string(what) + " record is too short"); };
+  std::size_t record_at = reader.position();  // where the record being read starts
+  auto at = [&](const char* what) {
+    return std::string(what) + " at stream offset " + std::to_string(record_at);
+  };
+  auto put = [&](std::uint32_t row, std::uint32_t col, const Value& v) {
+    return sink.value(row, col, v);
+  };
   // The cell of a FORMULA whose text result follows in a STRING record, if any.
-  constexpr std::size_t kNoPending = static_cast<std::size_t>(-1);
-  std::size_t pending_string = kNoPending;
+  struct PendingString {
+    std::uint32_t row, col;
+  };
+  std::optional<PendingString> pending_string;
   int depth = 1;  // embedded charts bring their own BOF/EOF pairs
-  while (true) {
-    if (reader.at_end()) return std::unexpected("sheet ends without an EOF record");
+  bool refused = false;
+  while (!refused) {
+    record_at = reader.position();
+    if (reader.at_end()) return at("sheet ends without an EOF record");
     auto rec = reader.next();
-    if (!rec) return std::unexpected(rec.error());
+    if (!rec) return rec.error() + " at stream offset " + std::to_string(record_at);
+    if (!budget.work(reader.position() - record_at)) return "work budget";
     const auto data = rec->data();
     if (rec->type == kBof) {
       ++depth;
@@ -426,111 +526,109 @@ std::expected<Range, std::string> read_sheet(std::span<const std::uint8_t> strea
     if (depth != 1) continue;
     switch (rec->type) {
       case kNumber:
-        if (data.size() < 14) return too_short("NUMBER");
-        cells.set(le16(data, 0), le16(data, 2), biff::number_value(biff::le_double(data, 6), kind_of(data), g.date1904));
+        if (data.size() < 14) return at("NUMBER record is too short");
+        refused = !put(load_le16(data, 0), load_le16(data, 2),
+                       number_value(load_le_double(data, 6), kind_of(data), g.date1904));
         break;
       case kRk: {
-        if (data.size() < 10) return too_short("RK");
-        const std::uint32_t rk = le32(data, 6);
-        cells.set(le16(data, 0), le16(data, 2), biff::rk_value(rk, kind_of(data), g.date1904));
+        if (data.size() < 10) return at("RK record is too short");
+        refused = !put(load_le16(data, 0), load_le16(data, 2),
+                       biff::rk_value(load_le32(data, 6), kind_of(data), g.date1904));
         break;
       }
       case kMulRk: {
-        if (data.size() < 6) return too_short("MULRK");
-        const std::uint16_t row = le16(data, 0);
-        const std::uint32_t first = le16(data, 2);
+        if (data.size() < 6) return at("MULRK record is too short");
+        const std::uint16_t row = load_le16(data, 0);
+        const std::uint32_t first = load_le16(data, 2);
         // The count comes from the record's length, not from its last-column field.
         const std::size_t n = (data.size() - 6) / 6;
-        for (std::size_t i = 0; i < n; ++i) {
-          const std::uint16_t xf = le16(data, 4 + 6 * i);
-          const std::uint32_t rk = le32(data, 6 + 6 * i);
-          const NumberFormatKind kind = xf < g.xf_kinds.size() ? g.xf_kinds[xf] : NumberFormatKind::Plain;
-          cells.set(row, first + static_cast<std::uint32_t>(i), biff::rk_value(rk, kind, g.date1904));
+        for (std::size_t i = 0; i < n && !refused; ++i) {
+          const NumberFormatKind kind = format_kind(g.xf_kinds, load_le16(data, 4 + 6 * i));
+          refused = !put(row, first + static_cast<std::uint32_t>(i),
+                         biff::rk_value(load_le32(data, 6 + 6 * i), kind, g.date1904));
         }
         break;
       }
       case kLabelSst: {
-        if (data.size() < 10) return too_short("LABELSST");
-        const std::uint32_t index = le32(data, 6);
-        if (index >= g.shared_strings.size()) return std::unexpected("shared string index out of range");
-        cells.set_shared(le16(data, 0), le16(data, 2), index);
+        if (data.size() < 10) return at("LABELSST record is too short");
+        const std::uint32_t index = load_le32(data, 6);
+        if (index >= g.shared_strings.size()) return at("shared string index out of range");
+        refused = !put(load_le16(data, 0), load_le16(data, 2), SharedText{index});
         break;
       }
       case kLabel:
       case kRString: {
-        if (data.size() < (g.biff5 ? 8u : 9u)) return too_short("LABEL");
+        // A record too short for its string, or whose string is damaged, loses
+        // that one cell: the sheet reads on.
+        if (data.size() < (g.biff5 ? 8u : 9u)) break;
         bool ok = false;
-        std::string s = text_of(*rec, 6, false, g, ok);
-        if (!ok) return std::unexpected("LABEL string is damaged");
-        cells.set(le16(data, 0), le16(data, 2), Text{std::move(s)});
+        const std::string s = text_of(*rec, 6, false, g, ok);
+        if (!ok) break;
+        refused = !put(load_le16(data, 0), load_le16(data, 2), Text{s});
         break;
       }
       case kBoolErr: {
-        if (data.size() < 8) return too_short("BOOLERR");
+        if (data.size() < 8) return at("BOOLERR record is too short");
         // Some writers pad the record to 9 bytes; the value is always at byte 6.
         const std::uint8_t v = data[6];
-        cells.set(le16(data, 0), le16(data, 2), data[7] != 0 ? Value{biff::error_value(v)} : Value{Boolean{v != 0}});
+        refused = !put(load_le16(data, 0), load_le16(data, 2),
+                       data[7] != 0 ? Value{biff::error_value(v)} : Value{Boolean{v != 0}});
         break;
       }
       case kFormula: {
-        if (data.size() < 14) return too_short("FORMULA");
-        const std::uint16_t row = le16(data, 0), col = le16(data, 2);
-        pending_string = kNoPending;
-        if (le16(data, 12) == 0xFFFF) {
+        if (data.size() < 14) return at("FORMULA record is too short");
+        const std::uint16_t row = load_le16(data, 0), col = load_le16(data, 2);
+        pending_string.reset();
+        if (load_le16(data, 12) == 0xFFFF) {
           switch (data[6]) {
             case 0:  // text, in the STRING record that follows
-              cells.set(row, col, Text{});
-              pending_string = cells.last();
+              refused = !put(row, col, Text{});
+              pending_string = PendingString{row, col};
               break;
-            case 1: cells.set(row, col, Boolean{data[8] != 0}); break;
-            case 2: cells.set(row, col, biff::error_value(data[8])); break;
-            case 3: cells.set(row, col, Text{}); break;
-            default: break;  // an unknown result type leaves the cell out
+            case 1:
+              refused = !put(row, col, Boolean{data[8] != 0});
+              break;
+            case 2:
+              refused = !put(row, col, biff::error_value(data[8]));
+              break;
+            case 3:
+              refused = !put(row, col, Text{});
+              break;
+            default:
+              break;  // an unknown result type leaves the cell out
           }
         } else {
-          cells.set(row, col, biff::number_value(biff::le_double(data, 6), kind_of(data), g.date1904));
+          refused =
+              !put(row, col, number_value(load_le_double(data, 6), kind_of(data), g.date1904));
         }
         break;
       }
       case kString: {
-        if (pending_string == kNoPending) break;
+        if (!pending_string) break;
         bool ok = false;
-        std::string s = text_of(*rec, 0, false, g, ok);
-        if (!ok) return std::unexpected("STRING record is damaged");
-        cells.replace(pending_string, Text{std::move(s)});
-        pending_string = kNoPending;
+        const std::string s = text_of(*rec, 0, false, g, ok);
+        if (!ok) return at("STRING record is damaged");
+        refused = !put(pending_string->row, pending_string->col, Text{s});
+        pending_string.reset();
+        break;
+      }
+      case kMergedCells: {
+        if (data.size() < 2) break;
+        const std::size_t count = std::min<std::size_t>(load_le16(data, 0), (data.size() - 2) / 8);
+        for (std::size_t i = 0; i < count && !refused; ++i) {
+          const std::size_t a = 2 + 8 * i;
+          const MergedRegion m{load_le16(data, a), load_le16(data, a + 4), load_le16(data, a + 2),
+                               load_le16(data, a + 6)};
+          if (m.first_row <= m.last_row && m.first_col <= m.last_col) refused = !sink.merged(m);
+        }
         break;
       }
       default:
         break;
     }
   }
-  return cells.finish();
-}
-
-std::expected<std::vector<MergedRegion>, std::string> read_merged(std::span<const std::uint8_t> stream,
-                                                                  std::uint32_t offset) {
-  auto opened = open_substream(stream, offset);
-  if (!opened) return std::unexpected(opened.error());
-  RecordReader& reader = *opened;
-  std::vector<MergedRegion> out;
-  int depth = 1;
-  while (!reader.at_end()) {
-    auto rec = reader.next();
-    if (!rec) return std::unexpected(rec.error());
-    if (rec->type == kBof) ++depth;
-    if (rec->type == kEof && --depth == 0) break;
-    if (depth != 1 || rec->type != kMergedCells) continue;
-    const auto data = rec->data();
-    if (data.size() < 2) continue;
-    const std::size_t count = std::min<std::size_t>(le16(data, 0), (data.size() - 2) / 8);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t at = 2 + 8 * i;
-      const MergedRegion m{le16(data, at), le16(data, at + 4), le16(data, at + 2), le16(data, at + 6)};
-      if (m.first_row <= m.last_row && m.first_col <= m.last_col) out.push_back(m);
-    }
-  }
-  return out;
+  if (refused) return "refused by the sink";
+  return std::nullopt;
 }
 
 }  // namespace kestrova::spreadsheet::biff8

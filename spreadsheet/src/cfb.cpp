@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "base/utf8.h"
 
 namespace kestrova::spreadsheet {
@@ -16,18 +17,9 @@ constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
 constexpr std::size_t kHeaderDifatEntries = 109;
 constexpr std::size_t kEntrySize = 128;
 
-std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+char16_t ascii_upper(char16_t c) {
+  return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
 }
-std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-std::uint64_t le64(std::span<const std::uint8_t> b, std::size_t at) {
-  return le32(b, at) | (static_cast<std::uint64_t>(le32(b, at + 4)) << 32);
-}
-
-char16_t ascii_upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
 bool same_name(const std::u16string& stored, std::string_view wanted) {
   if (stored.size() != wanted.size()) return false;
@@ -39,9 +31,10 @@ bool same_name(const std::u16string& stored, std::string_view wanted) {
 
 // Appends the 32-bit entries of a table sector; a sector cut short by the end
 // of the file counts as free entries.
-void append_entries(std::vector<std::uint32_t>& table, std::span<const std::uint8_t> data, std::uint32_t size) {
+void append_entries(std::vector<std::uint32_t>& table, std::span<const std::uint8_t> data,
+                    std::uint32_t size) {
   for (std::size_t at = 0; at + 4 <= size; at += 4) {
-    table.push_back(at + 4 <= data.size() ? le32(data, at) : kFreeSector);
+    table.push_back(at + 4 <= data.size() ? load_le32(data, at) : kFreeSector);
   }
 }
 
@@ -77,14 +70,16 @@ std::expected<std::vector<std::uint32_t>, std::string> CompoundFile::chain(
 }
 
 std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std::uint8_t> bytes) {
-  static constexpr std::array<std::uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  static constexpr std::array<std::uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0,
+                                                             0xA1, 0xB1, 0x1A, 0xE1};
   if (bytes.size() < 512 || !std::equal(kSignature.begin(), kSignature.end(), bytes.begin())) {
     return std::unexpected("not a compound file");
   }
-  if (le16(bytes, 28) != 0xFFFE) return std::unexpected("compound file has a bad byte order mark");
-  const std::uint16_t major = le16(bytes, 26);
-  const std::uint16_t sector_shift = le16(bytes, 30);
-  const std::uint16_t mini_shift = le16(bytes, 32);
+  if (load_le16(bytes, 28) != 0xFFFE)
+    return std::unexpected("compound file has a bad byte order mark");
+  const std::uint16_t major = load_le16(bytes, 26);
+  const std::uint16_t sector_shift = load_le16(bytes, 30);
+  const std::uint16_t mini_shift = load_le16(bytes, 32);
   if (!((major == 3 && sector_shift == 9) || (major == 4 && sector_shift == 12))) {
     return std::unexpected("compound file has an unsupported version or sector size");
   }
@@ -94,16 +89,16 @@ std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std:
   cf.bytes_ = bytes;
   cf.sector_size_ = 1u << sector_shift;
   cf.mini_sector_size_ = 1u << mini_shift;
-  cf.mini_cutoff_ = le32(bytes, 56);
+  cf.mini_cutoff_ = load_le32(bytes, 56);
   if (bytes.size() <= cf.sector_size_) return std::unexpected("compound file has no sectors");
-  cf.sector_count_ = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>((bytes.size() - cf.sector_size_ + cf.sector_size_ - 1) / cf.sector_size_,
-                              kMaxRegularSector));
+  cf.sector_count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+      (bytes.size() - cf.sector_size_ + cf.sector_size_ - 1) / cf.sector_size_, kMaxRegularSector));
 
   // The FAT sectors: the first 109 are listed in the header, the rest in a chain
   // of DIFAT sectors. None of the counts can exceed the sectors the file holds.
-  const std::uint32_t fat_sectors = le32(bytes, 44);
-  if (fat_sectors == 0 || fat_sectors > cf.sector_count_) return std::unexpected("compound file has a bad FAT size");
+  const std::uint32_t fat_sectors = load_le32(bytes, 44);
+  if (fat_sectors == 0 || fat_sectors > cf.sector_count_)
+    return std::unexpected("compound file has a bad FAT size");
   // Some writers overstate the count; a free entry ends the list early, and a
   // FAT that ends up too short fails the chains that need the rest.
   std::vector<std::uint32_t> fat_ids;
@@ -116,27 +111,31 @@ std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std:
       listed = fat_ids.size() >= fat_sectors;
     }
   };
-  for (std::size_t i = 0; i < kHeaderDifatEntries && !listed; ++i) take(le32(bytes, 76 + 4 * i));
-  std::uint32_t difat = le32(bytes, 68);
+  for (std::size_t i = 0; i < kHeaderDifatEntries && !listed; ++i)
+    take(load_le32(bytes, 76 + 4 * i));
+  std::uint32_t difat = load_le32(bytes, 68);
   std::vector<bool> difat_seen(cf.sector_count_, false);
   const std::uint32_t per_difat = cf.sector_size_ / 4 - 1;
   while (!listed && difat != kEndOfChain && difat != kFreeSector) {
-    if (difat >= cf.sector_count_ || difat_seen[difat]) return std::unexpected("compound file has a damaged DIFAT");
+    if (difat >= cf.sector_count_ || difat_seen[difat])
+      return std::unexpected("compound file has a damaged DIFAT");
     difat_seen[difat] = true;
     const auto data = cf.sector(difat);
-    if (data.size() < cf.sector_size_) return std::unexpected("compound file has a truncated DIFAT sector");
-    for (std::uint32_t i = 0; i < per_difat && !listed; ++i) take(le32(data, 4 * i));
-    difat = le32(data, 4 * per_difat);
+    if (data.size() < cf.sector_size_)
+      return std::unexpected("compound file has a truncated DIFAT sector");
+    for (std::uint32_t i = 0; i < per_difat && !listed; ++i) take(load_le32(data, 4 * i));
+    difat = load_le32(data, 4 * per_difat);
   }
   if (fat_ids.empty()) return std::unexpected("compound file lists no FAT sector");
   cf.fat_.reserve(static_cast<std::size_t>(fat_sectors) * (cf.sector_size_ / 4));
   for (std::uint32_t id : fat_ids) {
-    if (id >= cf.sector_count_) return std::unexpected("compound file lists a FAT sector outside the file");
+    if (id >= cf.sector_count_)
+      return std::unexpected("compound file lists a FAT sector outside the file");
     append_entries(cf.fat_, cf.sector(id), cf.sector_size_);
   }
 
   // The directory: a chain of 128-byte entries, entry 0 being the root storage.
-  auto dir_chain = cf.chain(le32(bytes, 48), cf.fat_, cf.sector_count_);
+  auto dir_chain = cf.chain(load_le32(bytes, 48), cf.fat_, cf.sector_count_);
   if (!dir_chain) return std::unexpected(dir_chain.error());
   for (std::uint32_t id : *dir_chain) {
     const auto data = cf.sector(id);
@@ -145,39 +144,44 @@ std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std:
     }
     for (std::size_t at = 0; at + kEntrySize <= data.size(); at += kEntrySize) {
       Entry e;
-      const std::uint16_t name_bytes = le16(data, at + 64);
+      const std::uint16_t name_bytes = load_le16(data, at + 64);
       const std::size_t chars = (name_bytes >= 2 && name_bytes <= 64) ? name_bytes / 2 - 1 : 0;
-      for (std::size_t i = 0; i < chars; ++i) e.name.push_back(static_cast<char16_t>(le16(data, at + 2 * i)));
+      for (std::size_t i = 0; i < chars; ++i)
+        e.name.push_back(static_cast<char16_t>(load_le16(data, at + 2 * i)));
       e.type = data[at + 66];
-      e.left = le32(data, at + 68);
-      e.right = le32(data, at + 72);
-      e.child = le32(data, at + 76);
-      e.start = le32(data, at + 116);
-      e.size = le64(data, at + 120);
+      e.left = load_le32(data, at + 68);
+      e.right = load_le32(data, at + 72);
+      e.child = load_le32(data, at + 76);
+      e.start = load_le32(data, at + 116);
+      e.size = load_le64(data, at + 120);
       // Version 3 files may leave garbage in the high half of the size.
       if (major == 3) e.size &= 0xFFFFFFFFu;
       cf.entries_.push_back(std::move(e));
     }
   }
-  if (cf.entries_.empty() || cf.entries_[0].type != 5) return std::unexpected("compound file has no root entry");
+  if (cf.entries_.empty() || cf.entries_[0].type != 5)
+    return std::unexpected("compound file has no root entry");
 
   // The mini FAT and the mini stream hold the streams below the cutoff. A damage
   // here only makes those small streams unreadable.
-  const std::uint32_t mini_fat_sectors = std::min(le32(bytes, 64), cf.sector_count_);
-  if (auto mini_chain = cf.chain(le32(bytes, 60), cf.fat_, mini_fat_sectors); mini_chain) {
-    for (std::uint32_t id : *mini_chain) append_entries(cf.mini_fat_, cf.sector(id), cf.sector_size_);
+  const std::uint32_t mini_fat_sectors = std::min(load_le32(bytes, 64), cf.sector_count_);
+  if (auto mini_chain = cf.chain(load_le32(bytes, 60), cf.fat_, mini_fat_sectors); mini_chain) {
+    for (std::uint32_t id : *mini_chain)
+      append_entries(cf.mini_fat_, cf.sector(id), cf.sector_size_);
   }
   const Entry& root = cf.entries_[0];
   const std::uint64_t mini_size = root.size;
   const std::uint64_t mini_needed = (mini_size + cf.sector_size_ - 1) / cf.sector_size_;
   if (mini_needed <= cf.sector_count_) {
-    if (auto mini_chain = cf.chain(root.start, cf.fat_, mini_needed); mini_chain && mini_chain->size() == mini_needed) {
+    if (auto mini_chain = cf.chain(root.start, cf.fat_, mini_needed);
+        mini_chain && mini_chain->size() == mini_needed) {
       cf.mini_stream_.reserve(static_cast<std::size_t>(mini_size));
       for (std::uint32_t id : *mini_chain) {
         const auto data = cf.sector(id);
-        const std::size_t take =
-            static_cast<std::size_t>(std::min<std::uint64_t>(data.size(), mini_size - cf.mini_stream_.size()));
-        cf.mini_stream_.insert(cf.mini_stream_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(take));
+        const std::size_t take = static_cast<std::size_t>(
+            std::min<std::uint64_t>(data.size(), mini_size - cf.mini_stream_.size()));
+        cf.mini_stream_.insert(cf.mini_stream_.end(), data.begin(),
+                               data.begin() + static_cast<std::ptrdiff_t>(take));
       }
       if (cf.mini_stream_.size() != mini_size) cf.mini_stream_.clear();
     }
@@ -211,7 +215,8 @@ std::vector<std::string> CompoundFile::root_stream_names() const {
   return names;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> CompoundFile::read_root_stream(std::string_view name) const {
+std::expected<std::vector<std::uint8_t>, std::string> CompoundFile::read_root_stream(
+    std::string_view name) const {
   const Entry* entry = nullptr;
   for (std::uint32_t i : root_children()) {
     if (entries_[i].type == 2 && same_name(entries_[i].name, name)) {
@@ -225,7 +230,8 @@ std::expected<std::vector<std::uint8_t>, std::string> CompoundFile::read_root_st
   const std::uint64_t size = entry->size;
   if (size < mini_cutoff_) {
     const std::uint64_t needed = (size + mini_sector_size_ - 1) / mini_sector_size_;
-    const std::uint64_t available = mini_stream_.size() / mini_sector_size_ + (mini_stream_.size() % mini_sector_size_ != 0);
+    const std::uint64_t available =
+        mini_stream_.size() / mini_sector_size_ + (mini_stream_.size() % mini_sector_size_ != 0);
     if (needed > available) return std::unexpected("stream is larger than the mini stream");
     auto ids = chain(entry->start, mini_fat_, needed);
     if (!ids) return std::unexpected(ids.error());
@@ -233,9 +239,11 @@ std::expected<std::vector<std::uint8_t>, std::string> CompoundFile::read_root_st
     out.reserve(static_cast<std::size_t>(size));
     for (std::uint32_t id : *ids) {
       const std::uint64_t offset = static_cast<std::uint64_t>(id) * mini_sector_size_;
-      if (offset >= mini_stream_.size()) return std::unexpected("stream points past the mini stream");
+      if (offset >= mini_stream_.size())
+        return std::unexpected("stream points past the mini stream");
       const std::uint64_t take = std::min<std::uint64_t>(mini_sector_size_, size - out.size());
-      if (offset + take > mini_stream_.size()) return std::unexpected("stream runs past the mini stream");
+      if (offset + take > mini_stream_.size())
+        return std::unexpected("stream runs past the mini stream");
       out.insert(out.end(), mini_stream_.begin() + static_cast<std::ptrdiff_t>(offset),
                  mini_stream_.begin() + static_cast<std::ptrdiff_t>(offset + take));
     }

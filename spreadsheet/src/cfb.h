@@ -22,7 +22,8 @@ class CompoundFile {
   std::vector<std::string> root_stream_names() const;
   // The content of the stream of that name directly inside the root storage; the
   // name is compared without regard to ASCII case, as the container does.
-  std::expected<std::vector<std::uint8_t>, std::string> read_root_stream(std::string_view name) const;
+  std::expected<std::vector<std::uint8_t>, std::string> read_root_stream(
+      std::string_view name) const;
 
  private:
   struct Entry {
@@ -35,9 +36,8 @@ class CompoundFile {
 
   CompoundFile() = default;
   std::span<const std::uint8_t> sector(std::uint32_t index) const;
-  std::expected<std::vector<std::uint32_t>, std::string> chain(std::uint32_t start,
-                                                               const std::vector<std::uint32_t>& table,
-                                                               std::uint64_t max_length) const;
+  std::expected<std::vector<std::uint32_t>, std::string> chain(
+      std::uint32_t start, const std::vector<std::uint32_t>& table, std::uint64_t max_length) const;
   std::vector<std::uint32_t> root_children() const;
 
   std::span<const std::uint8_t> bytes_;

@@ -6,7 +6,8 @@ NumberFormatKind builtin_format_kind(std::uint32_t id) {
   if (id == 46) return NumberFormatKind::Duration;  // [h]:mm:ss
   // 14-22 dates and times, 45 and 47 minutes and seconds; 27-36 and 50-58
   // are the East Asian date formats.
-  if ((id >= 14 && id <= 22) || id == 45 || id == 47 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) {
+  if ((id >= 14 && id <= 22) || id == 45 || id == 47 || (id >= 27 && id <= 36) ||
+      (id >= 50 && id <= 58)) {
     return NumberFormatKind::DateTime;
   }
   return NumberFormatKind::Plain;
@@ -14,7 +15,9 @@ NumberFormatKind builtin_format_kind(std::uint32_t id) {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // "[h]", "[hh]", "[mm]", "[ss]"...: a count of elapsed hours, minutes or seconds.
 bool is_elapsed(std::string_view inside) {
@@ -37,7 +40,8 @@ NumberFormatKind format_code_kind(std::string_view code) {
     switch (c) {
       case '"': {
         const auto close = code.find('"', i + 1);
-        if (close == std::string_view::npos) return date_time ? NumberFormatKind::DateTime : NumberFormatKind::Plain;
+        if (close == std::string_view::npos)
+          return date_time ? NumberFormatKind::DateTime : NumberFormatKind::Plain;
         i = close;
         break;
       }
@@ -48,7 +52,8 @@ NumberFormatKind format_code_kind(std::string_view code) {
         break;
       case '[': {
         const auto close = code.find(']', i + 1);
-        if (close == std::string_view::npos) return date_time ? NumberFormatKind::DateTime : NumberFormatKind::Plain;
+        if (close == std::string_view::npos)
+          return date_time ? NumberFormatKind::DateTime : NumberFormatKind::Plain;
         if (is_elapsed(code.substr(i + 1, close - i - 1))) return NumberFormatKind::Duration;
         i = close;
         break;
@@ -77,6 +82,26 @@ NumberFormatKind format_code_kind(std::string_view code) {
     }
   }
   return date_time ? NumberFormatKind::DateTime : NumberFormatKind::Plain;
+}
+
+namespace {
+
+// Serials of the 1904 system count from 1904-01-01; the 1900 count is 1462 days
+// ahead. A value below one day is a time of day in either system and stays.
+constexpr double kDays1904 = 1462.0;
+
+}  // namespace
+
+Value number_value(double v, NumberFormatKind kind, bool date1904) {
+  switch (kind) {
+    case NumberFormatKind::DateTime:
+      return DateTimeSerial{date1904 && v >= 1 ? v + kDays1904 : v, false};
+    case NumberFormatKind::Duration:
+      return DateTimeSerial{v, true};
+    case NumberFormatKind::Plain:
+      break;
+  }
+  return Float{v};
 }
 
 }  // namespace kestrova::spreadsheet

@@ -1,47 +1,41 @@
-// ods workbooks: the tables of content.xml, streamed with the pull reader.
-// Repeated rows and columns that hold nothing only move the position, so the
-// padding spreadsheet programs write to the sheet's edge costs nothing.
-#include <charconv>
+// ods workbooks: the tables of content.xml, streamed with the pull reader as
+// the part is inflated, in one pass. Repeated rows and columns that hold
+// nothing only move the position, so the padding spreadsheet programs write
+// to the sheet's edge costs nothing.
+#include <cmath>
 #include <optional>
-#include <utility>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "base/number_text.h"
 #include "base/xml.h"
-#include "base/zip.h"
-#include "formats.h"
+#include "package.h"
+#include "package_readers.h"
 #include "sheet_cells.h"
 
 namespace kestrova::spreadsheet {
 
 namespace {
 
-constexpr std::uint64_t kPartCap = 268'435'456;
+constexpr std::string_view kContent = "content.xml";
 // Positions past these cannot hold a cell; files pad with repeats far beyond.
 constexpr std::uint64_t kMaxRows = std::uint64_t{1} << 31;
 constexpr std::uint64_t kMaxCols = std::uint64_t{1} << 31;
 // A run of spaces (text:s) longer than this is cut: no cell shows more.
 constexpr std::uint64_t kMaxSpaceRun = 4096;
 
+// A count attribute (repeats, spans, spaces): 1 when absent or malformed,
+// saturated when it overflows.
 std::uint64_t count_attribute(const XmlReader& x, std::string_view local) {
   const auto v = x.attribute(local);
   if (!v) return 1;
-  std::uint64_t n = 0;
-  const auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
-  if (ec == std::errc::result_out_of_range) return UINT64_MAX;
-  if (ec != std::errc{} || n == 0) return 1;
-  return n;
-}
-
-std::optional<double> parse_double(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  double v = 0;
-  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc{} || p != s.data() + s.size()) return std::nullopt;
-  return v;
+  const std::string_view digits = trim_xml_space(*v);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return 1;
+  const auto n = parse_decimal_digits(digits);
+  if (!n) return UINT64_MAX;
+  return *n == 0 ? 1 : *n;
 }
 
 // Elements inside a cell whose text is not the cell's text: comments, note
@@ -58,6 +52,8 @@ struct CellAttributes {
   std::string value;       // the value attribute that goes with the type
   std::optional<std::string> string_value;
   std::uint64_t repeat = 1;
+  std::uint64_t columns_spanned = 1;
+  std::uint64_t rows_spanned = 1;
   bool covered = false;
 };
 
@@ -65,6 +61,8 @@ CellAttributes cell_attributes(const XmlReader& x) {
   CellAttributes a;
   a.covered = x.local_name() == "covered-table-cell";
   a.repeat = count_attribute(x, "number-columns-repeated");
+  a.columns_spanned = count_attribute(x, "number-columns-spanned");
+  a.rows_spanned = count_attribute(x, "number-rows-spanned");
   for (const auto& attr : x.attributes()) {
     if (!attr.resolved) continue;
     if (attr.local_name == "value-type") {
@@ -86,27 +84,53 @@ CellAttributes cell_attributes(const XmlReader& x) {
   return a;
 }
 
-Value cell_value(const CellAttributes& a, std::string text, bool has_text) {
-  if (a.covered) return Empty{};
+// A cell's value, its text kept beside it so that it outlives the reader's
+// views (a row is delivered once per repeat, after it has been read).
+struct OwnedValue {
+  Value value;
+  std::string text;
+
+  // The value with its text view pointing at `text`.
+  Value get() const {
+    if (std::holds_alternative<Text>(value)) return Text{text};
+    if (std::holds_alternative<IsoDateTime>(value)) return IsoDateTime{text};
+    if (std::holds_alternative<IsoDuration>(value)) return IsoDuration{text};
+    return value;
+  }
+};
+
+OwnedValue text_value(std::string text) {
+  if (text.empty()) return {Empty{}, {}};
+  return {Text{}, std::move(text)};
+}
+
+OwnedValue cell_value(const CellAttributes& a, std::string text, bool has_text) {
+  if (a.covered) return {Empty{}, {}};
   if (a.error) {
-    if (const auto code = error_code(text)) return ErrorValue{*code};
-    return Text{std::move(text)};
+    if (const auto code = error_code(text)) return {ErrorValue{*code}, {}};
+    return {Text{}, std::move(text)};
   }
   const std::string_view type = a.value_type;
   if (type == "float" || type == "percentage" || type == "currency") {
-    if (const auto v = parse_double(a.value)) return Float{*v};
-    return Text{std::move(text)};
+    const auto v = decimal_number(trim_xml_space(a.value));
+    if (v && !std::isnan(*v)) return {Float{*v}, {}};
+    return {Text{}, std::move(text)};
   }
-  if (type == "date") return a.value.empty() ? Value{Text{std::move(text)}} : Value{IsoDateTime{a.value}};
-  if (type == "time") return a.value.empty() ? Value{Text{std::move(text)}} : Value{IsoDuration{a.value}};
+  if (type == "date") {
+    if (a.value.empty()) return {Text{}, std::move(text)};
+    return {IsoDateTime{}, a.value};
+  }
+  if (type == "time") {
+    if (a.value.empty()) return {Text{}, std::move(text)};
+    return {IsoDuration{}, a.value};
+  }
   if (type == "boolean") {
-    if (a.value == "true" || a.value == "1") return Boolean{true};
-    if (a.value == "false" || a.value == "0") return Boolean{false};
-    return Text{std::move(text)};
+    if (a.value == "true" || a.value == "1") return {Boolean{true}, {}};
+    if (a.value == "false" || a.value == "0") return {Boolean{false}, {}};
+    return {Text{}, std::move(text)};
   }
-  if (type == "string" && !has_text && a.string_value) return Text{*a.string_value};
-  if (text.empty()) return Empty{};
-  return Text{std::move(text)};
+  if (type == "string" && !has_text && a.string_value) return {Text{}, *a.string_value};
+  return text_value(std::move(text));
 }
 
 // The text of a cell: paragraphs joined by line breaks, white space collapsed
@@ -123,7 +147,7 @@ class CellText {
   void end_paragraph() { pending_space_ = false; }
   void add_text(std::string_view s) {
     for (const char c : s) {
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (is_xml_space(c)) {
         pending_space_ = !at_start_;
       } else {
         flush();
@@ -136,6 +160,7 @@ class CellText {
     text_.append(static_cast<std::size_t>(std::min(n, kMaxSpaceRun)), c);
   }
   bool has_paragraph() const { return paragraphs_ > 0; }
+  std::size_t size() const { return text_.size(); }
   std::string take() {
     std::string out = std::exchange(text_, {});
     clear();
@@ -160,16 +185,21 @@ class CellText {
   bool pending_space_ = false;
 };
 
-// Reads one table, from just after its start tag (at depth `table_depth`) to
-// its end tag, into `cells`. A table that passes a cap is read on to its end
-// without keeping anything and gives the reason. Broken markup gives the
-// reader's error instead.
-struct TableOutcome {
-  bool markup_ok = true;
-  std::optional<std::string> failure;
+// A cell of the row being read, repeated `repeat` times from `col` on.
+struct RowCell {
+  std::uint64_t col;
+  std::uint64_t repeat;
+  OwnedValue value;
+  std::uint64_t columns_spanned;
+  std::uint64_t rows_spanned;
 };
 
-TableOutcome read_table(XmlReader& x, std::size_t table_depth, CellCollector* cells) {
+// Reads one table, from just after its start tag (at depth `table_depth`) to
+// its end tag, into the sink. A table the sink stops is read on to its end
+// without delivering anything. Gives the reader's error for broken markup,
+// and the table's own failure (if any) in `failure`.
+std::optional<XmlError> read_table(XmlReader& x, std::size_t table_depth, SheetSink& sink,
+                                   std::optional<std::string>& failure) {
   std::uint64_t row = 0;
   std::uint64_t col = 0;
   std::size_t row_depth = 0;    // depth of the open table-row, 0 when none
@@ -179,24 +209,37 @@ TableOutcome read_table(XmlReader& x, std::size_t table_depth, CellCollector* ce
   std::uint64_t row_repeat = 1;
   CellAttributes attributes;
   CellText text;
-  std::vector<std::pair<std::uint64_t, Value>> row_cells;
-  std::uint64_t row_text_bytes = 0;  // text in row_cells
-  TableOutcome outcome;
-  const auto fail = [&](const char* why) {
-    if (!outcome.failure) outcome.failure = why;
-    cells = nullptr;  // keep reading to the table's end, keep nothing
+  std::vector<RowCell> row_cells;
+  bool keeping = true;
+  const auto stop = [&](std::string why) {
+    if (!failure) failure = std::move(why);
+    keeping = false;  // read on to the table's end, keep nothing
     row_cells = {};
+  };
+  // Delivers a value at (r, c) and its merged region, if it spans.
+  const auto deliver = [&](std::uint64_t r, std::uint64_t c, const RowCell& cell) {
+    if (r > UINT32_MAX || c > UINT32_MAX) return false;
+    const Value v = cell.value.get();
+    if (!std::holds_alternative<Empty>(v) &&
+        !sink.value(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c), v))
+      return false;
+    if (cell.columns_spanned > 1 || cell.rows_spanned > 1) {
+      const std::uint64_t last_row = std::min(r + cell.rows_spanned - 1, kMaxRows - 1);
+      const std::uint64_t last_col = std::min(c + cell.columns_spanned - 1, kMaxCols - 1);
+      return sink.merged({static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c),
+                          static_cast<std::uint32_t>(last_row),
+                          static_cast<std::uint32_t>(last_col)});
+    }
+    return true;
   };
 
   while (true) {
     auto ev = x.next();
-    if (!ev || *ev == XmlEvent::End) {
-      outcome.markup_ok = false;
-      return outcome;
-    }
+    if (!ev) return ev.error();
+    if (*ev == XmlEvent::End) return XmlError{XmlErrorCode::UnexpectedEof, x.offset()};
     switch (*ev) {
       case XmlEvent::StartElement: {
-        if (aside_depth || !cells) break;
+        if (aside_depth || !keeping) break;
         const auto n = x.local_name();
         if (cell_depth) {
           if (is_aside(x)) {
@@ -205,6 +248,7 @@ TableOutcome read_table(XmlReader& x, std::size_t table_depth, CellCollector* ce
             if (!p_depth) {
               text.start_paragraph();
               p_depth = x.depth();
+              x.skip_blank_text(false);
             }
           } else if (p_depth && n == "s") {
             text.add_exact(' ', count_attribute(x, "c"));
@@ -222,14 +266,13 @@ TableOutcome read_table(XmlReader& x, std::size_t table_depth, CellCollector* ce
           row_repeat = count_attribute(x, "number-rows-repeated");
           col = 0;
           row_cells.clear();
-          row_text_bytes = 0;
         }
         break;
       }
       case XmlEvent::EndElement: {
         const std::size_t closing = x.depth() + 1;  // depth of the element just closed
-        if (closing == table_depth) return outcome;
-        if (!cells) break;
+        if (closing == table_depth) return std::nullopt;
+        if (!keeping) break;
         if (aside_depth) {
           if (closing == aside_depth) aside_depth = 0;
           break;
@@ -237,50 +280,46 @@ TableOutcome read_table(XmlReader& x, std::size_t table_depth, CellCollector* ce
         if (p_depth && closing == p_depth) {
           p_depth = 0;
           text.end_paragraph();
+          x.skip_blank_text(true);
         } else if (cell_depth && closing == cell_depth) {
           cell_depth = 0;
           const bool has_text = text.has_paragraph();
-          Value value = cell_value(attributes, text.take(), has_text);
-          const std::uint64_t repeat = attributes.repeat;
-          if (!std::holds_alternative<Empty>(value)) {
-            row_text_bytes += value_text_size(value) * std::min<std::uint64_t>(repeat, kMaxRangeCells + 1);
-            if (col >= kMaxCols || repeat > kMaxRangeCells || row_cells.size() + repeat > kMaxRangeCells) {
-              fail("too many cells");
+          const std::uint64_t repeat = std::min(attributes.repeat, kMaxCols - col);
+          RowCell cell{col, repeat, cell_value(attributes, text.take(), has_text),
+                       attributes.covered ? 1 : std::min(attributes.columns_spanned, kMaxCols),
+                       attributes.covered ? 1 : std::min(attributes.rows_spanned, kMaxRows)};
+          const bool empty = std::holds_alternative<Empty>(cell.value.value);
+          if (!empty || cell.columns_spanned > 1 || cell.rows_spanned > 1) {
+            if (col >= kMaxCols) {
+              stop("cell past the last column");
               break;
             }
-            if (row_text_bytes > kMaxSheetTextBytes) {
-              fail("too much text");
-              break;
-            }
-            for (std::uint64_t i = 0; i < repeat; ++i) row_cells.emplace_back(col + i, value);
+            row_cells.push_back(std::move(cell));
           }
-          col = repeat > kMaxCols ? kMaxCols : std::min(col + repeat, kMaxCols);
+          col += repeat;
         } else if (row_depth && closing == row_depth) {
           row_depth = 0;
-          if (!row_cells.empty()) {
-            if (row >= kMaxRows || row_repeat > kMaxRangeCells ||
-                cells->size() + row_cells.size() * row_repeat > kMaxRangeCells ||
-                row_text_bytes * row_repeat > kMaxSheetTextBytes) {
-              fail("too many cells");
-              break;
-            }
-            for (std::uint64_t r = 0; r < row_repeat && cells; ++r) {
-              for (const auto& [c, v] : row_cells) {
-                if (c > UINT32_MAX || row + r > UINT32_MAX ||
-                    !cells->add(static_cast<std::uint32_t>(row + r), static_cast<std::uint32_t>(c), v)) {
-                  fail("too many cells");
-                  break;
-                }
+          if (!row_cells.empty() && row >= kMaxRows) {
+            stop("row past the last row");
+            break;
+          }
+          // Every repeat is a cell of its own; the sink stops a run that
+          // passes its caps.
+          for (std::uint64_t r = 0; r < row_repeat && keeping && !row_cells.empty(); ++r) {
+            for (const auto& cell : row_cells) {
+              for (std::uint64_t i = 0; i < cell.repeat && keeping; ++i) {
+                if (!deliver(row + r, cell.col + i, cell)) stop("refused by the sink");
               }
+              if (!keeping) break;
             }
           }
-          row = row_repeat > kMaxRows ? kMaxRows : std::min(row + row_repeat, kMaxRows);
+          row = row_repeat >= kMaxRows - row ? kMaxRows : row + row_repeat;
         }
         break;
       }
       case XmlEvent::Text:
       case XmlEvent::CData:
-        if (cells && p_depth && !aside_depth) text.add_text(x.text());
+        if (keeping && p_depth && !aside_depth) text.add_text(x.text());
         break;
       case XmlEvent::End:
         break;
@@ -288,112 +327,78 @@ TableOutcome read_table(XmlReader& x, std::size_t table_depth, CellCollector* ce
   }
 }
 
-using TableRange = std::expected<Range, std::string>;
-
-struct Content {
-  std::vector<SheetInfo> sheets;
-  std::vector<std::optional<TableRange>> ranges;  // read tables; none for tables not asked for
-};
-
-// One pass over content.xml: the table styles that hide a table, the name and
-// visibility of every table of the spreadsheet body, and the cells of every
-// table (or of the table at index `only`).
-std::expected<Content, std::string> read_content(std::string_view document, std::optional<std::size_t> only) {
-  Content out;
-  std::vector<std::string> styles;
-  std::unordered_set<std::string> hidden_styles;
-  std::string style_name;  // the table style being read
-  bool spreadsheet = false;
-  bool closed = false;
-  XmlReader x(document);
-  while (true) {
-    auto ev = x.next();
-    if (!ev) return std::unexpected("content XML is damaged");
-    if (*ev == XmlEvent::End) break;
-    if (*ev == XmlEvent::StartElement) {
-      const auto n = x.local_name();
-      if (n == "style" && x.attribute("family").value_or("") == "table") {
-        style_name = x.attribute("name").value_or("");
-      } else if (n == "table-properties" && !style_name.empty()) {
-        if (x.attribute("display").value_or("true") == "false") hidden_styles.insert(style_name);
-      } else if (n == "spreadsheet") {
-        spreadsheet = true;
-      } else if (n == "table" && spreadsheet) {
-        const std::size_t index = out.sheets.size();
-        out.sheets.push_back({std::string(x.attribute("name").value_or("")), false});
-        styles.emplace_back(x.attribute("style-name").value_or(""));
-        const bool wanted = !only || *only == index;
-        CellCollector cells;
-        if (x.empty_element()) {
-          x.next();  // its end
-        } else {
-          const auto outcome = read_table(x, x.depth(), wanted ? &cells : nullptr);
-          if (!outcome.markup_ok) return std::unexpected("content XML is damaged");
-          if (outcome.failure) {
-            out.ranges.emplace_back(std::unexpected(*outcome.failure));
-            continue;
-          }
-        }
-        out.ranges.emplace_back(wanted ? std::optional<TableRange>(cells.finish()) : std::nullopt);
-      }
-    } else if (*ev == XmlEvent::EndElement) {
-      if (x.local_name() == "style") style_name.clear();
-      if (x.depth() == 0) closed = true;
-    }
-  }
-  if (!closed) return std::unexpected("content XML ends early");
-  if (!spreadsheet) return std::unexpected("not a spreadsheet");
-  for (std::size_t i = 0; i < out.sheets.size(); ++i) out.sheets[i].hidden = hidden_styles.contains(styles[i]);
-  return out;
-}
-
-// The tables are read when the workbook opens, in the one pass that finds
-// them; each range is handed over on its first request, and a repeated
-// request reads content.xml again for that table alone.
 class OdsReader final : public WorkbookReader {
  public:
-  OdsReader(ZipArchive zip, Content content) : zip_(std::move(zip)), content_(std::move(content)) {}
+  OdsReader(ZipArchive zip, ReadBudget& budget) : zip_(std::move(zip)), budget_(budget) {}
 
   WorkbookKind kind() const override { return WorkbookKind::Ods; }
-  const std::vector<SheetInfo>& sheets() const override { return content_.sheets; }
+  const StringTable& strings() const override { return no_strings_; }
 
-  std::expected<Range, std::string> sheet_range(std::string_view name) override {
-    for (std::size_t i = 0; i < content_.sheets.size(); ++i) {
-      if (content_.sheets[i].name != name) continue;
-      if (auto& kept = content_.ranges[i]) {
-        TableRange range = std::move(*kept);
-        kept.reset();
-        return range;
+  // One pass over content.xml: the table styles that hide a table, then every
+  // table of the spreadsheet body, delivered as it is read.
+  std::expected<void, std::string> read(WorkbookSink& sink) override {
+    auto input = open_part(zip_, kContent, budget_);
+    if (!input) return std::unexpected("content.xml missing or unreadable");
+    XmlReader x(*input);
+    x.skip_blank_text(true);
+    std::unordered_set<std::string> hidden_styles;
+    std::string style_name;  // the table style being read
+    bool spreadsheet = false;
+    bool closed = false;
+    const auto damaged = [&](const XmlError& e) {
+      if (budget_.exhausted()) return std::string(budget_.reason());
+      return "content.xml: XML " + std::string(xml_error_name(e.code)) + " at " +
+             std::to_string(e.offset);
+    };
+    while (true) {
+      auto ev = x.next();
+      if (!ev) return std::unexpected(damaged(ev.error()));
+      if (*ev == XmlEvent::End) break;
+      if (*ev == XmlEvent::StartElement) {
+        const auto n = x.local_name();
+        if (n == "style" && x.attribute("family").value_or("") == "table") {
+          style_name = x.attribute("name").value_or("");
+        } else if (n == "table-properties" && !style_name.empty()) {
+          if (x.attribute("display").value_or("true") == "false") hidden_styles.insert(style_name);
+        } else if (n == "spreadsheet") {
+          spreadsheet = true;
+        } else if (n == "table" && spreadsheet) {
+          if (budget_.exhausted()) return std::unexpected(std::string(budget_.reason()));
+          const SheetInfo info{
+              std::string(x.attribute("name").value_or("")),
+              hidden_styles.contains(std::string(x.attribute("style-name").value_or("")))};
+          SheetSink& cells = sink.begin_sheet(info);
+          std::optional<std::string> failure;
+          if (x.empty_element()) {
+            x.next();  // its end
+          } else if (const auto error = read_table(x, x.depth(), cells, failure)) {
+            sink.end_sheet("table damaged");
+            return std::unexpected(damaged(*error));
+          }
+          sink.end_sheet(failure);
+        }
+      } else if (*ev == XmlEvent::EndElement) {
+        if (x.local_name() == "style") style_name.clear();
+        if (x.depth() == 0) closed = true;
       }
-      const auto bytes = zip_.read("content.xml", kPartCap);
-      if (!bytes) return std::unexpected("no content part");
-      auto again = read_content(as_text(*bytes), i);
-      if (!again) return std::unexpected(again.error());
-      if (i >= again->ranges.size() || !again->ranges[i]) return std::unexpected("table missing");
-      return std::move(*again->ranges[i]);
     }
-    return std::unexpected("no such sheet");
-  }
-
-  std::expected<std::vector<MergedRegion>, std::string> merged_regions(std::string_view) override {
-    return std::vector<MergedRegion>{};
+    if (!closed) return std::unexpected("content.xml ends before its root element closes");
+    if (!spreadsheet) return std::unexpected("content.xml holds no spreadsheet");
+    if (budget_.exhausted()) return std::unexpected(std::string(budget_.reason()));
+    return {};
   }
 
  private:
   ZipArchive zip_;
-  Content content_;
+  ReadBudget& budget_;
+  StringTable no_strings_;
 };
 
 }  // namespace
 
-std::expected<std::unique_ptr<WorkbookReader>, std::string> open_ods(std::span<const std::uint8_t> bytes) {
-  auto zip = ZipArchive::open(bytes);
-  if (!zip) return std::unexpected("not a ZIP package");
-  auto content = zip->read("content.xml", kPartCap);
-  if (!content) return std::unexpected("no content part");
-  auto parsed = read_content(as_text(*content), std::nullopt);
-  if (!parsed) return std::unexpected(parsed.error());
-  return std::make_unique<OdsReader>(std::move(*zip), std::move(*parsed));
+OpenResult open_ods(ZipArchive zip, ReadBudget& budget) {
+  if (!find_part(zip, kContent)) return std::unexpected("no content part");
+  return std::make_unique<OdsReader>(std::move(zip), budget);
 }
 
 }  // namespace kestrova::spreadsheet

@@ -1,49 +1,39 @@
-// xls workbooks: a BIFF8 Workbook stream inside an OLE compound file.
+// xls workbooks: a BIFF8 (or BIFF5) Workbook stream inside an OLE compound
+// file.
 #include "biff8.h"
 #include "cfb.h"
-#include "formats.h"
+#include "spreadsheet.h"
 
 namespace kestrova::spreadsheet {
 namespace {
 
 class XlsReader final : public WorkbookReader {
  public:
-  XlsReader(std::vector<std::uint8_t> stream, biff8::Globals globals)
-      : stream_(std::move(stream)), globals_(std::move(globals)) {
-    for (const auto& s : globals_.sheets) sheets_.push_back(SheetInfo{s.name, s.hidden});
-  }
+  XlsReader(std::vector<std::uint8_t> stream, biff8::Globals globals, ReadBudget& budget)
+      : stream_(std::move(stream)), globals_(std::move(globals)), budget_(budget) {}
 
   WorkbookKind kind() const override { return WorkbookKind::Xls; }
-  const std::vector<SheetInfo>& sheets() const override { return sheets_; }
+  const StringTable& strings() const override { return globals_.shared_strings; }
 
-  std::expected<Range, std::string> sheet_range(std::string_view name) override {
-    const auto* sheet = find(name);
-    if (sheet == nullptr) return std::unexpected("no sheet named " + std::string(name));
-    return biff8::read_sheet(stream_, globals_, sheet->offset);
-  }
-
-  std::expected<std::vector<MergedRegion>, std::string> merged_regions(std::string_view name) override {
-    const auto* sheet = find(name);
-    if (sheet == nullptr) return std::unexpected("no sheet named " + std::string(name));
-    return biff8::read_merged(stream_, sheet->offset);
+  std::expected<void, std::string> read(WorkbookSink& sink) override {
+    for (const auto& sheet : globals_.sheets) {
+      if (budget_.exhausted()) return std::unexpected(std::string(budget_.reason()));
+      SheetSink& cells = sink.begin_sheet(SheetInfo{sheet.name, sheet.hidden});
+      sink.end_sheet(biff8::read_sheet(stream_, globals_, sheet.offset, cells, budget_));
+    }
+    if (budget_.exhausted()) return std::unexpected(std::string(budget_.reason()));
+    return {};
   }
 
  private:
-  const biff8::BoundSheet* find(std::string_view name) const {
-    for (const auto& s : globals_.sheets) {
-      if (s.name == name) return &s;
-    }
-    return nullptr;
-  }
-
   std::vector<std::uint8_t> stream_;
   biff8::Globals globals_;
-  std::vector<SheetInfo> sheets_;
+  ReadBudget& budget_;
 };
 
 }  // namespace
 
-std::expected<std::unique_ptr<WorkbookReader>, std::string> open_xls(std::span<const std::uint8_t> bytes) {
+OpenResult open_xls(std::span<const std::uint8_t> bytes, ReadBudget& budget) {
   auto file = CompoundFile::open(bytes);
   if (!file) return std::unexpected(file.error());
   auto stream = file->read_root_stream("Workbook");
@@ -52,9 +42,9 @@ std::expected<std::unique_ptr<WorkbookReader>, std::string> open_xls(std::span<c
     stream = file->read_root_stream("Book");
     if (!stream) return std::unexpected("compound file holds no workbook stream");
   }
-  auto globals = biff8::read_globals(*stream);
+  auto globals = biff8::read_globals(*stream, budget);
   if (!globals) return std::unexpected(globals.error());
-  return std::make_unique<XlsReader>(std::move(*stream), std::move(*globals));
+  return std::make_unique<XlsReader>(std::move(*stream), std::move(*globals), budget);
 }
 
 }  // namespace kestrova::spreadsheet

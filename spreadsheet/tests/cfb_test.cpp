@@ -23,7 +23,8 @@ void put32(Bytes& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 std::uint32_t get32(const Bytes& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 Bytes pattern(std::size_t n, std::uint8_t seed) {
@@ -46,7 +47,9 @@ struct Built {
   std::uint32_t mini_stream_start = 0;
   std::uint32_t mini_fat_sector = 0;
 
-  std::size_t sector_offset(std::uint32_t s) const { return (static_cast<std::size_t>(s) + 1) * sector_size; }
+  std::size_t sector_offset(std::uint32_t s) const {
+    return (static_cast<std::size_t>(s) + 1) * sector_size;
+  }
   std::size_t fat_entry(std::uint32_t s) const {
     return sector_offset(s / (sector_size / 4)) + 4 * (s % (sector_size / 4));
   }
@@ -58,7 +61,9 @@ Built build(const std::vector<std::pair<std::u16string, Bytes>>& streams, int ve
   const std::uint32_t ss = version == 4 ? 4096 : 512;
   out.sector_size = ss;
   const std::uint32_t per = ss / 4;
-  auto sectors_for = [&](std::size_t n, std::size_t unit) { return static_cast<std::uint32_t>((n + unit - 1) / unit); };
+  auto sectors_for = [&](std::size_t n, std::size_t unit) {
+    return static_cast<std::uint32_t>((n + unit - 1) / unit);
+  };
 
   Bytes mini;
   std::vector<std::uint32_t> mini_fat;
@@ -129,7 +134,8 @@ Built build(const std::vector<std::pair<std::u16string, Bytes>>& streams, int ve
   put32(b, 64, mini_fat_sectors);
   put32(b, 68, difat_sectors ? fat_sectors : kEnd);
   put32(b, 72, difat_sectors);
-  for (int i = 0; i < 109; ++i) put32(b, 76 + 4 * i, i < static_cast<int>(fat_sectors) ? static_cast<std::uint32_t>(i) : kFree);
+  for (int i = 0; i < 109; ++i)
+    put32(b, 76 + 4 * i, i < static_cast<int>(fat_sectors) ? static_cast<std::uint32_t>(i) : kFree);
   for (std::uint32_t k = 0; k < difat_sectors; ++k) {
     const std::size_t at = out.sector_offset(fat_sectors + k);
     for (std::uint32_t j = 0; j + 1 < per; ++j) {
@@ -138,10 +144,12 @@ Built build(const std::vector<std::pair<std::u16string, Bytes>>& streams, int ve
     }
     put32(b, at + 4 * (per - 1), k + 1 < difat_sectors ? fat_sectors + k + 1 : kEnd);
   }
-  for (std::size_t i = 0; i < fat.size(); ++i) put32(b, out.sector_offset(static_cast<std::uint32_t>(i / per)) + 4 * (i % per), fat[i]);
+  for (std::size_t i = 0; i < fat.size(); ++i)
+    put32(b, out.sector_offset(static_cast<std::uint32_t>(i / per)) + 4 * (i % per), fat[i]);
 
-  auto entry = [&](std::uint32_t index, const std::u16string& name, std::uint8_t type, std::uint32_t child,
-                   std::uint32_t right, std::uint32_t start, std::uint64_t size) {
+  auto entry = [&](std::uint32_t index, const std::u16string& name, std::uint8_t type,
+                   std::uint32_t child, std::uint32_t right, std::uint32_t start,
+                   std::uint64_t size) {
     const std::size_t at = out.dir_entry(index);
     for (std::size_t i = 0; i < name.size(); ++i) put16(b, at + 2 * i, name[i]);
     put16(b, at + 64, static_cast<std::uint16_t>((name.size() + 1) * 2));
@@ -155,9 +163,11 @@ Built build(const std::vector<std::pair<std::u16string, Bytes>>& streams, int ve
     put32(b, at + 124, static_cast<std::uint32_t>(size >> 32));
   };
   // A right-leaning sibling chain is a valid (if unbalanced) directory tree.
-  entry(0, u"Root Entry", 5, streams.empty() ? kFree : 1, kFree, mini.empty() ? kEnd : out.mini_stream_start, mini.size());
+  entry(0, u"Root Entry", 5, streams.empty() ? kFree : 1, kFree,
+        mini.empty() ? kEnd : out.mini_stream_start, mini.size());
   for (std::uint32_t i = 0; i < streams.size(); ++i) {
-    entry(i + 1, streams[i].first, 2, kFree, i + 2 < entries ? i + 2 : kFree, out.starts[i], streams[i].second.size());
+    entry(i + 1, streams[i].first, 2, kFree, i + 2 < entries ? i + 2 : kFree, out.starts[i],
+          streams[i].second.size());
   }
   for (std::uint32_t i = entries; i < dir_sectors * (ss / 128); ++i) {
     const std::size_t at = out.dir_entry(i);
@@ -166,10 +176,13 @@ Built build(const std::vector<std::pair<std::u16string, Bytes>>& streams, int ve
     put32(b, at + 76, kFree);
   }
   for (std::size_t i = 0; i < mini_fat.size(); ++i) {
-    put32(b, out.sector_offset(mini_fat_start + static_cast<std::uint32_t>(i / per)) + 4 * (i % per), mini_fat[i]);
+    put32(b,
+          out.sector_offset(mini_fat_start + static_cast<std::uint32_t>(i / per)) + 4 * (i % per),
+          mini_fat[i]);
   }
   for (std::size_t i = 0; i < mini.size(); ++i) {
-    b[out.sector_offset(out.mini_stream_start + static_cast<std::uint32_t>(i / ss)) + i % ss] = mini[i];
+    b[out.sector_offset(out.mini_stream_start + static_cast<std::uint32_t>(i / ss)) + i % ss] =
+        mini[i];
   }
   for (std::size_t s = 0; s < streams.size(); ++s) {
     if (is_mini[s]) continue;
@@ -183,7 +196,7 @@ Built build(const std::vector<std::pair<std::u16string, Bytes>>& streams, int ve
 
 const std::vector<std::pair<std::u16string, Bytes>>& sample_streams() {
   static const std::vector<std::pair<std::u16string, Bytes>> s = {
-      {u"Workbook", pattern(9000, 1)},   // regular sectors, last one partly used
+      {u"Workbook", pattern(9000, 1)},               // regular sectors, last one partly used
       {u"\x05SummaryInformation", pattern(200, 2)},  // mini stream, several mini sectors
       {u"Tiny", pattern(1, 3)},
       {u"Empty", {}},
@@ -285,7 +298,8 @@ TEST(CompoundFile, RefusesBadHeaders) {
     EXPECT_FALSE(CompoundFile::open(b));
   }
   EXPECT_FALSE(CompoundFile::open(Bytes(good.bytes.begin(), good.bytes.begin() + 511)));
-  EXPECT_FALSE(CompoundFile::open(Bytes(good.bytes.begin(), good.bytes.begin() + 512))) << "no sectors at all";
+  EXPECT_FALSE(CompoundFile::open(Bytes(good.bytes.begin(), good.bytes.begin() + 512)))
+      << "no sectors at all";
 }
 
 TEST(CompoundFile, DamagedChainsFailTheStreamWithoutHanging) {
@@ -298,17 +312,21 @@ TEST(CompoundFile, DamagedChainsFailTheStreamWithoutHanging) {
     const char* stream;
   };
   const Case cases[] = {
-      {"FAT chain loops onto itself", [&](Built& b) { put32(b.bytes, b.fat_entry(wb + 1), wb); }, "Workbook"},
-      {"FAT chain ends early", [&](Built& b) { put32(b.bytes, b.fat_entry(wb + 2), kEnd); }, "Workbook"},
-      {"FAT chain points past the table", [&](Built& b) { put32(b.bytes, b.fat_entry(wb), 100000); }, "Workbook"},
-      {"FAT chain hits a free sector", [&](Built& b) { put32(b.bytes, b.fat_entry(wb), kFree); }, "Workbook"},
+      {"FAT chain loops onto itself", [&](Built& b) { put32(b.bytes, b.fat_entry(wb + 1), wb); },
+       "Workbook"},
+      {"FAT chain ends early", [&](Built& b) { put32(b.bytes, b.fat_entry(wb + 2), kEnd); },
+       "Workbook"},
+      {"FAT chain points past the table",
+       [&](Built& b) { put32(b.bytes, b.fat_entry(wb), 100000); }, "Workbook"},
+      {"FAT chain hits a free sector", [&](Built& b) { put32(b.bytes, b.fat_entry(wb), kFree); },
+       "Workbook"},
       {"stream size far beyond the file",
        [&](Built& b) { put32(b.bytes, b.dir_entry(1) + 120, 0x7FFFFFF0); }, "Workbook"},
       {"stream in the last sector is cut off",
        [&](Built& b) { b.bytes.resize(b.sector_offset(wb + 17) + 100); }, "Workbook"},
-      {"mini chain loops", [&](Built& b) {
-         put32(b.bytes, b.sector_offset(b.mini_fat_sector) + 4 * (mini + 1), mini);
-       }, "\x05SummaryInformation"},
+      {"mini chain loops",
+       [&](Built& b) { put32(b.bytes, b.sector_offset(b.mini_fat_sector) + 4 * (mini + 1), mini); },
+       "\x05SummaryInformation"},
       {"mini stream start past the mini stream",
        [&](Built& b) { put32(b.bytes, b.dir_entry(2) + 116, 1000); }, "\x05SummaryInformation"},
   };

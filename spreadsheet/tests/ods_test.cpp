@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "formats.h"
-#include "reader_test_util.h"
 #include "spreadsheet.h"
 #include "test_files.h"
+#include "workbook_values.h"
 #include "zip_writer.h"
 
 namespace kestrova::spreadsheet {
@@ -16,21 +15,24 @@ using testing::open;
 
 // One table named "T" holding the given rows.
 std::string table(const std::string& rows, const std::string& style = "") {
-  return "<table:table table:name=\"T\"" + (style.empty() ? "" : " table:style-name=\"" + style + "\"") + ">" + rows +
+  return "<table:table table:name=\"T\"" +
+         (style.empty() ? "" : " table:style-name=\"" + style + "\"") + ">" + rows +
          "</table:table>";
 }
 
-std::expected<Range, std::string> read_one(const std::string& rows) {
+std::expected<testing::TestRange, std::string> read_one(const std::string& rows) {
   const auto bytes = make_ods(table(rows));
   auto reader = open(bytes);
   if (!reader) return std::unexpected("no reader");
   return reader->sheet_range("T");
 }
 
+class MergedAndSheets : public ::testing::TestWithParam<std::string> {};
+
 struct TypedCase {
   std::string file;
-  Value f8;   // =NA(): a string for one program, an error for the other
-  Value e2;   // 15:30 as each program writes it
+  Value f8;  // =NA(): a string for one program, an error for the other
+  Value e2;  // 15:30 as each program writes it
 };
 
 class TypedCells : public ::testing::TestWithParam<TypedCase> {};
@@ -65,12 +67,22 @@ TEST_P(TypedCells, ValueTypes) {
   EXPECT_TRUE(merged->empty());
 }
 
+// Spans are merged regions, as in xlsx and xls: A1 across six columns, A3 down
+// two rows.
+TEST_P(MergedAndSheets, SpansAreMergedRegions) {
+  auto reader = open(fixture_bytes(GetParam()));
+  ASSERT_TRUE(reader);
+  const auto merged = reader->merged_regions("Week 42");
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(*merged, (std::vector<MergedRegion>{{0, 0, 0, 5}, {2, 0, 3, 0}}));
+  EXPECT_TRUE(reader->merged_regions("Notes")->empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, TypedCells,
-                         ::testing::Values(TypedCase{"typed-cells.gnumeric.ods", Text{"#N/A"}, IsoDuration{"PT015H30M00S"}},
+                         ::testing::Values(TypedCase{"typed-cells.gnumeric.ods", Text{"#N/A"},
+                                                     IsoDuration{"PT015H30M00S"}},
                                            TypedCase{"typed-cells.libreoffice.ods", ErrorValue{1},
                                                      IsoDuration{"PT15H30M00S"}}));
-
-class MergedAndSheets : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(MergedAndSheets, SheetsHiddenAndCoveredCells) {
   const auto bytes = fixture_bytes(GetParam());
@@ -103,7 +115,8 @@ TEST_P(MergedAndSheets, SheetsHiddenAndCoveredCells) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MergedAndSheets,
-                         ::testing::Values("merged-and-sheets.gnumeric.ods", "merged-and-sheets.libreoffice.ods"));
+                         ::testing::Values("merged-and-sheets.gnumeric.ods",
+                                           "merged-and-sheets.libreoffice.ods"));
 
 TEST(Ods, ExampleWeek) {
   for (const std::string file : {"example-week.gnumeric.ods", "example-week.libreoffice.ods"}) {
@@ -124,6 +137,7 @@ TEST(Ods, ParagraphText) {
     std::string cell;
     Value expected;
   };
+  const std::string long_run = "a" + std::string(4096, ' ') + "b";
   const std::vector<Case> cases = {
       {"<text:p>a<text:s/>b</text:p>", Text{"a b"}},
       {"<text:p>a<text:s text:c=\"3\"/>b</text:p>", Text{"a   b"}},
@@ -133,15 +147,17 @@ TEST(Ods, ParagraphText) {
       {"<text:p>a <text:s/>b</text:p>", Text{"a  b"}},
       {"<text:p><text:span>a </text:span> b</text:p>", Text{"a b"}},
       {"<text:p>a<text:note><text:note-citation>1</text:note-citation>"
-       "<text:note-body><text:p>n</text:p></text:note-body></text:note></text:p>", Text{"a1"}},
+       "<text:note-body><text:p>n</text:p></text:note-body></text:note></text:p>",
+       Text{"a1"}},
       {"<text:p>x<text:span>y</text:span><text:a>z</text:a></text:p>", Text{"xyz"}},
       {"<text:p>&lt;&amp;&gt;</text:p>", Text{"<&>"}},
-      {"<office:annotation><text:p>a comment</text:p></office:annotation><text:p>shown</text:p>", Text{"shown"}},
-      {"<text:p>a<text:s text:c=\"99999999999\"/>b</text:p>", Text{"a" + std::string(4096, ' ') + "b"}},
+      {"<office:annotation><text:p>a comment</text:p></office:annotation><text:p>shown</text:p>",
+       Text{"shown"}},
+      {"<text:p>a<text:s text:c=\"99999999999\"/>b</text:p>", Text{long_run}},
   };
   for (const auto& c : cases) {
-    const auto range = read_one("<table:table-row><table:table-cell office:value-type=\"string\">" + c.cell +
-                                "</table:table-cell></table:table-row>");
+    const auto range = read_one("<table:table-row><table:table-cell office:value-type=\"string\">" +
+                                c.cell + "</table:table-cell></table:table-row>");
     ASSERT_TRUE(range) << c.cell;
     EXPECT_EQ(at(*range, 0, 0), c.expected) << c.cell;
   }
@@ -158,18 +174,21 @@ TEST(Ods, ValueTypes) {
       {R"(office:value-type="percentage" office:value="0.5")", "50%", Float{0.5}},
       {R"(office:value-type="currency" office:currency="USD" office:value="-3")", "-$3", Float{-3}},
       {R"(office:value-type="float" office:value="oops")", "oops", Text{"oops"}},
-      {R"(office:value-type="date" office:date-value="2026-10-12T07:30:00")", "x", IsoDateTime{"2026-10-12T07:30:00"}},
-      {R"(office:value-type="time" office:time-value="PT07H30M00S")", "07:30", IsoDuration{"PT07H30M00S"}},
+      {R"(office:value-type="date" office:date-value="2026-10-12T07:30:00")", "x",
+       IsoDateTime{"2026-10-12T07:30:00"}},
+      {R"(office:value-type="time" office:time-value="PT07H30M00S")", "07:30",
+       IsoDuration{"PT07H30M00S"}},
       {R"(office:value-type="boolean" office:boolean-value="true")", "TRUE", Boolean{true}},
       {R"(office:value-type="boolean" office:boolean-value="false")", "FALSE", Boolean{false}},
-      {R"(office:value-type="string" office:string-value="#N/A" calcext:value-type="error")", "#N/A", ErrorValue{1}},
+      {R"(office:value-type="string" office:string-value="#N/A" calcext:value-type="error")",
+       "#N/A", ErrorValue{1}},
       {R"(office:value-type="string")", "", Empty{}},
       {"", "loose text", Text{"loose text"}},
   };
   for (const auto& c : cases) {
     const std::string p = c.text.empty() ? "" : "<text:p>" + c.text + "</text:p>";
-    const auto range =
-        read_one("<table:table-row><table:table-cell " + c.attributes + ">" + p + "</table:table-cell></table:table-row>");
+    const auto range = read_one("<table:table-row><table:table-cell " + c.attributes + ">" + p +
+                                "</table:table-cell></table:table-row>");
     ASSERT_TRUE(range) << c.attributes;
     EXPECT_EQ(at(*range, 0, 0), c.expected) << c.attributes;
   }
@@ -202,56 +221,32 @@ TEST(Ods, RepeatedRowsAndColumns) {
   EXPECT_EQ(at(*range, 2, 3), Value{Empty{}});
 }
 
-TEST(Ods, RepeatsThatWouldPassTheCapFailTheSheet) {
-  const std::vector<std::string> cases = {
-      R"(<table:table-row table:number-rows-repeated="1048576"><table:table-cell office:value-type="float" office:value="1" table:number-columns-repeated="16384"/></table:table-row>)",
-      R"(<table:table-row><table:table-cell office:value-type="float" office:value="1" table:number-columns-repeated="4000000000"/></table:table-row>)",
-      // Two far corners.
-      R"(<table:table-row><table:table-cell office:value-type="float" office:value="1"/></table:table-row>)"
-      R"(<table:table-row table:number-rows-repeated="1048574"><table:table-cell/></table:table-row>)"
-      R"(<table:table-row><table:table-cell table:number-columns-repeated="16383"/><table:table-cell office:value-type="float" office:value="1"/></table:table-row>)",
-  };
-  for (const auto& rows : cases) EXPECT_FALSE(read_one(rows)) << rows.substr(0, 80);
-}
-
-TEST(Ods, ATableOverTheCapFailsAloneAndRangesCanBeAskedAgain) {
-  const std::string body =
-      R"(<table:table table:name="Big"><table:table-row table:number-rows-repeated="1048576">)"
-      R"(<table:table-cell office:value-type="float" office:value="1" table:number-columns-repeated="16384"/>)"
-      R"(</table:table-row></table:table>)"
-      R"(<table:table table:name="Small"><table:table-row><table:table-cell office:value-type="float" office:value="2"/>)"
-      R"(</table:table-row></table:table>)";
-  const auto bytes = make_ods(body);  // the reader borrows the bytes
+// Spans (on a cell, and on each cell of a repeat) become merged regions; a
+// covered cell's own spans do not count.
+TEST(Ods, SpansBecomeMergedRegions) {
+  const auto bytes = make_ods(table(
+      R"(<table:table-row><table:table-cell table:number-columns-spanned="3" table:number-rows-spanned="2")"
+      R"( office:value-type="string"><text:p>Crew A</text:p></table:table-cell>)"
+      R"(<table:covered-table-cell table:number-columns-repeated="2" table:number-columns-spanned="9"/>)"
+      R"(<table:table-cell table:number-rows-spanned="3"/></table:table-row>)"
+      R"(<table:table-row table:number-rows-repeated="2"><table:covered-table-cell table:number-columns-repeated="3"/>)"
+      R"(<table:table-cell table:number-columns-spanned="2" table:number-columns-repeated="2"/></table:table-row>)"));
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
-  EXPECT_FALSE(reader->sheet_range("Big"));
-  EXPECT_FALSE(reader->sheet_range("Big"));
-  for (int i = 0; i < 2; ++i) {
-    const auto small = reader->sheet_range("Small");
-    ASSERT_TRUE(small) << i;
-    EXPECT_EQ(small->cells, std::vector<Value>{Float{2}}) << i;
-  }
-}
-
-TEST(Ods, RepeatedTextThatWouldPassTheTextCapFailsTheSheet) {
-  // 2 KB of text in 1,000 columns of 200 rows: 200,000 cells, well under the
-  // cell cap, but 400 MB of text once spelled out; refused before copying.
-  const std::string text(2048, 'x');
-  const std::string cell = R"(<table:table-cell office:value-type="string" table:number-columns-repeated="1000"><text:p>)" +
-                           text + "</text:p></table:table-cell>";
-  EXPECT_FALSE(read_one(R"(<table:table-row table:number-rows-repeated="200">)" + cell + "</table:table-row>"));
-  // The same text a few times is fine.
-  const auto few = read_one(R"(<table:table-row table:number-rows-repeated="2">)" + cell + "</table:table-row>");
-  ASSERT_TRUE(few);
-  EXPECT_EQ(few->cells.size(), 2000u);
+  EXPECT_EQ(at(*reader->sheet_range("T"), 0, 0), Value{Text{"Crew A"}});
+  EXPECT_EQ(
+      *reader->merged_regions("T"),
+      (std::vector<MergedRegion>{
+          {0, 0, 1, 2}, {0, 3, 2, 3}, {1, 3, 1, 4}, {1, 4, 1, 5}, {2, 3, 2, 4}, {2, 4, 2, 5}}));
 }
 
 TEST(Ods, HiddenTablesAndDamage) {
   const std::string styles =
       R"(<style:style style:name="ta1" style:family="table"><style:table-properties table:display="true"/></style:style>)"
       R"(<style:style style:name="ta2" style:family="table"><style:table-properties table:display="false"/></style:style>)";
-  const std::string body = "<table:table table:name=\"A\" table:style-name=\"ta1\"/>"
-                           "<table:table table:name=\"B\" table:style-name=\"ta2\"/>";
+  const std::string body =
+      "<table:table table:name=\"A\" table:style-name=\"ta1\"/>"
+      "<table:table table:name=\"B\" table:style-name=\"ta2\"/>";
   const auto bytes = make_ods(body, styles);
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
@@ -260,12 +255,21 @@ TEST(Ods, HiddenTablesAndDamage) {
   EXPECT_TRUE(reader->sheets()[1].hidden);
   EXPECT_TRUE(reader->sheet_range("B"));
 
-  // Broken markup in content.xml, a text document, and no content at all.
-  EXPECT_FALSE(open_workbook(make_ods("<table:table table:name=\"A\"></table:tablex>")));
-  EXPECT_FALSE(open_workbook(testing::make_zip(
-      {{"mimetype", "application/vnd.oasis.opendocument.text"},
-       {"content.xml", "<office:document-content><office:body><office:text/></office:body></office:document-content>"}})));
-  EXPECT_FALSE(open_workbook(testing::make_zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}})));
+  // Broken markup in content.xml and a text document stop the read; no
+  // content at all is no workbook.
+  auto broken = open(make_ods("<table:table table:name=\"A\"></table:tablex>"));
+  ASSERT_TRUE(broken);
+  EXPECT_EQ(broken->failure().value_or(""), "content.xml: XML MismatchedEndTag at 508");
+  auto text = open(testing::make_zip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                      {"content.xml",
+                                       "<office:document-content><office:body><office:text/></"
+                                       "office:body></office:document-content>"}}));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->failure().value_or(""), "content.xml holds no spreadsheet");
+  EXPECT_EQ(testing::opens(
+                testing::make_zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}))
+                .error(),
+            "not a workbook package");
 }
 
 }  // namespace

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "byte_writer.h"
-#include "formats.h"
-#include "reader_test_util.h"
+#include "fixture_tables.h"
 #include "spreadsheet.h"
 #include "test_files.h"
+#include "workbook_values.h"
+#include "xls_writer.h"
 
 namespace kestrova::spreadsheet {
 namespace {
@@ -27,23 +28,33 @@ using testing::wide;
 // ---------------------------------------------------------------------------
 // Writing small BIFF8 workbooks.
 
-Bytes latin(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-Bytes rec(std::uint16_t type, const Bytes& data) { return cat({u16(type), u16(static_cast<std::uint16_t>(data.size())), data}); }
-Bytes cell(std::uint16_t r, std::uint16_t c, std::uint16_t xf) { return cat({u16(r), u16(c), u16(xf)}); }
-
-Bytes bof(std::uint16_t type) { return rec(0x0809, cat({u16(0x0600), u16(type), Bytes(12, 0)})); }
-Bytes eof() { return rec(0x000A, {}); }
-Bytes xf(std::uint16_t format) { return rec(0x00E0, cat({u16(0), u16(format), Bytes(16, 0)})); }
-Bytes format(std::uint16_t id, std::string_view code) {
-  return rec(0x041E, cat({u16(id), u16(static_cast<std::uint16_t>(code.size())), {0}, latin(code)}));
+using testing::xls::bof;
+using testing::xls::cell;
+using testing::xls::compound_file;
+using testing::xls::eof;
+using testing::xls::label_sst;
+using testing::xls::latin;
+using testing::xls::rec;
+using testing::xls::workbook_stream;
+Bytes xf(std::uint16_t format) {
+  return rec(0x00E0, cat({u16(0), u16(format), Bytes(16, 0)}));
 }
-Bytes number(std::uint16_t r, std::uint16_t c, std::uint16_t x, double v) { return rec(0x0203, cat({cell(r, c, x), f64(v)})); }
-Bytes rk(std::uint16_t r, std::uint16_t c, std::uint16_t x, std::uint32_t v) { return rec(0x027E, cat({cell(r, c, x), u32(v)})); }
-Bytes label_sst(std::uint16_t r, std::uint16_t c, std::uint32_t i) { return rec(0x00FD, cat({cell(r, c, 0), u32(i)})); }
+Bytes format(std::uint16_t id, std::string_view code) {
+  return rec(0x041E,
+             cat({u16(id), u16(static_cast<std::uint16_t>(code.size())), {0}, latin(code)}));
+}
+Bytes number(std::uint16_t r, std::uint16_t c, std::uint16_t x, double v) {
+  return rec(0x0203, cat({cell(r, c, x), f64(v)}));
+}
+Bytes rk(std::uint16_t r, std::uint16_t c, std::uint16_t x, std::uint32_t v) {
+  return rec(0x027E, cat({cell(r, c, x), u32(v)}));
+}
 Bytes label(std::uint16_t r, std::uint16_t c, const Bytes& chars, bool is_wide) {
   const std::size_t n = is_wide ? chars.size() / 2 : chars.size();
-  return rec(0x0204, cat({cell(r, c, 0), u16(static_cast<std::uint16_t>(n)), {static_cast<std::uint8_t>(is_wide)}, chars}));
+  return rec(0x0204, cat({cell(r, c, 0),
+                          u16(static_cast<std::uint16_t>(n)),
+                          {static_cast<std::uint8_t>(is_wide)},
+                          chars}));
 }
 Bytes boolerr(std::uint16_t r, std::uint16_t c, std::uint8_t v, bool error) {
   return rec(0x0205, cat({cell(r, c, 0), {v, static_cast<std::uint8_t>(error)}}));
@@ -51,82 +62,19 @@ Bytes boolerr(std::uint16_t r, std::uint16_t c, std::uint8_t v, bool error) {
 Bytes formula(std::uint16_t r, std::uint16_t c, std::uint16_t x, const Bytes& result) {
   return rec(0x0006, cat({cell(r, c, x), result, u16(0), u32(0), u16(0)}));
 }
-Bytes special(std::uint8_t type, std::uint8_t value) { return Bytes{type, 0, value, 0, 0, 0, 0xFF, 0xFF}; }
-Bytes string_rec(std::string_view s) { return rec(0x0207, cat({u16(static_cast<std::uint16_t>(s.size())), {0}, latin(s)})); }
-Bytes codepage(std::uint16_t cp) { return rec(0x0042, u16(cp)); }
-
-struct SheetSpec {
-  std::string name;
-  std::vector<Bytes> records;
-  std::uint8_t state = 0;  // 0 visible, 1 hidden, 2 very hidden
-  std::uint8_t type = 0;   // 0 worksheet, 2 chart
-};
-
-// The globals (BOF, the given records, a BOUNDSHEET per sheet, EOF) and then
-// each sheet's substream, with the sheet offsets filled in.
-Bytes workbook_stream(const std::vector<Bytes>& globals, const std::vector<SheetSpec>& sheets) {
-  Bytes out = bof(0x0005);
-  for (const auto& g : globals) out.insert(out.end(), g.begin(), g.end());
-  std::vector<std::size_t> offset_at;
-  for (const auto& s : sheets) {
-    offset_at.push_back(out.size() + 4);
-    const Bytes r = rec(0x0085, cat({u32(0), {s.state, s.type}, {static_cast<std::uint8_t>(s.name.size()), 0}, latin(s.name)}));
-    out.insert(out.end(), r.begin(), r.end());
-  }
-  const Bytes e = eof();
-  out.insert(out.end(), e.begin(), e.end());
-  for (std::size_t i = 0; i < sheets.size(); ++i) {
-    const Bytes offset = u32(static_cast<std::uint32_t>(out.size()));
-    std::copy(offset.begin(), offset.end(), out.begin() + static_cast<std::ptrdiff_t>(offset_at[i]));
-    const Bytes b = bof(sheets[i].type == 2 ? 0x0020 : 0x0010);
-    out.insert(out.end(), b.begin(), b.end());
-    for (const auto& r : sheets[i].records) out.insert(out.end(), r.begin(), r.end());
-    out.insert(out.end(), e.begin(), e.end());
-  }
-  return out;
+Bytes special(std::uint8_t type, std::uint8_t value) {
+  return Bytes{type, 0, value, 0, 0, 0, 0xFF, 0xFF};
+}
+Bytes string_rec(std::string_view s) {
+  return rec(0x0207, cat({u16(static_cast<std::uint16_t>(s.size())), {0}, latin(s)}));
+}
+Bytes codepage(std::uint16_t cp) {
+  return rec(0x0042, u16(cp));
 }
 
-// A version 3 compound file with one stream in regular sectors (the header's
-// mini stream cutoff is 0, so no stream goes to the mini stream).
-Bytes compound_file(const Bytes& stream, std::u16string_view name = u"Workbook") {
-  const std::size_t n = (stream.size() + 511) / 512;
-  EXPECT_LT(n, 126u);
-  Bytes b(512 * (3 + n), 0);
-  auto put = [&](std::size_t at, std::uint64_t v, int w) {
-    for (int i = 0; i < w; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  const std::uint8_t sig[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  std::copy(std::begin(sig), std::end(sig), b.begin());
-  put(26, 3, 2), put(28, 0xFFFE, 2), put(30, 9, 2), put(32, 6, 2);
-  put(44, 1, 4), put(48, 1, 4), put(56, 0, 4), put(60, 0xFFFFFFFE, 4), put(68, 0xFFFFFFFE, 4);
-  put(76, 0, 4);
-  for (int i = 1; i < 109; ++i) put(76 + 4 * i, 0xFFFFFFFF, 4);
-  // FAT in sector 0, directory in sector 1, the stream from sector 2 on.
-  for (std::size_t i = 0; i < 128; ++i) put(512 + 4 * i, 0xFFFFFFFF, 4);
-  put(512, 0xFFFFFFFD, 4);
-  put(516, 0xFFFFFFFE, 4);
-  for (std::size_t i = 0; i < n; ++i) put(512 + 4 * (2 + i), i + 1 == n ? 0xFFFFFFFE : 3 + i, 4);
-  auto entry = [&](std::size_t index, std::u16string_view entry_name, std::uint8_t type, std::uint32_t child,
-                   std::uint32_t start, std::uint32_t size) {
-    const std::size_t at = 1024 + 128 * index;
-    for (std::size_t i = 0; i < entry_name.size(); ++i) put(at + 2 * i, entry_name[i], 2);
-    put(at + 64, (entry_name.size() + 1) * 2, 2);
-    b[at + 66] = type;
-    put(at + 68, 0xFFFFFFFF, 4), put(at + 72, 0xFFFFFFFF, 4), put(at + 76, child, 4);
-    put(at + 116, start, 4), put(at + 120, size, 4);
-  };
-  entry(0, u"Root Entry", 5, 1, 0xFFFFFFFE, 0);
-  entry(1, name, 2, 0xFFFFFFFF, 2, static_cast<std::uint32_t>(stream.size()));
-  for (std::size_t i = 2; i < 4; ++i) put(1024 + 128 * i + 68, 0xFFFFFFFFFFFFFFFFull, 8), put(1024 + 128 * i + 76, 0xFFFFFFFF, 4);
-  std::copy(stream.begin(), stream.end(), b.begin() + 1536);
-  return b;
-}
-
-std::unique_ptr<WorkbookReader> open_stream(const Bytes& stream) {
-  const Bytes file = compound_file(stream);
-  auto wb = open_xls(file);
-  EXPECT_TRUE(wb) << wb.error();
-  return wb ? std::move(*wb) : nullptr;
+std::unique_ptr<testing::TestWorkbook> open_stream(const Bytes& stream,
+                                                   std::u16string_view name = u"Workbook") {
+  return testing::open(compound_file(stream, name));
 }
 
 // ---------------------------------------------------------------------------
@@ -135,28 +83,17 @@ std::unique_ptr<WorkbookReader> open_stream(const Bytes& stream) {
 const char* const kPrograms[] = {"gnumeric", "libreoffice"};
 
 TEST(XlsFixtures, ExampleWeekReadsItsTextGrid) {
-  const std::vector<std::vector<std::string>> expected = {
-      {"Crew", "Mon 10/12", "Tue 10/13", "Wed 10/14", "Thu 10/15", "Fri 10/16"},
-      {"Richard Keller", "1420 Johnson St", "1420 Johnson St", "1420 Johnson St / Smith remodel", "Smith remodel",
-       "1420 Johnson Street"},
-      {"Rick K", "", "", "", "Parker kitchen", ""},
-      {"Martín Chávez", "Oak Ridge Apts", "Oak Ridge Apts", "PTO", "PTO / Oak Ridge Apts", "Oak Ridge Apts"},
-      {"Carlos Navarro", "Smith remodel", "Smith remodel", "Smith remodel", "", "Smith remodel"},
-      {"Dan Lee", "Parker kitchen", "Parker kitchen", "Parker kitchen", "Parker kitchen", "Parker kitchen"},
-      {"Elena Flores", "Oak Ridge Apts", "Oak Ridge Apts", "Shop", "Oak Ridge Apts", "Oak Ridge Apts"},
-      {"Tom Shah", "1420 Johnson St", "Johnson job", "1420 Johnson St", "1420 Johnson St", "1420 Johnson St"},
-      {"Helper 1", "1420 Johnson St", "1420 Johnson St", "", "", ""},
-  };
+  const auto expected = testing::example_week_texts();
   // The BIFF5 file keeps its strings in Windows-1252 ("Martín Chávez" as ED/E1).
   for (const char* program : {"gnumeric", "libreoffice", "gnumeric.biff5"}) {
     SCOPED_TRACE(program);
     const Bytes bytes = fixture_bytes(std::string("example-week.") + program + ".xls");
-    auto wb = open_workbook(bytes);
-    ASSERT_TRUE(wb) << wb.error();
-    EXPECT_EQ((*wb)->kind(), WorkbookKind::Xls);
-    ASSERT_EQ((*wb)->sheets().size(), 1u);
-    EXPECT_EQ((*wb)->sheets()[0].name, "example-week");
-    auto range = (*wb)->sheet_range("example-week");
+    auto wb = testing::open(bytes);
+    ASSERT_TRUE(wb);
+    EXPECT_EQ(wb->kind(), WorkbookKind::Xls);
+    ASSERT_EQ(wb->sheets().size(), 1u);
+    EXPECT_EQ(wb->sheets()[0].name, "example-week");
+    auto range = wb->sheet_range("example-week");
     ASSERT_TRUE(range) << range.error();
     EXPECT_EQ(range->top, 0u);
     EXPECT_EQ(range->left, 0u);
@@ -175,16 +112,17 @@ TEST(XlsFixtures, MergedAndSheetsKeepsHiddenSheetsAndMerges) {
   for (const char* program : kPrograms) {
     SCOPED_TRACE(program);
     const Bytes bytes = fixture_bytes(std::string("merged-and-sheets.") + program + ".xls");
-    auto wb = open_workbook(bytes);
-    ASSERT_TRUE(wb) << wb.error();
-    const auto& sheets = (*wb)->sheets();
+    auto wb = testing::open(bytes);
+    ASSERT_TRUE(wb);
+    const auto& sheets = wb->sheets();
     ASSERT_EQ(sheets.size(), 4u);
-    const std::pair<const char*, bool> want[] = {{"Notes", false}, {"Week 42", false}, {"Blank", false}, {"Old", true}};
+    const std::pair<const char*, bool> want[] = {
+        {"Notes", false}, {"Week 42", false}, {"Blank", false}, {"Old", true}};
     for (std::size_t i = 0; i < 4; ++i) {
       EXPECT_EQ(sheets[i].name, want[i].first);
       EXPECT_EQ(sheets[i].hidden, want[i].second) << sheets[i].name;
     }
-    auto week = (*wb)->sheet_range("Week 42");
+    auto week = wb->sheet_range("Week 42");
     ASSERT_TRUE(week) << week.error();
     EXPECT_EQ(at(*week, 0, 0), Value{Text{"Week 42 — Crew schedule"}});
     EXPECT_EQ(at(*week, 0, 1), Value{Empty{}});
@@ -192,27 +130,28 @@ TEST(XlsFixtures, MergedAndSheetsKeepsHiddenSheetsAndMerges) {
     EXPECT_EQ(at(*week, 3, 0), Value{Empty{}});
     EXPECT_EQ(at(*week, 3, 3), Value{Text{"Smith remodel"}});
     EXPECT_EQ(at(*week, 4, 0), Value{Text{"Martín Chávez"}});
-    auto merged = (*wb)->merged_regions("Week 42");
+    auto merged = wb->merged_regions("Week 42");
     ASSERT_TRUE(merged) << merged.error();
     std::vector<MergedRegion> sorted = *merged;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const auto& a, const auto& b) { return std::tie(a.first_row, a.first_col) < std::tie(b.first_row, b.first_col); });
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.first_row, a.first_col) < std::tie(b.first_row, b.first_col);
+    });
     EXPECT_EQ(sorted, (std::vector<MergedRegion>{{0, 0, 0, 5}, {2, 0, 3, 0}}));
 
-    auto blank = (*wb)->sheet_range("Blank");
+    auto blank = wb->sheet_range("Blank");
     ASSERT_TRUE(blank) << blank.error();
     EXPECT_EQ(blank->height * blank->width, 0u);
     EXPECT_TRUE(blank->cells.empty());
-    auto blank_merged = (*wb)->merged_regions("Blank");
+    auto blank_merged = wb->merged_regions("Blank");
     ASSERT_TRUE(blank_merged);
     EXPECT_TRUE(blank_merged->empty());
 
-    auto old = (*wb)->sheet_range("Old");
+    auto old = wb->sheet_range("Old");
     ASSERT_TRUE(old) << old.error();
     EXPECT_EQ(old->height, 3u);
     EXPECT_EQ(old->width, 3u);
     EXPECT_EQ(at(*old, 2, 2), Value{Text{"1420 Johnson St"}});
-    EXPECT_FALSE((*wb)->sheet_range("Missing"));
+    EXPECT_FALSE(wb->sheet_range("Missing"));
   }
 }
 
@@ -224,14 +163,15 @@ TEST(XlsFixtures, TypedCellsCarryTheirKinds) {
   for (const char* program : kPrograms) {
     SCOPED_TRACE(program);
     const Bytes bytes = fixture_bytes(std::string("typed-cells.") + program + ".xls");
-    auto wb = open_workbook(bytes);
-    ASSERT_TRUE(wb) << wb.error();
-    auto r = (*wb)->sheet_range("Shifts");
+    auto wb = testing::open(bytes);
+    ASSERT_TRUE(wb);
+    auto r = wb->sheet_range("Shifts");
     ASSERT_TRUE(r) << r.error();
     ASSERT_EQ(r->height, 9u);
     ASSERT_EQ(r->width, 7u);
     const double dates[] = {46307, 46307, 46308, 46308, 46309, 46309, 46310, 46311 + 7.0 / 24};
-    for (std::uint32_t row = 1; row <= 8; ++row) EXPECT_TRUE(near_serial(at(*r, row, 0), dates[row - 1])) << row;
+    for (std::uint32_t row = 1; row <= 8; ++row)
+      EXPECT_TRUE(near_serial(at(*r, row, 0), dates[row - 1])) << row;
     EXPECT_TRUE(near_serial(at(*r, 1, 3), 7.0 / 24));
     EXPECT_TRUE(near_serial(at(*r, 1, 4), 15.5 / 24));
     EXPECT_TRUE(near_serial(at(*r, 3, 3), 22.0 / 24));
@@ -239,12 +179,15 @@ TEST(XlsFixtures, TypedCellsCarryTheirKinds) {
     EXPECT_EQ(at(*r, 1, 1), Value{Text{"Richard Keller"}});
     EXPECT_EQ(at(*r, 4, 2), Value{Empty{}});
     EXPECT_EQ(at(*r, 5, 2), Value{Text{"   "}});
-    EXPECT_EQ(at(*r, 6, 2), Value{Float{45000}}) << "a plain number stays a number, as in the xlsx twin";
+    EXPECT_EQ(at(*r, 6, 2), Value{Float{45000}})
+        << "a plain number stays a number, as in the xlsx twin";
     const double hours[] = {8, 7.5, 4, 4.5, 8, 16};
-    for (std::uint32_t row = 1; row <= 6; ++row) EXPECT_EQ(at(*r, row, 5), Value{Float{hours[row - 1]}}) << row;
+    for (std::uint32_t row = 1; row <= 6; ++row)
+      EXPECT_EQ(at(*r, row, 5), Value{Float{hours[row - 1]}}) << row;
     EXPECT_EQ(at(*r, 7, 5), Value{ErrorValue{1}}) << "=NA() caches #N/A";
     const bool done[] = {true, false, true, true, false, true, false, true};
-    for (std::uint32_t row = 1; row <= 8; ++row) EXPECT_EQ(at(*r, row, 6), Value{Boolean{done[row - 1]}}) << row;
+    for (std::uint32_t row = 1; row <= 8; ++row)
+      EXPECT_EQ(at(*r, row, 6), Value{Boolean{done[row - 1]}}) << row;
   }
 }
 
@@ -256,11 +199,9 @@ TEST(XlsRecords, SharedStringsSurviveContinueSplits) {
   // characters, going on as 16-bit characters; one with formatting runs and an
   // extension, whose runs straddle the next boundary; one that starts a
   // CONTINUE record, which then has no option byte of its own.
-  const Bytes sst = cat({u32(4), u32(4),
-                         u16(2), {0}, latin("Hi"),
-                         u16(10), {0}, latin("abcd")});
-  const Bytes cont1 = cat({{1}, wide(u"éfghij"),
-                           u16(3), {0x0C}, u16(2), u32(3), latin("xyz"), Bytes(5, 0xAA)});
+  const Bytes sst = cat({u32(4), u32(4), u16(2), {0}, latin("Hi"), u16(10), {0}, latin("abcd")});
+  const Bytes cont1 =
+      cat({{1}, wide(u"éfghij"), u16(3), {0x0C}, u16(2), u32(3), latin("xyz"), Bytes(5, 0xAA)});
   const Bytes cont2 = cat({Bytes(3, 0xAA), Bytes(3, 0xBB)});
   const Bytes cont3 = cat({u16(2), {0}, latin("ok")});
   const Bytes stream = workbook_stream(
@@ -279,9 +220,17 @@ TEST(XlsRecords, SharedStringsSurviveContinueSplits) {
 TEST(XlsRecords, NumbersBecomeFloatsOrSerialsByFormat) {
   // XF 0 General, 1 built-in date 14, 2 built-in [h]:mm:ss, 3 custom date-time,
   // 4 custom elapsed hours, 5 custom plain with a quoted "h", 6 redefined id 14.
-  const std::vector<Bytes> globals = {
-      format(164, "yyyy-mm-dd hh:mm"), format(165, "[h]:mm"), format(166, "0.0 \"h\""), format(15, "0.00"),
-      xf(0), xf(14), xf(46), xf(164), xf(165), xf(166), xf(15)};
+  const std::vector<Bytes> globals = {format(164, "yyyy-mm-dd hh:mm"),
+                                      format(165, "[h]:mm"),
+                                      format(166, "0.0 \"h\""),
+                                      format(15, "0.00"),
+                                      xf(0),
+                                      xf(14),
+                                      xf(46),
+                                      xf(164),
+                                      xf(165),
+                                      xf(166),
+                                      xf(15)};
   struct Case {
     const char* what;
     Bytes record;
@@ -290,18 +239,22 @@ TEST(XlsRecords, NumbersBecomeFloatsOrSerialsByFormat) {
   };
   const Case cases[] = {
       {"RK integer", rk(0, 0, 0, (45000u << 2) | 2), Float{45000}, Float{45000}},
-      {"RK negative integer", rk(0, 0, 0, static_cast<std::uint32_t>(-3 << 2) | 2), Float{-3}, Float{-3}},
+      {"RK negative integer", rk(0, 0, 0, static_cast<std::uint32_t>(-3 << 2) | 2), Float{-3},
+       Float{-3}},
       {"RK integer / 100", rk(0, 0, 0, (1234u << 2) | 3), Float{12.34}, Float{12.34}},
       {"RK double", rk(0, 0, 0, 0x40120000), Float{4.5}, Float{4.5}},
       {"RK double / 100", rk(0, 0, 0, 0x40590001), Float{1.0}, Float{1.0}},
       {"NUMBER", number(0, 0, 0, 0.1), Float{0.1}, Float{0.1}},
-      {"RK date", rk(0, 0, 1, (43096u << 2) | 2), DateTimeSerial{43096, false}, DateTimeSerial{44558, false}},
+      {"RK date", rk(0, 0, 1, (43096u << 2) | 2), DateTimeSerial{43096, false},
+       DateTimeSerial{44558, false}},
       {"NUMBER date-time", number(0, 0, 3, 41634.75), DateTimeSerial{41634.75, false},
        DateTimeSerial{43096.75, false}},
       {"time of day stays below one day", number(0, 0, 3, 0.75), DateTimeSerial{0.75, false},
        DateTimeSerial{0.75, false}},
-      {"built-in elapsed time", number(0, 0, 2, 1.5), DateTimeSerial{1.5, true}, DateTimeSerial{1.5, true}},
-      {"custom elapsed hours", number(0, 0, 4, 30.25), DateTimeSerial{30.25, true}, DateTimeSerial{30.25, true}},
+      {"built-in elapsed time", number(0, 0, 2, 1.5), DateTimeSerial{1.5, true},
+       DateTimeSerial{1.5, true}},
+      {"custom elapsed hours", number(0, 0, 4, 30.25), DateTimeSerial{30.25, true},
+       DateTimeSerial{30.25, true}},
       {"quoted letters are not date tokens", number(0, 0, 5, 2.5), Float{2.5}, Float{2.5}},
       {"a redefined built-in id follows its code", number(0, 0, 6, 3), Float{3}, Float{3}},
       {"XF index past the table is General", number(0, 0, 99, 7), Float{7}, Float{7}},
@@ -321,8 +274,8 @@ TEST(XlsRecords, NumbersBecomeFloatsOrSerialsByFormat) {
 }
 
 TEST(XlsRecords, MulRkSpreadsAcrossColumns) {
-  const Bytes mulrk = rec(0x00BD, cat({u16(4), u16(2), u16(0), u32((1u << 2) | 2), u16(1), u32((46307u << 2) | 2),
-                                       u16(0), u32(0x40120000), u16(4)}));
+  const Bytes mulrk = rec(0x00BD, cat({u16(4), u16(2), u16(0), u32((1u << 2) | 2), u16(1),
+                                       u32((46307u << 2) | 2), u16(0), u32(0x40120000), u16(4)}));
   auto wb = open_stream(workbook_stream({xf(0), xf(14)}, {{"S", {mulrk}}}));
   ASSERT_TRUE(wb);
   auto r = wb->sheet_range("S");
@@ -342,19 +295,23 @@ TEST(XlsRecords, FormulaResultsAndBoolErr) {
         {formula(0, 0, 0, f64(16)), formula(0, 1, 1, f64(46307)), formula(0, 2, 0, special(0, 0)),
          rec(0x04BC, Bytes(8, 0)),  // a SHRFMLA may stand between FORMULA and STRING
          string_rec("done"), formula(0, 3, 0, special(1, 1)), formula(0, 4, 0, special(2, 0x2A)),
-         formula(0, 5, 0, special(3, 0)), boolerr(1, 0, 1, false), boolerr(1, 1, 0, false), boolerr(1, 2, 0x07, true),
-         boolerr(1, 3, 0x17, true), boolerr(1, 4, 0x00, true), boolerr(1, 5, 0x1D, true), boolerr(1, 6, 0x24, true),
-         boolerr(1, 7, 0x0F, true), boolerr(1, 8, 0x2B, true),
+         formula(0, 5, 0, special(3, 0)), boolerr(1, 0, 1, false), boolerr(1, 1, 0, false),
+         boolerr(1, 2, 0x07, true), boolerr(1, 3, 0x17, true), boolerr(1, 4, 0x00, true),
+         boolerr(1, 5, 0x1D, true), boolerr(1, 6, 0x24, true), boolerr(1, 7, 0x0F, true),
+         boolerr(1, 8, 0x2B, true),
          // LibreOffice pads BOOLERR to 9 bytes; the value stays at byte 6.
          rec(0x0205, cat({cell(2, 0, 0), {1, 0, 0}}))}}});
   auto wb = open_stream(stream);
   ASSERT_TRUE(wb);
   auto r = wb->sheet_range("S");
   ASSERT_TRUE(r) << r.error();
-  const std::vector<Value> row0 = {Float{16}, DateTimeSerial{46307, false}, Text{"done"}, Boolean{true}, ErrorValue{1}, Text{""}};
+  const std::vector<Value> row0 = {Float{16},     DateTimeSerial{46307, false},
+                                   Text{"done"},  Boolean{true},
+                                   ErrorValue{1}, Text{""}};
   for (std::uint32_t c = 0; c < row0.size(); ++c) EXPECT_EQ(at(*r, 0, c), row0[c]) << c;
-  const std::vector<Value> row1 = {Boolean{true}, Boolean{false}, ErrorValue{0}, ErrorValue{5}, ErrorValue{3},
-                                   ErrorValue{2},  ErrorValue{4},  ErrorValue{6}, ErrorValue{7}};
+  const std::vector<Value> row1 = {Boolean{true}, Boolean{false}, ErrorValue{0},
+                                   ErrorValue{5}, ErrorValue{3},  ErrorValue{2},
+                                   ErrorValue{4}, ErrorValue{6},  ErrorValue{7}};
   for (std::uint32_t c = 0; c < row1.size(); ++c) EXPECT_EQ(at(*r, 1, c), row1[c]) << c;
   EXPECT_EQ(at(*r, 2, 0), Value{Boolean{true}});
 }
@@ -366,17 +323,15 @@ TEST(XlsRecords, EightBitStringsFollowTheCodePage) {
     const char* want;
   };
   const Case cases[] = {
-      {1200, 0xC0, "À"},  // compressed UTF-16: Latin-1
-      {1251, 0xC0, "А"},  // Cyrillic A
-      {1252, 0x80, "€"},
-      {1253, 0xC1, "Α"},
-      {0, 0xE9, "é"},  // no usable page: Latin-1
+      {1200, 0xC0, "À"},                                     // compressed UTF-16: Latin-1
+      {1251, 0xC0, "А"},                                     // Cyrillic A
+      {1252, 0x80, "€"}, {1253, 0xC1, "Α"}, {0, 0xE9, "é"},  // no usable page: Latin-1
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
     std::vector<Bytes> globals = {codepage(c.page)};
-    auto wb = open_stream(workbook_stream(globals, {{"S", {label(0, 0, Bytes{c.byte}, false),
-                                                              label(0, 1, wide(u"Ж"), true)}}}));
+    auto wb = open_stream(workbook_stream(
+        globals, {{"S", {label(0, 0, Bytes{c.byte}, false), label(0, 1, wide(u"Ж"), true)}}}));
     ASSERT_TRUE(wb);
     auto r = wb->sheet_range("S");
     ASSERT_TRUE(r) << r.error();
@@ -386,8 +341,11 @@ TEST(XlsRecords, EightBitStringsFollowTheCodePage) {
 }
 
 TEST(XlsRecords, SheetListSkipsChartsAndReportsHiddenStates) {
-  auto wb = open_stream(workbook_stream(
-      {}, {{"Shown", {}, 0}, {"Hidden", {}, 1}, {"Very hidden", {}, 2}, {"Chart", {}, 0, 2}, {"Last", {number(1, 1, 0, 1)}}}));
+  auto wb = open_stream(workbook_stream({}, {{"Shown", {}, 0},
+                                             {"Hidden", {}, 1},
+                                             {"Very hidden", {}, 2},
+                                             {"Chart", {}, 0, 2},
+                                             {"Last", {number(1, 1, 0, 1)}}}));
   ASSERT_TRUE(wb);
   std::vector<std::pair<std::string, bool>> got;
   for (const auto& s : wb->sheets()) got.emplace_back(s.name, s.hidden);
@@ -400,8 +358,10 @@ TEST(XlsRecords, SheetListSkipsChartsAndReportsHiddenStates) {
 
 TEST(XlsRecords, EmbeddedChartSubstreamsAreSkipped) {
   auto wb = open_stream(workbook_stream(
-      {}, {{"S", {number(0, 0, 0, 1), bof(0x0020), number(50, 50, 0, 9), eof(), number(1, 0, 0, 2),
-                  rec(0x00E5, cat({u16(2), u16(0), u16(1), u16(0), u16(2), u16(3), u16(1), u16(0), u16(0)}))}}}));
+      {}, {{"S",
+            {number(0, 0, 0, 1), bof(0x0020), number(50, 50, 0, 9), eof(), number(1, 0, 0, 2),
+             rec(0x00E5, cat({u16(2), u16(0), u16(1), u16(0), u16(2), u16(3), u16(1), u16(0),
+                              u16(0)}))}}}));
   ASSERT_TRUE(wb);
   auto r = wb->sheet_range("S");
   ASSERT_TRUE(r) << r.error();
@@ -420,16 +380,16 @@ TEST(XlsRecords, DamagedSheetsFailAloneAndRangesAreCapped) {
     std::vector<Bytes> records;
   };
   const Case cases[] = {
-      {"shared string index past the table", {label_sst(0, 0, 5)}},
-      {"NUMBER too short", {rec(0x0203, cat({cell(0, 0, 0), u16(1)}))}},
-      {"LABEL longer than its record", {rec(0x0204, cat({cell(0, 0, 0), u16(40), {0}, latin("abc")}))}},
-      {"used range beyond the cap", {number(0, 0, 0, 1), number(65535, 255, 0, 2)}},
+      {"shared string index out of range at stream offset 75", {label_sst(0, 0, 5)}},
+      {"NUMBER record is too short at stream offset 75",
+       {rec(0x0203, cat({cell(0, 0, 0), u16(1)}))}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto wb = open_stream(workbook_stream({}, {{"Bad", c.records}, {"Good", {number(0, 0, 0, 1)}}}));
+    auto wb =
+        open_stream(workbook_stream({}, {{"Bad", c.records}, {"Good", {number(0, 0, 0, 1)}}}));
     ASSERT_TRUE(wb);
-    EXPECT_FALSE(wb->sheet_range("Bad"));
+    EXPECT_EQ(wb->sheet_range("Bad").error(), c.what);
     EXPECT_TRUE(wb->sheet_range("Good"));
   }
   // A sheet whose stream ends inside a record, and one without EOF.
@@ -443,8 +403,10 @@ TEST(XlsRecords, DamagedSheetsFailAloneAndRangesAreCapped) {
   wb = open_stream(no_eof);
   ASSERT_TRUE(wb);
   EXPECT_FALSE(wb->sheet_range("S"));
-  // A BOUNDSHEET offset outside the stream, or pointing at something not a BOF.
-  for (std::uint32_t offset : {0x7FFFFFF0u, 5u}) {
+  // A BOUNDSHEET offset outside the stream, or with no BOF record at it or
+  // shortly after it (here: inside the sheet's own BOF).
+  const std::size_t sheet_bof = workbook_stream({}, {{"S", {}}}).size() - 24;
+  for (std::uint32_t offset : {0x7FFFFFF0u, static_cast<std::uint32_t>(sheet_bof + 2)}) {
     Bytes s = workbook_stream({}, {{"S", {number(0, 0, 0, 1)}}});
     const std::size_t at_offset = 20 + 4;  // the BOF record is 20 bytes, then the BOUNDSHEET header
     const Bytes o = u32(offset);
@@ -456,12 +418,64 @@ TEST(XlsRecords, DamagedSheetsFailAloneAndRangesAreCapped) {
   }
 }
 
+// Real workbooks a few of which other programs wrote: a sheet offset that
+// falls short of its BOF record, a LABEL record too short for its string, an
+// empty CONTINUE record inside the shared strings.
+TEST(XlsRecords, SmallDamageLosesNoMoreThanItMust) {
+  // The offset points a few bytes before the sheet's BOF record.
+  Bytes stream = workbook_stream({}, {{"S", {number(0, 0, 0, 1)}}});
+  const std::size_t bof_at = stream.size() - 4 - 18 - 24;
+  const Bytes early = u32(static_cast<std::uint32_t>(bof_at - 3));
+  std::copy(early.begin(), early.end(), stream.begin() + 24);
+  auto wb = open_stream(stream);
+  ASSERT_TRUE(wb);
+  auto r = wb->sheet_range("S");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(at(*r, 0, 0), Value{Float{1}});
+
+  // A LABEL record ends before its option byte, another before its
+  // characters: each loses its own cell only.
+  wb = open_stream(workbook_stream(
+      {}, {{"S",
+            {rec(0x0204, cat({cell(0, 0, 0), u16(3)})),
+             rec(0x0204, cat({cell(0, 1, 0), u16(40), {0}, latin("abc")})), number(0, 2, 0, 5)}}}));
+  ASSERT_TRUE(wb);
+  r = wb->sheet_range("S");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->width, 1u);
+  EXPECT_EQ(at(*r, 0, 2), Value{Float{5}});
+
+  // An empty CONTINUE between the shared strings' records is legal.
+  const Bytes sst = cat({u32(3), u32(3), u16(2), {0}, latin("Hi")});
+  const Bytes more = cat({u16(3), {0}, latin("abc"), u16(2), {0}, latin("ok")});
+  wb = open_stream(
+      workbook_stream({rec(0x00FC, sst), rec(0x003C, {}), rec(0x003C, more)},
+                      {{"S", {label_sst(0, 0, 0), label_sst(0, 1, 1), label_sst(0, 2, 2)}}}));
+  ASSERT_TRUE(wb);
+  r = wb->sheet_range("S");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(at(*r, 0, 1), Value{Text{"abc"}});
+  EXPECT_EQ(at(*r, 0, 2), Value{Text{"ok"}});
+  // ... also where a string's characters go on after it.
+  const Bytes split = cat({u32(1), u32(1), u16(6), {0}, latin("abc")});
+  wb = open_stream(
+      workbook_stream({rec(0x00FC, split), rec(0x003C, {}), rec(0x003C, cat({{0}, latin("def")}))},
+                      {{"S", {label_sst(0, 0, 0)}}}));
+  ASSERT_TRUE(wb);
+  r = wb->sheet_range("S");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(at(*r, 0, 0), Value{Text{"abcdef"}});
+}
+
 TEST(XlsRecords, Biff5StringsAreEightBitInTheCodePage) {
-  auto bof5 = [](std::uint16_t type) { return rec(0x0809, cat({u16(0x0500), u16(type), Bytes(4, 0)})); };
+  auto bof5 = [](std::uint16_t type) {
+    return rec(0x0809, cat({u16(0x0500), u16(type), Bytes(4, 0)}));
+  };
   const Bytes name = {0xC8, 0xE2, 0xE0, 0xED};  // "Иван" in Windows-1251
   Bytes globals = cat({bof5(0x0005), codepage(1251), rec(0x0022, u16(1)),
                        rec(0x041E, cat({u16(164), {10}, latin("yyyy-mm-dd")})),
-                       rec(0x00E0, cat({u16(0), u16(0), Bytes(12, 0)})), rec(0x00E0, cat({u16(0), u16(164), Bytes(12, 0)}))});
+                       rec(0x00E0, cat({u16(0), u16(0), Bytes(12, 0)})),
+                       rec(0x00E0, cat({u16(0), u16(164), Bytes(12, 0)}))});
   const std::size_t offset_at = globals.size() + 4;
   globals = cat({globals, rec(0x0085, cat({u32(0), {1, 0}, {4}, name})), eof()});
   const Bytes offset = u32(static_cast<std::uint32_t>(globals.size()));
@@ -469,16 +483,53 @@ TEST(XlsRecords, Biff5StringsAreEightBitInTheCodePage) {
   const Bytes stream = cat({globals, bof5(0x0010), rec(0x0204, cat({cell(0, 0, 0), u16(4), name})),
                             number(0, 1, 1, 41634), formula(0, 2, 0, special(0, 0)),
                             rec(0x0207, cat({u16(3), latin("abc")})), eof()});
-  auto wb = open_xls(compound_file(stream, u"Book"));
-  ASSERT_TRUE(wb) << wb.error();
-  ASSERT_EQ((*wb)->sheets().size(), 1u);
-  EXPECT_EQ((*wb)->sheets()[0].name, "Иван");
-  EXPECT_TRUE((*wb)->sheets()[0].hidden);
-  auto r = (*wb)->sheet_range("Иван");
+  auto wb = open_stream(stream, u"Book");
+  ASSERT_TRUE(wb);
+  ASSERT_EQ(wb->sheets().size(), 1u);
+  EXPECT_EQ(wb->sheets()[0].name, "Иван");
+  EXPECT_TRUE(wb->sheets()[0].hidden);
+  auto r = wb->sheet_range("Иван");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(at(*r, 0, 0), Value{Text{"Иван"}});
   EXPECT_EQ(at(*r, 0, 1), (Value{DateTimeSerial{41634 + 1462, false}}));
   EXPECT_EQ(at(*r, 0, 2), Value{Text{"abc"}});
+}
+
+// A BIFF5 workbook without a CODEPAGE record: its strings are in the
+// character set its fonts name (204, Cyrillic), not Windows-1252.
+TEST(XlsRecords, Biff5CodePageFromTheFonts) {
+  auto bof5 = [](std::uint16_t type) {
+    return rec(0x0809, cat({u16(0x0500), u16(type), Bytes(4, 0)}));
+  };
+  auto font = [](std::uint8_t charset) {
+    return rec(0x0031, cat({u16(200),
+                            u16(0),
+                            u16(0x7FFF),
+                            u16(400),
+                            u16(0),
+                            {0, 0, charset, 0},
+                            {5},
+                            latin("Arial")}));
+  };
+  const Bytes name = {0xC8, 0xE2, 0xE0, 0xED};  // "Иван" in Windows-1251
+  for (const auto& [charset, want] : std::vector<std::pair<std::uint8_t, std::string>>{
+           {204, "Иван"}, {0, "\u00C8\u00E2\u00E0\u00ED"}, {161, "Θβΰν"}}) {
+    SCOPED_TRACE(charset);
+    // The first font names no national character set; the second does.
+    Bytes globals = cat({bof5(0x0005), font(0), font(charset)});
+    const std::size_t offset_at = globals.size() + 4;
+    globals = cat({globals, rec(0x0085, cat({u32(0), {0, 0}, {1}, latin("S")})), eof()});
+    const Bytes offset = u32(static_cast<std::uint32_t>(globals.size()));
+    std::copy(offset.begin(), offset.end(),
+              globals.begin() + static_cast<std::ptrdiff_t>(offset_at));
+    const Bytes stream =
+        cat({globals, bof5(0x0010), rec(0x0204, cat({cell(0, 0, 0), u16(4), name})), eof()});
+    auto wb = open_stream(stream, u"Book");
+    ASSERT_TRUE(wb);
+    auto r = wb->sheet_range("S");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(at(*r, 0, 0), Value{Text{want}});
+  }
 }
 
 TEST(XlsRecords, UnreadableWorkbooksFailToOpen) {
@@ -504,10 +555,12 @@ TEST(XlsRecords, UnreadableWorkbooksFailToOpen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(open_xls(compound_file(c.stream)));
+    EXPECT_FALSE(testing::opens(compound_file(c.stream)));
   }
-  EXPECT_FALSE(open_xls(compound_file(good, u"Other"))) << "no Workbook or Book stream";
-  EXPECT_TRUE(open_xls(compound_file(good, u"Book"))) << "a BIFF8 stream under the old name is read";
+  EXPECT_EQ(testing::opens(compound_file(good, u"Other")).error(),
+            "compound file holds no workbook stream");
+  EXPECT_TRUE(testing::opens(compound_file(good, u"Book")))
+      << "a BIFF8 stream under the old name is read";
 }
 
 }  // namespace

@@ -2,12 +2,11 @@
 
 #include <tuple>
 
-#include "formats.h"
 #include "number_format.h"
-#include "reader_test_util.h"
 #include "sheet_cells.h"
 #include "spreadsheet.h"
 #include "test_files.h"
+#include "workbook_values.h"
 #include "zip_writer.h"
 
 namespace kestrova::spreadsheet {
@@ -28,10 +27,12 @@ double serial(const Value& v) {
 
 TEST(NumberFormat, BuiltinIds) {
   const std::vector<std::pair<std::uint32_t, NumberFormatKind>> cases = {
-      {0, NumberFormatKind::Plain},     {2, NumberFormatKind::Plain},     {13, NumberFormatKind::Plain},
-      {14, NumberFormatKind::DateTime}, {18, NumberFormatKind::DateTime}, {22, NumberFormatKind::DateTime},
-      {23, NumberFormatKind::Plain},    {45, NumberFormatKind::DateTime}, {46, NumberFormatKind::Duration},
-      {47, NumberFormatKind::DateTime}, {49, NumberFormatKind::Plain},    {164, NumberFormatKind::Plain},
+      {0, NumberFormatKind::Plain},     {2, NumberFormatKind::Plain},
+      {13, NumberFormatKind::Plain},    {14, NumberFormatKind::DateTime},
+      {18, NumberFormatKind::DateTime}, {22, NumberFormatKind::DateTime},
+      {23, NumberFormatKind::Plain},    {45, NumberFormatKind::DateTime},
+      {46, NumberFormatKind::Duration}, {47, NumberFormatKind::DateTime},
+      {49, NumberFormatKind::Plain},    {164, NumberFormatKind::Plain},
   };
   for (const auto& [id, kind] : cases) EXPECT_EQ(builtin_format_kind(id), kind) << id;
 }
@@ -40,10 +41,10 @@ TEST(NumberFormat, Codes) {
   const std::vector<std::pair<std::string, NumberFormatKind>> cases = {
       {"General", NumberFormatKind::Plain},
       {"0.00", NumberFormatKind::Plain},
-      {"#,##0 \"days\"", NumberFormatKind::Plain},     // letters inside quotes are literal
-      {"0\\h", NumberFormatKind::Plain},               // an escaped letter is literal
-      {"[Red]0.00;[Blue]-0.00", NumberFormatKind::Plain},  // colours are not tokens
-      {"#,##0.00 [$EUR-407]", NumberFormatKind::Plain},  // locale brackets neither
+      {"#,##0 \"days\"", NumberFormatKind::Plain},          // letters inside quotes are literal
+      {"0\\h", NumberFormatKind::Plain},                    // an escaped letter is literal
+      {"[Red]0.00;[Blue]-0.00", NumberFormatKind::Plain},   // colours are not tokens
+      {"#,##0.00 [$EUR-407]", NumberFormatKind::Plain},     // locale brackets neither
       {"_-* #,##0_-;-* #,##0_-", NumberFormatKind::Plain},  // padding and fill characters
       {"\"TRUE\";\"TRUE\";\"FALSE\"", NumberFormatKind::Plain},
       {"0;0;\"d\"", NumberFormatKind::Plain},
@@ -71,10 +72,20 @@ TEST(CellRef, Parse) {
     std::uint32_t row, col;
   };
   const std::vector<Case> cases = {
-      {"A1", true, 0, 0},          {"C5", true, 4, 2},      {"$B$2", true, 1, 1}, {"aa10", true, 9, 26},
-      {"XFD1048576", true, 1048575, 16383},                 {"XFE1", false, 0, 0}, {"A1048577", false, 0, 0},
-      {"A0", false, 0, 0},         {"1A", false, 0, 0},     {"A", false, 0, 0},   {"", false, 0, 0},
-      {"AAAA1", false, 0, 0},      {"A1x", false, 0, 0},    {"A99999999999", false, 0, 0},
+      {"A1", true, 0, 0},
+      {"C5", true, 4, 2},
+      {"$B$2", true, 1, 1},
+      {"aa10", true, 9, 26},
+      {"XFD1048576", true, 1048575, 16383},
+      {"XFE1", false, 0, 0},
+      {"A1048577", false, 0, 0},
+      {"A0", false, 0, 0},
+      {"1A", false, 0, 0},
+      {"A", false, 0, 0},
+      {"", false, 0, 0},
+      {"AAAA1", false, 0, 0},
+      {"A1x", false, 0, 0},
+      {"A99999999999", false, 0, 0},
   };
   for (const auto& c : cases) {
     const auto r = parse_cell_ref(c.ref);
@@ -84,37 +95,6 @@ TEST(CellRef, Parse) {
       EXPECT_EQ(r->col, c.col) << c.ref;
     }
   }
-}
-
-TEST(CellCollector, OrderedSpreadAndUnorderedPlacement) {
-  struct Case {
-    std::string name;
-    std::vector<std::tuple<std::uint32_t, std::uint32_t, double>> adds;
-    std::uint32_t top, left, height, width;
-    std::vector<double> expected;  // row-major, 0 for an empty slot
-  };
-  const std::vector<Case> cases = {
-      {"reading order with gaps", {{1, 1, 1}, {1, 3, 2}, {3, 2, 3}}, 1, 1, 3, 3, {1, 0, 2, 0, 0, 0, 0, 3, 0}},
-      {"dense", {{0, 0, 1}, {0, 1, 2}, {1, 0, 3}, {1, 1, 4}}, 0, 0, 2, 2, {1, 2, 3, 4}},
-      {"rows backwards", {{5, 0, 1}, {4, 1, 2}, {4, 0, 3}}, 4, 0, 2, 2, {3, 2, 1, 0}},
-      {"a later value wins", {{0, 0, 1}, {0, 1, 2}, {0, 0, 3}}, 0, 0, 1, 2, {3, 2}},
-  };
-  for (const auto& c : cases) {
-    CellCollector cells;
-    for (const auto& [r, col, v] : c.adds) ASSERT_TRUE(cells.add(r, col, Float{v})) << c.name;
-    ASSERT_TRUE(cells.add(9, 9, Empty{})) << c.name;  // empty values take no room
-    const auto range = cells.finish();
-    ASSERT_TRUE(range) << c.name;
-    EXPECT_EQ(std::tie(range->top, range->left, range->height, range->width),
-              std::tie(c.top, c.left, c.height, c.width))
-        << c.name;
-    std::vector<Value> expected;
-    for (const double v : c.expected) expected.push_back(v == 0 ? Value{Empty{}} : Value{Float{v}});
-    EXPECT_EQ(range->cells, expected) << c.name;
-  }
-  CellCollector far;
-  EXPECT_TRUE(far.add(0, 0, Float{1}));
-  EXPECT_FALSE(far.add(1048575, 16383, Float{2}));  // the box would pass the cap
 }
 
 class TypedCells : public ::testing::TestWithParam<std::string> {};
@@ -137,24 +117,25 @@ TEST_P(TypedCells, ValuesAndKinds) {
   EXPECT_EQ(at(*range, 2, 1), Value{Text{"Martín Chávez"}});
   EXPECT_DOUBLE_EQ(serial(at(*range, 1, 0)), 46307.0);  // 2026-10-12
   EXPECT_NEAR(serial(at(*range, 8, 0)), 46311.2916667, 1e-6);
-  EXPECT_NEAR(serial(at(*range, 1, 3)), 7.0 / 24, 1e-9);   // 07:00
-  EXPECT_NEAR(serial(at(*range, 3, 4)), 2.0 / 24, 1e-9);   // 02:00
-  EXPECT_EQ(at(*range, 4, 2), Value{Empty{}});              // C5 has no cell
-  const Value c6_value = at(*range, 5, 2);  // three spaces
+  EXPECT_NEAR(serial(at(*range, 1, 3)), 7.0 / 24, 1e-9);  // 07:00
+  EXPECT_NEAR(serial(at(*range, 3, 4)), 2.0 / 24, 1e-9);  // 02:00
+  EXPECT_EQ(at(*range, 4, 2), Value{Empty{}});            // C5 has no cell
+  const Value c6_value = at(*range, 5, 2);                // three spaces
   const auto c6 = std::get_if<Text>(&c6_value);
   ASSERT_TRUE(c6);
   EXPECT_EQ(c6->value.find_first_not_of(' '), std::string::npos);
-  EXPECT_EQ(at(*range, 6, 2), Value{Float{45000}});        // General format: not a date
+  EXPECT_EQ(at(*range, 6, 2), Value{Float{45000}});  // General format: not a date
   EXPECT_EQ(at(*range, 2, 5), Value{Float{7.5}});
-  EXPECT_EQ(at(*range, 6, 5), Value{Float{16}});           // a formula's cached value
-  EXPECT_EQ(at(*range, 7, 5), Value{ErrorValue{1}});       // #N/A
+  EXPECT_EQ(at(*range, 6, 5), Value{Float{16}});      // a formula's cached value
+  EXPECT_EQ(at(*range, 7, 5), Value{ErrorValue{1}});  // #N/A
   EXPECT_EQ(at(*range, 1, 6), Value{Boolean{true}});
   EXPECT_EQ(at(*range, 2, 6), Value{Boolean{false}});
   EXPECT_EQ(at(*range, 8, 6), Value{Boolean{true}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TypedCells,
-                         ::testing::Values("typed-cells.gnumeric.xlsx", "typed-cells.libreoffice.xlsx",
+                         ::testing::Values("typed-cells.gnumeric.xlsx",
+                                           "typed-cells.libreoffice.xlsx",
                                            "typed-cells.libreoffice.xlsm"));
 
 struct MergedCase {
@@ -199,9 +180,10 @@ TEST_P(MergedAndSheets, SheetsMergesAndHidden) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, MergedAndSheets,
-    ::testing::Values(MergedCase{"merged-and-sheets.gnumeric.xlsx", false, {{2, 0, 3, 0}, {0, 0, 0, 5}}},
-                      MergedCase{"merged-and-sheets.libreoffice.xlsx", true, {{0, 0, 0, 5}, {2, 0, 3, 0}}},
-                      MergedCase{"merged-and-sheets.libreoffice.xlsm", true, {{0, 0, 0, 5}, {2, 0, 3, 0}}}));
+    ::testing::Values(
+        MergedCase{"merged-and-sheets.gnumeric.xlsx", false, {{2, 0, 3, 0}, {0, 0, 0, 5}}},
+        MergedCase{"merged-and-sheets.libreoffice.xlsx", true, {{0, 0, 0, 5}, {2, 0, 3, 0}}},
+        MergedCase{"merged-and-sheets.libreoffice.xlsm", true, {{0, 0, 0, 5}, {2, 0, 3, 0}}}));
 
 TEST(Xlsx, ExampleWeekSharedAndInlineStrings) {
   for (const std::string file : {"example-week.gnumeric.xlsx", "example-week.libreoffice.xlsx"}) {
@@ -220,9 +202,9 @@ TEST(Xlsx, ExampleWeekSharedAndInlineStrings) {
 }
 
 TEST(Xlsx, DamagedFilesDoNotOpenOrFailTheSheet) {
-  EXPECT_FALSE(open_workbook(fixture_bytes("damaged-truncated.xlsx")));
-  EXPECT_FALSE(open_workbook(fixture_bytes("damaged-zip-no-workbook.zip")));
-  EXPECT_FALSE(open_workbook(fixture_bytes("damaged-random.bin")));
+  EXPECT_FALSE(testing::opens(fixture_bytes("damaged-truncated.xlsx")));
+  EXPECT_FALSE(testing::opens(fixture_bytes("damaged-zip-no-workbook.zip")));
+  EXPECT_FALSE(testing::opens(fixture_bytes("damaged-random.bin")));
   const auto bytes = fixture_bytes("damaged-bad-sheet-xml.xlsx");
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
@@ -238,8 +220,9 @@ const std::string kDateStyles =
 TEST(Xlsx, StylesFlagDatesAndDurations) {
   const auto bytes = make_xlsx(
       {{"S", "",
-        sheet_xml(R"(<row r="1"><c r="A1"><v>45000.25</v></c><c r="B1" s="1"><v>45000.25</v></c>)"
-                  R"(<c r="C1" s="2"><v>1.5</v></c><c r="D1" s="3"><v>45000</v></c><c r="E1" s="99"><v>7</v></c></row>)")}},
+        sheet_xml(
+            R"(<row r="1"><c r="A1"><v>45000.25</v></c><c r="B1" s="1"><v>45000.25</v></c>)"
+            R"(<c r="C1" s="2"><v>1.5</v></c><c r="D1" s="3"><v>45000</v></c><c r="E1" s="99"><v>7</v></c></row>)")}},
       "", kDateStyles);
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
@@ -253,8 +236,9 @@ TEST(Xlsx, StylesFlagDatesAndDurations) {
 }
 
 TEST(Xlsx, Date1904WorkbooksMoveDatesToThe1900Count) {
-  const std::string rows = R"(<row r="1"><c r="A1" s="1"><v>41634.75</v></c><c r="B1" s="1"><v>0.75</v></c>)"
-                           R"(<c r="C1" s="2"><v>1.5</v></c></row>)";
+  const std::string rows =
+      R"(<row r="1"><c r="A1" s="1"><v>41634.75</v></c><c r="B1" s="1"><v>0.75</v></c>)"
+      R"(<c r="C1" s="2"><v>1.5</v></c></row>)";
   for (const std::string flag : {"1", "true"}) {
     const auto bytes = make_xlsx({{"S", "", sheet_xml(rows)}}, "", kDateStyles,
                                  "<workbookPr date1904=\"" + flag + "\"/>");
@@ -266,7 +250,8 @@ TEST(Xlsx, Date1904WorkbooksMoveDatesToThe1900Count) {
     EXPECT_EQ(at(*range, 0, 1), Value{(DateTimeSerial{0.75, false})});      // a time of day stays
     EXPECT_EQ(at(*range, 0, 2), Value{(DateTimeSerial{1.5, true})});        // so does a duration
   }
-  const auto plain = make_xlsx({{"S", "", sheet_xml(rows)}}, "", kDateStyles, R"(<workbookPr date1904="false"/>)");
+  const auto plain =
+      make_xlsx({{"S", "", sheet_xml(rows)}}, "", kDateStyles, R"(<workbookPr date1904="false"/>)");
   auto reader = open(plain);
   ASSERT_TRUE(reader);
   EXPECT_EQ(at(*reader->sheet_range("S"), 0, 0), Value{(DateTimeSerial{41634.75, false})});
@@ -282,29 +267,39 @@ TEST(Xlsx, StringsRichTextPhoneticAndEscapes) {
       R"(<si/></sst>)";
   const auto bytes = make_xlsx(
       {{"S", "",
-        sheet_xml(R"(<row r="2"><c r="A2" t="s"><v>0</v></c><c r="B2" t="s"><v>1</v></c><c r="C2" t="s"><v>2</v></c>)"
-                  R"(<c r="D2" t="s"><v>3</v></c><c r="E2" t="s"><v>4</v></c>)"
-                  R"(<c r="F2" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c>)"
-                  R"(<c r="G2" t="str"><f>A1</f><v>formula text</v></c><c r="H2" t="e"><v>#DIV/0!</v></c>)"
-                  R"(<c r="I2" t="e"><v>#SPILL!</v></c><c r="J2" t="b"><v>0</v></c><c r="K2" t="d"><v>2026-10-12T07:30:00</v></c>)"
-                  R"(<c r="L2"><v>-1.5E3</v></c></row>)")}},
+        sheet_xml(
+            R"(<row r="2"><c r="A2" t="s"><v>0</v></c><c r="B2" t="s"><v>1</v></c><c r="C2" t="s"><v>2</v></c>)"
+            R"(<c r="D2" t="s"><v>3</v></c><c r="E2" t="s"><v>4</v></c>)"
+            R"(<c r="F2" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c>)"
+            R"(<c r="G2" t="str"><f>A1</f><v>formula text</v></c><c r="H2" t="e"><v>#DIV/0!</v></c>)"
+            R"(<c r="I2" t="e"><v>#SPILL!</v></c><c r="J2" t="b"><v>0</v></c><c r="K2" t="d"><v>2026-10-12T07:30:00</v></c>)"
+            R"(<c r="L2"><v>-1.5E3</v></c></row>)")}},
       shared);
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
   const auto range = reader->sheet_range("S");
   ASSERT_TRUE(range) << range.error();
   EXPECT_EQ(range->top, 1u);
-  const std::vector<Value> expected = {Text{"plain"},        Text{"Rich text"},     Text{"東京"},
-                                       Text{"a\rb_c"},       Text{""},              Text{"inline"},
-                                       Text{"formula text"}, ErrorValue{0},         Text{"#SPILL!"},
-                                       Boolean{false},       IsoDateTime{"2026-10-12T07:30:00"}, Float{-1500}};
+  const std::vector<Value> expected = {Text{"plain"},
+                                       Text{"Rich text"},
+                                       Text{"東京"},
+                                       Text{"a\rb_c"},
+                                       Text{""},
+                                       Text{"inline"},
+                                       Text{"formula text"},
+                                       ErrorValue{0},
+                                       Text{"#SPILL!"},
+                                       Boolean{false},
+                                       IsoDateTime{"2026-10-12T07:30:00"},
+                                       Float{-1500}};
   for (std::uint32_t c = 0; c < expected.size(); ++c) EXPECT_EQ(at(*range, 1, c), expected[c]) << c;
 }
 
 TEST(Xlsx, PositionsWithoutReferencesFollowOnAndEmptyCellsDoNotWidenTheRange) {
-  const auto bytes = make_xlsx({{"S", "",
-                                 sheet_xml(R"(<row><c><v>1</v></c><c><v>2</v></c></row>)"
-                                           R"(<row><c r="C2"><v>3</v></c><c><v>4</v></c><c r="H9" s="1"/></row>)")}});
+  const auto bytes = make_xlsx(
+      {{"S", "",
+        sheet_xml(R"(<row><c><v>1</v></c><c><v>2</v></c></row>)"
+                  R"(<row><c r="C2"><v>3</v></c><c><v>4</v></c><c r="H9" s="1"/></row>)")}});
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
   const auto range = reader->sheet_range("S");
@@ -340,16 +335,33 @@ TEST(Xlsx, BrokenSheetsFailAlone) {
       {"bad row", sheet_xml(R"(<row r="0"><c><v>1</v></c></row>)")},
       {"bad number", sheet_xml(R"(<row r="1"><c r="A1"><v>1x</v></c></row>)")},
       {"shared string past the end", sheet_xml(R"(<row r="1"><c r="A1" t="s"><v>5</v></c></row>)")},
-      // Two far corners: a used range of 1,048,576 x 16,384 cells.
-      {"huge used range", sheet_xml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"
-                                    R"(<row r="1048576"><c r="XFD1048576"><v>2</v></c></row>)")},
   };
   for (const auto& [why, xml] : broken) {
     const auto bytes = make_xlsx({{"Good", "", good}, {"Bad", "", xml}});
     auto reader = open(bytes);
     ASSERT_TRUE(reader) << why;
-    EXPECT_FALSE(reader->sheet_range("Bad")) << why;
+    const auto bad = reader->sheet_range("Bad");
+    ASSERT_FALSE(bad) << why;
+    EXPECT_TRUE(bad.error().starts_with("xl/worksheets/sheet2.xml: "))
+        << why << ": " << bad.error();
     EXPECT_TRUE(reader->sheet_range("Good")) << why;
+  }
+}
+
+// The reason a sheet fails names the check that fired and where.
+TEST(Xlsx, FailureReasonsNameTheCheckAndOffset) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"(<worksheet><sheetData><row r="1"></rowx></sheetData></worksheet>)",
+       "xl/worksheets/sheet1.xml: XML MismatchedEndTag at 33"},
+      {sheet_xml(R"(<row r="1"><c r="1A"><v>1</v></c></row>)"),
+       "xl/worksheets/sheet1.xml: bad cell reference at offset 130"},
+      {R"(<worksheet><sheetData>)",
+       "xl/worksheets/sheet1.xml: ends before its root element closes"},
+  };
+  for (const auto& [xml, why] : cases) {
+    auto reader = open(make_xlsx({{"S", "", xml}}));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->sheet_range("S").error(), why) << xml;
   }
 }
 
@@ -367,16 +379,115 @@ TEST(Xlsx, FarCornerWithinTheCapReads) {
 
 TEST(Xlsx, WorkbookLevelDamageDoesNotOpen) {
   auto bytes = make_xlsx({{"S", "", sheet_xml("")}}, R"(<sst><si><t>x</si></sst>)");
-  EXPECT_FALSE(open_workbook(bytes));
+  EXPECT_EQ(testing::opens(bytes).error(), "xl/sharedStrings.xml: XML MismatchedEndTag at 13");
   bytes = make_xlsx({{"S", "", sheet_xml("")}}, "", R"(<styleSheet><cellXfs></styleSheet>)");
-  EXPECT_FALSE(open_workbook(bytes));
+  EXPECT_EQ(testing::opens(bytes).error(), "xl/styles.xml: XML MismatchedEndTag at 21");
   bytes = testing::make_zip({{"xl/workbook.xml", "<workbook><sheets><sheet name='a'"}});
-  EXPECT_FALSE(open_workbook(bytes));
+  EXPECT_EQ(testing::opens(bytes).error(), "xl/workbook.xml: XML UnexpectedEof at 18");
   // A word-processing package: its main part is no workbook.
   bytes = testing::make_zip(
-      {{"_rels/.rels", R"(<Relationships><Relationship Id="r" Type="x/officeDocument" Target="word/document.xml"/></Relationships>)"},
+      {{"_rels/.rels",
+        R"(<Relationships><Relationship Id="r" Type="x/officeDocument" Target="word/document.xml"/></Relationships>)"},
        {"word/document.xml", "<w:document><w:body/></w:document>"}});
-  EXPECT_FALSE(open_workbook(bytes));
+  EXPECT_FALSE(testing::opens(bytes));
+  // A root element of another vocabulary.
+  bytes = testing::make_zip({{"xl/workbook.xml", R"(<w:document xmlns:w="urn:x"/>)"}});
+  EXPECT_EQ(testing::opens(bytes).error(), "xl/workbook.xml: not a SpreadsheetML workbook");
+}
+
+const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// Recent Excel writes a second workbookPr inside extLst, in its own namespace;
+// only the workbook's own element sets the date system.
+TEST(Xlsx, WorkbookElementsAreMatchedByNamespace) {
+  const std::string rows = R"(<row r="1"><c r="A1" s="1"><v>41634.75</v></c></row>)";
+  const std::string extension =
+      R"(<workbookPr date1904="1"/><extLst><ext uri="{x}" xmlns:x15ac="http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac">)"
+      R"(<x15ac:workbookPr chartTrackingRefBase="1"/></ext></extLst>)";
+  auto reader = open(make_xlsx({{"S", "", sheet_xml(rows)}}, "", kDateStyles, extension));
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(at(*reader->sheet_range("S"), 0, 0), Value{(DateTimeSerial{43096.75, false})});
+
+  // Strict files use the ISO namespaces, for the workbook and its relationships.
+  const std::string strict =
+      R"(<?xml version="1.0"?><workbook xmlns="http://purl.oclc.org/ooxml/spreadsheetml/main")"
+      R"( xmlns:r="http://purl.oclc.org/ooxml/officeDocument/relationships">)"
+      R"(<workbookPr date1904="1"/><sheets><sheet name="S" sheetId="1" r:id="rId10"/></sheets></workbook>)";
+  auto package = testing::make_zip(
+      {{"xl/workbook.xml", strict},
+       {"xl/_rels/workbook.xml.rels",
+        R"(<Relationships><Relationship Id="rId10" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+        R"(<Relationship Id="rId3" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/styles" Target="styles.xml"/></Relationships>)"},
+       {"xl/worksheets/sheet1.xml",
+        "<worksheet xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"><sheetData>" + rows +
+            "</sheetData></worksheet>"},
+       {"xl/styles.xml", kDateStyles}});
+  reader = open(package);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(at(*reader->sheet_range("S"), 0, 0), Value{(DateTimeSerial{43096.75, false})});
+}
+
+// Package part names are case-insensitive: a relationship to
+// sharedStrings.xml finds an entry stored as SharedStrings.xml.
+TEST(Xlsx, PartNamesIgnoreLetterCase) {
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const auto package = testing::make_zip(
+      {{"xl/workbook.xml",
+        "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + rel.substr(0, rel.size() - 1) +
+            "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+       {"xl/_rels/Workbook.xml.rels",
+        "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel +
+            "worksheet\" Target=\"Worksheets/Sheet1.xml\"/>"
+            "<Relationship Id=\"rId2\" Type=\"" +
+            rel + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+       {"xl/worksheets/sheet1.xml", sheet_xml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)")},
+       {"xl/SharedStrings.xml", "<sst xmlns=\"" + kMain + "\"><si><t>Ray</t></si></sst>"}});
+  auto reader = open(package);
+  ASSERT_TRUE(reader);
+  const auto range = reader->sheet_range("S");
+  ASSERT_TRUE(range) << range.error();
+  EXPECT_EQ(at(*range, 0, 0), Value{Text{"Ray"}});
+}
+
+// A cell without its own style takes its row's (when the row has
+// customFormat) or else its column's: large sheets from some programs carry the
+// date format on the column only.
+TEST(Xlsx, CellsWithoutAStyleTakeTheRowsOrTheColumns) {
+  const auto bytes = make_xlsx(
+      {{"S", "",
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cols>)"
+        R"(<col min="1" max="1" style="1"/><col min="3" max="4" style="2"/></cols><sheetData>)"
+        R"(<row r="1"><c r="A1"><v>46307</v></c><c r="B1"><v>46307</v></c><c r="C1"><v>1.5</v></c>)"
+        R"(<c r="D1" s="0"><v>2</v></c></row>)"
+        R"(<row r="2" s="1" customFormat="1"><c r="B2"><v>46307</v></c><c r="C2"><v>46307</v></c></row>)"
+        R"(<row r="3" s="2"><c r="A3"><v>46307.5</v></c></row></sheetData></worksheet>)"}},
+      "", kDateStyles);
+  auto reader = open(bytes);
+  ASSERT_TRUE(reader);
+  const auto range = reader->sheet_range("S");
+  ASSERT_TRUE(range) << range.error();
+  EXPECT_EQ(at(*range, 0, 0), Value{(DateTimeSerial{46307, false})});  // the column's style
+  EXPECT_EQ(at(*range, 0, 1), Value{Float{46307}});                    // no style anywhere
+  EXPECT_EQ(at(*range, 0, 2), Value{(DateTimeSerial{1.5, true})});
+  EXPECT_EQ(at(*range, 0, 3), Value{Float{2}});                        // its own style wins
+  EXPECT_EQ(at(*range, 1, 1), Value{(DateTimeSerial{46307, false})});  // the row's style
+  EXPECT_EQ(at(*range, 1, 2),
+            Value{(DateTimeSerial{46307, false})});  // the row's over the column's
+  EXPECT_EQ(at(*range, 2, 0),
+            Value{(DateTimeSerial{46307.5, false})});  // no customFormat: the column's
+}
+
+// The real file that shows it: a spreadsheet program's large sheet with the
+// date format on its date columns.
+TEST(Xlsx, ColumnStyledDatesFromARealFile) {
+  auto reader = open(fixture_bytes("column-styled-dates.gnumeric.xlsx"));
+  ASSERT_TRUE(reader);
+  const auto range = reader->sheet_range(reader->sheets()[0].name);
+  ASSERT_TRUE(range) << range.error();
+  EXPECT_EQ(at(*range, 0, 0), Value{Text{"Date"}});
+  EXPECT_EQ(at(*range, 1, 0), Value{(DateTimeSerial{46307, false})});  // 2026-10-12
+  EXPECT_EQ(at(*range, 1, 1), Value{Text{"Richard Keller"}});
+  EXPECT_EQ(at(*range, 1, 2), Value{Float{7.5}});
 }
 
 }  // namespace

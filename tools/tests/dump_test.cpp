@@ -5,20 +5,31 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 namespace kestrova {
 namespace {
 
 using nlohmann::ordered_json;
 
-TEST(DumpJson, ReadErrors) {
+std::string dump(const ReadResult& result, bool summary = false) {
+  std::ostringstream out;
+  write_dump(out, result, summary);
+  return out.str();
+}
+
+TEST(Dump, ReadErrorsWithTheirDetail) {
   for (auto [error, name] : {std::pair{ReadError::EmptyFile, "EmptyFile"},
                              std::pair{ReadError::NotASchedule, "NotASchedule"},
                              std::pair{ReadError::Unreadable, "Unreadable"}}) {
-    EXPECT_EQ(dump_json(std::unexpected(error)), (ordered_json{{"error", name}}));
+    EXPECT_EQ(dump(std::unexpected(error)), "{\n  \"error\": \"" + std::string(name) + "\"\n}");
   }
+  EXPECT_EQ(dump(std::unexpected(ReadFailure(ReadError::Unreadable, "xl/a.xml: XML BadTag at 3"))),
+            "{\n  \"error\": \"Unreadable\",\n  \"detail\": \"xl/a.xml: XML BadTag at 3\"\n}");
 }
 
-TEST(DumpJson, SheetsCellsPayloadsMergesAndNotes) {
+Workbook sample() {
   Workbook book;
   book.format = SourceFormat::Spreadsheet;
   Sheet sheet{.name = "Week", .rows = {}, .merged = {{0, 1, 2, 3}}};
@@ -29,16 +40,20 @@ TEST(DumpJson, SheetsCellsPayloadsMergesAndNotes) {
             .kind = CellKind::DateTime,
             .minutes = 450,
             .date = *Date::from_ymd(2026, 10, 12)};
-  sheet.rows = {{Cell::from_text("Ray"), Cell::empty()}, {}, {number, date, time, both}};
+  sheet.rows = {
+      {Cell::from_text("Ray \"R\"\t\x01"), Cell::empty()}, {}, {number, date, time, both}};
   book.sheets.push_back(sheet);
   book.notes = {"Week: 1 cell held formula text; it was read as plain text, never calculated."};
+  return book;
+}
 
+TEST(Dump, SheetsCellsPayloadsMergesAndNotes) {
   const ordered_json expected = ordered_json::parse(R"({
     "format": "Spreadsheet",
     "sheets": [{
       "name": "Week",
       "rows": [
-        [{"kind": "Text", "text": "Ray"}, {"kind": "Empty", "text": ""}],
+        [{"kind": "Text", "text": "Ray \"R\"\t\u0001"}, {"kind": "Empty", "text": ""}],
         [],
         [{"kind": "Number", "text": "7.5", "number": 7.5},
          {"kind": "Date", "text": "2026-10-12", "date": "2026-10-12"},
@@ -49,20 +64,15 @@ TEST(DumpJson, SheetsCellsPayloadsMergesAndNotes) {
     }],
     "notes": ["Week: 1 cell held formula text; it was read as plain text, never calculated."]
   })");
-  EXPECT_EQ(dump_json(book), expected);
+  EXPECT_EQ(ordered_json::parse(dump(sample())), expected);
 }
 
-TEST(DumpJson, PastedText) {
-  const auto json = dump_json(read_source(SourceText{"Crew,Mon\nRay,Oak"}));
-  EXPECT_EQ(json["format"], "Delimited");
-  EXPECT_EQ(json["sheets"][0]["name"], "Pasted");
-  EXPECT_EQ(json["sheets"][0]["rows"][1][1], (ordered_json{{"kind", "Text"}, {"text", "Oak"}}));
-}
-
-TEST(DumpText, RowsStayOnOneLine) {
-  const ordered_json json = ordered_json::parse(
-      R"({"format":"Delimited","sheets":[{"name":"P","rows":[[{"kind":"Text","text":"a"}],[]],"merged":[]}],"notes":[]})");
-  EXPECT_EQ(dump_text(json),
+// Objects and arrays one member a line down to a sheet's rows; each row on one
+// line.
+TEST(Dump, RowsStayOnOneLine) {
+  Workbook book;
+  book.sheets.push_back(Sheet{.name = "P", .rows = {{Cell::from_text("a")}, {}}, .merged = {}});
+  EXPECT_EQ(dump(book),
             "{\n"
             "  \"format\": \"Delimited\",\n"
             "  \"sheets\": [\n"
@@ -77,9 +87,38 @@ TEST(DumpText, RowsStayOnOneLine) {
             "  ],\n"
             "  \"notes\": []\n"
             "}");
-  EXPECT_EQ(ordered_json::parse(dump_text(json)), json);
-  EXPECT_EQ(dump_text(ordered_json{{"error", "Unreadable"}}), "{\n  \"error\": \"Unreadable\"\n}");
-  EXPECT_EQ(dump_text(ordered_json("bad \xFF")), "\"bad \xEF\xBF\xBD\"");
+  Workbook bad;
+  bad.sheets.push_back(Sheet{.name = "bad \xFF", .rows = {}, .merged = {}});
+  EXPECT_NE(dump(bad).find("\"bad \xEF\xBF\xBD\""), std::string::npos);
+  Cell odd{
+      .text = "x", .kind = CellKind::Number, .number = std::numeric_limits<double>::infinity()};
+  bad.sheets[0].rows = {{odd}};
+  EXPECT_NE(dump(bad).find("\"number\":null"), std::string::npos);  // JSON has no infinities
+}
+
+TEST(Dump, SummaryCountsWithoutCells) {
+  EXPECT_EQ(dump(sample(), true),
+            "{\n"
+            "  \"format\": \"Spreadsheet\",\n"
+            "  \"sheets\": [\n"
+            "    {\n"
+            "      \"name\": \"Week\",\n"
+            "      \"rows\": 3,\n"
+            "      \"cells\": 6,\n"
+            "      \"merged\": 1\n"
+            "    }\n"
+            "  ],\n"
+            "  \"notes\": [\n"
+            "    \"Week: 1 cell held formula text; it was read as plain text, never calculated.\"\n"
+            "  ]\n"
+            "}");
+}
+
+TEST(Dump, PastedText) {
+  const auto json = ordered_json::parse(dump(read_source(SourceText{"Crew,Mon\nRay,Oak"})));
+  EXPECT_EQ(json["format"], "Delimited");
+  EXPECT_EQ(json["sheets"][0]["name"], "Pasted");
+  EXPECT_EQ(json["sheets"][0]["rows"][1][1], (ordered_json{{"kind", "Text"}, {"text", "Oak"}}));
 }
 
 }  // namespace

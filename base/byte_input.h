@@ -1,0 +1,17 @@
+#pragma once
+// A source of bytes read in pieces: a ZIP entry as it is inflated, handed to
+// the XML reader, which parses it without holding the whole entry.
+#include <cstddef>
+#include <optional>
+
+namespace kestrova {
+
+class ByteInput {
+ public:
+  virtual ~ByteInput() = default;
+  // Copies up to `size` further bytes into `out` and says how many; 0 at the
+  // end, nothing when the bytes cannot be had (damaged data, a limit passed).
+  virtual std::optional<std::size_t> read(char* out, std::size_t size) = 0;
+};
+
+}  // namespace kestrova

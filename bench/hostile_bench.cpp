@@ -1,0 +1,39 @@
+// Reading each crafted file (test_support/hostile_files.h) at full size: the
+// time one read takes and the process's peak memory while it runs, to check
+// that no input makes a read cost more than a few seconds or a few hundred
+// MiB. Each file is built before its benchmark and is read once per iteration.
+#include <benchmark/benchmark.h>
+
+#include "bench_util.h"
+#include "hostile_files.h"
+#include "read_source.h"
+
+namespace kestrova {
+namespace {
+
+void read_hostile(benchmark::State& state, const testing::HostileFile& file) {
+  const Bytes bytes = file.build();
+  bench::reset_peak_rss();
+  std::string outcome;
+  for (auto _ : state) {
+    const auto result = read_source(SourceFile{file.name, bytes});
+    outcome = result ? std::to_string(result->sheets.size()) + " sheets" : result.error().detail;
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetLabel(outcome);
+  state.counters["file_MiB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+  state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
+}
+
+const int kRegistered = [] {
+  static const auto files = testing::hostile_files(true);
+  for (const auto& file : files) {
+    benchmark::RegisterBenchmark(("BM_ReadHostile/" + file.name).c_str(), read_hostile, file)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
+  return 0;
+}();
+
+}  // namespace
+}  // namespace kestrova

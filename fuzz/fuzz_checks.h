@@ -1,0 +1,36 @@
+#pragma once
+// What every workbook read must keep to, whatever the input: a failure is
+// Unreadable with a reason; a workbook holds at least one sheet, no sheet
+// keeps more cells than its cap, kinds agree with texts, and merged ranges are
+// well-formed.
+#include <cstdint>
+
+#include "read_workbook_reader.h"
+#include "text.h"
+
+namespace kestrova::fuzz {
+
+inline void check_workbook(const ReadResult& result) {
+  if (!result) {
+    if (result.error() != ReadError::Unreadable || result.error().detail.empty()) __builtin_trap();
+    return;
+  }
+  if (result->sheets.empty() || result->format != SourceFormat::Spreadsheet) __builtin_trap();
+  for (const auto& sheet : result->sheets) {
+    std::uint64_t cells = sheet.rows.size() + sheet.merged.size();
+    for (const auto& row : sheet.rows) {
+      cells += row.size();
+      for (const auto& cell : row) {
+        const bool blank = trim_white_space(cell.text).empty();
+        if ((cell.kind == CellKind::Text && blank) || (cell.kind == CellKind::Empty && !blank))
+          __builtin_trap();
+      }
+    }
+    if (cells > kMaxSheetCells) __builtin_trap();
+    for (const auto& m : sheet.merged) {
+      if (m.first_row > m.last_row || m.first_col > m.last_col) __builtin_trap();
+    }
+  }
+}
+
+}  // namespace kestrova::fuzz

@@ -1,0 +1,210 @@
+#pragma once
+// Small files built by hand that describe enormous reads: a far corner cell,
+// repeats, one long text shown by many cells, one part read for many sheets,
+// markup nested or attributed without end, rows of millions of cells. Each
+// keeps within the caps a reader has for one sheet; only a bound on the whole
+// read stops it. Built at two sizes: `full` as large as the files that were
+// found to cost gigabytes or minutes, otherwise just past the bounds, so that
+// tests stay quick.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "byte_writer.h"
+#include "xls_writer.h"
+#include "xlsb_writer.h"
+#include "zip_writer.h"
+
+namespace kestrova::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct HostileFile {
+  std::string name;              // also the file name it is read under
+  std::function<Bytes()> build;  // the file's bytes, built when wanted
+};
+
+namespace hostile_detail {
+
+inline std::string repeat(std::string_view piece, std::size_t n) {
+  std::string out;
+  out.reserve(piece.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+inline const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline const std::string kRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// An xlsx package whose `sheets` sheet entries all point at one sheet part.
+inline std::vector<std::uint8_t> xlsx_sharing_one_part(std::size_t sheets, const std::string& part,
+                                                       const std::string& shared = "") {
+  std::string workbook = "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><sheets>";
+  for (std::size_t i = 0; i < sheets; ++i) {
+    workbook += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i + 1) +
+                "\" r:id=\"rId1\"/>";
+  }
+  workbook += "</sheets></workbook>";
+  std::string rels = "<Relationships><Relationship Id=\"rId1\" Type=\"" + kRel +
+                     "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+  ZipEntries entries = {{"xl/workbook.xml", workbook}, {"xl/worksheets/sheet1.xml", part}};
+  if (!shared.empty()) {
+    rels += "<Relationship Id=\"rId2\" Type=\"" + kRel +
+            "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+    entries.push_back({"xl/sharedStrings.xml", shared});
+  }
+  entries.push_back({"xl/_rels/workbook.xml.rels", rels + "</Relationships>"});
+  return make_zip(entries);
+}
+
+inline std::string sheet_part(const std::string& rows) {
+  return "<worksheet xmlns=\"" + kMain + "\"><sheetData>" + rows + "</sheetData></worksheet>";
+}
+
+inline std::vector<std::uint8_t> bytes_of(const std::string& s) {
+  return std::vector<std::uint8_t>(s.begin(), s.end());
+}
+
+}  // namespace hostile_detail
+
+inline std::vector<HostileFile> hostile_files(bool full) {
+  using namespace hostile_detail;
+  const auto size = [full](std::size_t small, std::size_t large) { return full ? large : small; };
+  std::vector<HostileFile> files;
+
+  // ods: tables with a far corner cell, each under the per-sheet caps.
+  files.push_back(
+      {"far-corners.ods", [] {
+         std::string body;
+         for (int t = 0; t < 8; ++t) {
+           body += "<table:table table:name=\"T" + std::to_string(t) +
+                   "\"><table:table-row><table:table-cell office:value-type=\"float\" "
+                   "office:value=\"1\"/></table:table-row><table:table-row "
+                   "table:number-rows-repeated=\"999998\"><table:table-cell/></table:table-row>"
+                   "<table:table-row><table:table-cell table:number-columns-repeated=\"7\"/>"
+                   "<table:table-cell office:value-type=\"float\" office:value=\"2\"/>"
+                   "</table:table-row></table:table>";
+         }
+         return make_ods(body);
+       }});
+  // ods: tables of repeated filled rows.
+  files.push_back({"repeated-rows.ods", [] {
+                     std::string body;
+                     for (int t = 0; t < 4; ++t) {
+                       body += "<table:table table:name=\"T" + std::to_string(t) +
+                               "\"><table:table-row table:number-rows-repeated=\"400000\">"
+                               "<table:table-cell office:value-type=\"string\" "
+                               "table:number-columns-repeated=\"8\"><text:p>Ray</text:p>"
+                               "</table:table-cell></table:table-row></table:table>";
+                     }
+                     return make_ods(body);
+                   }});
+  // xlsx: six sheets showing one 1 MiB shared string in many cells.
+  files.push_back({"shared-string-sheets.xlsx", [] {
+                     const std::string shared = "<sst xmlns=\"" + kMain + "\"><si><t>" +
+                                                std::string(std::size_t{1} << 20, 'x') +
+                                                "</t></si></sst>";
+                     std::string rows;
+                     for (int r = 1; r <= 32; ++r) {
+                       rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                               "\" t=\"s\"><v>0</v></c></row>";
+                     }
+                     return xlsx_sharing_one_part(6, sheet_part(rows), shared);
+                   }});
+  // xlsx: many sheets sharing one part padded with white space.
+  files.push_back(
+      {"white-space-sheets.xlsx", [size] {
+         const std::string part =
+             "<worksheet xmlns=\"" + kMain + "\">" +
+             std::string(size(std::size_t{1} << 20, std::size_t{256} << 20), ' ') +
+             "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
+         return xlsx_sharing_one_part(size(600, 400), part);
+       }});
+  // xlsx: one start tag with ever more empty attributes, and elements that
+  // are never closed.
+  files.push_back({"many-attributes.xlsx", [size] {
+                     return xlsx_sharing_one_part(
+                         1, sheet_part("<row" + repeat(" a=''", size(4000, 53'000'000)) + "/>"));
+                   }});
+  files.push_back({"deep-elements.xlsx", [size] {
+                     return xlsx_sharing_one_part(
+                         1, sheet_part(repeat("<a>", size(5000, 89'000'000))));
+                   }});
+  // xlsb: one long shared string shown by many cells.
+  files.push_back({"shared-string.xlsb", [] {
+                     std::vector<Bytes> records = {xlsb::row(0)};
+                     for (std::uint32_t c = 0; c < 200; ++c) {
+                       records.push_back(xlsb::rec(0x0007, cat({xlsb::cell(c, 0), u32(0)})));
+                     }
+                     return xlsb::one_sheet(xlsb::sheet_data(records),
+                                            {std::u16string(std::size_t{1} << 20, u'x')});
+                   }});
+  // xls: one long shared string shown by many cells.
+  files.push_back({"shared-string.xls", [] {
+                     std::vector<Bytes> cells;
+                     for (std::uint16_t r = 0; r < 3000; ++r)
+                       cells.push_back(xls::label_sst(r, 0, 0));
+                     return xls::compound_file(xls::workbook_stream(
+                         {xls::shared_strings({std::string(65535, 'x')})}, {{"S", cells}}));
+                   }});
+  // xls: many sheet records that point at one sheet.
+  files.push_back({"many-sheet-records.xls", [] {
+                     std::vector<Bytes> rows;
+                     for (std::uint16_t r = 0; r < 100; ++r) {
+                       Bytes mulrk = cat({u16(r), u16(0)});
+                       for (int c = 0; c < 250; ++c)
+                         mulrk = cat({mulrk, u16(0), u32((1u << 2) | 2)});
+                       rows.push_back(xls::rec(0x00BD, cat({mulrk, u16(249)})));
+                     }
+                     std::vector<xls::SheetSpec> sheets(2000);
+                     sheets[0] = {"S0", rows};
+                     for (std::size_t i = 1; i < sheets.size(); ++i) {
+                       sheets[i].name = "S" + std::to_string(i);
+                       sheets[i].same_as = 0;
+                     }
+                     return xls::compound_file(xls::workbook_stream({}, sheets));
+                   }});
+  // docx: one table row of millions of empty cells.
+  files.push_back(
+      {"wide-row.docx", [size] {
+         const std::string document =
+             "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+             "main\"><w:body><w:tbl><w:tr>" +
+             repeat("<w:tc></w:tc>", size(5'000'000, 30'000'000)) +
+             "</w:tr></w:tbl></w:body></w:document>";
+         return make_zip({{"word/document.xml", document}});
+       }});
+  // csv: one line of millions of short fields.
+  files.push_back({"long-line.csv",
+                   [size] { return bytes_of(repeat("abcdefg,", size(5'000'000, 25'000'000))); }});
+  // xlsx and ods: a very great many sheets, each with one cell.
+  const std::size_t sheets = size(20'000, 200'000);
+  files.push_back({"many-sheets.xlsx", [sheets] {
+                     std::string workbook =
+                         "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><sheets>";
+                     std::string rels = "<Relationships>";
+                     for (std::size_t i = 0; i < sheets; ++i) {
+                       const std::string n = std::to_string(i);
+                       workbook += "<sheet name=\"S" + n + "\" sheetId=\"" + std::to_string(i + 1) +
+                                   "\" r:id=\"rId" + n + "\"/>";
+                       rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kRel +
+                               "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+                     }
+                     return make_zip({{"xl/workbook.xml", workbook + "</sheets></workbook>"},
+                                      {"xl/_rels/workbook.xml.rels", rels + "</Relationships>"},
+                                      {"xl/worksheets/sheet1.xml",
+                                       sheet_part("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}});
+                   }});
+  files.push_back(
+      {"many-sheets.ods", [sheets] {
+         return make_ods(repeat(
+             "<table:table table:name=\"T\"><table:table-row><table:table-cell "
+             "office:value-type=\"float\" office:value=\"1\"/></table:table-row></table:table>",
+             sheets));
+       }});
+  return files;
+}
+
+}  // namespace kestrova::testing
