@@ -1,7 +1,9 @@
 #include "command_line.h"
 
 #include <algorithm>
-#include <charconv>
+#include <limits>
+
+#include "base/number_text.h"
 
 namespace kestrova {
 namespace {
@@ -9,11 +11,8 @@ namespace {
 template <class UInt>
 UInt read_count(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return 0;
-  UInt value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size()) return 0;
-  return value;
+  const auto value = parse_decimal_digits(text);
+  return value && *value <= std::numeric_limits<UInt>::max() ? static_cast<UInt>(*value) : 0;
 }
 
 DesktopOptions read_options(std::span<const std::string> args) {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <variant>
 
+#include "base/number_text.h"
 #include "base/regex.h"
 #include "cells.h"
 #include "classify.h"
@@ -253,11 +253,10 @@ void add_partial_weeks(const Grid& grid, const Header& header, std::vector<Numbe
 // A written year: four ASCII digits. Other digits that the pattern's \d admits
 // do not read as a year.
 std::optional<std::int64_t> year_number(std::optional<std::string_view> text) {
-  if (!text || text->empty()) return std::nullopt;
-  std::int64_t year = 0;
-  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), year);
-  if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
-  return year;
+  if (!text) return std::nullopt;
+  const auto year = parse_decimal_digits(*text);
+  if (!year || *year > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+  return static_cast<std::int64_t>(*year);
 }
 
 // The first month a text names ("May 2026", "Crew plan May 2026", "March").
@@ -470,15 +469,9 @@ std::optional<unsigned> day_number(const Grid& grid, std::size_t row, std::size_
   std::string_view text = cell.text;
   text = trim_white_space(text.substr(0, text.find('\n')));
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  // from_chars reports a number too large for its type instead of wrapping.
-  unsigned day = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), day);
-  if (ec != std::errc() || end != text.data() + text.size() || day < 1 || day > kMaxDay)
-    return std::nullopt;
-  return day;
+  const auto day = parse_decimal_digits(text);
+  if (!day || *day < 1 || *day > kMaxDay) return std::nullopt;
+  return static_cast<unsigned>(*day);
 }
 
 std::optional<DayNumbers> partial_week_row(const Grid& grid, std::span<const WeekColumn> columns,
