@@ -207,9 +207,12 @@ std::string_view off_kind_label(OffKind kind) {
 
 std::string_view part_of_day_label(PartOfDay part) {
   switch (part) {
-    case PartOfDay::Morning: return "AM";
-    case PartOfDay::Afternoon: return "PM";
-    case PartOfDay::HalfDay: return "half day";
+    case PartOfDay::Morning:
+      return "AM";
+    case PartOfDay::Afternoon:
+      return "PM";
+    case PartOfDay::HalfDay:
+      return "half day";
   }
   return "half day";
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "layout_values.h"
 #include "fake_matcher.h"
 #include "grid.h"
+#include "layout_values.h"
 #include "read_source.h"
 #include "test_files.h"
 #include "test_values.h"
