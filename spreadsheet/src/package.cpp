@@ -60,7 +60,7 @@ std::string resolve_target(std::string_view source_part, std::string_view target
 }
 
 const Relationship* Relationships::by_id(std::string_view id) const {
-  const auto it = ids_.find(std::string(id));
+  const auto it = ids_.find(id);
   return it == ids_.end() ? nullptr : &list_[it->second];
 }
 

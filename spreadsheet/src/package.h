@@ -5,6 +5,7 @@
 // relationships that tie an xlsx or xlsb workbook's parts together.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "base/byte_input.h"
 #include "base/read_budget.h"
+#include "base/string_hash.h"
 #include "base/xml.h"
 #include "base/zip.h"
 
@@ -85,7 +87,8 @@ class Relationships {
 
  private:
   std::vector<Relationship> list_;
-  std::unordered_map<std::string, std::size_t> ids_;  // the first of each id
+  // The first of each id.
+  std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> ids_;
 };
 
 // A relationship target resolved against the folder of its source part ("."
