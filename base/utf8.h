@@ -64,7 +64,8 @@ inline std::string utf16_to_utf8(std::u16string_view s) {
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
     char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+        s[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -87,5 +88,8 @@ inline bool is_valid_utf8(std::string_view s) {
   }
   return true;
 }
+
+// The bytes as UTF-8, each maximal invalid subsequence replaced by one U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace kestrova
