@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/date.h"
 #include "grid.h"
 #include "layout.h"
 #include "matcher.h"
@@ -32,6 +33,13 @@ float person_confidence(const SheetReading& reading);
 // (a job list of open slots) is not marked down for it; one without
 // assignments scores 0.
 float layout_score(const SheetReading& reading);
+
+// The layout choice of one sheet: every layout reader on the sheet's grid (as
+// built, never transposed) and on its transposed copy, each with its sheet
+// context, then rank_layouts with the grid's roster block. None when no reader
+// found an assignment or a job.
+std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
+                                          const SmartMatcher& matcher);
 
 // The last steps of the layout choice, over one sheet's candidate readings in
 // reader order (calendar, grid as read, grid transposed, list). Drops readings
@@ -78,5 +86,15 @@ bool sheet_name_says_schedule(std::string_view name);
 // workbook's notes when there is no candidate.
 Reading rank_sheets(const Workbook& workbook, std::vector<SheetCandidate> candidates,
                     const Answers& answers);
+
+// Sheet indexes are 16-bit wherever a cell names its sheet; sheets past this
+// many are not read. No real workbook comes near it.
+inline constexpr std::size_t kMaxSheets = 65'536;
+
+// The sheet choice of a workbook: each sheet's grid (sheets without rows are
+// skipped), its inventory test and its layout choice with the settings' today,
+// then rank_sheets. Never fails.
+Reading choose_sheet(const Workbook& workbook, const Settings& settings, const Answers& answers,
+                     const SmartMatcher& matcher);
 
 }  // namespace kestrova
