@@ -1,5 +1,6 @@
 #include "layout_emit.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "base/number_text.h"
@@ -85,6 +86,16 @@ void push_absence(std::vector<Assignment>& assignments, const CrewMap& crews,
   }
 }
 
+void push_open_slot(std::vector<Assignment>& assignments, std::string_view job, Date date,
+                    CellRef cell) {
+  Assignment slot;
+  slot.job = collapse_spaces(job);
+  slot.date = date;
+  slot.cell = cell;
+  slot.unstaffed = true;
+  assignments.push_back(std::move(slot));
+}
+
 void push_cell(SheetReading& reading, const CrewMap& crews, std::string_view job, Date date,
                const CellParse& parse, const CellDefaults& defaults, CellRef cell) {
   if (parse.status && !parse.entries.empty()) {
@@ -102,14 +113,7 @@ void push_cell(SheetReading& reading, const CrewMap& crews, std::string_view job
   for (const CellEntry& e : parse.entries)
     push_work(reading, crews, e.text, job, date, e, own, cell);
 
-  if (parse.unassigned) {
-    Assignment slot;
-    slot.job = collapse_spaces(job);
-    slot.date = date;
-    slot.cell = cell;
-    slot.unstaffed = true;
-    reading.assignments.push_back(std::move(slot));
-  }
+  if (parse.unassigned) push_open_slot(reading.assignments, job, date, cell);
 
   if (parse.job_status && parse.entries.empty()) {
     reading.job_status_days.push_back({collapse_spaces(job), date});
@@ -119,6 +123,20 @@ void push_cell(SheetReading& reading, const CrewMap& crews, std::string_view job
   } else if (parse.status) {
     ++reading.unread;
   }
+}
+
+std::set<Date> days_spanned(std::span<const Assignment> assignments) {
+  std::set<Date> days;
+  if (assignments.empty()) return days;
+  const auto [first, last] =
+      std::minmax_element(assignments.begin(), assignments.end(),
+                          [](const Assignment& a, const Assignment& b) { return a.date < b.date; });
+  // Every day between two dates that exist exists too.
+  for (Date d = first->date;; d = *d.add_days(1)) {
+    days.insert(days.end(), d);
+    if (d == last->date) break;
+  }
+  return days;
 }
 
 void fill_down(std::span<FillCell> cells, std::string_view column, std::uint32_t block_row,

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,6 +69,11 @@ void push_absence(std::vector<Assignment>& assignments, const CrewMap& crews,
                   std::optional<PartOfDay> part_of_day, const std::optional<std::string>& note,
                   CellRef cell);
 
+// An open slot: the job (white space collapsed) still needs someone on that
+// date. No person, note, times or part of day; appends only.
+void push_open_slot(std::vector<Assignment>& assignments, std::string_view job, Date date,
+                    CellRef cell);
+
 // One parsed cell of a row that names a job. A day-off cell naming people gives
 // their day-off entries; otherwise each entry is work at the job, an open-slot
 // word adds an open slot, and a cell with only a job-status word adds a JobDay.
@@ -75,6 +81,11 @@ void push_absence(std::vector<Assignment>& assignments, const CrewMap& crews,
 // 1 to unread for a day-off word with nobody named; nothing for a blank cell.
 void push_cell(SheetReading& reading, const CrewMap& crews, std::string_view job, Date date,
                const CellParse& parse, const CellDefaults& defaults, CellRef cell);
+
+// Every calendar day from the earliest to the latest assignment date, both
+// included; empty without assignments. The list and calendar readers give
+// their readings these dates.
+std::set<Date> days_spanned(std::span<const Assignment> assignments);
 
 // One row's cell of a column being filled down: its text as the caller gives it
 // (empty when blank), its row in the caller's numbering (not read here), and

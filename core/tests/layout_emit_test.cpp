@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,22 @@ TEST(PushCell, CellsOfAJobRow) {
       EXPECT_TRUE(reading.job_status_days.empty()) << c.cell;
     }
   }
+}
+
+TEST(DaysSpanned, EveryDayFromTheFirstToTheLastDate) {
+  const auto on = [](Date d) {
+    Assignment a;
+    a.date = d;
+    return a;
+  };
+  EXPECT_TRUE(days_spanned({}).empty());
+  EXPECT_EQ(days_spanned(std::vector{on(kDate), on(kDate)}), std::set<Date>{kDate});
+  // Out of order, across a year end; the days between come in although no
+  // assignment falls on them.
+  const std::set<Date> days =
+      days_spanned(std::vector{on(ymd(2027, 1, 2)), on(ymd(2026, 12, 30)), on(ymd(2026, 12, 31))});
+  EXPECT_EQ(days, (std::set<Date>{ymd(2026, 12, 30), ymd(2026, 12, 31), ymd(2027, 1, 1),
+                                  ymd(2027, 1, 2)}));
 }
 
 TEST(FillDown, Sequences) {
