@@ -19,14 +19,15 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
 
   // Reader order breaks ties: calendar, grid as read, grid transposed, list.
   std::vector<SheetReading> candidates;
-  const auto add = [&](std::vector<SheetReading> readings) {
+  const auto add = [&](std::optional<SheetReading> reading) {
+    if (reading) candidates.push_back(std::move(*reading));
+  };
+  const auto add_all = [&](std::vector<SheetReading> readings) {
     for (SheetReading& r : readings) candidates.push_back(std::move(r));
   };
-  if (std::optional<SheetReading> calendar = read_calendar(context)) {
-    candidates.push_back(std::move(*calendar));
-  }
-  add(read_grid(context, 0));
-  add(read_grid(turned_context, 1));
+  add(read_calendar(context));
+  add_all(read_grid(context, 0));
+  add_all(read_grid(turned_context, 1));
   add(read_list(context));
 
   // A roster block speaks for the sheet as the user wrote it.
