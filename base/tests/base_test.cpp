@@ -3,12 +3,14 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/date.h"
 #include "base/error.h"
 #include "base/number_text.h"
 #include "base/regex.h"
+#include "base/text_memo.h"
 #include "base/unicode.h"
 
 namespace kestrova {
@@ -231,6 +233,29 @@ TEST(NumberText, DecimalNumberAcceptsOnlyPlainDecimalText) {
   const auto huge = decimal_number("1e999");
   ASSERT_TRUE(huge.has_value());
   EXPECT_TRUE(std::isnan(*huge));
+}
+
+TEST(TextMemo, ComputesEachTextOnceUpToItsLimit) {
+  TextMemo<std::size_t> memo;
+  std::size_t calls = 0;
+  const auto length = [&](std::string_view t) {
+    ++calls;
+    return t.size();
+  };
+  EXPECT_EQ(memo.get("Ann Lee", length), 7u);
+  EXPECT_EQ(memo.get(std::string("Ann Lee"), length), 7u);
+  EXPECT_EQ(memo.get("", length), 0u);
+  EXPECT_EQ(calls, 2u);
+
+  // Past the limit values are still right, only no longer kept.
+  for (std::size_t i = 0; memo.size() < TextMemo<std::size_t>::kLimit; ++i)
+    memo.get("text " + std::to_string(i), length);
+  calls = 0;
+  EXPECT_EQ(memo.get("a new text", length), 10u);
+  EXPECT_EQ(memo.get("a new text", length), 10u);
+  EXPECT_EQ(memo.get("Ann Lee", length), 7u);
+  EXPECT_EQ(calls, 2u);
+  EXPECT_EQ(memo.size(), TextMemo<std::size_t>::kLimit);
 }
 
 }  // namespace

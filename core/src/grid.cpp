@@ -298,4 +298,15 @@ bool is_filled(const Grid& grid, std::size_t row, std::size_t col) {
   return !is_blank_cell(grid_cell(grid, row, col));
 }
 
+std::size_t filled_count(const Grid& grid, std::size_t row) {
+  return row < grid.filled_counts.size() ? grid.filled_counts[row] : 0;
+}
+
+std::optional<std::size_t> first_filled(const Grid& grid, std::size_t row) {
+  for (std::size_t c = 0; c < grid.col_map.size(); ++c) {
+    if (is_filled(grid, row, c)) return c;
+  }
+  return std::nullopt;
+}
+
 }  // namespace kestrova

@@ -70,5 +70,9 @@ const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row, st
 // A filled cell: not Empty and not only white space (what filled_counts
 // counts). False beyond the grid.
 bool is_filled(const Grid& grid, std::size_t row, std::size_t col);
+// The row's entry of filled_counts; 0 for a row beyond the grid.
+std::size_t filled_count(const Grid& grid, std::size_t row);
+// The first filled column of a row, left to right; none for a blank row.
+std::optional<std::size_t> first_filled(const Grid& grid, std::size_t row);
 
 }  // namespace kestrova

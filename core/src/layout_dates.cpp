@@ -19,6 +19,13 @@ std::optional<Weekday> written_weekday(const ParsedDate& date) {
   return std::nullopt;
 }
 
+void DayOrder::add(const ParsedDate& date) {
+  if (const auto* p = std::get_if<NumericPair>(&date)) {
+    first_above_12_ = first_above_12_ || p->first > 12;
+    second_above_12_ = second_above_12_ || p->second > 12;
+  }
+}
+
 Date week_start_of(Date date) {
   return date.add_days(-static_cast<std::int64_t>(date.weekday())).value_or(date);
 }

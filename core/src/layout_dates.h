@@ -36,6 +36,19 @@ DateKind date_kind(const ParsedDate& date);
 // none for a date without one and for the kinds that carry none.
 std::optional<Weekday> written_weekday(const ParsedDate& date);
 
+// Whether a set of numeric dates is written day first: some numeric pair has a
+// first number above 12 and none a second number above 12. Every parsed date of
+// the set is added; other shapes count for nothing.
+class DayOrder {
+ public:
+  void add(const ParsedDate& date);
+  bool day_first() const { return first_above_12_ && !second_above_12_; }
+
+ private:
+  bool first_above_12_ = false;
+  bool second_above_12_ = false;
+};
+
 // The week start for a week heading's date: the Monday of the week that holds
 // it. Headings give a date as written ("Week of 10/12", "W/E 10/16" for a week
 // ending on Friday), and weeks run Monday to Sunday; every reader that takes

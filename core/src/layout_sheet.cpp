@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
+#include "base/text_memo.h"
 #include "cells.h"
 #include "classify.h"
 #include "dates.h"
@@ -54,18 +56,6 @@ std::size_t row_count(const Grid& grid) {
   return std::min(grid.row_map.size(), grid.cells.size());
 }
 
-std::size_t filled_count(const Grid& grid, std::size_t row) {
-  return row < grid.filled_counts.size() ? grid.filled_counts[row] : 0;
-}
-
-// The first filled column of a row, if any.
-std::optional<std::size_t> first_filled(const Grid& grid, std::size_t row) {
-  for (std::size_t c = 0; c < grid.col_map.size(); ++c) {
-    if (is_filled(grid, row, c)) return c;
-  }
-  return std::nullopt;
-}
-
 std::vector<std::string> entry_texts(const CellParse& parse) {
   std::vector<std::string> texts;
   texts.reserve(parse.entries.size());
@@ -84,8 +74,9 @@ class SheetScan {
       for (std::size_t c = 0; c < cols; ++c) {
         const std::string_view text = grid_.cells[r][c].text;
         if (text.size() < kMinHeadingBytes || text.size() > kMaxHeadingBytes) continue;
-        if (const auto date = week_of_date(text, ctx_.today))
-          ctx_.week_headings.push_back({r, c, *date});
+        const auto& date =
+            weeks_.get(text, [&](std::string_view t) { return week_of_date(t, ctx_.today); });
+        if (date) ctx_.week_headings.push_back({r, c, *date});
       }
     }
   }
@@ -104,17 +95,13 @@ class SheetScan {
   }
 
   void day_order() {
-    bool first_above_12 = false;
-    bool second_above_12 = false;
+    DayOrder order;
     for (const auto& row : grid_.dates) {
       for (const auto& date : row) {
-        const auto* pair = date ? std::get_if<NumericPair>(&*date) : nullptr;
-        if (pair == nullptr) continue;
-        first_above_12 = first_above_12 || pair->first > 12;
-        second_above_12 = second_above_12 || pair->second > 12;
+        if (date) order.add(*date);
       }
     }
-    ctx_.day_first = first_above_12 && !second_above_12;
+    ctx_.day_first = order.day_first();
   }
 
  private:
@@ -124,7 +111,8 @@ class SheetScan {
 
   void crew_cell(std::size_t r, std::size_t c) {
     if (crew_in_one_cell(r, c)) return;
-    if (!is_crew_name(folded(r, c))) return;
+    if (!crew_names_.get(text(r, c), [](std::string_view t) { return is_crew_name(fold_text(t)); }))
+      return;
     const std::vector<std::size_t> run = adjacent_run(grid_, r, c);
     if (crew_beside_label(r, c, run)) return;
     crew_below_labels(r, c, run);
@@ -255,9 +243,11 @@ class SheetScan {
       if (filled_count(grid_, r) < 2) continue;
       std::vector<std::optional<HeaderRole>> roles;  // of the row's cells, on first need
       for (std::size_t c = 0; c < grid_.col_map.size(); ++c) {
-        const std::string f = folded(r, c);
-        const bool title = is_roster_title(f);
-        if (!title && header_role(f) != HeaderRole::Person) continue;
+        const auto [title, person] = roster_headings_.get(text(r, c), [](std::string_view t) {
+          const std::string f = fold_text(t);
+          return std::pair(is_roster_title(f), header_role(f) == HeaderRole::Person);
+        });
+        if (!title && !person) continue;
         if (roles.empty()) {
           for (std::size_t k = 0; k < grid_.col_map.size(); ++k)
             roles.push_back(header_role(folded(r, k)));
@@ -310,6 +300,10 @@ class SheetScan {
 
   SheetContext& ctx_;
   const Grid& grid_;
+  // Each distinct text is tested once: a sheet repeats its names and jobs.
+  TextMemo<std::optional<Date>> weeks_;
+  TextMemo<bool> crew_names_;
+  TextMemo<std::pair<bool, bool>> roster_headings_;  // a roster title, a Person header
 };
 
 // The candidate with the greatest row; on that row the latest one for which

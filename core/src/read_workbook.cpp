@@ -1,6 +1,7 @@
 #include "read_workbook_reader.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "base/number_text.h"
@@ -66,6 +67,63 @@ Cell iso_date_cell(const std::string& text) {
     return c;
   }
   return Cell::from_text(text);
+}
+
+// The time of day an ods time value stands for: an ISO 8601 duration
+// ("PT07H30M00S", "PT015H30M00S", "-PT1H") read as a duration serial is, whole
+// days dropped and seconds rounded to the minute, halves away from zero. None
+// for a text that is no such duration.
+std::optional<std::uint16_t> iso_duration_minutes(std::string_view text) {
+  std::string_view s = trim_white_space(text);
+  const bool negative = s.starts_with('-');
+  if (negative) s.remove_prefix(1);
+  if (!s.starts_with('P')) return std::nullopt;
+  s.remove_prefix(1);
+  bool in_time = false;
+  bool any = false;
+  double seconds = 0;
+  while (!s.empty()) {
+    if (s.front() == 'T' && !in_time) {
+      in_time = true;
+      s.remove_prefix(1);
+      continue;
+    }
+    std::size_t n = 0;
+    while (n < s.size() && ((s[n] >= '0' && s[n] <= '9') || s[n] == '.')) ++n;
+    if (n == 0 || n == s.size()) return std::nullopt;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + n, v);
+    if (ec != std::errc{} || end != s.data() + n) return std::nullopt;
+    const char unit = s[n];
+    s.remove_prefix(n + 1);
+    any = true;
+    if (!in_time) {
+      // Whole years, months, weeks and days are dropped; a fraction of one is not a time.
+      if ((unit != 'Y' && unit != 'M' && unit != 'W' && unit != 'D') || v != std::trunc(v))
+        return std::nullopt;
+    } else if (unit == 'H') {
+      seconds += v * 3600;
+    } else if (unit == 'M') {
+      seconds += v * 60;
+    } else if (unit == 'S') {
+      seconds += v;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!any || !std::isfinite(seconds)) return std::nullopt;
+  const double minutes = std::fmod(std::round(seconds / 60), 1440);
+  return static_cast<std::uint16_t>(negative && minutes > 0 ? 1440 - minutes : minutes);
+}
+
+Cell iso_duration_cell(const std::string& text) {
+  const auto minutes = iso_duration_minutes(text);
+  if (!minutes) return Cell::from_text(text);
+  Cell c;
+  c.kind = CellKind::Time;
+  c.minutes = *minutes;
+  c.text = time_text(*minutes);
+  return c;
 }
 
 }  // namespace
@@ -144,7 +202,7 @@ Cell value_cell(const ss::Value& value) {
     }
     Cell operator()(const ss::DateTimeSerial& v) const { return serial_cell(v.value, v.duration); }
     Cell operator()(const ss::IsoDateTime& v) const { return iso_date_cell(v.value); }
-    Cell operator()(const ss::IsoDuration& v) const { return Cell::from_text(v.value); }
+    Cell operator()(const ss::IsoDuration& v) const { return iso_duration_cell(v.value); }
     Cell operator()(const ss::ErrorValue& v) const {
       Cell c;
       c.kind = CellKind::Error;

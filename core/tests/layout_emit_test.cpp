@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "grid.h"
+#include "layout_values.h"
 #include "test_values.h"
 
 namespace kestrova {
@@ -19,22 +20,7 @@ using testing::ymd;
 const Date kDate = ymd(2026, 10, 12);
 const CellRef kCell{3, 4, 1};
 
-using testing::hhmm;
-using testing::part_name;
-
-// One assignment in a line: "person @ job note=... 07:00-15:30 part=... off=...";
-// an open slot shows "open" for its person and ends "unstaffed".
-std::string show(const Assignment& a) {
-  std::string s = a.person.value_or("open");
-  if (a.job) s += " @ " + *a.job;
-  if (a.note) s += " note=" + *a.note;
-  if (a.start && a.end) s += " " + hhmm(*a.start) + "-" + hhmm(*a.end);
-  if (a.start.has_value() != a.end.has_value()) s += " HALF-TIME";
-  if (a.part_of_day) s += " part=" + part_name(*a.part_of_day);
-  if (a.status) s += " off=" + std::string(off_kind_label(*a.status));
-  if (a.unstaffed) s += " unstaffed";
-  return s;
-}
+using testing::show;
 
 Texts shown(const SheetReading& reading) {
   Texts out;

@@ -116,7 +116,19 @@ TEST(ValueCell, ConversionTable) {
       {ss::IsoDateTime{"2026-10-1"}, typed(CellKind::Text, "2026-10-1")},
       {ss::IsoDateTime{"2026-10-1é"}, typed(CellKind::Text, "2026-10-1é")},  // byte ten inside "é"
       {ss::IsoDateTime{"soon"}, typed(CellKind::Text, "soon")},
-      {ss::IsoDuration{"PT07H30M00S"}, typed(CellKind::Text, "PT07H30M00S")},
+      // An ods time value is a time of day, as a duration serial is.
+      {ss::IsoDuration{"PT07H30M00S"}, typed(CellKind::Time, "07:30", 450)},
+      {ss::IsoDuration{"PT015H30M00S"}, typed(CellKind::Time, "15:30", 930)},
+      {ss::IsoDuration{"P1DT02H00M29.5S"}, typed(CellKind::Time, "02:00", 120)},
+      {ss::IsoDuration{"PT26H"}, typed(CellKind::Time, "02:00", 120)},
+      {ss::IsoDuration{"PT7H29M30S"}, typed(CellKind::Time, "07:30", 450)},
+      {ss::IsoDuration{"-PT1H"}, typed(CellKind::Time, "23:00", 1380)},
+      {ss::IsoDuration{"PT0S"}, typed(CellKind::Time, "00:00", 0)},
+      {ss::IsoDuration{"PT"}, typed(CellKind::Text, "PT")},
+      {ss::IsoDuration{"PT7X"}, typed(CellKind::Text, "PT7X")},
+      {ss::IsoDuration{"P1.5D"}, typed(CellKind::Text, "P1.5D")},
+      {ss::IsoDuration{"7:30"}, typed(CellKind::Text, "7:30")},
+      {ss::IsoDuration{"PT1e999H"}, typed(CellKind::Text, "PT1e999H")},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(value_cell(cases[i].value), cases[i].expected) << i;
   const Cell nan = value_cell(ss::Float{std::nan("")});
@@ -315,11 +327,9 @@ TEST_P(TypedCells, KindsAndTexts) {
   // An ods date keeps only its date; an xlsx date-time keeps its time.
   EXPECT_EQ(rows[8][0], ods ? typed(CellKind::Date, "2026-10-16", 0, ymd(2026, 10, 16))
                             : typed(CellKind::DateTime, "2026-10-16 07:00", 420, ymd(2026, 10, 16)));
-  // An ods time stays its ISO duration text.
-  EXPECT_EQ(rows[1][3], ods ? typed(CellKind::Text, "PT07H00M00S") : typed(CellKind::Time, "07:00", 420));
-  if (!ods) {
-    EXPECT_EQ(rows[3][4], typed(CellKind::Time, "02:00", 120));
-  }
+  // An ods time value reads as the time of day it is, like the others.
+  EXPECT_EQ(rows[1][3], typed(CellKind::Time, "07:00", 420));
+  EXPECT_EQ(rows[3][4], typed(CellKind::Time, "02:00", 120));
   EXPECT_EQ(rows[2][1].text, "Martín Chávez");
   EXPECT_EQ(rows[4][2].kind, CellKind::Empty);
   EXPECT_EQ(rows[5][2].kind, CellKind::Empty);  // three spaces

@@ -1,0 +1,73 @@
+// Pasted text through the grid into the list reader, with and without answers
+// that pick column roles and refuse fill-downs. Traps on a broken invariant of
+// the reading.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "grid.h"
+#include "layout_list.h"
+#include "layout_sheet.h"
+
+namespace {
+
+using namespace kestrova;
+
+void check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+void check_reading(const Grid& grid, const SheetReading& reading) {
+  check(reading.layout == LayoutKind::LongList);
+  check(reading.arrangement == BlockArrangement::Single);
+  check(reading.read + reading.unread >= reading.read);
+  for (const Assignment& a : reading.assignments) {
+    check(a.start.has_value() == a.end.has_value());
+    check(reading.dates.contains(a.date));
+    if (a.unstaffed)
+      check(!a.person && a.job && !a.start && !a.status && !a.note);
+    else if (a.status)
+      check(a.person && !a.job && !a.start);
+    else
+      check(a.person && a.job);
+  }
+  check(reading.assignments.empty() == reading.dates.empty());
+  for (const Column& c : reading.columns) {
+    bool known = false;
+    for (const Role role : kRoles) known = known || role_label(role) == c.role;
+    check(known);
+    bool in_grid = false;
+    for (const std::uint32_t col : grid.col_map) in_grid = in_grid || col == c.index;
+    check(in_grid);
+  }
+  check(reading.notes.size() <= 1);
+}
+
+// Every role picked for one of the first columns, and the date fill-down refused.
+Answers role_picks() {
+  Answers picks;
+  for (std::size_t i = 0; i < kRoles.size(); ++i) {
+    const std::string header = "Column " + std::to_string(i % 4 + 1);
+    picks.items.push_back(
+        {ColumnRole{header, {}, {}}, AnswerPick{std::string(role_label(kRoles[i]))}});
+  }
+  picks.items.push_back({FillDown{"Date", 0}, AnswerNo{}});
+  return picks;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> notes;
+  const Grid grid = build_grid(read_delimited(text, "Pasted", notes), 0);
+  const NoModel matcher;
+  const Date today = *Date::from_ymd(2026, 10, 10);
+  const Answers picks = role_picks();
+  const Answers none;
+  for (const Answers* answers : {&none, &picks}) {
+    const SheetContext ctx = find_crews(grid, today, *answers, matcher);
+    if (const auto reading = read_list(ctx)) check_reading(grid, *reading);
+  }
+  return 0;
+}
