@@ -26,8 +26,8 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
     for (SheetReading& r : readings) candidates.push_back(std::move(r));
   };
   add(read_calendar(context));
-  add_all(read_grid(context, 0));
-  add_all(read_grid(turned_context, 1));
+  add_all(read_grid(context, Orientation::AsRead));
+  add_all(read_grid(turned_context, Orientation::Transposed));
   add(read_list(context));
 
   // A roster block speaks for the sheet as the user wrote it.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "layout_values.h"
 #include "test_values.h"
 
 namespace kestrova {
@@ -58,15 +59,13 @@ class ScriptedMatcher final : public SmartMatcher {
   bool is_available() const override { return available; }
 };
 
-// "person @ job date row" with " hh:mm-hh:mm" when timed.
+// "person @ job 07:00-15:30 Mon 10/12 row 3": a work assignment of a line.
 std::string show(const Assignment& a) {
-  std::string s = a.person.value_or("?") + " @ " + a.job.value_or("?") + " " +
-                  a.date.format("%a %-m/%-d") + " row " + std::to_string(a.cell.row);
-  if (a.start && a.end) s += " " + testing::hhmm(*a.start) + "-" + testing::hhmm(*a.end);
   EXPECT_EQ(a.cell.col, 0u);
   EXPECT_EQ(a.cell.sheet, 0u);
   EXPECT_FALSE(a.unstaffed || a.note || a.status || a.part_of_day);
-  return s;
+  return testing::show(a) + " " + a.date.format("%a %-m/%-d") + " row " +
+         std::to_string(a.cell.row);
 }
 
 Texts shown(const Reading& r) {
@@ -145,9 +144,9 @@ TEST(FreeText, ReadsRepliesIntoWorkAssignments) {
       "Ann and Bo at 12 Oak St monday and thursday 7-3:30\r\n\r\nNothing here\nCy at Elm\n",
       kSaturday, model);
   EXPECT_EQ(shown(r),
-            (Texts{"Ann @ 12 Oak St Mon 10/12 row 0 07:00-15:30",
-                   "Bo @ 12 Oak St Mon 10/12 row 0 07:00-15:30",
-                   "Ann @ 12 Oak St Thu 10/15 row 0 07:00-15:30", "Cy @ Elm Wed 10/14 row 3"}));
+            (Texts{"Ann @ 12 Oak St 07:00-15:30 Mon 10/12 row 0",
+                   "Bo @ 12 Oak St 07:00-15:30 Mon 10/12 row 0",
+                   "Ann @ 12 Oak St 07:00-15:30 Thu 10/15 row 0", "Cy @ Elm Wed 10/14 row 3"}));
   EXPECT_EQ(r.sheet, "Pasted");
   EXPECT_EQ(r.dates, (std::vector<Date>{ymd(2026, 10, 12), ymd(2026, 10, 13), ymd(2026, 10, 14),
                                         ymd(2026, 10, 15)}));
