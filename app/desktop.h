@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "app_state.h"
 #include "shell/web_shell.h"
-#include "state.h"
 
 namespace kestrova {
 

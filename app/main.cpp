@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
+#include "app_state.h"
 #include "command_line.h"
 #include "desktop.h"
 #include "platform/scratch.h"
-#include "state.h"
 
 namespace {
 

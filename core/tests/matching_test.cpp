@@ -9,6 +9,7 @@
 
 #include "cells.h"
 #include "example.h"
+#include "fake_matcher.h"
 
 namespace kestrova {
 
@@ -34,43 +35,6 @@ using Questions = std::vector<Question>;
 
 constexpr auto kPerson = ChipKind::Person;
 constexpr auto kJob = ChipKind::Job;
-
-// A matcher that answers same-person and same-job questions from a script and
-// records every question it is asked, in order.
-class FakeMatcher final : public SmartMatcher {
- public:
-  std::map<std::pair<std::string, std::string>, Verdict> verdicts;
-  mutable std::vector<std::pair<std::string, std::string>> asked;
-
-  Verdict judge_same_person(std::string_view a, std::string_view b,
-                            std::span<const std::string>) const override {
-    return judge(a, b);
-  }
-  Verdict judge_same_site(std::string_view a, std::string_view b,
-                          std::span<const std::string>) const override {
-    return judge(a, b);
-  }
-  std::optional<std::string> guess_cell_meaning(std::string_view, std::string_view,
-                                                std::span<const std::string>) const override {
-    return std::nullopt;
-  }
-  std::optional<std::string> guess_column_role(std::string_view,
-                                               std::span<const std::string>) const override {
-    return std::nullopt;
-  }
-  std::optional<std::vector<FreeTextEntry>> read_free_text(
-      std::string_view, std::span<const std::string>, std::span<const std::string>) const override {
-    return std::nullopt;
-  }
-  bool is_available() const override { return true; }
-
- private:
-  Verdict judge(std::string_view a, std::string_view b) const {
-    asked.emplace_back(a, b);
-    const auto it = verdicts.find({std::string(a), std::string(b)});
-    return it == verdicts.end() ? Verdict::NoOpinion : it->second;
-  }
-};
 
 const NoModel kNoModel;
 

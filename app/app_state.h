@@ -1,0 +1,148 @@
+#pragma once
+// The desktop program's one shared state, and the road from the open session
+// to the page: refresh runs the check on a copy of the session, logs its
+// timing, renders the report and keeps the analysis.
+//
+// AppState is built once by start-up and reached by every command, event
+// handler and background thread until the process ends. Its three locks
+// (session, analysis, log) are each held only to copy, replace or append,
+// never two at once, and never while a check or render_report runs.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "activity_log.h"
+#include "locked.h"
+#include "matcher.h"
+#include "pipeline.h"
+#include "report.h"
+#include "session.h"
+
+namespace kestrova {
+
+// The self-test's settings, present only with "--self-test".
+struct SelfTest {
+  std::optional<std::filesystem::path> json_out;
+  std::chrono::seconds linger{0};
+  // Milliseconds from `start` to the page's first mode request; stored once.
+  Locked<std::optional<std::uint64_t>> page_ready_ms;
+  // Whoever changes it from false to true with one exchange gives the verdict;
+  // shared with the watchdog thread.
+  std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+};
+
+// The analysis of the last check to land, with the generation of the refresh
+// (or model pass) that made it; 0 for the empty analysis before the first.
+struct StoredAnalysis {
+  Analysis analysis;
+  std::uint64_t generation = 0;
+};
+
+struct AppState {
+  // Taken first thing at start-up; log times count from it.
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::optional<SelfTest> self_test;  // absent outside self-test mode
+  std::filesystem::path scratch;
+  Locked<StoredAnalysis> analysis;  // the empty analysis until the first check
+  Locked<ActivityLog> log;
+  Locked<std::optional<Session>> session;  // none until the first session is opened
+  // Refreshes begun so far; raised by one at the start of each, never lowered.
+  std::atomic<std::uint64_t> generation{0};
+};
+
+// All seven weekdays working, no days off, today 2026-10-10: the settings
+// wherever no session is open.
+Settings default_settings();
+
+// Sends one event to the page: its name and its payload as JSON text. Any
+// thread; an event that cannot be sent is dropped, and nobody is told.
+using EmitEvent = std::function<void(std::string_view name, std::string payload_json)>;
+
+// The event "report" with the report as its payload.
+void emit_report(const EmitEvent& emit, const Report& report);
+
+// ---------------------------------------------------------------------------
+// Refresh
+
+// Raises the generation, checks a copy of the open session with NoModel (no
+// lock held), logs "rules: {} findings, {} questions in {} ms", renders the
+// report and stores the analysis unless a newer one landed first; with an
+// engine loaded it then starts the model pass. With no session open it renders
+// the example week of the default settings with the empty analysis, and stores
+// and logs nothing. Any thread; several may run at once.
+Report refresh_report(AppState& state, const EmitEvent& emit);
+
+// Refresh in its steps, for callers that run the check themselves.
+struct RefreshStart {
+  std::uint64_t generation = 0;
+  std::optional<Session> session;  // a copy of the open session
+};
+RefreshStart begin_refresh(AppState& state);
+// The report of a refresh that found no session open.
+Report no_session_report(std::uint64_t generation);
+// After the check of `session`: the rules line, the report, the store.
+Report finish_refresh(AppState& state, const Session& session, Analysis analysis,
+                      std::uint64_t generation, std::uint64_t check_ms, SmartState smart);
+
+// Replaces the stored analysis when `generation` is not older than the stored
+// one's, and says whether it did. A slow check that ends after a newer one
+// must not put back an analysis older than the report the page shows: the
+// commands that find a question or a chip by its place read the stored one.
+bool store_analysis(AppState& state, Analysis analysis, std::uint64_t generation);
+
+// What refresh hands the model-pass thread.
+struct ModelPassJob {
+  AppState* state = nullptr;
+  EmitEvent emit;
+  Session session;  // the copy refresh checked
+  std::uint64_t generation = 0;
+};
+
+// Checks the job's session again with the loaded engine (NoModel when none).
+// Still current when its check ends, it logs "model: {} findings, {} questions
+// in {} ms", stores its analysis and emits a "report" with smart state done;
+// otherwise it ends without a trace. The body of the model-pass thread.
+void run_model_pass(ModelPassJob job);
+
+// Whole milliseconds from `from` to now; 0 when the clock reads earlier.
+std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point from);
+
+// ---------------------------------------------------------------------------
+// The engine slot
+
+// The model-backed matcher, once one is loaded; null until then, which in this
+// program is always. Read without a lock.
+const SmartMatcher* loaded_engine();
+// Fills the slot; only the first call succeeds. The engine stays for the life
+// of the process.
+bool fill_engine_slot(std::unique_ptr<const SmartMatcher> engine);
+
+// ---------------------------------------------------------------------------
+// The command boundary
+
+// The error text the page gets when a command aborted with a programming error.
+inline constexpr std::string_view kCommandFailedText =
+    "Something went wrong inside Kestrova, so that didn't finish. Please try again.";
+
+// A command body's outcome: its reply, or one of its own error sentences.
+using CommandOutcome = std::expected<nlohmann::ordered_json, std::string>;
+// What goes back to the page: the reply as JSON text, or an error text.
+using CommandReplyText = std::expected<std::string, std::string>;
+
+// Runs a command's body and always answers, so the page never waits for ever:
+// an exception that escapes the body (a programming error) becomes
+// kCommandFailedText and the log line "{name} failed: {detail}". A lock the
+// body held when it aborted is left marked broken by its guard.
+CommandReplyText run_command(AppState& state, std::string_view name,
+                             const std::function<CommandOutcome()>& body);
+
+}  // namespace kestrova

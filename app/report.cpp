@@ -1,0 +1,276 @@
+#include "report.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <variant>
+
+#include "export.h"
+#include "layout.h"
+#include "matching.h"
+
+namespace kestrova {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string iso(Date date) {
+  return date.format("%Y-%m-%d");
+}
+
+ordered_json optional_text(const std::optional<std::string>& text) {
+  return text ? ordered_json(*text) : ordered_json(nullptr);
+}
+
+// The finding kind as the page names it.
+std::string_view finding_kind_value(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::DoubleBooked:
+      return "double_booked";
+    case FindingKind::AssignedWhileOff:
+      return "assigned_while_off";
+    case FindingKind::NotBooked:
+      return "not_booked";
+    case FindingKind::Unstaffed:
+      return "unstaffed";
+  }
+  return "double_booked";
+}
+
+// The answers the layout and role selects record carry a question without
+// options; the page shows those choices in its selects, not among the answers.
+bool recorded_by_a_select(const Question& question) {
+  if (const auto* q = std::get_if<PickLayout>(&question)) return q->options.empty();
+  if (const auto* q = std::get_if<ColumnRole>(&question)) return q->options.empty();
+  return false;
+}
+
+bool is_pair_question(const Question& question) {
+  return std::holds_alternative<SamePerson>(question) || std::holds_alternative<SameSite>(question);
+}
+
+// The latest answer per subject, oldest first, each at the place of the latest
+// answer to its subject.
+std::vector<AnsweredQuestion> answered_questions(const Answers& answers,
+                                                 const std::vector<Question>& open) {
+  std::set<std::string> open_subjects;
+  for (const Question& q : open) open_subjects.insert(subject_key(q));
+
+  std::vector<AnsweredQuestion> out;
+  std::set<std::string> met;
+  for (auto item = answers.items.rbegin(); item != answers.items.rend(); ++item) {
+    std::string subject = subject_key(item->question);
+    // A newer answer on the subject hides this one, also when that newer
+    // answer is itself left out below.
+    if (!met.insert(subject).second) continue;
+    if (recorded_by_a_select(item->question)) continue;
+    AnsweredQuestion& a = out.emplace_back();
+    a.undid_chip = is_pair_question(item->question) &&
+                   std::holds_alternative<AnswerNo>(item->answer) &&
+                   !open_subjects.contains(subject);
+    a.text = question_view(item->question).text;
+    a.answer = answer_label(item->answer);
+    a.subject = std::move(subject);
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+ReadingView reading_view(const Analysis& analysis) {
+  const Reading& reading = analysis.reading;
+  ReadingView view;
+  view.sheet = reading.sheet;
+  if (reading.layout) view.layout = std::string(layout_sentence(*reading.layout));
+  view.layout_options = reading.layout_options;
+  for (const Column& column : reading.columns) view.columns.push_back({column.header, column.role});
+  view.roles_editable = reading.layout == LayoutKind::LongList;
+  view.roles.assign(kRoleLabels.begin(), kRoleLabels.end());
+  for (const Question& q : analysis.questions) {
+    if (const auto* pick = std::get_if<PickSheet>(&q)) {
+      view.sheets = pick->options;
+      break;
+    }
+  }
+  return view;
+}
+
+ordered_json week_json(const WeekView& week) {
+  ordered_json out = ordered_json::object();
+  out["dates"] = ordered_json::array();
+  for (Date date : week.dates) out["dates"].push_back(iso(date));
+  out["working"] = ordered_json::array();
+  for (bool working : week.working) out["working"].push_back(working);
+  out["people"] = ordered_json::array();
+  for (const PersonRow& row : week.people) {
+    ordered_json cells = ordered_json::array();
+    for (const PersonCell& cell : row.cells) {
+      ordered_json c = ordered_json::object();
+      c["items"] = cell.items;
+      if (cell.mark) c["mark"] = cell_mark_name(*cell.mark);
+      cells.push_back(std::move(c));
+    }
+    out["people"].push_back(
+        {{"name", row.name}, {"kind", person_kind_name(row.kind)}, {"cells", std::move(cells)}});
+  }
+  out["jobs"] = ordered_json::array();
+  for (const JobRow& row : week.jobs) {
+    ordered_json cells = ordered_json::array();
+    for (const JobCell& cell : row.cells) {
+      cells.push_back({{"people", cell.people}, {"unstaffed", cell.unstaffed}});
+    }
+    out["jobs"].push_back({{"name", row.name}, {"cells", std::move(cells)}});
+  }
+  return out;
+}
+
+ordered_json reading_json(const ReadingView& reading) {
+  ordered_json out = ordered_json::object();
+  out["sheet"] = reading.sheet;
+  out["layout"] = optional_text(reading.layout);
+  out["layout_options"] = reading.layout_options;
+  out["columns"] = ordered_json::array();
+  for (const ColumnView& column : reading.columns) {
+    out["columns"].push_back({{"header", column.header}, {"role", column.role}});
+  }
+  out["roles_editable"] = reading.roles_editable;
+  out["roles"] = reading.roles;
+  out["sheets"] = reading.sheets;
+  return out;
+}
+
+}  // namespace
+
+std::string_view smart_state_name(SmartState state) {
+  switch (state) {
+    case SmartState::Off:
+      return "off";
+    case SmartState::Pending:
+      return "pending";
+    case SmartState::Done:
+      return "done";
+  }
+  return "off";
+}
+
+std::string source_name(const Source& source) {
+  if (const auto* file = std::get_if<FileSource>(&source)) return file->name;
+  if (const auto* table = std::get_if<TableSource>(&source)) return table->name;
+  return "Pasted schedule";
+}
+
+std::string_view read_error_sentence(ReadError error) {
+  switch (error) {
+    case ReadError::EmptyFile:
+      return "That file is empty.";
+    case ReadError::NotASchedule:
+      return "I couldn't find a schedule in that file: no column or row of dates or weekdays next "
+             "to names. If it's a picture or a PDF, copy the cells from the spreadsheet instead "
+             "and "
+             "paste them here.";
+    case ReadError::Unreadable:
+      return "I can't read that file. Save it from your spreadsheet as .xlsx or .csv, or copy the "
+             "cells and paste them here.";
+  }
+  return "I can't read that file.";
+}
+
+Report render_report(const Session& session, const Analysis& analysis, std::uint64_t generation,
+                     SmartState smart) {
+  Report report;
+  report.generation = generation;
+  report.smart = smart;
+  report.status_line = kStatusLine;
+  report.name = source_name(session.source);
+  if (analysis.error) report.error = std::string(read_error_sentence(*analysis.error));
+  report.notes = analysis.reading.notes;
+
+  report.flags.reserve(analysis.findings.size());
+  for (const Finding& f : analysis.findings) {
+    report.flags.push_back({f.kind, std::string(finding_label(f.kind)), f.date, f.message, f.person,
+                            f.site, f.sites, f.chips});
+  }
+  report.info.reserve(analysis.info.size());
+  for (const InfoNote& note : analysis.info) {
+    report.info.push_back({std::string(overlap_label(note.kind)), note.date, note.message});
+  }
+  report.chips.reserve(analysis.chips.size());
+  for (std::size_t i = 0; i < analysis.chips.size(); ++i) {
+    const Chip& chip = analysis.chips[i];
+    report.chips.push_back({i, chip.kind, "Treating " + chip.written + " as " + chip.treated,
+                            std::string(match_reason_label(chip.reason))});
+  }
+  report.questions.reserve(analysis.questions.size());
+  for (const Question& q : analysis.questions) report.questions.push_back(question_view(q));
+  report.answered = answered_questions(session.answers, analysis.questions);
+
+  report.week = analysis.week;
+  report.week.entry_names.clear();
+  report.reading = reading_view(analysis);
+  report.workdays = session.settings.workdays;
+  report.days_off.assign(session.settings.days_off.begin(), session.settings.days_off.end());
+  report.save_name = default_save_name(analysis, session.settings);
+  report.editable = !analysis.error && analysis.reading.assignments.size() <= kEditableAssignments;
+  return report;
+}
+
+ordered_json report_json(const Report& report) {
+  ordered_json out = ordered_json::object();
+  out["generation"] = report.generation;
+  out["smart"] = smart_state_name(report.smart);
+  out["status_line"] = report.status_line;
+  out["name"] = report.name;
+  out["error"] = optional_text(report.error);
+  out["notes"] = report.notes;
+
+  out["flags"] = ordered_json::array();
+  for (const Flag& f : report.flags) {
+    ordered_json flag = ordered_json::object();
+    flag["kind"] = finding_kind_value(f.kind);
+    flag["label"] = f.label;
+    flag["date"] = iso(f.date);
+    flag["message"] = f.message;
+    flag["person"] = optional_text(f.person);
+    flag["site"] = optional_text(f.site);
+    flag["sites"] = f.sites;
+    flag["chips"] = f.chips;
+    out["flags"].push_back(std::move(flag));
+  }
+  out["info"] = ordered_json::array();
+  for (const InfoView& note : report.info) {
+    out["info"].push_back(
+        {{"label", note.label}, {"date", iso(note.date)}, {"message", note.message}});
+  }
+  out["chips"] = ordered_json::array();
+  for (const ChipView& chip : report.chips) {
+    out["chips"].push_back({{"index", chip.index},
+                            {"kind", chip.kind == ChipKind::Person ? "person" : "site"},
+                            {"text", chip.text},
+                            {"reason", chip.reason}});
+  }
+  out["questions"] = ordered_json::array();
+  for (const QuestionView& view : report.questions) {
+    out["questions"].push_back(question_view_json(view));
+  }
+  out["answered"] = ordered_json::array();
+  for (const AnsweredQuestion& a : report.answered) {
+    out["answered"].push_back({{"subject", a.subject},
+                               {"text", a.text},
+                               {"answer", a.answer},
+                               {"undid_chip", a.undid_chip}});
+  }
+  out["week"] = week_json(report.week);
+  out["reading"] = reading_json(report.reading);
+  out["workdays"] = report.workdays;
+  out["days_off"] = ordered_json::array();
+  for (Date date : report.days_off) out["days_off"].push_back(iso(date));
+  out["save_name"] = report.save_name;
+  out["editable"] = report.editable;
+  return out;
+}
+
+std::string json_text(const nlohmann::ordered_json& json) {
+  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,135 @@
+#pragma once
+// The report: everything the page draws after a check, built from the session
+// the check ran on and its analysis, and sent as JSON (keys in field order;
+// dates as YYYY-MM-DD; an absent value is null, except a question's "current"
+// and a week cell's "mark", which are left out).
+//
+// Pure: render_report takes no lock, touches no file and cannot fail; any
+// thread.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analyze.h"
+#include "base/date.h"
+#include "chip.h"
+#include "pipeline.h"
+#include "session.h"
+#include "view.h"
+
+namespace kestrova {
+
+// Off: a rule-based report with no model pass to follow (always, in this
+// program). Pending: a rule-based report while a model pass runs. Done: the
+// model pass's report.
+enum class SmartState : std::uint8_t { Off = 0, Pending = 1, Done = 2 };
+
+// "off", "pending", "done".
+std::string_view smart_state_name(SmartState state);
+
+// The status bar's line, and the payload of the "model" event.
+inline constexpr std::string_view kStatusLine = "I'll ask you about any name or site I'm unsure of";
+
+// The most assignments a reading may have for the page to offer its table
+// editor; a larger schedule is edited in the user's spreadsheet.
+inline constexpr std::size_t kEditableAssignments = 3'200;
+
+// The ten role labels a column can be given, in the order the page offers them.
+inline constexpr std::array<std::string_view, 10> kRoleLabels = {
+    "Person", "Job", "Date", "Day", "Time", "Start time", "End time", "Status", "Note", "Ignore"};
+
+// One finding.
+struct Flag {
+  FindingKind kind = FindingKind::DoubleBooked;
+  std::string label;
+  Date date;
+  std::string message;
+  std::optional<std::string> person;
+  std::optional<std::string> site;
+  std::vector<std::string> sites;
+  std::vector<std::uint64_t> chips;  // positions in the report's chips
+  bool operator==(const Flag&) const = default;
+};
+
+// One information note; its person and jobs are in the message.
+struct InfoView {
+  std::string label;
+  Date date;
+  std::string message;
+  bool operator==(const InfoView&) const = default;
+};
+
+struct ChipView {
+  std::uint64_t index = 0;  // its own position in the report's chips
+  ChipKind kind = ChipKind::Person;
+  std::string text;  // "Treating {written} as {treated}"
+  std::string reason;
+  bool operator==(const ChipView&) const = default;
+};
+
+// One of the user's earlier answers, the latest on its subject.
+struct AnsweredQuestion {
+  std::string subject;
+  std::string text;
+  std::string answer;       // "Yes", "No" or the picked text
+  bool undid_chip = false;  // a No to a same-person or same-job pair nobody asks about now
+  bool operator==(const AnsweredQuestion&) const = default;
+};
+
+struct ColumnView {
+  std::string header;
+  std::string role;
+  bool operator==(const ColumnView&) const = default;
+};
+
+struct ReadingView {
+  std::string sheet;
+  std::optional<std::string> layout;  // the chosen layout's sentence
+  std::vector<std::string> layout_options;
+  std::vector<ColumnView> columns;
+  bool roles_editable = false;
+  std::vector<std::string> roles;   // kRoleLabels
+  std::vector<std::string> sheets;  // the first open sheet question's options
+  bool operator==(const ReadingView&) const = default;
+};
+
+struct Report {
+  std::uint64_t generation = 0;
+  SmartState smart = SmartState::Off;
+  std::string status_line;
+  std::string name;
+  std::optional<std::string> error;
+  std::vector<std::string> notes;
+  std::vector<Flag> flags;
+  std::vector<InfoView> info;
+  std::vector<ChipView> chips;
+  std::vector<QuestionView> questions;
+  std::vector<AnsweredQuestion> answered;  // oldest first, each where its latest answer stands
+  WeekView week;                           // written without its entry names
+  ReadingView reading;
+  std::array<bool, 7> workdays{};  // Monday first
+  std::vector<Date> days_off;      // ascending
+  std::string save_name;
+  bool editable = false;
+  bool operator==(const Report&) const = default;
+};
+
+// The page's name for a source: "Pasted schedule" for a paste, otherwise the
+// name the file or table carries.
+std::string source_name(const Source& source);
+// The sentence the page shows for a read error.
+std::string_view read_error_sentence(ReadError error);
+
+Report render_report(const Session& session, const Analysis& analysis, std::uint64_t generation,
+                     SmartState smart);
+
+nlohmann::ordered_json report_json(const Report& report);
+// Compact JSON text; a text that is not UTF-8 has its bad bytes replaced.
+std::string json_text(const nlohmann::ordered_json& json);
+
+}  // namespace kestrova

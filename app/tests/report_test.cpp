@@ -1,0 +1,398 @@
+#include "report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "check_samples.h"
+#include "example.h"
+#include "layout.h"
+
+namespace kestrova {
+namespace {
+
+using nlohmann::ordered_json;
+using samples::ymd;
+
+Session paste_session(std::string text = "Ann\tOak") {
+  Session session;
+  session.source = PasteSource{std::move(text)};
+  session.settings.workdays = {true, true, true, true, true, false, false};
+  session.settings.days_off = {ymd(2026, 10, 16), ymd(2026, 10, 13)};
+  session.settings.today = ymd(2026, 10, 14);
+  return session;
+}
+
+// A small checked week with one of everything, to compare whole.
+Analysis small_analysis() {
+  const Date mon = ymd(2026, 10, 12);
+  Analysis a;
+  a.reading.sheet = "Sheet1";
+  a.reading.columns = {{"Who", "Person", 0}, {"Where", "Job", 1}};
+  a.reading.assignments.resize(2);
+  a.reading.dates = {mon};
+  a.reading.notes = {"A note."};
+  a.reading.layout_options = {"one row per assignment"};
+  a.reading.layout = LayoutKind::LongList;
+  a.findings = {{FindingKind::DoubleBooked,
+                 mon,
+                 "Ann is at Oak and Elm on Mon 10/12.",
+                 "Ann",
+                 std::nullopt,
+                 {"Oak", "Elm"},
+                 {0}}};
+  a.info = {{OverlapKind::DuplicateEntry, mon, "Bo", {"Oak"}, "Bo is listed twice."}};
+  a.chips = {{"Anne", "Ann", ChipKind::Person, MatchReason::Spelling}};
+  a.questions = {PickSheet{{"Sheet1", "Sheet2"}, "Sheet1"}, SamePerson{"Bo", "Bob"}};
+  a.week.dates = {mon};
+  a.week.working = {true};
+  a.week.people = {{"Ann", PersonKind::Employee, {{{"Oak", "Elm"}, CellMark::Red}}},
+                   {"Acme", PersonKind::Subcontractor, {{{}, std::nullopt}}}};
+  a.week.jobs = {{"Oak", {{{"Ann"}, false}}}};
+  a.week.entry_names = {{"Ann", "Oak"}, {"Ann", "Elm"}};
+  return a;
+}
+
+TEST(RenderReport, WholeReportAsJson) {
+  Session session = paste_session();
+  session.answers.items = {{SameSite{"Oak", "Oak St"}, AnswerNo{}}};
+  const Report report = render_report(session, small_analysis(), 7, SmartState::Off);
+  const ordered_json expected = ordered_json::parse(R"({
+    "generation": 7,
+    "smart": "off",
+    "status_line": "I'll ask you about any name or site I'm unsure of",
+    "name": "Pasted schedule",
+    "error": null,
+    "notes": ["A note."],
+    "flags": [{"kind": "double_booked", "label": "Double-booked", "date": "2026-10-12",
+               "message": "Ann is at Oak and Elm on Mon 10/12.", "person": "Ann", "site": null,
+               "sites": ["Oak", "Elm"], "chips": [0]}],
+    "info": [{"label": "Listed twice", "date": "2026-10-12", "message": "Bo is listed twice."}],
+    "chips": [{"index": 0, "kind": "person", "text": "Treating Anne as Ann",
+               "reason": "same name, different spelling"}],
+    "questions": [
+      {"subject": "pick_sheet",
+       "text": "This workbook has more than one sheet that looks like a schedule. Which one should I check?",
+       "options": ["Sheet1", "Sheet2"], "current": "Sheet1",
+       "question": {"type": "pick_sheet", "options": ["Sheet1", "Sheet2"], "chosen": "Sheet1"}},
+      {"subject": "same_person:bo|bob", "text": "Are \u201cBo\u201d and \u201cBob\u201d the same person?",
+       "options": ["Yes", "No"], "question": {"type": "same_person", "a": "Bo", "b": "Bob"}}],
+    "answered": [{"subject": "same_site:oak|oak st", "text": "Are \u201cOak\u201d and \u201cOak St\u201d the same job?",
+                  "answer": "No", "undid_chip": true}],
+    "week": {
+      "dates": ["2026-10-12"],
+      "working": [true],
+      "people": [{"name": "Ann", "kind": "employee", "cells": [{"items": ["Oak", "Elm"], "mark": "red"}]},
+                 {"name": "Acme", "kind": "subcontractor", "cells": [{"items": []}]}],
+      "jobs": [{"name": "Oak", "cells": [{"people": ["Ann"], "unstaffed": false}]}]},
+    "reading": {
+      "sheet": "Sheet1",
+      "layout": "one row per assignment",
+      "layout_options": ["one row per assignment"],
+      "columns": [{"header": "Who", "role": "Person"}, {"header": "Where", "role": "Job"}],
+      "roles_editable": true,
+      "roles": ["Person", "Job", "Date", "Day", "Time", "Start time", "End time", "Status", "Note",
+                "Ignore"],
+      "sheets": ["Sheet1", "Sheet2"]},
+    "workdays": [true, true, true, true, true, false, false],
+    "days_off": ["2026-10-13", "2026-10-16"],
+    "save_name": "Schedule check - week of 2026-10-12.xlsx",
+    "editable": true
+  })");
+  // ordered_json compares objects key by key in order, so this also holds the
+  // order of every key.
+  EXPECT_EQ(report_json(report), expected) << report_json(report).dump(2);
+  EXPECT_EQ(ordered_json::parse(json_text(report_json(report))), expected);
+}
+
+TEST(RenderReport, ReadErrorSentences) {
+  const struct {
+    ReadError error;
+    std::string_view sentence;
+  } cases[] = {
+      {ReadError::EmptyFile, "That file is empty."},
+      {ReadError::NotASchedule,
+       "I couldn't find a schedule in that file: no column or row of dates or weekdays next to "
+       "names. If it's a picture or a PDF, copy the cells from the spreadsheet instead and paste "
+       "them here."},
+      {ReadError::Unreadable,
+       "I can't read that file. Save it from your spreadsheet as .xlsx or .csv, or copy the cells "
+       "and paste them here."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    EXPECT_EQ(read_error_sentence(c.error), c.sentence);
+  }
+}
+
+TEST(RenderReport, ReadErrorReportKeepsTheSessionParts) {
+  Session session = paste_session();
+  session.source = FileSource{"Crew.xlsx", {}};
+  session.answers.items = {{SamePerson{"Bo", "Bob"}, AnswerNo{}},
+                           {FillDown{"Crew", 2}, AnswerNo{}}};
+  Analysis analysis;
+  analysis.error = ReadError::Unreadable;
+  const ordered_json json = report_json(render_report(session, analysis, 3, SmartState::Off));
+
+  EXPECT_EQ(json["name"], "Crew.xlsx");
+  EXPECT_EQ(json["error"], read_error_sentence(ReadError::Unreadable));
+  for (const char* empty : {"notes", "flags", "info", "chips", "questions"}) {
+    EXPECT_EQ(json[empty], ordered_json::array()) << empty;
+  }
+  EXPECT_EQ(json["week"],
+            ordered_json::parse(R"({"dates": [], "working": [], "people": [], "jobs": []})"));
+  EXPECT_EQ(json["reading"]["sheet"], "");
+  EXPECT_EQ(json["reading"]["layout"], nullptr);
+  EXPECT_EQ(json["reading"]["layout_options"], ordered_json::array());
+  EXPECT_EQ(json["reading"]["columns"], ordered_json::array());
+  EXPECT_EQ(json["reading"]["roles_editable"], false);
+  EXPECT_EQ(json["reading"]["roles"].size(), 10u);
+  EXPECT_EQ(json["reading"]["sheets"], ordered_json::array());
+  EXPECT_EQ(json["editable"], false);
+  // No question is open, so the No to a pair undid its chip; a No to another
+  // kind never does.
+  EXPECT_EQ(json["answered"], ordered_json::parse(R"([
+    {"subject": "same_person:bo|bob", "text": "Are \u201cBo\u201d and \u201cBob\u201d the same person?",
+     "answer": "No", "undid_chip": true},
+    {"subject": "fill_down:crew:2",
+     "text": "Some cells under \u201cCrew\u201d are blank. Does each blank mean the same as the cell above it?",
+     "answer": "No", "undid_chip": false}])"));
+  EXPECT_EQ(json["workdays"], ordered_json::parse("[true,true,true,true,true,false,false]"));
+  EXPECT_EQ(json["days_off"], ordered_json::parse(R"(["2026-10-13", "2026-10-16"])"));
+  // With no dates read, the week of the session's today.
+  EXPECT_EQ(json["save_name"], "Schedule check - week of 2026-10-12.xlsx");
+}
+
+TEST(RenderReport, AnsweredLatestPerSubject) {
+  const Question s1 = SamePerson{"Ann", "Anne"};
+  const Question s1_again = SamePerson{"anne", "ANN"};  // the same subject key
+  const Question s2 = SameSite{"Oak", "Oak St"};
+  const Question layout_asked = PickLayout{{"a month calendar", "crews with a crew list"}, ""};
+  const Question layout_select = PickLayout{{}, "crews with a crew list"};
+  const Question role_asked = ColumnRole{"Crew", {"Person", "Job"}, "Person"};
+  const Question role_select = ColumnRole{"crew", {}, "Job"};
+  const Question sheet_select = PickSheet{{}, "Week 2"};
+  const Answer yes = AnswerYes{}, no = AnswerNo{};
+  const auto pick = [](std::string text) { return Answer{AnswerPick{std::move(text)}}; };
+  const struct {
+    const char* what;
+    std::vector<AnswerItem> items;
+    std::vector<std::string> answered;  // "subject=answer"
+  } cases[] = {
+      {"no answers", {}, {}},
+      {"yes, no, yes on one subject",
+       {{s1, yes}, {s1, no}, {s1_again, yes}},
+       {"same_person:ann|anne=Yes"}},
+      {"A(s1), B(s2), C(s1): s1 takes C's place",
+       {{s1, no}, {s2, yes}, {s1_again, yes}},
+       {"same_site:oak|oak st=Yes", "same_person:ann|anne=Yes"}},
+      {"a layout select's choice is left out and hides the older answer",
+       {{layout_asked, pick("a month calendar")}, {s2, no}, {layout_select, pick("x")}},
+       {"same_site:oak|oak st=No"}},
+      {"the role select likewise", {{role_asked, pick("Job")}, {role_select, pick("Job")}}, {}},
+      {"an answered layout question after the select shows",
+       {{layout_select, pick("x")}, {layout_asked, pick("a month calendar")}},
+       {"pick_layout=a month calendar"}},
+      {"a sheet select's choice is shown", {{sheet_select, pick("Week 2")}}, {"pick_sheet=Week 2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session = paste_session();
+    session.answers.items = c.items;
+    std::vector<std::string> got;
+    for (const AnsweredQuestion& a :
+         render_report(session, Analysis{}, 1, SmartState::Off).answered) {
+      got.push_back(a.subject + "=" + a.answer);
+    }
+    EXPECT_EQ(got, c.answered);
+  }
+}
+
+TEST(RenderReport, UndidChip) {
+  const Question person = SamePerson{"Rick K", "Richard Keller"};
+  const Question job = SameSite{"Oak", "Oak St"};
+  const struct {
+    const char* what;
+    Question question;
+    Answer answer;
+    std::vector<Question> open;
+    bool undid;
+  } cases[] = {
+      {"no to a person pair nobody asks about", person, AnswerNo{}, {}, true},
+      {"no to a job pair nobody asks about", job, AnswerNo{}, {SamePerson{"A", "B"}}, true},
+      {"the pair is asked again",
+       person,
+       AnswerNo{},
+       {SamePerson{"richard keller", "rick k"}},
+       false},
+      {"yes", person, AnswerYes{}, {}, false},
+      {"no to another kind", FillDown{"Crew", 1}, AnswerNo{}, {}, false},
+      {"a pick", PickSheet{{"A"}, "A"}, AnswerPick{"A"}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session = paste_session();
+    session.answers.items = {{c.question, c.answer}};
+    Analysis analysis;
+    analysis.questions = c.open;
+    const Report report = render_report(session, analysis, 1, SmartState::Off);
+    ASSERT_EQ(report.answered.size(), 1u);
+    EXPECT_EQ(report.answered[0].undid_chip, c.undid);
+  }
+}
+
+TEST(RenderReport, EditableUpToTheLimit) {
+  const struct {
+    std::size_t assignments;
+    bool error;
+    bool editable;
+  } cases[] = {{0, false, true}, {3'200, false, true}, {3'201, false, false}, {0, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.assignments);
+    Analysis analysis;
+    analysis.reading.assignments.resize(c.assignments);
+    if (c.error) analysis.error = ReadError::EmptyFile;
+    EXPECT_EQ(render_report(paste_session(), analysis, 1, SmartState::Off).editable, c.editable);
+  }
+}
+
+TEST(RenderReport, LayoutSentencesAndEditableRoles) {
+  const struct {
+    std::optional<LayoutKind> layout;
+    const char* sentence;  // nullptr for null
+    bool roles_editable;
+  } cases[] = {
+      {std::nullopt, nullptr, false},
+      {LayoutKind::LongList, "one row per assignment", true},
+      {LayoutKind::PersonByDay, "people down the side, days across the top", false},
+      {LayoutKind::DayByPerson, "days down the side, people across the top", false},
+      {LayoutKind::JobByDay, "jobs down the side, days across the top", false},
+      {LayoutKind::DayByJob, "days down the side, jobs across the top", false},
+      {LayoutKind::CrewBased, "crews with a crew list", false},
+      {LayoutKind::CalendarMonth, "a month calendar", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sentence ? c.sentence : "none");
+    Analysis analysis;
+    analysis.reading.layout = c.layout;
+    const ordered_json reading =
+        report_json(render_report(paste_session(), analysis, 1, SmartState::Off))["reading"];
+    EXPECT_EQ(reading["layout"], c.sentence ? ordered_json(c.sentence) : ordered_json(nullptr));
+    EXPECT_EQ(reading["roles_editable"], c.roles_editable);
+  }
+}
+
+TEST(RenderReport, KindsLabelsAndReasons) {
+  Analysis analysis = samples::week_analysis();
+  analysis.chips.clear();
+  for (std::uint8_t r = 0; r <= static_cast<std::uint8_t>(MatchReason::Answered); ++r) {
+    analysis.chips.push_back({"W" + std::to_string(r), "T",
+                              r % 2 ? ChipKind::Job : ChipKind::Person,
+                              static_cast<MatchReason>(r)});
+  }
+  analysis.info.push_back({OverlapKind::DuplicateEntry, ymd(2026, 10, 12), "A", {}, "m"});
+  analysis.info.push_back({OverlapKind::SubcontractorMultiSite, ymd(2026, 10, 12), "A", {}, "m"});
+  const ordered_json json =
+      report_json(render_report(samples::answered_session(), analysis, 1, SmartState::Off));
+
+  std::vector<std::string> flags, infos, chips;
+  for (const auto& f : json["flags"])
+    flags.push_back(f["kind"].get<std::string>() + "/" + f["label"].get<std::string>());
+  for (const auto& i : json["info"]) infos.push_back(i["label"]);
+  for (const auto& c : json["chips"]) {
+    chips.push_back(std::to_string(c["index"].get<int>()) + " " + c["kind"].get<std::string>() +
+                    " " + c["text"].get<std::string>() + " / " + c["reason"].get<std::string>());
+  }
+  EXPECT_EQ(flags, (std::vector<std::string>{"double_booked/Double-booked",
+                                             "assigned_while_off/Assigned while off",
+                                             "not_booked/Not booked", "unstaffed/Unstaffed"}));
+  EXPECT_EQ(infos, (std::vector<std::string>{"Split day", "Shop and a job", "Listed twice",
+                                             "Subcontractor at two jobs"}));
+  EXPECT_EQ(
+      chips,
+      (std::vector<std::string>{
+          "0 person Treating W0 as T / same name, different spelling",
+          "1 site Treating W1 as T / nickname", "2 person Treating W2 as T / the only name it fits",
+          "3 site Treating W3 as T / same address, different abbreviation",
+          "4 person Treating W4 as T / same job with its job number",
+          "5 site Treating W5 as T / smart matching", "6 person Treating W6 as T / you said so"}));
+  // A finding that no chip explains has an empty list; the unstaffed finding
+  // has a site and no person.
+  EXPECT_EQ(json["flags"][2]["chips"], ordered_json::array());
+  EXPECT_EQ(json["flags"][3]["person"], nullptr);
+  EXPECT_EQ(json["flags"][3]["site"], "North Lot");
+  EXPECT_EQ(json["flags"][1]["chips"], ordered_json::parse("[2, 7]"));
+}
+
+TEST(RenderReport, AbsentValues) {
+  const ordered_json json = report_json(
+      render_report(samples::answered_session(), samples::week_analysis(), 1, SmartState::Off));
+  // A question without a current reading has no "current"; one with has it.
+  for (const auto& q : json["questions"]) {
+    const std::string type = q["question"]["type"];
+    EXPECT_EQ(q.contains("current"), type == "pick_sheet") << type;
+  }
+  // An unmarked person cell has no "mark"; a marked one has it.
+  EXPECT_FALSE(json["week"]["people"][0]["cells"][0].contains("mark"));
+  EXPECT_EQ(json["week"]["people"][0]["cells"][2]["mark"], "red");
+  EXPECT_EQ(json["week"]["people"][2]["cells"][3]["mark"], "amber");
+  EXPECT_FALSE(json["week"].contains("entry_names"));
+  // Absent person, site, error and layout are null.
+  EXPECT_EQ(json["flags"][0]["site"], nullptr);
+  EXPECT_EQ(json["error"], nullptr);
+  EXPECT_EQ(json["week"]["jobs"][4]["cells"][4],
+            ordered_json::parse(R"({"people": [], "unstaffed": true})"));
+}
+
+TEST(RenderReport, SheetsFromTheFirstOpenSheetQuestion) {
+  Analysis analysis;
+  analysis.questions = {SamePerson{"A", "B"}, PickSheet{{"Week 1", "Week 2"}, "Week 1"},
+                        PickSheet{{"X", "Y"}, "X"}};
+  EXPECT_EQ(render_report(paste_session(), analysis, 1, SmartState::Off).reading.sheets,
+            (std::vector<std::string>{"Week 1", "Week 2"}));
+}
+
+TEST(RenderReport, NamesOfSources) {
+  Session file = paste_session();
+  file.source = FileSource{"Crew.xlsx", {1, 2}};
+  Session edited_file = file;
+  edited_source(edited_file, {{"a"}});
+  Session edited_paste = paste_session();
+  edited_source(edited_paste, {{"a"}});
+  const struct {
+    Source source;
+    std::string_view name;
+  } cases[] = {
+      {paste_session().source, "Pasted schedule"},
+      {file.source, "Crew.xlsx"},
+      {edited_file.source, "Crew.xlsx (edited)"},
+      {edited_paste.source, "Pasted schedule (edited)"},
+      {example_session(paste_session().settings).source, "Example week"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(source_name(c.source), c.name);
+}
+
+TEST(RenderReport, GenerationAndSmartState) {
+  const struct {
+    SmartState smart;
+    std::string_view name;
+  } cases[] = {
+      {SmartState::Off, "off"}, {SmartState::Pending, "pending"}, {SmartState::Done, "done"}};
+  for (const auto& c : cases) {
+    const ordered_json json = report_json(render_report(paste_session(), Analysis{}, 42, c.smart));
+    EXPECT_EQ(json["smart"], c.name);
+    EXPECT_EQ(json["generation"], 42u);
+  }
+  EXPECT_EQ(report_json(render_report(paste_session(), Analysis{}, UINT64_MAX, SmartState::Off))
+                .at("generation")
+                .get<std::uint64_t>(),
+            UINT64_MAX);
+}
+
+TEST(JsonText, BadBytesAreReplaced) {
+  EXPECT_EQ(json_text(ordered_json{{"name", "Oak \xFF"}}), "{\"name\":\"Oak \xEF\xBF\xBD\"}");
+}
+
+}  // namespace
+}  // namespace kestrova
