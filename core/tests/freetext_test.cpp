@@ -64,7 +64,7 @@ std::string show(const Assignment& a) {
   EXPECT_EQ(a.cell.col, 0u);
   EXPECT_EQ(a.cell.sheet, 0u);
   EXPECT_FALSE(a.unstaffed || a.note || a.status || a.part_of_day);
-  return testing::show(a) + " " + a.date.format("%a %-m/%-d") + " row " +
+  return testing::show_assignment(a) + " " + a.date.format("%a %-m/%-d") + " row " +
          std::to_string(a.cell.row);
 }
 

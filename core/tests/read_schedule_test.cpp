@@ -42,7 +42,7 @@ std::expected<Reading, ReadError> read_fixture(const std::string& name) {
 
 // One assignment in a line with its date, without the cell it came from.
 std::string show(const Assignment& a) {
-  return testing::show(a) + " " + a.date.format("%a %-m/%-d");
+  return testing::show_assignment(a) + " " + a.date.format("%a %-m/%-d");
 }
 
 Texts shown(const Reading& r) {
@@ -114,12 +114,11 @@ TEST(ReadSchedule, DamagedFilesGiveTheirReadErrors) {
 // Workbooks of library test data hold numbers, dates and labels, no crew
 // schedule: no sheet gives a reading.
 TEST(ReadSchedule, WorkbooksWithoutASchedule) {
-  for (const char* name : {"third-party/pyxlsb-dates.xlsb", "third-party/pyxlsb-test.xlsb",
-                           "third-party/pyxlsb-test_1904.xlsb",
-                           "third-party/pyxlsb-test_chart_sheet.xlsb",
-                           "third-party/numbers-parser-issue-3.numbers",
-                           "third-party/numbers-parser-issue-10.numbers",
-                           "third-party/numbers-parser-test-1.numbers"}) {
+  for (const char* name :
+       {"third-party/pyxlsb-dates.xlsb", "third-party/pyxlsb-test.xlsb",
+        "third-party/pyxlsb-test_1904.xlsb", "third-party/pyxlsb-test_chart_sheet.xlsb",
+        "third-party/numbers-parser-issue-3.numbers", "third-party/numbers-parser-issue-10.numbers",
+        "third-party/numbers-parser-test-1.numbers"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(read_fixture(name), std::unexpected(ReadError::NotASchedule));
   }
@@ -190,10 +189,10 @@ TEST(ReadSchedule, MergedAndSheetsReadsTheWeekSheet) {
 // A list with real date, time and date-time cells, a formula, an error and
 // booleans reads as a list, its Start and End columns as times.
 TEST(ReadSchedule, TypedCellsReadAsAList) {
-  for (const char* name : {"typed-cells.gnumeric.xlsx", "typed-cells.gnumeric.xls",
-                           "typed-cells.gnumeric.ods", "typed-cells.libreoffice.xlsx",
-                           "typed-cells.libreoffice.xlsm", "typed-cells.libreoffice.xls",
-                           "typed-cells.libreoffice.ods"}) {
+  for (const char* name :
+       {"typed-cells.gnumeric.xlsx", "typed-cells.gnumeric.xls", "typed-cells.gnumeric.ods",
+        "typed-cells.libreoffice.xlsx", "typed-cells.libreoffice.xlsm",
+        "typed-cells.libreoffice.xls", "typed-cells.libreoffice.ods"}) {
     SCOPED_TRACE(name);
     const auto r = read_fixture(name);
     ASSERT_TRUE(r);
@@ -204,22 +203,32 @@ TEST(ReadSchedule, TypedCellsReadAsAList) {
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "Richard Keller @ 1420 Johnson St 07:00-15:30 Mon 10/12"),
               lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "Dan Lee @ Parker kitchen 22:00-02:00 Tue 10/13"),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "Dan Lee @ Parker kitchen 22:00-02:00 Tue 10/13"),
+        lines.end());
   }
 }
 
+// A Word table with a name merged over two rows and jobs merged across days:
+// the name is read on both rows; a merge across columns is the first day's
+// entry only, as the grid keeps it.
 TEST(ReadSchedule, MergedWordTableReadsAsAPeopleGrid) {
   const auto r = read_fixture("merged-table.libreoffice.docx");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->layout, LayoutKind::PersonByDay);
   EXPECT_EQ(r->dates, week_dates());
-  const Texts lines = shown(*r);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Richard Keller @ Smith remodel Thu 10/15"),
-            lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Dan Lee @ Parker kitchen Fri 10/16"),
-            lines.end());
+  EXPECT_EQ(
+      shown(*r),
+      (Texts{"Richard Keller @ 1420 Johnson St Mon 10/12",
+             "Richard Keller @ 1420 Johnson St Tue 10/13",
+             "Richard Keller @ 1420 Johnson St Wed 10/14",
+             "Richard Keller @ 1420 Johnson Street Fri 10/16",
+             "Richard Keller @ Smith remodel Wed 10/14", "Richard Keller @ Smith remodel Thu 10/15",
+             "Dan Lee @ Parker kitchen Mon 10/12", "Elena Flores @ Oak Ridge Apts Mon 10/12",
+             "Elena Flores @ Shop Wed 10/14", "Elena Flores @ Oak Ridge Apts Thu 10/15",
+             "Tom Shah @ 1420 Johnson St Mon 10/12", "Tom Shah @ Johnson job Tue 10/13",
+             "Tom Shah @ 1420 Johnson St Wed 10/14", "Tom Shah @ 1420 Johnson St Thu 10/15",
+             "Tom Shah @ 1420 Johnson St Fri 10/16"}));
 }
 
 // What no reader can read: a file is no schedule; a paste asks for the
