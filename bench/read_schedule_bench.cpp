@@ -12,32 +12,13 @@
 #include "bench_util.h"
 #include "layout.h"
 #include "schedule_gen.h"
+#include "test_values.h"
 #include "zip_writer.h"
 
 namespace kestrova {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
-
-// The rows of a generated CSV text, whose fields never hold a comma.
-Rows csv_rows(const std::string& text) {
-  Rows rows;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::vector<std::string> row;
-    for (std::size_t from = start;;) {
-      const std::size_t comma = std::min(text.find(',', from), end);
-      row.push_back(text.substr(from, comma - from));
-      if (comma == end) break;
-      from = comma + 1;
-    }
-    rows.push_back(std::move(row));
-    start = end + 1;
-  }
-  return rows;
-}
 
 // The schedule sheet between a notes sheet and a price list, with a crew list last.
 Bytes workbook_around(const std::string& name, const Rows& schedule) {
@@ -60,14 +41,14 @@ Bytes workbook_around(const std::string& name, const Rows& schedule) {
 }
 
 const Bytes& grid_book() {
-  static const Bytes book =
-      workbook_around("October", csv_rows(bench::grid_csv(bench::gen_grid(200, 31))));
+  static const Bytes book = workbook_around(
+      "October", testing::split_rows(bench::grid_csv(bench::gen_grid(200, 31)), ','));
   return book;
 }
 
 const Bytes& list_book() {
-  static const Bytes book =
-      workbook_around("Shifts", csv_rows(bench::list_csv(bench::gen_list(20'000, 700))));
+  static const Bytes book = workbook_around(
+      "Shifts", testing::split_rows(bench::list_csv(bench::gen_list(20'000, 700)), ','));
   return book;
 }
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
+#include "fake_matcher.h"
 #include "layout_values.h"
 #include "test_values.h"
 
@@ -17,47 +17,6 @@ using Entries = std::vector<FreeTextEntry>;
 using testing::ymd;
 
 const Date kSaturday = ymd(2026, 10, 10);
-
-// A matcher with a model that replies from a script, keyed by segment; a
-// segment without a script gets no reply. It records every call.
-class ScriptedMatcher final : public SmartMatcher {
- public:
-  std::map<std::string, Entries> replies;
-  bool available = true;
-  struct Call {
-    std::string line;
-    Texts people;
-    Texts sites;
-  };
-  mutable std::vector<Call> calls;
-
-  Verdict judge_same_person(std::string_view, std::string_view,
-                            std::span<const std::string>) const override {
-    return Verdict::NoOpinion;
-  }
-  Verdict judge_same_site(std::string_view, std::string_view,
-                          std::span<const std::string>) const override {
-    return Verdict::NoOpinion;
-  }
-  std::optional<std::string> guess_cell_meaning(std::string_view, std::string_view,
-                                                std::span<const std::string>) const override {
-    return std::nullopt;
-  }
-  std::optional<std::string> guess_column_role(std::string_view,
-                                               std::span<const std::string>) const override {
-    return std::nullopt;
-  }
-  std::optional<Entries> read_free_text(std::string_view line,
-                                        std::span<const std::string> known_people,
-                                        std::span<const std::string> known_sites) const override {
-    calls.push_back({std::string(line), Texts(known_people.begin(), known_people.end()),
-                     Texts(known_sites.begin(), known_sites.end())});
-    const auto it = replies.find(std::string(line));
-    if (it == replies.end()) return std::nullopt;
-    return it->second;
-  }
-  bool is_available() const override { return available; }
-};
 
 // "person @ job 07:00-15:30 Mon 10/12 row 3": a work assignment of a line.
 std::string show(const Assignment& a) {
@@ -119,8 +78,8 @@ TEST(SettleReading, WhatANonEmptyOrEmptyReadingBecomes) {
   EXPECT_EQ(settle_reading(nothing, text, kSaturday, NoModel{}), paste_as_table());
 
   // With a model the text is read line by line; a file still is no schedule.
-  ScriptedMatcher model;
-  model.replies["Ann at Oak on Monday"] = {{"Ann", "mon", "Oak", std::nullopt}};
+  testing::FakeMatcher model;
+  model.free_text["Ann at Oak on Monday"] = {{"Ann", "mon", "Oak", std::nullopt}};
   EXPECT_EQ(settle_reading(nothing, file, kSaturday, model),
             std::unexpected(ReadError::NotASchedule));
   const auto read = settle_reading(nothing, text, kSaturday, model);
@@ -129,16 +88,16 @@ TEST(SettleReading, WhatANonEmptyOrEmptyReadingBecomes) {
 }
 
 TEST(FreeText, ReadsRepliesIntoWorkAssignments) {
-  ScriptedMatcher model;
-  model.replies["Ann and Bo at 12 Oak St monday and thursday 7-3:30"] = {
+  testing::FakeMatcher model;
+  model.free_text["Ann and Bo at 12 Oak St monday and thursday 7-3:30"] = {
       {"Ann", "monday", "12 Oak St", "7-3:30"},
       {"Bo", "monday", "12  Oak St", "7-3:30"},
       {"Ann", "thursday", "12 Oak St", "7-3:30"},
       {"Bo", "someday", "12 Oak St", std::nullopt},  // no weekday: dropped
       {"Bo", "Thursday", "12 Oak St", "all day"},    // weekday words are lower case
   };
-  model.replies["Cy at Elm"] = {{"Cy", "wed", "Elm", "all day"}};
-  model.replies["Nothing here"] = {};
+  model.free_text["Cy at Elm"] = {{"Cy", "wed", "Elm", "all day"}};
+  model.free_text["Nothing here"] = {};
 
   const Reading r = read_free_text_lines(
       "Ann and Bo at 12 Oak St monday and thursday 7-3:30\r\n\r\nNothing here\nCy at Elm\n",
@@ -159,11 +118,11 @@ TEST(FreeText, ReadsRepliesIntoWorkAssignments) {
   EXPECT_EQ(r.roster, std::nullopt);
 
   // The matcher is told the people and sites it named before, each once, as replied.
-  ASSERT_EQ(model.calls.size(), 3u);
-  EXPECT_EQ(model.calls[0].people, Texts{});
-  EXPECT_EQ(model.calls[2].line, "Cy at Elm");
-  EXPECT_EQ(model.calls[2].people, (Texts{"Ann", "Bo"}));
-  EXPECT_EQ(model.calls[2].sites, (Texts{"12 Oak St", "12  Oak St"}));
+  ASSERT_EQ(model.free_text_asked.size(), 3u);
+  EXPECT_EQ(model.free_text_asked[0].people, Texts{});
+  EXPECT_EQ(model.free_text_asked[2].line, "Cy at Elm");
+  EXPECT_EQ(model.free_text_asked[2].people, (Texts{"Ann", "Bo"}));
+  EXPECT_EQ(model.free_text_asked[2].sites, (Texts{"12 Oak St", "12  Oak St"}));
 }
 
 TEST(FreeText, UnreadSegmentsAreCountedInOneNote) {
@@ -181,11 +140,11 @@ TEST(FreeText, UnreadSegmentsAreCountedInOneNote) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    ScriptedMatcher model;
-    model.replies["Ann at Oak monday"] = {{"ANN", "monday", "oak", std::nullopt}};
-    model.replies["Bo at Elm tuesday"] = {{"Bo", "tuesday", "Elm", std::nullopt}};
-    model.replies["Wed Cy at Pine"] = {{"Cy", "wed", "Pine", std::nullopt},
-                                       {"Cy", "thu", "Oak", std::nullopt}};
+    testing::FakeMatcher model;
+    model.free_text["Ann at Oak monday"] = {{"ANN", "monday", "oak", std::nullopt}};
+    model.free_text["Bo at Elm tuesday"] = {{"Bo", "tuesday", "Elm", std::nullopt}};
+    model.free_text["Wed Cy at Pine"] = {{"Cy", "wed", "Pine", std::nullopt},
+                                         {"Cy", "thu", "Oak", std::nullopt}};
     const Reading r = read_free_text_lines(c.text, kSaturday, model);
     ASSERT_FALSE(r.assignments.empty());
     EXPECT_EQ(r.notes, Texts{c.note});
@@ -193,12 +152,12 @@ TEST(FreeText, UnreadSegmentsAreCountedInOneNote) {
 }
 
 TEST(FreeText, NothingReadAsksForATable) {
-  ScriptedMatcher model;
-  model.replies["Ann at Oak"] = {{"Ann", "mon", "Elm", std::nullopt}};
-  model.replies["Bo"] = {{"Bo", "someday", "Bo", std::nullopt}};
+  testing::FakeMatcher model;
+  model.free_text["Ann at Oak"] = {{"Ann", "mon", "Elm", std::nullopt}};
+  model.free_text["Bo"] = {{"Bo", "someday", "Bo", std::nullopt}};
   EXPECT_EQ(read_free_text_lines("Ann at Oak\nBo\nno reply", kSaturday, model), paste_as_table());
   // Empty persons or sites are never in the segment.
-  model.replies["Cy at Pine"] = {{"", "mon", "Pine", std::nullopt}};
+  model.free_text["Cy at Pine"] = {{"", "mon", "Pine", std::nullopt}};
   EXPECT_EQ(read_free_text_lines("Cy at Pine", kSaturday, model), paste_as_table());
 }
 
@@ -223,20 +182,20 @@ TEST(FreeText, TheWeekComesFromAHeadingOrToday) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedMatcher model;
-    model.replies["Ann at Oak mon"] = {{"Ann", "mon", "Oak", std::nullopt}};
+    testing::FakeMatcher model;
+    model.free_text["Ann at Oak mon"] = {{"Ann", "mon", "Oak", std::nullopt}};
     const Reading r = read_free_text_lines(c.text, c.today, model);
     ASSERT_EQ(r.assignments.size(), 1u);
     EXPECT_EQ(r.assignments[0].date, c.monday);
     EXPECT_TRUE(r.notes.empty());
-    ASSERT_EQ(model.calls.size(), 1u);
+    ASSERT_EQ(model.free_text_asked.size(), 1u);
   }
 }
 
 // At the very end of the calendar no week is left to place a weekday in.
 TEST(FreeText, TheCalendarsLastDaysPlaceNothing) {
-  ScriptedMatcher model;
-  model.replies["Ann at Oak mon"] = {{"Ann", "mon", "Oak", std::nullopt}};
+  testing::FakeMatcher model;
+  model.free_text["Ann at Oak mon"] = {{"Ann", "mon", "Oak", std::nullopt}};
   const Date last = *Date::from_ymd(Date::kMaxYear, 12, 31);
   EXPECT_EQ(read_free_text_lines("Ann at Oak mon", last, model), paste_as_table());
 }

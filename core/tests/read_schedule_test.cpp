@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "example.h"
+#include "fixture_cases.h"
 #include "layout.h"
 #include "layout_values.h"
 #include "test_files.h"
@@ -63,25 +64,6 @@ bool asks(const Reading& r) {
                      [](const Question& q) { return std::holds_alternative<T>(q); });
 }
 
-// The rows of a sheet, cells split at tabs.
-std::vector<Texts> tab_rows(const std::string& text) {
-  std::vector<Texts> rows;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    Texts row;
-    for (std::size_t from = start;;) {
-      const std::size_t tab = std::min(text.find('\t', from), end);
-      row.push_back(text.substr(from, tab - from));
-      if (tab == end) break;
-      from = tab + 1;
-    }
-    rows.push_back(std::move(row));
-    start = end + 1;
-  }
-  return rows;
-}
-
 Bytes workbook(const std::vector<std::pair<std::string, std::vector<Texts>>>& sheets) {
   std::vector<testing::XlsxSheet> parts;
   for (const auto& [name, rows] : sheets) {
@@ -91,20 +73,7 @@ Bytes workbook(const std::vector<std::pair<std::string, std::vector<Texts>>>& sh
 }
 
 TEST(ReadSchedule, DamagedFilesGiveTheirReadErrors) {
-  const struct {
-    const char* name;
-    ReadError error;
-  } cases[] = {
-      {"damaged-empty.csv", ReadError::EmptyFile},
-      {"damaged-bom-only.csv", ReadError::EmptyFile},
-      {"damaged-image.png", ReadError::NotASchedule},
-      {"damaged-random.bin", ReadError::NotASchedule},
-      {"damaged-zip-no-workbook.zip", ReadError::NotASchedule},
-      {"damaged-truncated.xlsx", ReadError::Unreadable},
-      {"damaged-bad-sheet-xml.xlsx", ReadError::Unreadable},
-      {"third-party/numbers-parser-badindexzip.numbers", ReadError::Unreadable},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : testing::kDamagedFixtures) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(read_fixture(c.name), std::unexpected(c.error));
   }
@@ -135,14 +104,7 @@ TEST(ReadSchedule, ExampleWeekInEveryFormat) {
   EXPECT_EQ(builtin->dates, week_dates());
   EXPECT_GE(builtin->assignments.size(), 20u);
 
-  for (const char* name :
-       {"example-week.utf8.csv", "example-week.utf8-bom.csv", "example-week.utf16le-bom.tsv",
-        "example-week.utf16le-nobom.txt", "example-week.cp1252-semicolon.csv",
-        "example-week.pipe.txt", "example-week.gnumeric.xlsx", "example-week.gnumeric.xls",
-        "example-week.gnumeric.biff5.xls", "example-week.gnumeric.ods",
-        "example-week.libreoffice.xlsx", "example-week.libreoffice.xlsm",
-        "example-week.libreoffice.xls", "example-week.libreoffice.ods",
-        "example-week-table.libreoffice.docx"}) {
+  for (const char* name : testing::kExampleWeekFixtures) {
     SCOPED_TRACE(name);
     const auto r = read_fixture(name);
     ASSERT_TRUE(r);
@@ -250,7 +212,7 @@ TEST(ReadSchedule, NothingReadable) {
 
 // The sheet choice over whole workbooks made of the example week.
 TEST(ReadSchedule, SheetChoiceInAWorkbook) {
-  const std::vector<Texts> week = tab_rows(example_schedule_text(kToday));
+  const std::vector<Texts> week = testing::split_rows(example_schedule_text(kToday), '\t');
   const std::vector<Texts> prices = {{"Item", "Qty", "Unit Price:"},
                                      {"Anchor bolts", "40", "0.35"},
                                      {"Joist hangers", "12", "1.20"}};
