@@ -247,5 +247,22 @@ TEST(ReadSchedule, SheetChoiceInAWorkbook) {
   EXPECT_EQ(one->assignments.front().cell.sheet, 1u);
 }
 
+// A staff list over the week, a blank row between them: the list is the
+// roster, the week is read under it.
+TEST(ReadSchedule, ARosterBlockOverTheWeek) {
+  std::vector<Texts> rows = {{"Staff:"}, {"Richard Keller"}, {"Dan Lee"}, {"Elena Flores"}, {}};
+  for (Texts& row : testing::split_rows(example_schedule_text(kToday), '\t')) {
+    rows.push_back(std::move(row));
+  }
+  const auto r = read_file("week.xlsx", workbook({{"Week", rows}}));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->layout, LayoutKind::PersonByDay);
+  EXPECT_EQ(r->roster, (Texts{"Richard Keller", "Dan Lee", "Elena Flores"}));
+  EXPECT_EQ(r->notes, Texts{"Using the roster block (3 names) as the full crew list."});
+  const auto plain = read_text(example_schedule_text(kToday));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(shown(*r), shown(*plain));
+}
+
 }  // namespace
 }  // namespace kestrova
