@@ -177,9 +177,14 @@ function findKey(key) {
   return null;
 }
 
-// Rendered, so it can take the focus (not hidden, not in a closed block).
-function isShown(node) {
-  return node.getClientRects().length > 0;
+// Focuses the first of `nodes` that takes the focus (one hidden, or inside a
+// closed block, does not); false when none does.
+function focusFirst(nodes) {
+  for (const node of nodes) {
+    node.focus();
+    if (document.activeElement === node) return true;
+  }
+  return false;
 }
 
 // Runs a redraw and puts the focus back on the control with the same data-key,
@@ -197,8 +202,9 @@ function keepingFocus(draw) {
     return;
   }
   if (section !== null) {
-    const first = [...section.querySelectorAll("button, select, input")].find(isShown);
-    (first ?? section.querySelector("h2")).focus();
+    if (!focusFirst(section.querySelectorAll("button, select, input"))) {
+      section.querySelector("h2").focus();
+    }
   } else {
     byId("findings-h").focus();
   }
@@ -839,7 +845,7 @@ async function showAbout() {
   const model = typeof info.model_name === "string" && info.model_name !== "";
   const p = (text) => h("p", { text });
   const li = (text) => h("li", { text });
-  byId("about-body").replaceChildren(
+  const parts = [
     p(`Kestrova ${info.version}, a free tool from Veltrane.`),
     p(MAKER_ADDRESS),
     h("p", {
@@ -859,7 +865,8 @@ async function showAbout() {
       model ? li(`${info.model_name}: ${info.model_license}`) : null,
       li("The full license texts ship in the app's Licenses folder."),
     ),
-  );
+  ];
+  byId("about-body").replaceChildren(...parts.filter(Boolean));
   byId("about-dialog").showModal();
 }
 

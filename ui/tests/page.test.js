@@ -667,3 +667,594 @@ describe("the schedule editor", () => {
     });
   });
 });
+
+describe("what each state shows", () => {
+  test("a report with a read error", async () => {
+    await example(async (t) => {
+      await showReport(
+        t,
+        reportAfter(t, (r) =>
+          Object.assign(r, {
+            name: "Notes.docx",
+            error: "That file is empty.",
+            notes: [],
+            flags: [],
+            info: [],
+            chips: [],
+            questions: [],
+            week: { dates: [], working: [], people: [], jobs: [] },
+            reading: { sheet: "", layout: null, layout_options: [], columns: [], roles_editable: false, roles: r.reading.roles, sheets: [] },
+            editable: false,
+          }),
+        ),
+      );
+      const shown = await t.page.evaluate(() => {
+        const text = (id) => document.getElementById(id).textContent;
+        return {
+          week: text("grid-body"),
+          jobs: text("jobs-body"),
+          findingsCount: text("findings-count"),
+          findings: text("findings-body"),
+          questionsCount: text("questions-count"),
+          questions: text("questions-body"),
+          read: text("read-body"),
+          banner: [text("problem-banner"), document.getElementById("problem-banner").hidden],
+          toggle: document.getElementById("table-toggle").hidden,
+          empties: [...document.querySelectorAll(".empty")].length,
+        };
+      });
+      assert.deepEqual(shown, {
+        week: "Nothing to show yet.",
+        jobs: "No jobs found.",
+        findingsCount: "",
+        findings: "Open or paste a schedule to check it.",
+        questionsCount: "(0)",
+        questions: "Nothing to ask. Everything was clear.",
+        read: "Nothing read yet.",
+        banner: ["That file is empty.", false],
+        toggle: true,
+        empties: 5,
+      });
+    });
+  });
+
+  test("a schedule without people, problems or jobs", async () => {
+    await example(async (t) => {
+      await showReport(t, reportAfter(t, (r) => Object.assign(r, { error: "That file is empty." })));
+      await showReport(
+        t,
+        reportAfter(t, (r) => {
+          r.flags = [];
+          r.chips = [];
+          r.week = { dates: r.week.dates, working: r.week.working, people: [], jobs: [] };
+        }),
+      );
+      const shown = await t.page.evaluate(() => ({
+        week: document.getElementById("grid-body").textContent,
+        jobs: document.getElementById("jobs-body").textContent,
+        findingsCount: document.getElementById("findings-count").textContent,
+        good: [...document.querySelectorAll("#findings-body .good")].map((p) => p.textContent),
+        banner: [document.getElementById("problem-banner").textContent, document.getElementById("problem-banner").hidden],
+      }));
+      assert.deepEqual(shown, {
+        week: "No people found in this schedule.",
+        jobs: "No jobs found.",
+        findingsCount: "(0)",
+        good: ["No problems found. Nobody is double-booked, booked while off, idle or missing."],
+        banner: ["", true],
+      });
+    });
+  });
+
+  test("each question kind says what is in use for now", async () => {
+    const q = (type, fields, options, current) => ({
+      subject: `${type}:s`,
+      text: `About ${type}?`,
+      options,
+      ...(current === undefined ? {} : { current }),
+      question: { type, ...fields },
+    });
+    const cases = [
+      [q("same_person", { a: "Ann", b: "Anne" }, ["Yes", "No"]), "For now I'm keeping them apart."],
+      [q("same_site", { a: "Oak", b: "Oak St" }, ["Yes", "No"]), "For now I'm keeping them apart."],
+      [q("weekday_mismatch", { text: "Mon 10/13", used: "2026-10-13" }, ["Yes", "No"]), "For now I'm using the date."],
+      [q("fill_down", { column: "Job", block_row: 3 }, ["Yes", "No"]), "For now I'm filling the blanks."],
+      [q("column_role", { header: "Who", options: ["Person", "Job"], chosen: "Person" }, ["Person", "Job"], "Person"), "For now I'm using: Person."],
+      [q("pick_sheet", { options: ["A", "B"], chosen: "A" }, ["A", "B"], "A"), "For now I'm using: A."],
+      [q("pick_layout", { options: ["x"], chosen: "" }, ["x"], ""), ""],
+      [q("cell_meaning", { text: "7-3" }, []), ""],
+      [q("paste_as_table", {}, []), ""],
+    ];
+    await example(async (t) => {
+      await showReport(t, reportAfter(t, (r) => (r.questions = cases.map((c) => c[0]))));
+      const cards = await t.page.$$eval("[data-question]", (nodes) =>
+        nodes.map((n) => [n.querySelector(".current").textContent, [...n.querySelectorAll(".answers button")].map((b) => b.className)]),
+      );
+      assert.deepEqual(
+        cards.map((c) => c[0]),
+        cases.map((c) => c[1]),
+      );
+      assert.deepEqual(cards[0][1], ["primary", ""]);
+      assert.deepEqual(cards[4][1], ["", ""]);
+      assert.equal(await t.page.$$eval("[data-question] .answers", (rows) => rows.length), 7);
+      assert.equal(await t.text("#questions-count"), "(9)");
+      await t.page.click(key("q-pick_sheet:s-B"));
+      await t.untilNode("answer", () => callsOf(t, "answer").length === 1);
+      assert.deepEqual(callsOf(t, "answer"), [{ subject: "pick_sheet:s", option: "B" }]);
+    });
+  });
+
+  test("information notes and earlier answers", async () => {
+    await example(async (t) => {
+      await showReport(
+        t,
+        reportAfter(t, (r) => {
+          r.info = [
+            { label: "Split day", date: "2026-10-12", message: "Dan Lee works at two jobs on Mon 10/12." },
+            { label: "Shop and a job", date: "2026-10-14", message: "Elena Flores is at the shop and a job." },
+          ];
+          r.answered = [
+            { subject: "same_person:ann|anne", text: 'Are "Ann" and "Anne" the same person?', answer: "No", undid_chip: true },
+            { subject: "pick_sheet", text: "Which sheet?", answer: "Week 2", undid_chip: false },
+          ];
+        }),
+      );
+      const info = await t.page.$eval("#findings-body details.info", (d) => ({
+        open: d.open,
+        summary: d.querySelector("summary").textContent,
+        items: [...d.querySelectorAll("li")].map((li) => [li.querySelector("b").textContent, li.textContent]),
+      }));
+      assert.deepEqual(info, {
+        open: false,
+        summary: "Also noticed (2), not problems",
+        items: [
+          ["Split day: ", "Split day: Dan Lee works at two jobs on Mon 10/12."],
+          ["Shop and a job: ", "Shop and a job: Elena Flores is at the shop and a job."],
+        ],
+      });
+      const answered = await t.page.$eval("#questions-body details.answered", (d) => ({
+        summary: d.querySelector("summary").textContent,
+        items: [...d.querySelectorAll("li")].map((li) => [li.textContent, li.querySelector("button").dataset.key, li.querySelector("button").className]),
+      }));
+      assert.deepEqual(answered, {
+        summary: "Your answers (2)",
+        items: [
+          ['Are "Ann" and "Anne" the same person? Undone. Put back', "forget-same_person:ann|anne", "link"],
+          ["Which sheet? Week 2 Change", "forget-pick_sheet", "link"],
+        ],
+      });
+    });
+  });
+
+  test("what I read: sheet and layout choices, column roles", async () => {
+    const reading = (change) => (r) => Object.assign(r.reading, change);
+    const cols = (...pairs) => pairs.map(([header, role]) => ({ header, role }));
+    const cases = [
+      {
+        what: "several sheets and layouts",
+        change: reading({ sheet: "Week 2", sheets: ["Week 1", "Week 2"], layout_options: ["one row per assignment", "people down the side, days across the top"], layout: "people down the side, days across the top" }),
+        rows: ["Sheet Week 1Week 2", "Layout one row per assignmentpeople down the side, days across the top"],
+        selects: [["Sheet", "sheet", "Week 2"], ["Layout", "layout", "people down the side, days across the top"]],
+      },
+      {
+        what: "one sheet with a name, one layout",
+        change: reading({ sheet: "Only", sheets: ["Only"], layout_options: [] }),
+        rows: ["Layout people down the side, days across the top"],
+        selects: [],
+      },
+      {
+        what: "no layout",
+        change: reading({ layout: null, layout_options: [] }),
+        rows: [],
+        selects: [],
+      },
+      {
+        what: "fixed roles: a run of days is one entry",
+        change: reading({ columns: cols(["Name", "Person"], ["Mon", "Day"], ["Tue", "Day"], ["Wed", "Day"], ["Job", "Job"], ["Thu", "Date"], ["", "Note"]) }),
+        columns: [["Name", "Person"], ["Mon to Wed", "Days"], ["Job", "Job"], ["Thu", "Days"], ["(no header)", "Note"]],
+      },
+      {
+        what: "roles to choose",
+        change: reading({ roles_editable: true, columns: cols(["Name", "Person"], ["Mon", "Day"], ["", "Ignore"]) }),
+        columns: [["Name", "PersonJobDateDayTimeStart timeEnd timeStatusNoteIgnore"], ["Mon", "PersonJobDateDayTimeStart timeEnd timeStatusNoteIgnore"], ["(no header)", "PersonJobDateDayTimeStart timeEnd timeStatusNoteIgnore"]],
+        selects: [['What "Name" holds', "role-Name", "Person"], ['What "Mon" holds', "role-Mon", "Day"], ['What "" holds', "role-", "Ignore"]],
+      },
+    ];
+    await example(async (t) => {
+      for (const c of cases) {
+        await showReport(t, reportAfter(t, c.change));
+        const read = await t.page.$eval("#read-body", (b) => ({
+          rows: [...b.querySelectorAll(".read-row")].map((r) => r.textContent.replace(/^(Sheet|Layout)/, "$1 ")),
+          selects: [...b.querySelectorAll("select")].map((s) => [s.getAttribute("aria-label"), s.dataset.key, s.value]),
+          columns: [...b.querySelectorAll("table.columns tbody tr")].map((tr) => [...tr.children].map((td) => td.textContent)),
+        }));
+        if (c.rows) assert.deepEqual(read.rows, c.rows, c.what);
+        if (c.selects) assert.deepEqual(read.selects, c.selects, c.what);
+        if (c.columns) assert.deepEqual(read.columns, c.columns, c.what);
+      }
+      await t.page.selectOption(key("role-Mon"), "Start time");
+      await showReport(t, reportAfter(t, cases[0].change));
+      await t.page.selectOption(key("sheet"), "Week 1");
+      await t.page.selectOption(key("layout"), "one row per assignment");
+      await t.untilNode("the choices", () => t.backend.named("set_layout").length === 1);
+      assert.deepEqual(
+        t.backend.calls.filter((c) => c.cmd.startsWith("set_")).map((c) => [c.cmd, c.args]),
+        [
+          ["set_role", { header: "Mon", role: "Start time" }],
+          ["set_sheet", { sheet: "Week 1" }],
+          ["set_layout", { layout: "one row per assignment" }],
+        ],
+      );
+    });
+  });
+
+  test("smart matching at work, and the model announcement", async () => {
+    await example(async (t) => {
+      const pending = reportAfter(t, (r) => (r.smart = "pending"));
+      await showReport(t, pending);
+      const status = () =>
+        t.page.$eval("#smart-status", (s) => [s.textContent, s.dataset.state, getComputedStyle(s, "::before").content]);
+      assert.deepEqual(await status(), ["Smart matching is checking the unsure items…", "pending", '"⏳ "']);
+      await t.emit("report", { ...pending, smart: "done" });
+      assert.deepEqual(await status(), ["I'll ask you about any name or site I'm unsure of", "done", "none"]);
+      await t.page.evaluate(() => (document.getElementById("source-name").textContent = "scribbled"));
+      await t.emit("model", "anything");
+      assert.equal(await t.text("#source-name"), "Example week");
+    });
+  });
+});
+
+describe("schedule text stays text", () => {
+  const PAYLOAD = '<img src=x onerror="window.__injected=1">';
+  const SCRIPT = "</td><script>window.__injected=2</script>";
+
+  const injected = (t) =>
+    t.page.evaluate(() => ({
+      injected: window.__injected ?? null,
+      images: document.querySelectorAll("img").length,
+      scripts: document.querySelectorAll("script").length,
+    }));
+
+  test("a pasted schedule whose cells hold markup", async () => {
+    await example(async (t) => {
+      const text = `Crew\tMon 10/12\tTue 10/13\n${PAYLOAD}\t${SCRIPT}\tShop\n`;
+      await paste(t, text, "#open");
+      await t.until("the pasted schedule", () => document.querySelector("[data-person-row]"));
+      assert.deepEqual(await injected(t), { injected: null, images: 0, scripts: 1 });
+      assert.equal(await t.page.$eval("[data-person-row] th", (th) => th.textContent), PAYLOAD);
+      assert.equal(await t.page.$eval("[data-person-row]", (tr) => tr.dataset.personRow), PAYLOAD);
+      assert.equal(await t.page.$eval("[data-person-row] td", (td) => td.textContent), SCRIPT);
+      assert.equal(await t.page.$eval("#jobs-body tbody th", (th) => th.textContent), SCRIPT);
+      await t.page.click("#table-toggle");
+      await t.until("the editor", () => document.querySelector('[data-key="cell-1-0"]'));
+      assert.equal(await t.page.$eval(key("cell-1-0"), (i) => i.value), PAYLOAD);
+      assert.deepEqual(await injected(t), { injected: null, images: 0, scripts: 1 });
+    });
+  });
+
+  test("every text of a report, an event and a reply", async () => {
+    await example(async (t) => {
+      const report = reportAfter(t, (r) => {
+        r.name = PAYLOAD;
+        r.notes = [PAYLOAD];
+        r.flags[0] = { ...r.flags[0], label: PAYLOAD, message: SCRIPT };
+        r.info = [{ label: PAYLOAD, date: "2026-10-12", message: SCRIPT }];
+        r.chips[0] = { ...r.chips[0], text: PAYLOAD, reason: SCRIPT };
+        r.chips[1] = { ...r.chips[1], text: SCRIPT };
+        r.questions = [{ subject: PAYLOAD, text: SCRIPT, options: [PAYLOAD, "No"], current: PAYLOAD, question: { type: "column_role", header: PAYLOAD, options: [], chosen: "" } }];
+        r.answered = [{ subject: SCRIPT, text: PAYLOAD, answer: SCRIPT, undid_chip: false }];
+        r.week.people[0].name = PAYLOAD;
+        r.week.people[0].cells[0].items = [SCRIPT];
+        r.week.jobs[0].name = PAYLOAD;
+        r.week.jobs[0].cells[0].people = [SCRIPT];
+        Object.assign(r.reading, { sheet: PAYLOAD, sheets: [PAYLOAD, SCRIPT], layout: PAYLOAD, layout_options: [PAYLOAD, SCRIPT], roles_editable: true });
+        r.reading.columns = [{ header: PAYLOAD, role: "Person" }];
+      });
+      await showReport(t, report);
+      await t.emit("problem", SCRIPT);
+      await t.page.click("#findings-body details, #questions-body details").catch(() => {});
+      const texts = await t.page.evaluate(() => document.body.innerText);
+      for (const shown of [PAYLOAD, SCRIPT, `For now I'm using: ${PAYLOAD}.`]) assert.ok(texts.includes(shown), shown);
+      assert.equal(await attr(t, "[data-question]", "data-question"), PAYLOAD);
+      assert.equal(await attr(t, `[aria-label='What "${PAYLOAD}" holds']`, "data-key"), `role-${PAYLOAD}`);
+      assert.deepEqual(await injected(t), { injected: null, images: 0, scripts: 1 });
+    });
+  });
+});
+
+describe("keyboard, clipboard and focus", () => {
+  test("Ctrl or ⌘ with O opens a file and with S saves, wherever the focus is", async () => {
+    const cases = [
+      { keys: "Control+o", focus: "#about", cmd: "open_file" },
+      { keys: "Control+Shift+O", focus: "#about", cmd: "open_file" },
+      { keys: "Meta+o", focus: key("day-3"), cmd: "open_file" },
+      { keys: "Control+s", focus: key("cell-2-1"), cmd: "save" },
+      { keys: "Meta+s", focus: key("cell-2-1"), cmd: "save" },
+      { keys: "Control+s", focus: "#paste-text", cmd: "save", dialog: true },
+    ];
+    await example(async (t) => {
+      for (const c of cases) {
+        if (c.dialog) await t.page.click("#paste");
+        await t.page.focus(c.focus);
+        const before = t.backend.named(c.cmd).length;
+        await t.page.evaluate(() => {
+          window.__prevented = null;
+          const seen = (e) => {
+            if (!["o", "s"].includes(e.key.toLowerCase())) return;
+            window.__prevented = e.defaultPrevented;
+            window.removeEventListener("keydown", seen);
+          };
+          window.addEventListener("keydown", seen);
+        });
+        await t.page.keyboard.press(c.keys);
+        await t.untilNode(c.keys, () => t.backend.named(c.cmd).length === before + 1);
+        assert.equal(await t.page.evaluate(() => window.__prevented), true, c.keys);
+        if (c.dialog) await t.page.click("#paste-dialog [data-close]");
+      }
+      // The cancelled open dialog left everything as it was, and quiet.
+      assert.equal(await t.text("#source-name"), "Example week");
+      assert.equal(await t.page.$eval(key("cell-2-1"), (i) => i.value), "");
+      await t.idle();
+      assert.equal(await t.page.$$eval("#toast:not([hidden])", (n) => n.map((x) => x.textContent).filter((x) => !x.startsWith("Saved")).length), 0);
+    });
+  });
+
+  test("a paste outside inputs starts a check; inside them, or blank, it does not", async () => {
+    const cases = [
+      { what: "on a button", target: "#about", text: "Crew\tMon 10/12\nAnn\tShop\n", sent: true },
+      { what: "on the page", target: "body", text: " a \n", sent: true },
+      { what: "blank", target: "#about", text: " \t\n\u00a0", sent: false },
+      { what: "into an editor cell", target: key("cell-1-1"), text: "Crew\tMon 10/12\n", sent: false },
+      { what: "into the paste dialog", target: "#paste-text", text: "Crew\tMon 10/12\n", sent: false },
+    ];
+    await example(async (t) => {
+      for (const c of cases) {
+        await t.page.click("#example");
+        await t.until("the example", () => document.querySelector('[data-key="cell-1-1"]'));
+        const before = t.backend.named("paste").length;
+        await paste(t, c.text, c.target);
+        await t.idle();
+        assert.deepEqual(callsOf(t, "paste").slice(before), c.sent ? [{ text: c.text }] : [], c.what);
+      }
+    });
+  });
+
+  test("the paste dialog", async () => {
+    await example(async (t) => {
+      await t.page.click("#paste");
+      assert.deepEqual(await t.page.evaluate(() => [document.getElementById("paste-dialog").open, document.activeElement.id]), [true, "paste-text"]);
+      await t.page.keyboard.type("   ");
+      await t.page.click("#paste-go");
+      assert.equal(await t.page.$eval("#paste-dialog", (d) => d.open), false);
+      await t.page.click("#paste");
+      assert.equal(await t.page.$eval("#paste-text", (a) => a.value), "");
+      await t.page.fill("#paste-text", "Crew\tMon 10/12\n Ann \tShop\n");
+      await t.page.click("#paste-dialog [data-close]");
+      await t.page.click("#paste");
+      await t.page.fill("#paste-text", "Crew\tMon 10/12\n Ann \tShop\n");
+      await t.page.click("#paste-go");
+      await t.until("the pasted schedule", () => document.getElementById("source-name").textContent === "Pasted schedule");
+      assert.deepEqual(callsOf(t, "paste"), [{ text: "Crew\tMon 10/12\n Ann \tShop\n" }]);
+    });
+  });
+
+  test("the focus stays on the control with the same key, or moves to its section", async () => {
+    await example(async (t) => {
+      await t.page.focus(key("day-2"));
+      await t.page.keyboard.press("Enter");
+      await t.until("Wednesday off", () => document.querySelector('[data-key="day-2"]').getAttribute("aria-pressed") === "false");
+      assert.equal(await focusedKey(t), "day-2");
+      await t.page.focus(key("off-2026-10-13"));
+      await t.page.keyboard.press("Space");
+      await t.until("a day off", () => document.querySelector('[data-key="off-2026-10-13"]').getAttribute("aria-pressed") === "true");
+      assert.equal(await focusedKey(t), "off-2026-10-13");
+      // The answered question's buttons are gone: the panel's heading takes the focus.
+      await t.page.focus(key("q-same_site:1420 johnson st|johnson job-No"));
+      await t.page.keyboard.press("Enter");
+      await t.until("no question", () => document.getElementById("questions-count").textContent === "(0)");
+      assert.equal(await focusedKey(t), "questions-h");
+      // The undone chip's button is gone: the first control of its section.
+      await t.page.focus(`#read-body ${key("chip-Treating 1420 Johnson Street as 1420 Johnson St")}`);
+      await t.page.keyboard.press("Enter");
+      await t.until("the chip undone", () => !document.querySelector("#read-body .chip"));
+      assert.equal(await focusedKey(t), "read-h");
+      await t.page.focus(key("chip-Treating Rick K as Richard Keller"));
+      await t.page.keyboard.press("Enter");
+      await t.until("the chip undone", () => !document.querySelector("#findings-body .chip"));
+      assert.equal(await focusedKey(t), "findings-h");
+    });
+  });
+
+  test("opening a file: a report, a cancel, a failure", async () => {
+    await example(async (t) => {
+      t.backend.openChoice = null;
+      await t.page.click("#open");
+      await t.idle();
+      assert.equal(await t.text("#source-name"), "Example week");
+      assert.equal(await t.page.$eval("#toast", (n) => n.hidden), true);
+
+      t.backend.openChoice = { error: "it is a folder" };
+      await t.page.click("#open");
+      await t.until("the problem", () => !document.getElementById("toast").hidden);
+      assert.equal(await t.text("#toast"), "I couldn't open that file (it is a folder).");
+      assert.equal(await t.text("#source-name"), "Example week");
+      assert.ok(await t.page.$("table.edit"));
+
+      t.backend.openChoice = { name: "Crew.xlsx", text: "Crew\tMon 10/12\nAnn\tShop\n" };
+      await t.page.click("#open");
+      await t.until("the file", () => document.getElementById("source-name").textContent === "Crew.xlsx");
+      assert.equal(await t.text("#table-body"), "");
+      assert.deepEqual(await t.page.$eval("#table-toggle", (b) => [b.hidden, b.textContent]), [false, "Edit the schedule"]);
+    });
+  });
+});
+
+describe("events", () => {
+  test("drag shows the drop overlay; a dropped file opens or gives a problem", async () => {
+    await example(async (t) => {
+      const overlay = () => t.page.$eval("#drop-overlay", (o) => o.hidden);
+      await t.emit("drag", true);
+      assert.equal(await overlay(), false);
+      await t.emit("drag", false);
+      assert.equal(await overlay(), true);
+      await t.backend.drop({ error: "it is too large" });
+      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.hidden, n.textContent, n.className]), [false, "I couldn't open that file (it is too large).", "toast problem"]);
+      await t.backend.drop({ name: "Week 42.csv", text: "Crew\tMon 10/12\nAnn\tShop\n" });
+      assert.equal(await t.text("#source-name"), "Week 42.csv");
+    });
+  });
+});
+
+describe("dialogs", () => {
+  test("About, diagnostics and saving them", async () => {
+    await example(async (t) => {
+      await t.page.click("#about");
+      await t.until("the About dialog", () => document.getElementById("about-dialog").open);
+      assert.equal(await t.page.$eval("#about-body", (b) => b.childNodes.length === b.children.length), true);
+      const about = await t.page.$$eval("#about-body > *", (nodes) =>
+        nodes.map((n) => (n.tagName === "UL" ? [...n.children].map((li) => li.textContent) : [n.tagName, n.className, n.textContent])),
+      );
+      assert.deepEqual(about, [
+        ["P", "", "Kestrova 0.1.0, a free tool from Veltrane."],
+        ["P", "", "veltrane.example"],
+        ["P", "privacy", "Nothing leaves this computer. The app has no internet code at all. To check, turn Wi-Fi off: everything still works."],
+        ["H3", "", "Unsure names and sites"],
+        ["P", "", "Names and sites I'm unsure of come to you as quick Yes or No questions. Sure matches show as a chip you can undo."],
+        ["H3", "", "Licenses"],
+        ["llama.cpp: MIT License", "WebKitGTK and GTK: GNU LGPL 2.1 or later", "The full license texts ship in the app's Licenses folder."],
+      ]);
+      await t.page.click("#diag-button");
+      await t.until("the diagnostics dialog", () => document.getElementById("diag-dialog").open);
+      assert.equal(await t.page.$eval("#about-dialog", (d) => d.open), false);
+      assert.equal(await t.page.$eval("#diag-text", (p) => p.textContent), t.backend.cmd_diagnostics());
+
+      t.backend.diagnosticsChoice = { error: "The disk is full." };
+      await t.page.click("#diag-save");
+      await t.until("the problem", () => !document.getElementById("toast").hidden);
+      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), ["Couldn't save: The disk is full.", "toast problem"]);
+      assert.equal(await t.page.$eval("#diag-dialog", (d) => d.open), true);
+
+      t.backend.diagnosticsChoice = null;
+      await t.page.click("#diag-save");
+      await t.idle();
+      assert.equal(await t.page.$eval("#diag-dialog", (d) => d.open), true);
+
+      t.backend.diagnosticsChoice = "Kestrova diagnostics.txt";
+      await t.page.click("#diag-save");
+      await t.until("closed", () => !document.getElementById("diag-dialog").open);
+      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), ["Saved Kestrova diagnostics.txt.", "toast"]);
+      assert.deepEqual(callsOf(t, "save_diagnostics").at(-1), { text: t.backend.cmd_diagnostics() });
+
+      // A build with a model names it and its licence.
+      const plain = t.backend.cmd_about();
+      t.backend.cmd_about = () => ({ ...plain, model_name: "Tiny 1B", model_license: "Apache-2.0", built_with_llama: true });
+      await t.page.click("#about");
+      await t.until("the About dialog", () => document.getElementById("about-dialog").open);
+      assert.deepEqual(await texts(t, "#about-body > *"), [
+        "Kestrova 0.1.0, a free tool from Veltrane.",
+        "veltrane.example",
+        "Nothing leaves this computer. The app has no internet code at all. To check, turn Wi-Fi off: everything still works.",
+        "Smart matching",
+        plain.model_status,
+        "Model: Tiny 1B (license: Apache-2.0)",
+        "Built with Llama.",
+        "Licenses",
+        "llama.cpp: MIT LicenseWebKitGTK and GTK: GNU LGPL 2.1 or laterTiny 1B: Apache-2.0The full license texts ship in the app's Licenses folder.",
+      ]);
+      await t.page.click("#about-dialog [data-close]");
+      assert.equal(await t.page.$eval("#about-dialog", (d) => d.open), false);
+    });
+  });
+});
+
+describe("script errors", () => {
+  test("an error and an unhandled rejection reach page_error", async () => {
+    await example(async (t) => {
+      t.allowConsoleErrors = true;
+      await t.page.evaluate(() => {
+        const target = document.createElement("div");
+        target.addEventListener("poke", () => {
+          throw new Error("boom");
+        });
+        target.dispatchEvent(new Event("poke"));
+      });
+      await t.untilNode("page_error", () => callsOf(t, "page_error").length === 1);
+      assert.match(callsOf(t, "page_error")[0].message, /^Uncaught Error: boom at .*:\d+$/);
+      t.backend.fail("about", "About is broken.");
+      await t.page.click("#about");
+      await t.untilNode("page_error", () => callsOf(t, "page_error").length === 2);
+      assert.deepEqual(callsOf(t, "page_error")[1], { message: "About is broken." });
+      assert.equal(await t.page.$eval("#about-dialog", (d) => d.open), false);
+    });
+  });
+
+  test("with the command channel down the reporter neither loops nor repeats itself", async () => {
+    await example(async (t) => {
+      t.allowConsoleErrors = true;
+      t.backend.fail("page_error", "The channel is down.", true);
+      t.backend.fail("about", "About is broken.", true);
+      for (let i = 0; i < 3; i += 1) await t.page.click("#about");
+      await t.idle();
+      await t.page.clock.runFor(1000);
+      await t.idle();
+      assert.deepEqual(callsOf(t, "page_error"), [{ message: "About is broken." }]);
+      const calls = t.backend.calls.length;
+      // No channel at all: the reporter's own call throws, and nothing follows.
+      await t.page.evaluate(() => {
+        delete window.webkit;
+        document.getElementById("about").click();
+        document.getElementById("about").click();
+      });
+      await t.page.clock.runFor(1000);
+      assert.equal(t.backend.calls.length, calls);
+    });
+  });
+});
+
+describe("looks", () => {
+  test("the example week in light and dark", async () => {
+    for (const colorScheme of ["light", "dark"]) {
+      await example(
+        async (t) => {
+          await t.page.screenshot({ path: path.join(outputFolder(), `example-week-${colorScheme}.png`), fullPage: true });
+          const background = await t.page.$eval("body", (b) => getComputedStyle(b).backgroundColor);
+          assert.equal(background, colorScheme === "dark" ? "rgb(23, 25, 27)" : "rgb(246, 246, 244)");
+        },
+        { colorScheme },
+      );
+    }
+  });
+
+  test("no sideways scroll at the window's minimum size, even with a wide week and long texts", async () => {
+    const long = "Supercalifragilisticexpialidocious-Renovation-Project-Number-4711-Phase-Two";
+    await example(
+      async (t) => {
+        const scrolls = () => t.page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
+        assert.equal(await scrolls(), false);
+        await showReport(
+          t,
+          reportAfter(t, (r) => {
+            const dates = Array.from({ length: 14 }, (_, i) => `2026-10-${String(12 + i).padStart(2, "0")}`);
+            r.name = long;
+            r.notes = [long];
+            r.flags[0].message = long;
+            r.week.dates = dates;
+            r.week.working = dates.map(() => true);
+            for (const p of r.week.people) p.cells = dates.map(() => ({ items: [long] }));
+            for (const j of r.week.jobs) j.cells = dates.map(() => ({ people: [long], unstaffed: false }));
+            r.reading.columns = [{ header: long, role: "Person" }];
+            r.reading.sheets = [long, "B"];
+            r.reading.sheet = long;
+            r.questions[0].text = long;
+          }),
+        );
+        assert.equal(await scrolls(), false);
+        await t.page.click("#about");
+        await t.until("the About dialog", () => document.getElementById("about-dialog").open);
+        assert.equal(await scrolls(), false);
+        await t.page.screenshot({ path: path.join(outputFolder(), "minimum-size.png") });
+      },
+      { viewport: { width: 960, height: 640 } },
+    );
+  });
+});
