@@ -34,15 +34,17 @@ function reportPageError(message) {
   }
 }
 
-function reasonText(reason) {
-  return reason instanceof Error ? reason.message : String(reason);
+// An error's text: the message of an Error (a command's error reply is one),
+// anything else as text.
+function errorText(error) {
+  return error instanceof Error ? error.message : String(error);
 }
 
 window.addEventListener("error", (event) => {
   reportPageError(`${event.message} at ${event.filename}:${event.lineno}`);
 });
 window.addEventListener("unhandledrejection", (event) => {
-  reportPageError(reasonText(event.reason));
+  reportPageError(errorText(event.reason));
 });
 
 // ---------------------------------------------------------------------------
@@ -119,10 +121,6 @@ function button(text, props = {}) {
 
 function pressed(on) {
   return on ? "true" : "false";
-}
-
-function errorText(error) {
-  return error instanceof Error ? error.message : String(error);
 }
 
 function pad2(n) {
@@ -279,7 +277,7 @@ async function run(cmd, args = {}, fresh = false) {
 function changeWorkdays(build) {
   state.workdaysChain = state.workdaysChain
     .then(() => run("set_workdays", { days: build(state.report.workdays) }))
-    .catch((reason) => reportPageError(reasonText(reason)));
+    .catch((reason) => reportPageError(errorText(reason)));
 }
 
 function drawWorkdays(report) {
@@ -315,10 +313,12 @@ function drawStatus(report) {
   byId("source-name").textContent = report.name;
   const smart = byId("smart-status");
   smart.textContent =
-    report.smart === "pending" ? "Smart matching is checking the unsure items…" : report.status_line;
+    report.smart === "pending"
+      ? "Smart matching is checking the unsure items…"
+      : report.status_line;
   smart.dataset.state = report.smart;
   const banner = byId("problem-banner");
-  if (report.error !== null && report.error !== undefined) {
+  if (hasError(report)) {
     banner.textContent = report.error;
     banner.hidden = false;
   } else {
@@ -381,7 +381,9 @@ function drawWeek(report) {
         "th",
         { scope: "row" },
         person.name,
-        KIND_MARKS[person.kind] ? h("span", { class: "kind", text: KIND_MARKS[person.kind] }) : null,
+        KIND_MARKS[person.kind]
+          ? h("span", { class: "kind", text: KIND_MARKS[person.kind] })
+          : null,
       ),
       ...person.cells.map((cell, i) => {
         const classes = [cell.mark, nonworking(i)].filter(Boolean).join(" ");
@@ -400,7 +402,9 @@ function drawWeek(report) {
       }),
     ),
   );
-  body.replaceChildren(h("table", { class: "week" }, h("thead", {}, head), h("tbody", {}, ...rows)));
+  body.replaceChildren(
+    h("table", { class: "week" }, h("thead", {}, head), h("tbody", {}, ...rows)),
+  );
 }
 
 function drawJobs(report) {
@@ -416,7 +420,11 @@ function drawJobs(report) {
     {},
     h("th", { class: "corner", scope: "col", text: "Job" }),
     ...week.dates.map((date, i) =>
-      h("th", { class: nonworking(i), scope: "col" }, h("span", { class: "date", text: shortDate(date) })),
+      h(
+        "th",
+        { class: nonworking(i), scope: "col" },
+        h("span", { class: "date", text: shortDate(date) }),
+      ),
     ),
   );
   const rows = week.jobs.map((job) =>
@@ -426,7 +434,12 @@ function drawJobs(report) {
       h("th", { scope: "row", text: job.name }),
       ...job.cells.map((cell, i) =>
         cell.unstaffed
-          ? h("td", { class: "unstaffed" }, h("span", { class: "sr", text: "Unstaffed: " }), "Nobody")
+          ? h(
+              "td",
+              { class: "unstaffed" },
+              h("span", { class: "sr", text: "Unstaffed: " }),
+              "Nobody",
+            )
           : h("td", { class: nonworking(i), text: cell.people.join(", ") }),
       ),
     ),
@@ -519,7 +532,8 @@ function currentLine(view) {
 function drawQuestions(report) {
   byId("questions-count").textContent = `(${report.questions.length})`;
   const parts = [];
-  if (report.questions.length === 0) parts.push(emptyState("Nothing to ask. Everything was clear."));
+  if (report.questions.length === 0)
+    parts.push(emptyState("Nothing to ask. Everything was clear."));
   for (const view of report.questions) {
     const answers =
       view.options.length > 0
@@ -538,7 +552,12 @@ function drawQuestions(report) {
     parts.push(
       h(
         "div",
-        { class: "question", role: "group", "aria-label": view.text, "data-question": view.subject },
+        {
+          class: "question",
+          role: "group",
+          "aria-label": view.text,
+          "data-question": view.subject,
+        },
         h("p", { text: view.text }),
         h("p", { class: "current", text: currentLine(view) }),
         answers,
@@ -576,7 +595,11 @@ function drawQuestions(report) {
 // What I read
 
 function select(choices, chosen, props) {
-  const node = h("select", props, ...choices.map((choice) => h("option", { value: choice, text: choice })));
+  const node = h(
+    "select",
+    props,
+    ...choices.map((choice) => h("option", { value: choice, text: choice })),
+  );
   node.value = chosen;
   return node;
 }
@@ -590,9 +613,10 @@ const DAY_ROLE = /^(Day|Date)(\s|$)/;
 // Columns as listed: with fixed roles, a run of day or date columns is one
 // entry "first to last", read as "Days".
 function columnEntries(columns, editable) {
-  if (editable) return columns.map((column) => ({ column, header: column.header, role: column.role }));
+  if (editable)
+    return columns.map((column) => ({ column, header: column.header, role: column.role }));
   const entries = [];
-  for (let i = 0; i < columns.length; ) {
+  for (let i = 0; i < columns.length;) {
     if (!DAY_ROLE.test(columns[i].role)) {
       entries.push({ header: columns[i].header, role: columns[i].role });
       i += 1;
@@ -601,7 +625,9 @@ function columnEntries(columns, editable) {
     let end = i;
     while (end + 1 < columns.length && DAY_ROLE.test(columns[end + 1].role)) end += 1;
     const header =
-      end === i ? columns[i].header : `${headerText(columns[i].header)} to ${headerText(columns[end].header)}`;
+      end === i
+        ? columns[i].header
+        : `${headerText(columns[i].header)} to ${headerText(columns[end].header)}`;
     entries.push({ header, role: "Days" });
     i = end + 1;
   }
@@ -653,7 +679,8 @@ function drawReading(report) {
         ? select(reading.roles, entry.role, {
             "aria-label": `What "${entry.header}" holds`,
             key: `role-${entry.header}`,
-            onchange: (event) => run("set_role", { header: entry.header, role: event.target.value }),
+            onchange: (event) =>
+              run("set_role", { header: entry.header, role: event.target.value }),
           })
         : entry.role;
       return h("tr", {}, h("td", { text: headerText(entry.header) }), h("td", {}, role));
@@ -726,7 +753,7 @@ function sendEdits() {
         sendEdits();
       }
     })
-    .catch((reason) => reportPageError(reasonText(reason)));
+    .catch((reason) => reportPageError(errorText(reason)));
 }
 
 function cellName(rows, r, c) {
@@ -771,7 +798,10 @@ function buildEditor(rows) {
     return h("tr", {}, ...cells);
   });
   return [
-    h("p", { class: "hint", text: "Type to change a name, job or day. Results update as you type." }),
+    h("p", {
+      class: "hint",
+      text: "Type to change a name, job or day. Results update as you type.",
+    }),
     h("div", { class: "edit-scroll" }, h("table", { class: "edit" }, h("tbody", {}, ...lines))),
     button("Add a row", {
       key: "add-row",

@@ -84,7 +84,11 @@ export const PAGE_TIME = new Date(2026, 9, 10, 9, 0, 0);
 // Opens the page on `backend` (anything with call(cmd, args) → {ok, value} or
 // {ok: false, error}, and an eventSink). Resolves once the first report is
 // drawn. `t.close()` fails the test on any console error, unless allowed.
-export async function openPage(browser, backend, { colorScheme = "light", viewport, wait = true } = {}) {
+export async function openPage(
+  browser,
+  backend,
+  { colorScheme = "light", viewport, wait = true } = {},
+) {
   const page = await browser.context.newPage();
   if (viewport) await page.setViewportSize(viewport);
   await page.emulateMedia({ colorScheme });
@@ -113,9 +117,12 @@ export async function openPage(browser, backend, { colorScheme = "light", viewpo
     const message = JSON.parse(text);
     const isObject = message !== null && typeof message === "object";
     const cmd = isObject && typeof message.cmd === "string" ? message.cmd : "";
-    const args = isObject && message.args !== undefined && message.args !== null ? message.args : {};
+    const args =
+      isObject && message.args !== undefined && message.args !== null ? message.args : {};
     const reply = await backend.call(cmd, args);
-    return reply.ok ? { ok: true, json: JSON.stringify(reply.value) } : { ok: false, error: reply.error };
+    return reply.ok
+      ? { ok: true, json: JSON.stringify(reply.value) }
+      : { ok: false, error: reply.error };
   });
   await page.addInitScript(SHIM);
   // Resolves once the page's handlers have run.
@@ -124,7 +131,9 @@ export async function openPage(browser, backend, { colorScheme = "light", viewpo
       .evaluate(
         ([eventName, json]) =>
           window.dispatchEvent(
-            new CustomEvent("kestrova-event", { detail: { name: eventName, payload: JSON.parse(json) } }),
+            new CustomEvent("kestrova-event", {
+              detail: { name: eventName, payload: JSON.parse(json) },
+            }),
           ),
         [name, JSON.stringify(payload)],
       )
@@ -163,11 +172,15 @@ export async function openPage(browser, backend, { colorScheme = "light", viewpo
       if (!t.allowConsoleErrors && consoleErrors.length > 0) {
         throw new Error(`console errors:\n${consoleErrors.join("\n")}`);
       }
-      if (foreignRequests.length > 0) throw new Error(`requests outside the page:\n${foreignRequests.join("\n")}`);
+      if (foreignRequests.length > 0)
+        throw new Error(`requests outside the page:\n${foreignRequests.join("\n")}`);
     },
   };
   if (wait) {
-    await t.until("the first report", () => document.getElementById("source-name").textContent !== "");
+    await t.until(
+      "the first report",
+      () => document.getElementById("source-name").textContent !== "",
+    );
   }
   return t;
 }

@@ -21,7 +21,9 @@ after(async () => {
 // calls of those commands (handles in t.held).
 async function withPage(options, body) {
   const backend = options.backend ?? new ScriptedBackend(options.backendOptions);
-  const held = Object.fromEntries((options.holdAtLoad ?? []).map((cmd) => [cmd, backend.hold(cmd)]));
+  const held = Object.fromEntries(
+    (options.holdAtLoad ?? []).map((cmd) => [cmd, backend.hold(cmd)]),
+  );
   const t = await openPage(browser, backend, { ...options, wait: !held.start });
   t.held = held;
   try {
@@ -57,7 +59,8 @@ async function showReport(t, report) {
 const texts = (t, selector) => t.page.$$eval(selector, (nodes) => nodes.map((n) => n.textContent));
 const attr = (t, selector, name) => t.page.$eval(selector, (n, a) => n.getAttribute(a), name);
 const key = (k) => `[data-key="${k.replaceAll('"', '\\"')}"]`;
-const focusedKey = (t) => t.page.evaluate(() => document.activeElement?.dataset.key ?? document.activeElement?.id);
+const focusedKey = (t) =>
+  t.page.evaluate(() => document.activeElement?.dataset.key ?? document.activeElement?.id);
 const callsOf = (t, cmd) => t.backend.named(cmd).map((call) => call.args);
 
 async function paste(t, text, selector = null) {
@@ -66,7 +69,9 @@ async function paste(t, text, selector = null) {
       const node = target ? document.querySelector(target) : document.activeElement;
       const transfer = new DataTransfer();
       transfer.setData("text/plain", data);
-      node.dispatchEvent(new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true }));
+      node.dispatchEvent(
+        new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true }),
+      );
     },
     [text, selector],
   );
@@ -88,7 +93,10 @@ describe("loading", () => {
       assert.equal(await t.page.title(), "Kestrova");
       assert.equal(await t.text("#brand-from"), "a free tool from Veltrane");
       assert.equal(await t.text("#source-name"), "Example week");
-      assert.equal(await t.text("#smart-status"), "I'll ask you about any name or site I'm unsure of");
+      assert.equal(
+        await t.text("#smart-status"),
+        "I'll ask you about any name or site I'm unsure of",
+      );
       assert.equal(await attr(t, "#smart-status", "data-state"), "off");
       assert.equal(await attr(t, "#table-toggle", "aria-expanded"), "true");
       assert.equal(await t.text("#table-toggle"), "Hide the table");
@@ -127,7 +135,11 @@ describe("accepting reports", () => {
         { what: "same, rule-based", report: at(60, "Six again"), shown: "Six" },
         { what: "same, pending", report: at(60, "Six pending", "pending"), shown: "Six" },
         { what: "same, done", report: at(60, "Six done", "done"), shown: "Six done" },
-        { what: "same as done, done again", report: at(60, "Six done twice", "done"), shown: "Six done twice" },
+        {
+          what: "same as done, done again",
+          report: at(60, "Six done twice", "done"),
+          shown: "Six done twice",
+        },
         { what: "newer again", report: at(61, "Seven"), shown: "Seven" },
       ];
       for (const c of cases) {
@@ -140,7 +152,10 @@ describe("accepting reports", () => {
   test("the first report is accepted whatever its generation; a stale start reply is ignored", async () => {
     await withPage({ holdAtLoad: ["start"], backendOptions: { selfTest: true } }, async (t) => {
       await t.held.start.arrived;
-      await t.emit("report", reportAfter(t, (r) => Object.assign(r, { generation: 50, name: "Early" })));
+      await t.emit(
+        "report",
+        reportAfter(t, (r) => Object.assign(r, { generation: 50, name: "Early" })),
+      );
       assert.equal(await t.text("#source-name"), "Early");
       t.held.start.release();
       // The self-test report follows the handling of the start reply.
@@ -151,13 +166,24 @@ describe("accepting reports", () => {
 
   test("a report event with another name resets the editor even when it is stale", async () => {
     await example(async (t) => {
-      await showReport(t, reportAfter(t, (r) => Object.assign(r, { generation: 60, name: "Crew.xlsx" })));
+      await showReport(
+        t,
+        reportAfter(t, (r) => Object.assign(r, { generation: 60, name: "Crew.xlsx" })),
+      );
       assert.equal(await t.text("#table-body"), "");
       assert.equal(await t.text("#table-toggle"), "Edit the schedule");
       // Stale, but named like the example: the editor opens with the next report.
-      await t.emit("report", reportAfter(t, (r) => Object.assign(r, { generation: 59 })));
+      await t.emit(
+        "report",
+        reportAfter(t, (r) => Object.assign(r, { generation: 59 })),
+      );
       assert.equal(await t.text("#source-name"), "Crew.xlsx");
-      await showReport(t, reportAfter(t, (r) => Object.assign(r, { generation: 60, name: "Crew.xlsx", smart: "done" })));
+      await showReport(
+        t,
+        reportAfter(t, (r) =>
+          Object.assign(r, { generation: 60, name: "Crew.xlsx", smart: "done" }),
+        ),
+      );
       await t.untilNode("a second table call", () => callsOf(t, "table").length === 2);
       assert.equal(await t.text("#table-toggle"), "Hide the table");
     });
@@ -167,13 +193,30 @@ describe("accepting reports", () => {
 describe("panels of the example week", () => {
   test("week: dates, day-off buttons, people with their marks", async () => {
     await example(async (t) => {
-      assert.deepEqual(await texts(t, "#grid-body thead .date"), ["Mon 10/12", "Tue 10/13", "Wed 10/14", "Thu 10/15", "Fri 10/16"]);
+      assert.deepEqual(await texts(t, "#grid-body thead .date"), [
+        "Mon 10/12",
+        "Tue 10/13",
+        "Wed 10/14",
+        "Thu 10/15",
+        "Fri 10/16",
+      ]);
       assert.equal(await t.text("#grid-body .corner"), "Person");
-      assert.deepEqual(await texts(t, "#grid-body .dayoff"), ["Day off?", "Day off?", "Day off?", "Day off?", "Day off?"]);
-      assert.equal(await attr(t, key("off-2026-10-12"), "title"), "Mark this date a day off for everyone (a holiday)");
+      assert.deepEqual(await texts(t, "#grid-body .dayoff"), [
+        "Day off?",
+        "Day off?",
+        "Day off?",
+        "Day off?",
+        "Day off?",
+      ]);
+      assert.equal(
+        await attr(t, key("off-2026-10-12"), "title"),
+        "Mark this date a day off for everyone (a holiday)",
+      );
       assert.equal(await attr(t, key("off-2026-10-12"), "aria-pressed"), "false");
       assert.deepEqual(
-        await t.page.$$eval("[data-person-row]", (rows) => rows.map((r) => [r.dataset.personRow, r.querySelector("th").textContent])),
+        await t.page.$$eval("[data-person-row]", (rows) =>
+          rows.map((r) => [r.dataset.personRow, r.querySelector("th").textContent]),
+        ),
         [
           ["Richard Keller", "Richard Keller"],
           ["Martín Chávez", "Martín Chávez"],
@@ -185,15 +228,26 @@ describe("panels of the example week", () => {
         ],
       );
       const richard = await t.page.$$eval('[data-person-row="Richard Keller"] td', (cells) =>
-        cells.map((c) => [c.className, [...c.querySelectorAll(":scope > div")].map((d) => d.textContent), c.textContent]),
+        cells.map((c) => [
+          c.className,
+          [...c.querySelectorAll(":scope > div")].map((d) => d.textContent),
+          c.textContent,
+        ]),
       );
-      assert.deepEqual(richard[2], ["red", ["1420 Johnson St", "Smith remodel"], "Problem: 1420 Johnson StSmith remodel"]);
+      assert.deepEqual(richard[2], [
+        "red",
+        ["1420 Johnson St", "Smith remodel"],
+        "Problem: 1420 Johnson StSmith remodel",
+      ]);
       assert.deepEqual(richard[0], ["", ["1420 Johnson St"], "1420 Johnson St"]);
-      const carlos = await t.page.$eval('[data-person-row="Carlos Navarro"] td:nth-of-type(4)', (c) => ({
-        cls: c.className,
-        text: c.textContent,
-        hidden: c.querySelector("[aria-hidden=true]")?.textContent,
-      }));
+      const carlos = await t.page.$eval(
+        '[data-person-row="Carlos Navarro"] td:nth-of-type(4)',
+        (c) => ({
+          cls: c.className,
+          text: c.textContent,
+          hidden: c.querySelector("[aria-hidden=true]")?.textContent,
+        }),
+      );
       assert.deepEqual(carlos, { cls: "amber", text: "Not booked: —", hidden: "—" });
     });
   });
@@ -202,11 +256,17 @@ describe("panels of the example week", () => {
     await example(async (t) => {
       assert.equal(await t.text("#jobs-body .corner"), "Job");
       assert.equal(await attr(t, "#jobs-body table", "class"), "week jobs");
-      const johnson = await t.page.$$eval("#jobs-body tbody tr", (rows) =>
-        rows.find((r) => r.querySelector("th").textContent === "Johnson job").querySelectorAll("td").length,
+      const johnson = await t.page.$$eval(
+        "#jobs-body tbody tr",
+        (rows) =>
+          rows
+            .find((r) => r.querySelector("th").textContent === "Johnson job")
+            .querySelectorAll("td").length,
       );
       assert.equal(johnson, 5);
-      const cells = await t.page.$$eval("#jobs-body tbody tr:last-child td", (tds) => tds.map((c) => [c.className, c.textContent]));
+      const cells = await t.page.$$eval("#jobs-body tbody tr:last-child td", (tds) =>
+        tds.map((c) => [c.className, c.textContent]),
+      );
       assert.deepEqual(cells, [
         ["unstaffed", "Unstaffed: Nobody"],
         ["", "Tom Shah"],
@@ -214,7 +274,10 @@ describe("panels of the example week", () => {
         ["unstaffed", "Unstaffed: Nobody"],
         ["unstaffed", "Unstaffed: Nobody"],
       ]);
-      assert.equal(await t.text("#jobs-body tbody tr:first-child td"), "Richard Keller, Tom Shah, Helper 1");
+      assert.equal(
+        await t.text("#jobs-body tbody tr:first-child td"),
+        "Richard Keller, Tom Shah, Helper 1",
+      );
     });
   });
 
@@ -237,16 +300,30 @@ describe("panels of the example week", () => {
       });
       assert.deepEqual(
         items.map((i) => i.flag),
-        ["double_booked", "double_booked", "assigned_while_off", "not_booked", "unstaffed", "unstaffed", "unstaffed", "unstaffed", "unstaffed"],
+        [
+          "double_booked",
+          "double_booked",
+          "assigned_while_off",
+          "not_booked",
+          "unstaffed",
+          "unstaffed",
+          "unstaffed",
+          "unstaffed",
+          "unstaffed",
+        ],
       );
-      assert.equal(await t.text("#findings-body li p"), "Richard Keller is on 1420 Johnson St and Smith remodel on Wed 10/14.");
+      assert.equal(
+        await t.text("#findings-body li p"),
+        "Richard Keller is on 1420 Johnson St and Smith remodel on Wed 10/14.",
+      );
       // The chip a finding explains is not repeated under "Names and jobs I matched".
-      assert.deepEqual(await texts(t, "#read-body .chip"), ["Treating 1420 Johnson Street as 1420 Johnson StUndo"]);
-      const undo = await t.page.$eval(`#read-body ${key("chip-Treating 1420 Johnson Street as 1420 Johnson St")}`, (b) => [
-        b.getAttribute("aria-label"),
-        b.title,
-        b.className,
+      assert.deepEqual(await texts(t, "#read-body .chip"), [
+        "Treating 1420 Johnson Street as 1420 Johnson StUndo",
       ]);
+      const undo = await t.page.$eval(
+        `#read-body ${key("chip-Treating 1420 Johnson Street as 1420 Johnson St")}`,
+        (b) => [b.getAttribute("aria-label"), b.title, b.className],
+      );
       assert.deepEqual(undo, [
         "Undo: Treating 1420 Johnson Street as 1420 Johnson St",
         "Why: same address, different abbreviation. Undo if they're not the same.",
@@ -264,7 +341,11 @@ describe("panels of the example week", () => {
         label: q.getAttribute("aria-label"),
         text: q.querySelector("p").textContent,
         current: q.querySelector(".current").textContent,
-        buttons: [...q.querySelectorAll(".answers button")].map((b) => [b.textContent, b.className, b.dataset.key]),
+        buttons: [...q.querySelectorAll(".answers button")].map((b) => [
+          b.textContent,
+          b.className,
+          b.dataset.key,
+        ]),
       }));
       assert.deepEqual(card, {
         subject: "same_site:1420 johnson st|johnson job",
@@ -280,7 +361,9 @@ describe("panels of the example week", () => {
       const read = await t.page.$eval("#read-body", (b) => ({
         rows: [...b.querySelectorAll(".read-row")].map((r) => r.innerText.replaceAll("\n", " ")),
         selects: b.querySelectorAll("select").length,
-        columns: [...b.querySelectorAll("table.columns tr")].map((tr) => [...tr.children].map((c) => c.textContent)),
+        columns: [...b.querySelectorAll("table.columns tr")].map((tr) =>
+          [...tr.children].map((c) => c.textContent),
+        ),
         heading: b.querySelector("h3")?.textContent,
       }));
       assert.deepEqual(read, {
@@ -310,7 +393,14 @@ describe("panels of the example week", () => {
         ]),
       }));
       assert.equal(group.label, "Working days");
-      assert.deepEqual(group.buttons[0], ["M", "day", "day-0", "true", "Monday: working day", "Monday: click to make it a day off"]);
+      assert.deepEqual(group.buttons[0], [
+        "M",
+        "day",
+        "day-0",
+        "true",
+        "Monday: working day",
+        "Monday: click to make it a day off",
+      ]);
       assert.deepEqual(
         group.buttons.map((b) => b[0]),
         ["M", "T", "W", "Th", "F", "Sa", "Su", "Mon–Fri", "Mon–Sat", "All 7"],
@@ -331,17 +421,36 @@ describe("commands from the panels", () => {
   test("answering a question changes the report; Change forgets the answer", async () => {
     await example(async (t) => {
       await t.page.click(key("q-same_site:1420 johnson st|johnson job-Yes"));
-      await t.until("the answer's report", () => document.getElementById("questions-count").textContent === "(0)");
-      assert.deepEqual(callsOf(t, "answer"), [{ subject: "same_site:1420 johnson st|johnson job", option: "Yes" }]);
+      await t.until(
+        "the answer's report",
+        () => document.getElementById("questions-count").textContent === "(0)",
+      );
+      assert.deepEqual(callsOf(t, "answer"), [
+        { subject: "same_site:1420 johnson st|johnson job", option: "Yes" },
+      ]);
       assert.equal(await t.text("#questions-body > p"), "Nothing to ask. Everything was clear.");
       assert.equal(await t.text("#findings-count"), "(5)");
-      assert.equal(await t.page.$eval("#questions-body .answered summary", (s) => s.textContent), "Your answers (1)");
-      const item = await t.page.$eval("#questions-body .answered li", (li) => [li.textContent, li.querySelector("b").textContent]);
-      assert.deepEqual(item, ['Are "1420 Johnson St" and "Johnson job" the same job? Yes Change', "Yes"]);
+      assert.equal(
+        await t.page.$eval("#questions-body .answered summary", (s) => s.textContent),
+        "Your answers (1)",
+      );
+      const item = await t.page.$eval("#questions-body .answered li", (li) => [
+        li.textContent,
+        li.querySelector("b").textContent,
+      ]);
+      assert.deepEqual(item, [
+        'Are "1420 Johnson St" and "Johnson job" the same job? Yes Change',
+        "Yes",
+      ]);
       await t.page.click("#questions-body .answered summary");
       await t.page.click(key("forget-same_site:1420 johnson st|johnson job"));
-      await t.until("the question back", () => document.getElementById("questions-count").textContent === "(1)");
-      assert.deepEqual(callsOf(t, "forget_answer"), [{ subject: "same_site:1420 johnson st|johnson job" }]);
+      await t.until(
+        "the question back",
+        () => document.getElementById("questions-count").textContent === "(1)",
+      );
+      assert.deepEqual(callsOf(t, "forget_answer"), [
+        { subject: "same_site:1420 johnson st|johnson job" },
+      ]);
       assert.equal(await t.page.$("#questions-body .answered"), null);
     });
   });
@@ -349,28 +458,50 @@ describe("commands from the panels", () => {
   test("undoing a chip shows it undone; Put back restores it", async () => {
     await example(async (t) => {
       await t.page.click(`#findings-body ${key("chip-Treating Rick K as Richard Keller")}`);
-      await t.until("the undo's report", () => document.querySelectorAll('[data-person-row="Rick K"]').length === 1);
+      await t.until(
+        "the undo's report",
+        () => document.querySelectorAll('[data-person-row="Rick K"]').length === 1,
+      );
       assert.deepEqual(callsOf(t, "undo_chip"), [{ index: 0 }]);
       await t.page.click("#questions-body .answered summary");
-      const item = await t.page.$eval("#questions-body .answered li", (li) => [li.querySelector("b").textContent, li.querySelector("button").textContent]);
+      const item = await t.page.$eval("#questions-body .answered li", (li) => [
+        li.querySelector("b").textContent,
+        li.querySelector("button").textContent,
+      ]);
       assert.deepEqual(item, ["Undone.", "Put back"]);
       await t.page.click(key("forget-same_person:richard keller|rick k"));
-      await t.until("the chip back", () => document.querySelectorAll('[data-person-row="Rick K"]').length === 0);
-      assert.deepEqual(callsOf(t, "forget_answer"), [{ subject: "same_person:richard keller|rick k" }]);
+      await t.until(
+        "the chip back",
+        () => document.querySelectorAll('[data-person-row="Rick K"]').length === 0,
+      );
+      assert.deepEqual(callsOf(t, "forget_answer"), [
+        { subject: "same_person:richard keller|rick k" },
+      ]);
     });
   });
 
   test("a day button sends all seven days with that day flipped; a preset its pattern", async () => {
     await example(async (t) => {
       await t.page.click(key("day-6"));
-      await t.until("Sunday off", () => document.querySelector('[data-key="day-6"]').getAttribute("aria-pressed") === "false");
+      await t.until(
+        "Sunday off",
+        () => document.querySelector('[data-key="day-6"]').getAttribute("aria-pressed") === "false",
+      );
       await t.page.click(key("preset-Mon–Fri"));
-      await t.until("Mon–Fri", () => document.querySelector('[data-key="preset-Mon–Fri"]').getAttribute("aria-pressed") === "true");
+      await t.until(
+        "Mon–Fri",
+        () =>
+          document.querySelector('[data-key="preset-Mon–Fri"]').getAttribute("aria-pressed") ===
+          "true",
+      );
       assert.deepEqual(callsOf(t, "set_workdays"), [
         { days: [true, true, true, true, true, true, false] },
         { days: [true, true, true, true, true, false, false] },
       ]);
-      const sunday = await t.page.$eval(key("day-6"), (b) => [b.getAttribute("aria-label"), b.title]);
+      const sunday = await t.page.$eval(key("day-6"), (b) => [
+        b.getAttribute("aria-label"),
+        b.title,
+      ]);
       assert.deepEqual(sunday, ["Sunday: day off", "Sunday: click to make it a working day"]);
     });
   });
@@ -389,7 +520,10 @@ describe("commands from the panels", () => {
         { days: [false, false, true, true, true, true, true] },
       ]);
       await t.until("both days off", () =>
-        ["day-0", "day-1"].every((k) => document.querySelector(`[data-key="${k}"]`).getAttribute("aria-pressed") === "false"),
+        ["day-0", "day-1"].every(
+          (k) =>
+            document.querySelector(`[data-key="${k}"]`).getAttribute("aria-pressed") === "false",
+        ),
       );
     });
   });
@@ -397,13 +531,31 @@ describe("commands from the panels", () => {
   test("a date's day-off button toggles it and the date stops being a working day", async () => {
     await example(async (t) => {
       await t.page.click(key("off-2026-10-14"));
-      await t.until("the day off", () => document.querySelector('[data-key="off-2026-10-14"]').textContent === "Day off ✓");
+      await t.until(
+        "the day off",
+        () => document.querySelector('[data-key="off-2026-10-14"]').textContent === "Day off ✓",
+      );
       assert.deepEqual(callsOf(t, "toggle_day_off"), [{ date: "2026-10-14" }]);
-      const button = await t.page.$eval(key("off-2026-10-14"), (b) => [b.getAttribute("aria-pressed"), b.title, b.closest("th").className]);
-      assert.deepEqual(button, ["true", "Marked a day off for everyone. Click to make it a working day again.", "nonworking"]);
-      const wednesday = await t.page.$$eval("#grid-body tbody tr", (rows) => rows.map((r) => r.children[3].className));
-      assert.ok(wednesday.every((cls) => cls.split(" ").includes("nonworking")), wednesday.join());
-      const jobsHeader = await t.page.$$eval("#jobs-body thead th", (ths) => ths.map((th) => th.className));
+      const button = await t.page.$eval(key("off-2026-10-14"), (b) => [
+        b.getAttribute("aria-pressed"),
+        b.title,
+        b.closest("th").className,
+      ]);
+      assert.deepEqual(button, [
+        "true",
+        "Marked a day off for everyone. Click to make it a working day again.",
+        "nonworking",
+      ]);
+      const wednesday = await t.page.$$eval("#grid-body tbody tr", (rows) =>
+        rows.map((r) => r.children[3].className),
+      );
+      assert.ok(
+        wednesday.every((cls) => cls.split(" ").includes("nonworking")),
+        wednesday.join(),
+      );
+      const jobsHeader = await t.page.$$eval("#jobs-body thead th", (ths) =>
+        ths.map((th) => th.className),
+      );
       assert.deepEqual(jobsHeader, ["corner", "", "", "nonworking", "", ""]);
     });
   });
@@ -419,7 +571,10 @@ describe("commands from the panels", () => {
       slow.release();
       await t.until("the problem toast", () => !document.getElementById("toast").hidden);
       assert.equal(await t.page.$eval("body", (b) => b.hasAttribute("data-busy")), false);
-      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), ["That question was already settled.", "toast problem"]);
+      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
+        "That question was already settled.",
+        "toast problem",
+      ]);
       assert.equal(await t.text("#questions-count"), "(1)");
     });
   });
@@ -451,7 +606,9 @@ describe("toasts", () => {
       await t.until("first", () => document.getElementById("toast").textContent === "First.");
       await t.page.clock.runFor(4000);
       await t.page.click("#save");
-      await t.until("second", () => document.getElementById("toast").textContent.startsWith("Saved"));
+      await t.until("second", () =>
+        document.getElementById("toast").textContent.startsWith("Saved"),
+      );
       assert.equal(await attr(t, "#toast", "class"), "toast");
       await t.page.clock.runFor(4999);
       assert.equal(await visible(), true);
@@ -462,9 +619,21 @@ describe("toasts", () => {
 
   test("saving: workbook, findings, cancel and failure", async () => {
     const cases = [
-      { choice: { name: "Crew check.xlsx", format: "xlsx" }, toast: "Saved Crew check.xlsx. Open it here again to pick up where you left off.", problem: false },
-      { choice: { name: "Crew findings.csv", format: "csv" }, toast: "Saved the findings as Crew findings.csv.", problem: false },
-      { choice: { error: "The folder is read-only." }, toast: "Couldn't save: The folder is read-only.", problem: true },
+      {
+        choice: { name: "Crew check.xlsx", format: "xlsx" },
+        toast: "Saved Crew check.xlsx. Open it here again to pick up where you left off.",
+        problem: false,
+      },
+      {
+        choice: { name: "Crew findings.csv", format: "csv" },
+        toast: "Saved the findings as Crew findings.csv.",
+        problem: false,
+      },
+      {
+        choice: { error: "The folder is read-only." },
+        toast: "Couldn't save: The folder is read-only.",
+        problem: true,
+      },
       { choice: null, toast: null },
     ];
     await example(async (t) => {
@@ -479,8 +648,14 @@ describe("toasts", () => {
         await t.page.click("#save");
         await t.untilNode("save", () => t.backend.named("save").length === before + 1);
         await t.until("idle", () => !document.body.hasAttribute("data-busy"));
-        const toast = await t.page.$eval("#toast", (n) => (n.hidden ? null : [n.textContent, n.classList.contains("problem")]));
-        assert.deepEqual(toast, c.toast === null ? null : [c.toast, c.problem], JSON.stringify(c.choice));
+        const toast = await t.page.$eval("#toast", (n) =>
+          n.hidden ? null : [n.textContent, n.classList.contains("problem")],
+        );
+        assert.deepEqual(
+          toast,
+          c.toast === null ? null : [c.toast, c.problem],
+          JSON.stringify(c.choice),
+        );
       }
       assert.equal(await t.text("#source-name"), "Example week");
     });
@@ -501,7 +676,10 @@ describe("the schedule editor", () => {
           b.querySelector('[data-key="cell-3-0"]').getAttribute("aria-label"),
         ],
         value: b.querySelector('[data-key="cell-3-3"]').value,
-        remove: [b.querySelector('[data-key="del-2"]').textContent, b.querySelector('[data-key="del-2"]').getAttribute("aria-label")],
+        remove: [
+          b.querySelector('[data-key="del-2"]').textContent,
+          b.querySelector('[data-key="del-2"]').getAttribute("aria-label"),
+        ],
         add: b.querySelector('[data-key="add-row"]').textContent,
       }));
       assert.deepEqual(editor, {
@@ -533,7 +711,9 @@ describe("the schedule editor", () => {
       assert.deepEqual(sent.rows[0], exampleTable("2026-10-10")[0]);
       // The table reply's tag goes back with the edit.
       assert.equal(sent.generation, 1);
-      await t.until("the edited report", () => document.querySelector('[data-person-row="Dan Leeson"]'));
+      await t.until("the edited report", () =>
+        document.querySelector('[data-person-row="Dan Leeson"]'),
+      );
       assert.equal(await focusedKey(t), "cell-5-0");
       await t.page.keyboard.type("!");
       assert.equal(await t.page.$eval(key("cell-5-0"), (i) => i.value), "Dan Leeson!");
@@ -543,13 +723,19 @@ describe("the schedule editor", () => {
   test("typing past a row's end pads the row", async () => {
     const backend = new ScriptedBackend();
     backend.cmd_table = () => ({ rows: [["Crew", "Mon 10/12", "Tue 10/13"], ["Ann"]], why: null });
-    await example(async (t) => {
-      assert.equal(await attr(t, key("cell-1-2"), "aria-label"), "Row 2, Tue 10/13");
-      await t.page.fill(key("cell-1-2"), "Oak");
-      await t.page.clock.runFor(400);
-      await t.untilNode("set_table", () => callsOf(t, "set_table").length === 1);
-      assert.deepEqual(callsOf(t, "set_table")[0].rows, [["Crew", "Mon 10/12", "Tue 10/13"], ["Ann", "", "Oak"]]);
-    }, { backend });
+    await example(
+      async (t) => {
+        assert.equal(await attr(t, key("cell-1-2"), "aria-label"), "Row 2, Tue 10/13");
+        await t.page.fill(key("cell-1-2"), "Oak");
+        await t.page.clock.runFor(400);
+        await t.untilNode("set_table", () => callsOf(t, "set_table").length === 1);
+        assert.deepEqual(callsOf(t, "set_table")[0].rows, [
+          ["Crew", "Mon 10/12", "Tue 10/13"],
+          ["Ann", "", "Oak"],
+        ]);
+      },
+      { backend },
+    );
   });
 
   test("Delete sends the table later without typing; Add a row sends nothing and focuses the new row", async () => {
@@ -563,7 +749,12 @@ describe("the schedule editor", () => {
 
       await t.page.click(key("add-row"));
       assert.equal(await focusedKey(t), "cell-8-0");
-      assert.equal(await t.page.$$eval("table.edit tr:last-child input", (inputs) => inputs.map((i) => i.value).join("|")), "|||||");
+      assert.equal(
+        await t.page.$$eval("table.edit tr:last-child input", (inputs) =>
+          inputs.map((i) => i.value).join("|"),
+        ),
+        "|||||",
+      );
       await t.page.clock.runFor(1000);
       assert.equal(callsOf(t, "set_table").length, 1);
       await t.page.keyboard.type("Zoe");
@@ -586,7 +777,10 @@ describe("the schedule editor", () => {
       assert.equal(callsOf(t, "set_table").length, 1);
       first.release();
       await t.untilNode("the pending edit", () => callsOf(t, "set_table").length === 2);
-      assert.deepEqual(callsOf(t, "set_table").map((c) => c.rows[5][0]), ["Dan A", "Dan C"]);
+      assert.deepEqual(
+        callsOf(t, "set_table").map((c) => c.rows[5][0]),
+        ["Dan A", "Dan C"],
+      );
       await t.until("Dan C", () => document.querySelector('[data-person-row="Dan C"]'));
     });
   });
@@ -597,9 +791,17 @@ describe("the schedule editor", () => {
     backend.openChoice = { name: "Big.csv", text: rows.join("\n") };
     await withPage({ backend }, async (t) => {
       await t.page.click("#open");
-      await t.until("the file", () => document.getElementById("source-name").textContent === "Big.csv");
+      await t.until(
+        "the file",
+        () => document.getElementById("source-name").textContent === "Big.csv",
+      );
       await t.page.click("#table-toggle");
-      await t.until("the reason", () => document.querySelector("#table-body .empty")?.textContent !== "Loading…" && document.querySelector("#table-body .empty"));
+      await t.until(
+        "the reason",
+        () =>
+          document.querySelector("#table-body .empty")?.textContent !== "Loading…" &&
+          document.querySelector("#table-body .empty"),
+      );
       assert.equal(
         await t.text("#table-body"),
         "This schedule is too big to edit here (over 400 rows or 60 columns). Edit it in your spreadsheet and open it again.",
@@ -612,11 +814,22 @@ describe("the schedule editor", () => {
       await t.page.focus("#table-toggle");
       await t.page.keyboard.press("Enter");
       assert.equal(await t.text("#table-body"), "");
-      assert.deepEqual(await t.page.$eval("#table-toggle", (b) => [b.textContent, b.getAttribute("aria-expanded")]), ["Edit the schedule", "false"]);
+      assert.deepEqual(
+        await t.page.$eval("#table-toggle", (b) => [
+          b.textContent,
+          b.getAttribute("aria-expanded"),
+        ]),
+        ["Edit the schedule", "false"],
+      );
       await t.page.keyboard.press("Enter");
       await t.until("the editor again", () => document.querySelector("table.edit"));
       assert.equal(callsOf(t, "table").length, 1); // still loaded
-      await showReport(t, reportAfter(t, (r) => Object.assign(r, { name: "Scan.pdf", editable: false, error: "That file is empty." })));
+      await showReport(
+        t,
+        reportAfter(t, (r) =>
+          Object.assign(r, { name: "Scan.pdf", editable: false, error: "That file is empty." }),
+        ),
+      );
       assert.equal(await t.page.$eval("#table-toggle", (b) => b.hidden), true);
     });
   });
@@ -627,12 +840,18 @@ describe("the schedule editor", () => {
       await t.page.click("#paste");
       await t.page.fill("#paste-text", "Crew\tMon 10/12\nAnn\tShop\n");
       await t.page.click("#paste-go");
-      await t.until("the pasted schedule", () => document.getElementById("source-name").textContent === "Pasted schedule");
+      await t.until(
+        "the pasted schedule",
+        () => document.getElementById("source-name").textContent === "Pasted schedule",
+      );
       await t.page.clock.runFor(1000);
       assert.equal(callsOf(t, "set_table").length, 0);
       assert.equal(await t.text("#table-body"), "");
       await t.page.click("#table-toggle");
-      await t.until("the pasted table", () => document.querySelector('[data-key="cell-1-0"]')?.value === "Ann");
+      await t.until(
+        "the pasted table",
+        () => document.querySelector('[data-key="cell-1-0"]')?.value === "Ann",
+      );
       assert.equal(callsOf(t, "table").length, 2);
     });
   });
@@ -642,14 +861,23 @@ describe("the schedule editor", () => {
     backend.openChoice = { name: "Crew.csv", text: "Crew\tMon 10/12\nAnn\tShop\n" };
     await withPage({ backend }, async (t) => {
       await t.page.click("#open");
-      await t.until("the file", () => document.getElementById("source-name").textContent === "Crew.csv");
+      await t.until(
+        "the file",
+        () => document.getElementById("source-name").textContent === "Crew.csv",
+      );
       await t.page.click("#table-toggle");
-      await t.until("its table", () => document.querySelector('[data-key="cell-1-0"]')?.value === "Ann");
+      await t.until(
+        "its table",
+        () => document.querySelector('[data-key="cell-1-0"]')?.value === "Ann",
+      );
       t.backend.drop({ name: "Crew.csv", text: "Crew\tMon 10/12\nBea\tShop\n" });
       await t.until("the dropped file", () => document.querySelector('[data-person-row="Bea"]'));
       assert.equal(await t.text("#table-body"), "");
       await t.page.click("#table-toggle");
-      await t.until("the new table", () => document.querySelector('[data-key="cell-1-0"]')?.value === "Bea");
+      await t.until(
+        "the new table",
+        () => document.querySelector('[data-key="cell-1-0"]')?.value === "Bea",
+      );
     });
   });
 
@@ -657,9 +885,15 @@ describe("the schedule editor", () => {
     await withPage({ holdAtLoad: ["table"] }, async (t) => {
       await t.held.table.arrived;
       await paste(t, "Crew\tMon 10/12\nAnn\tShop\n", "#open");
-      await t.until("the pasted schedule", () => document.getElementById("source-name").textContent === "Pasted schedule");
+      await t.until(
+        "the pasted schedule",
+        () => document.getElementById("source-name").textContent === "Pasted schedule",
+      );
       await t.page.click("#table-toggle");
-      await t.until("the pasted table", () => document.querySelector('[data-key="cell-1-0"]')?.value === "Ann");
+      await t.until(
+        "the pasted table",
+        () => document.querySelector('[data-key="cell-1-0"]')?.value === "Ann",
+      );
       t.held.table.release();
       await t.idle();
       assert.equal(await t.page.$eval(key("cell-1-0"), (i) => i.value), "Ann");
@@ -683,7 +917,15 @@ describe("what each state shows", () => {
             chips: [],
             questions: [],
             week: { dates: [], working: [], people: [], jobs: [] },
-            reading: { sheet: "", layout: null, layout_options: [], columns: [], roles_editable: false, roles: r.reading.roles, sheets: [] },
+            reading: {
+              sheet: "",
+              layout: null,
+              layout_options: [],
+              columns: [],
+              roles_editable: false,
+              roles: r.reading.roles,
+              sheets: [],
+            },
             editable: false,
           }),
         ),
@@ -720,7 +962,10 @@ describe("what each state shows", () => {
 
   test("a schedule without people, problems or jobs", async () => {
     await example(async (t) => {
-      await showReport(t, reportAfter(t, (r) => Object.assign(r, { error: "That file is empty." })));
+      await showReport(
+        t,
+        reportAfter(t, (r) => Object.assign(r, { error: "That file is empty." })),
+      );
       await showReport(
         t,
         reportAfter(t, (r) => {
@@ -734,7 +979,10 @@ describe("what each state shows", () => {
         jobs: document.getElementById("jobs-body").textContent,
         findingsCount: document.getElementById("findings-count").textContent,
         good: [...document.querySelectorAll("#findings-body .good")].map((p) => p.textContent),
-        banner: [document.getElementById("problem-banner").textContent, document.getElementById("problem-banner").hidden],
+        banner: [
+          document.getElementById("problem-banner").textContent,
+          document.getElementById("problem-banner").hidden,
+        ],
       }));
       assert.deepEqual(shown, {
         week: "No people found in this schedule.",
@@ -757,18 +1005,41 @@ describe("what each state shows", () => {
     const cases = [
       [q("same_person", { a: "Ann", b: "Anne" }, ["Yes", "No"]), "For now I'm keeping them apart."],
       [q("same_site", { a: "Oak", b: "Oak St" }, ["Yes", "No"]), "For now I'm keeping them apart."],
-      [q("weekday_mismatch", { text: "Mon 10/13", used: "2026-10-13" }, ["Yes", "No"]), "For now I'm using the date."],
-      [q("fill_down", { column: "Job", block_row: 3 }, ["Yes", "No"]), "For now I'm filling the blanks."],
-      [q("column_role", { header: "Who", options: ["Person", "Job"], chosen: "Person" }, ["Person", "Job"], "Person"), "For now I'm using: Person."],
-      [q("pick_sheet", { options: ["A", "B"], chosen: "A" }, ["A", "B"], "A"), "For now I'm using: A."],
+      [
+        q("weekday_mismatch", { text: "Mon 10/13", used: "2026-10-13" }, ["Yes", "No"]),
+        "For now I'm using the date.",
+      ],
+      [
+        q("fill_down", { column: "Job", block_row: 3 }, ["Yes", "No"]),
+        "For now I'm filling the blanks.",
+      ],
+      [
+        q(
+          "column_role",
+          { header: "Who", options: ["Person", "Job"], chosen: "Person" },
+          ["Person", "Job"],
+          "Person",
+        ),
+        "For now I'm using: Person.",
+      ],
+      [
+        q("pick_sheet", { options: ["A", "B"], chosen: "A" }, ["A", "B"], "A"),
+        "For now I'm using: A.",
+      ],
       [q("pick_layout", { options: ["x"], chosen: "" }, ["x"], ""), ""],
       [q("cell_meaning", { text: "7-3" }, []), ""],
       [q("paste_as_table", {}, []), ""],
     ];
     await example(async (t) => {
-      await showReport(t, reportAfter(t, (r) => (r.questions = cases.map((c) => c[0]))));
+      await showReport(
+        t,
+        reportAfter(t, (r) => (r.questions = cases.map((c) => c[0]))),
+      );
       const cards = await t.page.$$eval("[data-question]", (nodes) =>
-        nodes.map((n) => [n.querySelector(".current").textContent, [...n.querySelectorAll(".answers button")].map((b) => b.className)]),
+        nodes.map((n) => [
+          n.querySelector(".current").textContent,
+          [...n.querySelectorAll(".answers button")].map((b) => b.className),
+        ]),
       );
       assert.deepEqual(
         cards.map((c) => c[0]),
@@ -790,11 +1061,24 @@ describe("what each state shows", () => {
         t,
         reportAfter(t, (r) => {
           r.info = [
-            { label: "Split day", date: "2026-10-12", message: "Dan Lee works at two jobs on Mon 10/12." },
-            { label: "Shop and a job", date: "2026-10-14", message: "Elena Flores is at the shop and a job." },
+            {
+              label: "Split day",
+              date: "2026-10-12",
+              message: "Dan Lee works at two jobs on Mon 10/12.",
+            },
+            {
+              label: "Shop and a job",
+              date: "2026-10-14",
+              message: "Elena Flores is at the shop and a job.",
+            },
           ];
           r.answered = [
-            { subject: "same_person:ann|anne", text: 'Are "Ann" and "Anne" the same person?', answer: "No", undid_chip: true },
+            {
+              subject: "same_person:ann|anne",
+              text: 'Are "Ann" and "Anne" the same person?',
+              answer: "No",
+              undid_chip: true,
+            },
             { subject: "pick_sheet", text: "Which sheet?", answer: "Week 2", undid_chip: false },
           ];
         }),
@@ -802,7 +1086,10 @@ describe("what each state shows", () => {
       const info = await t.page.$eval("#findings-body details.info", (d) => ({
         open: d.open,
         summary: d.querySelector("summary").textContent,
-        items: [...d.querySelectorAll("li")].map((li) => [li.querySelector("b").textContent, li.textContent]),
+        items: [...d.querySelectorAll("li")].map((li) => [
+          li.querySelector("b").textContent,
+          li.textContent,
+        ]),
       }));
       assert.deepEqual(info, {
         open: false,
@@ -814,12 +1101,20 @@ describe("what each state shows", () => {
       });
       const answered = await t.page.$eval("#questions-body details.answered", (d) => ({
         summary: d.querySelector("summary").textContent,
-        items: [...d.querySelectorAll("li")].map((li) => [li.textContent, li.querySelector("button").dataset.key, li.querySelector("button").className]),
+        items: [...d.querySelectorAll("li")].map((li) => [
+          li.textContent,
+          li.querySelector("button").dataset.key,
+          li.querySelector("button").className,
+        ]),
       }));
       assert.deepEqual(answered, {
         summary: "Your answers (2)",
         items: [
-          ['Are "Ann" and "Anne" the same person? Undone. Put back', "forget-same_person:ann|anne", "link"],
+          [
+            'Are "Ann" and "Anne" the same person? Undone. Put back',
+            "forget-same_person:ann|anne",
+            "link",
+          ],
           ["Which sheet? Week 2 Change", "forget-pick_sheet", "link"],
         ],
       });
@@ -832,9 +1127,20 @@ describe("what each state shows", () => {
     const cases = [
       {
         what: "several sheets and layouts",
-        change: reading({ sheet: "Week 2", sheets: ["Week 1", "Week 2"], layout_options: ["one row per assignment", "people down the side, days across the top"], layout: "people down the side, days across the top" }),
-        rows: ["Sheet Week 1Week 2", "Layout one row per assignmentpeople down the side, days across the top"],
-        selects: [["Sheet", "sheet", "Week 2"], ["Layout", "layout", "people down the side, days across the top"]],
+        change: reading({
+          sheet: "Week 2",
+          sheets: ["Week 1", "Week 2"],
+          layout_options: ["one row per assignment", "people down the side, days across the top"],
+          layout: "people down the side, days across the top",
+        }),
+        rows: [
+          "Sheet Week 1Week 2",
+          "Layout one row per assignmentpeople down the side, days across the top",
+        ],
+        selects: [
+          ["Sheet", "sheet", "Week 2"],
+          ["Layout", "layout", "people down the side, days across the top"],
+        ],
       },
       {
         what: "one sheet with a name, one layout",
@@ -850,23 +1156,58 @@ describe("what each state shows", () => {
       },
       {
         what: "fixed roles: a run of days is one entry",
-        change: reading({ columns: cols(["Name", "Person"], ["Mon", "Day"], ["Tue", "Day"], ["Wed", "Day"], ["Job", "Job"], ["Thu", "Date"], ["", "Note"]) }),
-        columns: [["Name", "Person"], ["Mon to Wed", "Days"], ["Job", "Job"], ["Thu", "Days"], ["(no header)", "Note"]],
+        change: reading({
+          columns: cols(
+            ["Name", "Person"],
+            ["Mon", "Day"],
+            ["Tue", "Day"],
+            ["Wed", "Day"],
+            ["Job", "Job"],
+            ["Thu", "Date"],
+            ["", "Note"],
+          ),
+        }),
+        columns: [
+          ["Name", "Person"],
+          ["Mon to Wed", "Days"],
+          ["Job", "Job"],
+          ["Thu", "Days"],
+          ["(no header)", "Note"],
+        ],
       },
       {
         what: "roles to choose",
-        change: reading({ roles_editable: true, columns: cols(["Name", "Person"], ["Mon", "Day"], ["", "Ignore"]) }),
-        columns: [["Name", "PersonJobDateDayTimeStart timeEnd timeStatusNoteIgnore"], ["Mon", "PersonJobDateDayTimeStart timeEnd timeStatusNoteIgnore"], ["(no header)", "PersonJobDateDayTimeStart timeEnd timeStatusNoteIgnore"]],
-        selects: [['What "Name" holds', "role-Name", "Person"], ['What "Mon" holds', "role-Mon", "Day"], ['What "" holds', "role-", "Ignore"]],
+        change: reading({
+          roles_editable: true,
+          columns: cols(["Name", "Person"], ["Mon", "Day"], ["", "Ignore"]),
+        }),
+        columns: [
+          ["Name", "PersonJobDateDayTimeStart timeEnd timeStatusNoteIgnore"],
+          ["Mon", "PersonJobDateDayTimeStart timeEnd timeStatusNoteIgnore"],
+          ["(no header)", "PersonJobDateDayTimeStart timeEnd timeStatusNoteIgnore"],
+        ],
+        selects: [
+          ['What "Name" holds', "role-Name", "Person"],
+          ['What "Mon" holds', "role-Mon", "Day"],
+          ['What "" holds', "role-", "Ignore"],
+        ],
       },
     ];
     await example(async (t) => {
       for (const c of cases) {
         await showReport(t, reportAfter(t, c.change));
         const read = await t.page.$eval("#read-body", (b) => ({
-          rows: [...b.querySelectorAll(".read-row")].map((r) => r.textContent.replace(/^(Sheet|Layout)/, "$1 ")),
-          selects: [...b.querySelectorAll("select")].map((s) => [s.getAttribute("aria-label"), s.dataset.key, s.value]),
-          columns: [...b.querySelectorAll("table.columns tbody tr")].map((tr) => [...tr.children].map((td) => td.textContent)),
+          rows: [...b.querySelectorAll(".read-row")].map((r) =>
+            r.textContent.replace(/^(Sheet|Layout)/, "$1 "),
+          ),
+          selects: [...b.querySelectorAll("select")].map((s) => [
+            s.getAttribute("aria-label"),
+            s.dataset.key,
+            s.value,
+          ]),
+          columns: [...b.querySelectorAll("table.columns tbody tr")].map((tr) =>
+            [...tr.children].map((td) => td.textContent),
+          ),
         }));
         if (c.rows) assert.deepEqual(read.rows, c.rows, c.what);
         if (c.selects) assert.deepEqual(read.selects, c.selects, c.what);
@@ -893,11 +1234,25 @@ describe("what each state shows", () => {
       const pending = reportAfter(t, (r) => (r.smart = "pending"));
       await showReport(t, pending);
       const status = () =>
-        t.page.$eval("#smart-status", (s) => [s.textContent, s.dataset.state, getComputedStyle(s, "::before").content]);
-      assert.deepEqual(await status(), ["Smart matching is checking the unsure items…", "pending", '"⏳ "']);
+        t.page.$eval("#smart-status", (s) => [
+          s.textContent,
+          s.dataset.state,
+          getComputedStyle(s, "::before").content,
+        ]);
+      assert.deepEqual(await status(), [
+        "Smart matching is checking the unsure items…",
+        "pending",
+        '"⏳ "',
+      ]);
       await t.emit("report", { ...pending, smart: "done" });
-      assert.deepEqual(await status(), ["I'll ask you about any name or site I'm unsure of", "done", "none"]);
-      await t.page.evaluate(() => (document.getElementById("source-name").textContent = "scribbled"));
+      assert.deepEqual(await status(), [
+        "I'll ask you about any name or site I'm unsure of",
+        "done",
+        "none",
+      ]);
+      await t.page.evaluate(
+        () => (document.getElementById("source-name").textContent = "scribbled"),
+      );
       await t.emit("model", "anything");
       assert.equal(await t.text("#source-name"), "Example week");
     });
@@ -941,22 +1296,40 @@ describe("schedule text stays text", () => {
         r.info = [{ label: PAYLOAD, date: "2026-10-12", message: SCRIPT }];
         r.chips[0] = { ...r.chips[0], text: PAYLOAD, reason: SCRIPT };
         r.chips[1] = { ...r.chips[1], text: SCRIPT };
-        r.questions = [{ subject: PAYLOAD, text: SCRIPT, options: [PAYLOAD, "No"], current: PAYLOAD, question: { type: "column_role", header: PAYLOAD, options: [], chosen: "" } }];
+        r.questions = [
+          {
+            subject: PAYLOAD,
+            text: SCRIPT,
+            options: [PAYLOAD, "No"],
+            current: PAYLOAD,
+            question: { type: "column_role", header: PAYLOAD, options: [], chosen: "" },
+          },
+        ];
         r.answered = [{ subject: SCRIPT, text: PAYLOAD, answer: SCRIPT, undid_chip: false }];
         r.week.people[0].name = PAYLOAD;
         r.week.people[0].cells[0].items = [SCRIPT];
         r.week.jobs[0].name = PAYLOAD;
         r.week.jobs[0].cells[0].people = [SCRIPT];
-        Object.assign(r.reading, { sheet: PAYLOAD, sheets: [PAYLOAD, SCRIPT], layout: PAYLOAD, layout_options: [PAYLOAD, SCRIPT], roles_editable: true });
+        Object.assign(r.reading, {
+          sheet: PAYLOAD,
+          sheets: [PAYLOAD, SCRIPT],
+          layout: PAYLOAD,
+          layout_options: [PAYLOAD, SCRIPT],
+          roles_editable: true,
+        });
         r.reading.columns = [{ header: PAYLOAD, role: "Person" }];
       });
       await showReport(t, report);
       await t.emit("problem", SCRIPT);
       await t.page.click("#findings-body details, #questions-body details").catch(() => {});
       const texts = await t.page.evaluate(() => document.body.innerText);
-      for (const shown of [PAYLOAD, SCRIPT, `For now I'm using: ${PAYLOAD}.`]) assert.ok(texts.includes(shown), shown);
+      for (const shown of [PAYLOAD, SCRIPT, `For now I'm using: ${PAYLOAD}.`])
+        assert.ok(texts.includes(shown), shown);
       assert.equal(await attr(t, "[data-question]", "data-question"), PAYLOAD);
-      assert.equal(await attr(t, `[aria-label='What "${PAYLOAD}" holds']`, "data-key"), `role-${PAYLOAD}`);
+      assert.equal(
+        await attr(t, `[aria-label='What "${PAYLOAD}" holds']`, "data-key"),
+        `role-${PAYLOAD}`,
+      );
       assert.deepEqual(await injected(t), { injected: null, images: 0, scripts: 1 });
     });
   });
@@ -995,7 +1368,13 @@ describe("keyboard, clipboard and focus", () => {
       assert.equal(await t.text("#source-name"), "Example week");
       assert.equal(await t.page.$eval(key("cell-2-1"), (i) => i.value), "");
       await t.idle();
-      assert.equal(await t.page.$$eval("#toast:not([hidden])", (n) => n.map((x) => x.textContent).filter((x) => !x.startsWith("Saved")).length), 0);
+      assert.equal(
+        await t.page.$$eval(
+          "#toast:not([hidden])",
+          (n) => n.map((x) => x.textContent).filter((x) => !x.startsWith("Saved")).length,
+        ),
+        0,
+      );
     });
   });
 
@@ -1004,8 +1383,18 @@ describe("keyboard, clipboard and focus", () => {
       { what: "on a button", target: "#about", text: "Crew\tMon 10/12\nAnn\tShop\n", sent: true },
       { what: "on the page", target: "body", text: " a \n", sent: true },
       { what: "blank", target: "#about", text: " \t\n\u00a0", sent: false },
-      { what: "into an editor cell", target: key("cell-1-1"), text: "Crew\tMon 10/12\n", sent: false },
-      { what: "into the paste dialog", target: "#paste-text", text: "Crew\tMon 10/12\n", sent: false },
+      {
+        what: "into an editor cell",
+        target: key("cell-1-1"),
+        text: "Crew\tMon 10/12\n",
+        sent: false,
+      },
+      {
+        what: "into the paste dialog",
+        target: "#paste-text",
+        text: "Crew\tMon 10/12\n",
+        sent: false,
+      },
     ];
     await example(async (t) => {
       for (const c of cases) {
@@ -1014,7 +1403,11 @@ describe("keyboard, clipboard and focus", () => {
         const before = t.backend.named("paste").length;
         await paste(t, c.text, c.target);
         await t.idle();
-        assert.deepEqual(callsOf(t, "paste").slice(before), c.sent ? [{ text: c.text }] : [], c.what);
+        assert.deepEqual(
+          callsOf(t, "paste").slice(before),
+          c.sent ? [{ text: c.text }] : [],
+          c.what,
+        );
       }
     });
   });
@@ -1022,7 +1415,13 @@ describe("keyboard, clipboard and focus", () => {
   test("the paste dialog", async () => {
     await example(async (t) => {
       await t.page.click("#paste");
-      assert.deepEqual(await t.page.evaluate(() => [document.getElementById("paste-dialog").open, document.activeElement.id]), [true, "paste-text"]);
+      assert.deepEqual(
+        await t.page.evaluate(() => [
+          document.getElementById("paste-dialog").open,
+          document.activeElement.id,
+        ]),
+        [true, "paste-text"],
+      );
       await t.page.keyboard.type("   ");
       await t.page.click("#paste-go");
       assert.equal(await t.page.$eval("#paste-dialog", (d) => d.open), false);
@@ -1033,7 +1432,10 @@ describe("keyboard, clipboard and focus", () => {
       await t.page.click("#paste");
       await t.page.fill("#paste-text", "Crew\tMon 10/12\n Ann \tShop\n");
       await t.page.click("#paste-go");
-      await t.until("the pasted schedule", () => document.getElementById("source-name").textContent === "Pasted schedule");
+      await t.until(
+        "the pasted schedule",
+        () => document.getElementById("source-name").textContent === "Pasted schedule",
+      );
       assert.deepEqual(callsOf(t, "paste"), [{ text: "Crew\tMon 10/12\n Ann \tShop\n" }]);
     });
   });
@@ -1042,19 +1444,32 @@ describe("keyboard, clipboard and focus", () => {
     await example(async (t) => {
       await t.page.focus(key("day-2"));
       await t.page.keyboard.press("Enter");
-      await t.until("Wednesday off", () => document.querySelector('[data-key="day-2"]').getAttribute("aria-pressed") === "false");
+      await t.until(
+        "Wednesday off",
+        () => document.querySelector('[data-key="day-2"]').getAttribute("aria-pressed") === "false",
+      );
       assert.equal(await focusedKey(t), "day-2");
       await t.page.focus(key("off-2026-10-13"));
       await t.page.keyboard.press("Space");
-      await t.until("a day off", () => document.querySelector('[data-key="off-2026-10-13"]').getAttribute("aria-pressed") === "true");
+      await t.until(
+        "a day off",
+        () =>
+          document.querySelector('[data-key="off-2026-10-13"]').getAttribute("aria-pressed") ===
+          "true",
+      );
       assert.equal(await focusedKey(t), "off-2026-10-13");
       // The answered question's buttons are gone: the panel's heading takes the focus.
       await t.page.focus(key("q-same_site:1420 johnson st|johnson job-No"));
       await t.page.keyboard.press("Enter");
-      await t.until("no question", () => document.getElementById("questions-count").textContent === "(0)");
+      await t.until(
+        "no question",
+        () => document.getElementById("questions-count").textContent === "(0)",
+      );
       assert.equal(await focusedKey(t), "questions-h");
       // The undone chip's button is gone: the first control of its section.
-      await t.page.focus(`#read-body ${key("chip-Treating 1420 Johnson Street as 1420 Johnson St")}`);
+      await t.page.focus(
+        `#read-body ${key("chip-Treating 1420 Johnson Street as 1420 Johnson St")}`,
+      );
       await t.page.keyboard.press("Enter");
       await t.until("the chip undone", () => !document.querySelector("#read-body .chip"));
       assert.equal(await focusedKey(t), "read-h");
@@ -1082,9 +1497,15 @@ describe("keyboard, clipboard and focus", () => {
 
       t.backend.openChoice = { name: "Crew.xlsx", text: "Crew\tMon 10/12\nAnn\tShop\n" };
       await t.page.click("#open");
-      await t.until("the file", () => document.getElementById("source-name").textContent === "Crew.xlsx");
+      await t.until(
+        "the file",
+        () => document.getElementById("source-name").textContent === "Crew.xlsx",
+      );
       assert.equal(await t.text("#table-body"), "");
-      assert.deepEqual(await t.page.$eval("#table-toggle", (b) => [b.hidden, b.textContent]), [false, "Edit the schedule"]);
+      assert.deepEqual(await t.page.$eval("#table-toggle", (b) => [b.hidden, b.textContent]), [
+        false,
+        "Edit the schedule",
+      ]);
     });
   });
 });
@@ -1098,7 +1519,10 @@ describe("events", () => {
       await t.emit("drag", false);
       assert.equal(await overlay(), true);
       await t.backend.drop({ error: "it is too large" });
-      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.hidden, n.textContent, n.className]), [false, "I couldn't open that file (it is too large).", "toast problem"]);
+      assert.deepEqual(
+        await t.page.$eval("#toast", (n) => [n.hidden, n.textContent, n.className]),
+        [false, "I couldn't open that file (it is too large).", "toast problem"],
+      );
       await t.backend.drop({ name: "Week 42.csv", text: "Crew\tMon 10/12\nAnn\tShop\n" });
       assert.equal(await t.text("#source-name"), "Week 42.csv");
     });
@@ -1110,28 +1534,53 @@ describe("dialogs", () => {
     await example(async (t) => {
       await t.page.click("#about");
       await t.until("the About dialog", () => document.getElementById("about-dialog").open);
-      assert.equal(await t.page.$eval("#about-body", (b) => b.childNodes.length === b.children.length), true);
+      assert.equal(
+        await t.page.$eval("#about-body", (b) => b.childNodes.length === b.children.length),
+        true,
+      );
       const about = await t.page.$$eval("#about-body > *", (nodes) =>
-        nodes.map((n) => (n.tagName === "UL" ? [...n.children].map((li) => li.textContent) : [n.tagName, n.className, n.textContent])),
+        nodes.map((n) =>
+          n.tagName === "UL"
+            ? [...n.children].map((li) => li.textContent)
+            : [n.tagName, n.className, n.textContent],
+        ),
       );
       assert.deepEqual(about, [
         ["P", "", "Kestrova 0.1.0, a free tool from Veltrane."],
         ["P", "", "veltrane.example"],
-        ["P", "privacy", "Nothing leaves this computer. The app has no internet code at all. To check, turn Wi-Fi off: everything still works."],
+        [
+          "P",
+          "privacy",
+          "Nothing leaves this computer. The app has no internet code at all. To check, turn Wi-Fi off: everything still works.",
+        ],
         ["H3", "", "Unsure names and sites"],
-        ["P", "", "Names and sites I'm unsure of come to you as quick Yes or No questions. Sure matches show as a chip you can undo."],
+        [
+          "P",
+          "",
+          "Names and sites I'm unsure of come to you as quick Yes or No questions. Sure matches show as a chip you can undo.",
+        ],
         ["H3", "", "Licenses"],
-        ["llama.cpp: MIT License", "WebKitGTK and GTK: GNU LGPL 2.1 or later", "The full license texts ship in the app's Licenses folder."],
+        [
+          "llama.cpp: MIT License",
+          "WebKitGTK and GTK: GNU LGPL 2.1 or later",
+          "The full license texts ship in the app's Licenses folder.",
+        ],
       ]);
       await t.page.click("#diag-button");
       await t.until("the diagnostics dialog", () => document.getElementById("diag-dialog").open);
       assert.equal(await t.page.$eval("#about-dialog", (d) => d.open), false);
-      assert.equal(await t.page.$eval("#diag-text", (p) => p.textContent), t.backend.cmd_diagnostics());
+      assert.equal(
+        await t.page.$eval("#diag-text", (p) => p.textContent),
+        t.backend.cmd_diagnostics(),
+      );
 
       t.backend.diagnosticsChoice = { error: "The disk is full." };
       await t.page.click("#diag-save");
       await t.until("the problem", () => !document.getElementById("toast").hidden);
-      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), ["Couldn't save: The disk is full.", "toast problem"]);
+      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
+        "Couldn't save: The disk is full.",
+        "toast problem",
+      ]);
       assert.equal(await t.page.$eval("#diag-dialog", (d) => d.open), true);
 
       t.backend.diagnosticsChoice = null;
@@ -1142,12 +1591,22 @@ describe("dialogs", () => {
       t.backend.diagnosticsChoice = "Kestrova diagnostics.txt";
       await t.page.click("#diag-save");
       await t.until("closed", () => !document.getElementById("diag-dialog").open);
-      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), ["Saved Kestrova diagnostics.txt.", "toast"]);
-      assert.deepEqual(callsOf(t, "save_diagnostics").at(-1), { text: t.backend.cmd_diagnostics() });
+      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
+        "Saved Kestrova diagnostics.txt.",
+        "toast",
+      ]);
+      assert.deepEqual(callsOf(t, "save_diagnostics").at(-1), {
+        text: t.backend.cmd_diagnostics(),
+      });
 
       // A build with a model names it and its licence.
       const plain = t.backend.cmd_about();
-      t.backend.cmd_about = () => ({ ...plain, model_name: "Tiny 1B", model_license: "Apache-2.0", built_with_llama: true });
+      t.backend.cmd_about = () => ({
+        ...plain,
+        model_name: "Tiny 1B",
+        model_license: "Apache-2.0",
+        built_with_llama: true,
+      });
       await t.page.click("#about");
       await t.until("the About dialog", () => document.getElementById("about-dialog").open);
       assert.deepEqual(await texts(t, "#about-body > *"), [
@@ -1216,9 +1675,15 @@ describe("looks", () => {
     for (const colorScheme of ["light", "dark"]) {
       await example(
         async (t) => {
-          await t.page.screenshot({ path: path.join(outputFolder(), `example-week-${colorScheme}.png`), fullPage: true });
+          await t.page.screenshot({
+            path: path.join(outputFolder(), `example-week-${colorScheme}.png`),
+            fullPage: true,
+          });
           const background = await t.page.$eval("body", (b) => getComputedStyle(b).backgroundColor);
-          assert.equal(background, colorScheme === "dark" ? "rgb(23, 25, 27)" : "rgb(246, 246, 244)");
+          assert.equal(
+            background,
+            colorScheme === "dark" ? "rgb(23, 25, 27)" : "rgb(246, 246, 244)",
+          );
         },
         { colorScheme },
       );
@@ -1229,19 +1694,24 @@ describe("looks", () => {
     const long = "Supercalifragilisticexpialidocious-Renovation-Project-Number-4711-Phase-Two";
     await example(
       async (t) => {
-        const scrolls = () => t.page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
+        const scrolls = () =>
+          t.page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
         assert.equal(await scrolls(), false);
         await showReport(
           t,
           reportAfter(t, (r) => {
-            const dates = Array.from({ length: 14 }, (_, i) => `2026-10-${String(12 + i).padStart(2, "0")}`);
+            const dates = Array.from(
+              { length: 14 },
+              (_, i) => `2026-10-${String(12 + i).padStart(2, "0")}`,
+            );
             r.name = long;
             r.notes = [long];
             r.flags[0].message = long;
             r.week.dates = dates;
             r.week.working = dates.map(() => true);
             for (const p of r.week.people) p.cells = dates.map(() => ({ items: [long] }));
-            for (const j of r.week.jobs) j.cells = dates.map(() => ({ people: [long], unstaffed: false }));
+            for (const j of r.week.jobs)
+              j.cells = dates.map(() => ({ people: [long], unstaffed: false }));
             r.reading.columns = [{ header: long, role: "Person" }];
             r.reading.sheets = [long, "B"];
             r.reading.sheet = long;

@@ -12,7 +12,18 @@
 
 const EXAMPLE_NAME = "Example week";
 const STATUS_LINE = "I'll ask you about any name or site I'm unsure of";
-const ROLES = ["Person", "Job", "Date", "Day", "Time", "Start time", "End time", "Status", "Note", "Ignore"];
+const ROLES = [
+  "Person",
+  "Job",
+  "Date",
+  "Day",
+  "Time",
+  "Start time",
+  "End time",
+  "Status",
+  "Note",
+  "Ignore",
+];
 const PERSON_BY_DAY = "people down the side, days across the top";
 const NOT_A_SCHEDULE =
   "I couldn't find a schedule in that file: no column or row of dates or weekdays next to names. If it's a picture or a PDF, copy the cells from the spreadsheet instead and paste them here.";
@@ -26,20 +37,53 @@ const SHOP_WORDS = new Set(["shop", "yard", "office"]);
 
 // The built-in example week, as the program carries it.
 const EXAMPLE_ROWS = [
-  ["Richard Keller", "1420 Johnson St", "1420 Johnson St", "1420 Johnson St / Smith remodel", "Smith remodel", "1420 Johnson Street"],
+  [
+    "Richard Keller",
+    "1420 Johnson St",
+    "1420 Johnson St",
+    "1420 Johnson St / Smith remodel",
+    "Smith remodel",
+    "1420 Johnson Street",
+  ],
   ["Rick K", "", "", "", "Parker kitchen", ""],
-  ["Martín Chávez", "Oak Ridge Apts", "Oak Ridge Apts", "PTO", "PTO / Oak Ridge Apts", "Oak Ridge Apts"],
+  [
+    "Martín Chávez",
+    "Oak Ridge Apts",
+    "Oak Ridge Apts",
+    "PTO",
+    "PTO / Oak Ridge Apts",
+    "Oak Ridge Apts",
+  ],
   ["Carlos Navarro", "Smith remodel", "Smith remodel", "Smith remodel", "", "Smith remodel"],
-  ["Dan Lee", "Parker kitchen", "Parker kitchen", "Parker kitchen", "Parker kitchen", "Parker kitchen"],
+  [
+    "Dan Lee",
+    "Parker kitchen",
+    "Parker kitchen",
+    "Parker kitchen",
+    "Parker kitchen",
+    "Parker kitchen",
+  ],
   ["Elena Flores", "Oak Ridge Apts", "Oak Ridge Apts", "Shop", "Oak Ridge Apts", "Oak Ridge Apts"],
-  ["Tom Shah", "1420 Johnson St", "Johnson job", "1420 Johnson St", "1420 Johnson St", "1420 Johnson St"],
+  [
+    "Tom Shah",
+    "1420 Johnson St",
+    "Johnson job",
+    "1420 Johnson St",
+    "1420 Johnson St",
+    "1420 Johnson St",
+  ],
   ["Helper 1", "1420 Johnson St", "1420 Johnson St", "", "", ""],
 ];
 
 // Sure matches (chips) and unsure pairs (questions) the toy matcher knows.
 const SURE_MATCHES = [
   { written: "Rick K", treated: "Richard Keller", kind: "person", reason: "nickname" },
-  { written: "1420 Johnson Street", treated: "1420 Johnson St", kind: "site", reason: "same address, different abbreviation" },
+  {
+    written: "1420 Johnson Street",
+    treated: "1420 Johnson St",
+    kind: "site",
+    reason: "same address, different abbreviation",
+  },
 ];
 const UNSURE_PAIRS = [{ a: "1420 Johnson St", b: "Johnson job", kind: "site" }];
 
@@ -87,7 +131,11 @@ const DEFAULT_SETTINGS = () => ({
 });
 
 function subjectKey(question) {
-  const pair = (a, b) => [a, b].map((x) => x.trim().toLowerCase()).sort().join("|");
+  const pair = (a, b) =>
+    [a, b]
+      .map((x) => x.trim().toLowerCase())
+      .sort()
+      .join("|");
   switch (question.type) {
     case "same_person":
     case "same_site":
@@ -120,9 +168,11 @@ function questionText(question) {
 
 function questionView(question) {
   const view = { subject: subjectKey(question), text: questionText(question) };
-  if (question.type === "same_person" || question.type === "same_site") view.options = ["Yes", "No"];
+  if (question.type === "same_person" || question.type === "same_site")
+    view.options = ["Yes", "No"];
   else view.options = question.options ?? [];
-  if (["pick_sheet", "pick_layout", "column_role"].includes(question.type)) view.current = question.chosen;
+  if (["pick_sheet", "pick_layout", "column_role"].includes(question.type))
+    view.current = question.chosen;
   view.question = question;
   return view;
 }
@@ -165,15 +215,28 @@ function check(session) {
   const alias = new Map();
   for (const match of SURE_MATCHES) {
     if (!present.has(match.written)) continue;
-    const question = { type: match.kind === "person" ? "same_person" : "same_site", a: match.written, b: match.treated };
+    const question = {
+      type: match.kind === "person" ? "same_person" : "same_site",
+      a: match.written,
+      b: match.treated,
+    };
     if (latest.get(subjectKey(question)) === "no") continue;
     alias.set(match.written, match.treated);
-    chips.push({ written: match.written, treated: match.treated, kind: match.kind, reason: match.reason });
+    chips.push({
+      written: match.written,
+      treated: match.treated,
+      kind: match.kind,
+      reason: match.reason,
+    });
   }
   const questions = [];
   for (const pair of UNSURE_PAIRS) {
     if (!present.has(pair.a) || !present.has(pair.b)) continue;
-    const question = { type: pair.kind === "person" ? "same_person" : "same_site", a: pair.a, b: pair.b };
+    const question = {
+      type: pair.kind === "person" ? "same_person" : "same_site",
+      a: pair.a,
+      b: pair.b,
+    };
     const answer = latest.get(subjectKey(question));
     if (answer === "yes") {
       alias.set(pair.b, pair.a);
@@ -187,7 +250,9 @@ function check(session) {
 
   const dates = dateColumns.map(({ date }) => date);
   const daysOff = new Set(settings.days_off);
-  const working = dates.map((date) => settings.workdays[(date.getUTCDay() + 6) % 7] && !daysOff.has(iso(date)));
+  const working = dates.map(
+    (date) => settings.workdays[(date.getUTCDay() + 6) % 7] && !daysOff.has(iso(date)),
+  );
 
   // person → {kind, cells: [{items, jobs, off, chips}]}
   const people = new Map();
@@ -197,14 +262,24 @@ function check(session) {
     if (written === "") continue;
     const person = name(written);
     if (!people.has(person)) {
-      const kind = /^helper \d+$/i.test(person) ? "placeholder" : /\b(llc|inc)\b/i.test(person) ? "subcontractor" : "employee";
-      people.set(person, { kind, cells: dates.map(() => ({ items: [], jobs: [], off: null, chips: [] })) });
+      const kind = /^helper \d+$/i.test(person)
+        ? "placeholder"
+        : /\b(llc|inc)\b/i.test(person)
+          ? "subcontractor"
+          : "employee";
+      people.set(person, {
+        kind,
+        cells: dates.map(() => ({ items: [], jobs: [], off: null, chips: [] })),
+      });
     }
     const entry = people.get(person);
     if (chipOf(written) >= 0) entry.cells.forEach((cell) => cell.chips.push(chipOf(written)));
     dateColumns.forEach(({ c }, i) => {
       const cell = entry.cells[i];
-      for (const part of (row[c] ?? "").split(" / ").map((p) => p.trim()).filter(Boolean)) {
+      for (const part of (row[c] ?? "")
+        .split(" / ")
+        .map((p) => p.trim())
+        .filter(Boolean)) {
         if (OFF_WORDS.has(part.toLowerCase())) {
           cell.off = part;
           cell.items.push(part);
@@ -214,8 +289,13 @@ function check(session) {
           const job = name(part);
           cell.items.push(job);
           if (!cell.jobs.includes(job)) cell.jobs.push(job);
-          if (chipOf(part) >= 0 && !cell.chips.includes(chipOf(part))) cell.chips.push(chipOf(part));
-          if (!jobs.has(job)) jobs.set(job, dates.map(() => []));
+          if (chipOf(part) >= 0 && !cell.chips.includes(chipOf(part)))
+            cell.chips.push(chipOf(part));
+          if (!jobs.has(job))
+            jobs.set(
+              job,
+              dates.map(() => []),
+            );
           if (!jobs.get(job)[i].includes(person)) jobs.get(job)[i].push(person);
         }
       }
@@ -231,13 +311,40 @@ function check(session) {
       if (entry.kind !== "employee") return out;
       if (cell.jobs.length > 1) {
         out.mark = "red";
-        flags.push({ kind: "double_booked", label: "Double-booked", date: iso(date), message: `${person} is on ${cell.jobs.join(" and ")} on ${short(date)}.`, person, site: null, sites: cell.jobs, chips: cell.chips });
+        flags.push({
+          kind: "double_booked",
+          label: "Double-booked",
+          date: iso(date),
+          message: `${person} is on ${cell.jobs.join(" and ")} on ${short(date)}.`,
+          person,
+          site: null,
+          sites: cell.jobs,
+          chips: cell.chips,
+        });
       } else if (cell.off && cell.jobs.length > 0) {
         out.mark = "red";
-        flags.push({ kind: "assigned_while_off", label: "Assigned while off", date: iso(date), message: `${person} is marked ${cell.off} but is on ${cell.jobs[0]} on ${short(date)}.`, person, site: cell.jobs[0], sites: [], chips: cell.chips });
+        flags.push({
+          kind: "assigned_while_off",
+          label: "Assigned while off",
+          date: iso(date),
+          message: `${person} is marked ${cell.off} but is on ${cell.jobs[0]} on ${short(date)}.`,
+          person,
+          site: cell.jobs[0],
+          sites: [],
+          chips: cell.chips,
+        });
       } else if (cell.items.length === 0 && working[i]) {
         out.mark = "amber";
-        flags.push({ kind: "not_booked", label: "Not booked", date: iso(date), message: `${person} has nothing booked on ${short(date)}.`, person, site: null, sites: [], chips: [] });
+        flags.push({
+          kind: "not_booked",
+          label: "Not booked",
+          date: iso(date),
+          message: `${person} has nothing booked on ${short(date)}.`,
+          person,
+          site: null,
+          sites: [],
+          chips: [],
+        });
       }
       return out;
     });
@@ -248,7 +355,16 @@ function check(session) {
     name: job,
     cells: byDate.map((names, i) => {
       if (names.length === 0 && working[i]) {
-        flags.push({ kind: "unstaffed", label: "Unstaffed", date: iso(dates[i]), message: `Nobody is on ${job} on ${short(dates[i])}.`, person: null, site: job, sites: [], chips: [chipOf(job)].filter((at) => at >= 0) });
+        flags.push({
+          kind: "unstaffed",
+          label: "Unstaffed",
+          date: iso(dates[i]),
+          message: `Nobody is on ${job} on ${short(dates[i])}.`,
+          person: null,
+          site: job,
+          sites: [],
+          chips: [chipOf(job)].filter((at) => at >= 0),
+        });
       }
       return { people: names, unstaffed: names.length === 0 && working[i] };
     }),
@@ -264,7 +380,10 @@ function check(session) {
       sheet: session.sheet,
       layout: PERSON_BY_DAY,
       layout_options: [PERSON_BY_DAY],
-      columns: header.map((text, c) => ({ header: text, role: c === 0 ? "Person" : dateColumns.some((d) => d.c === c) ? "Day" : "Ignore" })),
+      columns: header.map((text, c) => ({
+        header: text,
+        role: c === 0 ? "Person" : dateColumns.some((d) => d.c === c) ? "Day" : "Ignore",
+      })),
       roles_editable: false,
       roles: ROLES,
       sheets: [],
@@ -281,9 +400,16 @@ function renderReport(session, analysis, generation) {
     const subject = subjectKey(question);
     if (met.has(subject)) continue;
     met.add(subject);
-    if ((question.type === "pick_layout" || question.type === "column_role") && (question.options ?? []).length === 0) continue;
+    if (
+      (question.type === "pick_layout" || question.type === "column_role") &&
+      (question.options ?? []).length === 0
+    )
+      continue;
     const label = answer === "yes" ? "Yes" : answer === "no" ? "No" : answer.pick;
-    const undid = (question.type === "same_person" || question.type === "same_site") && answer === "no" && !openSubjects.has(subject);
+    const undid =
+      (question.type === "same_person" || question.type === "same_site") &&
+      answer === "no" &&
+      !openSubjects.has(subject);
     answered.push({ subject, text: questionText(question), answer: label, undid_chip: undid });
   }
   answered.reverse();
@@ -297,12 +423,27 @@ function renderReport(session, analysis, generation) {
     notes: error ? [] : session.notes,
     flags: error ? [] : analysis.flags,
     info: [],
-    chips: error ? [] : analysis.chips.map((chip, index) => ({ index, kind: chip.kind, text: `Treating ${chip.written} as ${chip.treated}`, reason: chip.reason })),
+    chips: error
+      ? []
+      : analysis.chips.map((chip, index) => ({
+          index,
+          kind: chip.kind,
+          text: `Treating ${chip.written} as ${chip.treated}`,
+          reason: chip.reason,
+        })),
     questions: error ? [] : analysis.questions.map(questionView),
     answered,
     week: error ? { dates: [], working: [], people: [], jobs: [] } : analysis.week,
     reading: error
-      ? { sheet: "", layout: null, layout_options: [], columns: [], roles_editable: false, roles: ROLES, sheets: [] }
+      ? {
+          sheet: "",
+          layout: null,
+          layout_options: [],
+          columns: [],
+          roles_editable: false,
+          roles: ROLES,
+          sheets: [],
+        }
       : analysis.reading,
     workdays: [...session.settings.workdays],
     days_off: [...session.settings.days_off].sort(),
@@ -450,7 +591,8 @@ export class ScriptedBackend {
       variant: "off",
       model_name: "",
       model_license: "",
-      model_status: "Names and sites I'm unsure of come to you as quick Yes or No questions. Sure matches show as a chip you can undo.",
+      model_status:
+        "Names and sites I'm unsure of come to you as quick Yes or No questions. Sure matches show as a chip you can undo.",
       built_with_llama: false,
     };
   }
@@ -470,14 +612,30 @@ export class ScriptedBackend {
   }
   cmd_paste({ text }) {
     if (text.trim() === "") throw new CommandError("There was nothing to paste.");
-    this.session = { kind: "paste", name: "Pasted schedule", sheet: "", rows: splitTable(text), notes: [], answers: [], settings: this.freshSettings() };
+    this.session = {
+      kind: "paste",
+      name: "Pasted schedule",
+      sheet: "",
+      rows: splitTable(text),
+      notes: [],
+      answers: [],
+      settings: this.freshSettings(),
+    };
     return this.refresh();
   }
   cmd_open_file() {
     const choice = this.openChoice;
     if (choice === null) return null;
     if (choice.error) throw new CommandError(`I couldn't open that file (${choice.error}).`);
-    this.session = { kind: "file", name: choice.name, sheet: choice.sheet ?? "Sheet1", rows: splitTable(choice.text), notes: choice.notes ?? [], answers: [], settings: this.freshSettings() };
+    this.session = {
+      kind: "file",
+      name: choice.name,
+      sheet: choice.sheet ?? "Sheet1",
+      rows: splitTable(choice.text),
+      notes: choice.notes ?? [],
+      answers: [],
+      settings: this.freshSettings(),
+    };
     return this.refresh();
   }
   // A dropped file: a "report" event, or a "problem" event.
@@ -493,35 +651,56 @@ export class ScriptedBackend {
     const question = (this.analysis?.questions ?? []).find((q) => subjectKey(q) === subject);
     if (!question) throw new CommandError("That question was already settled.");
     const pick = ["pick_sheet", "pick_layout", "column_role"].includes(question.type);
-    this.session?.answers.push({ question, answer: pick ? { pick: option } : option === "Yes" ? "yes" : "no" });
+    this.session?.answers.push({
+      question,
+      answer: pick ? { pick: option } : option === "Yes" ? "yes" : "no",
+    });
     return this.refresh();
   }
   cmd_undo_chip({ index }) {
     const chip = this.analysis?.chips?.[index];
     if (!chip) throw new CommandError("That match is gone.");
-    const question = { type: chip.kind === "person" ? "same_person" : "same_site", a: chip.written, b: chip.treated };
+    const question = {
+      type: chip.kind === "person" ? "same_person" : "same_site",
+      a: chip.written,
+      b: chip.treated,
+    };
     this.session?.answers.push({ question, answer: "no" });
     return this.refresh();
   }
   cmd_forget_answer({ subject }) {
-    if (this.session) this.session.answers = this.session.answers.filter((item) => subjectKey(item.question) !== subject);
+    if (this.session)
+      this.session.answers = this.session.answers.filter(
+        (item) => subjectKey(item.question) !== subject,
+      );
     return this.refresh();
   }
   cmd_set_role({ header, role }) {
-    this.session?.answers.push({ question: { type: "column_role", header, options: [], chosen: role }, answer: { pick: role } });
+    this.session?.answers.push({
+      question: { type: "column_role", header, options: [], chosen: role },
+      answer: { pick: role },
+    });
     return this.refresh();
   }
   cmd_set_layout({ layout }) {
-    this.session?.answers.push({ question: { type: "pick_layout", options: [], chosen: layout }, answer: { pick: layout } });
+    this.session?.answers.push({
+      question: { type: "pick_layout", options: [], chosen: layout },
+      answer: { pick: layout },
+    });
     return this.refresh();
   }
   cmd_set_sheet({ sheet }) {
-    this.session?.answers.push({ question: { type: "pick_sheet", options: [], chosen: sheet }, answer: { pick: sheet } });
+    this.session?.answers.push({
+      question: { type: "pick_sheet", options: [], chosen: sheet },
+      answer: { pick: sheet },
+    });
     return this.refresh();
   }
   cmd_set_workdays({ days }) {
     if (!Array.isArray(days) || days.length !== 7 || days.some((d) => typeof d !== "boolean")) {
-      throw new CommandError(`invalid args \`days\` for command \`set_workdays\`: expected an array of seven booleans`);
+      throw new CommandError(
+        `invalid args \`days\` for command \`set_workdays\`: expected an array of seven booleans`,
+      );
     }
     if (this.session) this.session.settings.workdays = [...days];
     return this.refresh();
@@ -562,7 +741,7 @@ export class ScriptedBackend {
     return { name: choice.name, format: choice.format };
   }
   cmd_diagnostics() {
-    return "Kestrova 0.1.0 diagnostics\nSystem: linux\nSource: Table \"Site 1\"\nLog:\n";
+    return 'Kestrova 0.1.0 diagnostics\nSystem: linux\nSource: Table "Site 1"\nLog:\n';
   }
   cmd_save_diagnostics() {
     const choice = this.diagnosticsChoice;
