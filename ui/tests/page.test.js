@@ -51,6 +51,22 @@ function reportAfter(t, change) {
   return report;
 }
 
+// Waits until the page shows the schedule named `name`.
+function untilShown(t, name) {
+  return t.until(
+    `"${name}" shown`,
+    (expected) => document.getElementById("source-name").textContent === expected,
+    name,
+  );
+}
+
+// Opens a file through "Open file…", as the open dialog would give it.
+async function openFile(t, name, text) {
+  t.backend.openChoice = { name, text };
+  await t.page.click("#open");
+  await untilShown(t, name);
+}
+
 async function showReport(t, report) {
   await t.emit("report", report);
   assert.equal(await t.text("#source-name"), report.name);
@@ -786,15 +802,9 @@ describe("the schedule editor", () => {
   });
 
   test("a schedule too big to edit shows the reason", async () => {
-    const backend = new ScriptedBackend();
     const rows = ["Crew\tMon 10/12", ...Array.from({ length: 401 }, (_, i) => `P${i}\tShop`)];
-    backend.openChoice = { name: "Big.csv", text: rows.join("\n") };
-    await withPage({ backend }, async (t) => {
-      await t.page.click("#open");
-      await t.until(
-        "the file",
-        () => document.getElementById("source-name").textContent === "Big.csv",
-      );
+    await withPage({}, async (t) => {
+      await openFile(t, "Big.csv", rows.join("\n"));
       await t.page.click("#table-toggle");
       await t.until(
         "the reason",
@@ -840,10 +850,7 @@ describe("the schedule editor", () => {
       await t.page.click("#paste");
       await t.page.fill("#paste-text", "Crew\tMon 10/12\nAnn\tShop\n");
       await t.page.click("#paste-go");
-      await t.until(
-        "the pasted schedule",
-        () => document.getElementById("source-name").textContent === "Pasted schedule",
-      );
+      await untilShown(t, "Pasted schedule");
       await t.page.clock.runFor(1000);
       assert.equal(callsOf(t, "set_table").length, 0);
       assert.equal(await t.text("#table-body"), "");
@@ -857,14 +864,8 @@ describe("the schedule editor", () => {
   });
 
   test("an updated file dropped again under the same name resets the editor", async () => {
-    const backend = new ScriptedBackend();
-    backend.openChoice = { name: "Crew.csv", text: "Crew\tMon 10/12\nAnn\tShop\n" };
-    await withPage({ backend }, async (t) => {
-      await t.page.click("#open");
-      await t.until(
-        "the file",
-        () => document.getElementById("source-name").textContent === "Crew.csv",
-      );
+    await withPage({}, async (t) => {
+      await openFile(t, "Crew.csv", "Crew\tMon 10/12\nAnn\tShop\n");
       await t.page.click("#table-toggle");
       await t.until(
         "its table",
@@ -885,10 +886,7 @@ describe("the schedule editor", () => {
     await withPage({ holdAtLoad: ["table"] }, async (t) => {
       await t.held.table.arrived;
       await paste(t, "Crew\tMon 10/12\nAnn\tShop\n", "#open");
-      await t.until(
-        "the pasted schedule",
-        () => document.getElementById("source-name").textContent === "Pasted schedule",
-      );
+      await untilShown(t, "Pasted schedule");
       await t.page.click("#table-toggle");
       await t.until(
         "the pasted table",
@@ -1432,10 +1430,7 @@ describe("keyboard, clipboard and focus", () => {
       await t.page.click("#paste");
       await t.page.fill("#paste-text", "Crew\tMon 10/12\n Ann \tShop\n");
       await t.page.click("#paste-go");
-      await t.until(
-        "the pasted schedule",
-        () => document.getElementById("source-name").textContent === "Pasted schedule",
-      );
+      await untilShown(t, "Pasted schedule");
       assert.deepEqual(callsOf(t, "paste"), [{ text: "Crew\tMon 10/12\n Ann \tShop\n" }]);
     });
   });
@@ -1495,12 +1490,7 @@ describe("keyboard, clipboard and focus", () => {
       assert.equal(await t.text("#source-name"), "Example week");
       assert.ok(await t.page.$("table.edit"));
 
-      t.backend.openChoice = { name: "Crew.xlsx", text: "Crew\tMon 10/12\nAnn\tShop\n" };
-      await t.page.click("#open");
-      await t.until(
-        "the file",
-        () => document.getElementById("source-name").textContent === "Crew.xlsx",
-      );
+      await openFile(t, "Crew.xlsx", "Crew\tMon 10/12\nAnn\tShop\n");
       assert.equal(await t.text("#table-body"), "");
       assert.deepEqual(await t.page.$eval("#table-toggle", (b) => [b.hidden, b.textContent]), [
         false,
