@@ -1496,6 +1496,37 @@ describe("keyboard, clipboard and focus", () => {
         false,
         "Edit the schedule",
       ]);
+
+      // "Show the example" brings the example back with its editor open.
+      await t.page.click("#example");
+      await untilShown(t, "Example week");
+      assert.deepEqual(callsOf(t, "example"), [{ todayIso: "2026-10-10" }]);
+      await t.until("the example's table", () => document.querySelector("table.edit"));
+      assert.equal(callsOf(t, "table").length, 2);
+    });
+  });
+
+  test("Tab reaches every control of the page in turn", async () => {
+    await example(async (t) => {
+      const controls = await t.page.$$eval(
+        "button, select, input, summary, [tabindex='0']",
+        (nodes) =>
+          nodes
+            .filter((n) => n.checkVisibility())
+            .map((n) => n.dataset.key ?? n.id ?? n.textContent),
+      );
+      const reached = [];
+      for (let i = 0; i < controls.length + 1; i += 1) {
+        await t.page.keyboard.press("Tab");
+        reached.push(
+          await t.page.evaluate(() => {
+            const n = document.activeElement;
+            return n.dataset.key ?? n.id ?? n.textContent;
+          }),
+        );
+      }
+      assert.deepEqual(reached.slice(0, controls.length), controls);
+      assert.ok(controls.length > 80, String(controls.length));
     });
   });
 });
