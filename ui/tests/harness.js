@@ -186,9 +186,12 @@ export async function openPage(
 }
 
 // Waits without a clock of the page's: a bounded wait for something that must
-// happen, never a measure of how long it takes.
+// happen, never a measure of how long it takes. The bound is generous because
+// the tests share the machine with the rest of the test run.
+const POLL_LIMIT_MS = 30000;
+
 async function poll(what, probe) {
-  const deadline = Date.now() + 10000;
+  const deadline = Date.now() + POLL_LIMIT_MS;
   for (;;) {
     const value = await probe();
     if (value) return value;

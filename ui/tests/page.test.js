@@ -41,12 +41,13 @@ async function example(body, options = {}) {
   });
 }
 
-// A report of the next generation, from the backend's own example report
-// changed by `change`.
-function reportAfter(t, change) {
-  const backend = new ScriptedBackend();
-  const report = backend.cmd_start({ todayIso: "2026-10-10" });
-  report.generation = t.backend.generation + 100 + (t.extra = (t.extra ?? 0) + 1);
+// A report as a "report" event would bring it: the example's report changed by
+// `change`, of a generation above any the test's backend reaches.
+let eventGeneration = 1000;
+function reportAfter(change) {
+  const report = new ScriptedBackend().cmd_start({ todayIso: "2026-10-10" });
+  eventGeneration += 1;
+  report.generation = eventGeneration;
   change(report);
   return report;
 }
@@ -144,7 +145,7 @@ describe("accepting reports", () => {
   test("keeps the newest generation; the same generation only from the model pass", async () => {
     await example(async (t) => {
       const at = (generation, name, smart = "off") =>
-        reportAfter(t, (r) => Object.assign(r, { generation, name, smart }));
+        reportAfter((r) => Object.assign(r, { generation, name, smart }));
       const cases = [
         { what: "newer", report: at(60, "Six"), shown: "Six" },
         { what: "older", report: at(50, "Five"), shown: "Six" },
@@ -170,7 +171,7 @@ describe("accepting reports", () => {
       await t.held.start.arrived;
       await t.emit(
         "report",
-        reportAfter(t, (r) => Object.assign(r, { generation: 50, name: "Early" })),
+        reportAfter((r) => Object.assign(r, { generation: 50, name: "Early" })),
       );
       assert.equal(await t.text("#source-name"), "Early");
       t.held.start.release();
@@ -184,21 +185,19 @@ describe("accepting reports", () => {
     await example(async (t) => {
       await showReport(
         t,
-        reportAfter(t, (r) => Object.assign(r, { generation: 60, name: "Crew.xlsx" })),
+        reportAfter((r) => Object.assign(r, { generation: 60, name: "Crew.xlsx" })),
       );
       assert.equal(await t.text("#table-body"), "");
       assert.equal(await t.text("#table-toggle"), "Edit the schedule");
       // Stale, but named like the example: the editor opens with the next report.
       await t.emit(
         "report",
-        reportAfter(t, (r) => Object.assign(r, { generation: 59 })),
+        reportAfter((r) => Object.assign(r, { generation: 59 })),
       );
       assert.equal(await t.text("#source-name"), "Crew.xlsx");
       await showReport(
         t,
-        reportAfter(t, (r) =>
-          Object.assign(r, { generation: 60, name: "Crew.xlsx", smart: "done" }),
-        ),
+        reportAfter((r) => Object.assign(r, { generation: 60, name: "Crew.xlsx", smart: "done" })),
       );
       await t.untilNode("a second table call", () => callsOf(t, "table").length === 2);
       assert.equal(await t.text("#table-toggle"), "Hide the table");
@@ -836,7 +835,7 @@ describe("the schedule editor", () => {
       assert.equal(callsOf(t, "table").length, 1); // still loaded
       await showReport(
         t,
-        reportAfter(t, (r) =>
+        reportAfter((r) =>
           Object.assign(r, { name: "Scan.pdf", editable: false, error: "That file is empty." }),
         ),
       );
@@ -905,7 +904,7 @@ describe("what each state shows", () => {
     await example(async (t) => {
       await showReport(
         t,
-        reportAfter(t, (r) =>
+        reportAfter((r) =>
           Object.assign(r, {
             name: "Notes.docx",
             error: "That file is empty.",
@@ -962,11 +961,11 @@ describe("what each state shows", () => {
     await example(async (t) => {
       await showReport(
         t,
-        reportAfter(t, (r) => Object.assign(r, { error: "That file is empty." })),
+        reportAfter((r) => Object.assign(r, { error: "That file is empty." })),
       );
       await showReport(
         t,
-        reportAfter(t, (r) => {
+        reportAfter((r) => {
           r.flags = [];
           r.chips = [];
           r.week = { dates: r.week.dates, working: r.week.working, people: [], jobs: [] };
@@ -1031,7 +1030,7 @@ describe("what each state shows", () => {
     await example(async (t) => {
       await showReport(
         t,
-        reportAfter(t, (r) => (r.questions = cases.map((c) => c[0]))),
+        reportAfter((r) => (r.questions = cases.map((c) => c[0]))),
       );
       const cards = await t.page.$$eval("[data-question]", (nodes) =>
         nodes.map((n) => [
@@ -1057,7 +1056,7 @@ describe("what each state shows", () => {
     await example(async (t) => {
       await showReport(
         t,
-        reportAfter(t, (r) => {
+        reportAfter((r) => {
           r.info = [
             {
               label: "Split day",
@@ -1193,7 +1192,7 @@ describe("what each state shows", () => {
     ];
     await example(async (t) => {
       for (const c of cases) {
-        await showReport(t, reportAfter(t, c.change));
+        await showReport(t, reportAfter(c.change));
         const read = await t.page.$eval("#read-body", (b) => ({
           rows: [...b.querySelectorAll(".read-row")].map((r) =>
             r.textContent.replace(/^(Sheet|Layout)/, "$1 "),
@@ -1212,7 +1211,7 @@ describe("what each state shows", () => {
         if (c.columns) assert.deepEqual(read.columns, c.columns, c.what);
       }
       await t.page.selectOption(key("role-Mon"), "Start time");
-      await showReport(t, reportAfter(t, cases[0].change));
+      await showReport(t, reportAfter(cases[0].change));
       await t.page.selectOption(key("sheet"), "Week 1");
       await t.page.selectOption(key("layout"), "one row per assignment");
       await t.untilNode("the choices", () => t.backend.named("set_layout").length === 1);
@@ -1229,7 +1228,7 @@ describe("what each state shows", () => {
 
   test("smart matching at work, and the model announcement", async () => {
     await example(async (t) => {
-      const pending = reportAfter(t, (r) => (r.smart = "pending"));
+      const pending = reportAfter((r) => (r.smart = "pending"));
       await showReport(t, pending);
       const status = () =>
         t.page.$eval("#smart-status", (s) => [
@@ -1287,7 +1286,7 @@ describe("schedule text stays text", () => {
 
   test("every text of a report, an event and a reply", async () => {
     await example(async (t) => {
-      const report = reportAfter(t, (r) => {
+      const report = reportAfter((r) => {
         r.name = PAYLOAD;
         r.notes = [PAYLOAD];
         r.flags[0] = { ...r.flags[0], label: PAYLOAD, message: SCRIPT };
@@ -1720,7 +1719,7 @@ describe("looks", () => {
         assert.equal(await scrolls(), false);
         await showReport(
           t,
-          reportAfter(t, (r) => {
+          reportAfter((r) => {
             const dates = Array.from(
               { length: 14 },
               (_, i) => `2026-10-${String(12 + i).padStart(2, "0")}`,
