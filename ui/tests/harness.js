@@ -138,7 +138,9 @@ export async function openPage(
         [name, JSON.stringify(payload)],
       )
       .catch(() => {});
-  await page.clock.install({ time: PAGE_TIME });
+  // The installed clock runs until paused, and pausing only moves forward: start
+  // it a minute early so that the pause lands on PAGE_TIME exactly.
+  await page.clock.install({ time: new Date(PAGE_TIME.getTime() - 60000) });
   await page.clock.pauseAt(PAGE_TIME);
   await page.goto(`${ORIGIN}/index.html`);
 
