@@ -1,7 +1,6 @@
 // The report of the example week: what every refresh adds to its check before
-// the page can redraw (render_report and its JSON text), and with the real
-// check linked, the whole refresh. A refresh after an answer should feel
-// instant; the budget for the report is 50 ms.
+// the page can redraw (render_report and its JSON text), and the whole refresh. A refresh after an
+// answer should feel instant; the budget for the report is 50 ms.
 #include <benchmark/benchmark.h>
 
 #include "app_state.h"
@@ -31,7 +30,6 @@ void BM_ReportOfACheckedWeek(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportOfACheckedWeek)->Unit(benchmark::kMicrosecond);
 
-#ifdef KESTROVA_CHECK_LINKS
 void BM_ReportOfTheExampleWeek(benchmark::State& state) {
   const Session session = example_session(default_settings());
   render(state, session, check_session(session, NoModel{}));
@@ -47,7 +45,6 @@ void BM_RefreshOfTheExampleWeek(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RefreshOfTheExampleWeek)->Unit(benchmark::kMicrosecond);
-#endif
 
 }  // namespace
 }  // namespace kestrova

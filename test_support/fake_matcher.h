@@ -30,6 +30,16 @@ class FakeMatcher final : public SmartMatcher {
     bool operator==(const CellQuestion&) const = default;
   };
   mutable std::vector<CellQuestion> cells_asked;
+  // Free-text replies by the line as asked; a line without one gets no reply.
+  std::map<std::string, std::vector<FreeTextEntry>> free_text;
+  // The free-text lines asked, each with the people and sites it was told of.
+  struct FreeTextQuestion {
+    std::string line;
+    std::vector<std::string> people;
+    std::vector<std::string> sites;
+    bool operator==(const FreeTextQuestion&) const = default;
+  };
+  mutable std::vector<FreeTextQuestion> free_text_asked;
 
   Verdict judge_same_person(std::string_view a, std::string_view b,
                             std::span<const std::string>) const override {
@@ -51,8 +61,14 @@ class FakeMatcher final : public SmartMatcher {
     return std::nullopt;
   }
   std::optional<std::vector<FreeTextEntry>> read_free_text(
-      std::string_view, std::span<const std::string>, std::span<const std::string>) const override {
-    return std::nullopt;
+      std::string_view line, std::span<const std::string> known_people,
+      std::span<const std::string> known_sites) const override {
+    free_text_asked.push_back({std::string(line),
+                               {known_people.begin(), known_people.end()},
+                               {known_sites.begin(), known_sites.end()}});
+    const auto it = free_text.find(std::string(line));
+    if (it == free_text.end()) return std::nullopt;
+    return it->second;
   }
   bool is_available() const override { return true; }
 

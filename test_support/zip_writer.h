@@ -218,6 +218,36 @@ inline std::string sheet_xml(const std::string& rows, const std::string& after =
          rows + "</sheetData>" + after + "</worksheet>";
 }
 
+// sheetData rows of inline text cells without cell references, so each cell
+// takes the next column; an empty text is a blank cell. "&", "<" and ">" are
+// escaped.
+inline std::string text_rows_xml(const std::vector<std::vector<std::string>>& rows) {
+  std::string out;
+  for (const auto& row : rows) {
+    out += "<row>";
+    for (const std::string& text : row) {
+      if (text.empty()) {
+        out += "<c/>";
+        continue;
+      }
+      out += "<c t=\"inlineStr\"><is><t>";
+      for (const char c : text) {
+        if (c == '&')
+          out += "&amp;";
+        else if (c == '<')
+          out += "&lt;";
+        else if (c == '>')
+          out += "&gt;";
+        else
+          out += c;
+      }
+      out += "</t></is></c>";
+    }
+    out += "</row>";
+  }
+  return out;
+}
+
 // An ods package whose content.xml holds the given automatic styles and body
 // of <office:spreadsheet>.
 inline std::vector<std::uint8_t> make_ods(const std::string& spreadsheet,

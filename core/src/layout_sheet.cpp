@@ -108,6 +108,12 @@ class SheetScan {
   std::string_view text(std::size_t r, std::size_t c) const { return cell_text(grid_, r, c); }
   std::string folded(std::size_t r, std::size_t c) const { return fold_text(text(r, c)); }
   void use(std::size_t r, std::size_t c) { ctx_.used_cells.insert({r, c}); }
+  // Whether grid row r stood right under row r - 1 on the sheet as read. A list
+  // down a column ends at an empty cell; the grid drops blank rows, so without
+  // this a list would run on into the table under it.
+  bool under_previous(std::size_t r) const {
+    return r > 0 && grid_.row_map[r] == grid_.row_map[r - 1] + 1;
+  }
 
   void crew_cell(std::size_t r, std::size_t c) {
     if (crew_in_one_cell(r, c)) return;
@@ -196,7 +202,8 @@ class SheetScan {
 
     std::vector<std::string> members;
     for (std::size_t below = r + 1; below < row_count(grid_); ++below) {
-      if (!is_filled(grid_, below, c) || grid_date(grid_, below, c)) break;
+      if (!under_previous(below) || !is_filled(grid_, below, c) || grid_date(grid_, below, c))
+        break;
       const std::string_view member = text(below, c);
       if (!is_person_like(member) || is_crew_name(fold_text(member))) break;
       members.emplace_back(member);
@@ -224,7 +231,9 @@ class SheetScan {
       if (!col || !is_roster_title(folded(r, *col))) continue;
       std::vector<std::string> names;
       for (std::size_t below = r + 1; below < row_count(grid_); ++below) {
-        if (!is_roster_name(below, *col) || is_roster_title(folded(below, *col))) break;
+        if (!under_previous(below) || !is_roster_name(below, *col) ||
+            is_roster_title(folded(below, *col)))
+          break;
         for (std::string& t : entry_texts(parse_cell(text(below, *col), false)))
           names.push_back(std::move(t));
         for (std::size_t c = 0; c < grid_.col_map.size(); ++c) use(below, c);
@@ -257,7 +266,8 @@ class SheetScan {
         if (!title && !side) continue;
 
         std::vector<std::size_t> members;
-        for (std::size_t below = r + 1; below < row_count(grid_) && is_roster_name(below, c);
+        for (std::size_t below = r + 1;
+             below < row_count(grid_) && under_previous(below) && is_roster_name(below, c);
              ++below) {
           members.push_back(below);
         }

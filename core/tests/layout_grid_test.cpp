@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_matcher.h"
+#include "fixture_cases.h"
 #include "grid.h"
 #include "layout_values.h"
 #include "read_source.h"
@@ -894,14 +895,7 @@ TEST(ReadGrid, TooManyBlocksOrTooMuchOverlapIsNoGrid) {
 // The example week as every program wrote it reads as people by days: eight
 // rows of people over five dates.
 TEST(ReadGrid, ExampleWeekFiles) {
-  for (const char* name :
-       {"example-week.gnumeric.xlsx", "example-week.gnumeric.xls",
-        "example-week.gnumeric.biff5.xls", "example-week.gnumeric.ods",
-        "example-week.libreoffice.xlsx", "example-week.libreoffice.xls",
-        "example-week.libreoffice.ods", "example-week.libreoffice.xlsm",
-        "example-week-table.libreoffice.docx", "example-week.utf8.csv", "example-week.utf8-bom.csv",
-        "example-week.cp1252-semicolon.csv", "example-week.pipe.txt",
-        "example-week.utf16le-bom.tsv", "example-week.utf16le-nobom.txt"}) {
+  for (const char* name : testing::kExampleWeekFixtures) {
     const auto book = read_source(SourceFile{name, testing::fixture_bytes(name)});
     ASSERT_TRUE(book && !book->sheets.empty()) << name;
     const auto s =

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "example.h"
+#include "fixture_cases.h"
 #include "test_files.h"
+#include "test_values.h"
 #include "zip_writer.h"
 
 namespace kestrova {
@@ -69,29 +71,17 @@ void expect_well_formed(const Analysis& a) {
 }
 
 TEST(RunCheck, ReadErrorsGiveAnOtherwiseEmptyAnalysis) {
-  const struct {
-    const char* what;
-    Analysis analysis;
-    ReadError error;
-  } cases[] = {
-      {"blank paste", check_text(" \n\t \r\n"), ReadError::EmptyFile},
-      {"empty file", check_fixture("damaged-empty.csv"), ReadError::EmptyFile},
-      {"byte-order mark only", check_fixture("damaged-bom-only.csv"), ReadError::EmptyFile},
-      {"a picture", check_fixture("damaged-image.png"), ReadError::NotASchedule},
-      {"random bytes", check_fixture("damaged-random.bin"), ReadError::NotASchedule},
-      {"a ZIP without a workbook", check_fixture("damaged-zip-no-workbook.zip"),
-       ReadError::NotASchedule},
-      {"a cut workbook", check_fixture("damaged-truncated.xlsx"), ReadError::Unreadable},
-      {"a workbook with broken sheet XML", check_fixture("damaged-bad-sheet-xml.xlsx"),
-       ReadError::Unreadable},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.analysis.error, c.error);
+  const auto expect_only = [](const Analysis& analysis, ReadError error) {
     Analysis expected;
-    expected.error = c.error;
-    EXPECT_EQ(c.analysis, expected);
+    expected.error = error;
+    EXPECT_EQ(analysis, expected);
+  };
+  for (const auto& c : testing::kDamagedFixtures) {
+    SCOPED_TRACE(c.name);
+    expect_only(check_fixture(c.name), c.error);
   }
+  SCOPED_TRACE("blank paste");
+  expect_only(check_text(" \n\t \r\n"), ReadError::EmptyFile);
 }
 
 TEST(RunCheck, FreeTextWithoutAModelAsksToPasteATable) {
@@ -127,14 +117,7 @@ TEST(RunCheck, ExampleWeekInEveryFormat) {
               first_of<SameSite>(builtin.questions) >= 0);
   for (const Finding& f : builtin.findings) EXPECT_NE(f.person, "Helper 1");
 
-  for (const char* name :
-       {"example-week.utf8.csv", "example-week.utf8-bom.csv", "example-week.utf16le-bom.tsv",
-        "example-week.utf16le-nobom.txt", "example-week.cp1252-semicolon.csv",
-        "example-week.pipe.txt", "example-week.gnumeric.xlsx", "example-week.gnumeric.xls",
-        "example-week.gnumeric.biff5.xls", "example-week.gnumeric.ods",
-        "example-week.libreoffice.xlsx", "example-week.libreoffice.xlsm",
-        "example-week.libreoffice.xls", "example-week.libreoffice.ods",
-        "example-week-table.libreoffice.docx"}) {
+  for (const char* name : testing::kExampleWeekFixtures) {
     SCOPED_TRACE(name);
     const Analysis a = check_fixture(name);
     expect_well_formed(a);
@@ -162,25 +145,7 @@ TEST(CheckSession, ReadsEachKindOfSource) {
 TEST(RunCheck, SheetQuestionComesBeforeTheSamePersonQuestion) {
   std::string text = example_schedule_text(default_settings().today);
   text.replace(text.find("Rick K"), 6, "Rich Keler");
-  std::string rows;
-  std::size_t row = 0;
-  for (std::size_t start = 0; start < text.size(); ++row) {
-    const std::size_t end = text.find('\n', start);
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    rows += "<row r=\"" + std::to_string(row + 1) + "\">";
-    std::size_t col = 0;
-    for (std::size_t from = 0; from <= line.size(); ++col) {
-      std::size_t to = line.find('\t', from);
-      if (to == std::string::npos) to = line.size();
-      const std::string cell = line.substr(from, to - from);
-      from = to + 1;
-      if (cell.empty()) continue;
-      rows += "<c r=\"" + std::string(1, static_cast<char>('A' + col)) + std::to_string(row + 1) +
-              "\" t=\"inlineStr\"><is><t>" + cell + "</t></is></c>";
-    }
-    rows += "</row>";
-  }
+  const std::string rows = testing::text_rows_xml(testing::split_rows(text, '\t'));
   const Bytes book = testing::make_xlsx(
       {{"Sheet1", "", testing::sheet_xml(rows)}, {"Sheet2", "", testing::sheet_xml(rows)}});
   const Analysis a = check_file("two sheets.xlsx", book);

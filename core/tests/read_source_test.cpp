@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture_cases.h"
 #include "fixture_tables.h"
 #include "hostile_files.h"
 #include "read_container.h"
@@ -520,19 +521,7 @@ TEST(ReadContainer, DamagedPackagesAreUnreadable) {
 // Every fixture, as its README describes it.
 
 TEST(ReadSourceFixtures, ErrorsOfDamagedFiles) {
-  struct Case {
-    const char* name;
-    ReadError error;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"damaged-empty.csv", ReadError::EmptyFile},
-           {"damaged-bom-only.csv", ReadError::EmptyFile},
-           {"damaged-image.png", ReadError::NotASchedule},
-           {"damaged-random.bin", ReadError::NotASchedule},
-           {"damaged-zip-no-workbook.zip", ReadError::NotASchedule},
-           {"damaged-truncated.xlsx", ReadError::Unreadable},
-           {"third-party/numbers-parser-badindexzip.numbers", ReadError::Unreadable},
-       }) {
+  for (const auto& c : testing::kDamagedFixtures) {
     const auto r = read_fixture(c.name);
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(read_error_name(r.error()), read_error_name(c.error)) << c.name;

@@ -1,5 +1,6 @@
 #pragma once
 // Small builders and printers of engine values shared by the tests.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -30,6 +31,26 @@ inline Sheet sheet_of(const std::vector<std::vector<std::string>>& rows,
   }
   sheet.merged = std::move(merged);
   return sheet;
+}
+
+// The rows of a plain delimited text (no quoting), split at line feeds and at
+// the separator; a final line feed ends the last row.
+inline std::vector<std::vector<std::string>> split_rows(std::string_view text, char separator) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::vector<std::string> row;
+    for (std::size_t from = start;;) {
+      const std::size_t cut = std::min(text.find(separator, from), end);
+      row.emplace_back(text.substr(from, cut - from));
+      if (cut == end) break;
+      from = cut + 1;
+    }
+    rows.push_back(std::move(row));
+    start = end + 1;
+  }
+  return rows;
 }
 
 // "07:30".

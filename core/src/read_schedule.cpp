@@ -1,0 +1,64 @@
+#include <utility>
+
+#include "freetext.h"
+#include "grid.h"
+#include "layout.h"
+#include "layout_calendar.h"
+#include "layout_choice.h"
+#include "layout_grid.h"
+#include "layout_list.h"
+#include "layout_sheet.h"
+#include "read_source.h"
+
+namespace kestrova {
+
+std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
+                                          const SmartMatcher& matcher) {
+  const SheetContext context = find_crews(grid, today, answers, matcher);
+  const Grid turned = transpose(grid);
+  const SheetContext turned_context = find_crews(turned, today, answers, matcher);
+
+  // Reader order breaks ties: calendar, grid as read, grid transposed, list.
+  std::vector<SheetReading> candidates;
+  const auto add = [&](std::optional<SheetReading> reading) {
+    if (reading) candidates.push_back(std::move(*reading));
+  };
+  const auto add_all = [&](std::vector<SheetReading> readings) {
+    for (SheetReading& r : readings) candidates.push_back(std::move(r));
+  };
+  add(read_calendar(context));
+  add_all(read_grid(context, Orientation::AsRead));
+  add_all(read_grid(turned_context, Orientation::Transposed));
+  add(read_list(context));
+
+  // A roster block speaks for the sheet as the user wrote it.
+  std::optional<std::vector<std::string>> roster;
+  if (!grid.transposed) roster = context.roster;
+  return rank_layouts(std::move(candidates), answers, roster);
+}
+
+Reading choose_sheet(const Workbook& workbook, const Settings& settings, const Answers& answers,
+                     const SmartMatcher& matcher) {
+  std::vector<SheetCandidate> candidates;
+  const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
+  for (std::size_t i = 0; i < sheets; ++i) {
+    const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i));
+    if (grid.row_map.empty()) continue;
+    const bool inventory = is_inventory_sheet(grid);
+    if (std::optional<SheetReading> r = choose_layout(grid, settings.today, answers, matcher)) {
+      candidates.push_back({i, std::move(*r), inventory});
+    }
+  }
+  return rank_sheets(workbook, std::move(candidates), answers);
+}
+
+std::expected<Reading, ReadError> read_schedule(const SourceInput& input, const Settings& settings,
+                                                const Answers& answers,
+                                                const SmartMatcher& matcher) {
+  ReadResult workbook = read_source(input);
+  if (!workbook) return std::unexpected(workbook.error().error);
+  return settle_reading(choose_sheet(*workbook, settings, answers, matcher), input, settings.today,
+                        matcher);
+}
+
+}  // namespace kestrova

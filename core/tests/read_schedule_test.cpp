@@ -1,0 +1,268 @@
+// read_schedule end to end: real files from real programs read as the
+// schedules they are, damaged ones give their read errors, and the sheet and
+// layout choices hold over whole workbooks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "example.h"
+#include "fixture_cases.h"
+#include "layout.h"
+#include "layout_values.h"
+#include "test_files.h"
+#include "test_values.h"
+#include "zip_writer.h"
+
+namespace kestrova {
+namespace {
+
+using Texts = std::vector<std::string>;
+using testing::ymd;
+
+const Date kToday = ymd(2026, 10, 10);  // a Saturday: bare weekdays go to 10/12-10/16
+
+std::expected<Reading, ReadError> read_text(const std::string& text, const Answers& answers = {},
+                                            const SmartMatcher& matcher = NoModel{}) {
+  Settings settings;
+  settings.today = kToday;
+  return read_schedule(SourceText{text}, settings, answers, matcher);
+}
+
+std::expected<Reading, ReadError> read_file(const std::string& name, const Bytes& bytes,
+                                            const Answers& answers = {}) {
+  Settings settings;
+  settings.today = kToday;
+  return read_schedule(SourceFile{name, bytes}, settings, answers, NoModel{});
+}
+
+std::expected<Reading, ReadError> read_fixture(const std::string& name) {
+  return read_file(name, testing::fixture_bytes(name));
+}
+
+// One assignment in a line with its date, without the cell it came from.
+std::string show(const Assignment& a) {
+  return testing::show_assignment(a) + " " + a.date.format("%a %-m/%-d");
+}
+
+Texts shown(const Reading& r) {
+  Texts out;
+  for (const Assignment& a : r.assignments) out.push_back(show(a));
+  return out;
+}
+
+std::vector<Date> week_dates() {
+  std::vector<Date> dates;
+  for (int d = 12; d <= 16; ++d) dates.push_back(ymd(2026, 10, d));
+  return dates;
+}
+
+template <typename T>
+bool asks(const Reading& r) {
+  return std::any_of(r.questions.begin(), r.questions.end(),
+                     [](const Question& q) { return std::holds_alternative<T>(q); });
+}
+
+Bytes workbook(const std::vector<std::pair<std::string, std::vector<Texts>>>& sheets) {
+  std::vector<testing::XlsxSheet> parts;
+  for (const auto& [name, rows] : sheets) {
+    parts.push_back({name, "", testing::sheet_xml(testing::text_rows_xml(rows))});
+  }
+  return testing::make_xlsx(parts);
+}
+
+TEST(ReadSchedule, DamagedFilesGiveTheirReadErrors) {
+  for (const auto& c : testing::kDamagedFixtures) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read_fixture(c.name), std::unexpected(c.error));
+  }
+  EXPECT_EQ(read_text(" \r\n\t"), std::unexpected(ReadError::EmptyFile));
+}
+
+// Workbooks of library test data hold numbers, dates and labels, no crew
+// schedule: no sheet gives a reading.
+TEST(ReadSchedule, WorkbooksWithoutASchedule) {
+  for (const char* name :
+       {"third-party/pyxlsb-dates.xlsb", "third-party/pyxlsb-test.xlsb",
+        "third-party/pyxlsb-test_1904.xlsb", "third-party/pyxlsb-test_chart_sheet.xlsb",
+        "third-party/numbers-parser-issue-3.numbers", "third-party/numbers-parser-issue-10.numbers",
+        "third-party/numbers-parser-test-1.numbers"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(read_fixture(name), std::unexpected(ReadError::NotASchedule));
+  }
+}
+
+// Every copy of the example week, whatever program wrote it, reads as the
+// built-in week does: people down the side, Monday to Friday across the top.
+TEST(ReadSchedule, ExampleWeekInEveryFormat) {
+  const auto builtin = read_text(example_schedule_text(kToday));
+  ASSERT_TRUE(builtin);
+  EXPECT_EQ(builtin->sheet, "Pasted");
+  EXPECT_EQ(builtin->layout, LayoutKind::PersonByDay);
+  EXPECT_EQ(builtin->arrangement, BlockArrangement::Single);
+  EXPECT_EQ(builtin->dates, week_dates());
+  EXPECT_GE(builtin->assignments.size(), 20u);
+
+  for (const char* name : testing::kExampleWeekFixtures) {
+    SCOPED_TRACE(name);
+    const auto r = read_fixture(name);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->layout, LayoutKind::PersonByDay);
+    EXPECT_EQ(r->arrangement, BlockArrangement::Single);
+    EXPECT_EQ(r->dates, week_dates());
+    EXPECT_EQ(shown(*r), shown(*builtin));
+    EXPECT_EQ(r->questions, builtin->questions);
+    EXPECT_FALSE(asks<PickSheet>(*r));
+  }
+}
+
+// Four sheets: notes, the week (a merged title and a merged name over two
+// rows), a blank sheet and an older week. The sheet named for a week is read
+// without a question; the merged name is Richard Keller's on both rows.
+TEST(ReadSchedule, MergedAndSheetsReadsTheWeekSheet) {
+  const Texts keller = {"Richard Keller @ 1420 Johnson St Mon 10/12",
+                        "Richard Keller @ 1420 Johnson St Tue 10/13",
+                        "Richard Keller @ 1420 Johnson St Wed 10/14",
+                        "Richard Keller @ 1420 Johnson Street Fri 10/16",
+                        "Richard Keller @ Smith remodel Thu 10/15",
+                        "Richard Keller @ Smith remodel Wed 10/14"};  // sorted
+  for (const char* name :
+       {"merged-and-sheets.gnumeric.xlsx", "merged-and-sheets.gnumeric.xls",
+        "merged-and-sheets.gnumeric.ods", "merged-and-sheets.libreoffice.xlsx",
+        "merged-and-sheets.libreoffice.xlsm", "merged-and-sheets.libreoffice.xls",
+        "merged-and-sheets.libreoffice.ods"}) {
+    SCOPED_TRACE(name);
+    const auto r = read_fixture(name);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->sheet, "Week 42");
+    EXPECT_EQ(r->layout, LayoutKind::PersonByDay);
+    EXPECT_EQ(r->dates, week_dates());
+    EXPECT_FALSE(asks<PickSheet>(*r));
+    Texts his;
+    for (const std::string& line : shown(*r)) {
+      if (line.starts_with("Richard Keller")) his.push_back(line);
+    }
+    std::sort(his.begin(), his.end());
+    EXPECT_EQ(his, keller);
+  }
+}
+
+// A list with real date, time and date-time cells, a formula, an error and
+// booleans reads as a list, its Start and End columns as times.
+TEST(ReadSchedule, TypedCellsReadAsAList) {
+  for (const char* name :
+       {"typed-cells.gnumeric.xlsx", "typed-cells.gnumeric.xls", "typed-cells.gnumeric.ods",
+        "typed-cells.libreoffice.xlsx", "typed-cells.libreoffice.xlsm",
+        "typed-cells.libreoffice.xls", "typed-cells.libreoffice.ods"}) {
+    SCOPED_TRACE(name);
+    const auto r = read_fixture(name);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->sheet, "Shifts");
+    EXPECT_EQ(r->layout, LayoutKind::LongList);
+    EXPECT_EQ(r->arrangement, BlockArrangement::Single);
+    const Texts lines = shown(*r);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Richard Keller @ 1420 Johnson St 07:00-15:30 Mon 10/12"),
+              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "Dan Lee @ Parker kitchen 22:00-02:00 Tue 10/13"),
+        lines.end());
+  }
+}
+
+// A Word table with a name merged over two rows and jobs merged across days:
+// the name is read on both rows; a merge across columns is the first day's
+// entry only, as the grid keeps it.
+TEST(ReadSchedule, MergedWordTableReadsAsAPeopleGrid) {
+  const auto r = read_fixture("merged-table.libreoffice.docx");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->layout, LayoutKind::PersonByDay);
+  EXPECT_EQ(r->dates, week_dates());
+  EXPECT_EQ(
+      shown(*r),
+      (Texts{"Richard Keller @ 1420 Johnson St Mon 10/12",
+             "Richard Keller @ 1420 Johnson St Tue 10/13",
+             "Richard Keller @ 1420 Johnson St Wed 10/14",
+             "Richard Keller @ 1420 Johnson Street Fri 10/16",
+             "Richard Keller @ Smith remodel Wed 10/14", "Richard Keller @ Smith remodel Thu 10/15",
+             "Dan Lee @ Parker kitchen Mon 10/12", "Elena Flores @ Oak Ridge Apts Mon 10/12",
+             "Elena Flores @ Shop Wed 10/14", "Elena Flores @ Oak Ridge Apts Thu 10/15",
+             "Tom Shah @ 1420 Johnson St Mon 10/12", "Tom Shah @ Johnson job Tue 10/13",
+             "Tom Shah @ 1420 Johnson St Wed 10/14", "Tom Shah @ 1420 Johnson St Thu 10/15",
+             "Tom Shah @ 1420 Johnson St Fri 10/16"}));
+}
+
+// What no reader can read: a file is no schedule; a paste asks for the
+// spreadsheet's cells, with no notes, whatever the source reader noted.
+TEST(ReadSchedule, NothingReadable) {
+  const std::vector<Texts> rows = {{"Crew schedule notes"},
+                                   {"Call the office before 6 with changes."}};
+  EXPECT_EQ(read_file("notes.xlsx", workbook({{"Notes", rows}, {"Blank", {}}})),
+            std::unexpected(ReadError::NotASchedule));
+  EXPECT_EQ(read_file("notes.csv", Bytes{'h', 'i', '\n'}),
+            std::unexpected(ReadError::NotASchedule));
+
+  Reading paste;
+  paste.questions = {PasteAsTable{}};
+  EXPECT_EQ(read_text("Crew schedule notes\nCall the office before 6 with changes.\n"), paste);
+  EXPECT_EQ(read_text("Hey, can Rick cover the Johnson job tomorrow? Dan is out sick.\xff\n"),
+            paste);
+}
+
+// The sheet choice over whole workbooks made of the example week.
+TEST(ReadSchedule, SheetChoiceInAWorkbook) {
+  const std::vector<Texts> week = testing::split_rows(example_schedule_text(kToday), '\t');
+  const std::vector<Texts> prices = {{"Item", "Qty", "Unit Price:"},
+                                     {"Anchor bolts", "40", "0.35"},
+                                     {"Joist hangers", "12", "1.20"}};
+  const Texts names = {"Notes", "Week 41", "Prices", "Week 42"};
+  const auto two_weeks = workbook({{"Notes", {{"Crew schedule notes"}}},
+                                   {"Week 41", week},
+                                   {"Prices", prices},
+                                   {"Week 42", week}});
+
+  // Two week sheets, equally good: the question, with the first chosen.
+  const auto asked = read_file("two.xlsx", two_weeks);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->sheet, "Week 41");
+  ASSERT_FALSE(asked->questions.empty());
+  EXPECT_EQ(asked->questions.front(), (Question{PickSheet{names, "Week 41"}}));
+
+  // The user's pick holds and the question stays.
+  Answers answers;
+  answers.items.push_back({PickSheet{names, "Week 41"}, AnswerPick{"week 42"}});
+  const auto picked = read_file("two.xlsx", two_weeks, answers);
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(picked->sheet, "Week 42");
+  EXPECT_EQ(picked->questions.front(), (Question{PickSheet{names, "Week 42"}}));
+  EXPECT_EQ(shown(*picked), shown(*asked));
+  EXPECT_NE(picked->assignments.front().cell.sheet, asked->assignments.front().cell.sheet);
+
+  // A price list and a week under a name that says nothing: the week, no question.
+  const auto one = read_file("one.xlsx", workbook({{"Prices", prices}, {"Sheet1", week}}));
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->sheet, "Sheet1");
+  EXPECT_FALSE(asks<PickSheet>(*one));
+  EXPECT_EQ(one->assignments.front().cell.sheet, 1u);
+}
+
+// A staff list over the week, a blank row between them: the list is the
+// roster, the week is read under it.
+TEST(ReadSchedule, ARosterBlockOverTheWeek) {
+  std::vector<Texts> rows = {{"Staff:"}, {"Richard Keller"}, {"Dan Lee"}, {"Elena Flores"}, {}};
+  for (Texts& row : testing::split_rows(example_schedule_text(kToday), '\t')) {
+    rows.push_back(std::move(row));
+  }
+  const auto r = read_file("week.xlsx", workbook({{"Week", rows}}));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->layout, LayoutKind::PersonByDay);
+  EXPECT_EQ(r->roster, (Texts{"Richard Keller", "Dan Lee", "Elena Flores"}));
+  EXPECT_EQ(r->notes, Texts{"Using the roster block (3 names) as the full crew list."});
+  const auto plain = read_text(example_schedule_text(kToday));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(shown(*r), shown(*plain));
+}
+
+}  // namespace
+}  // namespace kestrova
