@@ -56,9 +56,11 @@ int main(int argc, char** argv) {
   if (!scratch) fail_start("Kestrova needs its temp folder", scratch.error());
   state.scratch = *scratch;
 
-  // The page's commands are answered by the command table; until it is
-  // registered here, every call fails with the shell's not-found text.
-  Application app{state, nullptr, nullptr};
+  Application app{state, nullptr, nullptr, nullptr};
+  DesktopHost host(app);
+  Commands commands{state, host, nullptr};
+  app.dispatch = command_handler(commands);
+  app.drag_drop = [&commands](const DragEvent& event) { on_drag_drop(commands, event); };
   if (auto toolkit = WebShell::start_toolkit(); !toolkit) {
     fail_start("Kestrova failed to start", toolkit.error());
   }
