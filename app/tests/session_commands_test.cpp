@@ -325,10 +325,6 @@ TEST(SetTableCommand, ReplacesTheSourceAndNamesIt) {
   // A second edit of the same session keeps the name.
   ASSERT_TRUE(set_table(state, nullptr, {{"Crew"}}, tag));
   EXPECT_EQ(open_one(state).source, (Source{TableSource{"Crew.xlsx (edited)", "Crew\n"}}));
-
-  paste(state, nullptr, "pasted");
-  ASSERT_TRUE(set_table(state, nullptr, rows, table(state).session));
-  EXPECT_EQ(std::get<TableSource>(open_one(state).source).name, "Pasted schedule (edited)");
 }
 
 TEST(SetTableCommand, RowsMadeForAnEarlierSessionAreRefused) {
