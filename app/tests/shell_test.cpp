@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -23,8 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include "app_test_support.h"
 #include "desktop.h"
 #include "file_commands.h"
+#include "model_status.h"
 #include "platform/scratch.h"
 #include "shell/config.h"
 #include "shell/native_dialogs.h"
@@ -742,6 +745,66 @@ TEST(NativeDialogs, TheReplaceQuestion) {
     ASSERT_TRUE(run_until([&] { return replace.has_value(); }));
     EXPECT_EQ(*replace, response == GTK_RESPONSE_ACCEPT);
   }
+}
+
+// ---------------------------------------------------------------------------
+// The real commands behind the window: replies from GLib's thread pool reach
+// the page, errors as rejected calls, and a dropped file as events.
+
+TEST(WindowCommands, ThePageReachesTheCommands) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  TempDir temp;
+  auto scratch = create_scratch_folder(temp.path(), getpid());
+  ASSERT_TRUE(scratch) << scratch.error();
+  AppState state;
+  state.scratch = *scratch;
+  Application app{state, nullptr, nullptr, nullptr};
+  DesktopHost host(app);
+  Commands commands{state, host, nullptr};
+  app.dispatch = command_handler(commands);
+  app.drag_drop = [&commands](const DragEvent& event) { on_drag_drop(commands, event); };
+  ASSERT_TRUE(setup_main_window(app, state.scratch, false));
+  WebKitWebView* view = app.shell->view();
+  ASSERT_TRUE(run_until([&] {
+    return page_eval(view, "return location.href + ' ' + document.readyState;") ==
+           page_uri("index.html") + " complete";
+  }));
+
+  const json replies = page_eval(view, R"~(
+      const call = (cmd, args) => window.webkit.messageHandlers.invoke.postMessage({cmd, args})
+          .then((value) => ({ok: value}), (e) => ({error: e.message}));
+      window.received = [];
+      window.addEventListener("kestrova-event", (e) => window.received.push(e.detail));
+      const [mode, unknown, missing, start, bad] = await Promise.all([
+          call("app_mode", {}), call("Save", {}), call("undo_chip", {}),
+          call("start", {todayIso: "2026-10-12"}), call("toggle_day_off", {date: "x"})]);
+      return [mode, unknown, missing, start.ok.name, start.ok.generation, bad];)~");
+  const json expected = json::parse(R"~([
+      {"ok": {"selfTest": false, "uiTest": false, "version": "0.1.0"}},
+      {"error": "Command Save not found"},
+      {"error": "command undo_chip missing required key index"},
+      "Example week", 1,
+      {"error": "bad date"}])~");
+  EXPECT_EQ(replies, expected);
+
+  // The setup hook announced the model status.
+  EXPECT_EQ(current_model_status(), no_model_status());
+  EXPECT_EQ(logged_messages(state).front(), "model: Off");
+
+  std::ofstream(temp.path() / "dropped.csv") << "Crew,Mon\n";
+  on_drag_drop(commands, {DragKind::Drop, {temp.path() / "dropped.csv", temp.path() / "other"}});
+  json received;
+  ASSERT_TRUE(run_until([&] {
+    received = page_eval(view, "return window.received;");
+    return received.size() >= 2;
+  })) << received.dump();
+  EXPECT_EQ(received[0], json::parse(R"({"name": "drag", "payload": false})"));
+  EXPECT_EQ(received[1]["name"], "report");
+  EXPECT_EQ(received[1]["payload"]["name"], "dropped.csv");
+
+  app.shell->request_exit(0);
+  app.shell->run();
+  on_run_event(app);
 }
 
 // ---------------------------------------------------------------------------
