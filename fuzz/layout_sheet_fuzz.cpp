@@ -7,15 +7,13 @@
 
 #include "grid.h"
 #include "layout_emit.h"
+#include "layout_fuzzing.h"
 #include "layout_sheet.h"
 
 namespace {
 
 using namespace kestrova;
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzzing::check;
 
 void check_context(const Grid& grid, const SheetContext& ctx) {
   for (const GridPos& p : ctx.used_cells)
@@ -38,29 +36,15 @@ void check_emission(const Grid& grid, const SheetContext& ctx) {
       push_cell(reading, ctx.crews, cell_text(grid, r, 0), date, parse, {}, cell_ref(grid, r, c));
     }
   }
-  for (const Assignment& a : reading.assignments) {
-    check(a.start.has_value() == a.end.has_value());
-    if (a.unstaffed)
-      check(!a.person && a.job && !a.start && !a.status);
-    else if (a.status)
-      check(a.person && !a.job && !a.start);
-    else
-      check(a.person && a.job);
-  }
+  for (const Assignment& a : reading.assignments) fuzzing::check_shape(a);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> notes;
-  const Grid grid = build_grid(read_delimited(text, "Pasted", notes), 0);
-  const Grid turned = transpose(grid);
-  const Answers answers;
-  const NoModel matcher;
-  const Date today = *Date::from_ymd(2026, 10, 10);
-  for (const Grid* g : {&grid, &turned}) {
-    const SheetContext ctx = find_crews(*g, today, answers, matcher);
+  const fuzzing::PastedSheet sheet(data, size);
+  for (const Grid* g : {&sheet.grid, &sheet.turned}) {
+    const SheetContext ctx = sheet.context(*g);
     check_context(*g, ctx);
     check_emission(*g, ctx);
   }

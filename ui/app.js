@@ -2,6 +2,10 @@
 // invoke() posts {cmd, args} to the "invoke" message handler and resolves with
 // the command's JSON reply (or rejects with its error text); events arrive as
 // a "kestrova-event" on the window with {name, payload}.
+//
+// The page computes nothing of the check: it sends one command per user
+// action and redraws every region from the report it accepts. Every text that
+// comes from a schedule is put on the page as text, never as markup.
 
 export function invoke(cmd, args = {}) {
   return window.webkit.messageHandlers.invoke.postMessage({ cmd, args });
@@ -13,12 +17,998 @@ export function listen(name, handler) {
   });
 }
 
-const state = { mode: null };
+// ---------------------------------------------------------------------------
+// Script errors go to the backend's log (and fail a self-test). The reporter
+// must never feed itself: with the command channel down its own call fails,
+// so it swallows that failure and sends each message at most once.
+
+const reportedErrors = new Set();
+
+function reportPageError(message) {
+  if (reportedErrors.has(message)) return;
+  reportedErrors.add(message);
+  try {
+    Promise.resolve(invoke("page_error", { message })).catch(() => {});
+  } catch {
+    // No command channel at all; there is nowhere else to report to.
+  }
+}
+
+// An error's text: the message of an Error (a command's error reply is one),
+// anything else as text.
+function errorText(error) {
+  return error instanceof Error ? error.message : String(error);
+}
+
+window.addEventListener("error", (event) => {
+  reportPageError(`${event.message} at ${event.filename}:${event.lineno}`);
+});
+window.addEventListener("unhandledrejection", (event) => {
+  reportPageError(errorText(event.reason));
+});
+
+// ---------------------------------------------------------------------------
+// Fixed texts and limits
+
+const EXAMPLE_NAME = "Example week";
+const WEEKDAYS = ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"];
+const DAY_LETTERS = ["M", "T", "W", "Th", "F", "Sa", "Su"];
+const SHORT_WEEKDAYS = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
+const PRESETS = [
+  ["Mon–Fri", [true, true, true, true, true, false, false]],
+  ["Mon–Sat", [true, true, true, true, true, true, false]],
+  ["All 7", [true, true, true, true, true, true, true]],
+];
+const MAKER_ADDRESS = "veltrane.example";
+const SHELL_LICENSE = "WebKitGTK and GTK: GNU LGPL 2.1 or later";
+
+// A burst of keystrokes in the editor becomes one check this long after the last.
+const EDIT_DELAY_MS = 400;
+// A problem stays long enough to be read twice; a confirmation goes sooner.
+const PROBLEM_TOAST_MS = 9000;
+const TOAST_MS = 5000;
+
+// ---------------------------------------------------------------------------
+// State
+
+const state = {
+  report: null, // the shown report
+  mode: null, // the reply of app_mode
+  // The editor's table: null until loaded; then {rows, why, tag}, where tag
+  // holds whatever else the reply carried to tie it to its schedule, sent back
+  // with every edit.
+  table: null,
+  tableLoading: false,
+  editorOpen: false,
+  editorBuilt: false,
+  editTimer: null,
+  tableSending: false, // a set_table is in flight
+  tableQueued: false, // edits made while it was; sent when it answers
+  // Counts new schedules, so that a table reply made for an earlier one is
+  // dropped.
+  schedule: 0,
+  // Working-day changes are built from the latest report, one at a time, so a
+  // click made before the previous reply is not lost.
+  workdaysChain: Promise.resolve(),
+  toastTimer: null,
+};
+
+// ---------------------------------------------------------------------------
+// Small helpers
+
+const byId = (id) => document.getElementById(id);
+
+// Builds an element. Strings among `children` become text nodes.
+// props: class, text, key (data-key), on<event> handlers, other attributes;
+// null, undefined and false values are left out.
+function h(tag, props = {}, ...children) {
+  const node = document.createElement(tag);
+  for (const [name, value] of Object.entries(props)) {
+    if (value === null || value === undefined || value === false) continue;
+    if (name === "class") node.className = value;
+    else if (name === "text") node.textContent = value;
+    else if (name === "key") node.dataset.key = value;
+    else if (name.startsWith("on")) node.addEventListener(name.slice(2), value);
+    else node.setAttribute(name, value === true ? "" : String(value));
+  }
+  node.append(...children.filter((child) => child !== null && child !== false));
+  return node;
+}
+
+function button(text, props = {}) {
+  return h("button", { type: "button", text, ...props });
+}
+
+function pressed(on) {
+  return on ? "true" : "false";
+}
+
+function pad2(n) {
+  return String(n).padStart(2, "0");
+}
+
+// The local calendar date, as the backend reads it.
+function todayIso() {
+  const now = new Date();
+  return `${now.getFullYear()}-${pad2(now.getMonth() + 1)}-${pad2(now.getDate())}`;
+}
+
+// "2026-10-12" → "Mon 10/12"; a calendar date, so no time zone applies.
+function shortDate(iso) {
+  const [year, month, day] = iso.split("-").map(Number);
+  const date = new Date(0);
+  date.setUTCFullYear(year, month - 1, day);
+  return `${SHORT_WEEKDAYS[date.getUTCDay()]} ${month}/${day}`;
+}
+
+function sameDays(a, b) {
+  return a.length === b.length && a.every((day, i) => day === b[i]);
+}
+
+// ---------------------------------------------------------------------------
+// Toasts, busy mark, focus
+
+function toast(text, problem = false) {
+  const node = byId("toast");
+  clearTimeout(state.toastTimer);
+  node.textContent = text;
+  node.classList.toggle("problem", problem);
+  node.hidden = false;
+  state.toastTimer = setTimeout(
+    () => {
+      node.hidden = true;
+    },
+    problem ? PROBLEM_TOAST_MS : TOAST_MS,
+  );
+}
+
+// One flag, not a count: of overlapping commands the first to finish clears it.
+function setBusy(on) {
+  if (on) document.body.dataset.busy = "1";
+  else delete document.body.dataset.busy;
+}
+
+function findKey(key) {
+  for (const node of document.querySelectorAll("[data-key]")) {
+    if (node.dataset.key === key) return node;
+  }
+  return null;
+}
+
+// Focuses the first of `nodes` that takes the focus (one hidden, or inside a
+// closed block, does not); false when none does.
+function focusFirst(nodes) {
+  for (const node of nodes) {
+    node.focus();
+    if (document.activeElement === node) return true;
+  }
+  return false;
+}
+
+// Runs a redraw and puts the focus back on the control with the same data-key,
+// or on its section's first control (its heading when it has none), or on the
+// findings heading.
+function keepingFocus(draw) {
+  const active = document.activeElement;
+  const key = active instanceof HTMLElement ? active.dataset.key : undefined;
+  const section = active instanceof HTMLElement ? active.closest("section") : null;
+  draw();
+  if (key === undefined) return;
+  const same = findKey(key);
+  if (same !== null) {
+    if (document.activeElement !== same) same.focus();
+    return;
+  }
+  if (section !== null) {
+    if (!focusFirst(section.querySelectorAll("button, select, input"))) {
+      section.querySelector("h2").focus();
+    }
+  } else {
+    byId("findings-h").focus();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Reports
+
+// The newest generation wins; of two reports of one generation only the
+// model pass's ("done") may replace the shown one.
+function accept(report) {
+  const shown = state.report;
+  if (
+    shown !== null &&
+    (report.generation < shown.generation ||
+      (report.generation === shown.generation && report.smart !== "done"))
+  ) {
+    return false;
+  }
+  state.report = report;
+  keepingFocus(() => {
+    drawWorkdays(report);
+    drawStatus(report);
+    drawWeek(report);
+    drawJobs(report);
+    drawFindings(report);
+    drawQuestions(report);
+    drawReading(report);
+    drawSchedulePanel(false);
+  });
+  return true;
+}
+
+// A different schedule: forget the editor's table and any edit not yet sent.
+function newSchedule(report) {
+  state.schedule += 1;
+  state.table = null;
+  state.tableLoading = false;
+  clearTimeout(state.editTimer);
+  state.editTimer = null;
+  state.tableQueued = false;
+  state.editorOpen = report.name === EXAMPLE_NAME;
+  state.editorBuilt = false;
+}
+
+// Runs a command that may answer with a report: busy mark, acceptance, and a
+// problem toast with the error text. `fresh` marks a command that brings a
+// new schedule. Resolves with the reply, or null after a failure.
+async function run(cmd, args = {}, fresh = false) {
+  setBusy(true);
+  try {
+    let reply;
+    try {
+      reply = await invoke(cmd, args);
+    } catch (error) {
+      toast(errorText(error), true);
+      return null;
+    }
+    if (reply !== null && reply !== undefined) {
+      if (fresh) newSchedule(reply);
+      accept(reply);
+    }
+    return reply;
+  } finally {
+    setBusy(false);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Working days and the status bar
+
+function changeWorkdays(build) {
+  state.workdaysChain = state.workdaysChain
+    .then(() => run("set_workdays", { days: build(state.report.workdays) }))
+    .catch((reason) => reportPageError(errorText(reason)));
+}
+
+function drawWorkdays(report) {
+  const days = report.workdays;
+  const parts = [h("span", { id: "workdays-label", class: "label", text: "Working days" })];
+  WEEKDAYS.forEach((name, i) => {
+    const working = days[i] === true;
+    parts.push(
+      button(DAY_LETTERS[i], {
+        class: "day",
+        key: `day-${i}`,
+        "aria-pressed": pressed(working),
+        "aria-label": `${name}: ${working ? "working day" : "day off"}`,
+        title: `${name}: click to make it ${working ? "a day off" : "a working day"}`,
+        onclick: () => changeWorkdays((now) => now.map((day, j) => (j === i ? !day : day))),
+      }),
+    );
+  });
+  for (const [label, pattern] of PRESETS) {
+    parts.push(
+      button(label, {
+        class: "preset",
+        key: `preset-${label}`,
+        "aria-pressed": pressed(sameDays(pattern, days)),
+        onclick: () => changeWorkdays(() => pattern),
+      }),
+    );
+  }
+  byId("workdays").replaceChildren(...parts);
+}
+
+function drawStatus(report) {
+  byId("source-name").textContent = report.name;
+  const smart = byId("smart-status");
+  smart.textContent =
+    report.smart === "pending"
+      ? "Smart matching is checking the unsure items…"
+      : report.status_line;
+  smart.dataset.state = report.smart;
+  const banner = byId("problem-banner");
+  if (hasError(report)) {
+    banner.textContent = report.error;
+    banner.hidden = false;
+  } else {
+    banner.textContent = "";
+    banner.hidden = true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Week and jobs
+
+function emptyState(text) {
+  return h("p", { class: "empty", text });
+}
+
+function hasError(report) {
+  return report.error !== null && report.error !== undefined;
+}
+
+const KIND_MARKS = { placeholder: " (role)", subcontractor: " (sub)" };
+
+function drawWeek(report) {
+  const body = byId("grid-body");
+  const week = report.week;
+  if (week.people.length === 0) {
+    body.replaceChildren(
+      emptyState(hasError(report) ? "Nothing to show yet." : "No people found in this schedule."),
+    );
+    return;
+  }
+  const daysOff = new Set(report.days_off);
+  const nonworking = (i) => (week.working[i] ? null : "nonworking");
+  const head = h(
+    "tr",
+    {},
+    h("th", { class: "corner", scope: "col", text: "Person" }),
+    ...week.dates.map((date, i) => {
+      const off = daysOff.has(date);
+      return h(
+        "th",
+        { class: nonworking(i), scope: "col" },
+        h("span", { class: "date", text: shortDate(date) }),
+        button(off ? "Day off ✓" : "Day off?", {
+          class: "dayoff",
+          key: `off-${date}`,
+          "aria-pressed": pressed(off),
+          title: off
+            ? "Marked a day off for everyone. Click to make it a working day again."
+            : "Mark this date a day off for everyone (a holiday)",
+          onclick: () => run("toggle_day_off", { date }),
+        }),
+      );
+    }),
+  );
+  const rows = week.people.map((person) =>
+    h(
+      "tr",
+      { "data-person-row": person.name },
+      h(
+        "th",
+        { scope: "row" },
+        person.name,
+        KIND_MARKS[person.kind]
+          ? h("span", { class: "kind", text: KIND_MARKS[person.kind] })
+          : null,
+      ),
+      ...person.cells.map((cell, i) => {
+        const classes = [cell.mark, nonworking(i)].filter(Boolean).join(" ");
+        const lead =
+          cell.mark === "red"
+            ? h("span", { class: "sr", text: "Problem: " })
+            : cell.mark === "amber"
+              ? h("span", { class: "sr", text: "Not booked: " })
+              : null;
+        const items = cell.items.map((item) => h("div", { text: item }));
+        const dash =
+          cell.mark === "amber" && cell.items.length === 0
+            ? h("span", { "aria-hidden": "true", text: "—" })
+            : null;
+        return h("td", { class: classes || null }, lead, ...items, dash);
+      }),
+    ),
+  );
+  body.replaceChildren(
+    h("table", { class: "week" }, h("thead", {}, head), h("tbody", {}, ...rows)),
+  );
+}
+
+function drawJobs(report) {
+  const body = byId("jobs-body");
+  const week = report.week;
+  if (week.jobs.length === 0) {
+    body.replaceChildren(emptyState("No jobs found."));
+    return;
+  }
+  const nonworking = (i) => (week.working[i] ? null : "nonworking");
+  const head = h(
+    "tr",
+    {},
+    h("th", { class: "corner", scope: "col", text: "Job" }),
+    ...week.dates.map((date, i) =>
+      h(
+        "th",
+        { class: nonworking(i), scope: "col" },
+        h("span", { class: "date", text: shortDate(date) }),
+      ),
+    ),
+  );
+  const rows = week.jobs.map((job) =>
+    h(
+      "tr",
+      {},
+      h("th", { scope: "row", text: job.name }),
+      ...job.cells.map((cell, i) =>
+        cell.unstaffed
+          ? h(
+              "td",
+              { class: "unstaffed" },
+              h("span", { class: "sr", text: "Unstaffed: " }),
+              "Nobody",
+            )
+          : h("td", { class: nonworking(i), text: cell.people.join(", ") }),
+      ),
+    ),
+  );
+  body.replaceChildren(
+    h("table", { class: "week jobs" }, h("thead", {}, head), h("tbody", {}, ...rows)),
+  );
+}
+
+// ---------------------------------------------------------------------------
+// Findings, chips, questions
+
+function chipView(chip) {
+  return h(
+    "span",
+    { class: "chip" },
+    chip.text,
+    button("Undo", {
+      class: "undo",
+      key: `chip-${chip.text}`,
+      "aria-label": `Undo: ${chip.text}`,
+      title: `Why: ${chip.reason}. Undo if they're not the same.`,
+      onclick: () => run("undo_chip", { index: chip.index }),
+    }),
+  );
+}
+
+function drawFindings(report) {
+  const error = hasError(report);
+  byId("findings-count").textContent = error ? "" : `(${report.flags.length})`;
+  const body = byId("findings-body");
+  if (error) {
+    body.replaceChildren(emptyState("Open or paste a schedule to check it."));
+    return;
+  }
+  const parts = [];
+  if (report.flags.length > 0) {
+    const items = report.flags.map((flag) => {
+      const chips = flag.chips.map((at) => report.chips[at]).filter(Boolean);
+      return h(
+        "li",
+        { class: `finding ${flag.kind}`, "data-flag": flag.kind },
+        h("span", { class: "tag", text: flag.label }),
+        h("p", { text: flag.message }),
+        chips.length > 0 ? h("div", { class: "chips" }, ...chips.map(chipView)) : null,
+      );
+    });
+    parts.push(h("ul", { class: "findings" }, ...items));
+  } else {
+    parts.push(
+      h("p", {
+        class: "good",
+        text: "No problems found. Nobody is double-booked, booked while off, idle or missing.",
+      }),
+    );
+  }
+  if (report.info.length > 0) {
+    parts.push(
+      h(
+        "details",
+        { class: "info" },
+        h("summary", { text: `Also noticed (${report.info.length}), not problems` }),
+        h(
+          "ul",
+          {},
+          ...report.info.map((note) =>
+            h("li", {}, h("b", { text: `${note.label}: ` }), note.message),
+          ),
+        ),
+      ),
+    );
+  }
+  body.replaceChildren(...parts);
+}
+
+const KEEPING_LINES = {
+  same_person: "For now I'm keeping them apart.",
+  same_site: "For now I'm keeping them apart.",
+  weekday_mismatch: "For now I'm using the date.",
+  fill_down: "For now I'm filling the blanks.",
+};
+
+function currentLine(view) {
+  if (typeof view.current === "string" && view.current !== "") {
+    return `For now I'm using: ${view.current}.`;
+  }
+  return KEEPING_LINES[view.question?.type] ?? "";
+}
+
+function drawQuestions(report) {
+  byId("questions-count").textContent = `(${report.questions.length})`;
+  const parts = [];
+  if (report.questions.length === 0)
+    parts.push(emptyState("Nothing to ask. Everything was clear."));
+  for (const view of report.questions) {
+    const answers =
+      view.options.length > 0
+        ? h(
+            "div",
+            { class: "answers" },
+            ...view.options.map((option) =>
+              button(option, {
+                class: option === "Yes" ? "primary" : null,
+                key: `q-${view.subject}-${option}`,
+                onclick: () => run("answer", { subject: view.subject, option }),
+              }),
+            ),
+          )
+        : null;
+    parts.push(
+      h(
+        "div",
+        {
+          class: "question",
+          role: "group",
+          "aria-label": view.text,
+          "data-question": view.subject,
+        },
+        h("p", { text: view.text }),
+        h("p", { class: "current", text: currentLine(view) }),
+        answers,
+      ),
+    );
+  }
+  if (report.answered.length > 0) {
+    const items = report.answered.map((item) =>
+      h(
+        "li",
+        {},
+        `${item.text} `,
+        h("b", { text: item.undid_chip ? "Undone." : item.answer }),
+        " ",
+        button(item.undid_chip ? "Put back" : "Change", {
+          class: "link",
+          key: `forget-${item.subject}`,
+          onclick: () => run("forget_answer", { subject: item.subject }),
+        }),
+      ),
+    );
+    parts.push(
+      h(
+        "details",
+        { class: "answered" },
+        h("summary", { text: `Your answers (${report.answered.length})` }),
+        h("ul", {}, ...items),
+      ),
+    );
+  }
+  byId("questions-body").replaceChildren(...parts);
+}
+
+// ---------------------------------------------------------------------------
+// What I read
+
+function select(choices, chosen, props) {
+  const node = h(
+    "select",
+    props,
+    ...choices.map((choice) => h("option", { value: choice, text: choice })),
+  );
+  node.value = chosen;
+  return node;
+}
+
+function readRow(label, control) {
+  return h("div", { class: "read-row" }, h("span", { class: "label", text: label }), control);
+}
+
+const DAY_ROLE = /^(Day|Date)(\s|$)/;
+
+// Columns as listed: with fixed roles, a run of day or date columns is one
+// entry "first to last", read as "Days".
+function columnEntries(columns, editable) {
+  if (editable)
+    return columns.map((column) => ({ column, header: column.header, role: column.role }));
+  const entries = [];
+  for (let i = 0; i < columns.length;) {
+    if (!DAY_ROLE.test(columns[i].role)) {
+      entries.push({ header: columns[i].header, role: columns[i].role });
+      i += 1;
+      continue;
+    }
+    let end = i;
+    while (end + 1 < columns.length && DAY_ROLE.test(columns[end + 1].role)) end += 1;
+    const header =
+      end === i
+        ? columns[i].header
+        : `${headerText(columns[i].header)} to ${headerText(columns[end].header)}`;
+    entries.push({ header, role: "Days" });
+    i = end + 1;
+  }
+  return entries;
+}
+
+function headerText(header) {
+  return header === "" ? "(no header)" : header;
+}
+
+function drawReading(report) {
+  const body = byId("read-body");
+  if (hasError(report)) {
+    body.replaceChildren(emptyState("Nothing read yet."));
+    return;
+  }
+  const reading = report.reading;
+  const parts = [];
+  if (reading.sheets.length > 1) {
+    parts.push(
+      readRow(
+        "Sheet",
+        select(reading.sheets, reading.sheet, {
+          "aria-label": "Sheet",
+          key: "sheet",
+          onchange: (event) => run("set_sheet", { sheet: event.target.value }),
+        }),
+      ),
+    );
+  }
+  if (reading.layout !== null && reading.layout !== undefined) {
+    const choices = reading.layout_options.length > 0 ? reading.layout_options : [reading.layout];
+    parts.push(
+      readRow(
+        "Layout",
+        choices.length > 1
+          ? select(choices, reading.layout, {
+              "aria-label": "Layout",
+              key: "layout",
+              onchange: (event) => run("set_layout", { layout: event.target.value }),
+            })
+          : h("span", { class: "value", text: reading.layout }),
+      ),
+    );
+  }
+  if (reading.columns.length > 0) {
+    const rows = columnEntries(reading.columns, reading.roles_editable).map((entry) => {
+      const role = entry.column
+        ? select(reading.roles, entry.role, {
+            "aria-label": `What "${entry.header}" holds`,
+            key: `role-${entry.header}`,
+            onchange: (event) =>
+              run("set_role", { header: entry.header, role: event.target.value }),
+          })
+        : entry.role;
+      return h("tr", {}, h("td", { text: headerText(entry.header) }), h("td", {}, role));
+    });
+    parts.push(
+      h(
+        "table",
+        { class: "columns" },
+        h("thead", {}, h("tr", {}, h("th", { text: "Column" }), h("th", { text: "Read as" }))),
+        h("tbody", {}, ...rows),
+      ),
+    );
+  }
+  const explained = new Set(report.flags.flatMap((flag) => flag.chips));
+  const matched = report.chips.filter((chip, at) => !explained.has(at));
+  if (matched.length > 0) {
+    parts.push(
+      h("h3", { text: "Names and jobs I matched" }),
+      h("div", { class: "chips" }, ...matched.map(chipView)),
+    );
+  }
+  if (report.notes.length > 0) {
+    parts.push(h("ul", { class: "notes" }, ...report.notes.map((note) => h("li", { text: note }))));
+  }
+  body.replaceChildren(...parts);
+}
+
+// ---------------------------------------------------------------------------
+// The schedule panel and its table editor
+
+function loadTable() {
+  if (state.tableLoading) return;
+  state.tableLoading = true;
+  const schedule = state.schedule;
+  // A failure is not caught here: it is reported as a page error.
+  invoke("table")
+    .then((reply) => {
+      if (schedule !== state.schedule) return; // made for an earlier schedule
+      const { rows = null, why = null, ...tag } = reply ?? {};
+      state.table = { rows, why, tag };
+      if (state.report !== null) keepingFocus(() => drawSchedulePanel(true));
+    })
+    .finally(() => {
+      if (schedule === state.schedule) state.tableLoading = false;
+    });
+}
+
+function restartEditTimer() {
+  clearTimeout(state.editTimer);
+  state.editTimer = setTimeout(sendEdits, EDIT_DELAY_MS);
+}
+
+// Edits travel one at a time; edits made while one is in flight go together
+// when it has answered, so an older table never lands after a newer one.
+function sendEdits() {
+  state.editTimer = null;
+  const table = state.table;
+  if (table === null || table.rows === null) return;
+  if (state.tableSending) {
+    state.tableQueued = true;
+    return;
+  }
+  state.tableSending = true;
+  const schedule = state.schedule;
+  run("set_table", { ...table.tag, rows: table.rows })
+    .finally(() => {
+      state.tableSending = false;
+      if (state.tableQueued && schedule === state.schedule) {
+        state.tableQueued = false;
+        sendEdits();
+      }
+    })
+    .catch((reason) => reportPageError(errorText(reason)));
+}
+
+function cellName(rows, r, c) {
+  const title = rows[0][c] ?? "";
+  return r > 0 && title !== "" ? `Row ${r + 1}, ${title}` : `Row ${r + 1}, column ${c + 1}`;
+}
+
+function buildEditor(rows) {
+  const width = Math.max(1, ...rows.map((row) => row.length));
+  const lines = rows.map((row, r) => {
+    const cells = [];
+    for (let c = 0; c < width; c += 1) {
+      const input = h("input", {
+        type: "text",
+        key: `cell-${r}-${c}`,
+        "aria-label": cellName(rows, r, c),
+        oninput: (event) => {
+          while (row.length < c) row.push("");
+          row[c] = event.target.value;
+          restartEditTimer();
+        },
+      });
+      input.value = row[c] ?? "";
+      cells.push(h("td", {}, input));
+    }
+    cells.push(
+      h(
+        "td",
+        { class: "rowtools" },
+        button("Delete", {
+          class: "link",
+          key: `del-${r}`,
+          "aria-label": `Delete row ${r + 1}`,
+          onclick: () => {
+            rows.splice(r, 1);
+            restartEditTimer();
+            keepingFocus(() => drawSchedulePanel(true));
+          },
+        }),
+      ),
+    );
+    return h("tr", {}, ...cells);
+  });
+  return [
+    h("p", {
+      class: "hint",
+      text: "Type to change a name, job or day. Results update as you type.",
+    }),
+    h("div", { class: "edit-scroll" }, h("table", { class: "edit" }, h("tbody", {}, ...lines))),
+    button("Add a row", {
+      key: "add-row",
+      onclick: () => {
+        rows.push(new Array(width).fill(""));
+        drawSchedulePanel(true);
+        findKey(`cell-${rows.length - 1}-0`)?.focus();
+      },
+    }),
+  ];
+}
+
+// An ordinary redraw leaves a built editor alone, so typing goes on where it
+// was; `force` rebuilds it.
+function drawSchedulePanel(force) {
+  const report = state.report;
+  const toggle = byId("table-toggle");
+  const body = byId("table-body");
+  toggle.hidden = !report.editable && !state.editorOpen;
+  toggle.textContent = state.editorOpen ? "Hide the table" : "Edit the schedule";
+  toggle.setAttribute("aria-expanded", String(state.editorOpen));
+  if (!state.editorOpen) {
+    body.replaceChildren();
+    state.editorBuilt = false;
+    return;
+  }
+  if (state.editorBuilt && !force) return;
+  if (state.table === null) {
+    body.replaceChildren(emptyState("Loading…"));
+    state.editorBuilt = false;
+    loadTable();
+    return;
+  }
+  const { rows, why } = state.table;
+  body.replaceChildren(...(rows === null ? (why ? [emptyState(why)] : []) : buildEditor(rows)));
+  state.editorBuilt = true;
+}
+
+// ---------------------------------------------------------------------------
+// Toolbar, dialogs, keyboard and clipboard
+
+function openFile() {
+  run("open_file", {}, true);
+}
+
+async function save() {
+  setBusy(true);
+  try {
+    const reply = await invoke("save");
+    if (reply !== null && reply !== undefined) {
+      toast(
+        reply.format === "csv"
+          ? `Saved the findings as ${reply.name}.`
+          : `Saved ${reply.name}. Open it here again to pick up where you left off.`,
+      );
+    }
+  } catch (error) {
+    toast(`Couldn't save: ${errorText(error)}`, true);
+  } finally {
+    setBusy(false);
+  }
+}
+
+function pasteText(text) {
+  if (text.trim() !== "") run("paste", { text }, true);
+}
+
+// A failure of `about` is not caught: it is reported as a page error.
+async function showAbout() {
+  const info = await invoke("about");
+  const model = typeof info.model_name === "string" && info.model_name !== "";
+  const p = (text) => h("p", { text });
+  const li = (text) => h("li", { text });
+  const parts = [
+    p(`Kestrova ${info.version}, a free tool from Veltrane.`),
+    p(MAKER_ADDRESS),
+    h("p", {
+      class: "privacy",
+      text: "Nothing leaves this computer. The app has no internet code at all. To check, turn Wi-Fi off: everything still works.",
+    }),
+    h("h3", { text: model ? "Smart matching" : "Unsure names and sites" }),
+    p(info.model_status),
+    model ? p(`Model: ${info.model_name} (license: ${info.model_license})`) : null,
+    info.built_with_llama === true ? p("Built with Llama.") : null,
+    h("h3", { text: "Licenses" }),
+    h(
+      "ul",
+      {},
+      li("llama.cpp: MIT License"),
+      li(SHELL_LICENSE),
+      model ? li(`${info.model_name}: ${info.model_license}`) : null,
+      li("The full license texts ship in the app's Licenses folder."),
+    ),
+  ];
+  byId("about-body").replaceChildren(...parts.filter(Boolean));
+  byId("about-dialog").showModal();
+}
+
+// A failure of `diagnostics` is not caught: it is reported as a page error.
+async function showDiagnostics() {
+  const text = await invoke("diagnostics");
+  byId("diag-text").textContent = text;
+  byId("about-dialog").close();
+  byId("diag-dialog").showModal();
+}
+
+async function saveDiagnostics() {
+  try {
+    const name = await invoke("save_diagnostics", { text: byId("diag-text").textContent });
+    if (name !== null && name !== undefined) {
+      byId("diag-dialog").close();
+      toast(`Saved ${name}.`);
+    }
+  } catch (error) {
+    toast(`Couldn't save: ${errorText(error)}`, true);
+  }
+}
+
+function wire() {
+  byId("open").addEventListener("click", openFile);
+  byId("save").addEventListener("click", save);
+  byId("paste").addEventListener("click", () => {
+    const text = byId("paste-text");
+    text.value = "";
+    byId("paste-dialog").showModal();
+    text.focus();
+  });
+  byId("paste-go").addEventListener("click", () => {
+    byId("paste-dialog").close();
+    pasteText(byId("paste-text").value);
+  });
+  byId("example").addEventListener("click", () => run("example", { todayIso: todayIso() }, true));
+  byId("about").addEventListener("click", showAbout);
+  byId("diag-button").addEventListener("click", showDiagnostics);
+  byId("diag-save").addEventListener("click", saveDiagnostics);
+  byId("table-toggle").addEventListener("click", () => {
+    state.editorOpen = !state.editorOpen;
+    if (state.report !== null) keepingFocus(() => drawSchedulePanel(true));
+  });
+  for (const closer of document.querySelectorAll("[data-close]")) {
+    closer.addEventListener("click", () => closer.closest("dialog")?.close());
+  }
+
+  listen("drag", (over) => {
+    byId("drop-overlay").hidden = over !== true;
+  });
+  // A report the page did not ask for is a dropped file, or the model pass's
+  // second look at the shown schedule ("done"). A dropped file is always a new
+  // schedule, even one with the shown name: an updated file dropped again.
+  listen("report", (report) => {
+    if (state.report === null || report.name !== state.report.name || report.smart !== "done") {
+      newSchedule(report);
+    }
+    accept(report);
+  });
+  listen("problem", (text) => toast(String(text), true));
+  listen("model", () => {
+    if (state.report !== null) drawStatus(state.report);
+  });
+
+  // Wherever the focus is, editor cells included.
+  window.addEventListener(
+    "keydown",
+    (event) => {
+      if (!event.ctrlKey && !event.metaKey) return;
+      const key = event.key.toLowerCase();
+      if (key === "o") {
+        event.preventDefault();
+        openFile();
+      } else if (key === "s") {
+        event.preventDefault();
+        save();
+      }
+    },
+    true,
+  );
+  document.addEventListener("paste", (event) => {
+    if (event.target instanceof Element && event.target.closest("input, textarea, select")) return;
+    const text = event.clipboardData?.getData("text/plain") ?? "";
+    if (text.trim() === "") return;
+    event.preventDefault();
+    pasteText(text);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Loading. Failures of the start-up calls are not caught: they are reported
+// as page errors (and fail a self-test).
 
 async function load() {
   document.title = "Kestrova";
-  document.getElementById("brand-from").textContent = "a free tool from Veltrane";
+  byId("brand-from").textContent = "a free tool from Veltrane";
+  wire();
   state.mode = await invoke("app_mode");
+  const report = await invoke("start", { todayIso: todayIso() });
+  state.editorOpen = report.name === EXAMPLE_NAME;
+  accept(report);
+  if (state.mode?.selfTest === true) {
+    const count = (selector) => document.querySelectorAll(selector).length;
+    await invoke("self_test_done", {
+      rendered: {
+        flags: count("[data-flag]"),
+        questions: count("[data-question]"),
+        people: count("[data-person-row]"),
+      },
+    });
+  }
 }
 
 load();

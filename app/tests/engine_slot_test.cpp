@@ -14,6 +14,8 @@
 namespace kestrova {
 namespace {
 
+using testing::FakeMatcher;
+
 TEST(EngineSlot, FilledOnce) {
   ASSERT_EQ(loaded_engine(), nullptr);
   auto engine = std::make_unique<FakeMatcher>();

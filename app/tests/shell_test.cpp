@@ -260,9 +260,10 @@ TEST_F(LoadedPage, EventsReachThePage) {
     window.addEventListener("kestrova-event", (e) => window.received.push(e.detail));
     return null;)~");
   // From another thread, as a worker would; the name and payload are data,
-  // never script.
+  // never script. The first name is one the page's script does not handle, so
+  // the half report leaves the page as it was for the tests that follow.
   std::thread([] {
-    shell_->emit("report", R"~({"generation":3,"name":"</script><script>x()</script>"})~");
+    shell_->emit("probe", R"~({"generation":3,"name":"</script><script>x()</script>"})~");
     shell_->emit("not json", "{");  // dropped by the page's JSON reader
     shell_->emit("a\"b'); window.hacked = 1; ('", "true");
     shell_->emit("model", R"~("I'll ask you about any name or site I'm unsure of")~");
@@ -275,7 +276,7 @@ TEST_F(LoadedPage, EventsReachThePage) {
   run_for(std::chrono::milliseconds(200));
   received = eval("return {events: window.received, hacked: window.hacked ?? null};");
   const json expected = json::parse(R"~([
-    {"name": "report", "payload": {"generation": 3, "name": "</script><script>x()</script>"}},
+    {"name": "probe", "payload": {"generation": 3, "name": "</script><script>x()</script>"}},
     {"name": "a\"b'); window.hacked = 1; ('", "payload": true},
     {"name": "model", "payload": "I'll ask you about any name or site I'm unsure of"}])~");
   EXPECT_EQ(received["events"], expected);

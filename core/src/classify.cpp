@@ -72,15 +72,6 @@ bool has_only_name_characters(std::string_view text) {
   return true;
 }
 
-// Both patterns need a digit; "\d" is Unicode-aware, so any non-ASCII byte may
-// start one.
-bool may_hold_digit(std::string_view text) {
-  for (char c : text) {
-    if ((c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80) return true;
-  }
-  return false;
-}
-
 bool is_street_address(std::string_view folded) {
   if (folded.empty()) return false;
   const auto b = static_cast<unsigned char>(folded.front());
@@ -88,6 +79,7 @@ bool is_street_address(std::string_view folded) {
   return STREET_ADDRESS_PATTERN.is_match(folded);
 }
 
+// Both patterns need a digit.
 bool has_job_number(std::string_view folded) {
   return may_hold_digit(folded) && JOB_NUMBER_PATTERN.is_match(folded);
 }

@@ -279,6 +279,8 @@ std::optional<ParsedDate> parse_date(std::string_view text) {
 
   if (const auto w = weekday_word(trimmed)) return WeekdayOnly{*w};
   if (const auto code = day_code(trimmed)) return DayCode{*code};
+  // Every other form holds a day number: without a digit the text is no date.
+  if (!may_hold_digit(trimmed)) return std::nullopt;
   if (auto date = parse_date_pattern(trimmed)) return date;
 
   // Tokens at " ", "," and "-", as byte spans of the trimmed text.

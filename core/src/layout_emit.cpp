@@ -36,15 +36,25 @@ std::optional<std::string> merge_notes(const std::optional<std::string>& a,
   return a ? a : b;
 }
 
+bool RefusedNames::refused(std::string_view text) {
+  auto it = known_.find(text);
+  if (it == known_.end()) it = known_.emplace(std::string(text), is_refused_name(text)).first;
+  return it->second;
+}
+
 const std::vector<std::string>* find_crew(const CrewMap& crews, std::string_view text) {
+  if (crews.empty()) return nullptr;
   const auto it = crews.find(fold_text(text));
   return it == crews.end() ? nullptr : &it->second.members;
 }
 
 void push_work(SheetReading& reading, const CrewMap& crews, std::string_view person,
                std::string_view job, Date date, const CellEntry& entry,
-               const CellDefaults& defaults, CellRef cell) {
-  if (is_refused_name(person) || is_refused_name(job)) {
+               const CellDefaults& defaults, CellRef cell, RefusedNames* refusals) {
+  const auto refused = [&](std::string_view text) {
+    return refusals != nullptr ? refusals->refused(text) : is_refused_name(text);
+  };
+  if (refused(person) || refused(job)) {
     ++reading.unread;
     return;
   }
@@ -97,7 +107,8 @@ void push_open_slot(std::vector<Assignment>& assignments, std::string_view job, 
 }
 
 void push_cell(SheetReading& reading, const CrewMap& crews, std::string_view job, Date date,
-               const CellParse& parse, const CellDefaults& defaults, CellRef cell) {
+               const CellParse& parse, const CellDefaults& defaults, CellRef cell,
+               RefusedNames* refusals) {
   if (parse.status && !parse.entries.empty()) {
     for (const CellEntry& e : parse.entries) {
       push_absence(reading.assignments, crews, e.text, date, parse.status->kind, parse.status->part,
@@ -111,7 +122,7 @@ void push_cell(SheetReading& reading, const CrewMap& crews, std::string_view job
                          parse.time ? parse.time : defaults.time,
                          parse.part_of_day ? parse.part_of_day : defaults.part_of_day};
   for (const CellEntry& e : parse.entries)
-    push_work(reading, crews, e.text, job, date, e, own, cell);
+    push_work(reading, crews, e.text, job, date, e, own, cell, refusals);
 
   if (parse.unassigned) push_open_slot(reading.assignments, job, date, cell);
 

@@ -17,9 +17,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/date.h"
+#include "base/string_hash.h"
 #include "cells.h"
 #include "grid.h"
 #include "layout.h"
@@ -51,16 +53,27 @@ std::optional<std::string> merge_notes(const std::optional<std::string>& a,
 // The pointer lives as long as the map is unchanged.
 const std::vector<std::string>* find_crew(const CrewMap& crews, std::string_view text);
 
+// Which person and job texts push_work refuses (a date, a plain number),
+// remembered for one reading: a reader meets the same labels and job names on
+// row after row, and the test is pure. Keep one per reading being built.
+class RefusedNames {
+ public:
+  bool refused(std::string_view text);
+
+ private:
+  std::unordered_map<std::string, bool, StringHash, std::equal_to<>> known_;
+};
+
 // One work entry: a person (or a crew, expanded into its members) at a job.
 // A person or job text that reads as a date ("Tue", "3/4") or is a plain
 // decimal number ("1234", "2.5"; not "#1234", not "Nan") adds 1 to unread and
 // emits nothing. Note: the entry's and the defaults' joined; time and part of
 // day: the entry's, else the defaults'. Sets crew_used only when a crew was
 // expanded into emitted assignments. Never adds to read: the caller counts
-// the cell.
+// the cell. With `refusals`, the date and number tests are looked up there.
 void push_work(SheetReading& reading, const CrewMap& crews, std::string_view person,
                std::string_view job, Date date, const CellEntry& entry,
-               const CellDefaults& defaults, CellRef cell);
+               const CellDefaults& defaults, CellRef cell, RefusedNames* refusals = nullptr);
 
 // One day-off entry per person (or per member of a crew): no job, no times.
 // Appends only; no counter or flag changes.
@@ -80,7 +93,8 @@ void push_open_slot(std::vector<Assignment>& assignments, std::string_view job, 
 // Adds 1 to read for a cell that named someone, an open slot or a job status;
 // 1 to unread for a day-off word with nobody named; nothing for a blank cell.
 void push_cell(SheetReading& reading, const CrewMap& crews, std::string_view job, Date date,
-               const CellParse& parse, const CellDefaults& defaults, CellRef cell);
+               const CellParse& parse, const CellDefaults& defaults, CellRef cell,
+               RefusedNames* refusals = nullptr);
 
 // Every calendar day from the earliest to the latest assignment date, both
 // included; empty without assignments. The list and calendar readers give

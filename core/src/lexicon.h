@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/regex.h"
+#include "base/string_hash.h"
 
 namespace kestrova {
 
@@ -28,13 +29,7 @@ class WordSet {
   std::size_t size() const { return words_.size(); }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept {
-      return std::hash<std::string_view>{}(s);
-    }
-  };
-  std::unordered_set<std::string, Hash, std::equal_to<>> words_;
+  std::unordered_set<std::string, StringHash, std::equal_to<>> words_;
 };
 
 // Builds a set from a word-list document: one entry per line (LF or CR LF),

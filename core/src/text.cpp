@@ -113,4 +113,11 @@ std::vector<std::string> folded_words(std::string_view folded) {
   return words;
 }
 
+bool may_hold_digit(std::string_view text) {
+  for (const char c : text) {
+    if ((c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
 }  // namespace kestrova

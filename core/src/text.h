@@ -19,5 +19,9 @@ std::vector<std::string> text_words(std::string_view text);
 // The words of a text that is already in its comparison form: text_words
 // without folding again.
 std::vector<std::string> folded_words(std::string_view folded);
+// Whether a text may hold a digit as a pattern's "\d" sees it: an ASCII digit,
+// or any byte above ASCII (\d is Unicode-aware). False means no pattern that
+// needs a digit can match.
+bool may_hold_digit(std::string_view text);
 
 }  // namespace kestrova

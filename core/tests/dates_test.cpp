@@ -280,6 +280,9 @@ TEST(LooksLikeDate, Cases) {
       {"Mar", false},   {"Dom", false}, {"mo", false},         {"Lun", false},
       {"T", true},      {"S", true},    {"12/25", true},       {"Oct 12", true},
       {"Rosa", false},  {"", false},    {"Dec 25 1985", true},
+      // Without a day number only a weekday word or a day code is a date.
+      {"Tuesday October", false}, {"Oak St remodel", false}, {"Tue 10/13", true},
+      {"Martes 13 de octubre", true},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(looks_like_date(in), out) << "'" << in << "'";
 }

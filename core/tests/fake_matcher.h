@@ -1,7 +1,6 @@
 #pragma once
-// A matcher for tests that answers same-person and same-job questions from a
-// script and records every question it is asked, in order. Not thread-safe:
-// one check at a time.
+// A smart matcher for tests: it reports a model, answers from what the test
+// sets (no opinion otherwise), and records every question it is asked.
 #include <map>
 #include <optional>
 #include <span>
@@ -12,12 +11,25 @@
 
 #include "matcher.h"
 
-namespace kestrova {
+namespace kestrova::testing {
 
 class FakeMatcher final : public SmartMatcher {
  public:
+  // Same-person and same-job verdicts by the pair as asked.
   std::map<std::pair<std::string, std::string>, Verdict> verdicts;
+  // The one reply to every cell-meaning question.
+  std::optional<std::string> cell_meaning;
+
+  // The pairs judged, in order.
   mutable std::vector<std::pair<std::string, std::string>> asked;
+  // The cell-meaning questions, in order.
+  struct CellQuestion {
+    std::string cell;
+    std::string column;
+    std::vector<std::string> neighbours;
+    bool operator==(const CellQuestion&) const = default;
+  };
+  mutable std::vector<CellQuestion> cells_asked;
 
   Verdict judge_same_person(std::string_view a, std::string_view b,
                             std::span<const std::string>) const override {
@@ -27,9 +39,12 @@ class FakeMatcher final : public SmartMatcher {
                           std::span<const std::string>) const override {
     return judge(a, b);
   }
-  std::optional<std::string> guess_cell_meaning(std::string_view, std::string_view,
-                                                std::span<const std::string>) const override {
-    return std::nullopt;
+  std::optional<std::string> guess_cell_meaning(
+      std::string_view cell, std::string_view column,
+      std::span<const std::string> neighbours) const override {
+    cells_asked.push_back(
+        {std::string(cell), std::string(column), {neighbours.begin(), neighbours.end()}});
+    return cell_meaning;
   }
   std::optional<std::string> guess_column_role(std::string_view,
                                                std::span<const std::string>) const override {
@@ -49,4 +64,4 @@ class FakeMatcher final : public SmartMatcher {
   }
 };
 
-}  // namespace kestrova
+}  // namespace kestrova::testing

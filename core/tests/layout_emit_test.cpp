@@ -20,12 +20,15 @@ using testing::ymd;
 const Date kDate = ymd(2026, 10, 12);
 const CellRef kCell{3, 4, 1};
 
-using testing::show;
+using testing::hhmm;
+using testing::part_name;
+
+using testing::show_assignment;
 
 Texts shown(const SheetReading& reading) {
   Texts out;
   for (const Assignment& a : reading.assignments) {
-    out.push_back(show(a));
+    out.push_back(show_assignment(a));
     EXPECT_EQ(a.date, kDate) << out.back();
     EXPECT_EQ(a.cell, kCell) << out.back();
   }
@@ -105,6 +108,15 @@ TEST(PushWork, RefusesDatesAndNumbersAndExpandsCrews) {
     EXPECT_EQ(reading.unread, c.unread) << c.person << " @ " << c.job;
     EXPECT_EQ(reading.read, 0u) << "the caller counts the cell";
     EXPECT_EQ(reading.crew_used, c.crew_used) << c.person << " @ " << c.job;
+
+    // The remembered tests give the same reading, the first time and again.
+    RefusedNames refusals;
+    for (int round = 0; round < 2; ++round) {
+      SheetReading remembered;
+      push_work(remembered, crews_a(), c.person, c.job, kDate, CellEntry{c.person, {}, {}, {}}, {},
+                kCell, &refusals);
+      EXPECT_EQ(remembered, reading) << c.person << " @ " << c.job << " round " << round;
+    }
   }
 }
 

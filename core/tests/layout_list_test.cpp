@@ -21,7 +21,7 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 using Lines = std::vector<std::string>;
 
-using testing::show;
+using testing::show_assignment;
 using testing::ymd;
 
 const Date kWednesday = ymd(2026, 10, 7);
@@ -46,7 +46,7 @@ std::optional<SheetReading> read_rows(const Rows& rows, const Answers& answers =
 Lines lines(const SheetReading& reading) {
   Lines out;
   for (const Assignment& a : reading.assignments)
-    out.push_back(a.date.format("%-m/%-d ") + show(a));
+    out.push_back(a.date.format("%-m/%-d ") + show_assignment(a));
   return out;
 }
 

@@ -8,9 +8,10 @@
 namespace kestrova::testing {
 
 // One assignment in a line: "person @ job note=... 07:00-15:30 part=... off=...";
-// an open slot shows "open" for its person and ends "unstaffed". The date and
-// the cell are left out.
-inline std::string show(const Assignment& a) {
+// an open slot shows "open" for its person and ends "unstaffed". A time with
+// only one end shows "HALF-TIME", which no assignment may have. The date and the
+// cell are left out.
+inline std::string show_assignment(const Assignment& a) {
   std::string s = a.person.value_or("open");
   if (a.job) s += " @ " + *a.job;
   if (a.note) s += " note=" + *a.note;

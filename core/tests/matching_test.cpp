@@ -36,6 +36,8 @@ using Questions = std::vector<Question>;
 constexpr auto kPerson = ChipKind::Person;
 constexpr auto kJob = ChipKind::Job;
 
+using testing::FakeMatcher;
+
 const NoModel kNoModel;
 
 Verdict no_opinion(std::string_view, std::string_view) {

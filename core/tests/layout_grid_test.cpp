@@ -1,0 +1,1024 @@
+#include "layout_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layout_values.h"
+#include "fake_matcher.h"
+#include "grid.h"
+#include "read.h"
+#include "test_files.h"
+#include "test_values.h"
+#include "text.h"
+
+namespace kestrova {
+
+// Readable failure output.
+void PrintTo(const Date& d, std::ostream* os) {
+  *os << d.format("%Y-%m-%d");
+}
+
+namespace {
+
+using Texts = std::vector<std::vector<std::string>>;
+using Lines = std::vector<std::string>;
+
+using testing::hhmm;
+using testing::part_name;
+using testing::ymd;
+
+const Date kWednesday = ymd(2026, 10, 7);
+const Date kSaturday = ymd(2026, 10, 10);
+const NoModel kNoModel;
+
+// A sheet's grid and its context, kept together: the context refers to both
+// the grid and the answers.
+struct Sheet {
+  Grid grid;
+  Answers answers;
+  SheetContext ctx;
+
+  Sheet(Grid g, Date today, Answers a)
+      : grid(std::move(g)),
+        answers(std::move(a)),
+        ctx(find_crews(grid, today, answers, kNoModel)) {}
+};
+
+std::unique_ptr<Sheet> sheet(const Texts& rows, Date today = kWednesday, Answers answers = {}) {
+  return std::make_unique<Sheet>(build_grid(testing::sheet_of(rows), 0), today, std::move(answers));
+}
+
+// The transposed grid of the same rows, as the layout choice reads it.
+std::unique_ptr<Sheet> turned(const Texts& rows, Date today = kWednesday) {
+  return std::make_unique<Sheet>(transpose(build_grid(testing::sheet_of(rows), 0)), today,
+                                 Answers{});
+}
+
+std::string iso(Date d) {
+  return d.format("%Y-%m-%d");
+}
+
+// "10-05 Ann @ Smith Rd ...": the date, then the assignment as show_assignment gives it.
+std::string show(const Assignment& a) {
+  return a.date.format("%m-%d") + " " + testing::show_assignment(a);
+}
+
+Lines shown(const SheetReading& reading) {
+  Lines out;
+  for (const Assignment& a : reading.assignments) out.push_back(show(a));
+  return out;
+}
+
+// Each block's dates, one line per block.
+Lines block_dates(std::span<const HeaderBlock> blocks) {
+  Lines out;
+  for (const HeaderBlock& b : blocks) {
+    std::string line;
+    for (const Date d : b.dates) line += (line.empty() ? "" : " ") + d.format("%m-%d");
+    out.push_back(line);
+  }
+  return out;
+}
+
+// The header blocks as read_grid places them.
+std::vector<HeaderBlock> placed_blocks(const SheetContext& ctx) {
+  std::vector<HeaderBlock> blocks = find_header_blocks(ctx);
+  place_weekday_blocks(blocks);
+  return blocks;
+}
+
+Answers answer_no(Question question) {
+  return Answers{{AnswerItem{std::move(question), AnswerNo{}}}};
+}
+
+// The only reading, or the chosen one of two.
+SheetReading first_reading(const SheetContext& ctx, Orientation orientation = Orientation::AsRead) {
+  std::vector<SheetReading> readings = read_grid(ctx, orientation);
+  EXPECT_FALSE(readings.empty());
+  return readings.empty() ? SheetReading{} : std::move(readings.front());
+}
+
+const Texts kWeekdays = {{"Name", "Mon", "Tue", "Wed", "Thu", "Fri"},
+                         {"Ann Lee", "Smith Rd", "Elm St", "Oak Ave", "Smith Rd", "Elm St"}};
+
+// ---------------------------------------------------------------------------
+// Header runs and blocks.
+
+TEST(HeaderBlocks, RunsAndTheirDates) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    Date today;
+    Lines blocks;
+  };
+  const Texts under_week_of = {{"Week of 10/12"}, kWeekdays[0], kWeekdays[1]};
+  const Texts under_week_ending = {{"W/E 10/16"}, kWeekdays[0], kWeekdays[1]};
+  const Texts under_sunday_end = {{"W/E 10/18"}, kWeekdays[0], kWeekdays[1]};
+  const std::vector<Case> cases = {
+      {"weekdays in today's week", kWeekdays, kWednesday, {"10-05 10-06 10-07 10-08 10-09"}},
+      {"weekdays on a Saturday: the next week",
+       kWeekdays,
+       kSaturday,
+       {"10-12 10-13 10-14 10-15 10-16"}},
+      {"under a week-of heading, whatever today is",
+       under_week_of,
+       ymd(2026, 9, 2),
+       {"10-12 10-13 10-14 10-15 10-16"}},
+      {"under a week-ending heading: the Monday of that week",
+       under_week_ending,
+       kWednesday,
+       {"10-12 10-13 10-14 10-15 10-16"}},
+      {"a week ending on Sunday", under_sunday_end, kWednesday, {"10-12 10-13 10-14 10-15 10-16"}},
+      {"two day codes are no header", {{"Name", "M", "T"}, {"Ann Lee", "a", "b"}}, kWednesday, {}},
+      {"five day codes are",
+       {{"Name", "M", "T", "W", "Th", "F"}, {"Ann Lee", "a", "b", "c", "d", "e"}},
+       kWednesday,
+       {"10-05 10-06 10-07 10-08 10-09"}},
+      {"a day code read the other way once the run goes on: T is Thursday before F",
+       {{"Name", "T", "F", "S"}, {"Ann Lee", "a", "b", "c"}},
+       kWednesday,
+       {"10-08 10-09 10-10"}},
+      {"a text cell splits the run",
+       {{"Name", "Mon 10/5", "Tue 10/6", "Total", "Wed 10/7", "Thu 10/8"}},
+       kWednesday,
+       {"10-05 10-06", "10-07 10-08"}},
+      {"a blank cell does not",
+       {{"Name", "Mon 10/5", "", "Tue 10/6"}, {"Ann Lee", "a", "b", "c"}},
+       kWednesday,
+       {"10-05 10-06"}},
+      {"a span of 62 days", {{"Name", "10/1", "12/2"}}, kWednesday, {"10-01 12-02"}},
+      {"a span of 63 days is refused", {{"Name", "10/1", "12/3"}}, kWednesday, {}},
+      {"the first of every month is refused",
+       {{"Name", "Jan 1", "Feb 1", "Mar 1", "Apr 1"}},
+       kWednesday,
+       {}},
+      {"dates that go backwards are refused", {{"Name", "10/6", "10/5"}}, kWednesday, {}},
+      {"weekdays out of order are two runs of one",
+       {{"Name", "Wed", "Mon"}, {"Ann Lee", "a", "b"}},
+       kWednesday,
+       {}},
+      {"two weekday blocks stacked: the second is the next week",
+       {kWeekdays[0], kWeekdays[1], kWeekdays[0], kWeekdays[1]},
+       kWednesday,
+       {"10-05 10-06 10-07 10-08 10-09", "10-12 10-13 10-14 10-15 10-16"}},
+      {"a weekday block under a later dated block moves past it",
+       {{"Name", "Mon 10/12", "Tue 10/13"}, {"Ann Lee", "a", "b"}, kWeekdays[0], kWeekdays[1]},
+       kWednesday,
+       {"10-12 10-13", "10-19 10-20 10-21 10-22 10-23"}},
+      {"weekdays then dates on one row are two runs",
+       {{"Name", "Mon", "Tue", "Wed 10/14", "Thu 10/15"}},
+       kWednesday,
+       {"10-05 10-06", "10-14 10-15"}},
+      {"serial numbers run only with serial numbers",
+       {{"Name", "46300", "46301", "10/7", "10/8"}},
+       kWednesday,
+       {"10-05 10-06", "10-07 10-08"}},
+      {"a run from column 0", {{"Mon 10/5", "Tue 10/6"}, {"a", "b"}}, kWednesday, {"10-05 10-06"}},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet(c.rows, c.today);
+    EXPECT_EQ(block_dates(placed_blocks(s->ctx)), c.blocks) << c.what;
+  }
+}
+
+TEST(HeaderBlocks, RecordsColumnsRowAndBothDateLists) {
+  const auto s = sheet({{"Crew schedule"}, {"Name", "Mon", "", "Tue"}, {"Ann Lee", "a", "b", "c"}});
+  const std::vector<HeaderBlock> blocks = placed_blocks(s->ctx);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].columns, (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(blocks[0].parsed, (std::vector<ParsedDate>{WeekdayOnly{0}, WeekdayOnly{1}}));
+  EXPECT_EQ(blocks[0].dates, (std::vector<Date>{ymd(2026, 10, 5), ymd(2026, 10, 6)}));
+  EXPECT_EQ(blocks[0].resolved, blocks[0].dates);
+  EXPECT_EQ(blocks[0].date_row, 1u);
+}
+
+TEST(HeaderBlocks, UsedCellEndsTheRun) {
+  auto s = sheet({{"Name", "Mon 10/5", "Tue 10/6", "Wed 10/7", "Thu 10/8"}});
+  s->ctx.used_cells.insert({0, 2});
+  EXPECT_EQ(block_dates(placed_blocks(s->ctx)), (Lines{"10-07 10-08"}));
+}
+
+TEST(HeaderBlocks, SideBySideCut) {
+  // A blank-headed column that repeats the names of the label column starts a
+  // second block on the same row.
+  const auto rows = [](const char* bo, const char* cy) {
+    return Texts{{"Name", "Mon 10/5", "Tue 10/6", "", "Mon 10/12", "Tue 10/13"},
+                 {"Ann Lee", "a", "b", "Ann Lee", "c", "d"},
+                 {"Bo Park", "a", "b", bo, "c", "d"},
+                 {"Cy Moss", "a", "b", cy, "c", "d"}};
+  };
+  const auto repeated = sheet(rows("Bo", "Cy Moss"));  // first words match too
+  const std::vector<HeaderBlock> blocks = placed_blocks(repeated->ctx);
+  EXPECT_EQ(block_dates(blocks), (Lines{"10-05 10-06", "10-12 10-13"}));
+  const std::vector<GridBlock> grids = build_grids(repeated->ctx, blocks);
+  ASSERT_EQ(grids.size(), 2u);
+  EXPECT_EQ(grids[0].name_column, 0u);
+  EXPECT_EQ(grids[1].name_column, 3u);
+
+  // Two of three rows match: below 60 %, so one block of four dates.
+  const auto mixed = sheet(rows("Dan Ross", "Cy Moss"));
+  const auto one = sheet(rows("Dan Ross", "Eve Shaw"));
+  EXPECT_EQ(block_dates(placed_blocks(one->ctx)), (Lines{"10-05 10-06 10-12 10-13"}));
+  EXPECT_EQ(block_dates(placed_blocks(mixed->ctx)), (Lines{"10-05 10-06", "10-12 10-13"}));
+}
+
+TEST(HeaderBlocks, DatesNearTheEndOfTheCalendarDoNotOverflow) {
+  // Two weekday blocks whose second would move past the last date there is.
+  const Date last_monday = ymd(Date::kMaxYear, 12, 31).add_days(-6).value();
+  std::vector<HeaderBlock> blocks(2);
+  for (HeaderBlock& b : blocks) {
+    b.columns = {1, 2};
+    b.parsed = {WeekdayOnly{0}, WeekdayOnly{1}};
+    b.dates = {last_monday, last_monday.add_days(1).value()};
+    b.resolved = b.dates;
+  }
+  blocks[1].date_row = 3;
+  place_weekday_blocks(blocks);
+  EXPECT_EQ(blocks[1].dates, blocks[0].dates);
+
+  // Weekday headers in a week that runs past the calendar are no header; a
+  // weekday answer that would reach before its start is not applied.
+  const auto late = sheet(kWeekdays, ymd(Date::kMaxYear, 12, 30));
+  EXPECT_TRUE(read_grid(late->ctx, Orientation::AsRead).empty());
+  const Date first = ymd(Date::kMinYear, 1, 1);
+  const auto early = sheet({{"Name", "Fri " + first.format("%-m/%-d/%Y"), ""}}, first);
+  EXPECT_NO_THROW(read_grid(early->ctx, Orientation::AsRead));
+}
+
+// ---------------------------------------------------------------------------
+// Weekday words that disagree with their dates.
+
+TEST(WeekdayMismatch, QuestionsAndAnswers) {
+  const auto rows = [](const char* first) {
+    return Texts{{"Name", first, "Wednesday 10/7", "Thursday 10/8"},
+                 {"Ann Lee", "Smith Rd", "Elm St", "Oak Ave"}};
+  };
+  const Question monday = WeekdayMismatch{"Monday 10/6", ymd(2026, 10, 6)};
+  const Question friday = WeekdayMismatch{"Friday 10/6", ymd(2026, 10, 6)};
+  struct Case {
+    const char* what;
+    const char* first;
+    Answers answers;
+    Lines blocks;
+  };
+  const std::vector<Case> cases = {
+      {"no answer: as resolved", "Monday 10/6", {}, {"10-06 10-07 10-08"}},
+      {"the date is wrong: that Monday", "Monday 10/6", answer_no(monday), {"10-05 10-07 10-08"}},
+      {"the date is right",
+       "Monday 10/6",
+       Answers{{AnswerItem{monday, AnswerYes{}}}},
+       {"10-06 10-07 10-08"}},
+      {"a later answer counts",
+       "Monday 10/6",
+       Answers{{AnswerItem{monday, AnswerNo{}}, AnswerItem{monday, AnswerYes{}}}},
+       {"10-06 10-07 10-08"}},
+      {"an answer that would make the dates go backwards is not applied",
+       "Friday 10/6",
+       answer_no(friday),
+       {"10-06 10-07 10-08"}},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet(rows(c.first), kWednesday, c.answers);
+    const std::vector<HeaderBlock> blocks = placed_blocks(s->ctx);
+    EXPECT_EQ(block_dates(blocks), c.blocks) << c.what;
+    ASSERT_EQ(blocks.size(), 1u) << c.what;
+    EXPECT_EQ(iso(blocks[0].resolved.front()), "2026-10-06") << c.what;
+
+    // The question stays listed, answered or not, with the date as resolved.
+    const SheetReading reading = first_reading(s->ctx);
+    const Question asked = WeekdayMismatch{c.first, ymd(2026, 10, 6)};
+    EXPECT_EQ(reading.questions, std::vector<Question>{asked}) << c.what;
+    EXPECT_EQ(iso(reading.assignments.front().date),
+              c.blocks[0].substr(0, 5) == "10-05" ? "2026-10-05" : "2026-10-06")
+        << c.what;
+  }
+}
+
+TEST(WeekdayMismatch, OneQuestionForTwoBlocksWithTheSameHeader) {
+  const auto s = sheet({{"Name", "Fri 10/6", "Wed 10/7"},
+                        {"Ann Lee", "Smith Rd", "Elm St"},
+                        {"Name", "Fri 10/6", "Wed 10/7"},
+                        {"Bo Park", "Smith Rd", "Elm St"}});
+  const SheetReading reading = first_reading(s->ctx);
+  const Question fri = WeekdayMismatch{"Fri 10/6", ymd(2026, 10, 6)};
+  EXPECT_EQ(reading.questions, std::vector<Question>{fri});
+}
+
+// ---------------------------------------------------------------------------
+// Block grids: bounds, sub-headers, name columns, day columns.
+
+TEST(BuildGrids, ColumnStepAndTheLastDay) {
+  const auto rows = [](const char* after_last) {
+    return Texts{{"Name", "Crew", "Mon 10/5", "", "Tue 10/6", "", "Wed 10/7", "", "Thu 10/8", "",
+                  "Fri 10/9", after_last},
+                 {"Ann Lee", "Crew 1", "Smith Rd", "7-3", "Elm St", "7-3", "Oak Ave", "7-3",
+                  "Smith Rd", "7-3", "Elm St", "7-3"}};
+  };
+  const auto open = sheet(rows(""));
+  std::vector<GridBlock> grids = build_grids(open->ctx, placed_blocks(open->ctx));
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_EQ(grids[0].days.back().columns,
+            (std::vector<DayColumn>{{10, DayColumnKind::Entry}, {11, DayColumnKind::Time}}));
+  EXPECT_EQ(grids[0].days.front().columns,
+            (std::vector<DayColumn>{{2, DayColumnKind::Entry}, {3, DayColumnKind::Time}}));
+  EXPECT_EQ(grids[0].days.front().date, ymd(2026, 10, 5));
+
+  // A filled header cell right after the last date column ends the last day.
+  const auto closed = sheet(rows("Notes"));
+  grids = build_grids(closed->ctx, placed_blocks(closed->ctx));
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_EQ(grids[0].days.back().columns, (std::vector<DayColumn>{{10, DayColumnKind::Entry}}));
+}
+
+TEST(BuildGrids, SubHeaderRow) {
+  const auto ampm = sheet({{"Name", "Mon 10/5", "", "Tue 10/6", ""},
+                           {"", "AM", "PM", "A.M.", "Tarde"},
+                           {"Ann Lee", "Smith Rd", "Elm St", "Oak Ave", "Smith Rd"}});
+  std::vector<GridBlock> grids = build_grids(ampm->ctx, placed_blocks(ampm->ctx));
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_EQ(grids[0].first_row, 2u);
+  EXPECT_EQ(grids[0].days[1].columns,
+            (std::vector<DayColumn>{{3, DayColumnKind::Morning}, {4, DayColumnKind::Afternoon}}));
+
+  // One word of the table beside a name is no sub-header row.
+  const auto mixed = sheet({{"Name", "Mon 10/5", "", "Tue 10/6", ""},
+                            {"Ann Lee", "AM", "Bo Park", "", ""},
+                            {"Cy Moss", "Smith Rd", "Elm St", "Oak Ave", "Smith Rd"}});
+  grids = build_grids(mixed->ctx, placed_blocks(mixed->ctx));
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_EQ(grids[0].first_row, 1u);
+}
+
+TEST(BuildGrids, TimeColumnsByShare) {
+  // The second column of the day holds 10 texts, `ranges` of them time ranges.
+  const auto rows = [](int ranges) {
+    Texts t = {{"Name", "Mon 10/5", "", "Tue 10/6"}};
+    for (int i = 0; i < 10; ++i) {
+      t.push_back({"Person " + std::to_string(i), "7-3", i < ranges ? "7-3" : "Smith Rd", "x"});
+    }
+    return t;
+  };
+  for (const auto& [ranges, kind] : std::vector<std::pair<int, DayColumnKind>>{
+           {6, DayColumnKind::Time}, {5, DayColumnKind::Entry}}) {
+    const auto s = sheet(rows(ranges));
+    const std::vector<GridBlock> grids = build_grids(s->ctx, placed_blocks(s->ctx));
+    ASSERT_EQ(grids.size(), 1u);
+    // The day's first column holds only times and is still the entry column.
+    EXPECT_EQ(grids[0].days[0].columns,
+              (std::vector<DayColumn>{{1, DayColumnKind::Entry}, {2, kind}}))
+        << ranges;
+  }
+}
+
+TEST(BuildGrids, DayColumnWords) {
+  struct Case {
+    const char* word;
+    std::optional<DayColumnKind> kind;
+  };
+  for (const Case& c : std::vector<Case>{{"am", DayColumnKind::Morning},
+                                         {"manana", DayColumnKind::Morning},
+                                         {"p.m.", DayColumnKind::Afternoon},
+                                         {"jobsite", DayColumnKind::Entry},
+                                         {"horario", DayColumnKind::Time},
+                                         {"in", DayColumnKind::Start},
+                                         {"salida", DayColumnKind::End},
+                                         {"notas", DayColumnKind::Note},
+                                         {"time:", std::nullopt},
+                                         {"Time", std::nullopt},
+                                         {"", std::nullopt}}) {
+    EXPECT_EQ(day_column_kind(c.word), c.kind) << c.word;
+  }
+}
+
+TEST(BuildGrids, NameColumn) {
+  // Of two label columns the one whose texts score higher together.
+  const auto two = sheet({{"Crew", "Name", "Mon 10/5", "Tue 10/6"},
+                          {"Crew 1", "Ann Lee", "Smith Rd", "Elm St"},
+                          {"Crew 1", "Bo Park", "Smith Rd", "Elm St"},
+                          {"Crew 2", "Cy Moss", "Oak Ave", "Elm St"}});
+  EXPECT_EQ(build_grids(two->ctx, placed_blocks(two->ctx)).at(0).name_column, 1u);
+
+  // A column that holds only a totals row is no candidate.
+  const auto totals = sheet({{"", "Mon 10/5", "Tue 10/6"}, {"Total", "3", "4"}});
+  EXPECT_EQ(build_grids(totals->ctx, placed_blocks(totals->ctx)).at(0).name_column, std::nullopt);
+
+  // Weekdays followed directly by dates: the second block has no column of its
+  // own and takes the first block's.
+  const auto borrowed = sheet({{"Name", "Mon", "Tue", "Wed 10/14", "Thu 10/15"},
+                               {"Ann Lee", "Smith Rd", "Elm St", "Oak Ave", "Elm St"}});
+  const std::vector<GridBlock> grids = build_grids(borrowed->ctx, placed_blocks(borrowed->ctx));
+  ASSERT_EQ(grids.size(), 2u);
+  EXPECT_EQ(grids[1].name_column, 0u);
+}
+
+TEST(BuildGrids, BodyEndsAtTheNextHeaderInItsColumns) {
+  const auto s = sheet({{"Name", "Mon 10/5", "Tue 10/6", "Name", "Mon 10/12", "Tue 10/13"},
+                        {"Ann Lee", "a", "b", "Ann Lee", "c", "d"},
+                        {"Bo Park", "a", "b", "Bo Park", "c", "d"},
+                        {"Name", "Mon 10/19", "Tue 10/20", "", "", ""},
+                        {"Ann Lee", "a", "b", "", "", ""}});
+  const std::vector<GridBlock> grids = build_grids(s->ctx, placed_blocks(s->ctx));
+  ASSERT_EQ(grids.size(), 3u);
+  EXPECT_EQ(grids[0].end_row, 3u);  // the block below stands in its columns
+  EXPECT_EQ(grids[1].end_row, 5u);  // not in these
+  EXPECT_EQ(grids[1].name_column, 3u);
+  EXPECT_EQ(grids[2].first_row, 4u);
+  EXPECT_EQ(grids[2].end_row, 5u);
+}
+
+TEST(BuildGrids, LabelsThatAreHeadings) {
+  struct Case {
+    const char* what;
+    Lines labels;
+    bool headings;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"all headings", {"Name", "Date", "Job", "Time"}, true},
+           {"half of them", {"Name", "Ann Lee"}, true},
+           {"fewer than half", {"Name", "Ann Lee", "Bo Park"}, false},
+           {"crew labels are no headings", {"Crew 1", "Crew 2", "Name"}, false},
+       }) {
+    Texts rows = {{"", "Mon 10/5", "Tue 10/6"}};
+    for (const std::string& l : c.labels) rows.push_back({l, "Smith Rd", "Elm St"});
+    const auto s = sheet(rows);
+    const std::vector<GridBlock> grids = build_grids(s->ctx, placed_blocks(s->ctx));
+    EXPECT_EQ(names_look_like_headers(s->ctx, grids), c.headings) << c.what;
+    EXPECT_EQ(read_grid(s->ctx, Orientation::AsRead).empty(), c.headings) << c.what;
+  }
+}
+
+TEST(BuildGrids, LabelOffKind) {
+  struct Case {
+    const char* label;
+    std::optional<OffKind> kind;
+  };
+  for (const Case& c : std::vector<Case>{{"Vacation", OffKind::Vacation},
+                                         {"Vacation / PTO", OffKind::Vacation},
+                                         {"Off, holiday", OffKind::Off},
+                                         {"PTO & sick", OffKind::PTO},
+                                         {"Smith Rd", std::nullopt},
+                                         {"Smith Rd / Off", std::nullopt}}) {
+    EXPECT_EQ(label_off_kind(c.label), c.kind) << c.label;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// People or jobs.
+
+TEST(PeopleOrJobs, Scores) {
+  const auto people = sheet({{"Name", "Mon 10/5", "Tue 10/6", "Wed 10/7"},
+                             {"Ann Lee", "Smith Rd", "1420 Johnson St", "OFF"},
+                             {"Bo Park", "Oak Ave remodel", "OFF", "Smith Rd"}});
+  std::vector<GridBlock> grids = build_grids(people->ctx, placed_blocks(people->ctx));
+  PeopleOrJobs scores = choose_people_or_jobs(people->ctx, grids);
+  EXPECT_GT(scores.people, scores.jobs);
+
+  const auto jobs = sheet({{"Job", "Mon 10/5", "Tue 10/6", "Wed 10/7"},
+                           {"1420 Johnson St", "Ann Lee, Bo Park", "Ann Lee", "Cy Moss"},
+                           {"Oak Ave remodel", "Cy Moss", "Bo Park, Cy Moss", "Ann Lee"},
+                           {"Vacation", "Dan Ross", "", ""}});
+  grids = build_grids(jobs->ctx, placed_blocks(jobs->ctx));
+  scores = choose_people_or_jobs(jobs->ctx, grids);
+  EXPECT_LT(scores.people, scores.jobs);
+
+  // A row labelled with a day-off word adds 0.3 for jobs, even without cells.
+  Texts rows = {{"Job", "Mon 10/5", "Tue 10/6"},
+                {"1420 Johnson St", "Ann Lee, Bo Park", "Ann Lee"},
+                {"Oak Ave remodel", "Cy Moss", "Bo Park, Cy Moss"}};
+  const auto plain = sheet(rows);
+  const float before =
+      choose_people_or_jobs(plain->ctx, build_grids(plain->ctx, placed_blocks(plain->ctx))).jobs;
+  rows.push_back({"Vacation", "", ""});
+  const auto off = sheet(rows);
+  const float after =
+      choose_people_or_jobs(off->ctx, build_grids(off->ctx, placed_blocks(off->ctx))).jobs;
+  EXPECT_FLOAT_EQ(after - before, 0.3f);
+}
+
+TEST(PeopleOrJobs, ChosenReadingAndTheSecondOne) {
+  // A clear people grid gives one reading.
+  const auto clear = sheet({{"Name", "Mon 10/5", "Tue 10/6"},
+                            {"Ann Lee", "1420 Johnson St", "Oak Ave remodel"},
+                            {"Bo Park", "Smith Rd", "OFF"}});
+  std::vector<SheetReading> readings = read_grid(clear->ctx, Orientation::AsRead);
+  ASSERT_EQ(readings.size(), 1u);
+  EXPECT_EQ(readings[0].layout, LayoutKind::PersonByDay);
+
+  // Labels and cells that read alike either way: both readings, chosen first.
+  const auto close = sheet({{"", "Mon 10/5", "Tue 10/6"},
+                            {"Ann Lee", "Bo Park", "Ann Lee"},
+                            {"Bo Park", "Ann Lee", "Bo Park"}});
+  const std::vector<GridBlock> grids = build_grids(close->ctx, placed_blocks(close->ctx));
+  const PeopleOrJobs scores = choose_people_or_jobs(close->ctx, grids);
+  ASSERT_LT(std::abs(scores.people - scores.jobs), kPeopleOrJobsMargin);
+  readings = read_grid(close->ctx, Orientation::AsRead);
+  ASSERT_EQ(readings.size(), 2u);
+  const bool jobs_first = scores.people < scores.jobs;
+  EXPECT_EQ(readings[0].layout, jobs_first ? LayoutKind::JobByDay : LayoutKind::PersonByDay);
+  EXPECT_EQ(readings[1].layout, jobs_first ? LayoutKind::PersonByDay : LayoutKind::JobByDay);
+}
+
+// ---------------------------------------------------------------------------
+// Body cells.
+
+TEST(ReadGridCells, PeopleGrid) {
+  const auto s = sheet({{"Name", "Mon 10/5", "Tue 10/6"}, {"Ann", "Smith Rd", "Elm St"}});
+  const SheetReading r = first_reading(s->ctx);
+  EXPECT_EQ(shown(r), (Lines{"10-05 Ann @ Smith Rd", "10-06 Ann @ Elm St"}));
+  EXPECT_EQ(r.assignments[0].cell, (CellRef{1, 1, 0}));
+  EXPECT_EQ(r.assignments[1].cell, (CellRef{1, 2, 0}));
+  EXPECT_EQ(r.read, 2u);
+  EXPECT_EQ(r.unread, 0u);
+  EXPECT_EQ(r.columns, (std::vector<Column>{{"Name", "Person", 0},
+                                            {"Mon 10/5", "Day Mon 10/5", 1},
+                                            {"Tue 10/6", "Day Tue 10/6", 2}}));
+  EXPECT_EQ(r.dates, (std::set<Date>{ymd(2026, 10, 5), ymd(2026, 10, 6)}));
+  EXPECT_EQ(r.arrangement, BlockArrangement::Single);
+  EXPECT_EQ(r.layout, LayoutKind::PersonByDay);
+  EXPECT_TRUE(r.questions.empty());
+  EXPECT_TRUE(r.jobs.empty());
+}
+
+// Which rows of a people grid are read; each case's grid is
+// "Name | Mon 10/5 | Tue 10/6" over its rows.
+TEST(ReadGridCells, LabelRows) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    Lines assignments;
+  };
+  const std::vector<Case> cases = {
+      {"a totals row",
+       {{"Ann Lee", "Smith Rd", ""}, {"Total", "1", "0"}},
+       {"10-05 Ann Lee @ Smith Rd"}},
+      {"a footer row",
+       {{"Ann Lee", "Smith Rd", ""}, {"Signed off by Rosa Vidal", "Elm St", ""}},
+       {"10-05 Ann Lee @ Smith Rd"}},
+      {"a row whose only text is a title",
+       {{"Ann Lee", "Smith Rd", ""}, {"", "Week of 10/12", ""}},
+       {"10-05 Ann Lee @ Smith Rd"}},
+      {"a roster heading ends the body",
+       {{"Ann Lee", "Smith Rd", ""}, {"Staff", "", ""}, {"Bo Park", "Elm St", ""}},
+       {"10-05 Ann Lee @ Smith Rd"}},
+      {"a crew header ends the body",
+       {{"Ann Lee", "Smith Rd", ""}, {"Crews", "", ""}, {"Bo Park", "Elm St", ""}},
+       {"10-05 Ann Lee @ Smith Rd"}},
+      {"a repeated heading row",
+       {{"Name", "Job", "Job"}, {"Ann Lee", "Smith Rd", ""}},
+       {"10-05 Ann Lee @ Smith Rd"}},
+      {"a label that reads like a heading, with data",
+       {{"Name", "Smith Rd", ""}, {"Ann Lee", "Elm St", ""}, {"Bo Park", "Elm St", ""}},
+       {"10-05 Name @ Smith Rd", "10-05 Ann Lee @ Elm St", "10-05 Bo Park @ Elm St"}},
+  };
+  for (const Case& c : cases) {
+    Texts rows = {{"Name", "Mon 10/5", "Tue 10/6"}};
+    rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+    const auto s = sheet(rows);
+    EXPECT_EQ(shown(first_reading(s->ctx)), c.assignments) << c.what;
+  }
+}
+
+TEST(ReadGridCells, RowsWithoutData) {
+  // A label row without data is accepted (and gives nothing itself) unless its
+  // label fails the label test or reads as a remark. The blank label under it
+  // shows which row was taken: it repeats the nearest accepted label.
+  struct Case {
+    const char* what;
+    const char* label;
+    bool accepted;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a job", "Oak Ave roof gutters", true},
+           {"not a job", "Ann Lee", false},
+           {"a sentence of five words", "Oak Ave roof and gutters.", false},
+           {"five words with a clock time", "Oak Ave roof at 7:30 am", false},
+           {"five words, neither", "Oak Ave roof and gutters", true},
+           {"a sentence of four words", "Oak Ave roof gutters.", true},
+       }) {
+    const auto s = sheet({{"Job", "Mon 10/5", "Tue 10/6"},
+                          {"Smith Rd", "Ann Lee", ""},
+                          {c.label, "", ""},
+                          {"", "Bo Park", ""}});
+    const SheetReading r = first_reading(s->ctx);
+    EXPECT_EQ(r.layout, LayoutKind::JobByDay) << c.what;
+    const std::string last = r.assignments.empty() ? "" : show(r.assignments.back());
+    const std::string job = c.accepted ? c.label : "Smith Rd";
+    EXPECT_EQ(last, "10-05 Bo Park @ " + job) << c.what;
+  }
+}
+
+TEST(ReadGridCells, FillDownOfLabels) {
+  const Texts rows = {
+      {"Name", "Mon 10/5", "Tue 10/6"}, {"Ann Lee", "Smith Rd", ""}, {"", "Elm St", "Oak Ave"}};
+  const auto s = sheet(rows);
+  SheetReading r = first_reading(s->ctx);
+  EXPECT_EQ(shown(r), (Lines{"10-05 Ann Lee @ Smith Rd", "10-05 Ann Lee @ Elm St",
+                             "10-06 Ann Lee @ Oak Ave"}));
+  const Question fill = FillDown{"Name", 0};
+  EXPECT_EQ(r.questions, std::vector<Question>{fill});
+
+  // After "no" the row has no label: its cells are unread.
+  const auto refused = sheet(rows, kWednesday, answer_no(fill));
+  r = first_reading(refused->ctx);
+  EXPECT_EQ(shown(r), (Lines{"10-05 Ann Lee @ Smith Rd"}));
+  EXPECT_EQ(r.unread, 1u);
+  EXPECT_EQ(r.questions, std::vector<Question>{fill});
+}
+
+TEST(ReadGridCells, CrewRows) {
+  const Texts grid = {{"Name", "Mon 10/5", "Tue 10/6"}, {"Crew 2", "Smith Rd", "Elm St"}};
+  auto s = sheet(grid);
+  SheetReading r = first_reading(s->ctx);
+  EXPECT_EQ(shown(r), (Lines{"10-05 Crew 2 @ Smith Rd", "10-06 Crew 2 @ Elm St"}));
+  EXPECT_EQ(r.notes, Lines{"No crew list found for \u201c"
+                           "Crew 2"
+                           "\u201d; read it as one name."});
+  EXPECT_FALSE(r.crew_used);
+
+  Texts with_list = grid;
+  with_list.push_back({"Crew 2: Rosa Vidal, Omar Quinn", "", ""});
+  s = sheet(with_list);
+  r = first_reading(s->ctx);
+  EXPECT_EQ(shown(r), (Lines{"10-05 Rosa Vidal @ Smith Rd", "10-05 Omar Quinn @ Smith Rd",
+                             "10-06 Rosa Vidal @ Elm St", "10-06 Omar Quinn @ Elm St"}));
+  EXPECT_TRUE(r.notes.empty());
+  EXPECT_TRUE(r.crew_used);
+}
+
+TEST(ReadGridCells, OpenSlotRow) {
+  const auto s = sheet({{"Name", "Mon 10/5", "Tue 10/6"},
+                        {"Ann Lee", "Elm St", "Elm St"},
+                        {"Open", "Smith Rd", ""}});
+  const SheetReading r = first_reading(s->ctx);
+  EXPECT_EQ(shown(r), (Lines{"10-05 Ann Lee @ Elm St", "10-06 Ann Lee @ Elm St",
+                             "10-05 open @ Smith Rd unstaffed"}));
+  EXPECT_EQ(r.read, 3u);
+}
+
+TEST(ReadGridCells, JobGrid) {
+  const auto s = sheet({{"Job", "Mon 10/5", "Tue 10/6"},
+                        {"Smith Rd", "Ann Lee, Bo Park", "Ann Lee"},
+                        {"Vacation", "Cy Moss, Dan Ross", ""},
+                        {"Job", "Mon 10/12", "Tue 10/13"},
+                        {"smith  RD", "Cy Moss", "Done"}});
+  const SheetReading r = first_reading(s->ctx);
+  EXPECT_EQ(r.layout, LayoutKind::JobByDay);
+  EXPECT_EQ(r.arrangement, BlockArrangement::Stacked);
+  EXPECT_EQ(shown(r), (Lines{"10-05 Ann Lee @ Smith Rd", "10-05 Bo Park @ Smith Rd",
+                             "10-06 Ann Lee @ Smith Rd", "10-05 Cy Moss off=Vacation",
+                             "10-05 Dan Ross off=Vacation", "10-12 Cy Moss @ smith RD"}));
+  EXPECT_EQ(r.jobs, Lines{"Smith Rd"});
+  EXPECT_EQ(r.job_status_days, (std::vector<JobDay>{{"smith RD", ymd(2026, 10, 13)}}));
+  EXPECT_EQ(r.columns.front(), (Column{"Job", "Job", 0}));
+}
+
+TEST(ReadGridCells, DayExtras) {
+  const auto s = sheet({{"Name", "Mon 10/5", "", "", "Tue 10/6"},
+                        {"", "Job", "Time", "Note", "Job"},
+                        {"Ann Lee", "Smith Rd", "7-3:30", "bring ladder", ""}});
+  SheetReading r = first_reading(s->ctx);
+  EXPECT_EQ(shown(r), (Lines{"10-05 Ann Lee @ Smith Rd note=bring ladder 07:00-15:30"}));
+  EXPECT_EQ(r.read, 3u);
+
+  // A start and an end column make one range, counted once.
+  const auto pair = sheet({{"Name", "Mon 10/5", "", "", "Tue 10/6"},
+                           {"", "Job", "In", "Out", "Job"},
+                           {"Ann Lee", "Smith Rd", "7", "3:30", ""}});
+  r = first_reading(pair->ctx);
+  EXPECT_EQ(shown(r), (Lines{"10-05 Ann Lee @ Smith Rd 07:00-15:30"}));
+  EXPECT_EQ(r.read, 2u);
+
+  // AM and PM columns give their part of the day.
+  const auto halves = sheet({{"Name", "Mon 10/5", "", "Tue 10/6", ""},
+                             {"", "AM", "PM", "AM", "PM"},
+                             {"Ann Lee", "Smith Rd", "Elm St", "", ""}});
+  EXPECT_EQ(shown(first_reading(halves->ctx)), (Lines{"10-05 Ann Lee @ Smith Rd part=Morning",
+                                                      "10-05 Ann Lee @ Elm St part=Afternoon"}));
+}
+
+TEST(ReadGridCells, PeopleCells) {
+  struct Case {
+    const char* what;
+    const char* cell;
+    Lines assignments;
+    std::uint64_t read;
+    std::uint64_t unread;
+  };
+  const std::vector<Case> cases = {
+      {"a job and the afternoon off",
+       "Smith Rd\nPTO PM",
+       {"10-05 Ann Lee @ Smith Rd", "10-05 Ann Lee part=Afternoon off=PTO"},
+       1,
+       0},
+      {"the whole day off", "Sick", {"10-05 Ann Lee off=Sick"}, 1, 0},
+      {"an open-slot word", "TBD", {}, 1, 0},
+      {"a time alone", "7-3", {}, 0, 1},
+      {"a job that is a number", "1234", {}, 1, 1},
+      {"a job-status word", "Done", {}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet({{"Name", "Mon 10/5", "Tue 10/6"}, {"Ann Lee", c.cell, ""}});
+    const std::vector<SheetReading> readings = read_grid(s->ctx, Orientation::AsRead);
+    ASSERT_FALSE(readings.empty()) << c.what;
+    const SheetReading* people = &readings[0];
+    for (const SheetReading& r : readings) {
+      if (r.layout == LayoutKind::PersonByDay) people = &r;
+    }
+    EXPECT_EQ(people->layout, LayoutKind::PersonByDay) << c.what;
+    EXPECT_EQ(shown(*people), c.assignments) << c.what;
+    EXPECT_EQ(people->read, c.read) << c.what;
+    EXPECT_EQ(people->unread, c.unread) << c.what;
+  }
+}
+
+TEST(ReadGridCells, BlockWithoutNameColumn) {
+  const auto s = sheet({{"Mon 10/5", "Tue 10/6"}, {"Smith Rd", "Elm St"}, {"Oak Ave", ""}});
+  const std::vector<SheetReading> readings = read_grid(s->ctx, Orientation::AsRead);
+  ASSERT_FALSE(readings.empty());
+  for (const SheetReading& r : readings) {
+    EXPECT_TRUE(r.assignments.empty());
+    EXPECT_EQ(r.unread, 2u);
+    EXPECT_TRUE(r.questions.empty());
+    EXPECT_EQ(r.columns.size(), 2u);
+  }
+}
+
+TEST(ReadGridCells, SmartLook) {
+  const Texts rows = {{"Name", "Mon 10/5", "Tue 10/6"},
+                      {"Ann Lee", "Smith Rd", "~~~"},
+                      {"Bo Park", "Elm St", "Oak Ave"}};
+  const Grid grid = build_grid(testing::sheet_of(rows), 0);
+  const Answers answers;
+  struct Case {
+    const char* reply;
+    Lines tuesday;  // Ann Lee's assignments on Tuesday
+  };
+  for (const Case& c : std::vector<Case>{{"note", {}},
+                                         {"empty", {}},
+                                         {"status", {"10-06 Ann Lee off=Out"}},
+                                         {"person", {"10-06 Ann Lee @ ~~~"}}}) {
+    testing::FakeMatcher model;
+    model.cell_meaning = c.reply;
+    const SheetContext ctx = find_crews(grid, kWednesday, answers, model);
+    const SheetReading r = first_reading(ctx);
+    // Only the one cell that reads as neither a job nor a person is asked
+    // about, with the first texts of its row outside its day.
+    using Asked = testing::FakeMatcher::CellQuestion;
+    EXPECT_EQ(model.cells_asked, (std::vector<Asked>{{"~~~", "day", {"Ann Lee", "Smith Rd"}}}))
+        << c.reply;
+    Lines tuesday;
+    for (const Assignment& a : r.assignments) {
+      if (a.date == ymd(2026, 10, 6) && a.person == "Ann Lee") tuesday.push_back(show(a));
+    }
+    EXPECT_EQ(tuesday, c.tuesday) << c.reply;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Arrangements and orientation.
+
+TEST(ReadGrid, Arrangements) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    BlockArrangement arrangement;
+  };
+  const std::vector<Case> cases = {
+      {"one block",
+       {{"Name", "Mon 10/5", "Tue 10/6"}, {"Ann Lee", "a b", "c d"}},
+       BlockArrangement::Single},
+      {"two blocks one under another",
+       {{"Name", "Mon 10/5", "Tue 10/6"},
+        {"Ann Lee", "Smith Rd", "Elm St"},
+        {"Name", "Mon 10/12", "Tue 10/13"},
+        {"Ann Lee", "Smith Rd", "Elm St"}},
+       BlockArrangement::Stacked},
+      {"two blocks on one header row",
+       {{"Name", "Mon 10/5", "Tue 10/6", "Name", "Mon 10/12", "Tue 10/13"},
+        {"Ann Lee", "Smith Rd", "Elm St", "Ann Lee", "Smith Rd", "Elm St"}},
+       BlockArrangement::SideBySide},
+      {"a header that jumps a column into the next week",
+       {{"Name", "Thu 10/8", "Fri 10/9", "", "Mon 10/12"},
+        {"Ann Lee", "Smith Rd", "Elm St", "", "Oak Ave"}},
+       BlockArrangement::SideBySide},
+      {"a jump within one week",
+       {{"Name", "Mon 10/5", "", "Wed 10/7"}, {"Ann Lee", "Smith Rd", "", "Oak Ave"}},
+       BlockArrangement::Single},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet(c.rows);
+    EXPECT_EQ(first_reading(s->ctx).arrangement, c.arrangement) << c.what;
+  }
+}
+
+// A week heading above weekday headers names the week: its Monday starts it,
+// whether the heading gives the week's first day or its last.
+TEST(ReadGrid, WeekHeadingsOverWeekdays) {
+  struct Case {
+    const char* heading;
+    Date first;
+  };
+  for (const Case& c : std::vector<Case>{{"Week of 10/12", ymd(2026, 10, 12)},
+                                         {"W/E 10/16", ymd(2026, 10, 12)},
+                                         {"W/E 10/18", ymd(2026, 10, 12)},
+                                         {"", ymd(2026, 10, 5)}}) {
+    const auto s = sheet({{c.heading}, kWeekdays[0], kWeekdays[1]});
+    const SheetReading r = first_reading(s->ctx);
+    std::set<Date> week;
+    for (int d = 0; d < 5; ++d) week.insert(c.first.add_days(d).value());
+    EXPECT_EQ(r.dates, week) << c.heading;
+    ASSERT_EQ(r.assignments.size(), 5u) << c.heading;
+    EXPECT_EQ(r.assignments.front().date, c.first) << c.heading;
+    EXPECT_EQ(r.columns.at(1).role, "Day " + c.first.format("%a %-m/%-d")) << c.heading;
+  }
+}
+
+TEST(ReadGrid, TransposedGrid) {
+  const Texts rows = {{"Name", "Ann Lee", "Bo Park"},      {"Mon 10/5", "Smith Rd", "Elm St"},
+                      {"Tue 10/6", "Oak Ave", "Smith Rd"}, {"Name", "Ann Lee", "Bo Park"},
+                      {"Mon 10/12", "Elm St", "Oak Ave"},  {"Tue 10/13", "", ""}};
+  const auto as_read = sheet(rows);
+  EXPECT_TRUE(read_grid(as_read->ctx, Orientation::AsRead).empty());
+
+  const auto s = turned(rows);
+  const SheetReading r = first_reading(s->ctx, Orientation::Transposed);
+  EXPECT_EQ(r.layout, LayoutKind::DayByPerson);
+  EXPECT_EQ(r.arrangement, BlockArrangement::SideBySide);
+  EXPECT_EQ(shown(r), (Lines{"10-05 Ann Lee @ Smith Rd", "10-06 Ann Lee @ Oak Ave",
+                             "10-05 Bo Park @ Elm St", "10-06 Bo Park @ Smith Rd",
+                             "10-12 Ann Lee @ Elm St", "10-12 Bo Park @ Oak Ave"}));
+  // Cells and columns in the sheet's own orientation.
+  EXPECT_EQ(r.assignments[1].cell, (CellRef{2, 1, 0}));
+  EXPECT_EQ(r.columns, (std::vector<Column>{{"Name", "Person", 0},
+                                            {"Mon 10/5", "Day Mon 10/5", 1},
+                                            {"Tue 10/6", "Day Tue 10/6", 2}}));
+  // The fill-down question names the sheet row of the grid's first column.
+  EXPECT_TRUE(r.questions.empty());
+}
+
+TEST(ReadGrid, TooManyBlocksOrTooMuchOverlapIsNoGrid) {
+  Texts rows;
+  for (std::size_t i = 0; i <= kMaxHeaderBlocks; ++i)
+    rows.push_back({"Name", "Mon 10/5", "Tue 10/6"});
+  const auto many = sheet(rows);
+  EXPECT_GT(find_header_blocks(many->ctx).size(), kMaxHeaderBlocks);
+  EXPECT_TRUE(read_grid(many->ctx, Orientation::AsRead).empty());
+
+  // Blocks whose bodies lie over one another: on each header row a block
+  // stands between two neighbours, each lower row's block further out on both
+  // sides, so no lower header cuts the bodies above it short.
+  const std::size_t levels = 40;
+  const std::size_t middle = 3 * levels + 10;
+  rows.assign(levels, std::vector<std::string>(2 * middle + 10));
+  for (std::size_t i = 0; i < levels; ++i) {
+    const std::size_t left = middle - 3 * i - 3;
+    const std::size_t right = middle + 3 * i + 3;
+    for (const std::size_t c : {left - 3, left, right}) {
+      rows[i][c] = "Mon 10/5";
+      rows[i][c + 1] = "Tue 10/6";
+    }
+    rows[i][left - 1] = "x";
+    rows[i][left + 2] = "x";
+  }
+  const auto nested = sheet(rows);
+  EXPECT_EQ(find_header_blocks(nested->ctx).size(), 3 * levels);
+  EXPECT_TRUE(read_grid(nested->ctx, Orientation::AsRead).empty());
+}
+
+// ---------------------------------------------------------------------------
+// Real files.
+
+// The example week as every program wrote it reads as people by days: eight
+// rows of people over five dates.
+TEST(ReadGrid, ExampleWeekFiles) {
+  for (const char* name :
+       {"example-week.gnumeric.xlsx", "example-week.gnumeric.xls",
+        "example-week.gnumeric.biff5.xls", "example-week.gnumeric.ods",
+        "example-week.libreoffice.xlsx", "example-week.libreoffice.xls",
+        "example-week.libreoffice.ods", "example-week.libreoffice.xlsm",
+        "example-week-table.libreoffice.docx", "example-week.utf8.csv", "example-week.utf8-bom.csv",
+        "example-week.cp1252-semicolon.csv", "example-week.pipe.txt",
+        "example-week.utf16le-bom.tsv", "example-week.utf16le-nobom.txt"}) {
+    const auto book = read_source(SourceFile{name, testing::fixture_bytes(name)});
+    ASSERT_TRUE(book && !book->sheets.empty()) << name;
+    const auto s =
+        std::make_unique<Sheet>(build_grid(book->sheets.front(), 0), kSaturday, Answers{});
+    const SheetReading r = first_reading(s->ctx);
+    EXPECT_EQ(r.layout, LayoutKind::PersonByDay) << name;
+    EXPECT_EQ(r.arrangement, BlockArrangement::Single) << name;
+    EXPECT_EQ(r.dates, (std::set<Date>{ymd(2026, 10, 12), ymd(2026, 10, 13), ymd(2026, 10, 14),
+                                       ymd(2026, 10, 15), ymd(2026, 10, 16)}))
+        << name;
+    std::set<std::string> people;
+    for (const Assignment& a : r.assignments) people.insert(a.person.value_or(""));
+    EXPECT_EQ(people,
+              (std::set<std::string>{"Richard Keller", "Rick K", "Martín Chávez", "Carlos Navarro",
+                                     "Dan Lee", "Elena Flores", "Tom Shah", "Helper 1"}))
+        << name;
+    EXPECT_EQ(r.columns.front(), (Column{"Crew", "Person", 0})) << name;
+    EXPECT_EQ(r.columns.size(), 6u) << name;
+    EXPECT_TRUE(r.questions.empty()) << name;
+    // No reading of the transposed grid.
+    const auto t = std::make_unique<Sheet>(transpose(s->grid), kSaturday, Answers{});
+    for (const SheetReading& other : read_grid(t->ctx, Orientation::Transposed))
+      EXPECT_LT(other.assignments.size(), r.assignments.size()) << name;
+  }
+}
+
+TEST(ReadGrid, ExampleWeekCells) {
+  const char* name = "example-week.libreoffice.xlsx";
+  const auto book = read_source(SourceFile{name, testing::fixture_bytes(name)});
+  ASSERT_TRUE(book && !book->sheets.empty());
+  const auto s = std::make_unique<Sheet>(build_grid(book->sheets.front(), 0), kSaturday, Answers{});
+  const SheetReading r = first_reading(s->ctx);
+  EXPECT_EQ(shown(r), (Lines{
+                          "10-12 Richard Keller @ 1420 Johnson St",
+                          "10-13 Richard Keller @ 1420 Johnson St",
+                          "10-14 Richard Keller @ 1420 Johnson St",
+                          "10-14 Richard Keller @ Smith remodel",
+                          "10-15 Richard Keller @ Smith remodel",
+                          "10-16 Richard Keller @ 1420 Johnson Street",
+                          "10-15 Rick K @ Parker kitchen",
+                          "10-12 Martín Chávez @ Oak Ridge Apts",
+                          "10-13 Martín Chávez @ Oak Ridge Apts",
+                          "10-14 Martín Chávez off=PTO",
+                          "10-15 Martín Chávez @ Oak Ridge Apts",
+                          "10-15 Martín Chávez off=PTO",
+                          "10-16 Martín Chávez @ Oak Ridge Apts",
+                          "10-12 Carlos Navarro @ Smith remodel",
+                          "10-13 Carlos Navarro @ Smith remodel",
+                          "10-14 Carlos Navarro @ Smith remodel",
+                          "10-16 Carlos Navarro @ Smith remodel",
+                          "10-12 Dan Lee @ Parker kitchen",
+                          "10-13 Dan Lee @ Parker kitchen",
+                          "10-14 Dan Lee @ Parker kitchen",
+                          "10-15 Dan Lee @ Parker kitchen",
+                          "10-16 Dan Lee @ Parker kitchen",
+                          "10-12 Elena Flores @ Oak Ridge Apts",
+                          "10-13 Elena Flores @ Oak Ridge Apts",
+                          "10-14 Elena Flores @ Shop",
+                          "10-15 Elena Flores @ Oak Ridge Apts",
+                          "10-16 Elena Flores @ Oak Ridge Apts",
+                          "10-12 Tom Shah @ 1420 Johnson St",
+                          "10-13 Tom Shah @ Johnson job",
+                          "10-14 Tom Shah @ 1420 Johnson St",
+                          "10-15 Tom Shah @ 1420 Johnson St",
+                          "10-16 Tom Shah @ 1420 Johnson St",
+                          "10-12 Helper 1 @ 1420 Johnson St",
+                          "10-13 Helper 1 @ 1420 Johnson St",
+                      }));
+  EXPECT_EQ(r.read, 32u);  // every filled cell
+  EXPECT_EQ(r.unread, 0u);
+  // Richard Keller's Wednesday cell, D2.
+  EXPECT_EQ(r.assignments[3].cell, (CellRef{1, 3, 0}));
+}
+
+// A label merged over two rows names the person of both rows. Workbooks
+// that keep the merge fill it down in the grid; those that do not leave the
+// lower label blank, and fill-down repeats it with its question.
+TEST(ReadGrid, MergedLabelFiles) {
+  for (const std::string name :
+       {"merged-and-sheets.gnumeric.xlsx", "merged-and-sheets.gnumeric.xls",
+        "merged-and-sheets.libreoffice.xlsx", "merged-and-sheets.libreoffice.xls",
+        "merged-and-sheets.libreoffice.xlsm", "merged-and-sheets.gnumeric.ods",
+        "merged-and-sheets.libreoffice.ods"}) {
+    const auto book = read_source(SourceFile{name, testing::fixture_bytes(name)});
+    ASSERT_TRUE(book && book->sheets.size() == 4) << name;
+    const auto s = std::make_unique<Sheet>(build_grid(book->sheets[1], 1), kSaturday, Answers{});
+    const SheetReading r = first_reading(s->ctx);
+    EXPECT_EQ(r.layout, LayoutKind::PersonByDay) << name;
+    EXPECT_EQ(r.dates.size(), 5u) << name;
+    Lines richard;
+    for (const Assignment& a : r.assignments) {
+      if (a.person == "Richard Keller") richard.push_back(show(a));
+    }
+    EXPECT_EQ(
+        richard,
+        (Lines{"10-12 Richard Keller @ 1420 Johnson St", "10-13 Richard Keller @ 1420 Johnson St",
+               "10-14 Richard Keller @ 1420 Johnson St",
+               "10-16 Richard Keller @ 1420 Johnson Street", "10-14 Richard Keller @ Smith remodel",
+               "10-15 Richard Keller @ Smith remodel"}))
+        << name;
+    EXPECT_EQ(r.assignments[4].cell, (CellRef{3, 3, 1})) << name;
+    const bool kept_merge = !book->sheets[1].merged.empty();
+    const Question fill = FillDown{"Crew", 1};
+    EXPECT_EQ(r.questions, kept_merge ? std::vector<Question>{} : std::vector<Question>{fill})
+        << name;
+  }
+
+  // The hidden sheet of older weeks is a grid of its own.
+  const auto book =
+      read_source(SourceFile{"merged-and-sheets.libreoffice.xlsx",
+                             testing::fixture_bytes("merged-and-sheets.libreoffice.xlsx")});
+  ASSERT_TRUE(book && book->sheets.size() == 4);
+  const auto old = std::make_unique<Sheet>(build_grid(book->sheets[3], 3), kSaturday, Answers{});
+  EXPECT_EQ(shown(first_reading(old->ctx)),
+            (Lines{"10-05 Dan Lee @ Parker kitchen", "10-06 Dan Lee @ Parker kitchen",
+                   "10-05 Tom Shah @ Shop", "10-06 Tom Shah @ 1420 Johnson St"}));
+}
+
+}  // namespace
+}  // namespace kestrova

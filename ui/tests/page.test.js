@@ -1,0 +1,1750 @@
+// The page's behaviour in headless Chromium: what it sends for each user
+// action, what it draws from each report, and how it keeps its state between
+// them. Timers run on the page's own fake clock, moved by the tests.
+import assert from "node:assert/strict";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import { launchBrowser, openPage, outputFolder } from "./harness.js";
+import { ScriptedBackend, exampleTable } from "./scripted-backend.js";
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+// Opens the page on a fresh backend, runs `body`, and fails on any console
+// error the test did not allow. `holdAtLoad` holds the replies of the first
+// calls of those commands (handles in t.held).
+async function withPage(options, body) {
+  const backend = options.backend ?? new ScriptedBackend(options.backendOptions);
+  const held = Object.fromEntries(
+    (options.holdAtLoad ?? []).map((cmd) => [cmd, backend.hold(cmd)]),
+  );
+  const t = await openPage(browser, backend, { ...options, wait: !held.start });
+  t.held = held;
+  try {
+    await body(t);
+  } finally {
+    await t.close();
+  }
+}
+
+// The example week with its editor loaded, as the page shows it after start.
+async function example(body, options = {}) {
+  await withPage(options, async (t) => {
+    await t.until("the editor", () => document.querySelector("table.edit"));
+    await body(t);
+  });
+}
+
+// A report as a "report" event would bring it: the example's report changed by
+// `change`, of a generation above any the test's backend reaches.
+let eventGeneration = 1000;
+function reportAfter(change) {
+  const report = new ScriptedBackend().cmd_start({ todayIso: "2026-10-10" });
+  eventGeneration += 1;
+  report.generation = eventGeneration;
+  change(report);
+  return report;
+}
+
+// Waits until the page shows the schedule named `name`.
+function untilShown(t, name) {
+  return t.until(
+    `"${name}" shown`,
+    (expected) => document.getElementById("source-name").textContent === expected,
+    name,
+  );
+}
+
+// Opens a file through "Open file…", as the open dialog would give it.
+async function openFile(t, name, text) {
+  t.backend.openChoice = { name, text };
+  await t.page.click("#open");
+  await untilShown(t, name);
+}
+
+async function showReport(t, report) {
+  await t.emit("report", report);
+  assert.equal(await t.text("#source-name"), report.name);
+}
+
+const texts = (t, selector) => t.page.$$eval(selector, (nodes) => nodes.map((n) => n.textContent));
+const attr = (t, selector, name) => t.page.$eval(selector, (n, a) => n.getAttribute(a), name);
+const key = (k) => `[data-key="${k.replaceAll('"', '\\"')}"]`;
+const focusedKey = (t) =>
+  t.page.evaluate(() => document.activeElement?.dataset.key ?? document.activeElement?.id);
+const callsOf = (t, cmd) => t.backend.named(cmd).map((call) => call.args);
+
+async function paste(t, text, selector = null) {
+  await t.page.evaluate(
+    ([data, target]) => {
+      const node = target ? document.querySelector(target) : document.activeElement;
+      const transfer = new DataTransfer();
+      transfer.setData("text/plain", data);
+      node.dispatchEvent(
+        new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true }),
+      );
+    },
+    [text, selector],
+  );
+}
+
+// ---------------------------------------------------------------------------
+
+describe("loading", () => {
+  test("asks for the mode, then starts with today's date, then loads the example's table", async () => {
+    await example(async (t) => {
+      assert.deepEqual(
+        t.backend.calls.map((c) => [c.cmd, c.args]),
+        [
+          ["app_mode", {}],
+          ["start", { todayIso: "2026-10-10" }],
+          ["table", {}],
+        ],
+      );
+      assert.equal(await t.page.title(), "Kestrova");
+      assert.equal(await t.text("#brand-from"), "a free tool from Veltrane");
+      assert.equal(await t.text("#source-name"), "Example week");
+      assert.equal(
+        await t.text("#smart-status"),
+        "I'll ask you about any name or site I'm unsure of",
+      );
+      assert.equal(await attr(t, "#smart-status", "data-state"), "off");
+      assert.equal(await attr(t, "#table-toggle", "aria-expanded"), "true");
+      assert.equal(await t.text("#table-toggle"), "Hide the table");
+      assert.equal(await t.page.$eval("body", (b) => b.hasAttribute("data-busy")), false);
+    });
+  });
+
+  test("in self-test mode reports what it drew", async () => {
+    await withPage({ backendOptions: { selfTest: true } }, async (t) => {
+      const [done] = await t.untilNode("self_test_done", () => callsOf(t, "self_test_done"));
+      const drawn = await t.page.evaluate(() => ({
+        flags: document.querySelectorAll("[data-flag]").length,
+        questions: document.querySelectorAll("[data-question]").length,
+        people: document.querySelectorAll("[data-person-row]").length,
+      }));
+      assert.deepEqual(done, { rendered: drawn });
+      assert.deepEqual(drawn, { flags: 9, questions: 1, people: 7 });
+    });
+  });
+
+  test("outside self-test mode reports nothing", async () => {
+    await example(async (t) => {
+      assert.equal(callsOf(t, "self_test_done").length, 0);
+    });
+  });
+});
+
+describe("accepting reports", () => {
+  test("keeps the newest generation; the same generation only from the model pass", async () => {
+    await example(async (t) => {
+      const at = (generation, name, smart = "off") =>
+        reportAfter((r) => Object.assign(r, { generation, name, smart }));
+      const cases = [
+        { what: "newer", report: at(60, "Six"), shown: "Six" },
+        { what: "older", report: at(50, "Five"), shown: "Six" },
+        { what: "same, rule-based", report: at(60, "Six again"), shown: "Six" },
+        { what: "same, pending", report: at(60, "Six pending", "pending"), shown: "Six" },
+        { what: "same, done", report: at(60, "Six done", "done"), shown: "Six done" },
+        {
+          what: "same as done, done again",
+          report: at(60, "Six done twice", "done"),
+          shown: "Six done twice",
+        },
+        { what: "newer again", report: at(61, "Seven"), shown: "Seven" },
+      ];
+      for (const c of cases) {
+        await t.emit("report", c.report);
+        assert.equal(await t.text("#source-name"), c.shown, c.what);
+      }
+    });
+  });
+
+  test("the first report is accepted whatever its generation; a stale start reply is ignored", async () => {
+    await withPage({ holdAtLoad: ["start"], backendOptions: { selfTest: true } }, async (t) => {
+      await t.held.start.arrived;
+      await t.emit(
+        "report",
+        reportAfter((r) => Object.assign(r, { generation: 50, name: "Early" })),
+      );
+      assert.equal(await t.text("#source-name"), "Early");
+      t.held.start.release();
+      // The self-test report follows the handling of the start reply.
+      await t.untilNode("self_test_done", () => callsOf(t, "self_test_done").length === 1);
+      assert.equal(await t.text("#source-name"), "Early");
+    });
+  });
+
+  test("a report event with another name resets the editor even when it is stale", async () => {
+    await example(async (t) => {
+      await showReport(
+        t,
+        reportAfter((r) => Object.assign(r, { generation: 60, name: "Crew.xlsx" })),
+      );
+      assert.equal(await t.text("#table-body"), "");
+      assert.equal(await t.text("#table-toggle"), "Edit the schedule");
+      // Stale, but named like the example: the editor opens with the next report.
+      await t.emit(
+        "report",
+        reportAfter((r) => Object.assign(r, { generation: 59 })),
+      );
+      assert.equal(await t.text("#source-name"), "Crew.xlsx");
+      await showReport(
+        t,
+        reportAfter((r) => Object.assign(r, { generation: 60, name: "Crew.xlsx", smart: "done" })),
+      );
+      await t.untilNode("a second table call", () => callsOf(t, "table").length === 2);
+      assert.equal(await t.text("#table-toggle"), "Hide the table");
+    });
+  });
+});
+
+describe("panels of the example week", () => {
+  test("week: dates, day-off buttons, people with their marks", async () => {
+    await example(async (t) => {
+      assert.deepEqual(await texts(t, "#grid-body thead .date"), [
+        "Mon 10/12",
+        "Tue 10/13",
+        "Wed 10/14",
+        "Thu 10/15",
+        "Fri 10/16",
+      ]);
+      assert.equal(await t.text("#grid-body .corner"), "Person");
+      assert.deepEqual(await texts(t, "#grid-body .dayoff"), [
+        "Day off?",
+        "Day off?",
+        "Day off?",
+        "Day off?",
+        "Day off?",
+      ]);
+      assert.equal(
+        await attr(t, key("off-2026-10-12"), "title"),
+        "Mark this date a day off for everyone (a holiday)",
+      );
+      assert.equal(await attr(t, key("off-2026-10-12"), "aria-pressed"), "false");
+      assert.deepEqual(
+        await t.page.$$eval("[data-person-row]", (rows) =>
+          rows.map((r) => [r.dataset.personRow, r.querySelector("th").textContent]),
+        ),
+        [
+          ["Richard Keller", "Richard Keller"],
+          ["Martín Chávez", "Martín Chávez"],
+          ["Carlos Navarro", "Carlos Navarro"],
+          ["Dan Lee", "Dan Lee"],
+          ["Elena Flores", "Elena Flores"],
+          ["Tom Shah", "Tom Shah"],
+          ["Helper 1", "Helper 1 (role)"],
+        ],
+      );
+      const richard = await t.page.$$eval('[data-person-row="Richard Keller"] td', (cells) =>
+        cells.map((c) => [
+          c.className,
+          [...c.querySelectorAll(":scope > div")].map((d) => d.textContent),
+          c.textContent,
+        ]),
+      );
+      assert.deepEqual(richard[2], [
+        "red",
+        ["1420 Johnson St", "Smith remodel"],
+        "Problem: 1420 Johnson StSmith remodel",
+      ]);
+      assert.deepEqual(richard[0], ["", ["1420 Johnson St"], "1420 Johnson St"]);
+      const carlos = await t.page.$eval(
+        '[data-person-row="Carlos Navarro"] td:nth-of-type(4)',
+        (c) => ({
+          cls: c.className,
+          text: c.textContent,
+          hidden: c.querySelector("[aria-hidden=true]")?.textContent,
+        }),
+      );
+      assert.deepEqual(carlos, { cls: "amber", text: "Not booked: —", hidden: "—" });
+    });
+  });
+
+  test("jobs: people per date, unstaffed cells", async () => {
+    await example(async (t) => {
+      assert.equal(await t.text("#jobs-body .corner"), "Job");
+      assert.equal(await attr(t, "#jobs-body table", "class"), "week jobs");
+      const johnson = await t.page.$$eval(
+        "#jobs-body tbody tr",
+        (rows) =>
+          rows
+            .find((r) => r.querySelector("th").textContent === "Johnson job")
+            .querySelectorAll("td").length,
+      );
+      assert.equal(johnson, 5);
+      const cells = await t.page.$$eval("#jobs-body tbody tr:last-child td", (tds) =>
+        tds.map((c) => [c.className, c.textContent]),
+      );
+      assert.deepEqual(cells, [
+        ["unstaffed", "Unstaffed: Nobody"],
+        ["", "Tom Shah"],
+        ["unstaffed", "Unstaffed: Nobody"],
+        ["unstaffed", "Unstaffed: Nobody"],
+        ["unstaffed", "Unstaffed: Nobody"],
+      ]);
+      assert.equal(
+        await t.text("#jobs-body tbody tr:first-child td"),
+        "Richard Keller, Tom Shah, Helper 1",
+      );
+    });
+  });
+
+  test("findings: count, labels, messages, the chips that explain them", async () => {
+    await example(async (t) => {
+      assert.equal(await t.text("#findings-count"), "(9)");
+      const items = await t.page.$$eval("#findings-body li.finding", (lis) =>
+        lis.map((li) => ({
+          cls: li.className,
+          flag: li.dataset.flag,
+          tag: li.querySelector(".tag").textContent,
+          chips: [...li.querySelectorAll(".chip")].map((c) => c.firstChild.textContent),
+        })),
+      );
+      assert.deepEqual(items[0], {
+        cls: "finding double_booked",
+        flag: "double_booked",
+        tag: "Double-booked",
+        chips: ["Treating Rick K as Richard Keller"],
+      });
+      assert.deepEqual(
+        items.map((i) => i.flag),
+        [
+          "double_booked",
+          "double_booked",
+          "assigned_while_off",
+          "not_booked",
+          "unstaffed",
+          "unstaffed",
+          "unstaffed",
+          "unstaffed",
+          "unstaffed",
+        ],
+      );
+      assert.equal(
+        await t.text("#findings-body li p"),
+        "Richard Keller is on 1420 Johnson St and Smith remodel on Wed 10/14.",
+      );
+      // The chip a finding explains is not repeated under "Names and jobs I matched".
+      assert.deepEqual(await texts(t, "#read-body .chip"), [
+        "Treating 1420 Johnson Street as 1420 Johnson StUndo",
+      ]);
+      const undo = await t.page.$eval(
+        `#read-body ${key("chip-Treating 1420 Johnson Street as 1420 Johnson St")}`,
+        (b) => [b.getAttribute("aria-label"), b.title, b.className],
+      );
+      assert.deepEqual(undo, [
+        "Undo: Treating 1420 Johnson Street as 1420 Johnson St",
+        "Why: same address, different abbreviation. Undo if they're not the same.",
+        "undo",
+      ]);
+    });
+  });
+
+  test("questions and what I read", async () => {
+    await example(async (t) => {
+      assert.equal(await t.text("#questions-count"), "(1)");
+      const card = await t.page.$eval("[data-question]", (q) => ({
+        subject: q.dataset.question,
+        role: q.getAttribute("role"),
+        label: q.getAttribute("aria-label"),
+        text: q.querySelector("p").textContent,
+        current: q.querySelector(".current").textContent,
+        buttons: [...q.querySelectorAll(".answers button")].map((b) => [
+          b.textContent,
+          b.className,
+          b.dataset.key,
+        ]),
+      }));
+      assert.deepEqual(card, {
+        subject: "same_site:1420 johnson st|johnson job",
+        role: "group",
+        label: 'Are "1420 Johnson St" and "Johnson job" the same job?',
+        text: 'Are "1420 Johnson St" and "Johnson job" the same job?',
+        current: "For now I'm keeping them apart.",
+        buttons: [
+          ["Yes", "primary", "q-same_site:1420 johnson st|johnson job-Yes"],
+          ["No", "", "q-same_site:1420 johnson st|johnson job-No"],
+        ],
+      });
+      const read = await t.page.$eval("#read-body", (b) => ({
+        rows: [...b.querySelectorAll(".read-row")].map((r) => r.innerText.replaceAll("\n", " ")),
+        selects: b.querySelectorAll("select").length,
+        columns: [...b.querySelectorAll("table.columns tr")].map((tr) =>
+          [...tr.children].map((c) => c.textContent),
+        ),
+        heading: b.querySelector("h3")?.textContent,
+      }));
+      assert.deepEqual(read, {
+        rows: ["Layout people down the side, days across the top"],
+        selects: 0,
+        columns: [
+          ["Column", "Read as"],
+          ["Crew", "Person"],
+          ["Mon 10/12 to Fri 10/16", "Days"],
+        ],
+        heading: "Names and jobs I matched",
+      });
+    });
+  });
+
+  test("working days: buttons and presets", async () => {
+    await example(async (t) => {
+      const group = await t.page.$eval("#workdays", (g) => ({
+        label: g.querySelector("#workdays-label").textContent,
+        buttons: [...g.querySelectorAll("button")].map((b) => [
+          b.textContent,
+          b.className,
+          b.dataset.key,
+          b.getAttribute("aria-pressed"),
+          b.getAttribute("aria-label"),
+          b.title,
+        ]),
+      }));
+      assert.equal(group.label, "Working days");
+      assert.deepEqual(group.buttons[0], [
+        "M",
+        "day",
+        "day-0",
+        "true",
+        "Monday: working day",
+        "Monday: click to make it a day off",
+      ]);
+      assert.deepEqual(
+        group.buttons.map((b) => b[0]),
+        ["M", "T", "W", "Th", "F", "Sa", "Su", "Mon–Fri", "Mon–Sat", "All 7"],
+      );
+      assert.deepEqual(
+        group.buttons.slice(7).map((b) => [b[1], b[2], b[3]]),
+        [
+          ["preset", "preset-Mon–Fri", "false"],
+          ["preset", "preset-Mon–Sat", "false"],
+          ["preset", "preset-All 7", "true"],
+        ],
+      );
+    });
+  });
+});
+
+describe("commands from the panels", () => {
+  test("answering a question changes the report; Change forgets the answer", async () => {
+    await example(async (t) => {
+      await t.page.click(key("q-same_site:1420 johnson st|johnson job-Yes"));
+      await t.until(
+        "the answer's report",
+        () => document.getElementById("questions-count").textContent === "(0)",
+      );
+      assert.deepEqual(callsOf(t, "answer"), [
+        { subject: "same_site:1420 johnson st|johnson job", option: "Yes" },
+      ]);
+      assert.equal(await t.text("#questions-body > p"), "Nothing to ask. Everything was clear.");
+      assert.equal(await t.text("#findings-count"), "(5)");
+      assert.equal(
+        await t.page.$eval("#questions-body .answered summary", (s) => s.textContent),
+        "Your answers (1)",
+      );
+      const item = await t.page.$eval("#questions-body .answered li", (li) => [
+        li.textContent,
+        li.querySelector("b").textContent,
+      ]);
+      assert.deepEqual(item, [
+        'Are "1420 Johnson St" and "Johnson job" the same job? Yes Change',
+        "Yes",
+      ]);
+      await t.page.click("#questions-body .answered summary");
+      await t.page.click(key("forget-same_site:1420 johnson st|johnson job"));
+      await t.until(
+        "the question back",
+        () => document.getElementById("questions-count").textContent === "(1)",
+      );
+      assert.deepEqual(callsOf(t, "forget_answer"), [
+        { subject: "same_site:1420 johnson st|johnson job" },
+      ]);
+      assert.equal(await t.page.$("#questions-body .answered"), null);
+    });
+  });
+
+  test("undoing a chip shows it undone; Put back restores it", async () => {
+    await example(async (t) => {
+      await t.page.click(`#findings-body ${key("chip-Treating Rick K as Richard Keller")}`);
+      await t.until(
+        "the undo's report",
+        () => document.querySelectorAll('[data-person-row="Rick K"]').length === 1,
+      );
+      assert.deepEqual(callsOf(t, "undo_chip"), [{ index: 0 }]);
+      await t.page.click("#questions-body .answered summary");
+      const item = await t.page.$eval("#questions-body .answered li", (li) => [
+        li.querySelector("b").textContent,
+        li.querySelector("button").textContent,
+      ]);
+      assert.deepEqual(item, ["Undone.", "Put back"]);
+      await t.page.click(key("forget-same_person:richard keller|rick k"));
+      await t.until(
+        "the chip back",
+        () => document.querySelectorAll('[data-person-row="Rick K"]').length === 0,
+      );
+      assert.deepEqual(callsOf(t, "forget_answer"), [
+        { subject: "same_person:richard keller|rick k" },
+      ]);
+    });
+  });
+
+  test("a day button sends all seven days with that day flipped; a preset its pattern", async () => {
+    await example(async (t) => {
+      await t.page.click(key("day-6"));
+      await t.until(
+        "Sunday off",
+        () => document.querySelector('[data-key="day-6"]').getAttribute("aria-pressed") === "false",
+      );
+      await t.page.click(key("preset-Mon–Fri"));
+      await t.until(
+        "Mon–Fri",
+        () =>
+          document.querySelector('[data-key="preset-Mon–Fri"]').getAttribute("aria-pressed") ===
+          "true",
+      );
+      assert.deepEqual(callsOf(t, "set_workdays"), [
+        { days: [true, true, true, true, true, true, false] },
+        { days: [true, true, true, true, true, false, false] },
+      ]);
+      const sunday = await t.page.$eval(key("day-6"), (b) => [
+        b.getAttribute("aria-label"),
+        b.title,
+      ]);
+      assert.deepEqual(sunday, ["Sunday: day off", "Sunday: click to make it a working day"]);
+    });
+  });
+
+  test("a click made before the previous reply is built from the newer report", async () => {
+    await example(async (t) => {
+      const first = t.backend.hold("set_workdays");
+      await t.page.click(key("day-0"));
+      await first.arrived;
+      await t.page.click(key("day-1"));
+      assert.equal(callsOf(t, "set_workdays").length, 1);
+      first.release();
+      await t.untilNode("the second change", () => callsOf(t, "set_workdays").length === 2);
+      assert.deepEqual(callsOf(t, "set_workdays"), [
+        { days: [false, true, true, true, true, true, true] },
+        { days: [false, false, true, true, true, true, true] },
+      ]);
+      await t.until("both days off", () =>
+        ["day-0", "day-1"].every(
+          (k) =>
+            document.querySelector(`[data-key="${k}"]`).getAttribute("aria-pressed") === "false",
+        ),
+      );
+    });
+  });
+
+  test("a date's day-off button toggles it and the date stops being a working day", async () => {
+    await example(async (t) => {
+      await t.page.click(key("off-2026-10-14"));
+      await t.until(
+        "the day off",
+        () => document.querySelector('[data-key="off-2026-10-14"]').textContent === "Day off ✓",
+      );
+      assert.deepEqual(callsOf(t, "toggle_day_off"), [{ date: "2026-10-14" }]);
+      const button = await t.page.$eval(key("off-2026-10-14"), (b) => [
+        b.getAttribute("aria-pressed"),
+        b.title,
+        b.closest("th").className,
+      ]);
+      assert.deepEqual(button, [
+        "true",
+        "Marked a day off for everyone. Click to make it a working day again.",
+        "nonworking",
+      ]);
+      const wednesday = await t.page.$$eval("#grid-body tbody tr", (rows) =>
+        rows.map((r) => r.children[3].className),
+      );
+      assert.ok(
+        wednesday.every((cls) => cls.split(" ").includes("nonworking")),
+        wednesday.join(),
+      );
+      const jobsHeader = await t.page.$$eval("#jobs-body thead th", (ths) =>
+        ths.map((th) => th.className),
+      );
+      assert.deepEqual(jobsHeader, ["corner", "", "", "nonworking", "", ""]);
+    });
+  });
+
+  test("the busy mark lasts while a command runs and is released after an error reply", async () => {
+    await example(async (t) => {
+      const slow = t.backend.hold("answer");
+      t.backend.fail("answer", "That question was already settled.");
+      await t.page.click(key("q-same_site:1420 johnson st|johnson job-No"));
+      await slow.arrived;
+      assert.equal(await attr(t, "body", "data-busy"), "1");
+      assert.equal(await t.page.$eval("body", (b) => getComputedStyle(b).cursor), "progress");
+      slow.release();
+      await t.until("the problem toast", () => !document.getElementById("toast").hidden);
+      assert.equal(await t.page.$eval("body", (b) => b.hasAttribute("data-busy")), false);
+      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
+        "That question was already settled.",
+        "toast problem",
+      ]);
+      assert.equal(await t.text("#questions-count"), "(1)");
+    });
+  });
+});
+
+describe("toasts", () => {
+  test("a problem stays 9 s, anything else 5 s, and a newer toast keeps its own full time", async () => {
+    await example(async (t) => {
+      const visible = () => t.page.$eval("#toast", (n) => !n.hidden);
+      t.emit("problem", "The file went away.");
+      await t.until("the problem toast", () => !document.getElementById("toast").hidden);
+      await t.page.clock.runFor(8999);
+      assert.equal(await visible(), true);
+      await t.page.clock.runFor(1);
+      assert.equal(await visible(), false);
+
+      await t.page.click("#save");
+      await t.until("the save toast", () => !document.getElementById("toast").hidden);
+      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
+        "Saved Example week check.xlsx. Open it here again to pick up where you left off.",
+        "toast",
+      ]);
+      await t.page.clock.runFor(4999);
+      assert.equal(await visible(), true);
+      await t.page.clock.runFor(1);
+      assert.equal(await visible(), false);
+
+      t.emit("problem", "First.");
+      await t.until("first", () => document.getElementById("toast").textContent === "First.");
+      await t.page.clock.runFor(4000);
+      await t.page.click("#save");
+      await t.until("second", () =>
+        document.getElementById("toast").textContent.startsWith("Saved"),
+      );
+      assert.equal(await attr(t, "#toast", "class"), "toast");
+      await t.page.clock.runFor(4999);
+      assert.equal(await visible(), true);
+      await t.page.clock.runFor(1);
+      assert.equal(await visible(), false);
+    });
+  });
+
+  test("saving: workbook, findings, cancel and failure", async () => {
+    const cases = [
+      {
+        choice: { name: "Crew check.xlsx", format: "xlsx" },
+        toast: "Saved Crew check.xlsx. Open it here again to pick up where you left off.",
+        problem: false,
+      },
+      {
+        choice: { name: "Crew findings.csv", format: "csv" },
+        toast: "Saved the findings as Crew findings.csv.",
+        problem: false,
+      },
+      {
+        choice: { error: "The folder is read-only." },
+        toast: "Couldn't save: The folder is read-only.",
+        problem: true,
+      },
+      { choice: null, toast: null },
+    ];
+    await example(async (t) => {
+      for (const c of cases) {
+        t.backend.saveChoice = c.choice;
+        await t.page.evaluate(() => {
+          const toast = document.getElementById("toast");
+          toast.hidden = true;
+          toast.textContent = "";
+        });
+        const before = t.backend.named("save").length;
+        await t.page.click("#save");
+        await t.untilNode("save", () => t.backend.named("save").length === before + 1);
+        await t.until("idle", () => !document.body.hasAttribute("data-busy"));
+        const toast = await t.page.$eval("#toast", (n) =>
+          n.hidden ? null : [n.textContent, n.classList.contains("problem")],
+        );
+        assert.deepEqual(
+          toast,
+          c.toast === null ? null : [c.toast, c.problem],
+          JSON.stringify(c.choice),
+        );
+      }
+      assert.equal(await t.text("#source-name"), "Example week");
+    });
+  });
+});
+
+describe("the schedule editor", () => {
+  test("cells, their names and the row tools", async () => {
+    await example(async (t) => {
+      const editor = await t.page.$eval("#table-body", (b) => ({
+        hint: b.querySelector(".hint").textContent,
+        rows: b.querySelectorAll("table.edit tr").length,
+        cells: b.querySelector("table.edit tr").querySelectorAll("input").length,
+        names: [
+          b.querySelector('[data-key="cell-0-0"]').getAttribute("aria-label"),
+          b.querySelector('[data-key="cell-0-1"]').getAttribute("aria-label"),
+          b.querySelector('[data-key="cell-3-1"]').getAttribute("aria-label"),
+          b.querySelector('[data-key="cell-3-0"]').getAttribute("aria-label"),
+        ],
+        value: b.querySelector('[data-key="cell-3-3"]').value,
+        remove: [
+          b.querySelector('[data-key="del-2"]').textContent,
+          b.querySelector('[data-key="del-2"]').getAttribute("aria-label"),
+        ],
+        add: b.querySelector('[data-key="add-row"]').textContent,
+      }));
+      assert.deepEqual(editor, {
+        hint: "Type to change a name, job or day. Results update as you type.",
+        rows: 9,
+        cells: 6,
+        names: ["Row 1, column 1", "Row 1, column 2", "Row 4, Mon 10/12", "Row 4, Crew"],
+        value: "PTO",
+        remove: ["Delete", "Delete row 3"],
+        add: "Add a row",
+      });
+    });
+  });
+
+  test("a burst of typing sends one set_table 400 ms after the last key, and typing goes on", async () => {
+    await example(async (t) => {
+      await t.page.focus(key("cell-5-0"));
+      await t.page.keyboard.press("End");
+      for (const letter of "son") {
+        await t.page.keyboard.type(letter);
+        await t.page.clock.runFor(100);
+      }
+      await t.page.clock.runFor(299);
+      assert.equal(callsOf(t, "set_table").length, 0);
+      await t.page.clock.runFor(1);
+      await t.untilNode("set_table", () => callsOf(t, "set_table").length === 1);
+      const [sent] = callsOf(t, "set_table");
+      assert.equal(sent.rows[5][0], "Dan Leeson");
+      assert.deepEqual(sent.rows[0], exampleTable("2026-10-10")[0]);
+      // The table reply's tag goes back with the edit.
+      assert.equal(sent.generation, 1);
+      await t.until("the edited report", () =>
+        document.querySelector('[data-person-row="Dan Leeson"]'),
+      );
+      assert.equal(await focusedKey(t), "cell-5-0");
+      await t.page.keyboard.type("!");
+      assert.equal(await t.page.$eval(key("cell-5-0"), (i) => i.value), "Dan Leeson!");
+    });
+  });
+
+  test("typing past a row's end pads the row", async () => {
+    const backend = new ScriptedBackend();
+    backend.cmd_table = () => ({ rows: [["Crew", "Mon 10/12", "Tue 10/13"], ["Ann"]], why: null });
+    await example(
+      async (t) => {
+        assert.equal(await attr(t, key("cell-1-2"), "aria-label"), "Row 2, Tue 10/13");
+        await t.page.fill(key("cell-1-2"), "Oak");
+        await t.page.clock.runFor(400);
+        await t.untilNode("set_table", () => callsOf(t, "set_table").length === 1);
+        assert.deepEqual(callsOf(t, "set_table")[0].rows, [
+          ["Crew", "Mon 10/12", "Tue 10/13"],
+          ["Ann", "", "Oak"],
+        ]);
+      },
+      { backend },
+    );
+  });
+
+  test("Delete sends the table later without typing; Add a row sends nothing and focuses the new row", async () => {
+    await example(async (t) => {
+      await t.page.click(key("del-8"));
+      assert.equal(await t.page.$$eval("table.edit tr", (rows) => rows.length), 8);
+      await t.page.clock.runFor(400);
+      await t.untilNode("set_table", () => callsOf(t, "set_table").length === 1);
+      assert.equal(callsOf(t, "set_table")[0].rows.length, 8);
+      await t.until("Helper 1 gone", () => !document.querySelector('[data-person-row="Helper 1"]'));
+
+      await t.page.click(key("add-row"));
+      assert.equal(await focusedKey(t), "cell-8-0");
+      assert.equal(
+        await t.page.$$eval("table.edit tr:last-child input", (inputs) =>
+          inputs.map((i) => i.value).join("|"),
+        ),
+        "|||||",
+      );
+      await t.page.clock.runFor(1000);
+      assert.equal(callsOf(t, "set_table").length, 1);
+      await t.page.keyboard.type("Zoe");
+      await t.page.clock.runFor(400);
+      await t.untilNode("set_table", () => callsOf(t, "set_table").length === 2);
+      assert.deepEqual(callsOf(t, "set_table")[1].rows[8], ["Zoe", "", "", "", "", ""]);
+    });
+  });
+
+  test("edits go one at a time; the newest pending table wins", async () => {
+    await example(async (t) => {
+      const first = t.backend.hold("set_table");
+      await t.page.fill(key("cell-5-0"), "Dan A");
+      await t.page.clock.runFor(400);
+      await first.arrived;
+      await t.page.fill(key("cell-5-0"), "Dan B");
+      await t.page.clock.runFor(400);
+      await t.page.fill(key("cell-5-0"), "Dan C");
+      await t.page.clock.runFor(400);
+      assert.equal(callsOf(t, "set_table").length, 1);
+      first.release();
+      await t.untilNode("the pending edit", () => callsOf(t, "set_table").length === 2);
+      assert.deepEqual(
+        callsOf(t, "set_table").map((c) => c.rows[5][0]),
+        ["Dan A", "Dan C"],
+      );
+      await t.until("Dan C", () => document.querySelector('[data-person-row="Dan C"]'));
+    });
+  });
+
+  test("a schedule too big to edit shows the reason", async () => {
+    const rows = ["Crew\tMon 10/12", ...Array.from({ length: 401 }, (_, i) => `P${i}\tShop`)];
+    await withPage({}, async (t) => {
+      await openFile(t, "Big.csv", rows.join("\n"));
+      await t.page.click("#table-toggle");
+      await t.until(
+        "the reason",
+        () =>
+          document.querySelector("#table-body .empty")?.textContent !== "Loading…" &&
+          document.querySelector("#table-body .empty"),
+      );
+      assert.equal(
+        await t.text("#table-body"),
+        "This schedule is too big to edit here (over 400 rows or 60 columns). Edit it in your spreadsheet and open it again.",
+      );
+    });
+  });
+
+  test("the toggle hides and shows the table; hidden when nothing can be edited", async () => {
+    await example(async (t) => {
+      await t.page.focus("#table-toggle");
+      await t.page.keyboard.press("Enter");
+      assert.equal(await t.text("#table-body"), "");
+      assert.deepEqual(
+        await t.page.$eval("#table-toggle", (b) => [
+          b.textContent,
+          b.getAttribute("aria-expanded"),
+        ]),
+        ["Edit the schedule", "false"],
+      );
+      await t.page.keyboard.press("Enter");
+      await t.until("the editor again", () => document.querySelector("table.edit"));
+      assert.equal(callsOf(t, "table").length, 1); // still loaded
+      await showReport(
+        t,
+        reportAfter((r) =>
+          Object.assign(r, { name: "Scan.pdf", editable: false, error: "That file is empty." }),
+        ),
+      );
+      assert.equal(await t.page.$eval("#table-toggle", (b) => b.hidden), true);
+    });
+  });
+
+  test("a new schedule forgets the table and the edit not yet sent", async () => {
+    await example(async (t) => {
+      await t.page.fill(key("cell-5-0"), "Dan Typed");
+      await t.page.click("#paste");
+      await t.page.fill("#paste-text", "Crew\tMon 10/12\nAnn\tShop\n");
+      await t.page.click("#paste-go");
+      await untilShown(t, "Pasted schedule");
+      await t.page.clock.runFor(1000);
+      assert.equal(callsOf(t, "set_table").length, 0);
+      assert.equal(await t.text("#table-body"), "");
+      await t.page.click("#table-toggle");
+      await t.until(
+        "the pasted table",
+        () => document.querySelector('[data-key="cell-1-0"]')?.value === "Ann",
+      );
+      assert.equal(callsOf(t, "table").length, 2);
+    });
+  });
+
+  test("an updated file dropped again under the same name resets the editor", async () => {
+    await withPage({}, async (t) => {
+      await openFile(t, "Crew.csv", "Crew\tMon 10/12\nAnn\tShop\n");
+      await t.page.click("#table-toggle");
+      await t.until(
+        "its table",
+        () => document.querySelector('[data-key="cell-1-0"]')?.value === "Ann",
+      );
+      t.backend.drop({ name: "Crew.csv", text: "Crew\tMon 10/12\nBea\tShop\n" });
+      await t.until("the dropped file", () => document.querySelector('[data-person-row="Bea"]'));
+      assert.equal(await t.text("#table-body"), "");
+      await t.page.click("#table-toggle");
+      await t.until(
+        "the new table",
+        () => document.querySelector('[data-key="cell-1-0"]')?.value === "Bea",
+      );
+    });
+  });
+
+  test("a table reply made for an earlier schedule is dropped", async () => {
+    await withPage({ holdAtLoad: ["table"] }, async (t) => {
+      await t.held.table.arrived;
+      await paste(t, "Crew\tMon 10/12\nAnn\tShop\n", "#open");
+      await untilShown(t, "Pasted schedule");
+      await t.page.click("#table-toggle");
+      await t.until(
+        "the pasted table",
+        () => document.querySelector('[data-key="cell-1-0"]')?.value === "Ann",
+      );
+      t.held.table.release();
+      await t.idle();
+      assert.equal(await t.page.$eval(key("cell-1-0"), (i) => i.value), "Ann");
+      assert.equal(await t.page.$$eval("table.edit tr", (rows) => rows.length), 2);
+    });
+  });
+});
+
+describe("what each state shows", () => {
+  test("a report with a read error", async () => {
+    await example(async (t) => {
+      await showReport(
+        t,
+        reportAfter((r) =>
+          Object.assign(r, {
+            name: "Notes.docx",
+            error: "That file is empty.",
+            notes: [],
+            flags: [],
+            info: [],
+            chips: [],
+            questions: [],
+            week: { dates: [], working: [], people: [], jobs: [] },
+            reading: {
+              sheet: "",
+              layout: null,
+              layout_options: [],
+              columns: [],
+              roles_editable: false,
+              roles: r.reading.roles,
+              sheets: [],
+            },
+            editable: false,
+          }),
+        ),
+      );
+      const shown = await t.page.evaluate(() => {
+        const text = (id) => document.getElementById(id).textContent;
+        return {
+          week: text("grid-body"),
+          jobs: text("jobs-body"),
+          findingsCount: text("findings-count"),
+          findings: text("findings-body"),
+          questionsCount: text("questions-count"),
+          questions: text("questions-body"),
+          read: text("read-body"),
+          banner: [text("problem-banner"), document.getElementById("problem-banner").hidden],
+          toggle: document.getElementById("table-toggle").hidden,
+          empties: [...document.querySelectorAll(".empty")].length,
+        };
+      });
+      assert.deepEqual(shown, {
+        week: "Nothing to show yet.",
+        jobs: "No jobs found.",
+        findingsCount: "",
+        findings: "Open or paste a schedule to check it.",
+        questionsCount: "(0)",
+        questions: "Nothing to ask. Everything was clear.",
+        read: "Nothing read yet.",
+        banner: ["That file is empty.", false],
+        toggle: true,
+        empties: 5,
+      });
+    });
+  });
+
+  test("a schedule without people, problems or jobs", async () => {
+    await example(async (t) => {
+      await showReport(
+        t,
+        reportAfter((r) => Object.assign(r, { error: "That file is empty." })),
+      );
+      await showReport(
+        t,
+        reportAfter((r) => {
+          r.flags = [];
+          r.chips = [];
+          r.week = { dates: r.week.dates, working: r.week.working, people: [], jobs: [] };
+        }),
+      );
+      const shown = await t.page.evaluate(() => ({
+        week: document.getElementById("grid-body").textContent,
+        jobs: document.getElementById("jobs-body").textContent,
+        findingsCount: document.getElementById("findings-count").textContent,
+        good: [...document.querySelectorAll("#findings-body .good")].map((p) => p.textContent),
+        banner: [
+          document.getElementById("problem-banner").textContent,
+          document.getElementById("problem-banner").hidden,
+        ],
+      }));
+      assert.deepEqual(shown, {
+        week: "No people found in this schedule.",
+        jobs: "No jobs found.",
+        findingsCount: "(0)",
+        good: ["No problems found. Nobody is double-booked, booked while off, idle or missing."],
+        banner: ["", true],
+      });
+    });
+  });
+
+  test("each question kind says what is in use for now", async () => {
+    const q = (type, fields, options, current) => ({
+      subject: `${type}:s`,
+      text: `About ${type}?`,
+      options,
+      ...(current === undefined ? {} : { current }),
+      question: { type, ...fields },
+    });
+    const cases = [
+      [q("same_person", { a: "Ann", b: "Anne" }, ["Yes", "No"]), "For now I'm keeping them apart."],
+      [q("same_site", { a: "Oak", b: "Oak St" }, ["Yes", "No"]), "For now I'm keeping them apart."],
+      [
+        q("weekday_mismatch", { text: "Mon 10/13", used: "2026-10-13" }, ["Yes", "No"]),
+        "For now I'm using the date.",
+      ],
+      [
+        q("fill_down", { column: "Job", block_row: 3 }, ["Yes", "No"]),
+        "For now I'm filling the blanks.",
+      ],
+      [
+        q(
+          "column_role",
+          { header: "Who", options: ["Person", "Job"], chosen: "Person" },
+          ["Person", "Job"],
+          "Person",
+        ),
+        "For now I'm using: Person.",
+      ],
+      [
+        q("pick_sheet", { options: ["A", "B"], chosen: "A" }, ["A", "B"], "A"),
+        "For now I'm using: A.",
+      ],
+      [q("pick_layout", { options: ["x"], chosen: "" }, ["x"], ""), ""],
+      [q("cell_meaning", { text: "7-3" }, []), ""],
+      [q("paste_as_table", {}, []), ""],
+    ];
+    await example(async (t) => {
+      await showReport(
+        t,
+        reportAfter((r) => (r.questions = cases.map((c) => c[0]))),
+      );
+      const cards = await t.page.$$eval("[data-question]", (nodes) =>
+        nodes.map((n) => [
+          n.querySelector(".current").textContent,
+          [...n.querySelectorAll(".answers button")].map((b) => b.className),
+        ]),
+      );
+      assert.deepEqual(
+        cards.map((c) => c[0]),
+        cases.map((c) => c[1]),
+      );
+      assert.deepEqual(cards[0][1], ["primary", ""]);
+      assert.deepEqual(cards[4][1], ["", ""]);
+      assert.equal(await t.page.$$eval("[data-question] .answers", (rows) => rows.length), 7);
+      assert.equal(await t.text("#questions-count"), "(9)");
+      await t.page.click(key("q-pick_sheet:s-B"));
+      await t.untilNode("answer", () => callsOf(t, "answer").length === 1);
+      assert.deepEqual(callsOf(t, "answer"), [{ subject: "pick_sheet:s", option: "B" }]);
+    });
+  });
+
+  test("information notes and earlier answers", async () => {
+    await example(async (t) => {
+      await showReport(
+        t,
+        reportAfter((r) => {
+          r.info = [
+            {
+              label: "Split day",
+              date: "2026-10-12",
+              message: "Dan Lee works at two jobs on Mon 10/12.",
+            },
+            {
+              label: "Shop and a job",
+              date: "2026-10-14",
+              message: "Elena Flores is at the shop and a job.",
+            },
+          ];
+          r.answered = [
+            {
+              subject: "same_person:ann|anne",
+              text: 'Are "Ann" and "Anne" the same person?',
+              answer: "No",
+              undid_chip: true,
+            },
+            { subject: "pick_sheet", text: "Which sheet?", answer: "Week 2", undid_chip: false },
+          ];
+        }),
+      );
+      const info = await t.page.$eval("#findings-body details.info", (d) => ({
+        open: d.open,
+        summary: d.querySelector("summary").textContent,
+        items: [...d.querySelectorAll("li")].map((li) => [
+          li.querySelector("b").textContent,
+          li.textContent,
+        ]),
+      }));
+      assert.deepEqual(info, {
+        open: false,
+        summary: "Also noticed (2), not problems",
+        items: [
+          ["Split day: ", "Split day: Dan Lee works at two jobs on Mon 10/12."],
+          ["Shop and a job: ", "Shop and a job: Elena Flores is at the shop and a job."],
+        ],
+      });
+      const answered = await t.page.$eval("#questions-body details.answered", (d) => ({
+        summary: d.querySelector("summary").textContent,
+        items: [...d.querySelectorAll("li")].map((li) => [
+          li.textContent,
+          li.querySelector("button").dataset.key,
+          li.querySelector("button").className,
+        ]),
+      }));
+      assert.deepEqual(answered, {
+        summary: "Your answers (2)",
+        items: [
+          [
+            'Are "Ann" and "Anne" the same person? Undone. Put back',
+            "forget-same_person:ann|anne",
+            "link",
+          ],
+          ["Which sheet? Week 2 Change", "forget-pick_sheet", "link"],
+        ],
+      });
+    });
+  });
+
+  test("what I read: sheet and layout choices, column roles", async () => {
+    const reading = (change) => (r) => Object.assign(r.reading, change);
+    const cols = (...pairs) => pairs.map(([header, role]) => ({ header, role }));
+    const cases = [
+      {
+        what: "several sheets and layouts",
+        change: reading({
+          sheet: "Week 2",
+          sheets: ["Week 1", "Week 2"],
+          layout_options: ["one row per assignment", "people down the side, days across the top"],
+          layout: "people down the side, days across the top",
+        }),
+        rows: [
+          "Sheet Week 1Week 2",
+          "Layout one row per assignmentpeople down the side, days across the top",
+        ],
+        selects: [
+          ["Sheet", "sheet", "Week 2"],
+          ["Layout", "layout", "people down the side, days across the top"],
+        ],
+      },
+      {
+        what: "one sheet with a name, one layout",
+        change: reading({ sheet: "Only", sheets: ["Only"], layout_options: [] }),
+        rows: ["Layout people down the side, days across the top"],
+        selects: [],
+      },
+      {
+        what: "no layout",
+        change: reading({ layout: null, layout_options: [] }),
+        rows: [],
+        selects: [],
+      },
+      {
+        what: "fixed roles: a run of days is one entry",
+        change: reading({
+          columns: cols(
+            ["Name", "Person"],
+            ["Mon", "Day"],
+            ["Tue", "Day"],
+            ["Wed", "Day"],
+            ["Job", "Job"],
+            ["Thu", "Date"],
+            ["", "Note"],
+          ),
+        }),
+        columns: [
+          ["Name", "Person"],
+          ["Mon to Wed", "Days"],
+          ["Job", "Job"],
+          ["Thu", "Days"],
+          ["(no header)", "Note"],
+        ],
+      },
+      {
+        what: "roles to choose",
+        change: reading({
+          roles_editable: true,
+          columns: cols(["Name", "Person"], ["Mon", "Day"], ["", "Ignore"]),
+        }),
+        columns: [
+          ["Name", "PersonJobDateDayTimeStart timeEnd timeStatusNoteIgnore"],
+          ["Mon", "PersonJobDateDayTimeStart timeEnd timeStatusNoteIgnore"],
+          ["(no header)", "PersonJobDateDayTimeStart timeEnd timeStatusNoteIgnore"],
+        ],
+        selects: [
+          ['What "Name" holds', "role-Name", "Person"],
+          ['What "Mon" holds', "role-Mon", "Day"],
+          ['What "" holds', "role-", "Ignore"],
+        ],
+      },
+    ];
+    await example(async (t) => {
+      for (const c of cases) {
+        await showReport(t, reportAfter(c.change));
+        const read = await t.page.$eval("#read-body", (b) => ({
+          rows: [...b.querySelectorAll(".read-row")].map((r) =>
+            r.textContent.replace(/^(Sheet|Layout)/, "$1 "),
+          ),
+          selects: [...b.querySelectorAll("select")].map((s) => [
+            s.getAttribute("aria-label"),
+            s.dataset.key,
+            s.value,
+          ]),
+          columns: [...b.querySelectorAll("table.columns tbody tr")].map((tr) =>
+            [...tr.children].map((td) => td.textContent),
+          ),
+        }));
+        if (c.rows) assert.deepEqual(read.rows, c.rows, c.what);
+        if (c.selects) assert.deepEqual(read.selects, c.selects, c.what);
+        if (c.columns) assert.deepEqual(read.columns, c.columns, c.what);
+      }
+      await t.page.selectOption(key("role-Mon"), "Start time");
+      await showReport(t, reportAfter(cases[0].change));
+      await t.page.selectOption(key("sheet"), "Week 1");
+      await t.page.selectOption(key("layout"), "one row per assignment");
+      await t.untilNode("the choices", () => t.backend.named("set_layout").length === 1);
+      assert.deepEqual(
+        t.backend.calls.filter((c) => c.cmd.startsWith("set_")).map((c) => [c.cmd, c.args]),
+        [
+          ["set_role", { header: "Mon", role: "Start time" }],
+          ["set_sheet", { sheet: "Week 1" }],
+          ["set_layout", { layout: "one row per assignment" }],
+        ],
+      );
+    });
+  });
+
+  test("smart matching at work, and the model announcement", async () => {
+    await example(async (t) => {
+      const pending = reportAfter((r) => (r.smart = "pending"));
+      await showReport(t, pending);
+      const status = () =>
+        t.page.$eval("#smart-status", (s) => [
+          s.textContent,
+          s.dataset.state,
+          getComputedStyle(s, "::before").content,
+        ]);
+      assert.deepEqual(await status(), [
+        "Smart matching is checking the unsure items…",
+        "pending",
+        '"⏳ "',
+      ]);
+      await t.emit("report", { ...pending, smart: "done" });
+      assert.deepEqual(await status(), [
+        "I'll ask you about any name or site I'm unsure of",
+        "done",
+        "none",
+      ]);
+      await t.page.evaluate(
+        () => (document.getElementById("source-name").textContent = "scribbled"),
+      );
+      await t.emit("model", "anything");
+      assert.equal(await t.text("#source-name"), "Example week");
+    });
+  });
+});
+
+describe("schedule text stays text", () => {
+  const PAYLOAD = '<img src=x onerror="window.__injected=1">';
+  const SCRIPT = "</td><script>window.__injected=2</script>";
+
+  const injected = (t) =>
+    t.page.evaluate(() => ({
+      injected: window.__injected ?? null,
+      images: document.querySelectorAll("img").length,
+      scripts: document.querySelectorAll("script").length,
+    }));
+
+  test("a pasted schedule whose cells hold markup", async () => {
+    await example(async (t) => {
+      const text = `Crew\tMon 10/12\tTue 10/13\n${PAYLOAD}\t${SCRIPT}\tShop\n`;
+      await paste(t, text, "#open");
+      await t.until("the pasted schedule", () => document.querySelector("[data-person-row]"));
+      assert.deepEqual(await injected(t), { injected: null, images: 0, scripts: 1 });
+      assert.equal(await t.page.$eval("[data-person-row] th", (th) => th.textContent), PAYLOAD);
+      assert.equal(await t.page.$eval("[data-person-row]", (tr) => tr.dataset.personRow), PAYLOAD);
+      assert.equal(await t.page.$eval("[data-person-row] td", (td) => td.textContent), SCRIPT);
+      assert.equal(await t.page.$eval("#jobs-body tbody th", (th) => th.textContent), SCRIPT);
+      await t.page.click("#table-toggle");
+      await t.until("the editor", () => document.querySelector('[data-key="cell-1-0"]'));
+      assert.equal(await t.page.$eval(key("cell-1-0"), (i) => i.value), PAYLOAD);
+      assert.deepEqual(await injected(t), { injected: null, images: 0, scripts: 1 });
+    });
+  });
+
+  test("every text of a report, an event and a reply", async () => {
+    await example(async (t) => {
+      const report = reportAfter((r) => {
+        r.name = PAYLOAD;
+        r.notes = [PAYLOAD];
+        r.flags[0] = { ...r.flags[0], label: PAYLOAD, message: SCRIPT };
+        r.info = [{ label: PAYLOAD, date: "2026-10-12", message: SCRIPT }];
+        r.chips[0] = { ...r.chips[0], text: PAYLOAD, reason: SCRIPT };
+        r.chips[1] = { ...r.chips[1], text: SCRIPT };
+        r.questions = [
+          {
+            subject: PAYLOAD,
+            text: SCRIPT,
+            options: [PAYLOAD, "No"],
+            current: PAYLOAD,
+            question: { type: "column_role", header: PAYLOAD, options: [], chosen: "" },
+          },
+        ];
+        r.answered = [{ subject: SCRIPT, text: PAYLOAD, answer: SCRIPT, undid_chip: false }];
+        r.week.people[0].name = PAYLOAD;
+        r.week.people[0].cells[0].items = [SCRIPT];
+        r.week.jobs[0].name = PAYLOAD;
+        r.week.jobs[0].cells[0].people = [SCRIPT];
+        Object.assign(r.reading, {
+          sheet: PAYLOAD,
+          sheets: [PAYLOAD, SCRIPT],
+          layout: PAYLOAD,
+          layout_options: [PAYLOAD, SCRIPT],
+          roles_editable: true,
+        });
+        r.reading.columns = [{ header: PAYLOAD, role: "Person" }];
+      });
+      await showReport(t, report);
+      await t.emit("problem", SCRIPT);
+      await t.page.click("#findings-body details, #questions-body details").catch(() => {});
+      const texts = await t.page.evaluate(() => document.body.innerText);
+      for (const shown of [PAYLOAD, SCRIPT, `For now I'm using: ${PAYLOAD}.`])
+        assert.ok(texts.includes(shown), shown);
+      assert.equal(await attr(t, "[data-question]", "data-question"), PAYLOAD);
+      assert.equal(
+        await attr(t, `[aria-label='What "${PAYLOAD}" holds']`, "data-key"),
+        `role-${PAYLOAD}`,
+      );
+      assert.deepEqual(await injected(t), { injected: null, images: 0, scripts: 1 });
+    });
+  });
+});
+
+describe("keyboard, clipboard and focus", () => {
+  test("Ctrl or ⌘ with O opens a file and with S saves, wherever the focus is", async () => {
+    const cases = [
+      { keys: "Control+o", focus: "#about", cmd: "open_file" },
+      { keys: "Control+Shift+O", focus: "#about", cmd: "open_file" },
+      { keys: "Meta+o", focus: key("day-3"), cmd: "open_file" },
+      { keys: "Control+s", focus: key("cell-2-1"), cmd: "save" },
+      { keys: "Meta+s", focus: key("cell-2-1"), cmd: "save" },
+      { keys: "Control+s", focus: "#paste-text", cmd: "save", dialog: true },
+    ];
+    await example(async (t) => {
+      for (const c of cases) {
+        if (c.dialog) await t.page.click("#paste");
+        await t.page.focus(c.focus);
+        const before = t.backend.named(c.cmd).length;
+        await t.page.evaluate(() => {
+          window.__prevented = null;
+          const seen = (e) => {
+            if (!["o", "s"].includes(e.key.toLowerCase())) return;
+            window.__prevented = e.defaultPrevented;
+            window.removeEventListener("keydown", seen);
+          };
+          window.addEventListener("keydown", seen);
+        });
+        await t.page.keyboard.press(c.keys);
+        await t.untilNode(c.keys, () => t.backend.named(c.cmd).length === before + 1);
+        assert.equal(await t.page.evaluate(() => window.__prevented), true, c.keys);
+        if (c.dialog) await t.page.click("#paste-dialog [data-close]");
+      }
+      // The cancelled open dialog left everything as it was, and quiet.
+      assert.equal(await t.text("#source-name"), "Example week");
+      assert.equal(await t.page.$eval(key("cell-2-1"), (i) => i.value), "");
+      await t.idle();
+      assert.equal(
+        await t.page.$$eval(
+          "#toast:not([hidden])",
+          (n) => n.map((x) => x.textContent).filter((x) => !x.startsWith("Saved")).length,
+        ),
+        0,
+      );
+    });
+  });
+
+  test("a paste outside inputs starts a check; inside them, or blank, it does not", async () => {
+    const cases = [
+      { what: "on a button", target: "#about", text: "Crew\tMon 10/12\nAnn\tShop\n", sent: true },
+      { what: "on the page", target: "body", text: " a \n", sent: true },
+      { what: "blank", target: "#about", text: " \t\n\u00a0", sent: false },
+      {
+        what: "into an editor cell",
+        target: key("cell-1-1"),
+        text: "Crew\tMon 10/12\n",
+        sent: false,
+      },
+      {
+        what: "into the paste dialog",
+        target: "#paste-text",
+        text: "Crew\tMon 10/12\n",
+        sent: false,
+      },
+    ];
+    await example(async (t) => {
+      for (const c of cases) {
+        await t.page.click("#example");
+        await t.until("the example", () => document.querySelector('[data-key="cell-1-1"]'));
+        const before = t.backend.named("paste").length;
+        await paste(t, c.text, c.target);
+        await t.idle();
+        assert.deepEqual(
+          callsOf(t, "paste").slice(before),
+          c.sent ? [{ text: c.text }] : [],
+          c.what,
+        );
+      }
+    });
+  });
+
+  test("the paste dialog", async () => {
+    await example(async (t) => {
+      await t.page.click("#paste");
+      assert.deepEqual(
+        await t.page.evaluate(() => [
+          document.getElementById("paste-dialog").open,
+          document.activeElement.id,
+        ]),
+        [true, "paste-text"],
+      );
+      await t.page.keyboard.type("   ");
+      await t.page.click("#paste-go");
+      assert.equal(await t.page.$eval("#paste-dialog", (d) => d.open), false);
+      await t.page.click("#paste");
+      assert.equal(await t.page.$eval("#paste-text", (a) => a.value), "");
+      await t.page.fill("#paste-text", "Crew\tMon 10/12\n Ann \tShop\n");
+      await t.page.click("#paste-dialog [data-close]");
+      await t.page.click("#paste");
+      await t.page.fill("#paste-text", "Crew\tMon 10/12\n Ann \tShop\n");
+      await t.page.click("#paste-go");
+      await untilShown(t, "Pasted schedule");
+      assert.deepEqual(callsOf(t, "paste"), [{ text: "Crew\tMon 10/12\n Ann \tShop\n" }]);
+    });
+  });
+
+  test("the focus stays on the control with the same key, or moves to its section", async () => {
+    await example(async (t) => {
+      await t.page.focus(key("day-2"));
+      await t.page.keyboard.press("Enter");
+      await t.until(
+        "Wednesday off",
+        () => document.querySelector('[data-key="day-2"]').getAttribute("aria-pressed") === "false",
+      );
+      assert.equal(await focusedKey(t), "day-2");
+      await t.page.focus(key("off-2026-10-13"));
+      await t.page.keyboard.press("Space");
+      await t.until(
+        "a day off",
+        () =>
+          document.querySelector('[data-key="off-2026-10-13"]').getAttribute("aria-pressed") ===
+          "true",
+      );
+      assert.equal(await focusedKey(t), "off-2026-10-13");
+      // The answered question's buttons are gone: the panel's heading takes the focus.
+      await t.page.focus(key("q-same_site:1420 johnson st|johnson job-No"));
+      await t.page.keyboard.press("Enter");
+      await t.until(
+        "no question",
+        () => document.getElementById("questions-count").textContent === "(0)",
+      );
+      assert.equal(await focusedKey(t), "questions-h");
+      // The undone chip's button is gone: the first control of its section.
+      await t.page.focus(
+        `#read-body ${key("chip-Treating 1420 Johnson Street as 1420 Johnson St")}`,
+      );
+      await t.page.keyboard.press("Enter");
+      await t.until("the chip undone", () => !document.querySelector("#read-body .chip"));
+      assert.equal(await focusedKey(t), "read-h");
+      await t.page.focus(key("chip-Treating Rick K as Richard Keller"));
+      await t.page.keyboard.press("Enter");
+      await t.until("the chip undone", () => !document.querySelector("#findings-body .chip"));
+      assert.equal(await focusedKey(t), "findings-h");
+    });
+  });
+
+  test("opening a file: a report, a cancel, a failure", async () => {
+    await example(async (t) => {
+      t.backend.openChoice = null;
+      await t.page.click("#open");
+      await t.idle();
+      assert.equal(await t.text("#source-name"), "Example week");
+      assert.equal(await t.page.$eval("#toast", (n) => n.hidden), true);
+
+      t.backend.openChoice = { error: "it is a folder" };
+      await t.page.click("#open");
+      await t.until("the problem", () => !document.getElementById("toast").hidden);
+      assert.equal(await t.text("#toast"), "I couldn't open that file (it is a folder).");
+      assert.equal(await t.text("#source-name"), "Example week");
+      assert.ok(await t.page.$("table.edit"));
+
+      await openFile(t, "Crew.xlsx", "Crew\tMon 10/12\nAnn\tShop\n");
+      assert.equal(await t.text("#table-body"), "");
+      assert.deepEqual(await t.page.$eval("#table-toggle", (b) => [b.hidden, b.textContent]), [
+        false,
+        "Edit the schedule",
+      ]);
+
+      // "Show the example" brings the example back with its editor open.
+      await t.page.click("#example");
+      await untilShown(t, "Example week");
+      assert.deepEqual(callsOf(t, "example"), [{ todayIso: "2026-10-10" }]);
+      await t.until("the example's table", () => document.querySelector("table.edit"));
+      assert.equal(callsOf(t, "table").length, 2);
+    });
+  });
+
+  test("Tab reaches every control of the page in turn", async () => {
+    await example(async (t) => {
+      const controls = await t.page.$$eval(
+        "button, select, input, summary, [tabindex='0']",
+        (nodes) =>
+          nodes
+            .filter((n) => n.checkVisibility())
+            .map((n) => n.dataset.key ?? n.id ?? n.textContent),
+      );
+      const reached = [];
+      for (let i = 0; i < controls.length + 1; i += 1) {
+        await t.page.keyboard.press("Tab");
+        reached.push(
+          await t.page.evaluate(() => {
+            const n = document.activeElement;
+            return n.dataset.key ?? n.id ?? n.textContent;
+          }),
+        );
+      }
+      assert.deepEqual(reached.slice(0, controls.length), controls);
+      assert.ok(controls.length > 80, String(controls.length));
+    });
+  });
+});
+
+describe("events", () => {
+  test("drag shows the drop overlay; a dropped file opens or gives a problem", async () => {
+    await example(async (t) => {
+      const overlay = () => t.page.$eval("#drop-overlay", (o) => o.hidden);
+      await t.emit("drag", true);
+      assert.equal(await overlay(), false);
+      await t.emit("drag", false);
+      assert.equal(await overlay(), true);
+      await t.backend.drop({ error: "it is too large" });
+      assert.deepEqual(
+        await t.page.$eval("#toast", (n) => [n.hidden, n.textContent, n.className]),
+        [false, "I couldn't open that file (it is too large).", "toast problem"],
+      );
+      await t.backend.drop({ name: "Week 42.csv", text: "Crew\tMon 10/12\nAnn\tShop\n" });
+      assert.equal(await t.text("#source-name"), "Week 42.csv");
+    });
+  });
+});
+
+describe("dialogs", () => {
+  test("About, diagnostics and saving them", async () => {
+    await example(async (t) => {
+      await t.page.click("#about");
+      await t.until("the About dialog", () => document.getElementById("about-dialog").open);
+      assert.equal(
+        await t.page.$eval("#about-body", (b) => b.childNodes.length === b.children.length),
+        true,
+      );
+      const about = await t.page.$$eval("#about-body > *", (nodes) =>
+        nodes.map((n) =>
+          n.tagName === "UL"
+            ? [...n.children].map((li) => li.textContent)
+            : [n.tagName, n.className, n.textContent],
+        ),
+      );
+      assert.deepEqual(about, [
+        ["P", "", "Kestrova 0.1.0, a free tool from Veltrane."],
+        ["P", "", "veltrane.example"],
+        [
+          "P",
+          "privacy",
+          "Nothing leaves this computer. The app has no internet code at all. To check, turn Wi-Fi off: everything still works.",
+        ],
+        ["H3", "", "Unsure names and sites"],
+        [
+          "P",
+          "",
+          "Names and sites I'm unsure of come to you as quick Yes or No questions. Sure matches show as a chip you can undo.",
+        ],
+        ["H3", "", "Licenses"],
+        [
+          "llama.cpp: MIT License",
+          "WebKitGTK and GTK: GNU LGPL 2.1 or later",
+          "The full license texts ship in the app's Licenses folder.",
+        ],
+      ]);
+      await t.page.click("#diag-button");
+      await t.until("the diagnostics dialog", () => document.getElementById("diag-dialog").open);
+      assert.equal(await t.page.$eval("#about-dialog", (d) => d.open), false);
+      assert.equal(
+        await t.page.$eval("#diag-text", (p) => p.textContent),
+        t.backend.cmd_diagnostics(),
+      );
+
+      t.backend.diagnosticsChoice = { error: "The disk is full." };
+      await t.page.click("#diag-save");
+      await t.until("the problem", () => !document.getElementById("toast").hidden);
+      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
+        "Couldn't save: The disk is full.",
+        "toast problem",
+      ]);
+      assert.equal(await t.page.$eval("#diag-dialog", (d) => d.open), true);
+
+      t.backend.diagnosticsChoice = null;
+      await t.page.click("#diag-save");
+      await t.idle();
+      assert.equal(await t.page.$eval("#diag-dialog", (d) => d.open), true);
+
+      t.backend.diagnosticsChoice = "Kestrova diagnostics.txt";
+      await t.page.click("#diag-save");
+      await t.until("closed", () => !document.getElementById("diag-dialog").open);
+      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
+        "Saved Kestrova diagnostics.txt.",
+        "toast",
+      ]);
+      assert.deepEqual(callsOf(t, "save_diagnostics").at(-1), {
+        text: t.backend.cmd_diagnostics(),
+      });
+
+      // A build with a model names it and its licence.
+      const plain = t.backend.cmd_about();
+      t.backend.cmd_about = () => ({
+        ...plain,
+        model_name: "Tiny 1B",
+        model_license: "Apache-2.0",
+        built_with_llama: true,
+      });
+      await t.page.click("#about");
+      await t.until("the About dialog", () => document.getElementById("about-dialog").open);
+      assert.deepEqual(await texts(t, "#about-body > *"), [
+        "Kestrova 0.1.0, a free tool from Veltrane.",
+        "veltrane.example",
+        "Nothing leaves this computer. The app has no internet code at all. To check, turn Wi-Fi off: everything still works.",
+        "Smart matching",
+        plain.model_status,
+        "Model: Tiny 1B (license: Apache-2.0)",
+        "Built with Llama.",
+        "Licenses",
+        "llama.cpp: MIT LicenseWebKitGTK and GTK: GNU LGPL 2.1 or laterTiny 1B: Apache-2.0The full license texts ship in the app's Licenses folder.",
+      ]);
+      await t.page.click("#about-dialog [data-close]");
+      assert.equal(await t.page.$eval("#about-dialog", (d) => d.open), false);
+    });
+  });
+});
+
+describe("script errors", () => {
+  test("an error and an unhandled rejection reach page_error", async () => {
+    await example(async (t) => {
+      t.allowConsoleErrors = true;
+      await t.page.evaluate(() => {
+        const target = document.createElement("div");
+        target.addEventListener("poke", () => {
+          throw new Error("boom");
+        });
+        target.dispatchEvent(new Event("poke"));
+      });
+      await t.untilNode("page_error", () => callsOf(t, "page_error").length === 1);
+      assert.match(callsOf(t, "page_error")[0].message, /^Uncaught Error: boom at .*:\d+$/);
+      t.backend.fail("about", "About is broken.");
+      await t.page.click("#about");
+      await t.untilNode("page_error", () => callsOf(t, "page_error").length === 2);
+      assert.deepEqual(callsOf(t, "page_error")[1], { message: "About is broken." });
+      assert.equal(await t.page.$eval("#about-dialog", (d) => d.open), false);
+    });
+  });
+
+  test("with the command channel down the reporter neither loops nor repeats itself", async () => {
+    await example(async (t) => {
+      t.allowConsoleErrors = true;
+      t.backend.fail("page_error", "The channel is down.", true);
+      t.backend.fail("about", "About is broken.", true);
+      for (let i = 0; i < 3; i += 1) await t.page.click("#about");
+      await t.idle();
+      await t.page.clock.runFor(1000);
+      await t.idle();
+      assert.deepEqual(callsOf(t, "page_error"), [{ message: "About is broken." }]);
+      const calls = t.backend.calls.length;
+      // No channel at all: the reporter's own call throws, and nothing follows.
+      await t.page.evaluate(() => {
+        delete window.webkit;
+        document.getElementById("about").click();
+        document.getElementById("about").click();
+      });
+      await t.page.clock.runFor(1000);
+      assert.equal(t.backend.calls.length, calls);
+    });
+  });
+});
+
+describe("looks", () => {
+  test("the example week in light and dark", async () => {
+    for (const colorScheme of ["light", "dark"]) {
+      await example(
+        async (t) => {
+          await t.page.screenshot({
+            path: path.join(outputFolder(), `example-week-${colorScheme}.png`),
+            fullPage: true,
+          });
+          const background = await t.page.$eval("body", (b) => getComputedStyle(b).backgroundColor);
+          assert.equal(
+            background,
+            colorScheme === "dark" ? "rgb(23, 25, 27)" : "rgb(246, 246, 244)",
+          );
+        },
+        { colorScheme },
+      );
+    }
+  });
+
+  test("no sideways scroll at the window's minimum size, even with a wide week and long texts", async () => {
+    const long = "Supercalifragilisticexpialidocious-Renovation-Project-Number-4711-Phase-Two";
+    await example(
+      async (t) => {
+        const scrolls = () =>
+          t.page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
+        assert.equal(await scrolls(), false);
+        await showReport(
+          t,
+          reportAfter((r) => {
+            const dates = Array.from(
+              { length: 14 },
+              (_, i) => `2026-10-${String(12 + i).padStart(2, "0")}`,
+            );
+            r.name = long;
+            r.notes = [long];
+            r.flags[0].message = long;
+            r.week.dates = dates;
+            r.week.working = dates.map(() => true);
+            for (const p of r.week.people) p.cells = dates.map(() => ({ items: [long] }));
+            for (const j of r.week.jobs)
+              j.cells = dates.map(() => ({ people: [long], unstaffed: false }));
+            r.reading.columns = [{ header: long, role: "Person" }];
+            r.reading.sheets = [long, "B"];
+            r.reading.sheet = long;
+            r.questions[0].text = long;
+          }),
+        );
+        assert.equal(await scrolls(), false);
+        await t.page.click("#about");
+        await t.until("the About dialog", () => document.getElementById("about-dialog").open);
+        assert.equal(await scrolls(), false);
+        await t.page.screenshot({ path: path.join(outputFolder(), "minimum-size.png") });
+      },
+      { viewport: { width: 960, height: 640 } },
+    );
+  });
+});
