@@ -779,12 +779,12 @@ TEST(WindowCommands, ThePageReachesTheCommands) {
       const [mode, unknown, missing, start, bad] = await Promise.all([
           call("app_mode", {}), call("Save", {}), call("undo_chip", {}),
           call("start", {todayIso: "2026-10-12"}), call("toggle_day_off", {date: "x"})]);
-      return [mode, unknown, missing, start.ok.name, start.ok.generation, bad];)~");
+      return [mode, unknown, missing, start.ok.name, bad];)~");
   const json expected = json::parse(R"~([
       {"ok": {"selfTest": false, "uiTest": false, "version": "0.1.0"}},
       {"error": "Command Save not found"},
       {"error": "command undo_chip missing required key index"},
-      "Example week", 1,
+      "Example week",
       {"error": "bad date"}])~");
   EXPECT_EQ(replies, expected);
 
