@@ -52,6 +52,12 @@ CommandHandler command_handler(Commands& commands) {
   };
 }
 
+Desktop::Desktop(AppState& state)
+    : app{state, nullptr, nullptr, nullptr}, host(app), commands{state, host, nullptr} {
+  app.dispatch = command_handler(commands);
+  app.drag_drop = [this](const DragEvent& event) { on_drag_drop(commands, event); };
+}
+
 std::expected<void, std::string> setup_main_window(Application& app,
                                                    const std::filesystem::path& scratch,
                                                    bool self_test) {

@@ -46,6 +46,19 @@ class DesktopHost final : public CommandHost {
 // The shell's command handler for these commands.
 CommandHandler command_handler(Commands& commands);
 
+// The application as start-up builds it: the handle, its host, and the
+// commands wired to the window's calls and file drops. Neither copied nor
+// moved, since each part refers to the others.
+struct Desktop {
+  explicit Desktop(AppState& state);
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  Application app;
+  DesktopHost host;
+  Commands commands;
+};
+
 // Opens window "main" with its web view data in `scratch`/webview, watches its
 // file drops and, outside self-test mode, records the model status as Off and
 // announces it (the log line and the "model" event). Main thread, once; the

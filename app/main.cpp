@@ -56,11 +56,8 @@ int main(int argc, char** argv) {
   if (!scratch) fail_start("Kestrova needs its temp folder", scratch.error());
   state.scratch = *scratch;
 
-  Application app{state, nullptr, nullptr, nullptr};
-  DesktopHost host(app);
-  Commands commands{state, host, nullptr};
-  app.dispatch = command_handler(commands);
-  app.drag_drop = [&commands](const DragEvent& event) { on_drag_drop(commands, event); };
+  Desktop desktop(state);
+  Application& app = desktop.app;
   if (auto toolkit = WebShell::start_toolkit(); !toolkit) {
     fail_start("Kestrova failed to start", toolkit.error());
   }

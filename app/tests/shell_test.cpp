@@ -759,11 +759,8 @@ TEST(WindowCommands, ThePageReachesTheCommands) {
   ASSERT_TRUE(scratch) << scratch.error();
   AppState state;
   state.scratch = *scratch;
-  Application app{state, nullptr, nullptr, nullptr};
-  DesktopHost host(app);
-  Commands commands{state, host, nullptr};
-  app.dispatch = command_handler(commands);
-  app.drag_drop = [&commands](const DragEvent& event) { on_drag_drop(commands, event); };
+  Desktop desktop(state);
+  Application& app = desktop.app;
   ASSERT_TRUE(setup_main_window(app, state.scratch, false));
   WebKitWebView* view = app.shell->view();
   ASSERT_TRUE(run_until([&] {
@@ -793,7 +790,8 @@ TEST(WindowCommands, ThePageReachesTheCommands) {
   EXPECT_EQ(logged_messages(state).front(), "model: Off");
 
   std::ofstream(temp.path() / "dropped.csv") << "Crew,Mon\n";
-  on_drag_drop(commands, {DragKind::Drop, {temp.path() / "dropped.csv", temp.path() / "other"}});
+  on_drag_drop(desktop.commands,
+               {DragKind::Drop, {temp.path() / "dropped.csv", temp.path() / "other"}});
   json received;
   ASSERT_TRUE(run_until([&] {
     received = page_eval(view, "return window.received;");
