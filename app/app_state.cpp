@@ -20,6 +20,15 @@ Settings default_settings() {
   return settings;
 }
 
+void open_session(AppState& state, Session session) {
+  std::optional<Session> former;
+  {
+    Guard open(state.session);
+    former = std::exchange(*open, std::move(session));
+    ++state.sessions_opened;
+  }
+}
+
 void emit_report(const EmitEvent& emit, const Report& report) {
   if (emit) emit("report", json_text(report_json(report)));
 }

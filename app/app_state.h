@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "activity_log.h"
+#include "command_host.h"
 #include "locked.h"
 #include "matcher.h"
 #include "pipeline.h"
@@ -55,6 +56,10 @@ struct AppState {
   Locked<StoredAnalysis> analysis;  // the empty analysis until the first check
   Locked<ActivityLog> log;
   Locked<std::optional<Session>> session;  // none until the first session is opened
+  // Sessions opened so far (edits of an open one do not count): the tag of the
+  // table editor's rows, so that rows made for an earlier session are refused.
+  // Read and written only with the session lock held.
+  std::uint64_t sessions_opened = 0;
   // Refreshes begun so far; raised by one at the start of each, never lowered.
   std::atomic<std::uint64_t> generation{0};
 };
@@ -62,6 +67,11 @@ struct AppState {
 // All seven weekdays working, no days off, today 2026-10-10: the settings
 // wherever no session is open.
 Settings default_settings();
+
+// Replaces the open session (if any) with a newly opened one under the session
+// lock, and counts it as opened. The former session is freed after the lock is
+// released.
+void open_session(AppState& state, Session session);
 
 // Sends one event to the page: its name and its payload as JSON text. Any
 // thread; an event that cannot be sent is dropped, and nobody is told.
@@ -135,8 +145,6 @@ inline constexpr std::string_view kCommandFailedText =
 
 // A command body's outcome: its reply, or one of its own error sentences.
 using CommandOutcome = std::expected<nlohmann::ordered_json, std::string>;
-// What goes back to the page: the reply as JSON text, or an error text.
-using CommandReplyText = std::expected<std::string, std::string>;
 
 // Runs a command's body and always answers, so the page never waits for ever:
 // an exception that escapes the body (a programming error) becomes

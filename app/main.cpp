@@ -56,9 +56,8 @@ int main(int argc, char** argv) {
   if (!scratch) fail_start("Kestrova needs its temp folder", scratch.error());
   state.scratch = *scratch;
 
-  // The page's commands are answered by the command table; until it is
-  // registered here, every call fails with the shell's not-found text.
-  Application app{state, nullptr, nullptr};
+  Desktop desktop(state);
+  Application& app = desktop.app;
   if (auto toolkit = WebShell::start_toolkit(); !toolkit) {
     fail_start("Kestrova failed to start", toolkit.error());
   }

@@ -7,6 +7,7 @@
 
 #include "export.h"
 #include "layout.h"
+#include "layout_list.h"
 #include "matching.h"
 #include "session_json.h"
 
@@ -86,7 +87,7 @@ ReadingView reading_view(const Analysis& analysis) {
   view.layout_options = reading.layout_options;
   for (const Column& column : reading.columns) view.columns.push_back({column.header, column.role});
   view.roles_editable = reading.layout == LayoutKind::LongList;
-  view.roles.assign(kRoleLabels.begin(), kRoleLabels.end());
+  for (const Role role : kRoles) view.roles.emplace_back(role_label(role));
   for (const Question& q : analysis.questions) {
     if (const auto* pick = std::get_if<PickSheet>(&q)) {
       view.sheets = pick->options;

@@ -39,10 +39,6 @@ inline constexpr std::string_view kStatusLine = "I'll ask you about any name or 
 // editor; a larger schedule is edited in the user's spreadsheet.
 inline constexpr std::size_t kEditableAssignments = 3'200;
 
-// The ten role labels a column can be given, in the order the page offers them.
-inline constexpr std::array<std::string_view, 10> kRoleLabels = {
-    "Person", "Job", "Date", "Day", "Time", "Start time", "End time", "Status", "Note", "Ignore"};
-
 // One finding.
 struct Flag {
   FindingKind kind = FindingKind::DoubleBooked;
@@ -93,7 +89,7 @@ struct ReadingView {
   std::vector<std::string> layout_options;
   std::vector<ColumnView> columns;
   bool roles_editable = false;
-  std::vector<std::string> roles;   // kRoleLabels
+  std::vector<std::string> roles;   // every role label, in the order of kRoles
   std::vector<std::string> sheets;  // the first open sheet question's options
   bool operator==(const ReadingView&) const = default;
 };

@@ -55,7 +55,7 @@ StartTimes kestrova_start() {
                     if (!first) first = ms_since(start);
                     return false;
                   },
-                  nullptr};
+                  nullptr, nullptr};
   if (!WebShell::start_toolkit() || !setup_main_window(app, *scratch, false)) std::_Exit(2);
   while (!first) g_main_context_iteration(nullptr, TRUE);
   const StartTimes times{*first, bench::peak_rss_mib()};

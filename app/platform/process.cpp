@@ -13,6 +13,8 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/fd.h"
+
 extern char** environ;
 
 namespace kestrova {
@@ -21,20 +23,6 @@ namespace {
 // Without pidfd (kernels before 5.3) the end of a process we did not start
 // can only be seen by asking again; this is how often.
 constexpr std::chrono::milliseconds kPollInterval{50};
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fd.h"
+
 namespace kestrova {
 
 namespace {
@@ -30,22 +32,6 @@ std::unexpected<FileError> os_failure(int code) {
 std::unexpected<FileError> last_failure() {
   return os_failure(errno);
 }
-
-// Owns one open file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    // After a successful fsync a failing close has nothing left to report.
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Writes every byte at the file's current offset.
 std::expected<void, FileError> write_all(int fd, std::span<const std::uint8_t> bytes) {

@@ -13,6 +13,17 @@ inline constexpr std::string_view kDescription =
     "Kestrova: finds double-bookings and gaps in a contractor's crew schedule, offline.";
 inline constexpr std::string_view kApplicationId = "com.veltrane.kestrova";
 
+// The system and processor the program was built for, as the diagnostics and
+// the self-test's verdict name them.
+inline constexpr std::string_view kSystemFamily = "linux";
+#if defined(__x86_64__)
+inline constexpr std::string_view kArchitecture = "x86_64";
+#elif defined(__aarch64__)
+inline constexpr std::string_view kArchitecture = "aarch64";
+#else
+inline constexpr std::string_view kArchitecture = "unknown";
+#endif
+
 // The page is served from our own scheme; nothing else may load.
 inline constexpr std::string_view kPageScheme = "kestrova";
 inline constexpr std::string_view kPageOrigin = "kestrova://app";

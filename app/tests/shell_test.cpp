@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -23,9 +24,13 @@
 #include <thread>
 #include <vector>
 
+#include "app_test_support.h"
 #include "desktop.h"
+#include "file_commands.h"
+#include "model_status.h"
 #include "platform/scratch.h"
 #include "shell/config.h"
+#include "shell/native_dialogs.h"
 #include "shell/web_shell.h"
 #include "test_support.h"
 
@@ -643,6 +648,165 @@ TEST_F(LoadedPage, WindowKeepsItsMinimumSize) {
 }
 
 // ---------------------------------------------------------------------------
+// The native dialogs the commands show.
+
+TEST(NativeDialogs, ExtensionPatternsIgnoreLetterCase) {
+  EXPECT_EQ(extension_pattern("csv"), "*.[cC][sS][vV]");
+  EXPECT_EQ(extension_pattern("7z"), "*.7[zZ]");
+  EXPECT_EQ(extension_pattern(""), "*");
+}
+
+// The open toplevel window of this type, once the main loop has shown it.
+template <class Check>
+GtkWidget* shown_window(Check is_kind) {
+  GtkWidget* found = nullptr;
+  run_until([&] {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next) {
+      if (is_kind(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) {
+        found = GTK_WIDGET(w->data);
+      }
+    }
+    g_list_free(windows);
+    return found != nullptr;
+  });
+  return found;
+}
+
+TEST(NativeDialogs, TheSaveDialogOffersItsFiltersAndReturnsThePath) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  TempDir temp;
+  std::optional<DialogAnswer> answer;
+  show_native_file_dialog(nullptr, save_check_dialog("Schedule check - week of 2026-10-12.xlsx"),
+                          [&](DialogAnswer a) { answer = std::move(a); });
+  GtkWidget* dialog = shown_window([](gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
+  ASSERT_NE(dialog, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Save the schedule check");
+  gchar* name = gtk_file_chooser_get_current_name(chooser);
+  EXPECT_STREQ(name, "Schedule check - week of 2026-10-12.xlsx");
+  g_free(name);
+  EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
+
+  // Each filter admits its extension in any case, and nothing else.
+  GSList* filters = gtk_file_chooser_list_filters(chooser);
+  ASSERT_EQ(g_slist_length(filters), 2u);
+  auto admits = [](GtkFileFilter* filter, const char* file) {
+    GtkFileFilterInfo info{};
+    info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+    info.display_name = file;
+    return gtk_file_filter_filter(filter, &info) != FALSE;
+  };
+  auto* workbook = GTK_FILE_FILTER(filters->data);
+  auto* csv = GTK_FILE_FILTER(filters->next->data);
+  EXPECT_STREQ(gtk_file_filter_get_name(workbook), "Excel workbook (reopens with your answers)");
+  EXPECT_TRUE(admits(workbook, "week.xlsx") && admits(workbook, "WEEK.XLSX"));
+  EXPECT_FALSE(admits(workbook, "week.csv"));
+  EXPECT_STREQ(gtk_file_filter_get_name(csv), "CSV, findings only");
+  EXPECT_TRUE(admits(csv, "Week.Csv"));
+  g_slist_free(filters);
+
+  const fs::path chosen = temp.path() / "Crew week.xlsx";
+  gtk_file_chooser_set_current_folder(chooser, temp.path().c_str());
+  gtk_file_chooser_set_current_name(chooser, "Crew week.xlsx");
+  run_for(std::chrono::milliseconds(300));  // the chooser loads the folder
+  // As the user would: the Save button, which has the chooser check the name.
+  gtk_button_clicked(
+      GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
+  ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, DialogAnswer(chosen));
+}
+
+TEST(NativeDialogs, TheOpenDialogCancelled) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  std::optional<DialogAnswer> answer;
+  show_native_file_dialog(nullptr, open_schedule_dialog(),
+                          [&](DialogAnswer a) { answer = std::move(a); });
+  GtkWidget* dialog = shown_window([](gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Open a schedule");
+  EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)), GTK_FILE_CHOOSER_ACTION_OPEN);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, std::nullopt);
+}
+
+TEST(NativeDialogs, TheReplaceQuestion) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  for (const auto response : {GTK_RESPONSE_ACCEPT, GTK_RESPONSE_CANCEL}) {
+    std::optional<bool> replace;
+    ask_to_replace(nullptr, "/somewhere/Crew week.xlsx", [&](bool yes) { replace = yes; });
+    GtkWidget* dialog = shown_window([](gpointer w) { return GTK_IS_MESSAGE_DIALOG(w); });
+    ASSERT_NE(dialog, nullptr);
+    gchar* text = nullptr;
+    g_object_get(dialog, "text", &text, nullptr);
+    EXPECT_STREQ(text, "\u201cCrew week.xlsx\u201d already exists. Replace it?");
+    g_free(text);
+    gtk_dialog_response(GTK_DIALOG(dialog), response);
+    ASSERT_TRUE(run_until([&] { return replace.has_value(); }));
+    EXPECT_EQ(*replace, response == GTK_RESPONSE_ACCEPT);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The real commands behind the window: replies from GLib's thread pool reach
+// the page, errors as rejected calls, and a dropped file as events.
+
+TEST(WindowCommands, ThePageReachesTheCommands) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  TempDir temp;
+  auto scratch = create_scratch_folder(temp.path(), getpid());
+  ASSERT_TRUE(scratch) << scratch.error();
+  AppState state;
+  state.scratch = *scratch;
+  Desktop desktop(state);
+  Application& app = desktop.app;
+  ASSERT_TRUE(setup_main_window(app, state.scratch, false));
+  WebKitWebView* view = app.shell->view();
+  ASSERT_TRUE(run_until([&] {
+    return page_eval(view, "return location.href + ' ' + document.readyState;") ==
+           page_uri("index.html") + " complete";
+  }));
+
+  const json replies = page_eval(view, R"~(
+      const call = (cmd, args) => window.webkit.messageHandlers.invoke.postMessage({cmd, args})
+          .then((value) => ({ok: value}), (e) => ({error: e.message}));
+      window.received = [];
+      window.addEventListener("kestrova-event", (e) => window.received.push(e.detail));
+      const [mode, unknown, missing, start, bad] = await Promise.all([
+          call("app_mode", {}), call("Save", {}), call("undo_chip", {}),
+          call("start", {todayIso: "2026-10-12"}), call("toggle_day_off", {date: "x"})]);
+      return [mode, unknown, missing, start.ok.name, bad];)~");
+  const json expected = json::parse(R"~([
+      {"ok": {"selfTest": false, "uiTest": false, "version": "0.1.0"}},
+      {"error": "Command Save not found"},
+      {"error": "command undo_chip missing required key index"},
+      "Example week",
+      {"error": "bad date"}])~");
+  EXPECT_EQ(replies, expected);
+
+  // The setup hook announced the model status.
+  EXPECT_EQ(current_model_status(), no_model_status());
+  EXPECT_EQ(logged_messages(state).front(), "model: Off");
+
+  std::ofstream(temp.path() / "dropped.csv") << "Crew,Mon\n";
+  on_drag_drop(desktop.commands,
+               {DragKind::Drop, {temp.path() / "dropped.csv", temp.path() / "other"}});
+  json received;
+  ASSERT_TRUE(run_until([&] {
+    received = page_eval(view, "return window.received;");
+    return received.size() >= 2;
+  })) << received.dump();
+  EXPECT_EQ(received[0], json::parse(R"({"name": "drag", "payload": false})"));
+  EXPECT_EQ(received[1]["name"], "report");
+  EXPECT_EQ(received[1]["payload"]["name"], "dropped.csv");
+
+  app.shell->request_exit(0);
+  app.shell->run();
+  on_run_event(app);
+}
+
+// ---------------------------------------------------------------------------
 // Ending: each way out ends the loop with its code and leaves no web data.
 
 TEST(ShellExit, EveryWayOutLeavesNoWebData) {
@@ -665,7 +829,7 @@ TEST(ShellExit, EveryWayOutLeavesNoWebData) {
     AppState state;
     state.scratch = *scratch;
     Backend backend;
-    Application app{state, backend.handler(), nullptr};
+    Application app{state, backend.handler(), nullptr, nullptr};
     ASSERT_TRUE(setup_main_window(app, state.scratch, false));
     ASSERT_TRUE(run_until([&] { return backend.count() > 0; }));
     // Something for the web view to keep, had it any place to keep it.

@@ -8,6 +8,7 @@
 
 #include "base/date.h"
 #include "base/error.h"
+#include "base/file_name.h"
 #include "base/number_text.h"
 #include "base/regex.h"
 #include "base/text_memo.h"
@@ -15,6 +16,35 @@
 
 namespace kestrova {
 namespace {
+
+TEST(FileName, ComponentExtensionAndStem) {
+  const struct {
+    const char* name;
+    std::optional<std::string_view> component;
+    std::optional<std::string_view> extension;
+  } cases[] = {
+      {"/d/Week 42.XLSX", "Week 42.XLSX", "XLSX"},
+      {"notes", "notes", std::nullopt},
+      {"/d/.csv", ".csv", std::nullopt},
+      {"/d/..csv", "..csv", "csv"},
+      {"week.", "week.", ""},
+      {"a.b.c", "a.b.c", "c"},
+      {"/d/e/", "e", std::nullopt},
+      {"/d/e/.", "e", std::nullopt},
+      {"/d/..", std::nullopt, std::nullopt},
+      {"/", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto component = last_path_component(c.name);
+    EXPECT_EQ(component, c.component);
+    EXPECT_EQ(component ? component_extension(*component) : std::nullopt, c.extension);
+  }
+  EXPECT_EQ(component_stem("Week 42.XLSX"), "Week 42");
+  EXPECT_EQ(component_stem(".csv"), ".csv");
+  EXPECT_EQ(component_stem("notes"), "notes");
+}
 
 TEST(Regex, AnchorsAreTheEndsOfTheTextOnly) {
   const Regex re("^ab$");

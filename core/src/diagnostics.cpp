@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/file_name.h"
 #include "base/overloaded.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -79,42 +80,13 @@ std::string quoted_literal(std::string_view text) {
   return out;
 }
 
-// The last component of a name taken as a path: empty and "." components are
-// skipped, and ".." (or nothing left) gives none.
-std::optional<std::string_view> last_component(std::string_view name) {
-  std::optional<std::string_view> last;
-  std::size_t begin = 0;
-  while (begin <= name.size()) {
-    std::size_t end = name.find('/', begin);
-    if (end == std::string_view::npos) end = name.size();
-    const std::string_view part = name.substr(begin, end - begin);
-    if (!part.empty() && part != ".") last = part;
-    begin = end + 1;
-  }
-  if (last == "..") return std::nullopt;
-  return last;
-}
-
-// The text after the component's last full stop; none without one, or when it
-// is the component's first character.
-std::optional<std::string_view> extension_of(std::string_view component) {
-  const std::size_t dot = component.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  return component.substr(dot + 1);
-}
-
-std::string_view stem_of(std::string_view component) {
-  if (!extension_of(component)) return component;
-  return component.substr(0, component.rfind('.'));
-}
-
 std::string describe_source(const Source& source) {
   return std::visit(
       Overloaded{
           [](const FileSource& file) {
             std::string extension;
-            if (const auto component = last_component(file.name)) {
-              if (const auto ext = extension_of(*component)) extension = to_lower(*ext);
+            if (const auto component = last_path_component(file.name)) {
+              if (const auto ext = component_extension(*component)) extension = to_lower(*ext);
             }
             return "file (." + extension + ", " + std::to_string(file.bytes.size()) + " bytes)";
           },
@@ -180,8 +152,8 @@ std::vector<Redaction> collect_redactions(const Session& session, const Analysis
   std::visit(Overloaded{
                  [&](const FileSource& file) {
                    add_redaction(pairs, file.name, kTheSchedule);
-                   if (const auto component = last_component(file.name)) {
-                     add_redaction(pairs, stem_of(*component), kTheSchedule);
+                   if (const auto component = last_path_component(file.name)) {
+                     add_redaction(pairs, component_stem(*component), kTheSchedule);
                    }
                  },
                  [&](const PasteSource&) { add_redaction(pairs, "Pasted schedule", kTheSchedule); },

@@ -182,17 +182,15 @@ SourceInput source_input(const Source& source) {
 }
 
 std::optional<TableRows> editable_table(const Source& source, std::string_view sheet_name) {
-  constexpr std::size_t kMaxRows = 400;
-  constexpr std::size_t kMaxCells = 60;
   const ReadResult book = read_source(source_input(source));
   if (!book || book->sheets.empty()) return std::nullopt;
   const auto named = std::find_if(book->sheets.begin(), book->sheets.end(),
                                   [&](const Sheet& s) { return s.name == sheet_name; });
   const Sheet& sheet = named != book->sheets.end() ? *named : book->sheets.front();
-  if (sheet.rows.size() > kMaxRows) return std::nullopt;
+  if (sheet.rows.size() > kEditableRows) return std::nullopt;
   std::size_t width = 0;
   for (const Row& row : sheet.rows) width = std::max(width, row.size());
-  if (width > kMaxCells) return std::nullopt;
+  if (width > kEditableCells) return std::nullopt;
   TableRows rows;
   rows.reserve(sheet.rows.size());
   for (const Row& row : sheet.rows) {

@@ -1,0 +1,152 @@
+#include "file_commands.h"
+
+#include <chrono>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "base/file_name.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
+#include "export.h"
+#include "platform/read_file.h"
+#include "platform/save.h"
+
+namespace kestrova {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::string_view> extension_of_path(const fs::path& path) {
+  const auto component = last_path_component(path.native());
+  if (!component) return std::nullopt;
+  return component_extension(*component);
+}
+
+}  // namespace
+
+std::string could_not_open(std::string_view reason) {
+  return "I couldn't open that file (" + std::string(reason) + ").";
+}
+
+std::string file_name_text(const fs::path& path, std::string_view fallback) {
+  const auto component = last_path_component(path.native());
+  return component ? utf8_lossy(*component) : std::string(fallback);
+}
+
+std::string logged_extension(const fs::path& path) {
+  const auto extension = extension_of_path(path);
+  return extension ? to_lower(utf8_lossy(*extension)) : std::string();
+}
+
+CommandResult open_path(AppState& state, const EmitEvent& emit, const fs::path& path) {
+  const auto t0 = std::chrono::steady_clock::now();
+  auto bytes = read_regular_file(path);
+  if (!bytes) return std::unexpected(could_not_open(bytes.error()));
+  const std::string extension = logged_extension(path);
+
+  std::optional<Session> session = restore_session(*bytes);
+  if (session) {
+    log_line(state, "reopened a saved check (." + extension + ")");
+  } else {
+    log_line(state, "opened ." + extension + " (" + std::to_string(bytes->size()) + " bytes) in " +
+                        std::to_string(elapsed_ms(t0)) + " ms");
+    session.emplace();
+    session->settings = fresh_settings(state);
+    session->source = FileSource{file_name_text(path, "Schedule"), std::move(*bytes)};
+  }
+  open_session(state, std::move(*session));
+  return refresh_report(state, emit);
+}
+
+void open_dropped_file(AppState& state, const EmitEvent& emit, const fs::path& path) {
+  CommandResult opened = open_path(state, emit, path);
+  if (!emit) return;
+  if (opened) {
+    emit_report(emit, *opened);
+  } else {
+    emit("problem", json_text(nlohmann::ordered_json(opened.error())));
+  }
+}
+
+FileDialog open_schedule_dialog() {
+  return {DialogKind::Open,
+          "Open a schedule",
+          "",
+          {{"Schedules",
+            {"csv", "tsv", "txt", "xlsx", "xls", "xlsm", "xlsb", "ods", "numbers", "docx"}},
+           {"All files", {}}}};
+}
+
+FileDialog save_check_dialog(std::string proposed_name) {
+  return {
+      DialogKind::Save,
+      "Save the schedule check",
+      std::move(proposed_name),
+      {{"Excel workbook (reopens with your answers)", {"xlsx"}}, {"CSV, findings only", {"csv"}}}};
+}
+
+SaveTarget save_target(const fs::path& chosen) {
+  SaveTarget target;
+  const auto extension = extension_of_path(chosen);
+  target.csv = extension && equals_ignoring_ascii_case(*extension, "csv");
+  if (extension) {
+    target.path = chosen;
+  } else {
+    target.path = chosen.native() + ".xlsx";
+    target.appended = true;
+  }
+  return target;
+}
+
+std::string proposed_save_name(AppState& state) {
+  Settings settings = default_settings();
+  {
+    Guard session(state.session);
+    if (session->has_value()) settings = (*session)->settings;
+  }
+  Guard stored(state.analysis);
+  return default_save_name(stored->analysis, settings);
+}
+
+nlohmann::ordered_json save_result_json(const SaveResult& result) {
+  return {{"name", result.name}, {"format", result.format}};
+}
+
+std::expected<SaveResult, std::string> save_to(AppState& state, const SaveTarget& target) {
+  std::optional<Session> session;
+  {
+    Guard open(state.session);
+    session = *open;
+  }
+  if (!session) return std::unexpected(std::string(kNothingToSave));
+  Analysis analysis;
+  {
+    Guard stored(state.analysis);
+    analysis = stored->analysis;
+  }
+  const Bytes bytes = target.csv ? findings_csv(analysis) : check_workbook(*session, analysis);
+  if (auto saved = save_atomically(target.path, bytes); !saved) {
+    return std::unexpected(std::move(saved.error()));
+  }
+  log_line(state, std::string(target.csv ? "saved findings CSV (" : "saved workbook (") +
+                      std::to_string(bytes.size()) + " bytes)");
+  return SaveResult{file_name_text(target.path, ""), target.csv ? "csv" : "xlsx"};
+}
+
+bool path_exists(const fs::path& path) {
+  std::error_code error;
+  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+}  // namespace kestrova

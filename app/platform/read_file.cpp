@@ -1,0 +1,61 @@
+#include "platform/read_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/fd.h"
+#include "platform/save.h"
+
+namespace kestrova {
+
+namespace {
+
+std::unexpected<std::string> os_reason(int code) {
+  return std::unexpected(file_error_description(FileError{code}));
+}
+
+std::string too_large(std::uint64_t limit) {
+  return "it is larger than " + std::to_string(limit >> 20) + " MB";
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> read_regular_file(
+    const std::filesystem::path& path, std::uint64_t limit) {
+  // Non-blocking, so that opening a named pipe does not wait for a writer.
+  const int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (raw < 0) return os_reason(errno);
+  const Fd fd(raw);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return os_reason(errno);
+  if (S_ISDIR(st.st_mode)) return std::unexpected("it is a folder");
+  if (!S_ISREG(st.st_mode)) return std::unexpected("it is not a regular file");
+  if (static_cast<std::uint64_t>(st.st_size) > limit) return std::unexpected(too_large(limit));
+
+  // The size is a hint: the file may change while it is read, and some
+  // regular files (under /proc) report 0. Reading stops one byte past the
+  // limit at the latest.
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  constexpr std::size_t kChunk = 1 << 16;
+  for (;;) {
+    const std::size_t done = bytes.size();
+    if (done > limit) return std::unexpected(too_large(limit));
+    const std::size_t want = std::min<std::uint64_t>(kChunk, limit + 1 - done);
+    bytes.resize(done + want);
+    const ssize_t n = ::read(fd.get(), bytes.data() + done, want);
+    if (n < 0) {
+      bytes.resize(done);
+      if (errno == EINTR) continue;
+      return os_reason(errno);
+    }
+    bytes.resize(done + static_cast<std::size_t>(n));
+    if (n == 0) return bytes;
+  }
+}
+
+}  // namespace kestrova

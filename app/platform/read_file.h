@@ -1,0 +1,25 @@
+#pragma once
+// Reading a file the user opened or dropped, whole, into memory. Only a
+// regular file is read, and only up to a limit: a named pipe or a device never
+// ends, and a huge file picked by mistake would exhaust memory (and be carried
+// in every saved check). Blocking; any thread.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+// No schedule comes near it; the largest real exports are a few megabytes.
+inline constexpr std::uint64_t kOpenFileLimit = std::uint64_t{256} << 20;
+
+// The file's bytes, or a plain reason why it was not read: the system's
+// description of an error ("No such file or directory (os error 2)"), "it is
+// a folder", "it is not a regular file" or "it is larger than 256 MB". A pipe
+// is refused without waiting for a writer, and nothing is read from a file
+// larger than the limit.
+std::expected<std::vector<std::uint8_t>, std::string> read_regular_file(
+    const std::filesystem::path& path, std::uint64_t limit = kOpenFileLimit);
+
+}  // namespace kestrova

@@ -1,0 +1,264 @@
+// Opening and saving files: what open_path reads, logs and opens, what it
+// refuses at once, every fixture from real programs, and the rules of the
+// saved name.
+#include "file_commands.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_test_support.h"
+#include "export.h"
+#include "platform/read_file.h"
+#include "test_support.h"
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+const fs::path kFixtures = fs::path(KESTROVA_TEST_DATA) / "fixtures";
+
+void write_bytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Session open_one(AppState& state) {
+  Guard session(state.session);
+  return session->value();
+}
+
+TEST(OpenPath, LogsTheLowerCasedExtensionAndTheSize) {
+  const struct {
+    const char* name;
+    const char* logged;  // up to the size
+    const char* shown;
+  } cases[] = {
+      {"Crew Week.XLSX", "opened .xlsx (", "Crew Week.XLSX"},
+      {"notes", "opened . (", "notes"},
+      {".csv", "opened . (", ".csv"},
+      {"week.", "opened . (", "week."},
+      {"ÉQUIPE.CSV", "opened .csv (", "ÉQUIPE.CSV"},
+      {"Semana.ÇSV", "opened .çsv (", "Semana.ÇSV"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    write_bytes(temp.path() / c.name, "Crew,Mon\n");
+    AppState state;
+    const CommandResult report = open_path(state, nullptr, temp.path() / c.name);
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_EQ(report->name, c.shown);
+    const auto logged = logged_messages(state);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_TRUE(std::regex_match(
+        logged[0], std::regex(std::regex_replace(c.logged, std::regex(R"([.()])"), R"(\$&)") +
+                              R"(9 bytes\) in \d+ ms)")))
+        << logged[0];
+    EXPECT_TRUE(logged[1].starts_with("rules: "));
+  }
+}
+
+TEST(OpenPath, ANameThatIsNotUtf8IsShownWithReplacements) {
+  TempDir temp;
+  const fs::path path = temp.path() / "Semana\xE9.csv";
+  write_bytes(path, "x");
+  AppState state;
+  EXPECT_EQ(open_path(state, nullptr, path)->name, "Semana\uFFFD.csv");
+}
+
+TEST(OpenPath, ANewFileKeepsWorkdaysAndTodayAndClearsDaysOff) {
+  TempDir temp;
+  write_bytes(temp.path() / "week.csv", "Crew,Mon\n");
+  AppState state;
+  Session former;
+  former.source = PasteSource{"x"};
+  former.settings.workdays = {true, false, true, false, true, false, true};
+  former.settings.today = *Date::from_ymd(2027, 1, 2);
+  former.settings.days_off = {*Date::from_ymd(2027, 1, 4)};
+  open_session(state, former);
+
+  ASSERT_TRUE(open_path(state, nullptr, temp.path() / "week.csv"));
+  const Session opened = open_one(state);
+  EXPECT_EQ(opened.source,
+            (Source{FileSource{"week.csv", {'C', 'r', 'e', 'w', ',', 'M', 'o', 'n', '\n'}}}));
+  EXPECT_EQ(opened.settings.workdays, former.settings.workdays);
+  EXPECT_EQ(opened.settings.today, former.settings.today);
+  EXPECT_TRUE(opened.settings.days_off.empty());
+  EXPECT_TRUE(opened.answers.items.empty());
+  EXPECT_EQ(opened.version, 1u);
+}
+
+TEST(OpenPath, ASavedCheckComesBackWithItsSession) {
+  Session saved;
+  saved.source = FileSource{"Crew.xlsx", {'a', 'b'}};
+  saved.settings.workdays = {true, true, true, true, true, false, false};
+  saved.settings.today = *Date::from_ymd(2026, 10, 14);
+  saved.settings.days_off = {*Date::from_ymd(2026, 10, 15)};
+  saved.answers.items.push_back({SamePerson{"Rick K", "Richard Keller"}, AnswerYes{}});
+  const Bytes workbook = check_workbook(saved, Analysis{});
+
+  TempDir temp;
+  write_bytes(temp.path() / "Check.XLSX",
+              std::string_view(reinterpret_cast<const char*>(workbook.data()), workbook.size()));
+  AppState state;
+  open_session(state, Session{});  // its settings must not leak into the restored session
+  const CommandResult report = open_path(state, nullptr, temp.path() / "Check.XLSX");
+  ASSERT_TRUE(report);
+  EXPECT_EQ(open_one(state), saved);
+  EXPECT_EQ(report->name, "Crew.xlsx");
+  EXPECT_EQ(logged_messages(state).front(), "reopened a saved check (.xlsx)");
+}
+
+TEST(OpenPath, AnEmptyFileIsOpenedAndReportsItsReadError) {
+  TempDir temp;
+  write_bytes(temp.path() / "empty.csv", "");
+  AppState state;
+  const CommandResult report = open_path(state, nullptr, temp.path() / "empty.csv");
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->error, "That file is empty.");
+  EXPECT_TRUE(Guard(state.session)->has_value());
+}
+
+// What cannot be read is refused before anything changes, and at once: a pipe
+// without a writer, a device and a file over the limit are never read.
+TEST(OpenPath, RefusalsChangeNothing) {
+  TempDir temp;
+  fs::create_directory(temp.path() / "folder");
+  ASSERT_EQ(mkfifo((temp.path() / "pipe").c_str(), 0600), 0);
+  {
+    // Sparse: no disk space is used, and nothing of it may be read.
+    const int fd = ::open((temp.path() / "huge.xlsx").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kOpenFileLimit + 1)), 0);
+    ::close(fd);
+  }
+  write_bytes(temp.path() / "locked.csv", "x");
+  fs::permissions(temp.path() / "locked.csv", fs::perms::none);
+  const bool root = geteuid() == 0;  // root reads it anyway
+
+  const struct {
+    fs::path path;
+    const char* reason;
+  } cases[] = {
+      {temp.path() / "missing.csv", "No such file or directory (os error 2)"},
+      {temp.path() / "folder", "it is a folder"},
+      {temp.path() / "pipe", "it is not a regular file"},
+      {"/dev/zero", "it is not a regular file"},
+      {temp.path() / "huge.xlsx", "it is larger than 256 MB"},
+      {root ? fs::path("/nonexistent") : temp.path() / "locked.csv",
+       root ? "No such file or directory (os error 2)" : "Permission denied (os error 13)"},
+  };
+  AppState state;
+  open_session(state, Session{});
+  const std::uint64_t generation = state.generation.load();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    EXPECT_EQ(open_path(state, nullptr, c.path).error(),
+              "I couldn't open that file (" + std::string(c.reason) + ").");
+  }
+  EXPECT_EQ(open_one(state), Session{});
+  EXPECT_EQ(state.generation.load(), generation);
+  EXPECT_TRUE(logged_messages(state).empty());
+}
+
+TEST(ReadRegularFile, StopsAtTheLimit) {
+  TempDir temp;
+  write_bytes(temp.path() / "ten", "0123456789");
+  EXPECT_EQ(read_regular_file(temp.path() / "ten", 10)->size(), 10u);
+  EXPECT_EQ(read_regular_file(temp.path() / "ten", 9).error(), "it is larger than 0 MB");
+  // A file that reports no size (as those under /proc do) is read to its end.
+  EXPECT_FALSE(read_regular_file("/proc/self/status")->empty());
+}
+
+// Every file made by a real program, and every damaged one, opens to a report
+// (whose read error is the check's business), and never to a failure here.
+TEST(OpenPath, EveryFixtureGivesAReport) {
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(kFixtures)) {
+    if (!entry.is_regular_file()) continue;
+    SCOPED_TRACE(entry.path().string());
+    ++files;
+    AppState state;
+    const CommandResult report = open_path(state, nullptr, entry.path());
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_EQ(report->name, entry.path().filename().string());
+    EXPECT_EQ(report->generation, 1u);
+  }
+  EXPECT_GE(files, 40u);
+}
+
+TEST(SaveTarget, TheTypedNameDecides) {
+  const struct {
+    const char* chosen;
+    const char* written;
+    bool csv;
+    bool appended;
+  } cases[] = {
+      {"/d/week.xlsx", "/d/week.xlsx", false, false},
+      {"/d/week.CSV", "/d/week.CSV", true, false},
+      {"/d/week.Csv", "/d/week.Csv", true, false},
+      {"/d/week.txt", "/d/week.txt", false, false},
+      {"/d/week", "/d/week.xlsx", false, true},
+      {"/d/Crew week", "/d/Crew week.xlsx", false, true},
+      {"/d/.csv", "/d/.csv.xlsx", false, true},
+      {"/d/week.", "/d/week.", false, false},
+      {"/d/a.b/week", "/d/a.b/week.xlsx", false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(save_target(c.chosen), (SaveTarget{c.written, c.csv, c.appended})) << c.chosen;
+  }
+}
+
+TEST(SaveTo, WritesCopiesTakenNow) {
+  TempDir temp;
+  AppState state;
+  EXPECT_EQ(save_to(state, {temp.path() / "a.xlsx", false, false}).error(), "Nothing to save yet.");
+
+  Session session;
+  session.source = PasteSource{"Dan\tShop"};
+  session.settings = default_settings();
+  open_session(state, session);
+  Analysis analysis;
+  analysis.error = ReadError::NotASchedule;
+  store_analysis(state, analysis, 1);
+
+  const auto workbook = save_to(state, {temp.path() / "a.xlsx", false, false});
+  ASSERT_TRUE(workbook) << workbook.error();
+  EXPECT_EQ(*workbook, (SaveResult{"a.xlsx", "xlsx"}));
+  std::ifstream in(temp.path() / "a.xlsx", std::ios::binary);
+  const Bytes written{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(written, check_workbook(session, analysis));
+
+  const auto csv = save_to(state, {temp.path() / "b.CSV", true, false});
+  ASSERT_TRUE(csv);
+  EXPECT_EQ(*csv, (SaveResult{"b.CSV", "csv"}));
+  EXPECT_EQ(fs::file_size(temp.path() / "b.CSV"), findings_csv(analysis).size());
+  EXPECT_EQ(
+      logged_messages(state),
+      (std::vector<std::string>{
+          "saved workbook (" + std::to_string(written.size()) + " bytes)",
+          "saved findings CSV (" + std::to_string(findings_csv(analysis).size()) + " bytes)"}));
+  EXPECT_EQ(save_result_json(*csv).dump(), R"({"name":"b.CSV","format":"csv"})");
+}
+
+TEST(ProposedSaveName, FollowsTheOpenSessionsSettings) {
+  AppState state;
+  EXPECT_EQ(proposed_save_name(state), "Schedule check - week of 2026-10-05.xlsx");
+  Session session;
+  session.settings = default_settings();
+  session.settings.today = *Date::from_ymd(2026, 11, 4);
+  open_session(state, session);
+  EXPECT_EQ(proposed_save_name(state), "Schedule check - week of 2026-11-02.xlsx");
+}
+
+}  // namespace
+}  // namespace kestrova
