@@ -30,15 +30,25 @@
 
 namespace kestrova {
 
+// Where the self-test's verdict stands. The watchdog, a page error and the
+// evaluation race for it, and each moves it with one atomic step, so exactly
+// one of them prints a verdict:
+//   Open -> Evaluating      the evaluation has begun (a second one is ignored)
+//   Evaluating -> Given     the evaluation prints its verdict
+//   Open -> Given           a page error gives the verdict
+//   Open/Evaluating -> Given the watchdog gives it: an evaluation that has not
+//                           printed by the time limit (it hangs) loses it
+enum class VerdictState : std::uint8_t { Open = 0, Evaluating = 1, Given = 2 };
+
 // The self-test's settings, present only with "--self-test".
 struct SelfTest {
   std::optional<std::filesystem::path> json_out;
   std::chrono::seconds linger{0};
   // Milliseconds from `start` to the page's first mode request; stored once.
   Locked<std::optional<std::uint64_t>> page_ready_ms;
-  // Whoever changes it from false to true with one exchange gives the verdict;
-  // shared with the watchdog thread.
-  std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+  // Shared with the watchdog thread.
+  std::shared_ptr<std::atomic<VerdictState>> done =
+      std::make_shared<std::atomic<VerdictState>>(VerdictState::Open);
 };
 
 // The analysis of the last check to land, with the generation of the refresh

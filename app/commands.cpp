@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "diagnostics_commands.h"
@@ -208,11 +206,13 @@ CommandOutcome page_error(Commands& c, const Args& args) {
   if (!message) return failed(message);
   const std::string failure = "page error: " + *message;
   log_line(c.state, failure);
-  if (c.state.self_test && !c.state.self_test->done->exchange(true)) {
-    // The test fails at once, without the shell's exit.
-    print_self_test_result(short_verdict(failure), c.state.self_test->json_out);
-    std::fflush(nullptr);
-    std::_Exit(1);
+  if (c.state.self_test) {
+    // Before the verdict (and before an evaluation has begun) the test fails
+    // at once, without the shell's exit; afterwards the error is only logged.
+    VerdictState open = VerdictState::Open;
+    if (c.state.self_test->done->compare_exchange_strong(open, VerdictState::Given)) {
+      give_verdict_and_end(short_verdict(failure), c.state.self_test->json_out, kSelfTestFailed);
+    }
   }
   return nullptr;
 }

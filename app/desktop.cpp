@@ -5,6 +5,7 @@
 
 #include "model_status.h"
 #include "platform/scratch.h"
+#include "self_test.h"
 #include "shell/native_dialogs.h"
 #include "shell/tasks.h"
 
@@ -56,6 +57,15 @@ Desktop::Desktop(AppState& state)
     : app{state, nullptr, nullptr, nullptr}, host(app), commands{state, host, nullptr} {
   app.dispatch = command_handler(commands);
   app.drag_drop = [this](const DragEvent& event) { on_drag_drop(commands, event); };
+  commands.evaluate_self_test = [this](const Rendered& rendered) {
+    host.run_thread([this, rendered] {
+      SelfTestHooks hooks;
+      hooks.exit = [this](int code) {
+        if (app.shell) app.shell->request_exit(code);
+      };
+      evaluate_self_test(app.state, rendered, hooks);
+    });
+  };
 }
 
 std::expected<void, std::string> setup_main_window(Application& app,

@@ -47,7 +47,9 @@ class DesktopHost final : public CommandHost {
 CommandHandler command_handler(Commands& commands);
 
 // The application as start-up builds it: the handle, its host, and the
-// commands wired to the window's calls and file drops. Neither copied nor
+// commands wired to the window's calls and file drops; in self-test mode the
+// page's self_test_done starts the evaluation on a thread of its own, which
+// closes the window with the verdict's exit code. Neither copied nor
 // moved, since each part refers to the others.
 struct Desktop {
   explicit Desktop(AppState& state);

@@ -60,8 +60,8 @@ std::string diagnostics(AppState& state) {
     analysis = stored->analysis;
   }
   const ModelStatus status = current_model_status();
-  const double peak = static_cast<double>(peak_memory_bytes().value_or(0)) / 1048576.0;
-  return diagnostics_text(*session, analysis, diagnostics_app_lines(state, status, peak));
+  return diagnostics_text(*session, analysis,
+                          diagnostics_app_lines(state, status, peak_memory_mb_or_zero()));
 }
 
 FileDialog diagnostics_dialog() {

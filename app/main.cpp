@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "command_line.h"
 #include "desktop.h"
 #include "platform/scratch.h"
+#include "self_test.h"
 
 namespace {
 
@@ -48,6 +51,14 @@ int main(int argc, char** argv) {
     SelfTest& self_test = state.self_test.emplace();
     if (options.json_out) self_test.json_out = *options.json_out;
     self_test.linger = options.linger;
+    // Started before anything that could hang (the sweep, the window, the
+    // page), so that a run always ends with a verdict.
+    try {
+      std::thread(self_test_watchdog, self_test.json_out, kVerdictTimeLimit, self_test.done)
+          .detach();
+    } catch (const std::system_error& e) {
+      fail_start("Kestrova failed to start the self-test's watchdog", e.what());
+    }
   }
 
   const auto temp = temp_folder();

@@ -143,4 +143,9 @@ std::optional<std::uint64_t> peak_memory_bytes() {
   return std::nullopt;
 }
 
+double peak_memory_mb_or_zero() {
+  constexpr double kBytesPerMb = 1048576.0;
+  return static_cast<double>(peak_memory_bytes().value_or(0)) / kBytesPerMb;
+}
+
 }  // namespace kestrova

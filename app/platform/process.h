@@ -42,4 +42,8 @@ std::vector<pid_t> child_processes(std::string_view name_prefix);
 // The process's peak resident memory in bytes (VmHWM); none when unreadable.
 std::optional<std::uint64_t> peak_memory_bytes();
 
+// The same in MB of 1,048,576 bytes, as the diagnostics and the self-test
+// show it; 0 when unreadable.
+double peak_memory_mb_or_zero();
+
 }  // namespace kestrova

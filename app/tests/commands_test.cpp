@@ -158,11 +158,14 @@ TEST_F(CommandsTest, PageErrorOutsideSelfTestOnlyLogs) {
   EXPECT_EQ(logged_messages(state), std::vector<std::string>{"page error: x is undefined"});
 }
 
-TEST_F(CommandsTest, PageErrorAfterTheVerdictOnlyLogs) {
+TEST_F(CommandsTest, PageErrorOnceTheEvaluationHasTheVerdictOnlyLogs) {
   state.self_test.emplace();
-  state.self_test->done->store(true);
+  state.self_test->done->store(VerdictState::Evaluating);
+  EXPECT_EQ(ok(call(commands, "page_error", R"({"message":"while evaluating"})")), nullptr);
+  state.self_test->done->store(VerdictState::Given);
   EXPECT_EQ(ok(call(commands, "page_error", R"({"message":"late"})")), nullptr);
-  EXPECT_EQ(logged_messages(state), std::vector<std::string>{"page error: late"});
+  EXPECT_EQ(logged_messages(state),
+            (std::vector<std::string>{"page error: while evaluating", "page error: late"}));
 }
 
 TEST_F(CommandsTest, PageErrorInSelfTestFailsTheTestAtOnce) {

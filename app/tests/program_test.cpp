@@ -1,6 +1,6 @@
 // The real program, started as a separate process under a real display
-// (Xvfb): its modes and exit codes, its fatal start-up errors, and the life of
-// its scratch folder with two windows open at once.
+// (Xvfb): its modes and exit codes, its fatal start-up errors, the self-test,
+// and the life of its scratch folder with two windows open at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -220,6 +221,35 @@ TEST(Program, FatalStartErrors) {
     EXPECT_TRUE(program.err().starts_with(c.err_begins)) << program.err();
     EXPECT_EQ(program.out(), "");
   }
+}
+
+// AddressSanitizer's shadow memory counts in the process's peak; the Release
+// self-test that ends the test run holds the memory limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakMemoryIsOurs = false;
+#else
+constexpr bool kPeakMemoryIsOurs = true;
+#endif
+
+TEST(Program, SelfTestPassesWithTheSameVerdictOnItsOutputAndInItsFile) {
+  Sandbox box;
+  const fs::path verdict_file = box.root() / "verdict.json";
+  Program program(box, {"--self-test", "--json-out", verdict_file.string()}, box.env());
+  const std::optional<int> code = program.wait();
+  const std::string printed = program.out();
+  EXPECT_EQ(read_file(verdict_file), printed);
+  ASSERT_TRUE(printed.ends_with("}\n")) << printed << program.err();
+  const auto verdict = nlohmann::json::parse(printed);
+  std::vector<std::string> failures = verdict.at("failures");
+  std::erase_if(failures, [](const std::string& f) {
+    return !kPeakMemoryIsOurs && f.starts_with("peak RSS ");
+  });
+  EXPECT_EQ(failures, std::vector<std::string>{}) << printed;
+  EXPECT_EQ(code, verdict.at("self_test") == "pass" ? 0 : 1) << printed;
+  EXPECT_EQ(verdict.at("flags_rendered"), verdict.at("flags_core"));
+  EXPECT_EQ(verdict.at("os"), "linux");
+  // The verdict closed the window the usual way: the scratch folder is gone.
+  EXPECT_TRUE(box.scratch_folders().empty());
 }
 
 // The folders of a running program: its scratch folder with the web view's
