@@ -48,17 +48,21 @@ TEST(SelfTestFailures, EachLimitAndComparisonWithItsText) {
       {"memory one byte over",
        [](SelfTestFigures& f) { f.peak_mb = (300.0 * 1048576 + 1) / 1048576; },
        {"peak RSS 300 MB > 300 MB with model off"}},
-      {"memory well over", [](SelfTestFigures& f) { f.peak_mb = 412.6; },
+      {"memory well over",
+       [](SelfTestFigures& f) { f.peak_mb = 412.6; },
        {"peak RSS 413 MB > 300 MB with model off"}},
-      {"page never asked", [](SelfTestFigures& f) { f.page_ready_ms.reset(); },
+      {"page never asked",
+       [](SelfTestFigures& f) { f.page_ready_ms.reset(); },
        {"page never asked for its mode"}},
       {"page ready exactly at the limit", [](SelfTestFigures& f) { f.page_ready_ms = 15000; }, {}},
-      {"page ready late", [](SelfTestFigures& f) { f.page_ready_ms = 15001; },
+      {"page ready late",
+       [](SelfTestFigures& f) { f.page_ready_ms = 15001; },
        {"page ready after 15001 ms > 15000 ms"}},
       {"example without questions",
        [](SelfTestFigures& f) { f.core.questions = f.rendered.questions = 0; },
        {"the example shows no findings or no questions"}},
-      {"one flag fewer drawn", [](SelfTestFigures& f) { f.rendered.flags = 4; },
+      {"one flag fewer drawn",
+       [](SelfTestFigures& f) { f.rendered.flags = 4; },
        {"page shows 4 findings, core found 5"}},
       {"every failure, in order",
        [](SelfTestFigures& f) {
@@ -212,8 +216,7 @@ TEST_F(SelfTestWatchdog, GivesTheVerdictWhenNoneWasPrinted) {
     auto done = std::make_shared<std::atomic<VerdictState>>(state_before);
     EXPECT_EXIT(self_test_watchdog(out, std::chrono::seconds(1), done),
                 ::testing::ExitedWithCode(kSelfTestNoVerdict), "");
-    EXPECT_EQ(read_text(out),
-              "{\"failures\":[\"no result within 1 s\"],\"self_test\":\"fail\"}\n");
+    EXPECT_EQ(read_text(out), "{\"failures\":[\"no result within 1 s\"],\"self_test\":\"fail\"}\n");
   }
 }
 
