@@ -133,6 +133,7 @@ std::expected<CheckArgs, std::string> parse_check_args(std::span<const std::stri
 ordered_json check_json(const Analysis& analysis) {
   ordered_json out;
   out["error"] = analysis.error ? ordered_json(read_error_name(*analysis.error)) : nullptr;
+  if (analysis.error && !analysis.error_detail.empty()) out["detail"] = analysis.error_detail;
   out["layout"] =
       analysis.reading.layout ? ordered_json(layout_sentence(*analysis.reading.layout)) : nullptr;
   out["dates"] = ordered_json::array();
@@ -172,7 +173,11 @@ ordered_json check_json(const Analysis& analysis) {
 }
 
 std::string check_text(const Analysis& analysis) {
-  if (analysis.error) return "Error | " + std::string(read_error_name(*analysis.error)) + "\n";
+  if (analysis.error) {
+    std::string out = "Error | " + std::string(read_error_name(*analysis.error));
+    if (!analysis.error_detail.empty()) out += " | " + analysis.error_detail;
+    return out + "\n";
+  }
   std::string out;
   const auto line = [&out](std::string_view label, Date date, std::string_view person,
                            const std::vector<std::string>& jobs, std::string_view message) {
