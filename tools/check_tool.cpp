@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/join.h"
 #include "layout.h"
 #include "matching.h"
 #include "text.h"
@@ -14,10 +15,6 @@ namespace kestrova {
 namespace {
 
 using nlohmann::ordered_json;
-
-std::string iso(Date date) {
-  return date.format("%Y-%m-%d");
-}
 
 // The comma-separated parts of a text; an empty text has none.
 std::vector<std::string_view> split_commas(std::string_view text) {
@@ -60,15 +57,6 @@ std::vector<std::string> finding_jobs(const Finding& f) {
   if (f.site) jobs.push_back(*f.site);
   jobs.insert(jobs.end(), f.sites.begin(), f.sites.end());
   return jobs;
-}
-
-std::string join(const std::vector<std::string>& texts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += texts[i];
-  }
-  return out;
 }
 
 ordered_json chip_json(const Chip& chip) {

@@ -640,7 +640,7 @@ class ListReader {
     // Only this step lists weekday questions, so a text and date seen before
     // is listed already, and its answer is known.
     std::string text_seen = collapse_spaces(text(r, *date_col_));
-    auto [seen, first] = mismatches_.try_emplace(text_seen + '\n' + date.format("%Y-%m-%d"));
+    auto [seen, first] = mismatches_.try_emplace(text_seen + '\n' + iso(date));
     if (first) {
       const Question question = WeekdayMismatch{std::move(text_seen), date};
       const Answer* answer = find_answer(ctx_.answers, question);
@@ -662,7 +662,7 @@ class ListReader {
     std::vector<FillCell> cells;
     cells.reserve(list_rows_.size());
     for (const ListRow& row : list_rows_)
-      cells.push_back({row.date ? row.date->format("%Y-%m-%d") : "", row.row, row.has_person});
+      cells.push_back({row.date ? iso(*row.date) : "", row.row, row.has_person});
     fill_down(cells, fill_column_name(*col, "Date"), block_row_, reading_, ctx_.answers);
     for (std::size_t i = 0; i < list_rows_.size(); ++i) {
       if (!list_rows_[i].date) list_rows_[i].date = Date::parse_iso(cells[i].text);

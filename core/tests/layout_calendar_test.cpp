@@ -33,10 +33,6 @@ Grid grid_of(const Texts& rows, std::string name = "Sheet1") {
   return build_grid(sheet, 0);
 }
 
-std::string iso(Date d) {
-  return d.format("%Y-%m-%d");
-}
-
 // One assignment as a line: "2026-05-01 Lena @ Oak St", "2026-05-02 Omar: Off",
 // "2026-05-07 open: Oak St", with its time, part of day and note when present.
 std::string show(const Assignment& a) {
@@ -568,7 +564,7 @@ TEST(ReadCalendar, DateSpanIsBounded) {
       Cell cell;
       cell.kind = CellKind::Date;
       cell.date = *monday.add_days(i);
-      cell.text = cell.date.format("%Y-%m-%d");
+      cell.text = iso(cell.date);
       row.push_back(cell);
     }
     return row;
