@@ -17,10 +17,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::string iso(Date date) {
-  return date.format("%Y-%m-%d");
-}
-
 ordered_json optional_text(const std::optional<std::string>& text) {
   return text ? ordered_json(*text) : ordered_json(nullptr);
 }

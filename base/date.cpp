@@ -202,4 +202,21 @@ std::string_view month_short_name(unsigned m) {
   return kMonths[(m + 11) % 12].substr(0, 3);
 }
 
+std::string iso(Date date) {
+  return date.format("%Y-%m-%d");
+}
+
+void append_clock_text(std::string& out, unsigned minutes) {
+  const unsigned h = (minutes / 60) % 100, m = minutes % 60;
+  const char text[5] = {static_cast<char>('0' + h / 10), static_cast<char>('0' + h % 10), ':',
+                        static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10)};
+  out.append(text, 5);
+}
+
+std::string clock_text(unsigned minutes) {
+  std::string out;
+  append_clock_text(out, minutes);
+  return out;
+}
+
 }  // namespace kestrova

@@ -59,4 +59,12 @@ std::string_view weekday_short_name(unsigned weekday);
 std::string_view month_name(unsigned month);  // 1..12
 std::string_view month_short_name(unsigned month);
 
+// "YYYY-MM-DD", as format("%Y-%m-%d") writes it and Date::parse_iso reads it.
+std::string iso(Date date);
+
+// "HH:MM" for minutes past midnight, two digits each ("07:05"). Always five
+// characters: hours past 99 keep their last two digits.
+void append_clock_text(std::string& out, unsigned minutes);
+std::string clock_text(unsigned minutes);
+
 }  // namespace kestrova

@@ -2,35 +2,26 @@
 // that pick column roles and refuse fill-downs. Traps on a broken invariant of
 // the reading.
 #include <cstdint>
-#include <string_view>
-#include <vector>
+#include <string>
 
 #include "grid.h"
+#include "layout_fuzzing.h"
 #include "layout_list.h"
 #include "layout_sheet.h"
-#include "read_delimited.h"
 
 namespace {
 
 using namespace kestrova;
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzzing::check;
 
 void check_reading(const Grid& grid, const SheetReading& reading) {
   check(reading.layout == LayoutKind::LongList);
   check(reading.arrangement == BlockArrangement::Single);
   check(reading.read + reading.unread >= reading.read);
   for (const Assignment& a : reading.assignments) {
-    check(a.start.has_value() == a.end.has_value());
     check(reading.dates.contains(a.date));
-    if (a.unstaffed)
-      check(!a.person && a.job && !a.start && !a.status && !a.note);
-    else if (a.status)
-      check(a.person && !a.job && !a.start);
-    else
-      check(a.person && a.job);
+    fuzzing::check_shape(a);
+    check(!a.unstaffed || !a.note);
   }
   check(reading.assignments.empty() == reading.dates.empty());
   for (const Column& c : reading.columns) {
@@ -59,16 +50,11 @@ Answers role_picks() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> notes;
-  const Grid grid = build_grid(read_delimited(text, "Pasted", notes), 0);
-  const NoModel matcher;
-  const Date today = *Date::from_ymd(2026, 10, 10);
+  const fuzzing::PastedSheet sheet(data, size);
   const Answers picks = role_picks();
-  const Answers none;
-  for (const Answers* answers : {&none, &picks}) {
-    const SheetContext ctx = find_crews(grid, today, *answers, matcher);
-    if (const auto reading = read_list(ctx)) check_reading(grid, *reading);
+  for (const Answers* answers : {&sheet.answers, &picks}) {
+    const SheetContext ctx = find_crews(sheet.grid, sheet.today, *answers, sheet.matcher);
+    if (const auto reading = read_list(ctx)) check_reading(sheet.grid, *reading);
   }
   return 0;
 }

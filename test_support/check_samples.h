@@ -7,12 +7,11 @@
 #include "example.h"
 #include "export.h"
 #include "pipeline.h"
+#include "test_values.h"
 
 namespace kestrova::samples {
 
-inline Date ymd(int y, int m, int d) {
-  return *Date::from_ymd(y, m, d);
-}
+using testing::ymd;
 
 // The texts of a sheet's rows, each row cut after its last non-empty text, and
 // trailing empty rows dropped.

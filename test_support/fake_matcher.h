@@ -19,6 +19,8 @@ class FakeMatcher final : public SmartMatcher {
   std::map<std::pair<std::string, std::string>, Verdict> verdicts;
   // The one reply to every cell-meaning question.
   std::optional<std::string> cell_meaning;
+  // The one reply to every column-role question.
+  std::optional<std::string> column_role;
 
   // The pairs judged, in order.
   mutable std::vector<std::pair<std::string, std::string>> asked;
@@ -30,6 +32,8 @@ class FakeMatcher final : public SmartMatcher {
     bool operator==(const CellQuestion&) const = default;
   };
   mutable std::vector<CellQuestion> cells_asked;
+  // The column-role questions, in order: the header and the samples shown.
+  mutable std::vector<std::pair<std::string, std::vector<std::string>>> columns_asked;
   // Free-text replies by the line as asked; a line without one gets no reply.
   std::map<std::string, std::vector<FreeTextEntry>> free_text;
   // The free-text lines asked, each with the people and sites it was told of.
@@ -56,9 +60,11 @@ class FakeMatcher final : public SmartMatcher {
         {std::string(cell), std::string(column), {neighbours.begin(), neighbours.end()}});
     return cell_meaning;
   }
-  std::optional<std::string> guess_column_role(std::string_view,
-                                               std::span<const std::string>) const override {
-    return std::nullopt;
+  std::optional<std::string> guess_column_role(
+      std::string_view header, std::span<const std::string> samples) const override {
+    columns_asked.emplace_back(std::string(header),
+                               std::vector<std::string>(samples.begin(), samples.end()));
+    return column_role;
   }
   std::optional<std::vector<FreeTextEntry>> read_free_text(
       std::string_view line, std::span<const std::string> known_people,

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/join.h"
 #include "layout.h"
 #include "matching.h"
 #include "text.h"
@@ -14,10 +15,6 @@ namespace kestrova {
 namespace {
 
 using nlohmann::ordered_json;
-
-std::string iso(Date date) {
-  return date.format("%Y-%m-%d");
-}
 
 // The comma-separated parts of a text; an empty text has none.
 std::vector<std::string_view> split_commas(std::string_view text) {
@@ -60,15 +57,6 @@ std::vector<std::string> finding_jobs(const Finding& f) {
   if (f.site) jobs.push_back(*f.site);
   jobs.insert(jobs.end(), f.sites.begin(), f.sites.end());
   return jobs;
-}
-
-std::string join(const std::vector<std::string>& texts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += texts[i];
-  }
-  return out;
 }
 
 ordered_json chip_json(const Chip& chip) {
@@ -133,6 +121,7 @@ std::expected<CheckArgs, std::string> parse_check_args(std::span<const std::stri
 ordered_json check_json(const Analysis& analysis) {
   ordered_json out;
   out["error"] = analysis.error ? ordered_json(read_error_name(*analysis.error)) : nullptr;
+  if (analysis.error && !analysis.error_detail.empty()) out["detail"] = analysis.error_detail;
   out["layout"] =
       analysis.reading.layout ? ordered_json(layout_sentence(*analysis.reading.layout)) : nullptr;
   out["dates"] = ordered_json::array();
@@ -172,7 +161,11 @@ ordered_json check_json(const Analysis& analysis) {
 }
 
 std::string check_text(const Analysis& analysis) {
-  if (analysis.error) return "Error | " + std::string(read_error_name(*analysis.error)) + "\n";
+  if (analysis.error) {
+    std::string out = "Error | " + std::string(read_error_name(*analysis.error));
+    if (!analysis.error_detail.empty()) out += " | " + analysis.error_detail;
+    return out + "\n";
+  }
   std::string out;
   const auto line = [&out](std::string_view label, Date date, std::string_view person,
                            const std::vector<std::string>& jobs, std::string_view message) {

@@ -27,7 +27,8 @@ struct CheckArgs {
 std::expected<CheckArgs, std::string> parse_check_args(std::span<const std::string> args);
 
 // {"error", "layout", "dates", "assignments", "findings", "notes", "chips",
-// "questions"}: the read error's name or null; the layout sentence or null; the
+// "questions"}: the read error's name or null (followed, when the failure has
+// one, by "detail": which check fired and where); the layout sentence or null; the
 // dates as YYYY-MM-DD; the number of assignments; each finding as {"label",
 // "date", "person", "jobs", "message", "matches"} with the chips it relies on;
 // each note as {"label", "date", "person", "jobs", "message"}; each chip as
@@ -37,7 +38,7 @@ nlohmann::ordered_json check_json(const Analysis& analysis);
 
 // "label | YYYY-MM-DD | person | jobs | message" for each finding, then for each
 // note, then "Question | text | options" for each question; a read error is the
-// one line "Error | name".
+// one line "Error | name", or "Error | name | detail" when the failure has one.
 std::string check_text(const Analysis& analysis);
 
 }  // namespace kestrova

@@ -86,7 +86,7 @@ void append_cell(std::string& out, const Cell& cell) {
   }
   if (cell.kind == CellKind::Date || cell.kind == CellKind::DateTime) {
     out += ",\"date\":";
-    append_string(out, cell.date.format("%Y-%m-%d"));
+    append_string(out, iso(cell.date));
   }
   if (cell.kind == CellKind::Time || cell.kind == CellKind::DateTime) {
     out += ",\"minutes\":" + std::to_string(cell.minutes);

@@ -6,7 +6,8 @@
 //   kestrova-check [--text] --session SESSION.json
 //
 // FILE "-" is standard input. Exit code 0 when the check ran, whatever it
-// found; 1 for a read error; 2 for a usage or input problem.
+// found; 1 for a read error (printed with its developer detail, as
+// kestrova-dump does); 2 for a usage or input problem.
 #include <filesystem>
 #include <iostream>
 #include <string>

@@ -9,6 +9,7 @@
 #include "base/date.h"
 #include "base/error.h"
 #include "base/file_name.h"
+#include "base/join.h"
 #include "base/number_text.h"
 #include "base/regex.h"
 #include "base/text_memo.h"
@@ -198,11 +199,28 @@ TEST(Date, IsoRoundTrip) {
   for (const char* s : {"2026-10-10", "0001-01-01", "9999-12-31", "+12345-01-02", "-0001-01-02"}) {
     const auto d = Date::parse_iso(s);
     ASSERT_TRUE(d) << s;
-    EXPECT_EQ(d->format("%Y-%m-%d"), s);
+    EXPECT_EQ(iso(*d), s);
   }
   for (const char* s : {"", "2026-1-10", "2026-10-10x", "2026/10/10", "2026-02-30", "26-10-10"}) {
     EXPECT_FALSE(Date::parse_iso(s)) << s;
   }
+}
+
+TEST(Date, ClockText) {
+  EXPECT_EQ(clock_text(0), "00:00");
+  EXPECT_EQ(clock_text(7 * 60 + 5), "07:05");
+  EXPECT_EQ(clock_text(23 * 60 + 59), "23:59");
+  EXPECT_EQ(clock_text(24 * 60), "24:00");
+  EXPECT_EQ(clock_text(125 * 60 + 30), "25:30");  // always five characters
+  std::string text = "2026-03-05 ";
+  append_clock_text(text, 13 * 60 + 30);
+  EXPECT_EQ(text, "2026-03-05 13:30");
+}
+
+TEST(Join, SeparatorBetweenEachTwo) {
+  EXPECT_EQ(join(std::vector<std::string>{}, ", "), "");
+  EXPECT_EQ(join(std::vector<std::string>{"a"}, ", "), "a");
+  EXPECT_EQ(join(std::vector<std::string>{"a", "", "c"}, "; "), "a; ; c");
 }
 
 TEST(NumberText, ShortestPositional) {

@@ -11,37 +11,6 @@ namespace kestrova {
 
 namespace {
 
-// Trims white space and the given ASCII characters from the chosen ends.
-std::string_view trim_with(std::string_view text, std::string_view chars, bool front, bool back) {
-  auto removable = [&](char32_t c) {
-    return is_white_space(c) ||
-           (c < 0x80 && chars.find(static_cast<char>(c)) != std::string_view::npos);
-  };
-  std::size_t begin = 0;
-  if (front) {
-    while (begin < text.size()) {
-      std::size_t next = begin;
-      if (!removable(next_code_point(text, next))) break;
-      begin = next;
-    }
-  }
-  std::size_t end = text.size();
-  if (back) {
-    while (end > begin) {
-      std::size_t start = end - 1;
-      while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-      std::size_t next = start;
-      if (!removable(next_code_point(text, next)) || next != end) break;
-      end = start;
-    }
-  }
-  return text.substr(begin, end - begin);
-}
-
-std::string_view trim_both(std::string_view text, std::string_view chars) {
-  return trim_with(text, chars, true, true);
-}
-
 // One pass into a new text, so a cell full of matches stays linear.
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   std::size_t pos = text.find(from);
@@ -307,7 +276,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
   if (ranges == 1) {
     const auto r = find_time_range(line);
     line_time = TimePair{r->start, r->end};
-    line = std::string(trim_both(cut_span(line, r->span), ",-@"));
+    line = std::string(trim_chars(cut_span(line, r->span), ",-@"));
   }
 
   std::optional<std::string> line_note;
@@ -408,12 +377,12 @@ std::vector<std::string> split_names(std::string_view text, bool jobs_mode) {
 }
 
 std::optional<std::pair<std::string, std::string>> split_note(std::string_view text) {
-  const std::string_view t = trim_with(text, "", false, true);
+  const std::string_view t = trim_chars(text, "", TextEnds::Back);
   if (t.empty() || t.back() != ')') return std::nullopt;
   const std::size_t open = t.rfind('(');
   if (open == std::string_view::npos) return std::nullopt;
   const std::string_view note = trim_white_space(t.substr(open + 1, t.size() - 1 - (open + 1)));
-  const std::string_view name = trim_with(t.substr(0, open), "", false, true);
+  const std::string_view name = trim_chars(t.substr(0, open), "", TextEnds::Back);
   if (name.empty() || note.empty()) return std::nullopt;
   return std::pair{std::string(name), std::string(note)};
 }
@@ -431,7 +400,7 @@ std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_v
         cut = c.rfind(' ', cut - 1);
       }
       if (cut == std::string::npos) cut = 0;
-      return {std::string(trim_with(std::string_view(c).substr(0, cut), ",-", false, true)),
+      return {std::string(trim_chars(std::string_view(c).substr(0, cut), ",-", TextEnds::Back)),
               form.part};
     }
     if (f.size() > w.size() && f.starts_with(w) && f[w.size()] == ' ') {
@@ -444,7 +413,7 @@ std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_v
         }
         cut = space + 1;
       }
-      return {std::string(trim_with(std::string_view(c).substr(cut), "-:", true, false)),
+      return {std::string(trim_chars(std::string_view(c).substr(cut), "-:", TextEnds::Front)),
               form.part};
     }
   }
@@ -456,7 +425,7 @@ std::optional<DayOffStatus> cell_status(std::string_view text) {
   const auto [rest, part] = split_part_of_day(text);
   if (!part) return std::nullopt;
   const std::string folded = fold_text(rest);
-  if (const auto kind = off_kind(trim_both(folded, "()-"))) {
+  if (const auto kind = off_kind(trim_chars(folded, "()-"))) {
     return DayOffStatus{*kind, *part};
   }
   return std::nullopt;

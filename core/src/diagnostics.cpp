@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "base/file_name.h"
+#include "base/join.h"
 #include "base/overloaded.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -34,19 +35,6 @@ std::string site_placeholder(Placeholders& tables, std::string_view text) {
 }
 std::string text_placeholder(Placeholders& tables, std::string_view text) {
   return placeholder_for(tables.text, kText, text);
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
-std::string iso(Date date) {
-  return date.format("%Y-%m-%d");
 }
 
 // The text in double quotes, with quotes, backslashes and control characters

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "analyze.h"
+#include "base/join.h"
 #include "base/number_text.h"
 #include "base/utf8.h"
 #include "base/zip_writer.h"
@@ -20,27 +21,6 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Texts shared by the sheets and the CSV
-
-std::string join(const std::vector<std::string>& texts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += texts[i];
-  }
-  return out;
-}
-
-// "07:00": hours and minutes of the day, two digits each.
-std::string clock_text(Minutes minutes) {
-  const unsigned h = minutes / 60, m = minutes % 60;
-  std::string out;
-  if (h < 10) out += '0';
-  out += std::to_string(h);
-  out += ':';
-  out += static_cast<char>('0' + m / 10);
-  out += static_cast<char>('0' + m % 10);
-  return out;
-}
 
 // "AM", "PM", "Half day": the week view's words, capitalised like the other
 // columns of the cleaned schedule.
@@ -190,7 +170,7 @@ ExportSheet cleaned_sheet(const Analysis& analysis) {
         i < names.size() ? optional_text(names[i].person) : optional_text(a.person);
     const std::string job = i < names.size() ? optional_text(names[i].job) : optional_text(a.job);
     const std::string cells[] = {
-        a.date.format("%Y-%m-%d"),
+        iso(a.date),
         a.date.format("%a"),
         person,
         job,
@@ -628,7 +608,7 @@ std::string default_save_name(const Analysis& analysis, const Settings& settings
   const Date date =
       analysis.reading.dates.empty() ? settings.today : analysis.reading.dates.front();
   const Date monday = date.add_days(-static_cast<std::int64_t>(date.weekday())).value_or(date);
-  return "Schedule check - week of " + monday.format("%Y-%m-%d") + ".xlsx";
+  return "Schedule check - week of " + iso(monday) + ".xlsx";
 }
 
 }  // namespace kestrova

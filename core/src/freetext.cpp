@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -11,6 +12,7 @@
 #include "base/utf8.h"
 #include "dates.h"
 #include "layout_dates.h"
+#include "layout_emit.h"
 #include "text.h"
 #include "times.h"
 
@@ -154,12 +156,8 @@ Reading read_free_text_lines(std::string_view text, Date today, const SmartMatch
 
   if (reading.assignments.empty()) return paste_as_table();
   reading.sheet = "Pasted";
-  const auto [first, last] =
-      std::minmax_element(reading.assignments.begin(), reading.assignments.end(),
-                          [](const Assignment& a, const Assignment& b) { return a.date < b.date; });
-  for (std::optional<Date> d = first->date; d && *d <= last->date; d = d->add_days(1)) {
-    reading.dates.push_back(*d);
-  }
+  const std::set<Date> days = days_spanned(reading.assignments);
+  reading.dates.assign(days.begin(), days.end());
   if (unread > 0) {
     const bool one = unread == 1;
     reading.notes.push_back(std::to_string(unread) + " pasted line" + (one ? "" : "s") +

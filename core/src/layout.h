@@ -128,9 +128,10 @@ struct Reading {
 };
 
 // Reads a source into one reading of its best sheet in its best layout,
-// honouring the answers; or the read error. Never fails otherwise.
-std::expected<Reading, ReadError> read_schedule(const SourceInput& input, const Settings& settings,
-                                                const Answers& answers,
-                                                const SmartMatcher& matcher);
+// honouring the answers; or the read failure, with read_source's detail when
+// the source itself could not be read. Never fails otherwise.
+std::expected<Reading, ReadFailure> read_schedule(const SourceInput& input,
+                                                  const Settings& settings, const Answers& answers,
+                                                  const SmartMatcher& matcher);
 
 }  // namespace kestrova

@@ -142,6 +142,10 @@ std::set<Date> days_spanned(std::span<const Assignment> assignments) {
   const auto [first, last] =
       std::minmax_element(assignments.begin(), assignments.end(),
                           [](const Assignment& a, const Assignment& b) { return a.date < b.date; });
+  if (days_between(first->date, last->date) > kDateSpanLimit) {
+    for (const Assignment& a : assignments) days.insert(a.date);
+    return days;
+  }
   // Every day between two dates that exist exists too.
   for (Date d = first->date;; d = *d.add_days(1)) {
     days.insert(days.end(), d);

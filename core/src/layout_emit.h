@@ -96,9 +96,16 @@ void push_cell(SheetReading& reading, const CrewMap& crews, std::string_view job
                const CellParse& parse, const CellDefaults& defaults, CellRef cell,
                RefusedNames* refusals = nullptr);
 
+// A reading whose assignments lie more than this many days apart (ten years)
+// gets only the dates it names: a stray year (a cell dated 1900 beside one
+// dated 9999) must not make millions of empty days for the findings and the
+// week view to walk.
+constexpr std::int64_t kDateSpanLimit = 3660;
+
 // Every calendar day from the earliest to the latest assignment date, both
-// included; empty without assignments. The list and calendar readers give
-// their readings these dates.
+// included, when they lie at most kDateSpanLimit days apart; otherwise only
+// the dates that have assignments. Empty without assignments. Every reader
+// that fills in the days between its assignments gives its reading these.
 std::set<Date> days_spanned(std::span<const Assignment> assignments);
 
 // One row's cell of a column being filled down: its text as the caller gives it

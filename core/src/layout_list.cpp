@@ -32,9 +32,6 @@ constexpr std::size_t kMinHeaderWords = 2;
 constexpr std::size_t kSampleLimit = 8;
 // Weeks read of a list longer than kListRowLimit rows.
 constexpr std::size_t kWeekLimit = 4;
-// A list whose assignments span more days than this (ten years) gets only the
-// dates it names: a stray year must not make millions of empty days.
-constexpr std::int64_t kDateSpanLimit = 3660;
 
 // Column ratios. Every ratio is a count over another as 32-bit floats.
 constexpr float kDateRatio = 0.5f;
@@ -293,7 +290,7 @@ class ListReader {
     limit_weeks();
     reading_.assignments.reserve(list_rows_.size());
     for (std::size_t i = 0; i < list_rows_.size(); ++i) read_row(i);
-    set_dates();
+    reading_.dates = days_spanned(reading_.assignments);
     list_columns();
     reading_.layout = LayoutKind::LongList;
     reading_.arrangement = BlockArrangement::Single;
@@ -643,7 +640,7 @@ class ListReader {
     // Only this step lists weekday questions, so a text and date seen before
     // is listed already, and its answer is known.
     std::string text_seen = collapse_spaces(text(r, *date_col_));
-    auto [seen, first] = mismatches_.try_emplace(text_seen + '\n' + date.format("%Y-%m-%d"));
+    auto [seen, first] = mismatches_.try_emplace(text_seen + '\n' + iso(date));
     if (first) {
       const Question question = WeekdayMismatch{std::move(text_seen), date};
       const Answer* answer = find_answer(ctx_.answers, question);
@@ -665,7 +662,7 @@ class ListReader {
     std::vector<FillCell> cells;
     cells.reserve(list_rows_.size());
     for (const ListRow& row : list_rows_)
-      cells.push_back({row.date ? row.date->format("%Y-%m-%d") : "", row.row, row.has_person});
+      cells.push_back({row.date ? iso(*row.date) : "", row.row, row.has_person});
     fill_down(cells, fill_column_name(*col, "Date"), block_row_, reading_, ctx_.answers);
     for (std::size_t i = 0; i < list_rows_.size(); ++i) {
       if (!list_rows_[i].date) list_rows_[i].date = Date::parse_iso(cells[i].text);
@@ -856,20 +853,6 @@ class ListReader {
     } else {
       ++reading_.unread;
     }
-  }
-
-  // Every day from the earliest to the latest assignment.
-  void set_dates() {
-    if (reading_.assignments.empty()) return;
-    const auto [lo, hi] = std::minmax_element(
-        reading_.assignments.begin(), reading_.assignments.end(),
-        [](const Assignment& a, const Assignment& b) { return a.date < b.date; });
-    if (days_between(lo->date, hi->date) > kDateSpanLimit) {
-      for (const Assignment& a : reading_.assignments) reading_.dates.insert(a.date);
-      return;
-    }
-    for (std::optional<Date> d = lo->date; d && *d <= hi->date; d = d->add_days(1))
-      reading_.dates.insert(reading_.dates.end(), *d);
   }
 
   // Every column with its role, but empty columns nobody gave a role.

@@ -12,10 +12,11 @@ Analysis check_session(const Session& session, const SmartMatcher& matcher) {
 
 Analysis run_check(const SourceInput& input, const Settings& settings, const Answers& answers,
                    const SmartMatcher& matcher) {
-  std::expected<Reading, ReadError> read = read_schedule(input, settings, answers, matcher);
+  std::expected<Reading, ReadFailure> read = read_schedule(input, settings, answers, matcher);
   Analysis analysis;
   if (!read) {
-    analysis.error = read.error();
+    analysis.error = read.error().error;
+    analysis.error_detail = std::move(read.error().detail);
     return analysis;
   }
   Reading& reading = *read;

@@ -1,6 +1,7 @@
 #pragma once
 // One check run: read and lay out, match names, find problems, build the week.
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "analyze.h"
@@ -24,6 +25,9 @@ struct Analysis {
   std::vector<Question> questions;
   WeekView week;
   std::optional<ReadError> error;
+  // With an error, which check fired and where, for tools and tests; often
+  // empty. Never shown to the user.
+  std::string error_detail;
   bool operator==(const Analysis&) const = default;
 };
 

@@ -89,7 +89,7 @@ Cell date_cell(std::int64_t ms) {
   if (!date) return Cell::empty();
   const auto m = static_cast<std::uint16_t>(rest / 60'000);
   Cell c;
-  std::string text = date->format("%Y-%m-%d");
+  std::string text = iso(*date);
   c.date = *date;
   if (m == 0) {
     c.kind = CellKind::Date;

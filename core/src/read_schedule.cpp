@@ -52,11 +52,11 @@ Reading choose_sheet(const Workbook& workbook, const Settings& settings, const A
   return rank_sheets(workbook, std::move(candidates), answers);
 }
 
-std::expected<Reading, ReadError> read_schedule(const SourceInput& input, const Settings& settings,
-                                                const Answers& answers,
-                                                const SmartMatcher& matcher) {
+std::expected<Reading, ReadFailure> read_schedule(const SourceInput& input,
+                                                  const Settings& settings, const Answers& answers,
+                                                  const SmartMatcher& matcher) {
   ReadResult workbook = read_source(input);
-  if (!workbook) return std::unexpected(workbook.error().error);
+  if (!workbook) return std::unexpected(std::move(workbook.error()));
   return settle_reading(choose_sheet(*workbook, settings, answers, matcher), input, settings.today,
                         matcher);
 }

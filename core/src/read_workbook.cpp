@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/date.h"
 #include "base/number_text.h"
 #include "read_workbook_reader.h"
 #include "text.h"
@@ -15,20 +16,6 @@ namespace ss = spreadsheet;
 // Serials from this day on lie after 9999-12-31.
 constexpr double kFirstSerialPastCalendar = 2958466.0;
 constexpr double kSecondsPerDay = 86400.0;
-
-// "HH:MM" for minutes of one day.
-void append_time(std::string& out, unsigned minutes) {
-  const unsigned h = (minutes / 60) % 100, m = minutes % 60;
-  const char text[5] = {static_cast<char>('0' + h / 10), static_cast<char>('0' + h % 10), ':',
-                        static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10)};
-  out.append(text, 5);
-}
-
-std::string time_text(unsigned minutes) {
-  std::string s;
-  append_time(s, minutes);
-  return s;
-}
 
 // "%Y-%m-%d" for the years 1899 to 9999 that serials reach.
 std::string serial_date_text(Date d) {
@@ -56,7 +43,7 @@ Cell time_cell(std::uint16_t minutes) {
   Cell c;
   c.kind = CellKind::Time;
   c.minutes = minutes;
-  c.text = time_text(minutes);
+  c.text = clock_text(minutes);
   return c;
 }
 
@@ -71,7 +58,7 @@ Cell calendar_cell(Date date, std::uint16_t minutes, std::string text) {
     c.kind = CellKind::DateTime;
     c.minutes = minutes;
     text += ' ';
-    append_time(text, minutes);
+    append_clock_text(text, minutes);
   }
   c.text = text;
   return c;
@@ -203,7 +190,7 @@ Cell iso_date_time_cell(std::string_view text) {
     if (rest.size() > 1 && rest[0] == 'T') {
       if (const auto seconds = iso_time_seconds(rest.substr(1))) minutes = minutes_of_day(*seconds);
     }
-    return calendar_cell(*date, minutes, date->format("%Y-%m-%d"));
+    return calendar_cell(*date, minutes, iso(*date));
   }
   // Rounded from the seconds themselves, not from a day fraction, so a half
   // minute written exactly rounds up.

@@ -17,10 +17,6 @@ namespace {
 
 using OrderedJson = nlohmann::ordered_json;
 
-std::string iso(Date date) {
-  return date.format("%Y-%m-%d");
-}
-
 OrderedJson source_json(const Source& source) {
   OrderedJson out = OrderedJson::object();
   std::visit(Overloaded{
@@ -779,7 +775,7 @@ nlohmann::ordered_json question_json(const Question& question) {
                  },
                  [&](const WeekdayMismatch& q) {
                    out["text"] = q.text;
-                   out["used"] = q.used.format("%Y-%m-%d");
+                   out["used"] = iso(q.used);
                  },
                  [&](const FillDown& q) {
                    out["column"] = q.column;

@@ -55,20 +55,32 @@ std::string_view trim_white_space(std::string_view text) {
     const auto last = static_cast<unsigned char>(text.back());
     if (first > 0x20 && first < 0x7F && last > 0x20 && last < 0x7F) return text;
   }
+  return trim_chars(text, "");
+}
+
+std::string_view trim_chars(std::string_view text, std::string_view ascii, TextEnds ends) {
+  const auto removable = [&](char32_t c) {
+    return is_white_space(c) ||
+           (c < 0x80 && ascii.find(static_cast<char>(c)) != std::string_view::npos);
+  };
   std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t next = begin;
-    if (!is_white_space(next_code_point(text, next))) break;
-    begin = next;
+  if (ends != TextEnds::Back) {
+    while (begin < text.size()) {
+      std::size_t next = begin;
+      if (!removable(next_code_point(text, next))) break;
+      begin = next;
+    }
   }
   std::size_t end = text.size();
-  while (end > begin) {
-    // Step back to the start of the last character.
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    std::size_t next = start;
-    if (!is_white_space(next_code_point(text, next)) || next != end) break;
-    end = start;
+  if (ends != TextEnds::Front) {
+    while (end > begin) {
+      // Step back to the start of the last character.
+      std::size_t start = end - 1;
+      while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+      std::size_t next = start;
+      if (!removable(next_code_point(text, next)) || next != end) break;
+      end = start;
+    }
   }
   return text.substr(begin, end - begin);
 }

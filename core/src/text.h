@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,13 @@ std::string collapse_spaces(std::string_view text);
 std::string strip_accents(std::string_view text);
 // The text without leading and trailing white space (the White_Space property).
 std::string_view trim_white_space(std::string_view text);
+// Which ends of a text trim_chars trims.
+enum class TextEnds : std::uint8_t { Front, Back, Both };
+// The text without white space and the given ASCII characters at the chosen
+// ends ("-:" trims "- Oak St:" to "Oak St"). A character outside ASCII in
+// `ascii` is never trimmed.
+std::string_view trim_chars(std::string_view text, std::string_view ascii,
+                            TextEnds ends = TextEnds::Both);
 // The comparison form: collapse_spaces, then strip_accents, then lower case.
 std::string fold_text(std::string_view text);
 // The words of the comparison form: runs of letters and digits; apostrophes

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "test_values.h"
 
 namespace kestrova {
 
@@ -50,9 +51,7 @@ ParsedDate dc(std::uint8_t c) {
   return DayCode{c};
 }
 
-Date ymd(int y, int m, int d) {
-  return *Date::from_ymd(y, m, d);
-}
+using testing::ymd;
 const Date kRef = ymd(2026, 10, 10);
 
 std::vector<ParsedDate> parse_run(const std::vector<std::string>& texts) {

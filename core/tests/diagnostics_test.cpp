@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "test_values.h"
+
 namespace kestrova {
 namespace {
 
-Date ymd(int y, int m, int d) {
-  return *Date::from_ymd(y, m, d);
-}
+using testing::ymd;
 
 const Date kMon = ymd(2026, 10, 12);
 const Date kTue = ymd(2026, 10, 13);

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "test_files.h"
+#include "test_values.h"
 
 namespace kestrova {
 namespace {
 
-Date ymd(int y, int m, int d) {
-  return *Date::from_ymd(y, m, d);
-}
+using testing::ymd;
 
 std::string header_of(std::string_view text) {
   return std::string(text.substr(0, text.find('\n')));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,6 @@ Grid grid_of(const Texts& rows, std::string name = "Sheet1") {
   Sheet sheet = testing::sheet_of(rows);
   sheet.name = std::move(name);
   return build_grid(sheet, 0);
-}
-
-std::string iso(Date d) {
-  return d.format("%Y-%m-%d");
 }
 
 // One assignment as a line: "2026-05-01 Lena @ Oak St", "2026-05-02 Omar: Off",
@@ -555,6 +552,42 @@ TEST(ReadCalendar, FarYears) {
                                          week({"3", "4", "5"})}));
   ASSERT_TRUE(late);
   EXPECT_EQ(dates_of(late->assignments).back(), "+10000-01-05");
+}
+
+// A dated calendar whose date cells lie thousands of years apart (a stray
+// 1900 beside 9999) gets only the dates it has assignments on, not every day
+// between them; one a few weeks long gets every day.
+TEST(ReadCalendar, DateSpanIsBounded) {
+  const auto dated_week = [](Date monday) {
+    Row row;
+    for (int i = 0; i < 5; ++i) {
+      Cell cell;
+      cell.kind = CellKind::Date;
+      cell.date = *monday.add_days(i);
+      cell.text = iso(cell.date);
+      row.push_back(cell);
+    }
+    return row;
+  };
+  const auto calendar = [&](Date first_monday, Date second_monday) {
+    Sheet sheet = testing::sheet_of({{"Mon", "Tue", "Wed", "Thu", "Fri"}});
+    sheet.rows.push_back(dated_week(first_monday));
+    sheet.rows.push_back({Cell::from_text("Lena @ Oak St")});
+    sheet.rows.push_back(dated_week(second_monday));
+    sheet.rows.push_back({Cell::empty(), Cell::from_text("Omar @ Oak St")});
+    return calendar_of(build_grid(sheet, 0));
+  };
+
+  const auto far = calendar(ymd(1900, 1, 1), ymd(9999, 12, 20));
+  ASSERT_TRUE(far);
+  EXPECT_EQ(dates_of(far->assignments), (Lines{"1900-01-01", "9999-12-21"}));
+  EXPECT_EQ(far->dates, (std::set<Date>{ymd(1900, 1, 1), ymd(9999, 12, 21)}));
+
+  const auto near = calendar(ymd(2026, 3, 2), ymd(2026, 3, 23));
+  ASSERT_TRUE(near);
+  EXPECT_EQ(near->dates.size(), 23u);
+  EXPECT_EQ(*near->dates.begin(), ymd(2026, 3, 2));
+  EXPECT_EQ(*near->dates.rbegin(), ymd(2026, 3, 24));
 }
 
 // Calendars made with a spreadsheet program and saved as xlsx and ods: day

@@ -234,6 +234,14 @@ TEST(DaysSpanned, EveryDayFromTheFirstToTheLastDate) {
       days_spanned(std::vector{on(ymd(2027, 1, 2)), on(ymd(2026, 12, 30)), on(ymd(2026, 12, 31))});
   EXPECT_EQ(days, (std::set<Date>{ymd(2026, 12, 30), ymd(2026, 12, 31), ymd(2027, 1, 1),
                                   ymd(2027, 1, 2)}));
+  // Up to the span limit every day comes in; one day further only the named ones.
+  const Date first = ymd(2020, 1, 1);
+  const Date at_limit = *first.add_days(kDateSpanLimit);
+  const Date past_limit = *first.add_days(kDateSpanLimit + 1);
+  EXPECT_EQ(days_spanned(std::vector{on(first), on(at_limit)}).size(),
+            static_cast<std::size_t>(kDateSpanLimit + 1));
+  EXPECT_EQ(days_spanned(std::vector{on(past_limit), on(first), on(first)}),
+            (std::set<Date>{first, past_limit}));
 }
 
 TEST(FillDown, Sequences) {

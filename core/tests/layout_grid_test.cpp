@@ -58,10 +58,6 @@ std::unique_ptr<Sheet> turned(const Texts& rows, Date today = kWednesday) {
                                  Answers{});
 }
 
-std::string iso(Date d) {
-  return d.format("%Y-%m-%d");
-}
-
 // "10-05 Ann @ Smith Rd ...": the date, then the assignment as show_assignment gives it.
 std::string show(const Assignment& a) {
   return a.date.format("%m-%d") + " " + testing::show_assignment(a);

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "fake_matcher.h"
 #include "grid.h"
 #include "layout_dates.h"
 #include "layout_values.h"
@@ -80,41 +81,6 @@ Answers answers_of(std::vector<AnswerItem> items) {
 AnswerItem role_pick(const char* header, const char* pick) {
   return {ColumnRole{header, {}, {}}, AnswerPick{pick}};
 }
-
-// A matcher that gives one reply to every column question and records the
-// columns and samples it was shown.
-class ColumnGuesser final : public SmartMatcher {
- public:
-  explicit ColumnGuesser(std::optional<std::string> reply) : reply_(std::move(reply)) {}
-  mutable std::vector<std::pair<std::string, std::vector<std::string>>> asked;
-
-  Verdict judge_same_person(std::string_view, std::string_view,
-                            std::span<const std::string>) const override {
-    return Verdict::NoOpinion;
-  }
-  Verdict judge_same_site(std::string_view, std::string_view,
-                          std::span<const std::string>) const override {
-    return Verdict::NoOpinion;
-  }
-  std::optional<std::string> guess_cell_meaning(std::string_view, std::string_view,
-                                                std::span<const std::string>) const override {
-    return std::nullopt;
-  }
-  std::optional<std::string> guess_column_role(
-      std::string_view header, std::span<const std::string> samples) const override {
-    asked.emplace_back(std::string(header),
-                       std::vector<std::string>(samples.begin(), samples.end()));
-    return reply_;
-  }
-  std::optional<std::vector<FreeTextEntry>> read_free_text(
-      std::string_view, std::span<const std::string>, std::span<const std::string>) const override {
-    return std::nullopt;
-  }
-  bool is_available() const override { return true; }
-
- private:
-  std::optional<std::string> reply_;
-};
 
 TEST(Roles, LabelsAndPicks) {
   Lines labels;
@@ -392,31 +358,32 @@ TEST(Columns, CloseNameColumnAsksTheMatcherThenTheUser) {
             {"Column 1=Date", "Column 2=Person", "Column 3=Person", "Column 4=Job"},
             {question}},
        }) {
-    const ColumnGuesser matcher(c.reply);
+    testing::FakeMatcher matcher;
+    matcher.column_role = c.reply;
     const auto reading = read_rows(rows, {}, matcher);
     const std::string what = c.reply.value_or("no reply");
     ASSERT_TRUE(reading) << what;
     EXPECT_EQ(columns(*reading), c.columns) << what;
     EXPECT_EQ(questions(*reading), c.questions) << what;
-    ASSERT_EQ(matcher.asked.size(), 1u) << what;
-    EXPECT_EQ(matcher.asked[0].first, "Column 2");
-    EXPECT_EQ(matcher.asked[0].second, samples);
+    ASSERT_EQ(matcher.columns_asked.size(), 1u) << what;
+    EXPECT_EQ(matcher.columns_asked[0].first, "Column 2");
+    EXPECT_EQ(matcher.columns_asked[0].second, samples);
   }
 
   // The user's pick settles it: nobody is asked.
-  const ColumnGuesser matcher(std::nullopt);
+  const testing::FakeMatcher matcher;
   const auto answered = read_rows(rows, answers_of({role_pick("Column 2", "Job")}), matcher);
   ASSERT_TRUE(answered);
-  EXPECT_TRUE(matcher.asked.empty());
+  EXPECT_TRUE(matcher.columns_asked.empty());
   EXPECT_TRUE(answered->questions.empty());
 
   // Under a header row the matcher is never asked and nothing is raised.
   Rows headed = rows;
   headed.insert(headed.begin(), {"Date", "Others", "Name", "Job"});
-  const ColumnGuesser quiet(std::nullopt);
+  const testing::FakeMatcher quiet;
   const auto with_header = read_rows(headed, {}, quiet);
   ASSERT_TRUE(with_header);
-  EXPECT_TRUE(quiet.asked.empty());
+  EXPECT_TRUE(quiet.columns_asked.empty());
   EXPECT_TRUE(with_header->questions.empty());
 }
 

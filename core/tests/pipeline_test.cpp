@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "example.h"
 #include "fixture_cases.h"
+#include "read_source.h"
 #include "test_files.h"
 #include "test_values.h"
 #include "zip_writer.h"
@@ -70,18 +72,25 @@ void expect_well_formed(const Analysis& a) {
   }
 }
 
+// A failed read keeps read_source's detail beside the error.
 TEST(RunCheck, ReadErrorsGiveAnOtherwiseEmptyAnalysis) {
-  const auto expect_only = [](const Analysis& analysis, ReadError error) {
+  const auto expect_only = [](const Analysis& analysis, ReadError error, std::string detail) {
     Analysis expected;
     expected.error = error;
+    expected.error_detail = std::move(detail);
     EXPECT_EQ(analysis, expected);
   };
   for (const auto& c : testing::kDamagedFixtures) {
     SCOPED_TRACE(c.name);
-    expect_only(check_fixture(c.name), c.error);
+    const Bytes bytes = testing::fixture_bytes(c.name);
+    const ReadResult read = read_source(SourceFile{c.name, bytes});
+    ASSERT_FALSE(read);
+    EXPECT_FALSE(read.error().detail.empty());
+    expect_only(check_file(c.name, bytes), c.error, read.error().detail);
   }
   SCOPED_TRACE("blank paste");
-  expect_only(check_text(" \n\t \r\n"), ReadError::EmptyFile);
+  expect_only(check_text(" \n\t \r\n"), ReadError::EmptyFile,
+              read_source(SourceText{" \n\t \r\n"}).error().detail);
 }
 
 TEST(RunCheck, FreeTextWithoutAModelAsksToPasteATable) {

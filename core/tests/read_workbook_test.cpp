@@ -8,6 +8,7 @@
 #include "fixture_tables.h"
 #include "read_workbook_reader.h"
 #include "test_files.h"
+#include "test_values.h"
 
 namespace kestrova {
 namespace {
@@ -77,9 +78,7 @@ Cell typed(CellKind kind, std::string text, std::uint16_t minutes = 0,
   return c;
 }
 
-Date ymd(int y, int m, int d) {
-  return *Date::from_ymd(y, m, d);
-}
+using testing::ymd;
 
 TEST(ValueCell, ConversionTable) {
   const double inf = std::numeric_limits<double>::infinity();

@@ -83,5 +83,13 @@ TEST(TrimWhiteSpace, UnicodeSpacesAtBothEnds) {
   EXPECT_EQ(trim_white_space("\u200Bx\u200B"), "\u200Bx\u200B");
 }
 
+TEST(TrimChars, WhiteSpaceAndTheGivenCharactersAtTheChosenEnds) {
+  EXPECT_EQ(trim_chars("- Oak St:\u00A0", "-:"), "Oak St");
+  EXPECT_EQ(trim_chars("- Oak St:", "-:", TextEnds::Front), "Oak St:");
+  EXPECT_EQ(trim_chars("- Oak St:", "-:", TextEnds::Back), "- Oak St");
+  EXPECT_EQ(trim_chars("--", "-"), "");
+  EXPECT_EQ(trim_chars("(Off)", ""), "(Off)");
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -7,13 +7,12 @@
 
 #include "names.h"
 #include "sites.h"
+#include "test_values.h"
 
 namespace kestrova {
 namespace {
 
-Date ymd(int y, int m, int d) {
-  return *Date::from_ymd(y, m, d);
-}
+using testing::ymd;
 
 // Mon 2026-10-12 to Fri 2026-10-16.
 const Date kMon = ymd(2026, 10, 12);

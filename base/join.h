@@ -1,0 +1,20 @@
+#pragma once
+// Texts joined into one with a separator between each two: {"a", "b"} with
+// ", " gives "a, b"; no texts give "". Pure; allocates the result only.
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+inline std::string join(std::span<const std::string> texts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += separator;
+    out += texts[i];
+  }
+  return out;
+}
+
+}  // namespace kestrova
