@@ -2,10 +2,12 @@
 // action, what it draws from each report, and how it keeps its state between
 // them. Timers run on the page's own fake clock, moved by the tests.
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { launchBrowser, openPage, outputFolder } from "./harness.js";
+import { HostBackend, fixture } from "./host-backend.js";
 import { ScriptedBackend, exampleTable } from "./scripted-backend.js";
 
 let browser;
@@ -17,19 +19,28 @@ after(async () => {
 });
 
 // Opens the page on a fresh backend, runs `body`, and fails on any console
-// error the test did not allow. `holdAtLoad` holds the replies of the first
-// calls of those commands (handles in t.held).
+// error the test did not allow. The backend is the real one (the headless
+// host) unless `scripted`, for what the real one cannot be made to do: a
+// slow reply, an error reply where none can happen, a broken command channel.
+// `holdAtLoad` holds the replies of the first calls of those commands
+// (scripted only; handles in t.held).
 async function withPage(options, body) {
-  const backend = options.backend ?? new ScriptedBackend(options.backendOptions);
+  const backend =
+    options.backend ??
+    (options.scripted ? new ScriptedBackend(options.backendOptions) : new HostBackend());
   const held = Object.fromEntries(
     (options.holdAtLoad ?? []).map((cmd) => [cmd, backend.hold(cmd)]),
   );
-  const t = await openPage(browser, backend, { ...options, wait: !held.start });
-  t.held = held;
   try {
-    await body(t);
+    const t = await openPage(browser, backend, { ...options, wait: !held.start });
+    t.held = held;
+    try {
+      await body(t);
+    } finally {
+      await t.close();
+    }
   } finally {
-    await t.close();
+    await backend.close?.();
   }
 }
 
@@ -41,11 +52,17 @@ async function example(body, options = {}) {
   });
 }
 
-// A report as a "report" event would bring it: the example's report changed by
-// `change`, of a generation above any the test's backend reaches.
+// The same on the scripted backend.
+const scriptedExample = (body, options = {}) => example(body, { ...options, scripted: true });
+
+// A report as a "report" event would bring it: the backend's report of the
+// example (its start reply) changed by `change`, of a generation above any the
+// test's backend reaches.
 let eventGeneration = 1000;
-function reportAfter(change) {
-  const report = new ScriptedBackend().cmd_start({ todayIso: "2026-10-10" });
+function reportAfter(t, change) {
+  const start =
+    t.backend.lastReply?.("start") ?? new ScriptedBackend().cmd_start({ todayIso: "2026-10-10" });
+  const report = structuredClone(start);
   eventGeneration += 1;
   report.generation = eventGeneration;
   change(report);
@@ -61,11 +78,18 @@ function untilShown(t, name) {
   );
 }
 
-// Opens a file through "Open file…", as the open dialog would give it.
-async function openFile(t, name, text) {
-  t.backend.openChoice = { name, text };
+// Opens `file` through "Open file…", as the open dialog would choose it.
+async function openFile(t, file, shown = path.basename(file)) {
+  t.backend.answerDialogs(file);
   await t.page.click("#open");
-  await untilShown(t, name);
+  await untilShown(t, shown);
+}
+
+// Writes a file into the test's folder; resolves to its path.
+function writeFile(t, name, text) {
+  const file = path.join(t.backend.folder, name);
+  fs.writeFileSync(file, text);
+  return file;
 }
 
 async function showReport(t, report) {
@@ -122,7 +146,7 @@ describe("loading", () => {
   });
 
   test("in self-test mode reports what it drew", async () => {
-    await withPage({ backendOptions: { selfTest: true } }, async (t) => {
+    await withPage({ scripted: true, backendOptions: { selfTest: true } }, async (t) => {
       const [done] = await t.untilNode("self_test_done", () => callsOf(t, "self_test_done"));
       const drawn = await t.page.evaluate(() => ({
         flags: document.querySelectorAll("[data-flag]").length,
@@ -145,7 +169,7 @@ describe("accepting reports", () => {
   test("keeps the newest generation; the same generation only from the model pass", async () => {
     await example(async (t) => {
       const at = (generation, name, smart = "off") =>
-        reportAfter((r) => Object.assign(r, { generation, name, smart }));
+        reportAfter(t, (r) => Object.assign(r, { generation, name, smart }));
       const cases = [
         { what: "newer", report: at(60, "Six"), shown: "Six" },
         { what: "older", report: at(50, "Five"), shown: "Six" },
@@ -167,11 +191,12 @@ describe("accepting reports", () => {
   });
 
   test("the first report is accepted whatever its generation; a stale start reply is ignored", async () => {
-    await withPage({ holdAtLoad: ["start"], backendOptions: { selfTest: true } }, async (t) => {
+    const options = { scripted: true, holdAtLoad: ["start"], backendOptions: { selfTest: true } };
+    await withPage(options, async (t) => {
       await t.held.start.arrived;
       await t.emit(
         "report",
-        reportAfter((r) => Object.assign(r, { generation: 50, name: "Early" })),
+        reportAfter(t, (r) => Object.assign(r, { generation: 50, name: "Early" })),
       );
       assert.equal(await t.text("#source-name"), "Early");
       t.held.start.release();
@@ -185,19 +210,19 @@ describe("accepting reports", () => {
     await example(async (t) => {
       await showReport(
         t,
-        reportAfter((r) => Object.assign(r, { generation: 60, name: "Crew.xlsx" })),
+        reportAfter(t, (r) => Object.assign(r, { generation: 60, name: "Crew.xlsx" })),
       );
       assert.equal(await t.text("#table-body"), "");
       assert.equal(await t.text("#table-toggle"), "Edit the schedule");
       // Stale, but named like the example: the editor opens with the next report.
       await t.emit(
         "report",
-        reportAfter((r) => Object.assign(r, { generation: 59 })),
+        reportAfter(t, (r) => Object.assign(r, { generation: 59 })),
       );
       assert.equal(await t.text("#source-name"), "Crew.xlsx");
       await showReport(
         t,
-        reportAfter((r) => Object.assign(r, { generation: 60, name: "Crew.xlsx", smart: "done" })),
+        reportAfter(t, (r) => Object.assign(r, { generation: 60, name: "Crew.xlsx", smart: "done" })),
       );
       await t.untilNode("a second table call", () => callsOf(t, "table").length === 2);
       assert.equal(await t.text("#table-toggle"), "Hide the table");
@@ -251,10 +276,10 @@ describe("panels of the example week", () => {
       );
       assert.deepEqual(richard[2], [
         "red",
-        ["1420 Johnson St", "Smith remodel"],
-        "Problem: 1420 Johnson StSmith remodel",
+        ["1420 Johnson Street", "Smith remodel"],
+        "Problem: 1420 Johnson StreetSmith remodel",
       ]);
-      assert.deepEqual(richard[0], ["", ["1420 Johnson St"], "1420 Johnson St"]);
+      assert.deepEqual(richard[0], ["", ["1420 Johnson Street"], "1420 Johnson Street"]);
       const carlos = await t.page.$eval(
         '[data-person-row="Carlos Navarro"] td:nth-of-type(4)',
         (c) => ({
@@ -282,13 +307,18 @@ describe("panels of the example week", () => {
       const cells = await t.page.$$eval("#jobs-body tbody tr:last-child td", (tds) =>
         tds.map((c) => [c.className, c.textContent]),
       );
+      // A job booked on one day is not missing its crew on the others.
       assert.deepEqual(cells, [
-        ["unstaffed", "Unstaffed: Nobody"],
+        ["", ""],
         ["", "Tom Shah"],
-        ["unstaffed", "Unstaffed: Nobody"],
-        ["unstaffed", "Unstaffed: Nobody"],
-        ["unstaffed", "Unstaffed: Nobody"],
+        ["", ""],
+        ["", ""],
+        ["", ""],
       ]);
+      const oak = await t.page.$$eval("#jobs-body tbody tr:nth-child(4) td", (tds) =>
+        tds.map((c) => [c.className, c.textContent]),
+      );
+      assert.deepEqual(oak[2], ["unstaffed", "Unstaffed: Nobody"]);
       assert.equal(
         await t.text("#jobs-body tbody tr:first-child td"),
         "Richard Keller, Tom Shah, Helper 1",
@@ -298,7 +328,7 @@ describe("panels of the example week", () => {
 
   test("findings: count, labels, messages, the chips that explain them", async () => {
     await example(async (t) => {
-      assert.equal(await t.text("#findings-count"), "(9)");
+      assert.equal(await t.text("#findings-count"), "(5)");
       const items = await t.page.$$eval("#findings-body li.finding", (lis) =>
         lis.map((li) => ({
           cls: li.className,
@@ -311,36 +341,27 @@ describe("panels of the example week", () => {
         cls: "finding double_booked",
         flag: "double_booked",
         tag: "Double-booked",
-        chips: ["Treating Rick K as Richard Keller"],
+        chips: [
+          "Treating Rick K as Richard Keller",
+          "Treating 1420 Johnson St as 1420 Johnson Street",
+        ],
       });
       assert.deepEqual(
         items.map((i) => i.flag),
-        [
-          "double_booked",
-          "double_booked",
-          "assigned_while_off",
-          "not_booked",
-          "unstaffed",
-          "unstaffed",
-          "unstaffed",
-          "unstaffed",
-          "unstaffed",
-        ],
+        ["double_booked", "unstaffed", "double_booked", "assigned_while_off", "not_booked"],
       );
       assert.equal(
         await t.text("#findings-body li p"),
-        "Richard Keller is on 1420 Johnson St and Smith remodel on Wed 10/14.",
+        "Richard Keller is at 1420 Johnson Street and Smith remodel on Wed 10/14.",
       );
-      // The chip a finding explains is not repeated under "Names and jobs I matched".
-      assert.deepEqual(await texts(t, "#read-body .chip"), [
-        "Treating 1420 Johnson Street as 1420 Johnson StUndo",
-      ]);
+      // The chips a finding explains are not repeated under "Names and jobs I matched".
+      assert.deepEqual(await texts(t, "#read-body .chip"), []);
       const undo = await t.page.$eval(
-        `#read-body ${key("chip-Treating 1420 Johnson Street as 1420 Johnson St")}`,
+        `#findings-body ${key("chip-Treating 1420 Johnson St as 1420 Johnson Street")}`,
         (b) => [b.getAttribute("aria-label"), b.title, b.className],
       );
       assert.deepEqual(undo, [
-        "Undo: Treating 1420 Johnson Street as 1420 Johnson St",
+        "Undo: Treating 1420 Johnson St as 1420 Johnson Street",
         "Why: same address, different abbreviation. Undo if they're not the same.",
         "undo",
       ]);
@@ -363,14 +384,14 @@ describe("panels of the example week", () => {
         ]),
       }));
       assert.deepEqual(card, {
-        subject: "same_site:1420 johnson st|johnson job",
+        subject: "same_site:1420 johnson street|johnson job",
         role: "group",
-        label: 'Are "1420 Johnson St" and "Johnson job" the same job?',
-        text: 'Are "1420 Johnson St" and "Johnson job" the same job?',
+        label: "Are “1420 Johnson Street” and “Johnson job” the same job?",
+        text: "Are “1420 Johnson Street” and “Johnson job” the same job?",
         current: "For now I'm keeping them apart.",
         buttons: [
-          ["Yes", "primary", "q-same_site:1420 johnson st|johnson job-Yes"],
-          ["No", "", "q-same_site:1420 johnson st|johnson job-No"],
+          ["Yes", "primary", "q-same_site:1420 johnson street|johnson job-Yes"],
+          ["No", "", "q-same_site:1420 johnson street|johnson job-No"],
         ],
       });
       const read = await t.page.$eval("#read-body", (b) => ({
@@ -389,7 +410,8 @@ describe("panels of the example week", () => {
           ["Crew", "Person"],
           ["Mon 10/12 to Fri 10/16", "Days"],
         ],
-        heading: "Names and jobs I matched",
+        // Both matches explain a finding: no list of them here.
+        heading: undefined,
       });
     });
   });
@@ -435,13 +457,13 @@ describe("panels of the example week", () => {
 describe("commands from the panels", () => {
   test("answering a question changes the report; Change forgets the answer", async () => {
     await example(async (t) => {
-      await t.page.click(key("q-same_site:1420 johnson st|johnson job-Yes"));
+      await t.page.click(key("q-same_site:1420 johnson street|johnson job-Yes"));
       await t.until(
         "the answer's report",
         () => document.getElementById("questions-count").textContent === "(0)",
       );
       assert.deepEqual(callsOf(t, "answer"), [
-        { subject: "same_site:1420 johnson st|johnson job", option: "Yes" },
+        { subject: "same_site:1420 johnson street|johnson job", option: "Yes" },
       ]);
       assert.equal(await t.text("#questions-body > p"), "Nothing to ask. Everything was clear.");
       assert.equal(await t.text("#findings-count"), "(5)");
@@ -454,17 +476,17 @@ describe("commands from the panels", () => {
         li.querySelector("b").textContent,
       ]);
       assert.deepEqual(item, [
-        'Are "1420 Johnson St" and "Johnson job" the same job? Yes Change',
+        "Are “1420 Johnson Street” and “Johnson job” the same job? Yes Change",
         "Yes",
       ]);
       await t.page.click("#questions-body .answered summary");
-      await t.page.click(key("forget-same_site:1420 johnson st|johnson job"));
+      await t.page.click(key("forget-same_site:1420 johnson street|johnson job"));
       await t.until(
         "the question back",
         () => document.getElementById("questions-count").textContent === "(1)",
       );
       assert.deepEqual(callsOf(t, "forget_answer"), [
-        { subject: "same_site:1420 johnson st|johnson job" },
+        { subject: "same_site:1420 johnson street|johnson job" },
       ]);
       assert.equal(await t.page.$("#questions-body .answered"), null);
     });
@@ -522,7 +544,7 @@ describe("commands from the panels", () => {
   });
 
   test("a click made before the previous reply is built from the newer report", async () => {
-    await example(async (t) => {
+    await scriptedExample(async (t) => {
       const first = t.backend.hold("set_workdays");
       await t.page.click(key("day-0"));
       await first.arrived;
@@ -576,7 +598,7 @@ describe("commands from the panels", () => {
   });
 
   test("the busy mark lasts while a command runs and is released after an error reply", async () => {
-    await example(async (t) => {
+    await scriptedExample(async (t) => {
       const slow = t.backend.hold("answer");
       t.backend.fail("answer", "That question was already settled.");
       await t.page.click(key("q-same_site:1420 johnson st|johnson job-No"));
@@ -780,7 +802,7 @@ describe("the schedule editor", () => {
   });
 
   test("edits go one at a time; the newest pending table wins", async () => {
-    await example(async (t) => {
+    await scriptedExample(async (t) => {
       const first = t.backend.hold("set_table");
       await t.page.fill(key("cell-5-0"), "Dan A");
       await t.page.clock.runFor(400);
@@ -835,7 +857,7 @@ describe("the schedule editor", () => {
       assert.equal(callsOf(t, "table").length, 1); // still loaded
       await showReport(
         t,
-        reportAfter((r) =>
+        reportAfter(t, (r) =>
           Object.assign(r, { name: "Scan.pdf", editable: false, error: "That file is empty." }),
         ),
       );
@@ -882,7 +904,7 @@ describe("the schedule editor", () => {
   });
 
   test("a table reply made for an earlier schedule is dropped", async () => {
-    await withPage({ holdAtLoad: ["table"] }, async (t) => {
+    await withPage({ scripted: true, holdAtLoad: ["table"] }, async (t) => {
       await t.held.table.arrived;
       await paste(t, "Crew\tMon 10/12\nAnn\tShop\n", "#open");
       await untilShown(t, "Pasted schedule");
@@ -904,7 +926,7 @@ describe("what each state shows", () => {
     await example(async (t) => {
       await showReport(
         t,
-        reportAfter((r) =>
+        reportAfter(t, (r) =>
           Object.assign(r, {
             name: "Notes.docx",
             error: "That file is empty.",
@@ -961,11 +983,11 @@ describe("what each state shows", () => {
     await example(async (t) => {
       await showReport(
         t,
-        reportAfter((r) => Object.assign(r, { error: "That file is empty." })),
+        reportAfter(t, (r) => Object.assign(r, { error: "That file is empty." })),
       );
       await showReport(
         t,
-        reportAfter((r) => {
+        reportAfter(t, (r) => {
           r.flags = [];
           r.chips = [];
           r.week = { dates: r.week.dates, working: r.week.working, people: [], jobs: [] };
@@ -1030,7 +1052,7 @@ describe("what each state shows", () => {
     await example(async (t) => {
       await showReport(
         t,
-        reportAfter((r) => (r.questions = cases.map((c) => c[0]))),
+        reportAfter(t, (r) => (r.questions = cases.map((c) => c[0]))),
       );
       const cards = await t.page.$$eval("[data-question]", (nodes) =>
         nodes.map((n) => [
@@ -1056,7 +1078,7 @@ describe("what each state shows", () => {
     await example(async (t) => {
       await showReport(
         t,
-        reportAfter((r) => {
+        reportAfter(t, (r) => {
           r.info = [
             {
               label: "Split day",
@@ -1192,7 +1214,7 @@ describe("what each state shows", () => {
     ];
     await example(async (t) => {
       for (const c of cases) {
-        await showReport(t, reportAfter(c.change));
+        await showReport(t, reportAfter(t, c.change));
         const read = await t.page.$eval("#read-body", (b) => ({
           rows: [...b.querySelectorAll(".read-row")].map((r) =>
             r.textContent.replace(/^(Sheet|Layout)/, "$1 "),
@@ -1211,7 +1233,7 @@ describe("what each state shows", () => {
         if (c.columns) assert.deepEqual(read.columns, c.columns, c.what);
       }
       await t.page.selectOption(key("role-Mon"), "Start time");
-      await showReport(t, reportAfter(cases[0].change));
+      await showReport(t, reportAfter(t, cases[0].change));
       await t.page.selectOption(key("sheet"), "Week 1");
       await t.page.selectOption(key("layout"), "one row per assignment");
       await t.untilNode("the choices", () => t.backend.named("set_layout").length === 1);
@@ -1228,7 +1250,7 @@ describe("what each state shows", () => {
 
   test("smart matching at work, and the model announcement", async () => {
     await example(async (t) => {
-      const pending = reportAfter((r) => (r.smart = "pending"));
+      const pending = reportAfter(t, (r) => (r.smart = "pending"));
       await showReport(t, pending);
       const status = () =>
         t.page.$eval("#smart-status", (s) => [
@@ -1286,7 +1308,7 @@ describe("schedule text stays text", () => {
 
   test("every text of a report, an event and a reply", async () => {
     await example(async (t) => {
-      const report = reportAfter((r) => {
+      const report = reportAfter(t, (r) => {
         r.name = PAYLOAD;
         r.notes = [PAYLOAD];
         r.flags[0] = { ...r.flags[0], label: PAYLOAD, message: SCRIPT };
@@ -1453,7 +1475,7 @@ describe("keyboard, clipboard and focus", () => {
       );
       assert.equal(await focusedKey(t), "off-2026-10-13");
       // The answered question's buttons are gone: the panel's heading takes the focus.
-      await t.page.focus(key("q-same_site:1420 johnson st|johnson job-No"));
+      await t.page.focus(key("q-same_site:1420 johnson street|johnson job-No"));
       await t.page.keyboard.press("Enter");
       await t.until(
         "no question",
@@ -1648,7 +1670,7 @@ describe("dialogs", () => {
 
 describe("script errors", () => {
   test("an error and an unhandled rejection reach page_error", async () => {
-    await example(async (t) => {
+    await scriptedExample(async (t) => {
       t.allowConsoleErrors = true;
       await t.page.evaluate(() => {
         const target = document.createElement("div");
@@ -1668,7 +1690,7 @@ describe("script errors", () => {
   });
 
   test("with the command channel down the reporter neither loops nor repeats itself", async () => {
-    await example(async (t) => {
+    await scriptedExample(async (t) => {
       t.allowConsoleErrors = true;
       t.backend.fail("page_error", "The channel is down.", true);
       t.backend.fail("about", "About is broken.", true);
@@ -1719,7 +1741,7 @@ describe("looks", () => {
         assert.equal(await scrolls(), false);
         await showReport(
           t,
-          reportAfter((r) => {
+          reportAfter(t, (r) => {
             const dates = Array.from(
               { length: 14 },
               (_, i) => `2026-10-${String(12 + i).padStart(2, "0")}`,
