@@ -85,6 +85,9 @@ async function openFile(t, file, shown = path.basename(file)) {
   await untilShown(t, shown);
 }
 
+// A small schedule file: one person over two days.
+const crew = (person) => `Crew,Mon 10/12,Tue 10/13\n${person},Shop,Oak St\n`;
+
 // Writes a file into the test's folder; resolves to its path.
 function writeFile(t, name, text) {
   const file = path.join(t.backend.folder, name);
@@ -628,6 +631,7 @@ describe("toasts", () => {
       await t.page.clock.runFor(1);
       assert.equal(await visible(), false);
 
+      t.backend.answerDialogs(path.join(t.backend.folder, "Example week check.xlsx"));
       await t.page.click("#save");
       await t.until("the save toast", () => !document.getElementById("toast").hidden);
       assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
@@ -642,6 +646,7 @@ describe("toasts", () => {
       t.emit("problem", "First.");
       await t.until("first", () => document.getElementById("toast").textContent === "First.");
       await t.page.clock.runFor(4000);
+      t.backend.answerDialogs(path.join(t.backend.folder, "Second.xlsx"));
       await t.page.click("#save");
       await t.until("second", () =>
         document.getElementById("toast").textContent.startsWith("Saved"),
@@ -657,25 +662,18 @@ describe("toasts", () => {
   test("saving: workbook, findings, cancel and failure", async () => {
     const cases = [
       {
-        choice: { name: "Crew check.xlsx", format: "xlsx" },
+        answer: "Crew check.xlsx",
         toast: "Saved Crew check.xlsx. Open it here again to pick up where you left off.",
         problem: false,
       },
-      {
-        choice: { name: "Crew findings.csv", format: "csv" },
-        toast: "Saved the findings as Crew findings.csv.",
-        problem: false,
-      },
-      {
-        choice: { error: "The folder is read-only." },
-        toast: "Couldn't save: The folder is read-only.",
-        problem: true,
-      },
-      { choice: null, toast: null },
+      { answer: "Crew findings.csv", toast: "Saved the findings as Crew findings.csv.", problem: false },
+      { answer: "Crew week", toast: "Saved Crew week.xlsx. Open it here again to pick up where you left off.", problem: false },
+      { answer: path.join("no such folder", "Crew.xlsx"), toast: /^Couldn't save: ./, problem: true },
+      { answer: null, toast: null },
     ];
     await example(async (t) => {
       for (const c of cases) {
-        t.backend.saveChoice = c.choice;
+        t.backend.answerDialogs(c.answer && path.join(t.backend.folder, c.answer));
         await t.page.evaluate(() => {
           const toast = document.getElementById("toast");
           toast.hidden = true;
@@ -683,18 +681,27 @@ describe("toasts", () => {
         });
         const before = t.backend.named("save").length;
         await t.page.click("#save");
-        await t.untilNode("save", () => t.backend.named("save").length === before + 1);
+        await t.untilNode("save", () => t.backend.replies.filter((r) => r.cmd === "save").length === before + 1);
         await t.until("idle", () => !document.body.hasAttribute("data-busy"));
         const toast = await t.page.$eval("#toast", (n) =>
           n.hidden ? null : [n.textContent, n.classList.contains("problem")],
         );
-        assert.deepEqual(
-          toast,
-          c.toast === null ? null : [c.toast, c.problem],
-          JSON.stringify(c.choice),
-        );
+        if (c.toast instanceof RegExp) {
+          assert.match(toast[0], c.toast, c.answer);
+          assert.equal(toast[1], c.problem, c.answer);
+        } else {
+          assert.deepEqual(toast, c.toast === null ? null : [c.toast, c.problem], c.answer);
+        }
       }
+      assert.deepEqual(fs.readdirSync(t.backend.folder).sort(), [
+        "Crew check.xlsx",
+        "Crew findings.csv",
+        "Crew week.xlsx",
+      ]);
       assert.equal(await t.text("#source-name"), "Example week");
+      // The dialog proposes the report's name for the check workbook.
+      assert.equal(t.backend.dialogs[0].kind, "save");
+      assert.equal(t.backend.dialogs[0].name, t.backend.lastReply("start").save_name);
     });
   });
 });
@@ -745,9 +752,10 @@ describe("the schedule editor", () => {
       await t.untilNode("set_table", () => callsOf(t, "set_table").length === 1);
       const [sent] = callsOf(t, "set_table");
       assert.equal(sent.rows[5][0], "Dan Leeson");
-      assert.deepEqual(sent.rows[0], exampleTable("2026-10-10")[0]);
+      assert.deepEqual(sent.rows[0], t.backend.lastReply("table").rows[0]);
       // The table reply's tag goes back with the edit.
-      assert.equal(sent.generation, 1);
+      assert.equal(sent.session, t.backend.lastReply("table").session);
+      assert.equal(typeof sent.session, "number");
       await t.until("the edited report", () =>
         document.querySelector('[data-person-row="Dan Leeson"]'),
       );
@@ -823,9 +831,12 @@ describe("the schedule editor", () => {
   });
 
   test("a schedule too big to edit shows the reason", async () => {
-    const rows = ["Crew\tMon 10/12", ...Array.from({ length: 401 }, (_, i) => `P${i}\tShop`)];
+    const rows = [
+      "Crew,Mon 10/12,Tue 10/13",
+      ...Array.from({ length: 401 }, (_, i) => `P${i},Shop,Oak St`),
+    ];
     await withPage({}, async (t) => {
-      await openFile(t, "Big.csv", rows.join("\n"));
+      await openFile(t, writeFile(t, "Big.csv", rows.join("\n")));
       await t.page.click("#table-toggle");
       await t.until(
         "the reason",
@@ -886,13 +897,15 @@ describe("the schedule editor", () => {
 
   test("an updated file dropped again under the same name resets the editor", async () => {
     await withPage({}, async (t) => {
-      await openFile(t, "Crew.csv", "Crew\tMon 10/12\nAnn\tShop\n");
+      const file = writeFile(t, "Crew.csv", crew("Ann"));
+      await openFile(t, file);
       await t.page.click("#table-toggle");
       await t.until(
         "its table",
         () => document.querySelector('[data-key="cell-1-0"]')?.value === "Ann",
       );
-      t.backend.drop({ name: "Crew.csv", text: "Crew\tMon 10/12\nBea\tShop\n" });
+      writeFile(t, "Crew.csv", crew("Bea"));
+      t.backend.drop(file);
       await t.until("the dropped file", () => document.querySelector('[data-person-row="Bea"]'));
       assert.equal(await t.text("#table-body"), "");
       await t.page.click("#table-toggle");
@@ -900,6 +913,30 @@ describe("the schedule editor", () => {
         "the new table",
         () => document.querySelector('[data-key="cell-1-0"]')?.value === "Bea",
       );
+    });
+  });
+
+  test("rows made for a schedule no longer open are refused, and the page keeps the new one", async () => {
+    await example(async (t) => {
+      const { session, rows } = t.backend.lastReply("table");
+      await openFile(t, writeFile(t, "Crew.csv", crew("Ann")));
+      rows[5][0] = "Dan Late";
+      assert.deepEqual(await t.backend.call("set_table", { session, rows }), {
+        ok: false,
+        error:
+          "That table belongs to a schedule that is no longer open, so the edit was not applied.",
+      });
+      // The page asks for the new schedule's table, tagged anew, and its edit applies.
+      await t.page.click("#table-toggle");
+      await t.until(
+        "the new table",
+        () => document.querySelector('[data-key="cell-1-0"]')?.value === "Ann",
+      );
+      assert.notEqual(t.backend.lastReply("table").session, session);
+      await t.page.fill(key("cell-1-0"), "Ann Lee");
+      await t.page.clock.runFor(400);
+      await t.until("the edit", () => document.querySelector('[data-person-row="Ann Lee"]'));
+      assert.equal(callsOf(t, "set_table").at(-1).session, t.backend.lastReply("table").session);
     });
   });
 
@@ -1613,24 +1650,24 @@ describe("dialogs", () => {
       assert.equal(await t.page.$eval("#about-dialog", (d) => d.open), false);
       assert.equal(
         await t.page.$eval("#diag-text", (p) => p.textContent),
-        t.backend.cmd_diagnostics(),
+        t.backend.lastReply("diagnostics"),
       );
+      assert.match(t.backend.lastReply("diagnostics"), /^Kestrova diagnostics\n/);
 
-      t.backend.diagnosticsChoice = { error: "The disk is full." };
+      t.backend.answerDialogs(path.join(t.backend.folder, "no such folder", "diagnostics.txt"));
       await t.page.click("#diag-save");
       await t.until("the problem", () => !document.getElementById("toast").hidden);
-      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
-        "Couldn't save: The disk is full.",
-        "toast problem",
-      ]);
+      const problem = await t.page.$eval("#toast", (n) => [n.textContent, n.className]);
+      assert.match(problem[0], /^Couldn't save: ./);
+      assert.equal(problem[1], "toast problem");
       assert.equal(await t.page.$eval("#diag-dialog", (d) => d.open), true);
 
-      t.backend.diagnosticsChoice = null;
-      await t.page.click("#diag-save");
+      await t.page.click("#diag-save"); // the dialog cancelled
       await t.idle();
       assert.equal(await t.page.$eval("#diag-dialog", (d) => d.open), true);
 
-      t.backend.diagnosticsChoice = "Kestrova diagnostics.txt";
+      const saved = path.join(t.backend.folder, "Kestrova diagnostics.txt");
+      t.backend.answerDialogs(saved);
       await t.page.click("#diag-save");
       await t.until("closed", () => !document.getElementById("diag-dialog").open);
       assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
@@ -1638,10 +1675,20 @@ describe("dialogs", () => {
         "toast",
       ]);
       assert.deepEqual(callsOf(t, "save_diagnostics").at(-1), {
-        text: t.backend.cmd_diagnostics(),
+        text: t.backend.lastReply("diagnostics"),
       });
+      assert.equal(fs.readFileSync(saved, "utf8"), t.backend.lastReply("diagnostics"));
+      assert.deepEqual(
+        t.backend.dialogs.map((d) => [d.kind, d.name]),
+        Array(3).fill(["save", "Kestrova diagnostics.txt"]),
+      );
+    });
+  });
 
-      // A build with a model names it and its licence.
+  // This program is built without a model; the scripted backend plays a build
+  // with one.
+  test("About in a build with a model names it and its licence", async () => {
+    await scriptedExample(async (t) => {
       const plain = t.backend.cmd_about();
       t.backend.cmd_about = () => ({
         ...plain,
