@@ -35,6 +35,7 @@ export class HostBackend {
     this.pending = new Map(); // id → {cmd, args, resolve}
     this.nextId = 1;
     this.stderr = "";
+    this.protocolErrors = []; // lines of the host that answer nothing sent
     // A folder the test may write to; removed when the host is closed.
     this.folder = fs.mkdtempSync(path.join(os.tmpdir(), "kestrova-host-test-"));
 
@@ -56,7 +57,11 @@ export class HostBackend {
     const message = JSON.parse(text);
     if (Object.hasOwn(message, "id")) {
       const call = this.pending.get(message.id);
-      if (!call) throw new Error(`a reply to no command: ${text}`);
+      if (!call) {
+        // A line the host could not take: the test wrote it wrong.
+        this.protocolErrors.push(text);
+        return;
+      }
       this.pending.delete(message.id);
       const reply = Object.hasOwn(message, "error")
         ? { ok: false, error: message.error }
@@ -71,7 +76,7 @@ export class HostBackend {
       const answer = this.answers.length > 0 ? this.answers.shift() : null;
       this.send({ dialog: answer });
     } else {
-      throw new Error(`a line the host should not write: ${text}`);
+      this.protocolErrors.push(text);
     }
   }
 
@@ -130,6 +135,9 @@ export class HostBackend {
     fs.rmSync(this.folder, { recursive: true, force: true });
     if (code !== 0) {
       throw new Error(`the headless host ended with ${code ?? signal}:\n${this.stderr}`);
+    }
+    if (this.protocolErrors.length > 0) {
+      throw new Error(`the host could not take a line:\n${this.protocolErrors.join("\n")}`);
     }
   }
 }

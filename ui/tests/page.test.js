@@ -961,31 +961,7 @@ describe("the schedule editor", () => {
 describe("what each state shows", () => {
   test("a report with a read error", async () => {
     await example(async (t) => {
-      await showReport(
-        t,
-        reportAfter(t, (r) =>
-          Object.assign(r, {
-            name: "Notes.docx",
-            error: "That file is empty.",
-            notes: [],
-            flags: [],
-            info: [],
-            chips: [],
-            questions: [],
-            week: { dates: [], working: [], people: [], jobs: [] },
-            reading: {
-              sheet: "",
-              layout: null,
-              layout_options: [],
-              columns: [],
-              roles_editable: false,
-              roles: r.reading.roles,
-              sheets: [],
-            },
-            editable: false,
-          }),
-        ),
-      );
+      await openFile(t, fixture("damaged-empty.csv"));
       const shown = await t.page.evaluate(() => {
         const text = (id) => document.getElementById(id).textContent;
         return {
@@ -1326,19 +1302,23 @@ describe("schedule text stays text", () => {
       scripts: document.querySelectorAll("script").length,
     }));
 
-  test("a pasted schedule whose cells hold markup", async () => {
+  test("a schedule file whose cells hold markup", async () => {
+    const NAME = "<b>Bea</b> <script>window.__injected=2</script>";
     await example(async (t) => {
-      const text = `Crew\tMon 10/12\tTue 10/13\n${PAYLOAD}\t${SCRIPT}\tShop\n`;
-      await paste(t, text, "#open");
-      await t.until("the pasted schedule", () => document.querySelector("[data-person-row]"));
+      const text = `Crew\tMon 10/12\tTue 10/13\nAnn Lee\t${PAYLOAD}\tOak St\n${NAME}\tOak St\tShop\n`;
+      await openFile(t, writeFile(t, "Markup.txt", text));
       assert.deepEqual(await injected(t), { injected: null, images: 0, scripts: 1 });
-      assert.equal(await t.page.$eval("[data-person-row] th", (th) => th.textContent), PAYLOAD);
-      assert.equal(await t.page.$eval("[data-person-row]", (tr) => tr.dataset.personRow), PAYLOAD);
-      assert.equal(await t.page.$eval("[data-person-row] td", (td) => td.textContent), SCRIPT);
-      assert.equal(await t.page.$eval("#jobs-body tbody th", (th) => th.textContent), SCRIPT);
+      assert.equal(await t.page.$eval('[data-person-row="Ann Lee"] td', (td) => td.textContent), PAYLOAD);
+      assert.deepEqual(
+        await t.page.$$eval("[data-person-row] th", (ths) => ths.map((th) => th.textContent)),
+        ["Ann Lee", NAME],
+      );
+      assert.equal(await t.page.$eval("[data-person-row]:nth-child(2)", (tr) => tr.dataset.personRow), NAME);
+      assert.equal(await t.page.$eval("#jobs-body tbody th", (th) => th.textContent), PAYLOAD);
       await t.page.click("#table-toggle");
-      await t.until("the editor", () => document.querySelector('[data-key="cell-1-0"]'));
-      assert.equal(await t.page.$eval(key("cell-1-0"), (i) => i.value), PAYLOAD);
+      await t.until("the editor", () => document.querySelector('[data-key="cell-1-1"]'));
+      assert.equal(await t.page.$eval(key("cell-1-1"), (i) => i.value), PAYLOAD);
+      assert.equal(await t.page.$eval(key("cell-2-0"), (i) => i.value), NAME);
       assert.deepEqual(await injected(t), { injected: null, images: 0, scripts: 1 });
     });
   });
@@ -1520,13 +1500,14 @@ describe("keyboard, clipboard and focus", () => {
       );
       assert.equal(await focusedKey(t), "questions-h");
       // The undone chip's button is gone: the first control of its section.
-      await t.page.focus(
-        `#read-body ${key("chip-Treating 1420 Johnson Street as 1420 Johnson St")}`,
-      );
+      await t.page.focus(key("chip-Treating 1420 Johnson St as 1420 Johnson Street"));
       await t.page.keyboard.press("Enter");
-      await t.until("the chip undone", () => !document.querySelector("#read-body .chip"));
-      assert.equal(await focusedKey(t), "read-h");
-      await t.page.focus(key("chip-Treating Rick K as Richard Keller"));
+      await t.until(
+        "the chip undone",
+        () => !document.querySelector('[data-key="chip-Treating 1420 Johnson St as 1420 Johnson Street"]'),
+      );
+      assert.equal(await focusedKey(t), "chip-Treating Rick K as Richard Keller");
+      // With no control left in the section, its heading.
       await t.page.keyboard.press("Enter");
       await t.until("the chip undone", () => !document.querySelector("#findings-body .chip"));
       assert.equal(await focusedKey(t), "findings-h");
@@ -1535,25 +1516,38 @@ describe("keyboard, clipboard and focus", () => {
 
   test("opening a file: a report, a cancel, a failure", async () => {
     await example(async (t) => {
-      t.backend.openChoice = null;
-      await t.page.click("#open");
+      await t.page.click("#open"); // the dialog cancelled
       await t.idle();
       assert.equal(await t.text("#source-name"), "Example week");
       assert.equal(await t.page.$eval("#toast", (n) => n.hidden), true);
+      assert.deepEqual(
+        t.backend.dialogs.map((d) => [d.kind, d.title]),
+        [["open", "Open a schedule"]],
+      );
 
-      t.backend.openChoice = { error: "it is a folder" };
+      // An error reply: the problem is shown and the busy mark released.
+      t.backend.answerDialogs(t.backend.folder);
       await t.page.click("#open");
       await t.until("the problem", () => !document.getElementById("toast").hidden);
-      assert.equal(await t.text("#toast"), "I couldn't open that file (it is a folder).");
+      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
+        "I couldn't open that file (it is a folder).",
+        "toast problem",
+      ]);
+      assert.equal(await t.page.$eval("body", (b) => b.hasAttribute("data-busy")), false);
+      assert.equal(await t.page.$eval("body", (b) => getComputedStyle(b).cursor), "auto");
       assert.equal(await t.text("#source-name"), "Example week");
       assert.ok(await t.page.$("table.edit"));
 
-      await openFile(t, "Crew.xlsx", "Crew\tMon 10/12\nAnn\tShop\n");
+      // The example week as a spreadsheet program saved it.
+      await openFile(t, fixture("example-week.libreoffice.xlsx"));
       assert.equal(await t.text("#table-body"), "");
       assert.deepEqual(await t.page.$eval("#table-toggle", (b) => [b.hidden, b.textContent]), [
         false,
         "Edit the schedule",
       ]);
+      assert.equal(await t.text("#findings-count"), "(5)");
+      assert.equal(await t.text("#questions-count"), "(1)");
+      assert.equal(await t.page.$$eval("[data-person-row]", (rows) => rows.length), 7);
 
       // "Show the example" brings the example back with its editor open.
       await t.page.click("#example");
@@ -1592,18 +1586,27 @@ describe("keyboard, clipboard and focus", () => {
 describe("events", () => {
   test("drag shows the drop overlay; a dropped file opens or gives a problem", async () => {
     await example(async (t) => {
-      const overlay = () => t.page.$eval("#drop-overlay", (o) => o.hidden);
-      await t.emit("drag", true);
-      assert.equal(await overlay(), false);
-      await t.emit("drag", false);
-      assert.equal(await overlay(), true);
-      await t.backend.drop({ error: "it is too large" });
-      assert.deepEqual(
-        await t.page.$eval("#toast", (n) => [n.hidden, n.textContent, n.className]),
-        [false, "I couldn't open that file (it is too large).", "toast problem"],
-      );
-      await t.backend.drop({ name: "Week 42.csv", text: "Crew\tMon 10/12\nAnn\tShop\n" });
-      assert.equal(await t.text("#source-name"), "Week 42.csv");
+      const overlayShown = (shown) =>
+        t.until(
+          `the overlay ${shown ? "shown" : "hidden"}`,
+          (expected) => document.getElementById("drop-overlay").hidden !== expected,
+          shown,
+        );
+      t.backend.drag("enter");
+      await overlayShown(true);
+      t.backend.drag("leave");
+      await overlayShown(false);
+      t.backend.drop(t.backend.folder);
+      await t.until("the problem", () => !document.getElementById("toast").hidden);
+      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
+        "I couldn't open that file (it is a folder).",
+        "toast problem",
+      ]);
+      // Of several files only the first opens.
+      const week = writeFile(t, "Week 42.csv", crew("Ann"));
+      t.backend.drop(week, writeFile(t, "Week 43.csv", crew("Bea")));
+      await untilShown(t, "Week 42.csv");
+      assert.ok(await t.page.$('[data-person-row="Ann"]'));
     });
   });
 });
