@@ -15,7 +15,9 @@ import { repoRoot } from "./harness.js";
 
 function hostPath() {
   const host = process.env.KESTROVA_HEADLESS;
-  if (!host) throw new Error("KESTROVA_HEADLESS does not name the headless host");
+  if (!host || !fs.existsSync(host)) {
+    throw new Error("KESTROVA_HEADLESS must name a built kestrova-headless (build it first)");
+  }
   return host;
 }
 

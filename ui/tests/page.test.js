@@ -8,7 +8,7 @@ import { after, before, describe, test } from "node:test";
 
 import { launchBrowser, openPage, outputFolder } from "./harness.js";
 import { HostBackend, fixture } from "./host-backend.js";
-import { ScriptedBackend, exampleTable } from "./scripted-backend.js";
+import { ScriptedBackend } from "./scripted-backend.js";
 
 let browser;
 before(async () => {
@@ -225,7 +225,9 @@ describe("accepting reports", () => {
       assert.equal(await t.text("#source-name"), "Crew.xlsx");
       await showReport(
         t,
-        reportAfter(t, (r) => Object.assign(r, { generation: 60, name: "Crew.xlsx", smart: "done" })),
+        reportAfter(t, (r) =>
+          Object.assign(r, { generation: 60, name: "Crew.xlsx", smart: "done" }),
+        ),
       );
       await t.untilNode("a second table call", () => callsOf(t, "table").length === 2);
       assert.equal(await t.text("#table-toggle"), "Hide the table");
@@ -666,9 +668,21 @@ describe("toasts", () => {
         toast: "Saved Crew check.xlsx. Open it here again to pick up where you left off.",
         problem: false,
       },
-      { answer: "Crew findings.csv", toast: "Saved the findings as Crew findings.csv.", problem: false },
-      { answer: "Crew week", toast: "Saved Crew week.xlsx. Open it here again to pick up where you left off.", problem: false },
-      { answer: path.join("no such folder", "Crew.xlsx"), toast: /^Couldn't save: ./, problem: true },
+      {
+        answer: "Crew findings.csv",
+        toast: "Saved the findings as Crew findings.csv.",
+        problem: false,
+      },
+      {
+        answer: "Crew week",
+        toast: "Saved Crew week.xlsx. Open it here again to pick up where you left off.",
+        problem: false,
+      },
+      {
+        answer: path.join("no such folder", "Crew.xlsx"),
+        toast: /^Couldn't save: ./,
+        problem: true,
+      },
       { answer: null, toast: null },
     ];
     await example(async (t) => {
@@ -681,7 +695,10 @@ describe("toasts", () => {
         });
         const before = t.backend.named("save").length;
         await t.page.click("#save");
-        await t.untilNode("save", () => t.backend.replies.filter((r) => r.cmd === "save").length === before + 1);
+        await t.untilNode(
+          "save",
+          () => t.backend.replies.filter((r) => r.cmd === "save").length === before + 1,
+        );
         await t.until("idle", () => !document.body.hasAttribute("data-busy"));
         const toast = await t.page.$eval("#toast", (n) =>
           n.hidden ? null : [n.textContent, n.classList.contains("problem")],
@@ -767,7 +784,11 @@ describe("the schedule editor", () => {
 
   test("typing past a row's end pads the row", async () => {
     const backend = new ScriptedBackend();
-    backend.cmd_table = () => ({ rows: [["Crew", "Mon 10/12", "Tue 10/13"], ["Ann"]], why: null });
+    backend.cmd_table = () => ({
+      rows: [["Crew", "Mon 10/12", "Tue 10/13"], ["Ann"]],
+      why: null,
+      session: backend.sessionsOpened,
+    });
     await example(
       async (t) => {
         assert.equal(await attr(t, key("cell-1-2"), "aria-label"), "Row 2, Tue 10/13");
@@ -1305,15 +1326,25 @@ describe("schedule text stays text", () => {
   test("a schedule file whose cells hold markup", async () => {
     const NAME = "<b>Bea</b> <script>window.__injected=2</script>";
     await example(async (t) => {
-      const text = `Crew\tMon 10/12\tTue 10/13\nAnn Lee\t${PAYLOAD}\tOak St\n${NAME}\tOak St\tShop\n`;
+      const text = [
+        "Crew\tMon 10/12\tTue 10/13",
+        `Ann Lee\t${PAYLOAD}\tOak St`,
+        `${NAME}\tOak St\tShop`,
+      ].join("\n");
       await openFile(t, writeFile(t, "Markup.txt", text));
       assert.deepEqual(await injected(t), { injected: null, images: 0, scripts: 1 });
-      assert.equal(await t.page.$eval('[data-person-row="Ann Lee"] td', (td) => td.textContent), PAYLOAD);
+      assert.equal(
+        await t.page.$eval('[data-person-row="Ann Lee"] td', (td) => td.textContent),
+        PAYLOAD,
+      );
       assert.deepEqual(
         await t.page.$$eval("[data-person-row] th", (ths) => ths.map((th) => th.textContent)),
         ["Ann Lee", NAME],
       );
-      assert.equal(await t.page.$eval("[data-person-row]:nth-child(2)", (tr) => tr.dataset.personRow), NAME);
+      assert.equal(
+        await t.page.$eval("[data-person-row]:nth-child(2)", (tr) => tr.dataset.personRow),
+        NAME,
+      );
       assert.equal(await t.page.$eval("#jobs-body tbody th", (th) => th.textContent), PAYLOAD);
       await t.page.click("#table-toggle");
       await t.until("the editor", () => document.querySelector('[data-key="cell-1-1"]'));
@@ -1504,7 +1535,10 @@ describe("keyboard, clipboard and focus", () => {
       await t.page.keyboard.press("Enter");
       await t.until(
         "the chip undone",
-        () => !document.querySelector('[data-key="chip-Treating 1420 Johnson St as 1420 Johnson Street"]'),
+        () =>
+          !document.querySelector(
+            '[data-key="chip-Treating 1420 Johnson St as 1420 Johnson Street"]',
+          ),
       );
       assert.equal(await focusedKey(t), "chip-Treating Rick K as Richard Keller");
       // With no control left in the section, its heading.
