@@ -721,6 +721,27 @@ describe("toasts", () => {
       assert.equal(t.backend.dialogs[0].name, t.backend.lastReply("start").save_name);
     });
   });
+
+  test("a saved check opens again with its answers", async () => {
+    await example(async (t) => {
+      await t.page.click(key("q-same_site:1420 johnson street|johnson job-Yes"));
+      await t.until("the answer", () => document.querySelector("#questions-body .answered"));
+      const findings = await texts(t, "#findings-body li.finding p");
+      const saved = path.join(t.backend.folder, "Week check.xlsx");
+      t.backend.answerDialogs(saved);
+      await t.page.click("#save");
+      await t.until("the save toast", () => !document.getElementById("toast").hidden);
+      await t.page.click("#example");
+      await t.until("the question back", () => document.querySelector("[data-question]"));
+      await openFile(t, saved, "Example week");
+      assert.equal(await t.text("#questions-count"), "(0)");
+      assert.equal(
+        await t.page.$eval("#questions-body .answered summary", (n) => n.textContent),
+        "Your answers (1)",
+      );
+      assert.deepEqual(await texts(t, "#findings-body li.finding p"), findings);
+    });
+  });
 });
 
 describe("the schedule editor", () => {
