@@ -2,11 +2,13 @@
 // action, what it draws from each report, and how it keeps its state between
 // them. Timers run on the page's own fake clock, moved by the tests.
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { launchBrowser, openPage, outputFolder } from "./harness.js";
-import { ScriptedBackend, exampleTable } from "./scripted-backend.js";
+import { HostBackend, fixture } from "./host-backend.js";
+import { ScriptedBackend } from "./scripted-backend.js";
 
 let browser;
 before(async () => {
@@ -17,19 +19,28 @@ after(async () => {
 });
 
 // Opens the page on a fresh backend, runs `body`, and fails on any console
-// error the test did not allow. `holdAtLoad` holds the replies of the first
-// calls of those commands (handles in t.held).
+// error the test did not allow. The backend is the real one (the headless
+// host) unless `scripted`, for what the real one cannot be made to do: a
+// slow reply, an error reply where none can happen, a broken command channel.
+// `holdAtLoad` holds the replies of the first calls of those commands
+// (scripted only; handles in t.held).
 async function withPage(options, body) {
-  const backend = options.backend ?? new ScriptedBackend(options.backendOptions);
+  const backend =
+    options.backend ??
+    (options.scripted ? new ScriptedBackend(options.backendOptions) : new HostBackend());
   const held = Object.fromEntries(
     (options.holdAtLoad ?? []).map((cmd) => [cmd, backend.hold(cmd)]),
   );
-  const t = await openPage(browser, backend, { ...options, wait: !held.start });
-  t.held = held;
   try {
-    await body(t);
+    const t = await openPage(browser, backend, { ...options, wait: !held.start });
+    t.held = held;
+    try {
+      await body(t);
+    } finally {
+      await t.close();
+    }
   } finally {
-    await t.close();
+    await backend.close?.();
   }
 }
 
@@ -41,11 +52,17 @@ async function example(body, options = {}) {
   });
 }
 
-// A report as a "report" event would bring it: the example's report changed by
-// `change`, of a generation above any the test's backend reaches.
+// The same on the scripted backend.
+const scriptedExample = (body, options = {}) => example(body, { ...options, scripted: true });
+
+// A report as a "report" event would bring it: the backend's report of the
+// example (its start reply) changed by `change`, of a generation above any the
+// test's backend reaches.
 let eventGeneration = 1000;
-function reportAfter(change) {
-  const report = new ScriptedBackend().cmd_start({ todayIso: "2026-10-10" });
+function reportAfter(t, change) {
+  const start =
+    t.backend.lastReply?.("start") ?? new ScriptedBackend().cmd_start({ todayIso: "2026-10-10" });
+  const report = structuredClone(start);
   eventGeneration += 1;
   report.generation = eventGeneration;
   change(report);
@@ -61,11 +78,21 @@ function untilShown(t, name) {
   );
 }
 
-// Opens a file through "Open file…", as the open dialog would give it.
-async function openFile(t, name, text) {
-  t.backend.openChoice = { name, text };
+// Opens `file` through "Open file…", as the open dialog would choose it.
+async function openFile(t, file, shown = path.basename(file)) {
+  t.backend.answerDialogs(file);
   await t.page.click("#open");
-  await untilShown(t, name);
+  await untilShown(t, shown);
+}
+
+// A small schedule file: one person over two days.
+const crew = (person) => `Crew,Mon 10/12,Tue 10/13\n${person},Shop,Oak St\n`;
+
+// Writes a file into the test's folder; resolves to its path.
+function writeFile(t, name, text) {
+  const file = path.join(t.backend.folder, name);
+  fs.writeFileSync(file, text);
+  return file;
 }
 
 async function showReport(t, report) {
@@ -122,7 +149,7 @@ describe("loading", () => {
   });
 
   test("in self-test mode reports what it drew", async () => {
-    await withPage({ backendOptions: { selfTest: true } }, async (t) => {
+    await withPage({ scripted: true, backendOptions: { selfTest: true } }, async (t) => {
       const [done] = await t.untilNode("self_test_done", () => callsOf(t, "self_test_done"));
       const drawn = await t.page.evaluate(() => ({
         flags: document.querySelectorAll("[data-flag]").length,
@@ -145,7 +172,7 @@ describe("accepting reports", () => {
   test("keeps the newest generation; the same generation only from the model pass", async () => {
     await example(async (t) => {
       const at = (generation, name, smart = "off") =>
-        reportAfter((r) => Object.assign(r, { generation, name, smart }));
+        reportAfter(t, (r) => Object.assign(r, { generation, name, smart }));
       const cases = [
         { what: "newer", report: at(60, "Six"), shown: "Six" },
         { what: "older", report: at(50, "Five"), shown: "Six" },
@@ -167,11 +194,12 @@ describe("accepting reports", () => {
   });
 
   test("the first report is accepted whatever its generation; a stale start reply is ignored", async () => {
-    await withPage({ holdAtLoad: ["start"], backendOptions: { selfTest: true } }, async (t) => {
+    const options = { scripted: true, holdAtLoad: ["start"], backendOptions: { selfTest: true } };
+    await withPage(options, async (t) => {
       await t.held.start.arrived;
       await t.emit(
         "report",
-        reportAfter((r) => Object.assign(r, { generation: 50, name: "Early" })),
+        reportAfter(t, (r) => Object.assign(r, { generation: 50, name: "Early" })),
       );
       assert.equal(await t.text("#source-name"), "Early");
       t.held.start.release();
@@ -185,19 +213,21 @@ describe("accepting reports", () => {
     await example(async (t) => {
       await showReport(
         t,
-        reportAfter((r) => Object.assign(r, { generation: 60, name: "Crew.xlsx" })),
+        reportAfter(t, (r) => Object.assign(r, { generation: 60, name: "Crew.xlsx" })),
       );
       assert.equal(await t.text("#table-body"), "");
       assert.equal(await t.text("#table-toggle"), "Edit the schedule");
       // Stale, but named like the example: the editor opens with the next report.
       await t.emit(
         "report",
-        reportAfter((r) => Object.assign(r, { generation: 59 })),
+        reportAfter(t, (r) => Object.assign(r, { generation: 59 })),
       );
       assert.equal(await t.text("#source-name"), "Crew.xlsx");
       await showReport(
         t,
-        reportAfter((r) => Object.assign(r, { generation: 60, name: "Crew.xlsx", smart: "done" })),
+        reportAfter(t, (r) =>
+          Object.assign(r, { generation: 60, name: "Crew.xlsx", smart: "done" }),
+        ),
       );
       await t.untilNode("a second table call", () => callsOf(t, "table").length === 2);
       assert.equal(await t.text("#table-toggle"), "Hide the table");
@@ -251,10 +281,10 @@ describe("panels of the example week", () => {
       );
       assert.deepEqual(richard[2], [
         "red",
-        ["1420 Johnson St", "Smith remodel"],
-        "Problem: 1420 Johnson StSmith remodel",
+        ["1420 Johnson Street", "Smith remodel"],
+        "Problem: 1420 Johnson StreetSmith remodel",
       ]);
-      assert.deepEqual(richard[0], ["", ["1420 Johnson St"], "1420 Johnson St"]);
+      assert.deepEqual(richard[0], ["", ["1420 Johnson Street"], "1420 Johnson Street"]);
       const carlos = await t.page.$eval(
         '[data-person-row="Carlos Navarro"] td:nth-of-type(4)',
         (c) => ({
@@ -282,13 +312,18 @@ describe("panels of the example week", () => {
       const cells = await t.page.$$eval("#jobs-body tbody tr:last-child td", (tds) =>
         tds.map((c) => [c.className, c.textContent]),
       );
+      // A job booked on one day is not missing its crew on the others.
       assert.deepEqual(cells, [
-        ["unstaffed", "Unstaffed: Nobody"],
+        ["", ""],
         ["", "Tom Shah"],
-        ["unstaffed", "Unstaffed: Nobody"],
-        ["unstaffed", "Unstaffed: Nobody"],
-        ["unstaffed", "Unstaffed: Nobody"],
+        ["", ""],
+        ["", ""],
+        ["", ""],
       ]);
+      const oak = await t.page.$$eval("#jobs-body tbody tr:nth-child(4) td", (tds) =>
+        tds.map((c) => [c.className, c.textContent]),
+      );
+      assert.deepEqual(oak[2], ["unstaffed", "Unstaffed: Nobody"]);
       assert.equal(
         await t.text("#jobs-body tbody tr:first-child td"),
         "Richard Keller, Tom Shah, Helper 1",
@@ -298,7 +333,7 @@ describe("panels of the example week", () => {
 
   test("findings: count, labels, messages, the chips that explain them", async () => {
     await example(async (t) => {
-      assert.equal(await t.text("#findings-count"), "(9)");
+      assert.equal(await t.text("#findings-count"), "(5)");
       const items = await t.page.$$eval("#findings-body li.finding", (lis) =>
         lis.map((li) => ({
           cls: li.className,
@@ -311,36 +346,27 @@ describe("panels of the example week", () => {
         cls: "finding double_booked",
         flag: "double_booked",
         tag: "Double-booked",
-        chips: ["Treating Rick K as Richard Keller"],
+        chips: [
+          "Treating Rick K as Richard Keller",
+          "Treating 1420 Johnson St as 1420 Johnson Street",
+        ],
       });
       assert.deepEqual(
         items.map((i) => i.flag),
-        [
-          "double_booked",
-          "double_booked",
-          "assigned_while_off",
-          "not_booked",
-          "unstaffed",
-          "unstaffed",
-          "unstaffed",
-          "unstaffed",
-          "unstaffed",
-        ],
+        ["double_booked", "unstaffed", "double_booked", "assigned_while_off", "not_booked"],
       );
       assert.equal(
         await t.text("#findings-body li p"),
-        "Richard Keller is on 1420 Johnson St and Smith remodel on Wed 10/14.",
+        "Richard Keller is at 1420 Johnson Street and Smith remodel on Wed 10/14.",
       );
-      // The chip a finding explains is not repeated under "Names and jobs I matched".
-      assert.deepEqual(await texts(t, "#read-body .chip"), [
-        "Treating 1420 Johnson Street as 1420 Johnson StUndo",
-      ]);
+      // The chips a finding explains are not repeated under "Names and jobs I matched".
+      assert.deepEqual(await texts(t, "#read-body .chip"), []);
       const undo = await t.page.$eval(
-        `#read-body ${key("chip-Treating 1420 Johnson Street as 1420 Johnson St")}`,
+        `#findings-body ${key("chip-Treating 1420 Johnson St as 1420 Johnson Street")}`,
         (b) => [b.getAttribute("aria-label"), b.title, b.className],
       );
       assert.deepEqual(undo, [
-        "Undo: Treating 1420 Johnson Street as 1420 Johnson St",
+        "Undo: Treating 1420 Johnson St as 1420 Johnson Street",
         "Why: same address, different abbreviation. Undo if they're not the same.",
         "undo",
       ]);
@@ -363,14 +389,14 @@ describe("panels of the example week", () => {
         ]),
       }));
       assert.deepEqual(card, {
-        subject: "same_site:1420 johnson st|johnson job",
+        subject: "same_site:1420 johnson street|johnson job",
         role: "group",
-        label: 'Are "1420 Johnson St" and "Johnson job" the same job?',
-        text: 'Are "1420 Johnson St" and "Johnson job" the same job?',
+        label: "Are “1420 Johnson Street” and “Johnson job” the same job?",
+        text: "Are “1420 Johnson Street” and “Johnson job” the same job?",
         current: "For now I'm keeping them apart.",
         buttons: [
-          ["Yes", "primary", "q-same_site:1420 johnson st|johnson job-Yes"],
-          ["No", "", "q-same_site:1420 johnson st|johnson job-No"],
+          ["Yes", "primary", "q-same_site:1420 johnson street|johnson job-Yes"],
+          ["No", "", "q-same_site:1420 johnson street|johnson job-No"],
         ],
       });
       const read = await t.page.$eval("#read-body", (b) => ({
@@ -389,7 +415,8 @@ describe("panels of the example week", () => {
           ["Crew", "Person"],
           ["Mon 10/12 to Fri 10/16", "Days"],
         ],
-        heading: "Names and jobs I matched",
+        // Both matches explain a finding: no list of them here.
+        heading: undefined,
       });
     });
   });
@@ -435,13 +462,13 @@ describe("panels of the example week", () => {
 describe("commands from the panels", () => {
   test("answering a question changes the report; Change forgets the answer", async () => {
     await example(async (t) => {
-      await t.page.click(key("q-same_site:1420 johnson st|johnson job-Yes"));
+      await t.page.click(key("q-same_site:1420 johnson street|johnson job-Yes"));
       await t.until(
         "the answer's report",
         () => document.getElementById("questions-count").textContent === "(0)",
       );
       assert.deepEqual(callsOf(t, "answer"), [
-        { subject: "same_site:1420 johnson st|johnson job", option: "Yes" },
+        { subject: "same_site:1420 johnson street|johnson job", option: "Yes" },
       ]);
       assert.equal(await t.text("#questions-body > p"), "Nothing to ask. Everything was clear.");
       assert.equal(await t.text("#findings-count"), "(5)");
@@ -454,17 +481,17 @@ describe("commands from the panels", () => {
         li.querySelector("b").textContent,
       ]);
       assert.deepEqual(item, [
-        'Are "1420 Johnson St" and "Johnson job" the same job? Yes Change',
+        "Are “1420 Johnson Street” and “Johnson job” the same job? Yes Change",
         "Yes",
       ]);
       await t.page.click("#questions-body .answered summary");
-      await t.page.click(key("forget-same_site:1420 johnson st|johnson job"));
+      await t.page.click(key("forget-same_site:1420 johnson street|johnson job"));
       await t.until(
         "the question back",
         () => document.getElementById("questions-count").textContent === "(1)",
       );
       assert.deepEqual(callsOf(t, "forget_answer"), [
-        { subject: "same_site:1420 johnson st|johnson job" },
+        { subject: "same_site:1420 johnson street|johnson job" },
       ]);
       assert.equal(await t.page.$("#questions-body .answered"), null);
     });
@@ -522,7 +549,7 @@ describe("commands from the panels", () => {
   });
 
   test("a click made before the previous reply is built from the newer report", async () => {
-    await example(async (t) => {
+    await scriptedExample(async (t) => {
       const first = t.backend.hold("set_workdays");
       await t.page.click(key("day-0"));
       await first.arrived;
@@ -576,7 +603,7 @@ describe("commands from the panels", () => {
   });
 
   test("the busy mark lasts while a command runs and is released after an error reply", async () => {
-    await example(async (t) => {
+    await scriptedExample(async (t) => {
       const slow = t.backend.hold("answer");
       t.backend.fail("answer", "That question was already settled.");
       await t.page.click(key("q-same_site:1420 johnson st|johnson job-No"));
@@ -606,6 +633,7 @@ describe("toasts", () => {
       await t.page.clock.runFor(1);
       assert.equal(await visible(), false);
 
+      t.backend.answerDialogs(path.join(t.backend.folder, "Example week check.xlsx"));
       await t.page.click("#save");
       await t.until("the save toast", () => !document.getElementById("toast").hidden);
       assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
@@ -620,6 +648,7 @@ describe("toasts", () => {
       t.emit("problem", "First.");
       await t.until("first", () => document.getElementById("toast").textContent === "First.");
       await t.page.clock.runFor(4000);
+      t.backend.answerDialogs(path.join(t.backend.folder, "Second.xlsx"));
       await t.page.click("#save");
       await t.until("second", () =>
         document.getElementById("toast").textContent.startsWith("Saved"),
@@ -635,25 +664,30 @@ describe("toasts", () => {
   test("saving: workbook, findings, cancel and failure", async () => {
     const cases = [
       {
-        choice: { name: "Crew check.xlsx", format: "xlsx" },
+        answer: "Crew check.xlsx",
         toast: "Saved Crew check.xlsx. Open it here again to pick up where you left off.",
         problem: false,
       },
       {
-        choice: { name: "Crew findings.csv", format: "csv" },
+        answer: "Crew findings.csv",
         toast: "Saved the findings as Crew findings.csv.",
         problem: false,
       },
       {
-        choice: { error: "The folder is read-only." },
-        toast: "Couldn't save: The folder is read-only.",
+        answer: "Crew week",
+        toast: "Saved Crew week.xlsx. Open it here again to pick up where you left off.",
+        problem: false,
+      },
+      {
+        answer: path.join("no such folder", "Crew.xlsx"),
+        toast: /^Couldn't save: ./,
         problem: true,
       },
-      { choice: null, toast: null },
+      { answer: null, toast: null },
     ];
     await example(async (t) => {
       for (const c of cases) {
-        t.backend.saveChoice = c.choice;
+        t.backend.answerDialogs(c.answer && path.join(t.backend.folder, c.answer));
         await t.page.evaluate(() => {
           const toast = document.getElementById("toast");
           toast.hidden = true;
@@ -661,18 +695,57 @@ describe("toasts", () => {
         });
         const before = t.backend.named("save").length;
         await t.page.click("#save");
-        await t.untilNode("save", () => t.backend.named("save").length === before + 1);
+        await t.untilNode(
+          "save",
+          () => t.backend.replies.filter((r) => r.cmd === "save").length === before + 1,
+        );
         await t.until("idle", () => !document.body.hasAttribute("data-busy"));
         const toast = await t.page.$eval("#toast", (n) =>
           n.hidden ? null : [n.textContent, n.classList.contains("problem")],
         );
-        assert.deepEqual(
-          toast,
-          c.toast === null ? null : [c.toast, c.problem],
-          JSON.stringify(c.choice),
-        );
+        if (c.toast instanceof RegExp) {
+          assert.match(toast[0], c.toast, c.answer);
+          assert.equal(toast[1], c.problem, c.answer);
+        } else {
+          assert.deepEqual(toast, c.toast === null ? null : [c.toast, c.problem], c.answer);
+        }
       }
+      assert.deepEqual(fs.readdirSync(t.backend.folder).sort(), [
+        "Crew check.xlsx",
+        "Crew findings.csv",
+        "Crew week.xlsx",
+      ]);
       assert.equal(await t.text("#source-name"), "Example week");
+      // The dialog proposes the report's name for the check workbook.
+      assert.equal(t.backend.dialogs[0].kind, "save");
+      assert.equal(t.backend.dialogs[0].name, t.backend.lastReply("start").save_name);
+    });
+  });
+
+  test("a saved check opens again with its answers", async () => {
+    await example(async (t) => {
+      await t.page.click(key("q-same_site:1420 johnson street|johnson job-Yes"));
+      await t.until("the answer", () => document.querySelector("#questions-body .answered"));
+      const findings = await texts(t, "#findings-body li.finding p");
+      const saved = path.join(t.backend.folder, "Week check.xlsx");
+      t.backend.answerDialogs(saved);
+      await t.page.click("#save");
+      await t.until("the save toast", () => !document.getElementById("toast").hidden);
+      await t.page.click("#example");
+      await t.until("the question back", () => document.querySelector("[data-question]"));
+      // The example is named as the saved check is: wait for its answers instead.
+      t.backend.answerDialogs(saved);
+      await t.page.click("#open");
+      await t.until("the saved answers", () =>
+        document.querySelector("#questions-body .answered"),
+      );
+      assert.equal(await t.text("#source-name"), "Example week");
+      assert.equal(await t.text("#questions-count"), "(0)");
+      assert.equal(
+        await t.page.$eval("#questions-body .answered summary", (n) => n.textContent),
+        "Your answers (1)",
+      );
+      assert.deepEqual(await texts(t, "#findings-body li.finding p"), findings);
     });
   });
 });
@@ -723,9 +796,10 @@ describe("the schedule editor", () => {
       await t.untilNode("set_table", () => callsOf(t, "set_table").length === 1);
       const [sent] = callsOf(t, "set_table");
       assert.equal(sent.rows[5][0], "Dan Leeson");
-      assert.deepEqual(sent.rows[0], exampleTable("2026-10-10")[0]);
+      assert.deepEqual(sent.rows[0], t.backend.lastReply("table").rows[0]);
       // The table reply's tag goes back with the edit.
-      assert.equal(sent.generation, 1);
+      assert.equal(sent.session, t.backend.lastReply("table").session);
+      assert.equal(typeof sent.session, "number");
       await t.until("the edited report", () =>
         document.querySelector('[data-person-row="Dan Leeson"]'),
       );
@@ -737,7 +811,11 @@ describe("the schedule editor", () => {
 
   test("typing past a row's end pads the row", async () => {
     const backend = new ScriptedBackend();
-    backend.cmd_table = () => ({ rows: [["Crew", "Mon 10/12", "Tue 10/13"], ["Ann"]], why: null });
+    backend.cmd_table = () => ({
+      rows: [["Crew", "Mon 10/12", "Tue 10/13"], ["Ann"]],
+      why: null,
+      session: backend.sessionsOpened,
+    });
     await example(
       async (t) => {
         assert.equal(await attr(t, key("cell-1-2"), "aria-label"), "Row 2, Tue 10/13");
@@ -780,7 +858,7 @@ describe("the schedule editor", () => {
   });
 
   test("edits go one at a time; the newest pending table wins", async () => {
-    await example(async (t) => {
+    await scriptedExample(async (t) => {
       const first = t.backend.hold("set_table");
       await t.page.fill(key("cell-5-0"), "Dan A");
       await t.page.clock.runFor(400);
@@ -801,9 +879,12 @@ describe("the schedule editor", () => {
   });
 
   test("a schedule too big to edit shows the reason", async () => {
-    const rows = ["Crew\tMon 10/12", ...Array.from({ length: 401 }, (_, i) => `P${i}\tShop`)];
+    const rows = [
+      "Crew,Mon 10/12,Tue 10/13",
+      ...Array.from({ length: 401 }, (_, i) => `P${i},Shop,Oak St`),
+    ];
     await withPage({}, async (t) => {
-      await openFile(t, "Big.csv", rows.join("\n"));
+      await openFile(t, writeFile(t, "Big.csv", rows.join("\n")));
       await t.page.click("#table-toggle");
       await t.until(
         "the reason",
@@ -835,7 +916,7 @@ describe("the schedule editor", () => {
       assert.equal(callsOf(t, "table").length, 1); // still loaded
       await showReport(
         t,
-        reportAfter((r) =>
+        reportAfter(t, (r) =>
           Object.assign(r, { name: "Scan.pdf", editable: false, error: "That file is empty." }),
         ),
       );
@@ -864,13 +945,15 @@ describe("the schedule editor", () => {
 
   test("an updated file dropped again under the same name resets the editor", async () => {
     await withPage({}, async (t) => {
-      await openFile(t, "Crew.csv", "Crew\tMon 10/12\nAnn\tShop\n");
+      const file = writeFile(t, "Crew.csv", crew("Ann"));
+      await openFile(t, file);
       await t.page.click("#table-toggle");
       await t.until(
         "its table",
         () => document.querySelector('[data-key="cell-1-0"]')?.value === "Ann",
       );
-      t.backend.drop({ name: "Crew.csv", text: "Crew\tMon 10/12\nBea\tShop\n" });
+      writeFile(t, "Crew.csv", crew("Bea"));
+      t.backend.drop(file);
       await t.until("the dropped file", () => document.querySelector('[data-person-row="Bea"]'));
       assert.equal(await t.text("#table-body"), "");
       await t.page.click("#table-toggle");
@@ -881,8 +964,32 @@ describe("the schedule editor", () => {
     });
   });
 
+  test("rows made for a schedule no longer open are refused, and the page keeps the new one", async () => {
+    await example(async (t) => {
+      const { session, rows } = t.backend.lastReply("table");
+      await openFile(t, writeFile(t, "Crew.csv", crew("Ann")));
+      rows[5][0] = "Dan Late";
+      assert.deepEqual(await t.backend.call("set_table", { session, rows }), {
+        ok: false,
+        error:
+          "That table belongs to a schedule that is no longer open, so the edit was not applied.",
+      });
+      // The page asks for the new schedule's table, tagged anew, and its edit applies.
+      await t.page.click("#table-toggle");
+      await t.until(
+        "the new table",
+        () => document.querySelector('[data-key="cell-1-0"]')?.value === "Ann",
+      );
+      assert.notEqual(t.backend.lastReply("table").session, session);
+      await t.page.fill(key("cell-1-0"), "Ann Lee");
+      await t.page.clock.runFor(400);
+      await t.until("the edit", () => document.querySelector('[data-person-row="Ann Lee"]'));
+      assert.equal(callsOf(t, "set_table").at(-1).session, t.backend.lastReply("table").session);
+    });
+  });
+
   test("a table reply made for an earlier schedule is dropped", async () => {
-    await withPage({ holdAtLoad: ["table"] }, async (t) => {
+    await withPage({ scripted: true, holdAtLoad: ["table"] }, async (t) => {
       await t.held.table.arrived;
       await paste(t, "Crew\tMon 10/12\nAnn\tShop\n", "#open");
       await untilShown(t, "Pasted schedule");
@@ -902,31 +1009,7 @@ describe("the schedule editor", () => {
 describe("what each state shows", () => {
   test("a report with a read error", async () => {
     await example(async (t) => {
-      await showReport(
-        t,
-        reportAfter((r) =>
-          Object.assign(r, {
-            name: "Notes.docx",
-            error: "That file is empty.",
-            notes: [],
-            flags: [],
-            info: [],
-            chips: [],
-            questions: [],
-            week: { dates: [], working: [], people: [], jobs: [] },
-            reading: {
-              sheet: "",
-              layout: null,
-              layout_options: [],
-              columns: [],
-              roles_editable: false,
-              roles: r.reading.roles,
-              sheets: [],
-            },
-            editable: false,
-          }),
-        ),
-      );
+      await openFile(t, fixture("damaged-empty.csv"));
       const shown = await t.page.evaluate(() => {
         const text = (id) => document.getElementById(id).textContent;
         return {
@@ -961,11 +1044,11 @@ describe("what each state shows", () => {
     await example(async (t) => {
       await showReport(
         t,
-        reportAfter((r) => Object.assign(r, { error: "That file is empty." })),
+        reportAfter(t, (r) => Object.assign(r, { error: "That file is empty." })),
       );
       await showReport(
         t,
-        reportAfter((r) => {
+        reportAfter(t, (r) => {
           r.flags = [];
           r.chips = [];
           r.week = { dates: r.week.dates, working: r.week.working, people: [], jobs: [] };
@@ -1030,7 +1113,7 @@ describe("what each state shows", () => {
     await example(async (t) => {
       await showReport(
         t,
-        reportAfter((r) => (r.questions = cases.map((c) => c[0]))),
+        reportAfter(t, (r) => (r.questions = cases.map((c) => c[0]))),
       );
       const cards = await t.page.$$eval("[data-question]", (nodes) =>
         nodes.map((n) => [
@@ -1056,7 +1139,7 @@ describe("what each state shows", () => {
     await example(async (t) => {
       await showReport(
         t,
-        reportAfter((r) => {
+        reportAfter(t, (r) => {
           r.info = [
             {
               label: "Split day",
@@ -1192,7 +1275,7 @@ describe("what each state shows", () => {
     ];
     await example(async (t) => {
       for (const c of cases) {
-        await showReport(t, reportAfter(c.change));
+        await showReport(t, reportAfter(t, c.change));
         const read = await t.page.$eval("#read-body", (b) => ({
           rows: [...b.querySelectorAll(".read-row")].map((r) =>
             r.textContent.replace(/^(Sheet|Layout)/, "$1 "),
@@ -1211,7 +1294,7 @@ describe("what each state shows", () => {
         if (c.columns) assert.deepEqual(read.columns, c.columns, c.what);
       }
       await t.page.selectOption(key("role-Mon"), "Start time");
-      await showReport(t, reportAfter(cases[0].change));
+      await showReport(t, reportAfter(t, cases[0].change));
       await t.page.selectOption(key("sheet"), "Week 1");
       await t.page.selectOption(key("layout"), "one row per assignment");
       await t.untilNode("the choices", () => t.backend.named("set_layout").length === 1);
@@ -1228,7 +1311,7 @@ describe("what each state shows", () => {
 
   test("smart matching at work, and the model announcement", async () => {
     await example(async (t) => {
-      const pending = reportAfter((r) => (r.smart = "pending"));
+      const pending = reportAfter(t, (r) => (r.smart = "pending"));
       await showReport(t, pending);
       const status = () =>
         t.page.$eval("#smart-status", (s) => [
@@ -1267,26 +1350,40 @@ describe("schedule text stays text", () => {
       scripts: document.querySelectorAll("script").length,
     }));
 
-  test("a pasted schedule whose cells hold markup", async () => {
+  test("a schedule file whose cells hold markup", async () => {
+    const NAME = "<b>Bea</b> <script>window.__injected=2</script>";
     await example(async (t) => {
-      const text = `Crew\tMon 10/12\tTue 10/13\n${PAYLOAD}\t${SCRIPT}\tShop\n`;
-      await paste(t, text, "#open");
-      await t.until("the pasted schedule", () => document.querySelector("[data-person-row]"));
+      const text = [
+        "Crew\tMon 10/12\tTue 10/13",
+        `Ann Lee\t${PAYLOAD}\tOak St`,
+        `${NAME}\tOak St\tShop`,
+      ].join("\n");
+      await openFile(t, writeFile(t, "Markup.txt", text));
       assert.deepEqual(await injected(t), { injected: null, images: 0, scripts: 1 });
-      assert.equal(await t.page.$eval("[data-person-row] th", (th) => th.textContent), PAYLOAD);
-      assert.equal(await t.page.$eval("[data-person-row]", (tr) => tr.dataset.personRow), PAYLOAD);
-      assert.equal(await t.page.$eval("[data-person-row] td", (td) => td.textContent), SCRIPT);
-      assert.equal(await t.page.$eval("#jobs-body tbody th", (th) => th.textContent), SCRIPT);
+      assert.equal(
+        await t.page.$eval('[data-person-row="Ann Lee"] td', (td) => td.textContent),
+        PAYLOAD,
+      );
+      assert.deepEqual(
+        await t.page.$$eval("[data-person-row] th", (ths) => ths.map((th) => th.textContent)),
+        ["Ann Lee", NAME],
+      );
+      assert.equal(
+        await t.page.$eval("[data-person-row]:nth-child(2)", (tr) => tr.dataset.personRow),
+        NAME,
+      );
+      assert.equal(await t.page.$eval("#jobs-body tbody th", (th) => th.textContent), PAYLOAD);
       await t.page.click("#table-toggle");
-      await t.until("the editor", () => document.querySelector('[data-key="cell-1-0"]'));
-      assert.equal(await t.page.$eval(key("cell-1-0"), (i) => i.value), PAYLOAD);
+      await t.until("the editor", () => document.querySelector('[data-key="cell-1-1"]'));
+      assert.equal(await t.page.$eval(key("cell-1-1"), (i) => i.value), PAYLOAD);
+      assert.equal(await t.page.$eval(key("cell-2-0"), (i) => i.value), NAME);
       assert.deepEqual(await injected(t), { injected: null, images: 0, scripts: 1 });
     });
   });
 
   test("every text of a report, an event and a reply", async () => {
     await example(async (t) => {
-      const report = reportAfter((r) => {
+      const report = reportAfter(t, (r) => {
         r.name = PAYLOAD;
         r.notes = [PAYLOAD];
         r.flags[0] = { ...r.flags[0], label: PAYLOAD, message: SCRIPT };
@@ -1453,7 +1550,7 @@ describe("keyboard, clipboard and focus", () => {
       );
       assert.equal(await focusedKey(t), "off-2026-10-13");
       // The answered question's buttons are gone: the panel's heading takes the focus.
-      await t.page.focus(key("q-same_site:1420 johnson st|johnson job-No"));
+      await t.page.focus(key("q-same_site:1420 johnson street|johnson job-No"));
       await t.page.keyboard.press("Enter");
       await t.until(
         "no question",
@@ -1461,13 +1558,17 @@ describe("keyboard, clipboard and focus", () => {
       );
       assert.equal(await focusedKey(t), "questions-h");
       // The undone chip's button is gone: the first control of its section.
-      await t.page.focus(
-        `#read-body ${key("chip-Treating 1420 Johnson Street as 1420 Johnson St")}`,
-      );
+      await t.page.focus(key("chip-Treating 1420 Johnson St as 1420 Johnson Street"));
       await t.page.keyboard.press("Enter");
-      await t.until("the chip undone", () => !document.querySelector("#read-body .chip"));
-      assert.equal(await focusedKey(t), "read-h");
-      await t.page.focus(key("chip-Treating Rick K as Richard Keller"));
+      await t.until(
+        "the chip undone",
+        () =>
+          !document.querySelector(
+            '[data-key="chip-Treating 1420 Johnson St as 1420 Johnson Street"]',
+          ),
+      );
+      assert.equal(await focusedKey(t), "chip-Treating Rick K as Richard Keller");
+      // With no control left in the section, its heading.
       await t.page.keyboard.press("Enter");
       await t.until("the chip undone", () => !document.querySelector("#findings-body .chip"));
       assert.equal(await focusedKey(t), "findings-h");
@@ -1476,25 +1577,38 @@ describe("keyboard, clipboard and focus", () => {
 
   test("opening a file: a report, a cancel, a failure", async () => {
     await example(async (t) => {
-      t.backend.openChoice = null;
-      await t.page.click("#open");
+      await t.page.click("#open"); // the dialog cancelled
       await t.idle();
       assert.equal(await t.text("#source-name"), "Example week");
       assert.equal(await t.page.$eval("#toast", (n) => n.hidden), true);
+      assert.deepEqual(
+        t.backend.dialogs.map((d) => [d.kind, d.title]),
+        [["open", "Open a schedule"]],
+      );
 
-      t.backend.openChoice = { error: "it is a folder" };
+      // An error reply: the problem is shown and the busy mark released.
+      t.backend.answerDialogs(t.backend.folder);
       await t.page.click("#open");
       await t.until("the problem", () => !document.getElementById("toast").hidden);
-      assert.equal(await t.text("#toast"), "I couldn't open that file (it is a folder).");
+      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
+        "I couldn't open that file (it is a folder).",
+        "toast problem",
+      ]);
+      assert.equal(await t.page.$eval("body", (b) => b.hasAttribute("data-busy")), false);
+      assert.equal(await t.page.$eval("body", (b) => getComputedStyle(b).cursor), "auto");
       assert.equal(await t.text("#source-name"), "Example week");
       assert.ok(await t.page.$("table.edit"));
 
-      await openFile(t, "Crew.xlsx", "Crew\tMon 10/12\nAnn\tShop\n");
+      // The example week as a spreadsheet program saved it.
+      await openFile(t, fixture("example-week.libreoffice.xlsx"));
       assert.equal(await t.text("#table-body"), "");
       assert.deepEqual(await t.page.$eval("#table-toggle", (b) => [b.hidden, b.textContent]), [
         false,
         "Edit the schedule",
       ]);
+      assert.equal(await t.text("#findings-count"), "(5)");
+      assert.equal(await t.text("#questions-count"), "(1)");
+      assert.equal(await t.page.$$eval("[data-person-row]", (rows) => rows.length), 7);
 
       // "Show the example" brings the example back with its editor open.
       await t.page.click("#example");
@@ -1533,18 +1647,27 @@ describe("keyboard, clipboard and focus", () => {
 describe("events", () => {
   test("drag shows the drop overlay; a dropped file opens or gives a problem", async () => {
     await example(async (t) => {
-      const overlay = () => t.page.$eval("#drop-overlay", (o) => o.hidden);
-      await t.emit("drag", true);
-      assert.equal(await overlay(), false);
-      await t.emit("drag", false);
-      assert.equal(await overlay(), true);
-      await t.backend.drop({ error: "it is too large" });
-      assert.deepEqual(
-        await t.page.$eval("#toast", (n) => [n.hidden, n.textContent, n.className]),
-        [false, "I couldn't open that file (it is too large).", "toast problem"],
-      );
-      await t.backend.drop({ name: "Week 42.csv", text: "Crew\tMon 10/12\nAnn\tShop\n" });
-      assert.equal(await t.text("#source-name"), "Week 42.csv");
+      const overlayShown = (shown) =>
+        t.until(
+          `the overlay ${shown ? "shown" : "hidden"}`,
+          (expected) => document.getElementById("drop-overlay").hidden !== expected,
+          shown,
+        );
+      t.backend.drag("enter");
+      await overlayShown(true);
+      t.backend.drag("leave");
+      await overlayShown(false);
+      t.backend.drop(t.backend.folder);
+      await t.until("the problem", () => !document.getElementById("toast").hidden);
+      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
+        "I couldn't open that file (it is a folder).",
+        "toast problem",
+      ]);
+      // Of several files only the first opens.
+      const week = writeFile(t, "Week 42.csv", crew("Ann"));
+      t.backend.drop(week, writeFile(t, "Week 43.csv", crew("Bea")));
+      await untilShown(t, "Week 42.csv");
+      assert.ok(await t.page.$('[data-person-row="Ann"]'));
     });
   });
 });
@@ -1591,24 +1714,24 @@ describe("dialogs", () => {
       assert.equal(await t.page.$eval("#about-dialog", (d) => d.open), false);
       assert.equal(
         await t.page.$eval("#diag-text", (p) => p.textContent),
-        t.backend.cmd_diagnostics(),
+        t.backend.lastReply("diagnostics"),
       );
+      assert.match(t.backend.lastReply("diagnostics"), /^Kestrova diagnostics\n/);
 
-      t.backend.diagnosticsChoice = { error: "The disk is full." };
+      t.backend.answerDialogs(path.join(t.backend.folder, "no such folder", "diagnostics.txt"));
       await t.page.click("#diag-save");
       await t.until("the problem", () => !document.getElementById("toast").hidden);
-      assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
-        "Couldn't save: The disk is full.",
-        "toast problem",
-      ]);
+      const problem = await t.page.$eval("#toast", (n) => [n.textContent, n.className]);
+      assert.match(problem[0], /^Couldn't save: ./);
+      assert.equal(problem[1], "toast problem");
       assert.equal(await t.page.$eval("#diag-dialog", (d) => d.open), true);
 
-      t.backend.diagnosticsChoice = null;
-      await t.page.click("#diag-save");
+      await t.page.click("#diag-save"); // the dialog cancelled
       await t.idle();
       assert.equal(await t.page.$eval("#diag-dialog", (d) => d.open), true);
 
-      t.backend.diagnosticsChoice = "Kestrova diagnostics.txt";
+      const saved = path.join(t.backend.folder, "Kestrova diagnostics.txt");
+      t.backend.answerDialogs(saved);
       await t.page.click("#diag-save");
       await t.until("closed", () => !document.getElementById("diag-dialog").open);
       assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
@@ -1616,10 +1739,20 @@ describe("dialogs", () => {
         "toast",
       ]);
       assert.deepEqual(callsOf(t, "save_diagnostics").at(-1), {
-        text: t.backend.cmd_diagnostics(),
+        text: t.backend.lastReply("diagnostics"),
       });
+      assert.equal(fs.readFileSync(saved, "utf8"), t.backend.lastReply("diagnostics"));
+      assert.deepEqual(
+        t.backend.dialogs.map((d) => [d.kind, d.name]),
+        Array(3).fill(["save", "Kestrova diagnostics.txt"]),
+      );
+    });
+  });
 
-      // A build with a model names it and its licence.
+  // This program is built without a model; the scripted backend plays a build
+  // with one.
+  test("About in a build with a model names it and its licence", async () => {
+    await scriptedExample(async (t) => {
       const plain = t.backend.cmd_about();
       t.backend.cmd_about = () => ({
         ...plain,
@@ -1648,7 +1781,7 @@ describe("dialogs", () => {
 
 describe("script errors", () => {
   test("an error and an unhandled rejection reach page_error", async () => {
-    await example(async (t) => {
+    await scriptedExample(async (t) => {
       t.allowConsoleErrors = true;
       await t.page.evaluate(() => {
         const target = document.createElement("div");
@@ -1668,7 +1801,7 @@ describe("script errors", () => {
   });
 
   test("with the command channel down the reporter neither loops nor repeats itself", async () => {
-    await example(async (t) => {
+    await scriptedExample(async (t) => {
       t.allowConsoleErrors = true;
       t.backend.fail("page_error", "The channel is down.", true);
       t.backend.fail("about", "About is broken.", true);
@@ -1719,7 +1852,7 @@ describe("looks", () => {
         assert.equal(await scrolls(), false);
         await showReport(
           t,
-          reportAfter((r) => {
+          reportAfter(t, (r) => {
             const dates = Array.from(
               { length: 14 },
               (_, i) => `2026-10-${String(12 + i).padStart(2, "0")}`,

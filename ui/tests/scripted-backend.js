@@ -29,6 +29,8 @@ const NOT_A_SCHEDULE =
   "I couldn't find a schedule in that file: no column or row of dates or weekdays next to names. If it's a picture or a PDF, copy the cells from the spreadsheet instead and paste them here.";
 const TOO_BIG =
   "This schedule is too big to edit here (over 400 rows or 60 columns). Edit it in your spreadsheet and open it again.";
+const STALE_TABLE =
+  "That table belongs to a schedule that is no longer open, so the edit was not applied.";
 const MAX_EDIT_ROWS = 400;
 const MAX_EDIT_COLUMNS = 60;
 const SHORT_WEEKDAYS = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
@@ -471,7 +473,7 @@ const COMMANDS = {
   set_workdays: ["days"],
   toggle_day_off: ["date"],
   table: [],
-  set_table: ["rows"],
+  set_table: ["rows", "session"],
   paste: ["text"],
   open_file: [],
   save: [],
@@ -486,6 +488,7 @@ export class ScriptedBackend {
     this.selfTest = selfTest;
     this.calls = []; // {cmd, args}, in the order they arrived
     this.session = null;
+    this.sessionsOpened = 0; // tags the table replies, as the program does
     this.analysis = null;
     this.generation = 0;
     this.holds = new Map(); // cmd → [{release, arrived}]
@@ -557,6 +560,12 @@ export class ScriptedBackend {
     return reply;
   }
 
+  // Replaces the open session with a newly opened one.
+  open(session) {
+    this.session = session;
+    this.sessionsOpened += 1;
+  }
+
   refresh() {
     this.generation += 1;
     const session = this.session ?? this.exampleSession("2026-10-10");
@@ -603,16 +612,16 @@ export class ScriptedBackend {
     return null;
   }
   cmd_start({ todayIso }) {
-    if (this.session === null) this.session = this.exampleSession(todayIso);
+    if (this.session === null) this.open(this.exampleSession(todayIso));
     return this.refresh();
   }
   cmd_example({ todayIso }) {
-    this.session = this.exampleSession(todayIso);
+    this.open(this.exampleSession(todayIso));
     return this.refresh();
   }
   cmd_paste({ text }) {
     if (text.trim() === "") throw new CommandError("There was nothing to paste.");
-    this.session = {
+    this.open({
       kind: "paste",
       name: "Pasted schedule",
       sheet: "",
@@ -620,14 +629,14 @@ export class ScriptedBackend {
       notes: [],
       answers: [],
       settings: this.freshSettings(),
-    };
+    });
     return this.refresh();
   }
   cmd_open_file() {
     const choice = this.openChoice;
     if (choice === null) return null;
     if (choice.error) throw new CommandError(`I couldn't open that file (${choice.error}).`);
-    this.session = {
+    this.open({
       kind: "file",
       name: choice.name,
       sheet: choice.sheet ?? "Sheet1",
@@ -635,7 +644,7 @@ export class ScriptedBackend {
       notes: choice.notes ?? [],
       answers: [],
       settings: this.freshSettings(),
-    };
+    });
     return this.refresh();
   }
   // A dropped file: a "report" event, or a "problem" event.
@@ -718,14 +727,16 @@ export class ScriptedBackend {
   cmd_table() {
     const rows = this.session ? padRows(this.session.rows) : null;
     const width = rows ? Math.max(0, ...rows.map((row) => row.length)) : 0;
-    // The reply names the generation it was made from; the page sends it back
+    // The reply names the session it was made from; the page sends it back
     // with its edits.
+    const session = this.sessionsOpened;
     if (rows === null || rows.length > MAX_EDIT_ROWS || width > MAX_EDIT_COLUMNS) {
-      return { rows: null, why: TOO_BIG, generation: this.generation };
+      return { rows: null, why: TOO_BIG, session };
     }
-    return { rows, why: null, generation: this.generation };
+    return { rows, why: null, session };
   }
-  cmd_set_table({ rows }) {
+  cmd_set_table({ rows, session }) {
+    if (session !== this.sessionsOpened) throw new CommandError(STALE_TABLE);
     if (this.session) {
       this.session.rows = rows.map((row) => [...row]);
       if (this.session.kind === "paste") this.session.name = "Pasted schedule (edited)";
