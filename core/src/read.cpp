@@ -12,7 +12,8 @@ namespace kestrova {
 
 CellText::CellText(std::string_view text) {
   if (text.size() <= kInline) {
-    std::memcpy(bytes_, text.data(), text.size());
+    // An empty view may carry no pointer at all, which memcpy must not see.
+    if (!text.empty()) std::memcpy(bytes_, text.data(), text.size());
     bytes_[kInline] = static_cast<char>(text.size());
     return;
   }
