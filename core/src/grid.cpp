@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/number_text.h"
+#include "base/text_memo.h"
 #include "text.h"
 
 namespace kestrova {
@@ -25,14 +26,19 @@ std::optional<ParsedDate> serial_date(double number) {
   return Serial{static_cast<std::int64_t>(number)};
 }
 
-std::optional<ParsedDate> cell_date(const Cell& cell) {
+std::optional<ParsedDate> text_date(std::string_view text) {
+  const std::string_view trimmed = trim_white_space(text);
+  // A number in a text cell is a serial or nothing; "3" is never a day.
+  if (const auto number = decimal_number(trimmed)) return serial_date(*number);
+  return parse_date(trimmed);
+}
+
+// The date a cell holds. A sheet repeats its texts (the same job, the same
+// hours) from row to row, so text cells are read through a memo.
+std::optional<ParsedDate> cell_date(const Cell& cell, TextMemo<std::optional<ParsedDate>>& texts) {
   switch (cell.kind) {
-    case CellKind::Text: {
-      const std::string_view trimmed = trim_white_space(cell.text);
-      // A number in a text cell is a serial or nothing; "3" is never a day.
-      if (const auto number = decimal_number(trimmed)) return serial_date(*number);
-      return parse_date(trimmed);
-    }
+    case CellKind::Text:
+      return texts.get(cell.text, text_date);
     case CellKind::Number:
       return serial_date(cell.number);
     case CellKind::Date:
@@ -208,6 +214,7 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_
   const std::size_t width = grid.col_map.size();
 
   auto fill = fills.begin();
+  TextMemo<std::optional<ParsedDate>> text_dates;
   grid.cells.reserve(kept_rows.size());
   for (const std::uint32_t r : kept_rows) {
     std::vector<Cell> cells(width);
@@ -222,7 +229,7 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_
       flags[j] = 1;
     }
     std::vector<std::optional<ParsedDate>> dates(width);
-    for (std::size_t j = 0; j < width; ++j) dates[j] = cell_date(cells[j]);
+    for (std::size_t j = 0; j < width; ++j) dates[j] = cell_date(cells[j], text_dates);
     grid.filled_counts.push_back(count_filled(cells));
     grid.cells.push_back(std::move(cells));
     grid.dates.push_back(std::move(dates));

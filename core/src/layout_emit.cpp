@@ -61,10 +61,11 @@ void push_work(SheetReading& reading, const CrewMap& crews, std::string_view per
   const std::vector<std::string>* members = find_crew(crews, person);
   const std::vector<std::string> names = names_for(members, person);
   const std::optional<TimePair> time = entry.time ? entry.time : defaults.time;
+  const std::string job_text = collapse_spaces(job);
   for (const std::string& name : names) {
     Assignment a;
     a.person = name;
-    a.job = collapse_spaces(job);
+    a.job = job_text;
     a.note = merge_notes(entry.note, defaults.note);
     if (time) {
       a.start = time->first;

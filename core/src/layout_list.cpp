@@ -818,7 +818,7 @@ class ListReader {
           for (const auto& [e, c] : v.people) {
             const CellEntry entry{e.text, join_notes(e.note, j.note), e.time ? e.time : j.time,
                                   e.part_of_day ? e.part_of_day : j.part_of_day};
-            push_work(reading_, crews, e.text, j.text, date, entry, defaults, cell(c));
+            push_work(reading_, crews, e.text, j.text, date, entry, defaults, cell(c), &refused_);
             made = true;
           }
           if (v.open_slot_col) {
@@ -887,6 +887,7 @@ class ListReader {
   // Weekday questions listed, by text and date: whether the answer was "no".
   std::unordered_map<std::string, bool> mismatches_;
   TextCache texts_;
+  RefusedNames refused_;  // person and job texts that read as dates or numbers
 };
 
 }  // namespace

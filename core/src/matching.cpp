@@ -25,7 +25,7 @@ constexpr std::array<ReasonText, 7> kReasons{{
 }};
 
 const std::string* find_text(const TextMap& map, std::string_view key) {
-  const auto it = map.find(std::string(key));
+  const auto it = map.find(key);
   return it == map.end() ? nullptr : &it->second;
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/string_hash.h"
 #include "chip.h"
 #include "groups.h"
 #include "layout.h"
@@ -15,8 +16,10 @@
 
 namespace kestrova {
 
-// A hash map from an owned text to an owned text, compared byte for byte.
-using TextMap = std::unordered_map<std::string, std::string>;
+// A hash map from an owned text to an owned text, compared byte for byte and
+// searched with a string_view. StringHash gives the same hash as std::hash of
+// the string, so the map's order is that of a plain string map.
+using TextMap = std::unordered_map<std::string, std::string, StringHash, std::equal_to<>>;
 
 // The result of matching one reading. The check sees names only through the
 // lookups below; the chips' order is their identity (the page undoes a chip by

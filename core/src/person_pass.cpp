@@ -180,11 +180,19 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   std::vector<NameId> written_ids;
   written_ids.reserve(written.size());
   TextMap forms;
+  // A name written again has the key it had the first time, and its form is
+  // already noted: only each distinct text is keyed.
+  std::unordered_map<std::string_view, NameId> id_of_written;
   for (std::string_view name : written) {
+    if (const auto seen = id_of_written.find(name); seen != id_of_written.end()) {
+      written_ids.push_back(seen->second);
+      continue;
+    }
     std::string key = person_key(name);
     const auto [it, inserted] = id_of.try_emplace(key, static_cast<NameId>(keys.size()));
     if (inserted) keys.push_back(key);
     written_ids.push_back(it->second);
+    id_of_written.emplace(name, it->second);
     note_written_form(forms, key, name);
   }
   std::vector<std::string> names;

@@ -61,12 +61,19 @@ SitePair compare_sites(const Site& sa, const Site& sb) {
 
 void match_sites(const Reading& reading, const Answers& answers, const SmartMatcher& matcher,
                  MatchResult& result) {
-  // Written texts: the assignments' jobs, then the job list; repeats stay.
+  // Written texts: the assignments' jobs, then the job list, each distinct
+  // text once, in order of first appearance. A repeat would change nothing
+  // below: its key and collapsed form are already in every set, and a noted
+  // form is only replaced by a better one.
   std::vector<std::string_view> written;
+  std::unordered_set<std::string_view> seen;
+  const auto add = [&](std::string_view text) {
+    if (seen.insert(text).second) written.push_back(text);
+  };
   for (const Assignment& a : reading.assignments) {
-    if (a.job) written.push_back(*a.job);
+    if (a.job) add(*a.job);
   }
-  for (const std::string& job : reading.jobs) written.push_back(job);
+  for (const std::string& job : reading.jobs) add(job);
   std::vector<std::string> collapsed;
   std::vector<std::string> address;
   collapsed.reserve(written.size());

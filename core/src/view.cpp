@@ -4,6 +4,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "base/text_memo.h"
 #include "text.h"
 
 namespace kestrova {
@@ -29,6 +30,38 @@ bool is_internal_place(std::string_view job_name) {
   const std::string folded = fold_text(job_name);
   return is_shop(folded) || is_travel(folded);
 }
+
+// The canonical key and display name of each written person or job text, worked
+// out once: a month of a crew meets the same names on every day.
+struct CanonicalName {
+  std::string key;
+  std::string name;
+};
+
+class NameMemo {
+ public:
+  explicit NameMemo(const MatchResult& matches) : matches_(matches) {}
+
+  const CanonicalName& person(std::string_view written) {
+    return people_.get(written, [&](std::string_view text) {
+      std::string key = canonical_person(matches_, text);
+      std::string name = display_name(matches_.person_names, key);
+      return CanonicalName{std::move(key), std::move(name)};
+    });
+  }
+  const CanonicalName& job(std::string_view written) {
+    return jobs_.get(written, [&](std::string_view text) {
+      std::string key = canonical_site(matches_, text);
+      std::string name = display_name(matches_.site_names, key);
+      return CanonicalName{std::move(key), std::move(name)};
+    });
+  }
+
+ private:
+  const MatchResult& matches_;
+  TextMemo<CanonicalName> people_;
+  TextMemo<CanonicalName> jobs_;
+};
 
 template <typename T>
 void append_if_new(std::vector<T>& list, const T& text) {
@@ -78,11 +111,13 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
   }
   const std::size_t width = view.dates.size();
 
+  NameMemo names(matches);
+  TextMemo<bool> internal_places;  // by display name
   std::set<std::string> people_seen, jobs_seen;
   std::vector<std::string> people_order, jobs_order;
   if (reading.roster) {
     for (const std::string& name : *reading.roster) {
-      push_unique(people_seen, canonical_person(matches, name), people_order);
+      push_unique(people_seen, names.person(name).key, people_order);
     }
   }
 
@@ -95,25 +130,28 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
 
     std::optional<std::string> job_key, job_name;
     if (assignment.job) {
-      job_key = canonical_site(matches, *assignment.job);
-      job_name = display_name(matches.site_names, *job_key);
-      if (!is_internal_place(*job_name)) push_unique(jobs_seen, *job_key, jobs_order);
+      const CanonicalName& job = names.job(*assignment.job);
+      job_key = job.key;
+      job_name = job.name;
+      if (!internal_places.get(job.name, is_internal_place)) {
+        push_unique(jobs_seen, job.key, jobs_order);
+      }
     }
     if (!assignment.person) continue;
-    const std::string person_key = canonical_person(matches, *assignment.person);
-    push_unique(people_seen, person_key, people_order);
-    auto& cells = person_cells.try_emplace(person_key, width).first->second;
+    const CanonicalName& person = names.person(*assignment.person);
+    push_unique(people_seen, person.key, people_order);
+    auto& cells = person_cells.try_emplace(person.key, width).first->second;
 
     std::string label = cell_item_label(assignment, job_name);
     if (!label.empty()) append_if_new(cells[col].items, label);
 
     if (job_key && !assignment.status) {
       auto& jobs = job_cells.try_emplace(*job_key, width).first->second;
-      append_if_new(jobs[col].people, display_name(matches.person_names, person_key));
+      append_if_new(jobs[col].people, person.name);
     }
   }
   for (const std::string& job : reading.jobs) {
-    push_unique(jobs_seen, canonical_site(matches, job), jobs_order);
+    push_unique(jobs_seen, names.job(job).key, jobs_order);
   }
 
   for (const std::string& key : people_order) {
@@ -156,14 +194,9 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
 
   view.entry_names.reserve(reading.assignments.size());
   for (const Assignment& assignment : reading.assignments) {
-    EntryNames& names = view.entry_names.emplace_back();
-    if (assignment.person) {
-      names.person =
-          display_name(matches.person_names, canonical_person(matches, *assignment.person));
-    }
-    if (assignment.job) {
-      names.job = display_name(matches.site_names, canonical_site(matches, *assignment.job));
-    }
+    EntryNames& entry = view.entry_names.emplace_back();
+    if (assignment.person) entry.person = names.person(*assignment.person).name;
+    if (assignment.job) entry.job = names.job(*assignment.job).name;
   }
   return view;
 }
