@@ -1492,8 +1492,13 @@ describe("keyboard, clipboard and focus", () => {
     ];
     await example(async (t) => {
       for (const c of cases) {
+        // The last case's editor is still on the page until the example's
+        // report replaces it: wait for that report, not for a cell.
+        const examples = t.backend.named("example").length;
         await t.page.click("#example");
-        await t.until("the example", () => document.querySelector('[data-key="cell-1-1"]'));
+        await t.untilNode("the example", () => t.backend.named("example").length > examples);
+        await t.idle();
+        await t.until("the editor", () => document.querySelector('[data-key="cell-1-1"]'));
         const before = t.backend.named("paste").length;
         await paste(t, c.text, c.target);
         await t.idle();
