@@ -519,6 +519,23 @@ std::optional<PartOfDay> column_part(DayColumnKind kind) {
   return std::nullopt;
 }
 
+// The columns of a block's rows: from its name column or first day column to
+// its last day column, inclusive, as [row_start, row_end).
+std::size_t row_start(const GridBlock& g) {
+  std::size_t first = g.name_column.value_or(SIZE_MAX);
+  for (const DayColumns& day : g.days) {
+    if (!day.columns.empty()) first = std::min(first, day.columns.front().column);
+  }
+  return first == SIZE_MAX ? 0 : first;
+}
+std::size_t row_end(const GridBlock& g) {
+  std::size_t end = g.name_column ? *g.name_column + 1 : 0;
+  for (const DayColumns& day : g.days) {
+    if (!day.columns.empty()) end = std::max(end, day.columns.back().column + 1);
+  }
+  return end;
+}
+
 // A row's label: the name-column cell, or the first and last name cells
 // joined.
 std::string row_label(const Grid& grid, const GridBlock& g, std::size_t row) {
@@ -724,12 +741,14 @@ class CellReader {
         if (trim_white_space(label).empty() || !label_passes(label) || is_remark(label)) continue;
       }
       if (header_role(folded)) {
-        // A repeated heading row ("Name | Job | Job") is skipped; a label that
-        // happens to read like a heading is read when its row holds data.
+        // A repeated heading row ("Name | Job | Job") is skipped, and so is the
+        // heading row of a table right under the grid ("Employee | Start |
+        // End | Approved"); a label that happens to read like a heading is
+        // read when its row holds data.
         const bool data = std::any_of(g.days.begin(), g.days.end(), [&](const DayColumns& d) {
           return row_has_data_cell(grid_, r, d.columns, ctx_.today);
         });
-        if (!data) continue;
+        if (!data || is_heading_row(grid_, r, row_start(g), row_end(g))) continue;
       }
       if (is_lone_title(g, r, label)) continue;
       rows.push_back({collapse_spaces(label), r, has_data});
