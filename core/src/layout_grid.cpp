@@ -320,27 +320,44 @@ struct BlockBounds {
   std::size_t end_row = 0;
 };
 
+// A header word that names what a grid's day cells never hold: a date, a
+// time, hours, a status, a note, a job number ("Start", "Hours").
+bool names_other_values(std::string_view folded) {
+  const auto role = header_role(folded);
+  if (role && *role != HeaderRole::Person && *role != HeaderRole::Job && *role != HeaderRole::Crew)
+    return true;
+  const auto kind = day_column_kind(folded);
+  return kind && *kind != DayColumnKind::Morning && *kind != DayColumnKind::Afternoon &&
+         *kind != DayColumnKind::Entry;
+}
+
 // A row of column headings ("Employee | Start | End | Hours") in the strip
 // [left, right): two or more header words, more than half of its filled cells,
-// and no date.
-bool is_heading_row(const Grid& grid, std::size_t row, std::size_t left, std::size_t right) {
+// and no date. With `of_another_table`, one of the words must name values a
+// grid's day cells never hold: "Name | Job | Job" repeats the grid's own.
+bool is_heading_row(const Grid& grid, std::size_t row, std::size_t left, std::size_t right,
+                    bool of_another_table = false) {
   std::size_t filled = 0;
   std::size_t words = 0;
+  bool other = false;
   for (std::size_t c = left; c < right; ++c) {
     if (!is_filled(grid, row, c)) continue;
     if (grid_date(grid, row, c)) return false;
     ++filled;
     const std::string folded = fold_text(cell_text(grid, row, c));
-    if (header_role(folded) || day_column_kind(folded) || name_part_header(folded)) ++words;
+    if (header_role(folded) || day_column_kind(folded) || name_part_header(folded)) {
+      ++words;
+      other = other || names_other_values(folded);
+    }
   }
-  return words >= 2 && 2 * words > filled;
+  return words >= 2 && 2 * words > filled && (other || !of_another_table);
 }
 
 // A block's body ends where a table of its own begins under it: a row of
-// column headings after a blank row of the sheet.
+// another table's column headings after a blank row of the sheet.
 std::size_t body_end(const Grid& grid, const HeaderBlock& block, const BlockBounds& b) {
   for (std::size_t r = block.date_row + 2; r < b.end_row; ++r) {
-    if (grid.row_map[r] > grid.row_map[r - 1] + 1 && is_heading_row(grid, r, b.left, b.right))
+    if (grid.row_map[r] > grid.row_map[r - 1] + 1 && is_heading_row(grid, r, b.left, b.right, true))
       return r;
   }
   return b.end_row;
@@ -550,10 +567,19 @@ std::string row_label(const Grid& grid, const GridBlock& g, std::size_t row) {
 // notes ("Notes", "Comments"), or the hours worked ("Hours", "Total hours").
 enum class ExtraRow : std::uint8_t { Notes, Hours };
 
+// Only words that cannot be a person's or a job's name: "Reg" and "OT" are
+// hours columns in a list but may be a person down the side.
 std::optional<ExtraRow> extra_row(std::string_view folded) {
-  const auto role = header_role(folded);
-  if (role == HeaderRole::Note) return ExtraRow::Notes;
-  if (role == HeaderRole::Hours) return ExtraRow::Hours;
+  static constexpr std::array<std::string_view, 10> kNotes = {
+      "note",     "notes",      "nota",        "notas",   "comment",
+      "comments", "comentario", "comentarios", "remarks", "instructions"};
+  static constexpr std::array<std::string_view, 7> kHours = {
+      "hours", "hrs", "horas", "total hours", "total hrs", "hours worked", "total horas"};
+  std::string_view key = trim_white_space(folded);
+  while (!key.empty() && (key.back() == ':' || key.back() == '.')) key.remove_suffix(1);
+  key = trim_white_space(key);
+  if (std::find(kNotes.begin(), kNotes.end(), key) != kNotes.end()) return ExtraRow::Notes;
+  if (std::find(kHours.begin(), kHours.end(), key) != kHours.end()) return ExtraRow::Hours;
   return std::nullopt;
 }
 
