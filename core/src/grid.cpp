@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <unordered_map>
 
 #include "base/error.h"
@@ -143,6 +144,38 @@ T at_or(const std::vector<std::vector<T>>& rows, std::size_t i, std::size_t j, T
   return i < rows.size() && j < rows[i].size() ? rows[i][j] : fallback;
 }
 
+// The single-row merged blocks of the sheet in grid coordinates: those whose
+// first cell has content, on a kept row, covering at least one more kept
+// column.
+std::vector<GridSpan> row_spans(const Sheet& sheet, std::span<const std::uint32_t> kept_rows,
+                                std::span<const std::int64_t> grid_col) {
+  std::vector<GridSpan> spans;
+  for (const MergedRange& m : sheet.merged) {
+    if (m.first_row != m.last_row || m.first_col >= m.last_col) continue;
+    const auto row = std::lower_bound(kept_rows.begin(), kept_rows.end(), m.first_row);
+    if (row == kept_rows.end() || *row != m.first_row) continue;
+    if (m.first_col >= grid_col.size() || grid_col[m.first_col] < 0) continue;
+    const Row& cells = sheet.rows[m.first_row];
+    if (m.first_col >= cells.size() || is_blank_cell(cells[m.first_col])) continue;
+    std::int64_t last = -1;
+    const std::size_t end = std::min<std::size_t>(std::size_t{m.last_col} + 1, grid_col.size());
+    for (std::size_t c = end; c-- > m.first_col + 1;) {
+      if (grid_col[c] >= 0) {
+        last = grid_col[c];
+        break;
+      }
+    }
+    if (last < 0) continue;
+    spans.push_back({static_cast<std::uint32_t>(row - kept_rows.begin()),
+                     static_cast<std::uint32_t>(grid_col[m.first_col]),
+                     static_cast<std::uint32_t>(last)});
+  }
+  std::sort(spans.begin(), spans.end(), [](const GridSpan& a, const GridSpan& b) {
+    return key(a.row, a.first_col) < key(b.row, b.first_col);
+  });
+  return spans;
+}
+
 void check_position(const Grid& grid, std::size_t row, std::size_t col) {
   if (row >= grid.row_map.size() || col >= grid.col_map.size()) {
     throw InternalError("grid position out of range");
@@ -212,6 +245,7 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_
   }
   grid.row_map = kept_rows;
   const std::size_t width = grid.col_map.size();
+  grid.spans = row_spans(sheet, kept_rows, grid_col);
 
   auto fill = fills.begin();
   TextMemo<std::optional<ParsedDate>> text_dates;
@@ -293,6 +327,20 @@ const Cell& grid_cell(const Grid& grid, std::size_t row, std::size_t col) {
   static const Cell empty;
   if (row >= grid.cells.size() || col >= grid.cells[row].size()) return empty;
   return grid.cells[row][col];
+}
+
+std::optional<std::size_t> merged_from(const Grid& grid, std::size_t row, std::size_t col) {
+  if (grid.spans.empty() || !is_blank_cell(grid_cell(grid, row, col))) return std::nullopt;
+  // The last span of the row that starts left of the column.
+  const auto after =
+      std::upper_bound(grid.spans.begin(), grid.spans.end(), std::pair(row, col),
+                       [](const std::pair<std::size_t, std::size_t>& at, const GridSpan& s) {
+                         return at.first < s.row || (at.first == s.row && at.second <= s.first_col);
+                       });
+  if (after == grid.spans.begin()) return std::nullopt;
+  const GridSpan& span = *(after - 1);
+  if (span.row != row || col > span.last_col) return std::nullopt;
+  return span.first_col;
 }
 
 const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row, std::size_t col) {

@@ -11,6 +11,15 @@
 
 namespace kestrova {
 
+// A merged block along one row of a grid, in grid columns: its first cell
+// holds the value, the cells after it up to last_col are blank in `cells`.
+struct GridSpan {
+  std::uint32_t row = 0;
+  std::uint32_t first_col = 0;
+  std::uint32_t last_col = 0;
+  bool operator==(const GridSpan&) const = default;
+};
+
 // A compact, rectangular copy of one sheet for the layout readers: vertical
 // merged blocks filled down, rows and columns without content dropped, and the
 // date each cell expresses worked out once.
@@ -24,6 +33,12 @@ struct Grid {
   std::vector<std::vector<std::optional<ParsedDate>>> dates;
   // 1 where the cell was copied down from the top of a vertical merged block.
   std::vector<std::vector<std::uint8_t>> merge_filled;
+  // The sheet's merged blocks of one row and several columns whose first cell
+  // has content, ordered by row and first column. Unlike vertical blocks they
+  // are not copied into `cells`: across a row a merge may join a day's columns
+  // or a title's, and only a reader knows when a covered cell repeats the
+  // value. A transposed grid has none (its sheet columns were filled above).
+  std::vector<GridSpan> spans;
   // Non-blank cells per grid row.
   std::vector<std::size_t> filled_counts;
   std::uint16_t sheet_index = 0;
@@ -70,6 +85,9 @@ const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row, st
 // A filled cell: not Empty and not only white space (what filled_counts
 // counts). False beyond the grid.
 bool is_filled(const Grid& grid, std::size_t row, std::size_t col);
+// For a blank cell covered by one of the grid's spans, the grid column of the
+// span's first cell; none otherwise.
+std::optional<std::size_t> merged_from(const Grid& grid, std::size_t row, std::size_t col);
 // The row's entry of filled_counts; 0 for a row beyond the grid.
 std::size_t filled_count(const Grid& grid, std::size_t row);
 // The first filled column of a row, left to right; none for a blank row.

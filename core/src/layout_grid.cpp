@@ -320,6 +320,49 @@ struct BlockBounds {
   std::size_t end_row = 0;
 };
 
+// A header word that names what a grid's day cells never hold: a date, a
+// time, hours, a status, a note, a job number ("Start", "Hours").
+bool names_other_values(std::string_view folded) {
+  const auto role = header_role(folded);
+  if (role && *role != HeaderRole::Person && *role != HeaderRole::Job && *role != HeaderRole::Crew)
+    return true;
+  const auto kind = day_column_kind(folded);
+  return kind && *kind != DayColumnKind::Morning && *kind != DayColumnKind::Afternoon &&
+         *kind != DayColumnKind::Entry;
+}
+
+// A row of column headings ("Employee | Start | End | Hours") in the strip
+// [left, right): two or more header words, more than half of its filled cells,
+// and no date. With `of_another_table`, one of the words must name values a
+// grid's day cells never hold: "Name | Job | Job" repeats the grid's own.
+bool is_heading_row(const Grid& grid, std::size_t row, std::size_t left, std::size_t right,
+                    bool of_another_table = false) {
+  std::size_t filled = 0;
+  std::size_t words = 0;
+  bool other = false;
+  for (std::size_t c = left; c < right; ++c) {
+    if (!is_filled(grid, row, c)) continue;
+    if (grid_date(grid, row, c)) return false;
+    ++filled;
+    const std::string folded = fold_text(cell_text(grid, row, c));
+    if (header_role(folded) || day_column_kind(folded) || name_part_header(folded)) {
+      ++words;
+      other = other || names_other_values(folded);
+    }
+  }
+  return words >= 2 && 2 * words > filled && (other || !of_another_table);
+}
+
+// A block's body ends where a table of its own begins under it: a row of
+// another table's column headings after a blank row of the sheet.
+std::size_t body_end(const Grid& grid, const HeaderBlock& block, const BlockBounds& b) {
+  for (std::size_t r = block.date_row + 2; r < b.end_row; ++r) {
+    if (grid.row_map[r] > grid.row_map[r - 1] + 1 && is_heading_row(grid, r, b.left, b.right, true))
+      return r;
+  }
+  return b.end_row;
+}
+
 // Blocks come in the order find_header_blocks gives: the blocks of one header
 // row stand next to each other in the list.
 std::vector<BlockBounds> block_bounds(const Grid& grid, std::span<const HeaderBlock> blocks) {
@@ -341,6 +384,7 @@ std::vector<BlockBounds> block_bounds(const Grid& grid, std::span<const HeaderBl
         break;
       }
     }
+    b.end_row = body_end(grid, block, b);
   }
   return bounds;
 }
@@ -403,6 +447,22 @@ std::optional<std::size_t> best_name_column(const SheetContext& ctx, TextMemo& m
   return best;
 }
 
+// The column beside the name column whose header names the other half of the
+// name, and whether it holds the first names.
+std::optional<std::pair<std::size_t, bool>> name_partner(const Grid& grid, std::size_t row,
+                                                         std::size_t name_col, std::size_t left,
+                                                         std::size_t end) {
+  const auto part = name_part_header(fold_text(cell_text(grid, row, name_col)));
+  if (!part) return std::nullopt;
+  for (const std::size_t c : {name_col - 1, name_col + 1}) {
+    if (name_col == 0 && c == name_col - 1) continue;
+    if (c < left || c >= end) continue;
+    const auto other = name_part_header(fold_text(cell_text(grid, row, c)));
+    if (other && *other != *part) return std::pair(c, *other == NamePart::First);
+  }
+  return std::nullopt;
+}
+
 // The column step of a block: the median gap between its date columns (the
 // upper middle one of an even count).
 std::size_t column_step(std::span<const std::size_t> columns) {
@@ -429,8 +489,17 @@ std::vector<GridBlock> grids_within(const SheetContext& ctx, std::span<const Hea
     g.first_row = block.date_row + (sub ? 2 : 1);
     g.name_column =
         best_name_column(ctx, memo, b.left, block.columns.front(), g.first_row, g.end_row);
-    if (!g.name_column && k > 0 && grids.back().date_row == block.date_row)
+    if (!g.name_column && k > 0 && grids.back().date_row == block.date_row) {
       g.name_column = grids.back().name_column;
+      g.name_partner = grids.back().name_partner;
+      g.partner_first = grids.back().partner_first;
+    } else if (g.name_column) {
+      if (const auto partner =
+              name_partner(grid, block.date_row, *g.name_column, b.left, block.columns.front())) {
+        g.name_partner = partner->first;
+        g.partner_first = partner->second;
+      }
+    }
 
     const std::size_t step = column_step(block.columns);
     for (std::size_t i = 0; i < block.columns.size(); ++i) {
@@ -467,9 +536,74 @@ std::optional<PartOfDay> column_part(DayColumnKind kind) {
   return std::nullopt;
 }
 
+// The columns of a block's rows: from its name column or first day column to
+// its last day column, inclusive, as [row_start, row_end).
+std::size_t row_start(const GridBlock& g) {
+  std::size_t first = g.name_column.value_or(SIZE_MAX);
+  for (const DayColumns& day : g.days) {
+    if (!day.columns.empty()) first = std::min(first, day.columns.front().column);
+  }
+  return first == SIZE_MAX ? 0 : first;
+}
+std::size_t row_end(const GridBlock& g) {
+  std::size_t end = g.name_column ? *g.name_column + 1 : 0;
+  for (const DayColumns& day : g.days) {
+    if (!day.columns.empty()) end = std::max(end, day.columns.back().column + 1);
+  }
+  return end;
+}
+
+// A row's label: the name-column cell, or the first and last name cells
+// joined.
+std::string row_label(const Grid& grid, const GridBlock& g, std::size_t row) {
+  if (!g.name_column) return {};
+  const std::string_view own = cell_text(grid, row, *g.name_column);
+  if (!g.name_partner) return std::string(own);
+  const std::string_view partner = cell_text(grid, row, *g.name_partner);
+  return g.partner_first ? join_name_parts(partner, own) : join_name_parts(own, partner);
+}
+
+// What a row under a grid's header holds besides people or jobs: the day's
+// notes ("Notes", "Comments"), or the hours worked ("Hours", "Total hours").
+enum class ExtraRow : std::uint8_t { Notes, Hours };
+
+// Only words that cannot be a person's or a job's name: "Reg" and "OT" are
+// hours columns in a list but may be a person down the side.
+std::optional<ExtraRow> extra_row(std::string_view folded) {
+  static constexpr std::array<std::string_view, 10> kNotes = {
+      "note",     "notes",      "nota",        "notas",   "comment",
+      "comments", "comentario", "comentarios", "remarks", "instructions"};
+  static constexpr std::array<std::string_view, 7> kHours = {
+      "hours", "hrs", "horas", "total hours", "total hrs", "hours worked", "total horas"};
+  std::string_view key = trim_white_space(folded);
+  while (!key.empty() && (key.back() == ':' || key.back() == '.')) key.remove_suffix(1);
+  key = trim_white_space(key);
+  if (std::find(kNotes.begin(), kNotes.end(), key) != kNotes.end()) return ExtraRow::Notes;
+  if (std::find(kHours.begin(), kHours.end(), key) != kHours.end()) return ExtraRow::Hours;
+  return std::nullopt;
+}
+
+// A cell a spreadsheet typed as a time of day or a true/false value: the
+// column of another table, never a person or a job.
+bool is_typed_value(const Cell& cell) {
+  return cell.kind == CellKind::Time || cell.kind == CellKind::Bool;
+}
+
+// Some cell of the row in the block's day columns is filled and not used.
+bool block_row_has_data(const SheetContext& ctx, const GridBlock& g, std::size_t row) {
+  for (const DayColumns& day : g.days) {
+    for (const DayColumn& dc : day.columns) {
+      if (is_filled(ctx.grid, row, dc.column) && !is_used(ctx, row, dc.column)) return true;
+    }
+  }
+  return false;
+}
+
 // A label that is a title, a footer, a totals row, or a roster or crew heading.
-bool is_skipped_label(std::string_view label, Date today) {
-  if (is_title_line(label, today) || is_footer_line(label)) return true;
+// The label of a row with data is never a month title: "12 March St" is an
+// address.
+bool is_skipped_label(std::string_view label, Date today, bool has_data) {
+  if (is_title_line(label, today, !has_data) || is_footer_line(label)) return true;
   const std::string folded = fold_text(label);
   return is_totals_label(folded) || is_roster_title(folded) || is_crew_header(folded);
 }
@@ -521,10 +655,13 @@ class CellReader {
     for (const DayColumns& day : g.days) reading_.dates.insert(day.date);
     const std::string header =
         g.name_column ? collapse_spaces(cell_text(grid_, g.date_row, *g.name_column)) : "";
-    std::vector<FillCell> rows = label_rows(g);
+    std::vector<std::size_t> notes_rows;
+    std::vector<FillCell> rows = label_rows(g, notes_rows);
     const std::uint32_t block_row = source_position(grid_, g.date_row, 0).row;
     fill_down(rows, header, block_row, reading_, ctx_.answers);
+    const std::size_t first_assignment = reading_.assignments.size();
     for (const FillCell& row : rows) read_row(g, row);
+    if (!notes_rows.empty()) add_day_notes(g, notes_rows, first_assignment);
   }
 
  private:
@@ -533,17 +670,48 @@ class CellReader {
       reading_.questions.push_back(std::move(question));
   }
 
-  std::string_view label_at(const GridBlock& g, std::size_t row) const {
-    return g.name_column ? cell_text(grid_, row, *g.name_column) : std::string_view{};
-  }
-
-  bool row_has_data(const GridBlock& g, std::size_t row) const {
+  // A Notes row under the people or jobs: each day's text is a note on
+  // every entry of the block on that day.
+  void add_day_notes(const GridBlock& g, std::span<const std::size_t> notes_rows,
+                     std::size_t first_assignment) {
     for (const DayColumns& day : g.days) {
-      for (const DayColumn& dc : day.columns) {
-        if (is_filled(grid_, row, dc.column) && !is_used(ctx_, row, dc.column)) return true;
+      std::optional<std::string> note;
+      for (const std::size_t r : notes_rows) {
+        for (const DayColumn& dc : day.columns) {
+          if (!is_content(dc.kind) || is_used(ctx_, r, dc.column)) continue;
+          const std::string text = collapse_spaces(content_text(g, r, day, dc));
+          if (text.empty()) continue;
+          note = merge_notes(note, text);
+          ++reading_.read;
+        }
+      }
+      if (!note) continue;
+      for (std::size_t i = first_assignment; i < reading_.assignments.size(); ++i) {
+        Assignment& a = reading_.assignments[i];
+        if (a.date == day.date) a.note = merge_notes(a.note, note);
       }
     }
-    return false;
+  }
+
+  // The text of a day cell, and where it stands: a blank cell covered by a
+  // merge that began in an earlier day of the block repeats that day's value,
+  // so that "Oak St" merged over Mon to Wed books all three days.
+  std::string_view content_text(const GridBlock& g, std::size_t row, const DayColumns& day,
+                                const DayColumn& dc) const {
+    const std::string_view own = cell_text(grid_, row, dc.column);
+    if (!own.empty() || grid_.spans.empty() || day.columns.empty()) return own;
+    const auto from = merged_from(grid_, row, dc.column);
+    if (!from || *from >= day.columns.front().column || g.days.front().columns.empty() ||
+        *from < g.days.front().columns.front().column)
+      return own;
+    for (const DayColumns& other : g.days) {
+      for (const DayColumn& odc : other.columns) {
+        if (odc.column == *from && is_content(odc.kind) && !is_used(ctx_, row, *from) &&
+            !is_typed_value(grid_cell(grid_, row, *from)))
+          return cell_text(grid_, row, *from);
+      }
+    }
+    return own;
   }
 
   bool label_passes(std::string_view label) const {
@@ -579,27 +747,34 @@ class CellReader {
     return texts == 1 && is_title_line(only, ctx_.today);
   }
 
-  std::vector<FillCell> label_rows(const GridBlock& g) const {
+  std::vector<FillCell> label_rows(const GridBlock& g, std::vector<std::size_t>& notes_rows) const {
     std::vector<FillCell> rows;
     for (std::size_t r = g.first_row; r < g.end_row; ++r) {
-      const std::string_view label = label_at(g, r);
+      const std::string label = row_label(grid_, g, r);
       const std::string folded = fold_text(label);
-      if (!label.empty() && is_title_line(label, ctx_.today)) continue;
+      const bool has_data = block_row_has_data(ctx_, g, r);
+      if (!label.empty() && is_title_line(label, ctx_.today, !has_data)) continue;
       if (is_totals_label(folded)) continue;
       if (is_roster_title(folded) || is_crew_header(folded)) break;  // the body ends here
-      if (!label.empty() && is_footer_line(label)) continue;
       if (g.name_column && is_used(ctx_, r, *g.name_column)) continue;
-      const bool has_data = row_has_data(g, r);
+      if (const auto extra = extra_row(folded)) {
+        // "Notes:" too, which as a line of its own would be a footer.
+        if (*extra == ExtraRow::Notes && has_data) notes_rows.push_back(r);
+        continue;
+      }
+      if (!label.empty() && is_footer_line(label)) continue;
       if (!has_data) {
         if (trim_white_space(label).empty() || !label_passes(label) || is_remark(label)) continue;
       }
       if (header_role(folded)) {
-        // A repeated heading row ("Name | Job | Job") is skipped; a label that
-        // happens to read like a heading is read when its row holds data.
+        // A repeated heading row ("Name | Job | Job") is skipped, and so is the
+        // heading row of a table right under the grid ("Employee | Start |
+        // End | Approved"); a label that happens to read like a heading is
+        // read when its row holds data.
         const bool data = std::any_of(g.days.begin(), g.days.end(), [&](const DayColumns& d) {
           return row_has_data_cell(grid_, r, d.columns, ctx_.today);
         });
-        if (!data) continue;
+        if (!data || is_heading_row(grid_, r, row_start(g), row_end(g))) continue;
       }
       if (is_lone_title(g, r, label)) continue;
       rows.push_back({collapse_spaces(label), r, has_data});
@@ -628,9 +803,9 @@ class CellReader {
     }
     for (const DayColumns& day : g.days) {
       if (open_slots) {
-        read_open_slots(row.row, day);
+        read_open_slots(g, row.row, day);
       } else {
-        read_day(row.row, label, off, day);
+        read_day(g, row.row, label, off, day);
       }
     }
   }
@@ -641,10 +816,12 @@ class CellReader {
 
   // A people row labelled with an open-slot word: its cells name jobs that
   // still need someone.
-  void read_open_slots(std::size_t row, const DayColumns& day) {
+  void read_open_slots(const GridBlock& g, std::size_t row, const DayColumns& day) {
     for (const DayColumn& dc : day.columns) {
-      const std::string_view text = cell_text(grid_, row, dc.column);
-      if (text.empty() || is_used(ctx_, row, dc.column)) continue;
+      const std::string_view text = content_text(g, row, day, dc);
+      if (text.empty() || is_used(ctx_, row, dc.column) ||
+          is_typed_value(grid_cell(grid_, row, dc.column)))
+        continue;
       const CellRef cell = cell_ref(grid_, row, dc.column);
       for (const CellEntry& entry : memo_.parse(text, true).entries) {
         Assignment slot;
@@ -693,13 +870,15 @@ class CellReader {
     return extras;
   }
 
-  void read_day(std::size_t row, const std::string& label, std::optional<OffKind> off,
-                const DayColumns& day) {
+  void read_day(const GridBlock& g, std::size_t row, const std::string& label,
+                std::optional<OffKind> off, const DayColumns& day) {
     const DayExtras extras = day_extras(row, day);
     for (const DayColumn& dc : day.columns) {
       if (!is_content(dc.kind)) continue;
-      const std::string_view text = cell_text(grid_, row, dc.column);
-      if (text.empty() || is_used(ctx_, row, dc.column)) continue;
+      const std::string_view text = content_text(g, row, day, dc);
+      if (text.empty() || is_used(ctx_, row, dc.column) ||
+          is_typed_value(grid_cell(grid_, row, dc.column)))
+        continue;
       const CellRef cell = cell_ref(grid_, row, dc.column);
       const std::optional<PartOfDay> part = column_part(dc.kind);
       if (!jobs_) {
@@ -830,9 +1009,10 @@ PeopleOrJobs people_or_jobs(const SheetContext& context, std::span<const GridBlo
 
   for (const GridBlock& g : grids) {
     for (std::size_t r = g.first_row; r < g.end_row; ++r) {
-      const std::string_view label =
-          g.name_column ? cell_text(grid, r, *g.name_column) : std::string_view{};
-      if (!label.empty() && !is_skipped_label(label, context.today) &&
+      const std::string label = row_label(grid, g, r);
+      if (!label.empty() && extra_row(fold_text(label))) continue;  // notes and hours
+      const bool has_data = block_row_has_data(context, g, r);
+      if (!label.empty() && !is_skipped_label(label, context.today, has_data) &&
           !is_used(context, r, *g.name_column)) {
         if (label_off_kind(label)) {
           ++off_labels;
@@ -845,9 +1025,9 @@ PeopleOrJobs people_or_jobs(const SheetContext& context, std::span<const GridBlo
       for (const DayColumns& day : g.days) {
         for (const DayColumn& dc : day.columns) {
           if (!is_content(dc.kind)) continue;
-          const std::string_view text = cell_text(grid, r, dc.column);
-          if (text.empty() || is_used(context, r, dc.column)) continue;
-          const CellStats& st = memo.stats(text);
+          const Cell& cell = grid_cell(grid, r, dc.column);
+          if (cell.text.empty() || is_used(context, r, dc.column) || is_typed_value(cell)) continue;
+          const CellStats& st = memo.stats(cell.text);
           ++cells;
           if (st.off) ++off_cells;
           if (st.open) ++open_cells;
@@ -1042,8 +1222,10 @@ bool names_look_like_headers(const SheetContext& context, std::span<const GridBl
   std::size_t texts = 0;
   std::size_t headings = 0;
   for (const std::string& text : name_column_texts(context, grids)) {
-    ++texts;
     const std::string folded = fold_text(text);
+    // Notes and hours rows belong under a grid of people or jobs.
+    if (extra_row(folded)) continue;
+    ++texts;
     if (header_role(folded) && !is_crew_name(folded)) ++headings;
   }
   return texts >= 1 && 2 * headings >= texts;

@@ -79,6 +79,11 @@ struct DayColumns {
 // words ("AM | PM") under the header.
 struct GridBlock {
   std::optional<std::size_t> name_column;
+  // A column beside the name column whose header names the other half of the
+  // name ("First | Last"): each label is the two cells joined, first name
+  // first.
+  std::optional<std::size_t> name_partner;
+  bool partner_first = false;  // the partner holds the first names
   std::vector<DayColumns> days;
   std::size_t date_row = 0;
   std::size_t first_row = 0;

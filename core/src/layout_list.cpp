@@ -269,6 +269,7 @@ class ListReader {
     choose_day_column();
     choose_time_columns();
     pair_clock_columns();
+    find_name_halves();
     if (!choose_name_columns()) return std::nullopt;
     if (!has_dates_somewhere()) return std::nullopt;
 
@@ -454,6 +455,34 @@ class ListReader {
     }
   }
 
+  // Two neighbouring columns headed "First name" and "Last name" (in either
+  // order) hold one person's name: the left one reads as the Person column,
+  // its cells joined with the other's.
+  void find_name_halves() {
+    if (!header_row_) return;
+    for (std::size_t c = 0; c + 1 < columns_.size(); ++c) {
+      const auto left = name_part_header(fold_text(text(*header_row_, c)));
+      const auto right = name_part_header(fold_text(text(*header_row_, c + 1)));
+      if (!left || !right || *left == *right) continue;
+      const auto free = [&](std::size_t k) {
+        return columns_[k].role == Role::Ignore && !columns_[k].answered && k != day_column_;
+      };
+      if (!free(c) || !free(c + 1)) continue;
+      name_halves_ = NameHalves{c, c + 1, *left == NamePart::First};
+      return;
+    }
+  }
+
+  // The text of a person cell: for the left column of a first and last name
+  // pair, the two cells joined.
+  std::string_view person_text(std::size_t r, std::size_t c, std::string& joined) const {
+    if (!name_halves_ || c != name_halves_->owner) return text(r, c);
+    const std::string_view own = text(r, c);
+    const std::string_view other = text(r, name_halves_->partner);
+    joined = name_halves_->owner_first ? join_name_parts(own, other) : join_name_parts(other, own);
+    return joined;
+  }
+
   // The samples shown to the smart matcher: the column's texts top to bottom.
   std::vector<std::string> samples(std::size_t c) const {
     std::vector<std::string> out;
@@ -473,6 +502,11 @@ class ListReader {
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       const ListColumn& col = columns_[c];
       if (col.role != Role::Ignore || c == day_column_) continue;
+      if (name_halves_ && c == name_halves_->partner) continue;
+      if (name_halves_ && c == name_halves_->owner) {
+        people.push_back(c);
+        continue;
+      }
       const ColumnStats& s = col.stats;
       if (!col.answered && s.names == 0) continue;
       if (col.answered == Role::Ignore) continue;
@@ -626,7 +660,8 @@ class ListReader {
       }
 
       const bool has_person = std::any_of(person_cols_.begin(), person_cols_.end(),
-                                          [&](std::size_t c) { return is_filled(grid_, r, c); });
+                                          [&](std::size_t c) { return is_filled(grid_, r, c); }) ||
+                              (name_halves_ && is_filled(grid_, r, name_halves_->partner));
       list_rows_.push_back({r, date, has_person});
     }
   }
@@ -705,7 +740,9 @@ class ListReader {
       const ListRow& row = list_rows_[i];
       if (!row.date) continue;
       if (row.has_person) {
-        if (is_filled(grid_, row.row, first)) last = std::string(text(row.row, first));
+        std::string joined;
+        const std::string_view name = person_text(row.row, first, joined);
+        if (!trim_white_space(name).empty()) last = std::string(name);
       } else if (last) {
         carried_[i] = last;
       }
@@ -769,9 +806,11 @@ class ListReader {
     if (start_text && end_text) v.time = time_range_from_pair(*start_text, *end_text);
     if (job_col_) v.job = texts_.jobs(job_texts_[i]);
 
+    std::string joined;
     for (const std::size_t c : person_cols_) {
-      const std::string_view t =
-          c == person_cols_.front() && carried_[i] ? std::string_view(*carried_[i]) : text(r, c);
+      const std::string_view t = c == person_cols_.front() && carried_[i]
+                                     ? std::string_view(*carried_[i])
+                                     : person_text(r, c, joined);
       if (trim_white_space(t).empty()) continue;
       const CellParse& parse = texts_.people(t);
       if (parse.unassigned) v.open_slot_col = c;
@@ -860,8 +899,10 @@ class ListReader {
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       const ListColumn& col = columns_[c];
       if (col.role == Role::Ignore && col.stats.cells == 0) continue;
-      reading_.columns.push_back({column_label(grid_, header_row_, c),
-                                  std::string(role_label(col.role)), grid_.col_map[c]});
+      // The second half of a name is read with the first: both are Person.
+      const Role role = name_halves_ && c == name_halves_->partner ? Role::Person : col.role;
+      reading_.columns.push_back(
+          {column_label(grid_, header_row_, c), std::string(role_label(role)), grid_.col_map[c]});
     }
   }
 
@@ -877,6 +918,14 @@ class ListReader {
   std::optional<std::size_t> day_col_;  // the weekday column when it is read
   std::optional<std::size_t> job_col_;
   std::vector<std::size_t> person_cols_;
+  // A first-name and a last-name column side by side: the left one (owner)
+  // is read, joined with the other (partner).
+  struct NameHalves {
+    std::size_t owner = 0;
+    std::size_t partner = 0;
+    bool owner_first = true;  // the owner holds the first names
+  };
+  std::optional<NameHalves> name_halves_;
   bool day_first_ = false;
   std::size_t next_heading_ = 0;
   std::vector<ListRow> list_rows_;

@@ -47,6 +47,27 @@ bool is_person_like(std::string_view text) {
   return person_score(text) >= kPersonLike;
 }
 
+// A label as a foreman writes it before its members: "Crew A:", "Crew A -",
+// "Team 2 –". The trailing colon or dash only introduces the names.
+std::string_view crew_label(std::string_view text) {
+  std::string_view label = trim_white_space(text);
+  while (!label.empty()) {
+    if (label.back() == ':' || label.back() == '-') {
+      label.remove_suffix(1);
+    } else if (label.ends_with("\u2013") || label.ends_with("\u2014")) {
+      label.remove_suffix(std::string_view("\u2013").size());
+    } else {
+      break;
+    }
+    label = trim_white_space(label);
+  }
+  return label;
+}
+
+bool is_crew_label(std::string_view text) {
+  return is_crew_name(fold_text(crew_label(text)));
+}
+
 bool is_extra_word(std::string_view folded) {
   return std::find(kExtraWords.begin(), kExtraWords.end(), folded) != kExtraWords.end();
 }
@@ -117,8 +138,7 @@ class SheetScan {
 
   void crew_cell(std::size_t r, std::size_t c) {
     if (crew_in_one_cell(r, c)) return;
-    if (!crew_names_.get(text(r, c), [](std::string_view t) { return is_crew_name(fold_text(t)); }))
-      return;
+    if (!crew_names_.get(text(r, c), is_crew_label)) return;
     const std::vector<std::size_t> run = adjacent_run(grid_, r, c);
     if (crew_beside_label(r, c, run)) return;
     crew_below_labels(r, c, run);
@@ -154,7 +174,7 @@ class SheetScan {
       CellParse parse = parse_cell(text(r, col), false);
       if (parse.entries.empty() || parse.status) return false;
       for (const CellEntry& e : parse.entries) {
-        if (!is_person_like(e.text) || is_crew_name(fold_text(e.text))) return false;
+        if (!is_person_like(e.text) || is_crew_label(e.text)) return false;
       }
       parses.push_back(std::move(parse));
     }
@@ -173,7 +193,7 @@ class SheetScan {
       for (std::string& t : entry_texts(parses[i])) members.push_back(std::move(t));
       use(r, right[i]);
     }
-    register_crew(text(r, c), members, ctx_.crews);
+    register_crew(crew_label(text(r, c)), members, ctx_.crews);
     use(r, c);
     return true;
   }
@@ -193,9 +213,9 @@ class SheetScan {
   void crew_below_labels(std::size_t r, std::size_t c, const std::vector<std::size_t>& run) {
     std::size_t other_crews = 0;
     for (const std::size_t col : run) {
-      const std::string f = folded(r, col);
-      const bool crew = is_crew_name(f);
-      if (!crew && !is_extra_word(f)) return;
+      const std::string_view label = crew_label(text(r, col));
+      const bool crew = is_crew_name(fold_text(label));
+      if (!crew && !is_extra_word(fold_text(label))) return;
       if (crew && col != c) ++other_crews;
     }
     if (other_crews == 0) return;
@@ -205,12 +225,12 @@ class SheetScan {
       if (!under_previous(below) || !is_filled(grid_, below, c) || grid_date(grid_, below, c))
         break;
       const std::string_view member = text(below, c);
-      if (!is_person_like(member) || is_crew_name(fold_text(member))) break;
+      if (!is_person_like(member) || is_crew_label(member)) break;
       members.emplace_back(member);
       use(below, c);
     }
     if (members.empty()) return;
-    register_crew(text(r, c), members, ctx_.crews);
+    register_crew(crew_label(text(r, c)), members, ctx_.crews);
     use(r, c);
   }
 
@@ -365,13 +385,14 @@ std::vector<std::size_t> adjacent_run(const Grid& grid, std::size_t row, std::si
   return run;
 }
 
-bool is_title_line(std::string_view text, Date today) {
+bool is_title_line(std::string_view text, Date today, bool month_titles) {
   if (week_of_date(text, today)) return true;
   const std::string folded = fold_text(text);
   const std::string_view f = folded;
   if (f.find("schedule") != std::string_view::npos || f.find("horario") != std::string_view::npos)
     return true;
   if (f.starts_with("week ") || f.starts_with("semana ")) return true;
+  if (!month_titles) return false;
 
   std::vector<std::string_view> words;
   for (std::size_t begin = 0; begin <= f.size();) {
@@ -384,6 +405,32 @@ bool is_title_line(std::string_view text, Date today) {
   if (!names_month) return false;
   const bool has_digit = f.find_first_of("0123456789") != std::string_view::npos;
   return has_digit && words.size() < kMonthTitleWordLimit;
+}
+
+std::optional<NamePart> name_part_header(std::string_view folded) {
+  static constexpr std::array<std::string_view, 10> kFirst = {
+      "first",       "first name", "firstname", "given name", "fname",
+      "first names", "forename",   "nombre",    "nombres",    "primer nombre"};
+  static constexpr std::array<std::string_view, 9> kLast = {"last",     "last name", "lastname",
+                                                            "surname",  "surnames",  "lname",
+                                                            "apellido", "apellidos", "family name"};
+  std::string_view key = trim_white_space(folded);
+  while (!key.empty() && (key.back() == ':' || key.back() == '.')) key.remove_suffix(1);
+  key = trim_white_space(key);
+  if (std::find(kFirst.begin(), kFirst.end(), key) != kFirst.end()) return NamePart::First;
+  if (std::find(kLast.begin(), kLast.end(), key) != kLast.end()) return NamePart::Last;
+  return std::nullopt;
+}
+
+std::string join_name_parts(std::string_view first, std::string_view last) {
+  const std::string_view f = trim_white_space(first);
+  const std::string_view l = trim_white_space(last);
+  if (f.empty()) return std::string(l);
+  if (l.empty()) return std::string(f);
+  std::string name;
+  name.reserve(f.size() + 1 + l.size());
+  name.append(f).append(" ").append(l);
+  return name;
 }
 
 bool is_footer_line(std::string_view text) {

@@ -108,8 +108,19 @@ void register_crew(std::string_view label, std::span<const std::string> members,
 std::vector<std::size_t> adjacent_run(const Grid& grid, std::size_t row, std::size_t col);
 
 // A sheet or block title ("Crew schedule", "Week of 3/9", "March 2026"); today
-// is the reference date for a week heading's date.
-bool is_title_line(std::string_view text, Date today);
+// is the reference date for a week heading's date. A short text with a month
+// name and a digit is a title ("Oct 5 2026") only when month_titles is set:
+// the label of a row that holds data is an address ("12 March St"), not a
+// title.
+bool is_title_line(std::string_view text, Date today, bool month_titles = true);
+// Which half of a person's name a column header names: "First name" or
+// "Last name" ("Surname", "Apellido"). Takes a folded header text.
+enum class NamePart : std::uint8_t { First, Last };
+std::optional<NamePart> name_part_header(std::string_view folded);
+// One person's name from a first-name and a last-name cell, in that order;
+// either alone when the other is blank.
+std::string join_name_parts(std::string_view first, std::string_view last);
+
 // A footer, signature or remark line ("Signed off by ...", "Page 2 of 3", a
 // row of underscores, a text over 70 bytes or of nine words or more).
 bool is_footer_line(std::string_view text);

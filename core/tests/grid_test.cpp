@@ -186,6 +186,52 @@ TEST(BuildGrid, FillsVerticalMergesDown) {
   }
 }
 
+// A merge along one row is kept as a span in grid columns, not copied: the
+// reader decides which covered cells repeat the value.
+TEST(BuildGrid, MergesAlongARowAreSpans) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<MergedRange> merged;
+    std::vector<GridSpan> spans;
+  };
+  const std::vector<Case> cases = {
+      {"over three columns",
+       {{"n", "a", "b", "c"}, {"x", "Oak", "", ""}},
+       {{1, 1, 1, 3}},
+       {{1, 1, 3}}},
+      {"blank columns of the sheet are dropped from the span",
+       {{"n", "a", "", "c"}, {"x", "Oak", "", ""}},
+       {{1, 1, 1, 3}},
+       {{1, 1, 2}}},
+      {"ordered by row, after a blank row",
+       {{"Oak", "", "a"}, {}, {"b", "Elm", ""}},
+       {{2, 1, 2, 2}, {0, 0, 0, 1}},
+       {{0, 0, 1}, {1, 1, 2}}},
+      {"a blank first cell, a block of rows, a block of one column: none",
+       {{"", "a", "b"}, {"x", "Oak", "c"}, {"y", "", "d"}},
+       {{0, 0, 0, 2}, {1, 1, 2, 2}, {1, 1, 2, 1}},
+       {}},
+      {"a span reaching past the last column",
+       {{"n", "a"}, {"x", "Oak"}},
+       {{1, 1, 1, 0xFFFFFFFF}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Grid g = build_grid(sheet_of(c.rows, c.merged), 0);
+    EXPECT_EQ(g.spans, c.spans);
+    EXPECT_TRUE(transpose(g).spans.empty());
+  }
+
+  const Grid g =
+      build_grid(sheet_of({{"n", "a", "b", "c"}, {"x", "Oak", "", ""}}, {{1, 1, 1, 2}}), 0);
+  EXPECT_EQ(merged_from(g, 1, 2), std::optional<std::size_t>(1));
+  EXPECT_EQ(merged_from(g, 1, 1), std::nullopt);  // the first cell holds its own value
+  EXPECT_EQ(merged_from(g, 1, 3), std::nullopt);  // past the span
+  EXPECT_EQ(merged_from(g, 0, 2), std::nullopt);  // another row
+}
+
 TEST(BuildGrid, MergeCopiesTheWholeCell) {
   Sheet sheet = sheet_of({{"x", ""}, {"y", ""}});
   sheet.rows[0][1] = date_cell(CellKind::Date, 2026, 10, 12);

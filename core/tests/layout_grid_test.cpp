@@ -1010,5 +1010,244 @@ TEST(ReadGrid, MergedLabelFiles) {
                    "10-05 Tom Shah @ Shop", "10-06 Tom Shah @ 1420 Johnson St"}));
 }
 
+// ---------------------------------------------------------------------------
+// Shapes written around a grid.
+
+// The week of the fixtures' grids, Mon 10/12 to Fri 10/16, read on a Saturday.
+std::unique_ptr<Sheet> fixture_sheet(const Workbook& book, std::size_t index, bool transposed) {
+  const Grid grid = build_grid(book.sheets[index], static_cast<std::uint16_t>(index));
+  return std::make_unique<Sheet>(transposed ? transpose(grid) : grid, kSaturday, Answers{});
+}
+
+const Lines kFixtureWeek = {"10-12 Ann Lee @ Oak St",   "10-13 Ann Lee @ Oak St",
+                            "10-14 Ann Lee @ Smith Rd", "10-15 Ann Lee @ Smith Rd",
+                            "10-16 Ann Lee @ Oak St",   "10-12 Bo Diaz @ Elm Ave",
+                            "10-13 Bo Diaz @ Elm Ave",  "10-14 Bo Diaz @ Elm Ave",
+                            "10-15 Bo Diaz @ Shop",     "10-16 Bo Diaz @ Shop"};
+
+// A table of hours under the grid: after a blank row its heading row ends the
+// grid; right under it, its time and true/false cells are still no jobs.
+TEST(GridShapes, TableUnderTheGridInAWorkbook) {
+  for (const char* name : {"grid-shapes.gnumeric.xlsx", "grid-shapes.gnumeric.ods"}) {
+    SCOPED_TRACE(name);
+    const auto book = read_source(SourceFile{name, testing::fixture_bytes(name)});
+    ASSERT_TRUE(book && book->sheets.size() == 4);
+    for (const std::size_t index : {0u, 1u}) {
+      const auto s = fixture_sheet(*book, index, false);
+      const SheetReading r = first_reading(s->ctx);
+      EXPECT_EQ(shown(r), kFixtureWeek) << book->sheets[index].name;
+      EXPECT_EQ(r.layout, LayoutKind::PersonByDay) << book->sheets[index].name;
+    }
+  }
+}
+
+TEST(GridShapes, BodyEndsAtATableBelow) {
+  struct Case {
+    const char* what;
+    Texts below;
+    Lines assignments;
+  };
+  const Lines grid_only = {"10-05 Ann Lee @ Smith Rd", "10-06 Ann Lee @ Oak Ave"};
+  const std::vector<Case> cases = {
+      {"headings after a blank row",
+       {{}, {"Employee", "Job", "Hours"}, {"Ann Lee", "Elm St", "8"}},
+       grid_only},
+      {"headings with a word that is none",
+       {{}, {"Employee", "Start", "End", "Approved"}, {"Ann Lee", "Elm St", "", "yes"}},
+       grid_only},
+      {"people after a blank row are still the grid's",
+       {{}, {"Bo Park", "Elm St", "Elm St"}},
+       {"10-05 Ann Lee @ Smith Rd", "10-06 Ann Lee @ Oak Ave", "10-05 Bo Park @ Elm St",
+        "10-06 Bo Park @ Elm St"}},
+      {"the grid's own headings repeated after a blank row end nothing",
+       {{}, {"Name", "Job", "Job"}, {"Bo Park", "Elm St", "Elm St"}},
+       {"10-05 Ann Lee @ Smith Rd", "10-06 Ann Lee @ Oak Ave", "10-05 Bo Park @ Elm St",
+        "10-06 Bo Park @ Elm St"}},
+      {"one heading word after a blank row ends nothing",
+       {{}, {"Bo Park", "Job", "Elm St"}},
+       {"10-05 Ann Lee @ Smith Rd", "10-06 Ann Lee @ Oak Ave", "10-05 Bo Park @ Job",
+        "10-06 Bo Park @ Elm St"}},
+  };
+  for (const Case& c : cases) {
+    Texts rows = {{"Name", "Mon 10/5", "Tue 10/6"}, {"Ann Lee", "Smith Rd", "Oak Ave"}};
+    rows.insert(rows.end(), c.below.begin(), c.below.end());
+    const auto s = sheet(rows);
+    EXPECT_EQ(shown(first_reading(s->ctx)), c.assignments) << c.what;
+  }
+}
+
+// "Oak St" merged over Mon to Wed is Oak St on all three days, with days
+// across the top (a merge along the row) or down the side (down the column).
+TEST(GridShapes, MergedDaysInAWorkbook) {
+  const Lines ann = {"10-12 Ann Lee @ Oak St", "10-13 Ann Lee @ Oak St", "10-14 Ann Lee @ Oak St",
+                     "10-15 Ann Lee @ Smith Rd", "10-16 Ann Lee @ Smith Rd"};
+  for (const char* name : {"grid-shapes.gnumeric.xlsx", "grid-shapes.gnumeric.ods"}) {
+    SCOPED_TRACE(name);
+    const auto book = read_source(SourceFile{name, testing::fixture_bytes(name)});
+    ASSERT_TRUE(book && book->sheets.size() == 4);
+    const auto across = fixture_sheet(*book, 2, false);
+    const SheetReading r = first_reading(across->ctx);
+    EXPECT_EQ(r.layout, LayoutKind::PersonByDay);
+    Lines got;
+    for (const Assignment& a : r.assignments) {
+      if (a.person == "Ann Lee") got.push_back(show(a));
+    }
+    EXPECT_EQ(got, ann);
+    // A covered day points at its own cell of the merged area.
+    EXPECT_EQ(r.assignments[1].cell, (CellRef{2, 2, 2}));
+    EXPECT_EQ(r.dates.size(), 5u);
+
+    const auto down = fixture_sheet(*book, 3, true);
+    const SheetReading t = first_reading(down->ctx, Orientation::Transposed);
+    EXPECT_EQ(t.layout, LayoutKind::DayByPerson);
+    got.clear();
+    for (const Assignment& a : t.assignments) {
+      if (a.person == "Ann Lee") got.push_back(show(a));
+    }
+    EXPECT_EQ(got, ann);
+  }
+}
+
+TEST(GridShapes, MergeAcrossDaysInMemory) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    std::vector<MergedRange> merged;
+    Lines assignments;
+  };
+  const std::vector<Case> cases = {
+      {"a job grid: a person merged over two days",
+       {{"Job", "Mon 10/5", "Tue 10/6", "Wed 10/7"}, {"Smith Rd", "Ann Lee", "", "Bo Park"}},
+       {{1, 1, 1, 2}},
+       {"10-05 Ann Lee @ Smith Rd", "10-06 Ann Lee @ Smith Rd", "10-07 Bo Park @ Smith Rd"}},
+      {"within one day's columns the merge is that day's only",
+       {{"Name", "Mon 10/5", "", "Tue 10/6", ""},
+        {"", "AM", "PM", "AM", "PM"},
+        {"Ann Lee", "Oak Ave", "", "Elm St", "Smith Rd"}},
+       {{2, 1, 2, 2}},
+       {"10-05 Ann Lee @ Oak Ave part=Morning", "10-06 Ann Lee @ Elm St part=Morning",
+        "10-06 Ann Lee @ Smith Rd part=Afternoon"}},
+      {"a title merged over the header is no entry",
+       {{"Crew plan", "", ""}, {"Name", "Mon 10/5", "Tue 10/6"}, {"Ann Lee", "Oak Ave", ""}},
+       {{0, 0, 0, 2}},
+       {"10-05 Ann Lee @ Oak Ave"}},
+  };
+  for (const Case& c : cases) {
+    const auto s = std::make_unique<Sheet>(build_grid(testing::sheet_of(c.rows, c.merged), 0),
+                                           kWednesday, Answers{});
+    EXPECT_EQ(shown(first_reading(s->ctx)), c.assignments) << c.what;
+  }
+}
+
+// A name in two columns is one name: in a grid only the first-name column
+// would win the name column, and Ann Lee and Ann Smith would both be Ann.
+TEST(GridShapes, FirstAndLastNameColumns) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    Lines assignments;
+  };
+  const std::vector<Case> cases = {
+      {"first, then last",
+       {{"First", "Last", "Mon 10/5", "Tue 10/6"},
+        {"Ann", "Lee", "Oak Ave", ""},
+        {"Ann", "Smith", "Elm St", ""}},
+       {"10-05 Ann Lee @ Oak Ave", "10-05 Ann Smith @ Elm St"}},
+      {"last name first",
+       {{"Last Name", "First Name", "Mon 10/5", "Tue 10/6"},
+        {"Lee", "Ann", "Oak Ave", ""},
+        {"Smith", "Ann", "", "Elm St"}},
+       {"10-05 Ann Lee @ Oak Ave", "10-06 Ann Smith @ Elm St"}},
+      {"a column beside the names with another header",
+       {{"Name", "Trade", "Mon 10/5", "Tue 10/6"}, {"Ann Lee", "Carpenter", "Oak Ave", ""}},
+       {"10-05 Ann Lee @ Oak Ave"}},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet(c.rows);
+    EXPECT_EQ(shown(first_reading(s->ctx)), c.assignments) << c.what;
+  }
+}
+
+// A month name in an address is no title when its row holds data; a month
+// title alone on its row still is one.
+TEST(GridShapes, MonthNamesInAddresses) {
+  const auto s = sheet({{"Job", "Mon 10/5", "Tue 10/6"},
+                        {"12 March St", "Ann Lee", "Ann Lee"},
+                        {"5 May Ave", "Bo Park", ""},
+                        {"June 2026", "", ""},
+                        {"", "Cy Ortiz", ""}});
+  const SheetReading r = first_reading(s->ctx);
+  EXPECT_EQ(r.layout, LayoutKind::JobByDay);
+  EXPECT_EQ(shown(r), (Lines{"10-05 Ann Lee @ 12 March St", "10-06 Ann Lee @ 12 March St",
+                             "10-05 Bo Park @ 5 May Ave", "10-05 Cy Ortiz @ 5 May Ave"}));
+  EXPECT_EQ(r.jobs, (std::vector<std::string>{"12 March St", "5 May Ave"}));
+}
+
+// A Notes row gives each day's note to that day's entries; an Hours or Total
+// row is read as nothing. Neither is a person, and neither counts as a column
+// heading among the labels.
+TEST(GridShapes, NotesAndHoursRows) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    Lines assignments;
+  };
+  const std::vector<Case> cases = {
+      {"two people, notes and hours",
+       {{"Name", "Mon 10/5", "Tue 10/6"},
+        {"Ann Lee", "Smith Rd", "Elm St"},
+        {"Bo Park", "Elm St", "Elm St"},
+        {"Notes", "Inspection 9am", ""},
+        {"Hours", "8", "8"}},
+       {"10-05 Ann Lee @ Smith Rd note=Inspection 9am", "10-06 Ann Lee @ Elm St",
+        "10-05 Bo Park @ Elm St note=Inspection 9am", "10-06 Bo Park @ Elm St"}},
+      {"one person and total hours",
+       {{"Name", "Mon 10/5", "Tue 10/6"},
+        {"Ann Lee", "Smith Rd", "Elm St"},
+        {"Total Hours", "8", "8"}},
+       {"10-05 Ann Lee @ Smith Rd", "10-06 Ann Lee @ Elm St"}},
+      {"a person called Reg is no hours row",
+       {{"Name", "Mon 10/5", "Tue 10/6"},
+        {"Reg", "Smith Rd", ""},
+        {"Ann Lee", "", "Elm St"},
+        {"Bo Park", "Elm St", ""}},
+       {"10-05 Reg @ Smith Rd", "10-06 Ann Lee @ Elm St", "10-05 Bo Park @ Elm St"}},
+      {"a notes row above the people, with a colon",
+       {{"Name", "Mon 10/5", "Tue 10/6"},
+        {"Notes:", "", "bring ladder"},
+        {"Ann Lee", "Smith Rd", "Elm St"},
+        {"Bo Park", "Elm St", "Off"}},
+       {"10-05 Ann Lee @ Smith Rd", "10-06 Ann Lee @ Elm St note=bring ladder",
+        "10-05 Bo Park @ Elm St", "10-06 Bo Park note=bring ladder off=Off"}},
+      {"a job grid with comments",
+       {{"Job", "Mon 10/5", "Tue 10/6"},
+        {"Smith Rd", "Ann Lee", "Bo Park"},
+        {"Elm St", "Bo Park", "Ann Lee"},
+        {"Comments", "bring ladder", ""}},
+       {"10-05 Ann Lee @ Smith Rd note=bring ladder", "10-06 Bo Park @ Smith Rd",
+        "10-05 Bo Park @ Elm St note=bring ladder", "10-06 Ann Lee @ Elm St"}},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet(c.rows);
+    const SheetReading r = first_reading(s->ctx);
+    EXPECT_EQ(shown(r), c.assignments) << c.what;
+    EXPECT_EQ(r.notes, std::vector<std::string>{}) << c.what;
+  }
+}
+
+// Crew labels written with a colon register their crews, so a grid that books
+// the crew books its members.
+TEST(GridShapes, CrewLabelsWithAColon) {
+  const auto s = sheet({{"Crew A:", "Ann Lee", "Bo Park"},
+                        {},
+                        {"Job", "Mon 10/5", "Tue 10/6"},
+                        {"Smith Rd", "Crew A", ""},
+                        {"Elm St", "", "Crew A"}});
+  const SheetReading r = first_reading(s->ctx);
+  EXPECT_EQ(shown(r), (Lines{"10-05 Ann Lee @ Smith Rd", "10-05 Bo Park @ Smith Rd",
+                             "10-06 Ann Lee @ Elm St", "10-06 Bo Park @ Elm St"}));
+  EXPECT_TRUE(r.crew_used);
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -658,6 +658,47 @@ TEST(Rows, CrewNamesExpandIntoTheirMembers) {
   EXPECT_TRUE(reading->crew_used);
 }
 
+// A name written in two columns is one person: "Ann" and "Lee" are Ann Lee,
+// not two people, and Ann Lee and Ann Smith stay apart.
+TEST(Rows, FirstAndLastNameColumnsMakeOneName) {
+  struct Case {
+    const char* what;
+    Rows rows;
+    Lines lines;
+    Lines columns;
+  };
+  const std::vector<Case> cases = {
+      {"first name, then last name",
+       {{"Date", "First Name", "Last Name", "Job"},
+        {"10/12", "Ann", "Lee", "Oak St"},
+        {"10/12", "Ann", "Smith", "Elm Ave"}},
+       {"10/12 Ann Lee @ Oak St", "10/12 Ann Smith @ Elm Ave"},
+       {"Date=Date", "First Name=Person", "Last Name=Person", "Job=Job"}},
+      {"last name first, with colons",
+       {{"Date", "Surname:", "First:", "Job"},
+        {"10/12", "Lee", "Ann", "Oak St"},
+        {"10/12", "Smith", "Ann", "Elm Ave"}},
+       {"10/12 Ann Lee @ Oak St", "10/12 Ann Smith @ Elm Ave"},
+       {"Date=Date", "Surname:=Person", "First:=Person", "Job=Job"}},
+      {"Spanish headers, a blank last name",
+       {{"Fecha", "Nombre", "Apellido", "Obra"},
+        {"10/12", "Ana", "Ruiz", "Oak St"},
+        {"10/12", "Luis", "", "Elm Ave"}},
+       {"10/12 Ana Ruiz @ Oak St", "10/12 Luis @ Elm Ave"},
+       {"Fecha=Date", "Nombre=Person", "Apellido=Person", "Obra=Job"}},
+      {"two columns of people are still two people",
+       {{"Date", "Name", "Helper", "Job"}, {"10/12", "Ann Lee", "Bo Park", "Oak St"}},
+       {"10/12 Ann Lee @ Oak St", "10/12 Bo Park @ Oak St"},
+       {"Date=Date", "Name=Person", "Helper=Person", "Job=Job"}},
+  };
+  for (const Case& c : cases) {
+    const auto reading = read_rows(c.rows);
+    ASSERT_TRUE(reading) << c.what;
+    EXPECT_EQ(lines(*reading), c.lines) << c.what;
+    EXPECT_EQ(columns(*reading), c.columns) << c.what;
+  }
+}
+
 TEST(Rows, CellsAndDatesOfTheReading) {
   // Blank sheet rows and columns vanish from the grid; cells keep their place.
   const auto reading = read_rows({{},

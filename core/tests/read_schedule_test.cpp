@@ -172,25 +172,34 @@ TEST(ReadSchedule, TypedCellsReadAsAList) {
 }
 
 // A Word table with a name merged over two rows and jobs merged across days:
-// the name is read on both rows; a merge across columns is the first day's
-// entry only, as the grid keeps it.
+// the name is read on both rows; a job merged across days books every day it
+// covers.
 TEST(ReadSchedule, MergedWordTableReadsAsAPeopleGrid) {
   const auto r = read_fixture("merged-table.libreoffice.docx");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->layout, LayoutKind::PersonByDay);
   EXPECT_EQ(r->dates, week_dates());
-  EXPECT_EQ(
-      shown(*r),
-      (Texts{"Richard Keller @ 1420 Johnson St Mon 10/12",
-             "Richard Keller @ 1420 Johnson St Tue 10/13",
-             "Richard Keller @ 1420 Johnson St Wed 10/14",
-             "Richard Keller @ 1420 Johnson Street Fri 10/16",
-             "Richard Keller @ Smith remodel Wed 10/14", "Richard Keller @ Smith remodel Thu 10/15",
-             "Dan Lee @ Parker kitchen Mon 10/12", "Elena Flores @ Oak Ridge Apts Mon 10/12",
-             "Elena Flores @ Shop Wed 10/14", "Elena Flores @ Oak Ridge Apts Thu 10/15",
-             "Tom Shah @ 1420 Johnson St Mon 10/12", "Tom Shah @ Johnson job Tue 10/13",
-             "Tom Shah @ 1420 Johnson St Wed 10/14", "Tom Shah @ 1420 Johnson St Thu 10/15",
-             "Tom Shah @ 1420 Johnson St Fri 10/16"}));
+  EXPECT_EQ(shown(*r), (Texts{"Richard Keller @ 1420 Johnson St Mon 10/12",
+                              "Richard Keller @ 1420 Johnson St Tue 10/13",
+                              "Richard Keller @ 1420 Johnson St Wed 10/14",
+                              "Richard Keller @ 1420 Johnson Street Fri 10/16",
+                              "Richard Keller @ Smith remodel Wed 10/14",
+                              "Richard Keller @ Smith remodel Thu 10/15",
+                              "Dan Lee @ Parker kitchen Mon 10/12",
+                              "Dan Lee @ Parker kitchen Tue 10/13",
+                              "Dan Lee @ Parker kitchen Wed 10/14",
+                              "Dan Lee @ Parker kitchen Thu 10/15",
+                              "Dan Lee @ Parker kitchen Fri 10/16",
+                              "Elena Flores @ Oak Ridge Apts Mon 10/12",
+                              "Elena Flores @ Oak Ridge Apts Tue 10/13",
+                              "Elena Flores @ Shop Wed 10/14",
+                              "Elena Flores @ Oak Ridge Apts Thu 10/15",
+                              "Elena Flores @ Oak Ridge Apts Fri 10/16",
+                              "Tom Shah @ 1420 Johnson St Mon 10/12",
+                              "Tom Shah @ Johnson job Tue 10/13",
+                              "Tom Shah @ 1420 Johnson St Wed 10/14",
+                              "Tom Shah @ 1420 Johnson St Thu 10/15",
+                              "Tom Shah @ 1420 Johnson St Fri 10/16"}));
 }
 
 // What no reader can read: a file is no schedule; a paste asks for the
