@@ -586,8 +586,8 @@ void read_box_line(SheetReading& reading, const CrewMap& crews, std::string_view
     ++reading.unread;
     return;
   }
-  push_absence(reading.assignments, crews, trim_white_space(line.substr(0, tail->start)), date,
-               tail->kind, std::nullopt, std::nullopt, cell);
+  // "Lena & Omar out sick" names two people, as "Lena, Omar: sick" does.
+  push_absences(reading, crews, line.substr(0, tail->start), date, tail->kind, cell);
   ++reading.read;
 }
 

@@ -407,6 +407,7 @@ TEST(ReadDayBox, Lines) {
       {"Lena (PTO)", {d + "Lena: PTO"}, 1, 0},
       {"Lena Vidal (out sick)", {d + "Lena Vidal: Sick"}, 1, 0},
       {"Lena dr appt", {d + "Lena: Out"}, 1, 0},
+      {"Lena & Omar out sick", {d + "Lena: Sick", d + "Omar: Sick"}, 1, 0},
       {"Lena: on leave", {d + "Lena: Out"}, 1, 0},
       {"Holiday - Lena", {d + "Lena: Holiday"}, 1, 0},
       {"Thanksgiving - Lena, Omar", {d + "Lena: Holiday", d + "Omar: Holiday"}, 1, 0},
