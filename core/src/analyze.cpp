@@ -242,6 +242,18 @@ class Names {
   std::unordered_map<std::string, Job> jobs_;
 };
 
+bool is_working_date(const Settings& settings, Date date) {
+  return settings.workdays[date.weekday()] && !settings.days_off.contains(date);
+}
+
+// The dates on which the schedule gives anyone or any job an entry of any kind.
+std::set<Date> planned_dates(const Reading& reading) {
+  std::set<Date> dates;
+  for (const Assignment& a : reading.assignments) dates.insert(a.date);
+  for (const JobDay& day : reading.job_status_days) dates.insert(day.date);
+  return dates;
+}
+
 Tables collect(const Reading& reading, const Settings& settings, Names& names) {
   Tables t;
   for (const Assignment& a : reading.assignments) {
@@ -264,9 +276,12 @@ Tables collect(const Reading& reading, const Settings& settings, Names& names) {
     t.job_dates[job].insert(a.date);
     t.work[{person, a.date}].push_back(DayItem{job, a.start, a.end, a.part_of_day});
   }
+  // A date on which nobody has any entry was not planned (the weeks of a month
+  // calendar not filled in yet): nobody is missing from it. unplanned_notes
+  // shows such days instead.
+  const std::set<Date> planned = planned_dates(reading);
   for (Date date : reading.dates) {
-    if (settings.workdays[date.weekday()] && !settings.days_off.contains(date))
-      t.working_dates.push_back(date);
+    if (is_working_date(settings, date) && planned.contains(date)) t.working_dates.push_back(date);
   }
   return t;
 }
@@ -514,6 +529,34 @@ void attach_chips(const std::vector<Chip>& chips, Finding& finding) {
 }
 
 }  // namespace
+
+std::vector<std::string> unplanned_notes(const Reading& reading, const Settings& settings) {
+  const std::set<Date> planned = planned_dates(reading);
+  std::vector<std::string> notes;
+  std::optional<std::pair<Date, Date>> run;  // first and last day of the open run
+  const auto close = [&] {
+    if (!run) return;
+    notes.push_back(run->first == run->second
+                        ? "Nothing is planned on " + date_label(run->first) + "."
+                        : "Nothing is planned from " + date_label(run->first) + " to " +
+                              date_label(run->second) + ".");
+    run.reset();
+  };
+  // The reading's dates ascend; days that are not working days neither join
+  // nor break a run.
+  for (Date date : reading.dates) {
+    if (!is_working_date(settings, date)) continue;
+    if (planned.contains(date)) {
+      close();
+    } else if (run) {
+      run->second = date;
+    } else {
+      run.emplace(date, date);
+    }
+  }
+  close();
+  return notes;
+}
 
 Problems find_problems(const Reading& reading, const Settings& settings,
                        const MatchResult& matches) {

@@ -70,6 +70,13 @@ struct Problems {
 Problems find_problems(const Reading& reading, const Settings& settings,
                        const MatchResult& matches);
 
+// One note per run of working dates (by the settings) of the reading on which
+// the schedule gives nobody any entry: "Nothing is planned on Mon 12/14." or
+// "Nothing is planned from Mon 12/14 to Thu 12/31."; days off and non-working
+// days neither start nor break a run. find_problems looks for nobody on such
+// days. Pure.
+std::vector<std::string> unplanned_notes(const Reading& reading, const Settings& settings);
+
 // "A", "A and B", "A, B and C".
 std::string join_names(const std::vector<std::string>& names);
 // A date as messages write it: "Sat 10/10".

@@ -211,12 +211,36 @@ constexpr std::array<PartOfDayForm, 13> PART_OF_DAY_FORMS = {{
     {"medio dia", 2, PartOfDay::HalfDay},
 }};
 
-// The text with the time range's span cut out: before, one space, after.
+// The text with the time range's span cut out: before, one space, after. A
+// range in brackets of its own ("Oak St (7-11)") takes its brackets with it.
 std::string cut_span(std::string_view text, Span span) {
-  std::string joined(text.substr(0, span.start));
+  std::string_view before = trim_chars(text.substr(0, span.start), "", TextEnds::Back);
+  std::string_view after = trim_chars(text.substr(span.end), "", TextEnds::Front);
+  if (!before.empty() && !after.empty() &&
+      ((before.back() == '(' && after.front() == ')') ||
+       (before.back() == '[' && after.front() == ']'))) {
+    before.remove_suffix(1);
+    after.remove_prefix(1);
+  }
+  std::string joined(before);
   joined.push_back(' ');
-  joined.append(text.substr(span.end));
+  joined.append(after);
   return collapse_spaces(joined);
+}
+
+// The inside of a line that is one bracketed aside, "(bring ladder)" or
+// "[gate code 1234]"; none for "Oak St (shop)" or "(a) and (b)".
+std::optional<std::string_view> bracketed(std::string_view line) {
+  if (line.size() < 3) return std::nullopt;
+  const char open = line.front();
+  const char close = open == '(' ? ')' : open == '[' ? ']' : '\0';
+  if (close == '\0' || line.back() != close) return std::nullopt;
+  const std::string_view inner = line.substr(1, line.size() - 2);
+  if (inner.find(open) != std::string_view::npos || inner.find(close) != std::string_view::npos)
+    return std::nullopt;
+  const std::string_view trimmed = trim_white_space(inner);
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
 }
 
 std::optional<PartOfDay> part_of_day_of(std::string_view text) {
@@ -258,6 +282,18 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
     cell.job_status = true;
     return;
   }
+  // A line that is one bracketed aside names nobody: it is the cell's time,
+  // part of day or note, not another entry.
+  if (const auto aside = bracketed(line)) {
+    if (const auto part = part_of_day_of(*aside)) {
+      take_part_of_day(cell, part);
+    } else if (const auto time = time_range_only(*aside)) {
+      if (!cell.time) cell.time = time;
+    } else {
+      cell.note = std::string(*aside);
+    }
+    return;
+  }
 
   // Time ranges: one range belongs to the whole line; with two or more, each
   // name looks for its own. Only "one" or "two or more" matters, so counting
@@ -280,7 +316,11 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
   }
 
   std::optional<std::string> line_note;
-  if (auto named = split_note(line)) {
+  // With a range per name the last name's bracketed time ("Tom (11-3)") is
+  // that name's, not a note for the whole line.
+  auto named = split_note(line);
+  if (named && ranges >= 2 && time_range_only(named->second)) named.reset();
+  if (named) {
     if (const auto part = part_of_day_of(named->second)) {
       take_part_of_day(cell, part);
       line = std::move(named->first);

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <variant>
 
 #include "base/number_text.h"
@@ -422,9 +425,143 @@ void push_box_work(SheetReading& reading, const CrewMap& crews, const BoxSides& 
   ++reading.read;
 }
 
+// A day the calendar marks closed ("CHRISTMAS - OFFICE CLOSED"): everyone of
+// the calendar is off then, for the holiday when the line names one.
+struct ClosedDay {
+  Date date;
+  OffKind kind = OffKind::Off;
+  std::string note;
+  CellRef cell;
+};
+
+// How a line, or one side of it, speaks of the day as a whole.
+enum class DayWords : std::uint8_t {
+  None,
+  Closed,         // "closed" alone: a job's status unless the day is a holiday
+  PlaceClosed,    // "office closed", "shop closed today"
+  Holiday,        // "Christmas", "Thanksgiving Day", "Holiday"
+  HolidayClosed,  // "closed for Christmas"
+};
+
+bool is_closed_word(std::string_view word) {
+  return word == "closed" || word == "cerrado" || word == "cerrada";
+}
+
+// Words that may stand around "closed" when a line says the business is.
+bool is_closure_word(std::string_view word) {
+  static constexpr std::array<std::string_view, 22> kWords = {
+      "office", "shop", "yard",    "company", "business", "plant",   "warehouse", "store",
+      "all",    "is",   "the",     "our",     "today",    "closing", "for",       "day",
+      "el",     "la",   "oficina", "taller",  "todo",     "dia"};
+  return std::find(kWords.begin(), kWords.end(), word) != kWords.end();
+}
+
+bool is_place_word(std::string_view word) {
+  return word == "office" || word == "shop" || word == "yard" || word == "company" ||
+         word == "business" || word == "plant" || word == "warehouse" || word == "store" ||
+         word == "oficina" || word == "taller";
+}
+
+// What a folded text says of the day: a holiday's name, a closure, or neither.
+DayWords day_words(std::string_view folded) {
+  const std::string_view text = trim_chars(folded, "!.*");
+  if (text.empty()) return DayWords::None;
+  if (off_kind(text) == OffKind::Holiday) return DayWords::Holiday;
+  bool closed = false;
+  bool place = false;
+  std::string rest;  // the words that are neither closure words nor "closed"
+  for (const std::string& word : folded_words(text)) {
+    if (is_closed_word(word)) {
+      closed = true;
+    } else if (is_closure_word(word)) {
+      place = place || is_place_word(word);
+    } else {
+      if (!rest.empty()) rest.push_back(' ');
+      rest.append(word);
+    }
+  }
+  if (!closed) return DayWords::None;
+  if (rest.empty()) return place ? DayWords::PlaceClosed : DayWords::Closed;
+  if (off_kind(rest) == OffKind::Holiday) return DayWords::HolidayClosed;
+  return DayWords::None;
+}
+
+bool says_closed(DayWords w) {
+  return w == DayWords::PlaceClosed || w == DayWords::HolidayClosed;
+}
+
+bool names_holiday(DayWords w) {
+  return w == DayWords::Holiday || w == DayWords::HolidayClosed;
+}
+
+// A line about the whole day rather than about people: a holiday's name, a
+// closure, or the two together ("HOLIDAY - SHOP CLOSED"). It becomes the day's
+// note; a closure also closes the day. Lines that name people ("Lena -
+// holiday") are not day lines.
+bool read_day_line(SheetReading& reading, std::string_view line, Date date, CellRef cell,
+                   std::vector<ClosedDay>* closed) {
+  // The whole line first ("OFFICE CLOSED", "Christmas Day", a lone "CLOSED"),
+  // then its two sides.
+  DayWords left = day_words(fold_text(line));
+  DayWords right = DayWords::None;
+  const bool whole = left != DayWords::None;
+  if (!whole) {
+    const auto sides = split_box_line(line);
+    if (!sides) return false;
+    left = day_words(fold_text(sides->left));
+    right = day_words(fold_text(sides->right));
+    const bool left_day = left != DayWords::None;
+    const bool right_day = right != DayWords::None;
+    // Both sides speak of the day, or one side says a place is closed
+    // whatever the other calls the day ("Company picnic - office closed").
+    const bool strong = says_closed(left) || says_closed(right);
+    if (!(left_day && right_day) && !strong) return false;
+  }
+  const bool shut = says_closed(left) || says_closed(right) ||
+                    (left == DayWords::Closed && (whole || names_holiday(right))) ||
+                    (right == DayWords::Closed && names_holiday(left));
+  const std::string label = date.format("%a %-m/%-d");
+  if (shut) {
+    const OffKind kind =
+        names_holiday(left) || names_holiday(right) ? OffKind::Holiday : OffKind::Off;
+    reading.notes.push_back(label + ": \u201c" + std::string(line) +
+                            "\u201d; read as a day off for everyone.");
+    if (closed != nullptr) closed->push_back({date, kind, std::string(line), cell});
+  } else {
+    reading.notes.push_back(label + ": \u201c" + std::string(line) + "\u201d.");
+  }
+  ++reading.read;
+  return true;
+}
+
+// The longest run of last words that is a day-off phrase ("Lena out sick",
+// "Omar (PTO)", "Rosa dr appt"): where it starts, and its kind.
+constexpr std::size_t kMaxOffPhraseWords = 4;
+
+struct OffTail {
+  std::size_t start = 0;
+  OffKind kind = OffKind::Off;
+};
+
+std::optional<OffTail> off_tail(std::string_view line) {
+  std::vector<std::size_t> starts;  // where the last word starts, then the last two, ...
+  for (std::size_t end = line.size(); end > 0 && starts.size() < kMaxOffPhraseWords;) {
+    const std::size_t space = line.rfind(' ', end - 1);
+    if (space == std::string_view::npos) break;
+    starts.push_back(space + 1);
+    end = space;
+  }
+  for (std::size_t k = starts.size(); k-- > 0;) {
+    if (const auto kind = off_kind(fold_text(line.substr(starts[k]))))
+      return OffTail{starts[k], *kind};
+  }
+  return std::nullopt;
+}
+
 // One line of a box, white space collapsed and not empty.
 void read_box_line(SheetReading& reading, const CrewMap& crews, std::string_view line, Date date,
-                   CellRef cell) {
+                   CellRef cell, std::vector<ClosedDay>* closed) {
+  if (read_day_line(reading, line, date, cell, closed)) return;
   if (const auto sides = split_box_line(line)) {
     const std::string left = fold_text(sides->left);
     const std::string right = fold_text(sides->right);
@@ -443,17 +580,41 @@ void read_box_line(SheetReading& reading, const CrewMap& crews, std::string_view
     }
     return;
   }
-  // Without a separator only "Name off-word" says anything.
-  const std::size_t space = line.rfind(' ');
-  const auto kind =
-      space == std::string_view::npos ? std::nullopt : off_kind(fold_text(line.substr(space + 1)));
-  if (!kind) {
+  // Without a separator only "Name off-phrase" says anything.
+  const auto tail = off_tail(line);
+  if (!tail) {
     ++reading.unread;
     return;
   }
-  push_absence(reading.assignments, crews, line.substr(0, space), date, *kind, std::nullopt,
-               std::nullopt, cell);
+  // "Lena & Omar out sick" names two people, as "Lena, Omar: sick" does.
+  push_absences(reading, crews, line.substr(0, tail->start), date, tail->kind, cell);
   ++reading.read;
+}
+
+void read_box(SheetReading& reading, const SheetContext& ctx, std::size_t week_row,
+              std::size_t end_row, bool last_week, const WeekColumn& column, Date date,
+              std::vector<ClosedDay>* closed);
+
+// Every person the calendar names is off on each closed day, unless the day
+// already gives them a day off of their own.
+void close_days(SheetReading& reading, const CrewMap& crews, const std::vector<ClosedDay>& days) {
+  if (days.empty()) return;
+  std::vector<std::string> people;
+  std::unordered_set<std::string> seen;
+  std::set<std::pair<std::string, Date>> off;
+  for (const Assignment& a : reading.assignments) {
+    if (!a.person || a.unstaffed) continue;
+    std::string folded = fold_text(*a.person);
+    if (a.status) off.emplace(folded, a.date);
+    if (seen.insert(std::move(folded)).second) people.push_back(*a.person);
+  }
+  for (const ClosedDay& day : days) {
+    for (const std::string& person : people) {
+      if (!off.emplace(fold_text(person), day.date).second) continue;
+      push_absence(reading.assignments, crews, person, day.date, day.kind, std::nullopt, day.note,
+                   day.cell);
+    }
+  }
 }
 
 }  // namespace
@@ -504,6 +665,14 @@ float mean_person_score(std::string_view text) {
 
 void read_day_box(SheetReading& reading, const SheetContext& ctx, std::size_t week_row,
                   std::size_t end_row, bool last_week, const WeekColumn& column, Date date) {
+  read_box(reading, ctx, week_row, end_row, last_week, column, date, nullptr);
+}
+
+namespace {
+
+void read_box(SheetReading& reading, const SheetContext& ctx, std::size_t week_row,
+              std::size_t end_row, bool last_week, const WeekColumn& column, Date date,
+              std::vector<ClosedDay>* closed) {
   const Grid& grid = ctx.grid;
   if (date.weekday() != column.weekday) ++reading.unread;
 
@@ -533,11 +702,13 @@ void read_day_box(SheetReading& reading, const SheetContext& ctx, std::size_t we
       std::size_t to = text.find('\n', from);
       if (to == std::string_view::npos) to = text.size();
       const std::string line = collapse_spaces(text.substr(from, to - from));
-      if (!line.empty()) read_box_line(reading, ctx.crews, line, date, cell);
+      if (!line.empty()) read_box_line(reading, ctx.crews, line, date, cell, closed);
       from = to + 1;
     }
   }
 }
+
+}  // namespace
 
 std::optional<SheetReading> read_calendar(const SheetContext& ctx) {
   const Grid& grid = ctx.grid;
@@ -558,14 +729,16 @@ std::optional<SheetReading> read_calendar(const SheetContext& ctx) {
   }
 
   SheetReading reading;
+  std::vector<ClosedDay> closed;
   for (std::size_t w = 0; w < weeks.size(); ++w) {
     const bool last = w + 1 == weeks.size();
     const std::size_t end = last ? row_count(grid) : weeks[w + 1].row;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (const auto& date = weeks[w].days[i])
-        read_day_box(reading, ctx, weeks[w].row, end, last, columns[i], *date);
+        read_box(reading, ctx, weeks[w].row, end, last, columns[i], *date, &closed);
     }
   }
+  close_days(reading, ctx.crews, closed);
 
   reading.dates = days_spanned(reading.assignments);
   for (const WeekColumn& c : columns) {

@@ -1,6 +1,7 @@
 #include "lexicon.h"
 
 #include <array>
+#include <unordered_map>
 
 #include "embedded_data.h"
 #include "text.h"
@@ -400,60 +401,173 @@ std::optional<HeaderRole> header_role(std::string_view text) {
   return lookup(key, kTable, kLongest);
 }
 
+namespace {
+
+// The day-off vocabulary: single words and the short phrases a foreman writes
+// in a cell or after a name ("out sick", "on vacation", "dr appt"), and the
+// named holidays a schedule marks.
+constexpr Keyed<OffKind> kOffWords[] = {
+    {"off", OffKind::Off},
+    {"day off", OffKind::Off},
+    {"dayoff", OffKind::Off},
+    {"not working", OffKind::Off},
+    {"no work", OffKind::Off},
+    {"rdo", OffKind::Off},
+    {"libre", OffKind::Off},
+    {"dia libre", OffKind::Off},
+    {"descanso", OffKind::Off},
+    {"x", OffKind::Off},
+    {"xx", OffKind::Off},
+    {"-", OffKind::Off},
+    {"--", OffKind::Off},
+    {"\u2013", OffKind::Off},
+    {"\u2014", OffKind::Off},
+    {"na", OffKind::Off},
+    {"n/a", OffKind::Off},
+    {"off today", OffKind::Off},
+    {"off work", OffKind::Off},
+    {"days off", OffKind::Off},
+    {"time off", OffKind::Off},
+    {"requested off", OffKind::Off},
+    {"req off", OffKind::Off},
+    {"dia de descanso", OffKind::Off},
+    {"pto", OffKind::PTO},
+    {"p.t.o", OffKind::PTO},
+    {"personal", OffKind::PTO},
+    {"personal day", OffKind::PTO},
+    {"permiso", OffKind::PTO},
+    {"on pto", OffKind::PTO},
+    {"pto day", OffKind::PTO},
+    {"paid time off", OffKind::PTO},
+    {"personal time", OffKind::PTO},
+    {"con permiso", OffKind::PTO},
+    {"vacation", OffKind::Vacation},
+    {"vac", OffKind::Vacation},
+    {"vacay", OffKind::Vacation},
+    {"vacacion", OffKind::Vacation},
+    {"vacaciones", OffKind::Vacation},
+    {"on vacation", OffKind::Vacation},
+    {"on vac", OffKind::Vacation},
+    {"on vacay", OffKind::Vacation},
+    {"vacation day", OffKind::Vacation},
+    {"vac day", OffKind::Vacation},
+    {"de vacaciones", OffKind::Vacation},
+    {"sick", OffKind::Sick},
+    {"sick day", OffKind::Sick},
+    {"ill", OffKind::Sick},
+    {"enfermo", OffKind::Sick},
+    {"enferma", OffKind::Sick},
+    {"incapacidad", OffKind::Sick},
+    {"out sick", OffKind::Sick},
+    {"off sick", OffKind::Sick},
+    {"home sick", OffKind::Sick},
+    {"called in sick", OffKind::Sick},
+    {"called out sick", OffKind::Sick},
+    {"called in", OffKind::Sick},
+    {"sick leave", OffKind::Sick},
+    {"holiday", OffKind::Holiday},
+    {"hol", OffKind::Holiday},
+    {"feriado", OffKind::Holiday},
+    {"festivo", OffKind::Holiday},
+    {"dia festivo", OffKind::Holiday},
+    {"on holiday", OffKind::Holiday},
+    {"public holiday", OffKind::Holiday},
+    {"paid holiday", OffKind::Holiday},
+    {"bank holiday", OffKind::Holiday},
+    {"stat holiday", OffKind::Holiday},
+    {"new year", OffKind::Holiday},
+    {"new years", OffKind::Holiday},
+    {"new year's", OffKind::Holiday},
+    {"new years day", OffKind::Holiday},
+    {"new year's day", OffKind::Holiday},
+    {"new year\u2019s day", OffKind::Holiday},
+    {"mlk day", OffKind::Holiday},
+    {"presidents day", OffKind::Holiday},
+    {"presidents' day", OffKind::Holiday},
+    {"good friday", OffKind::Holiday},
+    {"easter", OffKind::Holiday},
+    {"easter monday", OffKind::Holiday},
+    {"memorial day", OffKind::Holiday},
+    {"independence day", OffKind::Holiday},
+    {"july 4th", OffKind::Holiday},
+    {"4th of july", OffKind::Holiday},
+    {"fourth of july", OffKind::Holiday},
+    {"labor day", OffKind::Holiday},
+    {"labour day", OffKind::Holiday},
+    {"veterans day", OffKind::Holiday},
+    {"thanksgiving", OffKind::Holiday},
+    {"thanksgiving day", OffKind::Holiday},
+    {"christmas", OffKind::Holiday},
+    {"christmas eve", OffKind::Holiday},
+    {"christmas day", OffKind::Holiday},
+    {"xmas", OffKind::Holiday},
+    {"boxing day", OffKind::Holiday},
+    {"new year's eve", OffKind::Holiday},
+    {"new years eve", OffKind::Holiday},
+    {"navidad", OffKind::Holiday},
+    {"ano nuevo", OffKind::Holiday},
+    {"out", OffKind::Out},
+    {"away", OffKind::Out},
+    {"leave", OffKind::Out},
+    {"loa", OffKind::Out},
+    {"unavailable", OffKind::Out},
+    {"jury duty", OffKind::Out},
+    {"funeral", OffKind::Out},
+    {"fuera", OffKind::Out},
+    {"ausente", OffKind::Out},
+    {"out today", OffKind::Out},
+    {"on leave", OffKind::Out},
+    {"out of town", OffKind::Out},
+    {"out of office", OffKind::Out},
+    {"ooo", OffKind::Out},
+    {"bereavement", OffKind::Out},
+    {"family leave", OffKind::Out},
+    {"medical leave", OffKind::Out},
+    {"dr appt", OffKind::Out},
+    {"dr. appt", OffKind::Out},
+    {"drs appt", OffKind::Out},
+    {"doctor appt", OffKind::Out},
+    {"doctors appt", OffKind::Out},
+    {"dr appointment", OffKind::Out},
+    {"doctor appointment", OffKind::Out},
+    {"doctor", OffKind::Out},
+    {"dentist", OffKind::Out},
+    {"appt", OffKind::Out},
+    {"cita medica", OffKind::Out},
+};
+
+constexpr std::size_t kLongestOffWord = longest_word(kOffWords);
+
+// Cells are looked up many times over; the vocabulary is hashed once.
+const std::unordered_map<std::string_view, OffKind>& off_words() {
+  static const std::unordered_map<std::string_view, OffKind> map = [] {
+    std::unordered_map<std::string_view, OffKind> m;
+    for (const Keyed<OffKind>& entry : kOffWords) m.emplace(entry.word, entry.value);
+    return m;
+  }();
+  return map;
+}
+
+std::optional<OffKind> off_word(std::string_view key) {
+  if (key.empty() || key.size() > kLongestOffWord) return std::nullopt;
+  const auto& words = off_words();
+  const auto it = words.find(key);
+  if (it == words.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace
+
 std::optional<OffKind> off_kind(std::string_view text) {
-  static constexpr Keyed<OffKind> kTable[] = {
-      {"off", OffKind::Off},
-      {"day off", OffKind::Off},
-      {"dayoff", OffKind::Off},
-      {"not working", OffKind::Off},
-      {"no work", OffKind::Off},
-      {"rdo", OffKind::Off},
-      {"libre", OffKind::Off},
-      {"dia libre", OffKind::Off},
-      {"descanso", OffKind::Off},
-      {"x", OffKind::Off},
-      {"xx", OffKind::Off},
-      {"-", OffKind::Off},
-      {"--", OffKind::Off},
-      {"\u2013", OffKind::Off},
-      {"\u2014", OffKind::Off},
-      {"na", OffKind::Off},
-      {"n/a", OffKind::Off},
-      {"pto", OffKind::PTO},
-      {"p.t.o", OffKind::PTO},
-      {"personal", OffKind::PTO},
-      {"personal day", OffKind::PTO},
-      {"permiso", OffKind::PTO},
-      {"vacation", OffKind::Vacation},
-      {"vac", OffKind::Vacation},
-      {"vacay", OffKind::Vacation},
-      {"vacacion", OffKind::Vacation},
-      {"vacaciones", OffKind::Vacation},
-      {"sick", OffKind::Sick},
-      {"sick day", OffKind::Sick},
-      {"ill", OffKind::Sick},
-      {"enfermo", OffKind::Sick},
-      {"enferma", OffKind::Sick},
-      {"incapacidad", OffKind::Sick},
-      {"holiday", OffKind::Holiday},
-      {"hol", OffKind::Holiday},
-      {"feriado", OffKind::Holiday},
-      {"festivo", OffKind::Holiday},
-      {"dia festivo", OffKind::Holiday},
-      {"out", OffKind::Out},
-      {"away", OffKind::Out},
-      {"leave", OffKind::Out},
-      {"loa", OffKind::Out},
-      {"unavailable", OffKind::Out},
-      {"jury duty", OffKind::Out},
-      {"funeral", OffKind::Out},
-      {"fuera", OffKind::Out},
-      {"ausente", OffKind::Out},
-  };
   const std::string_view key = strip_trailing(strip_leading(text, "!*."), "!*.");
-  if (key.empty()) return std::nullopt;
-  static constexpr std::size_t kLongest = longest_word(kTable);
-  return lookup(key, kTable, kLongest);
+  if (const auto kind = off_word(key)) return kind;
+  // "(PTO)", "[out sick]": a day-off word set apart in brackets.
+  if (key.size() >= 2 &&
+      ((key.front() == '(' && key.back() == ')') || (key.front() == '[' && key.back() == ']'))) {
+    const std::string_view inner = trim_white_space(key.substr(1, key.size() - 2));
+    return off_word(strip_trailing(strip_leading(inner, "!*."), "!*."));
+  }
+  return std::nullopt;
 }
 
 std::optional<int> month_number(std::string_view text) {

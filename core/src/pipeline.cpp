@@ -20,6 +20,8 @@ Analysis run_check(const SourceInput& input, const Settings& settings, const Ans
     return analysis;
   }
   Reading& reading = *read;
+  for (std::string& note : unplanned_notes(reading, settings))
+    reading.notes.push_back(std::move(note));
   MatchResult matches = match_names(reading, answers, matcher);
   Problems problems = find_problems(reading, settings, matches);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -566,9 +567,68 @@ TEST(FindProblems, AnEmptyReadingReportsRosterAndJobs) {
   check.dates({kMon, kSat});
   check.reading.roster = std::vector<std::string>{"Ana Ruiz"};
   check.reading.jobs = {"Oak St"};
-  EXPECT_EQ(lines(check.run()), (Lines{"Not booked: Ana Ruiz has nothing on Mon 10/12.",
-                                       "Unstaffed: Nobody is on Oak St on Mon 10/12."}));
+  // Monday is planned by one entry of anyone; without one it is not a planned
+  // day and says so in a note instead.
+  Check planned = check;
+  planned.add(work("Ben Cole", whole("Shop"), kMon));
+  EXPECT_EQ(lines(planned.run()), (Lines{"Not booked: Ana Ruiz has nothing on Mon 10/12.",
+                                         "Unstaffed: Nobody is on Oak St on Mon 10/12."}));
+  EXPECT_EQ(lines(check.run()), Lines{});
+  EXPECT_EQ(unplanned_notes(check.reading, check.settings),
+            Lines{"Nothing is planned on Mon 10/12."});
   EXPECT_EQ(lines(Check{}.run()), Lines{});
+}
+
+TEST(FindProblems, DaysWithNoEntryAtAllAreNotPlanned) {
+  const struct {
+    const char* what;
+    std::vector<Assignment> extra;  // beside Ana and Ben at work on Mon 10/12
+    std::set<Date> days_off;
+    Lines findings;
+    Lines notes;
+  } cases[] = {
+      {"the weeks after the filled one: one range over the weekend",
+       {},
+       {},
+       {},
+       {"Nothing is planned from Tue 10/13 to Fri 10/23."}},
+      {"one booking breaks the range and the others are missed on that day only",
+       {work("Ana Ruiz", whole("Oak St"), 19)},
+       {},
+       {"Not booked: Ben Cole has nothing on Mon 10/19."},
+       {"Nothing is planned from Tue 10/13 to Fri 10/16.",
+        "Nothing is planned from Tue 10/20 to Fri 10/23."}},
+      {"a day off or an open slot plans the day; a day off in the settings is no gap",
+       {off("Ana Ruiz", OffKind::Vacation, kTue), open_slot("Elm Ave", 22)},
+       {oct(kWed)},
+       {"Not booked: Ben Cole has nothing on Tue 10/13.",
+        "Not booked: Ana Ruiz has nothing on Thu 10/22.",
+        "Not booked: Ben Cole has nothing on Thu 10/22.",
+        "Unstaffed: Elm Ave still needs someone on Thu 10/22."},
+       {"Nothing is planned from Thu 10/15 to Wed 10/21.", "Nothing is planned on Fri 10/23."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Check check;
+    for (int d = kMon; d <= 25; ++d) check.dates({d});
+    check.settings.days_off = c.days_off;
+    check.add(work("Ana Ruiz", whole("Oak St"), kMon))
+        .add(work("Ben Cole", whole("Elm Ave"), kMon));
+    for (const Assignment& a : c.extra) check.add(a);
+    EXPECT_EQ(lines(check.run()), c.findings);
+    EXPECT_EQ(unplanned_notes(check.reading, check.settings), c.notes);
+  }
+}
+
+TEST(FindProblems, AJobStatusPlansTheDay) {
+  // Everything rained out on Tuesday: the day was planned, so nobody on it is
+  // still missed.
+  Check check;
+  check.dates({kMon, kTue});
+  check.reading.job_status_days = {{"Oak St", oct(kTue)}};
+  check.add(work("Ana Ruiz", whole("Oak St"), kMon));
+  EXPECT_EQ(lines(check.run()), Lines{"Not booked: Ana Ruiz has nothing on Tue 10/13."});
+  EXPECT_EQ(unplanned_notes(check.reading, check.settings), Lines{});
 }
 
 TEST(FindProblems, ADayOffWithAJobRecordsOnlyTheDayOff) {

@@ -133,11 +133,36 @@ TEST(ParseCell, Notes) {
       {"Ray (lead), Tom - late", PEOPLE, "{Ray|note=lead; late}{Tom|note=late}"},
       {"Main St (roof)", JOBS, "{Main St|note=roof}"},
       {"Main St / Oak Ave (roof)", JOBS, "{Main St|note=roof}{Oak Ave|note=roof}"},
-      // A note needs a name before it.
-      {"Ray\n(shop)", PEOPLE, "{Ray}{(shop)}"},
+      // A line that is one bracketed aside names nobody: it is the cell's note.
+      {"Ray\n(shop)", PEOPLE, "{Ray} note=shop"},
       // A line note that names nobody is the cell's; the last one wins.
       {"TBD - bring ladder", PEOPLE, "note=bring ladder open"},
       {"TBD - bring ladder\nTBD - call first", PEOPLE, "note=call first open"},
+  });
+}
+
+TEST(ParseCell, DayOffPhrasesAndBracketedLines) {
+  check_parses({
+      // Day-off phrases as a foreman writes them in a day cell.
+      {"out sick", JOBS, "status=Sick/whole"},
+      {"On Vacation", JOBS, "status=Vacation/whole"},
+      {"(PTO)", JOBS, "status=PTO/whole"},
+      {"Dr appt", JOBS, "status=Out/whole"},
+      {"Oak St - out sick", JOBS, "{Oak St} status=Sick/whole"},
+      // A bracketed line under a job is its note, time or part of day, never a
+      // second job.
+      {"Oak St\n(bring ladder)", JOBS, "{Oak St} note=bring ladder"},
+      {"Oak St\n[gate code 4411]", JOBS, "{Oak St} note=gate code 4411"},
+      {"Oak St\n(7-11)", JOBS, "{Oak St} time=07:00-11:00"},
+      {"Oak St\n(AM)", JOBS, "{Oak St} part=Morning"},
+      {"(bring ladder)", JOBS, "note=bring ladder"},
+      // A time in brackets after the job is the job's time; the brackets go with it.
+      {"Oak St (7-11)", JOBS, "{Oak St|time=07:00-11:00}"},
+      {"Oak St [7am-3pm]", JOBS, "{Oak St|time=07:00-15:00}"},
+      {"Ray (7-11), Tom (11-3)", PEOPLE, "{Ray|time=07:00-11:00}{Tom|time=11:00-15:00}"},
+      // Brackets that hold more than the time keep the rest as the note.
+      {"Oak St (7-11 roof)", JOBS, "{Oak St|note=roof|time=07:00-11:00}"},
+      {"(Oak St) (7-11)", JOBS, "{(Oak St)|time=07:00-11:00}"},
   });
 }
 

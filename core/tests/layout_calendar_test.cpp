@@ -400,6 +400,19 @@ TEST(ReadDayBox, Lines) {
       {"Lena Vidal off", {d + "Lena Vidal: Off"}, 1, 0},
       {"Lena", {}, 0, 1},
       {"Lena Vidal", {}, 0, 1},
+      // Day-off phrases after a name, with or without a separator.
+      {"Lena out sick", {d + "Lena: Sick"}, 1, 0},
+      {"Lena - out sick", {d + "Lena: Sick"}, 1, 0},
+      {"Lena on vacation", {d + "Lena: Vacation"}, 1, 0},
+      {"Lena (PTO)", {d + "Lena: PTO"}, 1, 0},
+      {"Lena Vidal (out sick)", {d + "Lena Vidal: Sick"}, 1, 0},
+      {"Lena dr appt", {d + "Lena: Out"}, 1, 0},
+      {"Lena & Omar out sick", {d + "Lena: Sick", d + "Omar: Sick"}, 1, 0},
+      {"Lena: on leave", {d + "Lena: Out"}, 1, 0},
+      {"Holiday - Lena", {d + "Lena: Holiday"}, 1, 0},
+      {"Thanksgiving - Lena, Omar", {d + "Lena: Holiday", d + "Omar: Holiday"}, 1, 0},
+      // A job that is closed is no statement about the day.
+      {"Oak St - closed", {}, 0, 1},
       {"Lena @ Oak St\n\n  \nOmar @ Smith remodel",
        {d + "Lena @ Oak St", d + "Omar @ Smith remodel"},
        2,
@@ -411,6 +424,60 @@ TEST(ReadDayBox, Lines) {
     EXPECT_EQ(box.reading.read, c.read) << c.line;
     EXPECT_EQ(box.reading.unread, c.unread) << c.line;
   }
+}
+
+TEST(ReadDayBox, HolidayAndClosedLinesAreTheDaysNote) {
+  struct Case {
+    const char* line;
+    const char* note;
+  };
+  const std::vector<Case> cases = {
+      {"CHRISTMAS - OFFICE CLOSED",
+       "Tue 5/12: \u201cCHRISTMAS - OFFICE CLOSED\u201d; read as a day off for everyone."},
+      {"HOLIDAY - SHOP CLOSED",
+       "Tue 5/12: \u201cHOLIDAY - SHOP CLOSED\u201d; read as a day off for everyone."},
+      {"Office closed", "Tue 5/12: \u201cOffice closed\u201d; read as a day off for everyone."},
+      {"CLOSED", "Tue 5/12: \u201cCLOSED\u201d; read as a day off for everyone."},
+      {"Closed for Thanksgiving",
+       "Tue 5/12: \u201cClosed for Thanksgiving\u201d; read as a day off for everyone."},
+      {"Company picnic - shop closed",
+       "Tue 5/12: \u201cCompany picnic - shop closed\u201d; read as a day off for everyone."},
+      {"Memorial Day", "Tue 5/12: \u201cMemorial Day\u201d."},
+      {"New Year's Day", "Tue 5/12: \u201cNew Year's Day\u201d."},
+  };
+  for (const Case& c : cases) {
+    const Box box = read_box({{"12"}, {c.line}}, false);
+    EXPECT_EQ(box.lines, Lines{}) << c.line;
+    EXPECT_EQ(box.reading.notes, Lines{c.note}) << c.line;
+    EXPECT_EQ(box.reading.read, 1u) << c.line;
+    EXPECT_EQ(box.reading.unread, 0u) << c.line;
+  }
+}
+
+TEST(ReadCalendar, AClosedDayIsADayOffForEveryone) {
+  const Grid grid =
+      grid_of({{"December 2026"},
+               kSunFirst,
+               {"", "", "22", "23", "24", "25", "26"},
+               {"", "", "Lena @ Oak St", "", "Omar: off", "CHRISTMAS - OFFICE CLOSED"},
+               {"", "", "Omar @ Elm St", "", "", "Lena @ Oak St"},
+               {"27", "28", "29", "30", "31"},
+               {"", "Office closed", "Lena @ Oak St"}});
+  const auto reading = calendar_of(grid);
+  ASSERT_TRUE(reading);
+  // Omar's own day off on the 24th is not repeated; Lena booked on the 25th is
+  // off all the same, so the check can say so.
+  EXPECT_EQ(
+      shown(reading->assignments),
+      (Lines{"2026-12-22 Lena @ Oak St", "2026-12-22 Omar @ Elm St", "2026-12-24 Omar: Off",
+             "2026-12-25 Lena @ Oak St", "2026-12-29 Lena @ Oak St",
+             "2026-12-25 Lena: Holiday [CHRISTMAS - OFFICE CLOSED]",
+             "2026-12-25 Omar: Holiday [CHRISTMAS - OFFICE CLOSED]",
+             "2026-12-28 Lena: Off [Office closed]", "2026-12-28 Omar: Off [Office closed]"}));
+  EXPECT_EQ(
+      reading->notes,
+      (Lines{"Fri 12/25: \u201cCHRISTMAS - OFFICE CLOSED\u201d; read as a day off for everyone.",
+             "Mon 12/28: \u201cOffice closed\u201d; read as a day off for everyone."}));
 }
 
 TEST(ReadDayBox, SplitsAtTheFirstSeparatorInTheirOrder) {

@@ -218,6 +218,20 @@ TEST(OffKind, Cases) {
            {"Off", std::nullopt},
            {"offf", std::nullopt},
            {"! off", std::nullopt},
+           // The phrases written after a name, and a word set apart in brackets.
+           {"out sick", K::Sick},
+           {"on vacation", K::Vacation},
+           {"on pto", K::PTO},
+           {"on leave", K::Out},
+           {"dr appt", K::Out},
+           {"christmas day", K::Holiday},
+           {"(pto)", K::PTO},
+           {"[out sick]", K::Sick},
+           {"( vac )", K::Vacation},
+           {"(pto", std::nullopt},
+           {"()", std::nullopt},
+           {"(oak st)", std::nullopt},
+           {"out sick today", std::nullopt},
        }) {
     EXPECT_EQ(off_kind(c.text), c.kind) << '"' << c.text << '"';
   }

@@ -148,6 +148,66 @@ TEST(CheckSession, ReadsEachKindOfSource) {
   EXPECT_EQ(summary(file), summary(direct));
 }
 
+// Monday to Friday working; the fixtures below are dated in the autumn of 2026.
+Analysis check_weekdays(const std::string& name) {
+  Settings settings = default_settings();
+  settings.workdays = {true, true, true, true, true, false, false};
+  return run_check(SourceFile{name, testing::fixture_bytes(name)}, settings, Answers{}, NoModel{});
+}
+
+// Each day-off entry as "person date: kind", in reading order.
+std::vector<std::string> days_off(const Reading& reading) {
+  std::vector<std::string> out;
+  for (const Assignment& a : reading.assignments) {
+    if (a.status) {
+      out.push_back(a.person.value_or("?") + " " + a.date.format("%-m/%-d") + ": " +
+                    std::string(off_kind_label(*a.status)));
+    }
+  }
+  return out;
+}
+
+// A month calendar filled in for two weeks, with day-off phrases after names,
+// an advance booking and a closed office on Christmas: the days off are read
+// as such, the empty weeks are one note each instead of a finding per person
+// and day, and the one booked day still misses Omar.
+TEST(RunCheck, MonthCalendarWithDaysOffAndEmptyWeeks) {
+  const Analysis a = check_weekdays("month-calendar-days-off.csv");
+  expect_well_formed(a);
+  EXPECT_EQ(a.reading.layout, LayoutKind::CalendarMonth);
+  EXPECT_EQ(
+      days_off(a.reading),
+      (std::vector<std::string>{"Omar 12/1: Sick", "Omar 12/2: Vacation", "Omar 12/3: PTO",
+                                "Lena 12/7: Out", "Lena 12/25: Holiday", "Omar 12/25: Holiday"}));
+  EXPECT_EQ(summary(a), std::vector<std::string>{"Not booked: Omar has nothing on Mon 12/21."});
+  EXPECT_EQ(a.reading.notes,
+            (std::vector<std::string>{
+                "Fri 12/25: \u201cCHRISTMAS - OFFICE CLOSED\u201d; read as a day off for everyone.",
+                "Nothing is planned from Mon 12/14 to Fri 12/18.",
+                "Nothing is planned from Tue 12/22 to Thu 12/24."}));
+}
+
+// A people grid whose cells hold day-off phrases, a bracketed line under a job
+// and a job with its time in brackets: no false jobs, no double booking.
+TEST(RunCheck, GridCellsWithDayOffPhrasesAndAsides) {
+  const Analysis a = check_weekdays("grid-days-off-and-asides.csv");
+  expect_well_formed(a);
+  EXPECT_EQ(summary(a), std::vector<std::string>{});
+  EXPECT_EQ(days_off(a.reading),
+            (std::vector<std::string>{"Lena Vidal 10/13: Sick", "Lena Vidal 10/14: Vacation",
+                                      "Lena Vidal 10/15: PTO", "Rosa Diaz 10/15: Out"}));
+  std::vector<std::string> omar;
+  for (const Assignment& w : a.reading.assignments) {
+    if (w.person != "Omar Quinn" || w.date.day() > 14) continue;
+    std::string line = w.date.format("%-m/%-d ") + w.job.value_or("?");
+    if (w.start && w.end) line += " " + testing::show_time({*w.start, *w.end});
+    if (w.note) line += " [" + *w.note + "]";
+    omar.push_back(line);
+  }
+  EXPECT_EQ(omar, (std::vector<std::string>{"10/12 Elm St [bring ladder]", "10/13 Elm St",
+                                            "10/14 Oak St 07:00-11:00"}));
+}
+
 // A workbook of two sheets that both hold the example week, under names that
 // say nothing, with "Rick K" misspelt as "Rich Keler": the reader asks which
 // sheet, and matching whether he is Richard Keller.
