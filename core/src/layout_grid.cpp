@@ -792,7 +792,7 @@ class CellReader {
     bool open_slots = false;
     std::optional<OffKind> off;
     if (!jobs_) {
-      if (is_crew_name(folded) && ctx_.crews.empty()) {
+      if (ctx_.crews.empty() && is_crew_label(label)) {
         reading_.notes.push_back("No crew list found for \u201c" + label +
                                  "\u201d; read it as one name.");
       }
@@ -1226,7 +1226,7 @@ bool names_look_like_headers(const SheetContext& context, std::span<const GridBl
     // Notes and hours rows belong under a grid of people or jobs.
     if (extra_row(folded)) continue;
     ++texts;
-    if (header_role(folded) && !is_crew_name(folded)) ++headings;
+    if (header_role(folded) && !is_crew_label(folded)) ++headings;
   }
   return texts >= 1 && 2 * headings >= texts;
 }

@@ -1249,5 +1249,63 @@ TEST(GridShapes, CrewLabelsWithAColon) {
   EXPECT_TRUE(r.crew_used);
 }
 
+// A crew booked under its label as written over its members, colon or dash
+// and all, is still that crew.
+TEST(GridShapes, CrewBookedWithAColon) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    Lines assignments;
+    Lines notes;
+  };
+  const std::vector<Case> cases = {
+      {"row labels with a colon, a dash and an en dash",
+       {{"Crew A", "Ann Lee", "Bo Park"},
+        {"Team 2", "Cy Ortiz", "Di Fox"},
+        {"Crew B", "Ed Cho", "Flo Reyes"},
+        {},
+        {"Name", "Mon 10/5", "Tue 10/6"},
+        {"Crew A:", "Smith Rd", ""},
+        {"Team 2 -", "", "Elm St"},
+        {"Crew B \u2013", "Oak Ave", ""},
+        {"Gus Hale", "Oak Ave", "Oak Ave"}},
+       {"10-05 Ann Lee @ Smith Rd", "10-05 Bo Park @ Smith Rd", "10-06 Cy Ortiz @ Elm St",
+        "10-06 Di Fox @ Elm St", "10-05 Ed Cho @ Oak Ave", "10-05 Flo Reyes @ Oak Ave",
+        "10-05 Gus Hale @ Oak Ave", "10-06 Gus Hale @ Oak Ave"},
+       {}},
+      {"crews listed under their labels, booked with a colon",
+       {{"Crew 1:", "Crew 2:"},
+        {"Ann Lee", "Cy Ortiz"},
+        {"Bo Park", "Di Fox"},
+        {},
+        {"Name", "Mon 10/5", "Tue 10/6"},
+        {"Crew 1:", "Smith Rd", "Smith Rd"},
+        {"Crew 2:", "", "Elm St"}},
+       {"10-05 Ann Lee @ Smith Rd", "10-05 Bo Park @ Smith Rd", "10-06 Ann Lee @ Smith Rd",
+        "10-06 Bo Park @ Smith Rd", "10-06 Cy Ortiz @ Elm St", "10-06 Di Fox @ Elm St"},
+       {}},
+      {"a crew with a colon and no crew list is one name, and says so",
+       {{"Name", "Mon 10/5", "Tue 10/6"},
+        {"Crew A:", "Smith Rd", ""},
+        {"Gus Hale", "Oak Ave", "Oak Ave"}},
+       {"10-05 Crew A: @ Smith Rd", "10-05 Gus Hale @ Oak Ave", "10-06 Gus Hale @ Oak Ave"},
+       {"No crew list found for \u201cCrew A:\u201d; read it as one name."}},
+      {"a colon on another label is no crew",
+       {{"Crew A", "Ann Lee", "Bo Park"},
+        {},
+        {"Name", "Mon 10/5", "Tue 10/6"},
+        {"Gus Hale:", "Smith Rd", ""},
+        {"Crew A", "Oak Ave", ""}},
+       {"10-05 Gus Hale: @ Smith Rd", "10-05 Ann Lee @ Oak Ave", "10-05 Bo Park @ Oak Ave"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet(c.rows);
+    const SheetReading r = first_reading(s->ctx);
+    EXPECT_EQ(shown(r), c.assignments) << c.what;
+    EXPECT_EQ(r.notes, c.notes) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace kestrova
