@@ -437,6 +437,12 @@ TEST(BuildGrids, LabelsThatAreHeadings) {
            {"half of them", {"Name", "Ann Lee"}, true},
            {"fewer than half", {"Name", "Ann Lee", "Bo Park"}, false},
            {"crew labels are no headings", {"Crew 1", "Crew 2", "Name"}, false},
+           {"a short name that is an hours word", {"Reg", "Ann Lee"}, false},
+           {"initials that are an hours word", {"OT", "Ann Lee"}, false},
+           {"a job-number word", {"PO", "Ann Lee"}, false},
+           {"a first name that is a heading word", {"Guy", "Ann Lee"}, false},
+           {"short heading words among other headings", {"Name", "Reg", "OT", "Ann Lee"}, true},
+           {"a job-number heading of more than letters", {"Job #", "Ann Lee"}, true},
        }) {
     Texts rows = {{"", "Mon 10/5", "Tue 10/6"}};
     for (const std::string& l : c.labels) rows.push_back({l, "Smith Rd", "Elm St"});
@@ -1247,6 +1253,38 @@ TEST(GridShapes, CrewLabelsWithAColon) {
   EXPECT_EQ(shown(r), (Lines{"10-05 Ann Lee @ Smith Rd", "10-05 Bo Park @ Smith Rd",
                              "10-06 Ann Lee @ Elm St", "10-06 Bo Park @ Elm St"}));
   EXPECT_TRUE(r.crew_used);
+}
+
+// A two-person grid whose one person is "Reg" or "OT" is a grid, while a row of
+// hours headings under a grid is still a row of headings.
+TEST(GridShapes, ShortNamesThatAreHeadingWords) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    bool headings;
+  };
+  const std::vector<Case> cases = {
+      {"Reg and one other person",
+       {{"Name", "Mon 10/5", "Tue 10/6"}, {"Reg", "Smith Rd", ""}, {"Ann Lee", "", "Elm St"}},
+       false},
+      {"initials and one other person",
+       {{"Name", "Mon 10/5", "Tue 10/6"}, {"Ann Lee", "Smith Rd", ""}, {"OT", "Elm St", ""}},
+       false},
+      {"a row of hours headings",
+       {{"Name", "Mon 10/5", "Tue 10/6"}, {"Ann Lee", "Smith Rd", ""}, {"Reg", "OT", "Total"}},
+       true},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet(c.rows);
+    const std::vector<GridBlock> grids = build_grids(s->ctx, placed_blocks(s->ctx));
+    EXPECT_EQ(names_look_like_headers(s->ctx, grids), c.headings) << c.what;
+  }
+  const auto reg = sheet(cases[0].rows);
+  EXPECT_EQ(shown(first_reading(reg->ctx)),
+            (Lines{"10-05 Reg @ Smith Rd", "10-06 Ann Lee @ Elm St"}));
+  const auto initials = sheet(cases[1].rows);
+  EXPECT_EQ(shown(first_reading(initials->ctx)),
+            (Lines{"10-05 Ann Lee @ Smith Rd", "10-05 OT @ Elm St"}));
 }
 
 // A crew booked under its label as written over its members, colon or dash
