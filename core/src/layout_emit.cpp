@@ -44,7 +44,13 @@ bool RefusedNames::refused(std::string_view text) {
 
 const std::vector<std::string>* find_crew(const CrewMap& crews, std::string_view text) {
   if (crews.empty()) return nullptr;
-  const auto it = crews.find(fold_text(text));
+  auto it = crews.find(fold_text(text));
+  if (it == crews.end()) {
+    // A crew is written where it works as it is written over its members:
+    // "Crew A:" in a row label or a cell is crew "Crew A".
+    const std::string_view label = crew_label(text);
+    if (label.size() != trim_white_space(text).size()) it = crews.find(fold_text(label));
+  }
   return it == crews.end() ? nullptr : &it->second.members;
 }
 

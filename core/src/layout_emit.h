@@ -49,7 +49,8 @@ CellRef cell_ref(const Grid& grid, std::size_t row, std::size_t col);
 std::optional<std::string> merge_notes(const std::optional<std::string>& a,
                                        const std::optional<std::string>& b);
 
-// The members of the crew a text names (looked up by its folded form), or null.
+// The members of the crew a text names (looked up by its folded form, and else
+// without a closing colon or dash: "Crew A:" names crew "Crew A"), or null.
 // The pointer lives as long as the map is unchanged.
 const std::vector<std::string>* find_crew(const CrewMap& crews, std::string_view text);
 

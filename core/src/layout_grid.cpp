@@ -583,6 +583,21 @@ std::optional<ExtraRow> extra_row(std::string_view folded) {
   return std::nullopt;
 }
 
+// A heading word that may as well be the person of the row: a first name
+// ("Guy", "Memo"), or an abbreviation of at most three letters for a column of
+// hours or job numbers ("Reg", "OT", "PO"), which is also how a short name or a
+// person's initials are written.
+bool name_like_heading(std::string_view folded, HeaderRole role) {
+  std::string_view key = trim_white_space(folded);
+  while (!key.empty() && (key.back() == ':' || key.back() == '.')) key.remove_suffix(1);
+  key = trim_white_space(key);
+  if (key.empty()) return false;
+  if (is_first_name(key)) return true;
+  const bool letters =
+      std::all_of(key.begin(), key.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  return letters && key.size() <= 3 && (role == HeaderRole::Hours || role == HeaderRole::JobNumber);
+}
+
 // A cell a spreadsheet typed as a time of day or a true/false value: the
 // column of another table, never a person or a job.
 bool is_typed_value(const Cell& cell) {
@@ -792,7 +807,7 @@ class CellReader {
     bool open_slots = false;
     std::optional<OffKind> off;
     if (!jobs_) {
-      if (is_crew_name(folded) && ctx_.crews.empty()) {
+      if (ctx_.crews.empty() && is_crew_label(label)) {
         reading_.notes.push_back("No crew list found for \u201c" + label +
                                  "\u201d; read it as one name.");
       }
@@ -1221,13 +1236,28 @@ std::vector<std::string> name_column_texts(const SheetContext& context,
 bool names_look_like_headers(const SheetContext& context, std::span<const GridBlock> grids) {
   std::size_t texts = 0;
   std::size_t headings = 0;
-  for (const std::string& text : name_column_texts(context, grids)) {
-    const std::string folded = fold_text(text);
-    // Notes and hours rows belong under a grid of people or jobs.
-    if (extra_row(folded)) continue;
-    ++texts;
-    if (header_role(folded) && !is_crew_name(folded)) ++headings;
+  std::size_t name_like = 0;
+  for (const GridBlock& g : grids) {
+    if (!g.name_column) continue;
+    for (std::size_t r = g.first_row; r < g.end_row; ++r) {
+      const std::string_view text = cell_text(context.grid, r, *g.name_column);
+      if (text.empty()) continue;
+      const std::string folded = fold_text(text);
+      // Notes and hours rows belong under a grid of people or jobs.
+      if (extra_row(folded)) continue;
+      ++texts;
+      const auto role = header_role(folded);
+      if (!role || is_crew_label(folded)) continue;
+      if (!name_like_heading(folded, *role) ||
+          is_heading_row(context.grid, r, row_start(g), row_end(g))) {
+        ++headings;
+      } else {
+        ++name_like;
+      }
+    }
   }
+  // "Reg" or "OT" is a heading only among other headings.
+  if (headings > 0) headings += name_like;
   return texts >= 1 && 2 * headings >= texts;
 }
 

@@ -142,7 +142,9 @@ std::vector<GridBlock> build_grids(const SheetContext& context,
                                    std::span<const HeaderBlock> blocks);
 
 // Whether at least half of the label texts are column headings (crew labels
-// do not count as headings).
+// do not count as headings). A heading word that may be a short name or
+// initials ("Reg", "OT", "Guy") counts only beside another heading label, or
+// on a row that is a heading row by its other cells too.
 bool names_look_like_headers(const SheetContext& context, std::span<const GridBlock> grids);
 
 // The people and jobs scores of the labels and the day cells.

@@ -47,27 +47,6 @@ bool is_person_like(std::string_view text) {
   return person_score(text) >= kPersonLike;
 }
 
-// A label as a foreman writes it before its members: "Crew A:", "Crew A -",
-// "Team 2 –". The trailing colon or dash only introduces the names.
-std::string_view crew_label(std::string_view text) {
-  std::string_view label = trim_white_space(text);
-  while (!label.empty()) {
-    if (label.back() == ':' || label.back() == '-') {
-      label.remove_suffix(1);
-    } else if (label.ends_with("\u2013") || label.ends_with("\u2014")) {
-      label.remove_suffix(std::string_view("\u2013").size());
-    } else {
-      break;
-    }
-    label = trim_white_space(label);
-  }
-  return label;
-}
-
-bool is_crew_label(std::string_view text) {
-  return is_crew_name(fold_text(crew_label(text)));
-}
-
 bool is_extra_word(std::string_view folded) {
   return std::find(kExtraWords.begin(), kExtraWords.end(), folded) != kExtraWords.end();
 }
@@ -360,6 +339,25 @@ SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
   scan.roster();
   scan.day_order();
   return context;
+}
+
+std::string_view crew_label(std::string_view text) {
+  std::string_view label = trim_white_space(text);
+  while (!label.empty()) {
+    if (label.back() == ':' || label.back() == '-') {
+      label.remove_suffix(1);
+    } else if (label.ends_with("\u2013") || label.ends_with("\u2014")) {
+      label.remove_suffix(std::string_view("\u2013").size());
+    } else {
+      break;
+    }
+    label = trim_white_space(label);
+  }
+  return label;
+}
+
+bool is_crew_label(std::string_view text) {
+  return is_crew_name(fold_text(crew_label(text)));
 }
 
 void register_crew(std::string_view label, std::span<const std::string> members, CrewMap& crews) {

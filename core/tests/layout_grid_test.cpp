@@ -437,6 +437,12 @@ TEST(BuildGrids, LabelsThatAreHeadings) {
            {"half of them", {"Name", "Ann Lee"}, true},
            {"fewer than half", {"Name", "Ann Lee", "Bo Park"}, false},
            {"crew labels are no headings", {"Crew 1", "Crew 2", "Name"}, false},
+           {"a short name that is an hours word", {"Reg", "Ann Lee"}, false},
+           {"initials that are an hours word", {"OT", "Ann Lee"}, false},
+           {"a job-number word", {"PO", "Ann Lee"}, false},
+           {"a first name that is a heading word", {"Guy", "Ann Lee"}, false},
+           {"short heading words among other headings", {"Name", "Reg", "OT", "Ann Lee"}, true},
+           {"a job-number heading of more than letters", {"Job #", "Ann Lee"}, true},
        }) {
     Texts rows = {{"", "Mon 10/5", "Tue 10/6"}};
     for (const std::string& l : c.labels) rows.push_back({l, "Smith Rd", "Elm St"});
@@ -1247,6 +1253,96 @@ TEST(GridShapes, CrewLabelsWithAColon) {
   EXPECT_EQ(shown(r), (Lines{"10-05 Ann Lee @ Smith Rd", "10-05 Bo Park @ Smith Rd",
                              "10-06 Ann Lee @ Elm St", "10-06 Bo Park @ Elm St"}));
   EXPECT_TRUE(r.crew_used);
+}
+
+// A two-person grid whose one person is "Reg" or "OT" is a grid, while a row of
+// hours headings under a grid is still a row of headings.
+TEST(GridShapes, ShortNamesThatAreHeadingWords) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    bool headings;
+  };
+  const std::vector<Case> cases = {
+      {"Reg and one other person",
+       {{"Name", "Mon 10/5", "Tue 10/6"}, {"Reg", "Smith Rd", ""}, {"Ann Lee", "", "Elm St"}},
+       false},
+      {"initials and one other person",
+       {{"Name", "Mon 10/5", "Tue 10/6"}, {"Ann Lee", "Smith Rd", ""}, {"OT", "Elm St", ""}},
+       false},
+      {"a row of hours headings",
+       {{"Name", "Mon 10/5", "Tue 10/6"}, {"Ann Lee", "Smith Rd", ""}, {"Reg", "OT", "Total"}},
+       true},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet(c.rows);
+    const std::vector<GridBlock> grids = build_grids(s->ctx, placed_blocks(s->ctx));
+    EXPECT_EQ(names_look_like_headers(s->ctx, grids), c.headings) << c.what;
+  }
+  const auto reg = sheet(cases[0].rows);
+  EXPECT_EQ(shown(first_reading(reg->ctx)),
+            (Lines{"10-05 Reg @ Smith Rd", "10-06 Ann Lee @ Elm St"}));
+  const auto initials = sheet(cases[1].rows);
+  EXPECT_EQ(shown(first_reading(initials->ctx)),
+            (Lines{"10-05 Ann Lee @ Smith Rd", "10-05 OT @ Elm St"}));
+}
+
+// A crew booked under its label as written over its members, colon or dash
+// and all, is still that crew.
+TEST(GridShapes, CrewBookedWithAColon) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    Lines assignments;
+    Lines notes;
+  };
+  const std::vector<Case> cases = {
+      {"row labels with a colon, a dash and an en dash",
+       {{"Crew A", "Ann Lee", "Bo Park"},
+        {"Team 2", "Cy Ortiz", "Di Fox"},
+        {"Crew B", "Ed Cho", "Flo Reyes"},
+        {},
+        {"Name", "Mon 10/5", "Tue 10/6"},
+        {"Crew A:", "Smith Rd", ""},
+        {"Team 2 -", "", "Elm St"},
+        {"Crew B \u2013", "Oak Ave", ""},
+        {"Gus Hale", "Oak Ave", "Oak Ave"}},
+       {"10-05 Ann Lee @ Smith Rd", "10-05 Bo Park @ Smith Rd", "10-06 Cy Ortiz @ Elm St",
+        "10-06 Di Fox @ Elm St", "10-05 Ed Cho @ Oak Ave", "10-05 Flo Reyes @ Oak Ave",
+        "10-05 Gus Hale @ Oak Ave", "10-06 Gus Hale @ Oak Ave"},
+       {}},
+      {"crews listed under their labels, booked with a colon",
+       {{"Crew 1:", "Crew 2:"},
+        {"Ann Lee", "Cy Ortiz"},
+        {"Bo Park", "Di Fox"},
+        {},
+        {"Name", "Mon 10/5", "Tue 10/6"},
+        {"Crew 1:", "Smith Rd", "Smith Rd"},
+        {"Crew 2:", "", "Elm St"}},
+       {"10-05 Ann Lee @ Smith Rd", "10-05 Bo Park @ Smith Rd", "10-06 Ann Lee @ Smith Rd",
+        "10-06 Bo Park @ Smith Rd", "10-06 Cy Ortiz @ Elm St", "10-06 Di Fox @ Elm St"},
+       {}},
+      {"a crew with a colon and no crew list is one name, and says so",
+       {{"Name", "Mon 10/5", "Tue 10/6"},
+        {"Crew A:", "Smith Rd", ""},
+        {"Gus Hale", "Oak Ave", "Oak Ave"}},
+       {"10-05 Crew A: @ Smith Rd", "10-05 Gus Hale @ Oak Ave", "10-06 Gus Hale @ Oak Ave"},
+       {"No crew list found for \u201cCrew A:\u201d; read it as one name."}},
+      {"a colon on another label is no crew",
+       {{"Crew A", "Ann Lee", "Bo Park"},
+        {},
+        {"Name", "Mon 10/5", "Tue 10/6"},
+        {"Gus Hale:", "Smith Rd", ""},
+        {"Crew A", "Oak Ave", ""}},
+       {"10-05 Gus Hale: @ Smith Rd", "10-05 Ann Lee @ Oak Ave", "10-05 Bo Park @ Oak Ave"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet(c.rows);
+    const SheetReading r = first_reading(s->ctx);
+    EXPECT_EQ(shown(r), c.assignments) << c.what;
+    EXPECT_EQ(r.notes, c.notes) << c.what;
+  }
 }
 
 }  // namespace

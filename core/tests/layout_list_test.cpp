@@ -658,6 +658,38 @@ TEST(Rows, CrewNamesExpandIntoTheirMembers) {
   EXPECT_TRUE(reading->crew_used);
 }
 
+// A crew booked as it is written over its members ("Crew 1:", "Team 2 -") is
+// that crew; a crew without a list stays the text as written.
+TEST(Rows, CrewNamesWithAColonOrADash) {
+  struct Case {
+    const char* what;
+    std::string person;
+    Lines lines;
+  };
+  const std::vector<Case> cases = {
+      {"a colon",
+       "Crew 1:",
+       {"10/12 Rosa Vidal @ Oak St remodel", "10/12 Omar Quinn @ Oak St remodel"}},
+      {"a dash",
+       "crew 1 -",
+       {"10/12 Rosa Vidal @ Oak St remodel", "10/12 Omar Quinn @ Oak St remodel"}},
+      {"an em dash",
+       "Crew 1\u2014",
+       {"10/12 Rosa Vidal @ Oak St remodel", "10/12 Omar Quinn @ Oak St remodel"}},
+      {"another crew", "Crew 2:", {"10/12 Crew 2: @ Oak St remodel"}},
+  };
+  for (const Case& c : cases) {
+    const auto reading = read_rows({{"Date", "Name", "Job"},
+                                    {"10/12", c.person, "Oak St remodel"},
+                                    {"10/12", "Cy Ortiz", "Smith kitchen"},
+                                    {"Crew 1", "Rosa Vidal", "Omar Quinn"}});
+    ASSERT_TRUE(reading) << c.what;
+    Lines expected = c.lines;
+    expected.push_back("10/12 Cy Ortiz @ Smith kitchen");
+    EXPECT_EQ(lines(*reading), expected) << c.what;
+  }
+}
+
 // A name written in two columns is one person: "Ann" and "Lee" are Ann Lee,
 // not two people, and Ann Lee and Ann Smith stay apart.
 TEST(Rows, FirstAndLastNameColumnsMakeOneName) {
