@@ -6,6 +6,7 @@
 
 #include "diagnostics_commands.h"
 #include "file_commands.h"
+#include "json_depth.h"
 #include "model_status.h"
 #include "session_commands.h"
 #include "shell/config.h"
@@ -64,7 +65,8 @@ Arg<std::uint64_t> read_count(const json& value) {
 class Args {
  public:
   Args(std::string_view command, std::string_view text) : command_(command) {
-    args_ = json::parse(text, nullptr, false);
+    // Arguments nested too deeply to copy safely count as unreadable.
+    if (json_depth_within(text)) args_ = json::parse(text, nullptr, false);
     if (!args_.is_object()) args_ = json::object();
   }
 

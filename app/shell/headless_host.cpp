@@ -13,6 +13,7 @@
 
 #include "app_state.h"
 #include "commands.h"
+#include "json_depth.h"
 #include "model_status.h"
 #include "shell/tasks.h"
 
@@ -152,6 +153,11 @@ class HeadlessHost final : public CommandHost {
   void handle_line(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (text.find_first_not_of(" \t") == std::string::npos) return;
+    // Measured before parsing: copying or writing out a value nested
+    // thousands deep would exhaust the stack.
+    if (!json_depth_within(text)) {
+      return refuse(nullptr, "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
+    }
     const json line = json::parse(text, nullptr, false);
     if (!line.is_object()) return refuse(nullptr, "a line must be one JSON object");
     if (const auto answer = line.find("dialog"); answer != line.end()) {
