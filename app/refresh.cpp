@@ -15,7 +15,7 @@ Report refresh_report(AppState& state, const EmitEvent& emit) {
   if (!start.session) return no_session_report(start.generation);
 
   const auto t0 = std::chrono::steady_clock::now();
-  Analysis analysis = check_session(*start.session, NoModel{});
+  Analysis analysis = check_own_session(*start.session, NoModel{});
   const std::uint64_t check_ms = elapsed_ms(t0);
   const bool engine = loaded_engine() != nullptr;
   Report report =
@@ -38,8 +38,8 @@ void run_model_pass(ModelPassJob job) {
     AppState& state = *job.state;
     const auto t0 = std::chrono::steady_clock::now();
     const SmartMatcher* engine = loaded_engine();
-    Analysis analysis =
-        engine ? check_session(job.session, *engine) : check_session(job.session, NoModel{});
+    Analysis analysis = engine ? check_own_session(job.session, *engine)
+                               : check_own_session(job.session, NoModel{});
     if (state.generation.load() != job.generation) return;  // a newer refresh has begun
     log_line(state, "model: " + std::to_string(analysis.findings.size()) + " findings, " +
                         std::to_string(analysis.questions.size()) + " questions in " +
@@ -70,8 +70,8 @@ CheckedCopy checked_copy(AppState& state) {
   // check the copy itself, as the refresh would (nothing is stored; the
   // refresh of the change stores its own).
   const SmartMatcher* engine = loaded_engine();
-  out.analysis =
-      engine ? check_session(*out.session, *engine) : check_session(*out.session, NoModel{});
+  out.analysis = engine ? check_own_session(*out.session, *engine)
+                        : check_own_session(*out.session, NoModel{});
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "example.h"
+#include "platform/read_file.h"
 #include "text.h"
 
 namespace kestrova {
@@ -88,7 +89,12 @@ std::size_t pasted_lines(std::string_view text) {
   return lines;
 }
 
+std::string too_much_to_paste() {
+  return "That's too much text to paste (over " + std::to_string(kOpenFileLimit >> 20) + " MB).";
+}
+
 CommandResult paste(AppState& state, const EmitEvent& emit, std::string text) {
+  if (text.size() > kOpenFileLimit) return std::unexpected(too_much_to_paste());
   if (trim_white_space(text).empty()) return std::unexpected(std::string(kNothingToPaste));
   Session session;
   session.settings = fresh_settings(state);

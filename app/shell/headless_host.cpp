@@ -158,7 +158,8 @@ class HeadlessHost final : public CommandHost {
     if (!json_depth_within(text)) {
       return refuse(nullptr, "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
     }
-    const json line = json::parse(text, nullptr, false);
+    json line = json::parse(text, nullptr, false);
+    std::string().swap(text);  // a pasted schedule is not held in every form at once
     if (!line.is_object()) return refuse(nullptr, "a line must be one JSON object");
     if (const auto answer = line.find("dialog"); answer != line.end()) {
       answers_.push_back(*answer);
@@ -186,11 +187,13 @@ class HeadlessHost final : public CommandHost {
     const json id = line.value("id", json());
     const auto name = line.find("cmd");
     if (name == line.end() || !name->is_string()) return refuse(id, "a command line has \"cmd\"");
+    const std::string command = name->get<std::string>();
     const auto args = line.find("args");
     const std::string args_json =
         args == line.end() || args->is_null() ? std::string("{}") : json_line(*args);
+    line = json();
     ++replies_;
-    dispatch_command(commands_, name->get<std::string>(), args_json, LineReply(this, id));
+    dispatch_command(commands_, command, args_json, LineReply(this, id));
   }
 
   void refuse(const json& id, std::string_view why) {

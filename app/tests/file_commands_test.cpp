@@ -170,7 +170,7 @@ TEST(OpenPath, RefusalsChangeNothing) {
       {temp.path() / "folder", "it is a folder"},
       {temp.path() / "pipe", "it is not a regular file"},
       {"/dev/zero", "it is not a regular file"},
-      {temp.path() / "huge.xlsx", "it is larger than 256 MB"},
+      {temp.path() / "huge.xlsx", "it is larger than 64 MB"},
       {root ? fs::path("/nonexistent") : temp.path() / "locked.csv",
        root ? "No such file or directory (os error 2)" : "Permission denied (os error 13)"},
   };
