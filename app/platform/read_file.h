@@ -12,9 +12,10 @@
 namespace kestrova {
 
 // No schedule comes near it; the largest real exports are a few megabytes.
-// The open session keeps the bytes, the check works on a copy of the session
-// and keeps what it read beside them: at this size the whole open stays within
-// the memory a check may take (512 MiB). A paste is held to the same size.
+// The open session keeps the bytes and the check works on a copy of them: at
+// this size the two stay within a quarter of the memory a whole check may
+// take (512 MiB), leaving the rest to the read. A paste is held to the same
+// size.
 inline constexpr std::uint64_t kOpenFileLimit = std::uint64_t{64} << 20;
 
 // The file's bytes, or a plain reason why it was not read: the system's
