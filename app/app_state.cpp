@@ -26,7 +26,15 @@ void open_session(AppState& state, Session session) {
     Guard open(state.session);
     former = std::exchange(*open, std::move(session));
     ++state.sessions_opened;
+    ++state.session_edits;
   }
+}
+
+void edit_session(AppState& state, const std::function<void(Session&)>& change) {
+  Guard session(state.session);
+  if (!session->has_value()) return;
+  ++state.session_edits;  // counted first: a change that aborts half-way is a change too
+  change(**session);
 }
 
 void emit_report(const EmitEvent& emit, const Report& report) {
@@ -38,6 +46,7 @@ RefreshStart begin_refresh(AppState& state) {
   start.generation = state.generation.fetch_add(1) + 1;
   Guard session(state.session);
   start.session = *session;
+  start.edits = state.session_edits;
   return start;
 }
 
@@ -47,22 +56,25 @@ Report no_session_report(std::uint64_t generation) {
 }
 
 Report finish_refresh(AppState& state, const Session& session, Analysis analysis,
-                      std::uint64_t generation, std::uint64_t check_ms, SmartState smart) {
+                      std::uint64_t generation, std::uint64_t check_ms, SmartState smart,
+                      std::uint64_t edits) {
   log_line(state, "rules: " + std::to_string(analysis.findings.size()) + " findings, " +
                       std::to_string(analysis.questions.size()) + " questions in " +
                       std::to_string(check_ms) + " ms");
   Report report = render_report(session, analysis, generation, smart);
-  store_analysis(state, std::move(analysis), generation);
+  store_analysis(state, std::move(analysis), generation, edits);
   return report;
 }
 
-bool store_analysis(AppState& state, Analysis analysis, std::uint64_t generation) {
+bool store_analysis(AppState& state, Analysis analysis, std::uint64_t generation,
+                    std::uint64_t edits) {
   Analysis replaced;  // the old analysis is freed after the lock is released
   {
     Guard stored(state.analysis);
     if (generation < stored->generation) return false;
     replaced = std::exchange(stored->analysis, std::move(analysis));
     stored->generation = generation;
+    stored->edits = edits;
   }
   return true;
 }

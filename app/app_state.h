@@ -51,11 +51,17 @@ struct SelfTest {
       std::make_shared<std::atomic<VerdictState>>(VerdictState::Open);
 };
 
+// The edit count of an analysis whose session copy is not known: whoever needs
+// the analysis of one particular session state checks that session again.
+inline constexpr std::uint64_t kUnknownEdits = UINT64_MAX;
+
 // The analysis of the last check to land, with the generation of the refresh
 // (or model pass) that made it; 0 for the empty analysis before the first.
 struct StoredAnalysis {
   Analysis analysis;
   std::uint64_t generation = 0;
+  // AppState::session_edits of the session copy it was made from.
+  std::uint64_t edits = kUnknownEdits;
 };
 
 struct AppState {
@@ -70,6 +76,10 @@ struct AppState {
   // table editor's rows, so that rows made for an earlier session are refused.
   // Read and written only with the session lock held.
   std::uint64_t sessions_opened = 0;
+  // Changes of the open session so far, opening one included: which state of
+  // the session a copy (and a check of it) shows. Read and written only with
+  // the session lock held.
+  std::uint64_t session_edits = 0;
   // Refreshes begun so far; raised by one at the start of each, never lowered.
   std::atomic<std::uint64_t> generation{0};
 };
@@ -82,6 +92,11 @@ Settings default_settings();
 // lock, and counts it as opened. The former session is freed after the lock is
 // released.
 void open_session(AppState& state, Session session);
+
+// Runs `change` on the open session under the session lock and counts the
+// change; with none open, nothing. Every change of an open session goes
+// through here (or open_session), so that session_edits tells its states apart.
+void edit_session(AppState& state, const std::function<void(Session&)>& change);
 
 // Sends one event to the page: its name and its payload as JSON text. Any
 // thread; an event that cannot be sent is dropped, and nobody is told.
@@ -105,19 +120,35 @@ Report refresh_report(AppState& state, const EmitEvent& emit);
 struct RefreshStart {
   std::uint64_t generation = 0;
   std::optional<Session> session;  // a copy of the open session
+  std::uint64_t edits = 0;         // session_edits when it was copied
 };
 RefreshStart begin_refresh(AppState& state);
 // The report of a refresh that found no session open.
 Report no_session_report(std::uint64_t generation);
 // After the check of `session`: the rules line, the report, the store.
 Report finish_refresh(AppState& state, const Session& session, Analysis analysis,
-                      std::uint64_t generation, std::uint64_t check_ms, SmartState smart);
+                      std::uint64_t generation, std::uint64_t check_ms, SmartState smart,
+                      std::uint64_t edits = kUnknownEdits);
 
 // Replaces the stored analysis when `generation` is not older than the stored
 // one's, and says whether it did. A slow check that ends after a newer one
 // must not put back an analysis older than the report the page shows: the
 // commands that find a question or a chip by its place read the stored one.
-bool store_analysis(AppState& state, Analysis analysis, std::uint64_t generation);
+// `edits` is the session_edits of the session copy the analysis was made from.
+bool store_analysis(AppState& state, Analysis analysis, std::uint64_t generation,
+                    std::uint64_t edits = kUnknownEdits);
+
+// A copy of the open session together with an analysis of that very session
+// state, for what writes both out (a save, the diagnostics): the stored
+// analysis when it was made from the session as copied, else a new check of
+// the copy (a change whose refresh has not landed yet, or a newer check than
+// the copy, would mix two states). With no session open: none and the stored
+// analysis. Blocking; any thread; each lock is held only to copy.
+struct CheckedCopy {
+  std::optional<Session> session;
+  Analysis analysis;
+};
+CheckedCopy checked_copy(AppState& state);
 
 // What refresh hands the model-pass thread.
 struct ModelPassJob {
@@ -125,6 +156,7 @@ struct ModelPassJob {
   EmitEvent emit;
   Session session;  // the copy refresh checked
   std::uint64_t generation = 0;
+  std::uint64_t edits = kUnknownEdits;  // session_edits of that copy
 };
 
 // Checks the job's session again with the loaded engine (NoModel when none).

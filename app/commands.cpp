@@ -6,6 +6,7 @@
 
 #include "diagnostics_commands.h"
 #include "file_commands.h"
+#include "json_depth.h"
 #include "model_status.h"
 #include "session_commands.h"
 #include "shell/config.h"
@@ -64,8 +65,14 @@ Arg<std::uint64_t> read_count(const json& value) {
 class Args {
  public:
   Args(std::string_view command, std::string_view text) : command_(command) {
-    args_ = json::parse(text, nullptr, false);
+    // Arguments nested too deeply to copy safely count as unreadable.
+    if (json_depth_within(text)) args_ = json::parse(text, nullptr, false);
     if (!args_.is_object()) args_ = json::object();
+  }
+  // Frees the text once it is parsed, so that a pasted schedule is not held
+  // once more while its command runs.
+  Args(std::string_view command, std::string&& text) : Args(command, std::string_view(text)) {
+    std::string().swap(text);
   }
 
   Arg<std::string> text(std::string_view key) const {
@@ -76,6 +83,16 @@ class Args {
   }
 
   Arg<std::uint64_t> count(std::string_view key) const { return read(key, read_count); }
+
+  // As text(), moving the text out of the arguments instead of copying it.
+  Arg<std::string> take_text(std::string_view key) {
+    const auto found = args_.find(key);
+    if (found == args_.end()) return std::unexpected(missing_key(command_, key));
+    if (!found->is_string()) {
+      return std::unexpected(invalid_args(key, command_, invalid_type(*found, "a string")));
+    }
+    return std::move(found->get_ref<std::string&>());
+  }
 
   Arg<std::array<bool, 7>> week(std::string_view key) const {
     return read(key, [](const json& v) -> Arg<std::array<bool, 7>> {
@@ -230,7 +247,7 @@ CommandOutcome self_test_done(Commands& c, const Args& args) {
 // ---------------------------------------------------------------------------
 // The commands that run on a worker with their arguments and a body
 
-using WorkerBody = CommandOutcome (*)(Commands&, const Args&);
+using WorkerBody = CommandOutcome (*)(Commands&, Args&);
 
 struct WorkerCommand {
   std::string_view name;
@@ -239,19 +256,19 @@ struct WorkerCommand {
 
 const std::array<WorkerCommand, 14> kWorkerCommands = {{
     {"start",
-     [](Commands& c, const Args& a) -> CommandOutcome {
+     [](Commands& c, Args& a) -> CommandOutcome {
        auto today = a.text("todayIso");
        if (!today) return failed(today);
        return outcome(start(c.state, c.emitter(), *today));
      }},
     {"example",
-     [](Commands& c, const Args& a) -> CommandOutcome {
+     [](Commands& c, Args& a) -> CommandOutcome {
        auto today = a.text("todayIso");
        if (!today) return failed(today);
        return outcome(example(c.state, c.emitter(), *today));
      }},
     {"answer",
-     [](Commands& c, const Args& a) -> CommandOutcome {
+     [](Commands& c, Args& a) -> CommandOutcome {
        auto subject = a.text("subject");
        if (!subject) return failed(subject);
        auto option = a.text("option");
@@ -259,19 +276,19 @@ const std::array<WorkerCommand, 14> kWorkerCommands = {{
        return outcome(answer(c.state, c.emitter(), *subject, *option));
      }},
     {"undo_chip",
-     [](Commands& c, const Args& a) -> CommandOutcome {
+     [](Commands& c, Args& a) -> CommandOutcome {
        auto index = a.count("index");
        if (!index) return failed(index);
        return outcome(undo_chip(c.state, c.emitter(), *index));
      }},
     {"forget_answer",
-     [](Commands& c, const Args& a) -> CommandOutcome {
+     [](Commands& c, Args& a) -> CommandOutcome {
        auto subject = a.text("subject");
        if (!subject) return failed(subject);
        return outcome(forget_answer(c.state, c.emitter(), *subject));
      }},
     {"set_role",
-     [](Commands& c, const Args& a) -> CommandOutcome {
+     [](Commands& c, Args& a) -> CommandOutcome {
        auto header = a.text("header");
        if (!header) return failed(header);
        auto role = a.text("role");
@@ -279,35 +296,33 @@ const std::array<WorkerCommand, 14> kWorkerCommands = {{
        return outcome(set_role(c.state, c.emitter(), *header, *role));
      }},
     {"set_layout",
-     [](Commands& c, const Args& a) -> CommandOutcome {
+     [](Commands& c, Args& a) -> CommandOutcome {
        auto layout = a.text("layout");
        if (!layout) return failed(layout);
        return outcome(set_layout(c.state, c.emitter(), *layout));
      }},
     {"set_sheet",
-     [](Commands& c, const Args& a) -> CommandOutcome {
+     [](Commands& c, Args& a) -> CommandOutcome {
        auto sheet = a.text("sheet");
        if (!sheet) return failed(sheet);
        return outcome(set_sheet(c.state, c.emitter(), *sheet));
      }},
     {"set_workdays",
-     [](Commands& c, const Args& a) -> CommandOutcome {
+     [](Commands& c, Args& a) -> CommandOutcome {
        auto days = a.week("days");
        if (!days) return failed(days);
        return outcome(set_workdays(c.state, c.emitter(), *days));
      }},
     {"toggle_day_off",
-     [](Commands& c, const Args& a) -> CommandOutcome {
+     [](Commands& c, Args& a) -> CommandOutcome {
        auto date = a.text("date");
        if (!date) return failed(date);
        return outcome(toggle_day_off(c.state, c.emitter(), *date));
      }},
     {"table",
-     [](Commands& c, const Args&) -> CommandOutcome {
-       return editable_table_json(table(c.state));
-     }},
+     [](Commands& c, Args&) -> CommandOutcome { return editable_table_json(table(c.state)); }},
     {"set_table",
-     [](Commands& c, const Args& a) -> CommandOutcome {
+     [](Commands& c, Args& a) -> CommandOutcome {
        auto rows = a.rows("rows");
        if (!rows) return failed(rows);
        auto session = a.count("session");
@@ -315,13 +330,13 @@ const std::array<WorkerCommand, 14> kWorkerCommands = {{
        return outcome(set_table(c.state, c.emitter(), *rows, *session));
      }},
     {"paste",
-     [](Commands& c, const Args& a) -> CommandOutcome {
-       auto text = a.text("text");
+     [](Commands& c, Args& a) -> CommandOutcome {
+       auto text = a.take_text("text");
        if (!text) return failed(text);
        return outcome(paste(c.state, c.emitter(), std::move(*text)));
      }},
     {"diagnostics",
-     [](Commands& c, const Args&) -> CommandOutcome { return ordered_json(diagnostics(c.state)); }},
+     [](Commands& c, Args&) -> CommandOutcome { return ordered_json(diagnostics(c.state)); }},
 }};
 
 constexpr std::array<std::string_view, 7> kOtherCommands = {
@@ -444,8 +459,10 @@ bool dispatch_command(Commands& c, std::string_view name, std::string_view args_
   if (const WorkerCommand* command = find_worker_command(name)) {
     c.host.run_worker(
         [&c, command, args = std::string(args_json), reply = std::move(reply)]() mutable {
-          reply(run_command(c.state, command->name,
-                            [&] { return command->body(c, Args(command->name, args)); }));
+          reply(run_command(c.state, command->name, [&] {
+            Args parsed(command->name, std::move(args));
+            return command->body(c, parsed);
+          }));
         });
     return true;
   }

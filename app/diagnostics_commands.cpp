@@ -48,19 +48,10 @@ std::vector<std::string> diagnostics_app_lines(AppState& state, const ModelStatu
 }
 
 std::string diagnostics(AppState& state) {
-  std::optional<Session> session;
-  {
-    Guard open(state.session);
-    session = *open;
-  }
-  if (!session) session = example_session(default_settings());
-  Analysis analysis;
-  {
-    Guard stored(state.analysis);
-    analysis = stored->analysis;
-  }
+  CheckedCopy copy = checked_copy(state);
+  if (!copy.session) copy.session = example_session(default_settings());
   const ModelStatus status = current_model_status();
-  return diagnostics_text(*session, analysis,
+  return diagnostics_text(*copy.session, copy.analysis,
                           diagnostics_app_lines(state, status, peak_memory_mb_or_zero()));
 }
 

@@ -124,18 +124,13 @@ nlohmann::ordered_json save_result_json(const SaveResult& result) {
 }
 
 std::expected<SaveResult, std::string> save_to(AppState& state, const SaveTarget& target) {
-  std::optional<Session> session;
-  {
-    Guard open(state.session);
-    session = *open;
-  }
-  if (!session) return std::unexpected(std::string(kNothingToSave));
-  Analysis analysis;
-  {
-    Guard stored(state.analysis);
-    analysis = stored->analysis;
-  }
-  const Bytes bytes = target.csv ? findings_csv(analysis) : check_workbook(*session, analysis);
+  // The session and the analysis of that same state: a change sent just
+  // before the save must not give a workbook half of one check and half of
+  // another.
+  const CheckedCopy copy = checked_copy(state);
+  if (!copy.session) return std::unexpected(std::string(kNothingToSave));
+  const Bytes bytes =
+      target.csv ? findings_csv(copy.analysis) : check_workbook(*copy.session, copy.analysis);
   if (auto saved = save_atomically(target.path, bytes); !saved) {
     return std::unexpected(std::move(saved.error()));
   }

@@ -4,18 +4,12 @@
 #include <variant>
 
 #include "example.h"
+#include "platform/read_file.h"
 #include "text.h"
 
 namespace kestrova {
 
 namespace {
-
-// Runs `change` on the open session under the lock; with none open, nothing.
-template <class F>
-void change_session(AppState& state, F&& change) {
-  Guard session(state.session);
-  if (session->has_value()) change(**session);
-}
 
 // The first question of the stored analysis with this subject, copied.
 std::optional<Question> stored_question(AppState& state, std::string_view subject) {
@@ -33,7 +27,7 @@ bool answered_by_pick(const Question& question) {
 }
 
 void append_answer(AppState& state, Question question, Answer answer) {
-  change_session(state, [&](Session& session) {
+  edit_session(state, [&](Session& session) {
     session.answers.items.push_back({std::move(question), std::move(answer)});
   });
 }
@@ -71,6 +65,7 @@ Report start(AppState& state, const EmitEvent& emit, std::string_view today_iso)
     if (!session->has_value()) {
       *session = example_session(example_settings(state, today_iso));
       ++state.sessions_opened;
+      ++state.session_edits;
     }
   }
   return refresh_report(state, emit);
@@ -94,7 +89,12 @@ std::size_t pasted_lines(std::string_view text) {
   return lines;
 }
 
+std::string too_much_to_paste() {
+  return "That's too much text to paste (over " + std::to_string(kOpenFileLimit >> 20) + " MB).";
+}
+
 CommandResult paste(AppState& state, const EmitEvent& emit, std::string text) {
+  if (text.size() > kOpenFileLimit) return std::unexpected(too_much_to_paste());
   if (trim_white_space(text).empty()) return std::unexpected(std::string(kNothingToPaste));
   Session session;
   session.settings = fresh_settings(state);
@@ -127,35 +127,35 @@ CommandResult undo_chip(AppState& state, const EmitEvent& emit, std::uint64_t in
 }
 
 Report forget_answer(AppState& state, const EmitEvent& emit, std::string_view subject) {
-  change_session(state, [&](Session& session) { forget_answer(session.answers, subject); });
+  edit_session(state, [&](Session& session) { forget_answer(session.answers, subject); });
   return refresh_report(state, emit);
 }
 
 Report set_role(AppState& state, const EmitEvent& emit, std::string_view header,
                 std::string_view role) {
-  change_session(state, [&](Session& session) { set_role_answer(session, header, role); });
+  edit_session(state, [&](Session& session) { set_role_answer(session, header, role); });
   return refresh_report(state, emit);
 }
 
 Report set_layout(AppState& state, const EmitEvent& emit, std::string_view layout) {
-  change_session(state, [&](Session& session) { set_layout_answer(session, layout); });
+  edit_session(state, [&](Session& session) { set_layout_answer(session, layout); });
   return refresh_report(state, emit);
 }
 
 Report set_sheet(AppState& state, const EmitEvent& emit, std::string_view sheet) {
-  change_session(state, [&](Session& session) { set_sheet_answer(session, sheet); });
+  edit_session(state, [&](Session& session) { set_sheet_answer(session, sheet); });
   return refresh_report(state, emit);
 }
 
 Report set_workdays(AppState& state, const EmitEvent& emit, const std::array<bool, 7>& days) {
-  change_session(state, [&](Session& session) { session.settings.workdays = days; });
+  edit_session(state, [&](Session& session) { session.settings.workdays = days; });
   return refresh_report(state, emit);
 }
 
 CommandResult toggle_day_off(AppState& state, const EmitEvent& emit, std::string_view date) {
   const std::optional<Date> day = Date::parse_iso(date);
   if (!day) return std::unexpected(std::string(kBadDate));
-  change_session(state, [&](Session& session) { flip_day_off(session, *day); });
+  edit_session(state, [&](Session& session) { flip_day_off(session, *day); });
   return refresh_report(state, emit);
 }
 
@@ -199,6 +199,7 @@ CommandResult set_table(AppState& state, const EmitEvent& emit, const TableRows&
       if (session != state.sessions_opened) {
         return std::unexpected(std::string(kTableOutdated));
       }
+      ++state.session_edits;
       edited_source(**open, rows);
     }
   }

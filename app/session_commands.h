@@ -53,8 +53,14 @@ Report example(AppState& state, const EmitEvent& emit, std::string_view today_is
 // The lines of a pasted text as logged: it is cut after every line feed, and a
 // last piece after the final line feed counts only when it is not empty.
 std::size_t pasted_lines(std::string_view text);
+// "That's too much text to paste (over 64 MB).": a paste is held to the same
+// size as an opened file (kOpenFileLimit).
+std::string too_much_to_paste();
+
 // Opens the text, exactly as sent, as a new session with fresh settings and
-// logs "pasted {} lines"; kNothingToPaste for a text of white space only.
+// logs "pasted {} lines"; too_much_to_paste for a text over kOpenFileLimit
+// bytes, and kNothingToPaste for a text of white space only, before anything
+// is changed or logged.
 CommandResult paste(AppState& state, const EmitEvent& emit, std::string text);
 
 // Records the answer to the stored analysis's question with this subject: a

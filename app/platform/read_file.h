@@ -12,11 +12,15 @@
 namespace kestrova {
 
 // No schedule comes near it; the largest real exports are a few megabytes.
-inline constexpr std::uint64_t kOpenFileLimit = std::uint64_t{256} << 20;
+// The open session keeps the bytes and the check works on a copy of them: at
+// this size the two stay within a quarter of the memory a whole check may
+// take (512 MiB), leaving the rest to the read. A paste is held to the same
+// size.
+inline constexpr std::uint64_t kOpenFileLimit = std::uint64_t{64} << 20;
 
 // The file's bytes, or a plain reason why it was not read: the system's
 // description of an error ("No such file or directory (os error 2)"), "it is
-// a folder", "it is not a regular file" or "it is larger than 256 MB". A pipe
+// a folder", "it is not a regular file" or "it is larger than 64 MB". A pipe
 // is refused without waiting for a writer, and nothing is read from a file
 // larger than the limit.
 std::expected<std::vector<std::uint8_t>, std::string> read_regular_file(

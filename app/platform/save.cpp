@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "platform/fd.h"
+#include "platform/process.h"
 
 namespace kestrova {
 
@@ -25,6 +27,10 @@ constexpr std::uint64_t kKeepOldContentLimit = std::uint64_t{256} << 20;
 
 // New files get read and write for everyone, less the process's umask.
 constexpr mode_t kNewFileMode = 0666;
+
+// Links followed from the chosen path to the file saved, as many as the
+// system itself follows when opening a path.
+constexpr int kMaxLinkHops = 40;
 
 std::unexpected<FileError> os_failure(int code) {
   return std::unexpected(FileError{code});
@@ -57,18 +63,84 @@ std::expected<void, FileError> flush(int fd) {
 // name planted in a shared folder cannot redirect the save. A regular file of
 // ours under the name is a leftover of an earlier save from a process with the
 // same id: it is removed and the name created again.
-std::expected<int, FileError> create_saving_file(const fs::path& temp) {
+std::expected<int, FileError> create_saving_file(const fs::path& temp, mode_t mode) {
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(temp.c_str(), kFlags, kNewFileMode);
+  int fd = ::open(temp.c_str(), kFlags, mode);
   if (fd >= 0) return fd;
   if (errno != EEXIST) return last_failure();
   struct stat st {};
   if (::lstat(temp.c_str(), &st) != 0) return last_failure();
   if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return os_failure(EEXIST);
   if (::unlink(temp.c_str()) != 0) return last_failure();
-  fd = ::open(temp.c_str(), kFlags, kNewFileMode);
+  fd = ::open(temp.c_str(), kFlags, mode);
   if (fd < 0) return last_failure();
   return fd;
+}
+
+// The file a save to path writes: path itself, or for a symbolic link the
+// file it leads to (through every further link), so that the link stays and
+// the file it names is the one replaced. A dangling link leads to the name it
+// holds, which the save then creates.
+std::expected<fs::path, FileError> saved_file(fs::path path) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code error;
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) return os_failure(error.value());
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return os_failure(ELOOP);
+}
+
+// Whether a folder entry's name has the form of a temporary saving file,
+// ".{name}.{pid}.saving", and which process id it carries.
+std::optional<pid_t> saving_file_owner(std::string_view name) {
+  constexpr std::string_view kSuffix = ".saving";
+  if (name.size() < 2 || name[0] != '.' || !name.ends_with(kSuffix)) return std::nullopt;
+  name.remove_suffix(kSuffix.size());
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot < 2) return std::nullopt;  // no name before the id
+  const std::string_view digits = name.substr(dot + 1);
+  pid_t pid = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || pid <= 0) {
+    return std::nullopt;
+  }
+  return pid;
+}
+
+// Removes the temporary files that saves of ended processes left in the
+// folder (a save killed before its rename). Only regular files of this user
+// whose process no longer runs are removed; a link of that name is removed as
+// a link at most, never followed. Everything that fails is skipped.
+void remove_stale_saving_files(const fs::path& folder) {
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return;
+  const pid_t self = ::getpid();
+  for (const auto& entry : entries) {
+    const fs::path& path = entry.path();
+    const auto owner = saving_file_owner(path.filename().native());
+    if (!owner || *owner == self || process_running(*owner)) continue;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    ::unlink(path.c_str());
+  }
+}
+
+// Gives the new file the owner and permissions of the file it replaces, so a
+// save never widens who may read it. The owner is kept where the system lets
+// us (the group alone when only that is allowed). Best effort: the file was
+// created with no more permissions than the old one had, so a refusal here
+// can only leave it narrower.
+void copy_owner_and_mode(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  // After the owner: a change of owner clears the set-id bits.
+  (void)::fchmod(fd, old.st_mode & 07777);
 }
 
 // Reads the whole file from offset 0.
@@ -201,10 +273,20 @@ fs::path saving_path(const fs::path& path) {
   return folder / ("." + name.string() + "." + std::to_string(::getpid()) + ".saving");
 }
 
-std::expected<void, std::string> save_atomically(const fs::path& path,
+std::expected<void, std::string> save_atomically(const fs::path& chosen,
                                                  std::span<const std::uint8_t> bytes) {
+  const auto resolved = saved_file(chosen);
+  if (!resolved) return std::unexpected(save_error_message(resolved.error()));
+  const fs::path& path = *resolved;
   const fs::path temp = saving_path(path);
-  auto fd = create_saving_file(temp);
+  remove_stale_saving_files(temp.parent_path());
+
+  // The file replaced, when there is one: its owner and permissions pass to
+  // the new file before any byte is written to it.
+  struct stat old {};
+  const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  auto fd = create_saving_file(temp, replacing ? (old.st_mode & 0777) : kNewFileMode);
+  if (fd && replacing) copy_owner_and_mode(*fd, old);
   std::expected<void, FileError> written =
       fd ? write_and_flush(bytes, *fd) : std::unexpected(fd.error());
   if (written) {

@@ -45,11 +45,15 @@ std::expected<void, FileError> write_and_flush(std::span<const std::uint8_t> byt
 std::filesystem::path saving_path(const std::filesystem::path& path);
 
 // Saves bytes to path through saving_path(path) and a rename over the target.
-// The temporary file is created exclusively and never through a symbolic link;
-// a leftover regular file of ours under that name is replaced, anything else
-// there fails the save. When the folder refuses new files, the target is
-// written in place, and its earlier content is put back if that write fails.
-// The error is a sentence of save_error_message.
+// A path that is a symbolic link saves to the file the link leads to, and the
+// link stays. The new file keeps the replaced file's permissions (and its
+// owner where the system allows). The temporary file is created exclusively
+// and never through a symbolic link; a leftover regular file of ours under
+// that name is replaced, anything else there fails the save. Temporary files
+// that saves of processes no longer running left in the folder are removed
+// first. When the folder refuses new files, the target is written in place,
+// and its earlier content is put back if that write fails. The error is a
+// sentence of save_error_message.
 std::expected<void, std::string> save_atomically(const std::filesystem::path& path,
                                                  std::span<const std::uint8_t> bytes);
 inline std::expected<void, std::string> save_atomically(const std::filesystem::path& path,

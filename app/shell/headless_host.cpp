@@ -13,6 +13,7 @@
 
 #include "app_state.h"
 #include "commands.h"
+#include "json_depth.h"
 #include "model_status.h"
 #include "shell/tasks.h"
 
@@ -152,7 +153,13 @@ class HeadlessHost final : public CommandHost {
   void handle_line(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (text.find_first_not_of(" \t") == std::string::npos) return;
-    const json line = json::parse(text, nullptr, false);
+    // Measured before parsing: copying or writing out a value nested
+    // thousands deep would exhaust the stack.
+    if (!json_depth_within(text)) {
+      return refuse(nullptr, "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
+    }
+    json line = json::parse(text, nullptr, false);
+    std::string().swap(text);  // a pasted schedule is not held in every form at once
     if (!line.is_object()) return refuse(nullptr, "a line must be one JSON object");
     if (const auto answer = line.find("dialog"); answer != line.end()) {
       answers_.push_back(*answer);
@@ -180,11 +187,13 @@ class HeadlessHost final : public CommandHost {
     const json id = line.value("id", json());
     const auto name = line.find("cmd");
     if (name == line.end() || !name->is_string()) return refuse(id, "a command line has \"cmd\"");
+    const std::string command = name->get<std::string>();
     const auto args = line.find("args");
     const std::string args_json =
         args == line.end() || args->is_null() ? std::string("{}") : json_line(*args);
+    line = json();
     ++replies_;
-    dispatch_command(commands_, name->get<std::string>(), args_json, LineReply(this, id));
+    dispatch_command(commands_, command, args_json, LineReply(this, id));
   }
 
   void refuse(const json& id, std::string_view why) {

@@ -27,6 +27,8 @@
 //                                                 with; an unknown command gives
 //                                                 "Command NAME not found", a line
 //                                                 that is not a command gets ID null
+//                                                 (so does a line nested more than
+//                                                 1000 levels deep, refused unread)
 //   an event        {"event": "NAME", "payload": VALUE}   "report", "problem",
 //                                                         "drag" or "model"
 //   a dialog shown  {"dialog": {"kind": "open" | "save", "title": "...",

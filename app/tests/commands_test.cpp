@@ -15,6 +15,7 @@
 #include "command_test_support.h"
 #include "export.h"
 #include "file_commands.h"
+#include "json_depth.h"
 #include "model_status.h"
 #include "test_support.h"
 
@@ -127,6 +128,42 @@ TEST_F(CommandsTest, ArgumentErrorsComeBeforeTheBody) {
   EXPECT_TRUE(logged_messages(state).empty());
   EXPECT_FALSE(Guard(state.session)->has_value());
   EXPECT_TRUE(host.dialogs.empty());
+}
+
+TEST(JsonDepth, CountsOnlyBracketsOutsideTexts) {
+  const struct {
+    std::string text;
+    std::size_t limit;
+    bool within;
+    const char* what;
+  } cases[] = {
+      {"1", 0, true, "a number is no level"},
+      {"[]", 1, true, "one level"},
+      {"[]", 0, false, "one level over a limit of none"},
+      {R"({"a":[{"b":[]}]})", 4, true, "objects and arrays count alike"},
+      {R"({"a":[{"b":[]}]})", 3, false, "one level too many"},
+      {"[[],[],[]]", 2, true, "siblings do not add up"},
+      {R"(["[[[[", "{{{{"])", 1, true, "brackets inside texts"},
+      {R"(["\"[[[", "\\", "]"])", 1, true, "escaped quotes and backslashes"},
+      {R"(["\"", [[]]])", 2, false, "after an escaped quote the text still ends"},
+      {"]]]][[", 2, true, "stray closers do not lower the count below none"},
+      {std::string(70'000, '[') + std::string(70'000, ']'), 1000, false, "70,000 levels"},
+      {std::string(1000, '{') + std::string(1000, '}'), 1000, true, "exactly the limit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(json_depth_within(c.text, c.limit), c.within);
+  }
+}
+
+// Arguments nested too deeply to copy safely are read as no arguments.
+TEST_F(CommandsTest, DeeplyNestedArgumentsCountAsMissing) {
+  const std::string deep_rows = std::string(70'000, '[') + std::string(70'000, ']');
+  EXPECT_EQ(error(call(commands, "set_table", R"({"session":0,"rows":)" + deep_rows + "}")),
+            "command set_table missing required key rows");
+  EXPECT_EQ(error(call(commands, "paste", R"({"text":"a","x":)" + deep_rows + "}")),
+            "command paste missing required key text");
+  EXPECT_FALSE(Guard(state.session)->has_value());
 }
 
 TEST_F(CommandsTest, AppModeAndAbout) {

@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app_test_support.h"
+#include "file_commands.h"
+#include "test_support.h"
+#include "zip_writer.h"
 
 namespace kestrova {
 namespace {
@@ -60,6 +66,66 @@ TEST(DiagnosticsCommand, WithNoSessionDescribesTheExampleWeek) {
   const std::regex memory(R"(Peak memory: \d+ MB)");
   EXPECT_EQ(std::regex_replace(diagnostics(state), memory, ""),
             std::regex_replace(text, memory, ""));
+}
+
+// The line of the text that starts with `start`, or "" when none does.
+std::string line_starting(const std::string& text, std::string_view start) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(start)) return line;
+  }
+  return "";
+}
+
+// A two-sheet workbook whose second sheet the check never uses: its name
+// reaches a reader note, and answers name it and texts the schedule no longer
+// holds. None of them may appear in the diagnostics.
+TEST(DiagnosticsCommand, KeepsOutEverySheetNameAndEveryAnswer) {
+  testing::TempDir temp;
+  const auto workbook = testing::make_xlsx({
+      {"Crew Week", "",
+       testing::sheet_xml(testing::text_rows_xml({{"Name", "Date", "Job"},
+                                                  {"Ann Lee", "2026-10-12", "Oak St"},
+                                                  {"Bo Chen", "2026-10-12", "Oak St"},
+                                                  {"Ann Lee", "2026-10-13", "Elm Rd"}}))},
+      {"Secret Client Ledger", "",
+       testing::sheet_xml(R"(<row r="1"><c r="A1" t="e"><v>#DIV/0!</v></c></row>)")},
+  });
+  const auto path = temp.path() / "week.xlsx";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(workbook.data()),
+             static_cast<std::streamsize>(workbook.size()));
+  AppState state;
+  ASSERT_TRUE(open_path(state, nullptr, path));
+  edit_session(state, [](Session& session) {
+    set_sheet_answer(session, "Secret Client Ledger.csv");
+    set_layout_answer(session, "one row per assignment");
+    set_role_answer(session, "Zebra Column", "Person");
+    session.answers.items.push_back({SamePerson{"Quincy Vantreight", "Ann Lee"}, AnswerNo{}});
+    session.answers.items.push_back({CellMeaning{"Yarrow Depot"}, AnswerPick{"Private Memo Text"}});
+  });
+  refresh_report(state, nullptr);
+  const std::string text = diagnostics(state);
+
+  for (const char* secret : {"secret", "ledger", "quincy", "vantreight", "zebra", "yarrow",
+                             "private memo", "ann lee", "bo chen", "oak st"}) {
+    std::string lowered = text;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(lowered.find(secret), std::string::npos) << secret << " in\n" << text;
+  }
+  // The lines still say what was read and answered, by placeholder.
+  EXPECT_TRUE(
+      line_starting(text, "  Text ")
+          .ends_with(": 1 cell with spreadsheet errors (like #REF! or #N/A) was treated as empty."))
+      << text;
+  EXPECT_TRUE(std::regex_match(line_starting(text, "  which sheet?"),
+                               std::regex(R"(  which sheet\? \(0 options\) -> picked "Text \d+")")))
+      << text;
+  // The program's own words of a picked layout or role stay readable.
+  EXPECT_EQ(line_starting(text, "  which layout?"),
+            "  which layout?  -> picked \"one row per assignment\"");
+  EXPECT_TRUE(line_starting(text, "  column role of Text ").ends_with("-> picked \"Person\""))
+      << text;
 }
 
 }  // namespace

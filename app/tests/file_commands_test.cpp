@@ -9,13 +9,16 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app_test_support.h"
+#include "example.h"
 #include "export.h"
+#include "pipeline.h"
 #include "platform/read_file.h"
 #include "test_support.h"
 
@@ -34,6 +37,20 @@ void write_bytes(const fs::path& path, std::string_view bytes) {
 Session open_one(AppState& state) {
   Guard session(state.session);
   return session->value();
+}
+
+std::uint64_t session_edits(AppState& state) {
+  Guard session(state.session);
+  return state.session_edits;
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string text_of(const Bytes& bytes) {
+  return {bytes.begin(), bytes.end()};
 }
 
 TEST(OpenPath, LogsTheLowerCasedExtensionAndTheSize) {
@@ -153,7 +170,7 @@ TEST(OpenPath, RefusalsChangeNothing) {
       {temp.path() / "folder", "it is a folder"},
       {temp.path() / "pipe", "it is not a regular file"},
       {"/dev/zero", "it is not a regular file"},
-      {temp.path() / "huge.xlsx", "it is larger than 256 MB"},
+      {temp.path() / "huge.xlsx", "it is larger than 64 MB"},
       {root ? fs::path("/nonexistent") : temp.path() / "locked.csv",
        root ? "No such file or directory (os error 2)" : "Permission denied (os error 13)"},
   };
@@ -229,7 +246,7 @@ TEST(SaveTo, WritesCopiesTakenNow) {
   open_session(state, session);
   Analysis analysis;
   analysis.error = ReadError::NotASchedule;
-  store_analysis(state, analysis, 1);
+  store_analysis(state, analysis, 1, session_edits(state));  // made from this very session
 
   const auto workbook = save_to(state, {temp.path() / "a.xlsx", false, false});
   ASSERT_TRUE(workbook) << workbook.error();
@@ -248,6 +265,54 @@ TEST(SaveTo, WritesCopiesTakenNow) {
           "saved workbook (" + std::to_string(written.size()) + " bytes)",
           "saved findings CSV (" + std::to_string(findings_csv(analysis).size()) + " bytes)"}));
   EXPECT_EQ(save_result_json(*csv).dump(), R"({"name":"b.CSV","format":"csv"})");
+}
+
+// A day off toggled just before a save: whichever way the save's copies and
+// the toggle's check interleave, the workbook's state sheet and its week grid
+// show the same state of the session.
+TEST(SaveTo, WritesTheAnalysisOfTheSessionItWrites) {
+  const Session example = example_session(default_settings());
+  const Analysis plain = check_session(example, NoModel{});
+  ASSERT_FALSE(plain.reading.dates.empty());
+  const Date day = plain.reading.dates.front();
+  Session toggled = example;
+  flip_day_off(toggled, day);
+  const Analysis with_day_off = check_session(toggled, NoModel{});
+  // The day off changes what the workbook shows beyond the session itself.
+  ASSERT_NE(check_workbook(toggled, plain), check_workbook(toggled, with_day_off));
+
+  const auto toggle = [&](AppState& state) {
+    edit_session(state, [&](Session& session) { flip_day_off(session, day); });
+  };
+  const struct {
+    std::function<void(AppState&)> before_save;
+    const char* what;
+  } cases[] = {
+      {[&](AppState& state) { toggle(state); }, "the toggle's check has not landed"},
+      {[&](AppState& state) {
+         toggle(state);
+         // The check of a later change (the day toggled back) landed first.
+         store_analysis(state, plain, state.generation + 1, session_edits(state) + 1);
+       },
+       "a check of a later state landed"},
+      {[&](AppState& state) {
+         toggle(state);
+         refresh_report(state, nullptr);
+       },
+       "the toggle's check landed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir temp;
+    AppState state;
+    open_session(state, example);
+    refresh_report(state, nullptr);
+    c.before_save(state);
+    ASSERT_TRUE(save_to(state, {temp.path() / "week.xlsx", false, false}));
+    ASSERT_TRUE(save_to(state, {temp.path() / "week.csv", true, false}));
+    EXPECT_EQ(file_text(temp.path() / "week.xlsx"), text_of(check_workbook(toggled, with_day_off)));
+    EXPECT_EQ(file_text(temp.path() / "week.csv"), text_of(findings_csv(with_day_off)));
+  }
 }
 
 TEST(ProposedSaveName, FollowsTheOpenSessionsSettings) {

@@ -58,9 +58,17 @@ class Host {
     close(from_);
   }
 
-  void send(const json& line) {
-    const std::string text = line.dump() + "\n";
-    ASSERT_EQ(write(to_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  void send(const json& line) { send_text(line.dump()); }
+
+  // One line as written, ended by "\n".
+  void send_text(std::string text) {
+    text += "\n";
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = write(to_, text.data() + done, text.size() - done);
+      ASSERT_GT(n, 0);
+      done += static_cast<std::size_t>(n);
+    }
   }
 
   // The next line out, or null when none came.
@@ -155,6 +163,47 @@ TEST(HeadlessHost, LineFormats) {
   EXPECT_EQ(host.next(), dialog);
   host.send({{"dialog", nullptr}});
   EXPECT_EQ(host.next(), json::parse(R"({"id":5,"ok":null})"));
+  EXPECT_EQ(host.finish(), 0);
+}
+
+// `depth` arrays, one inside the other, around `inner`.
+std::string nested_arrays(std::size_t depth, std::string_view inner = "") {
+  return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+// Lines nested deeper than 1000 levels are refused before they are parsed or
+// copied, wherever the nesting sits; the host goes on answering. Up to 1000
+// levels a line is read as usual.
+TEST(HeadlessHost, DeeplyNestedLinesAreRefused) {
+  const std::string refused =
+      R"({"id":null,"error":"not a command line: nested more than 1000 levels deep"})";
+  const struct {
+    std::string line;
+    std::string answer;
+    const char* what;
+  } cases[] = {
+      {R"({"id":1,"cmd":"app_mode","args":{"x":)" + nested_arrays(70'000) + "}}", refused,
+       "arguments"},
+      {R"({"id":)" + nested_arrays(70'000) + R"(,"cmd":"app_mode"})", refused, "the id"},
+      {R"({"dialog":)" + nested_arrays(70'000) + "}", refused, "a dialog answer"},
+      {R"({"drop":)" + nested_arrays(70'000) + "}", refused, "a drop"},
+      {R"({"id":2,"cmd":"app_mode","args":{"x":)" + nested_arrays(999) + "}}", refused,
+       "one level too deep"},
+      {R"({"id":3,"cmd":"app_mode","args":{"x":)" + nested_arrays(998) + "}}",
+       R"({"id":3,"ok":{"selfTest":false,"uiTest":false,"version":"0.1.0"}})",
+       "exactly 1000 levels"},
+      {R"({"id":4,"cmd":"app_mode","args":{"x":")" + nested_arrays(70'000) + R"("}})",
+       R"({"id":4,"ok":{"selfTest":false,"uiTest":false,"version":"0.1.0"}})",
+       "brackets inside a text"},
+  };
+  Host host;
+  host.next();  // the model event
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.send_text(c.line);
+    EXPECT_EQ(host.next(), json::parse(c.answer));
+  }
+  EXPECT_EQ(host.command(5, "app_mode")["ok"]["version"], "0.1.0");
   EXPECT_EQ(host.finish(), 0);
 }
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -351,6 +352,147 @@ TEST(SaveAtomically, LeftoverTemporaryFileOfOursIsReplaced) {
   EXPECT_EQ(outcome(save_atomically(dir / "week.xlsx", "new")), "saved");
   EXPECT_EQ(read_file(dir / "week.xlsx"), "new");
   EXPECT_EQ(listing(dir.path()), "week.xlsx");
+}
+
+TEST(SaveAtomically, KeepsTheReplacedFilesPermissions) {
+  const struct {
+    mode_t old_mode;
+    const char* what;
+  } cases[] = {
+      {0600, "private to its owner"},
+      {0640, "readable by the group"},
+      {0444, "read-only for everyone"},
+      {0755, "executable"},
+      {0666, "wider than the umask allows new files"},
+  };
+  const mode_t mask = ::umask(022);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir dir;
+    write_file(dir / "week.xlsx", "old");
+    ASSERT_EQ(::chmod((dir / "week.xlsx").c_str(), c.old_mode), 0);
+    EXPECT_EQ(outcome(save_atomically(dir / "week.xlsx", "new")), "saved");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "week.xlsx").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.old_mode);
+    EXPECT_EQ(read_file(dir / "week.xlsx"), "new");
+    EXPECT_EQ(listing(dir.path()), "week.xlsx");
+  }
+  ::umask(mask);
+}
+
+TEST(SaveAtomically, KeepsTheReplacedFilesOwnerWhereAllowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  const TempDir dir;
+  write_file(dir / "week.xlsx", "old");
+  ASSERT_EQ(::chown((dir / "week.xlsx").c_str(), 4242, 4243), 0);
+  ASSERT_EQ(::chmod((dir / "week.xlsx").c_str(), 0600), 0);
+  EXPECT_EQ(outcome(save_atomically(dir / "week.xlsx", "new")), "saved");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "week.xlsx").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4243u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST(SaveAtomically, ThroughASymbolicLinkSavesTheFileItLeadsTo) {
+  const TempDir dir;
+  const TempDir elsewhere;
+  fs::create_directory(dir / "sub");
+  write_file(dir / "week.xlsx", "old");
+  write_file(elsewhere / "shared.xlsx", "old");
+  write_file(dir / "sub" / "deep.xlsx", "old");
+  fs::create_symlink("week.xlsx", dir / "relative");
+  fs::create_symlink(elsewhere / "shared.xlsx", dir / "absolute");
+  fs::create_symlink("relative", dir / "chain");
+  fs::create_symlink("sub/deep.xlsx", dir / "into folder");
+  fs::create_symlink("not yet.xlsx", dir / "dangling");
+  const struct {
+    const char* link;
+    fs::path target;
+    const char* what;
+  } cases[] = {
+      {"relative", dir / "week.xlsx", "a name in the same folder"},
+      {"absolute", elsewhere / "shared.xlsx", "a file in another folder"},
+      {"chain", dir / "week.xlsx", "a link to a link"},
+      {"into folder", dir / "sub" / "deep.xlsx", "a relative path into a folder"},
+      {"dangling", dir / "not yet.xlsx", "a name that does not exist yet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string content = std::string("saved through ") + c.link;
+    EXPECT_EQ(outcome(save_atomically(dir / c.link, content)), "saved");
+    EXPECT_TRUE(fs::is_symlink(dir / c.link));
+    EXPECT_EQ(read_file(c.target), content);
+  }
+  EXPECT_EQ(listing(dir.path()),
+            "absolute,chain,dangling,into folder,not yet.xlsx,relative,sub,week.xlsx");
+  EXPECT_EQ(listing(elsewhere.path()), "shared.xlsx");
+  EXPECT_EQ(listing(dir / "sub"), "deep.xlsx");
+}
+
+TEST(SaveAtomically, LinksInACircleAreRefused) {
+  const TempDir dir;
+  fs::create_symlink("b", dir / "a");
+  fs::create_symlink("a", dir / "b");
+  EXPECT_EQ(outcome(save_atomically(dir / "a", "new")),
+            "The file couldn't be saved (Too many levels of symbolic links (os error 40)).");
+  EXPECT_EQ(listing(dir.path()), "a,b");
+}
+
+// The id of a process that has ended: a child that exits at once.
+pid_t ended_process() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST(SaveAtomically, RemovesTemporaryFilesOfEndedSaves) {
+  const TempDir dir;
+  const TempDir elsewhere;
+  const std::string ended = std::to_string(ended_process());
+  const std::string running = std::to_string(::getppid());
+  const std::string self = std::to_string(::getpid());
+  write_file(elsewhere / "victim", "precious");
+  const struct {
+    std::string name;
+    const char* kind;  // "file", "link" or "folder"
+    bool removed;
+    const char* what;
+  } cases[] = {
+      {".week.xlsx." + ended + ".saving", "file", true, "the same name, its process ended"},
+      {".other.csv." + ended + ".saving", "file", true, "another name, its process ended"},
+      {".a.b.c." + ended + ".saving", "file", true, "a name with full stops"},
+      {".week.xlsx." + running + ".saving", "file", false, "its process still runs"},
+      {".notes.txt." + self + ".saving", "file", false, "a save of this process"},
+      {".link." + ended + ".saving", "link", false, "a symbolic link"},
+      {".folder." + ended + ".saving", "folder", false, "a folder"},
+      {"week.xlsx." + ended + ".saving", "file", false, "no leading full stop"},
+      {"." + ended + ".saving", "file", false, "no name before the id"},
+      {".week.xlsx." + ended + "x.saving", "file", false, "not a number"},
+      {".week.xlsx.-" + ended + ".saving", "file", false, "a negative number"},
+      {".week.xlsx." + ended + ".saving.bak", "file", false, "another ending"},
+  };
+  std::vector<std::string> kept = {"week.xlsx"};
+  write_file(dir / "week.xlsx", "old");
+  for (const auto& c : cases) {
+    const std::string_view kind = c.kind;
+    if (kind == "file") write_file(dir / c.name, "left over");
+    if (kind == "link") fs::create_symlink(elsewhere / "victim", dir / c.name);
+    if (kind == "folder") fs::create_directory(dir / c.name);
+    if (!c.removed) kept.push_back(c.name);
+  }
+  EXPECT_EQ(outcome(save_atomically(dir / "week.xlsx", "new")), "saved");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(fs::symlink_status(dir / c.name).type() == fs::file_type::not_found, c.removed);
+  }
+  std::sort(kept.begin(), kept.end());
+  std::string expected;
+  for (const auto& name : kept) expected += (expected.empty() ? "" : ",") + name;
+  EXPECT_EQ(listing(dir.path()), expected);
+  EXPECT_EQ(read_file(elsewhere / "victim"), "precious");
 }
 
 // A folder that refuses new files while the target itself can be written.

@@ -10,6 +10,7 @@
 
 #include "app_test_support.h"
 #include "example.h"
+#include "platform/read_file.h"
 
 namespace kestrova {
 namespace {
@@ -51,6 +52,27 @@ TEST(PasteCommand, TextOfWhiteSpaceOnlyIsRefused) {
     EXPECT_EQ(state.generation.load(), 0u);
     EXPECT_TRUE(logged_messages(state).empty());
     EXPECT_FALSE(Guard(state.session)->has_value());
+  }
+}
+
+// A paste is held to the size of an opened file, and refused before anything
+// is read, changed or logged.
+TEST(PasteCommand, TextOverTheFileSizeLimitIsRefused) {
+  const struct {
+    std::string text;
+    const char* what;
+  } cases[] = {
+      {std::string(kOpenFileLimit + 1, 'x'), "one byte over"},
+      {std::string(kOpenFileLimit + 1, ' '), "white space only, but over"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppState state;
+    open_session(state, file_session("kept.csv"));
+    EXPECT_EQ(paste(state, nullptr, c.text).error(), "That's too much text to paste (over 64 MB).");
+    EXPECT_EQ(state.generation.load(), 0u);
+    EXPECT_TRUE(logged_messages(state).empty());
+    EXPECT_EQ(open_one(state), file_session("kept.csv"));
   }
 }
 

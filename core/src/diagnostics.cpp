@@ -11,6 +11,7 @@
 #include "base/overloaded.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "layout_list.h"
 #include "matching.h"
 #include "text.h"
 
@@ -112,6 +113,48 @@ std::string index_list(const std::vector<std::uint64_t>& indexes) {
   return "[" + join(parts, ", ") + "]";
 }
 
+// The schedule texts a question holds, each with its placeholder. The layout
+// question's options are the program's own sentences, not schedule text.
+void add_question_redactions(std::vector<Redaction>& pairs, const Question& question,
+                             Placeholders& tables) {
+  const auto text = [&](std::string_view t) {
+    add_redaction(pairs, t, text_placeholder(tables, t));
+  };
+  std::visit(Overloaded{
+                 [&](const SamePerson& q) {
+                   add_redaction(pairs, q.a, person_placeholder(tables, q.a));
+                   add_redaction(pairs, q.b, person_placeholder(tables, q.b));
+                 },
+                 [&](const SameSite& q) {
+                   add_redaction(pairs, q.a, site_placeholder(tables, q.a));
+                   add_redaction(pairs, q.b, site_placeholder(tables, q.b));
+                 },
+                 [&](const PickSheet& q) {
+                   for (const auto& option : q.options) text(option);
+                   text(q.chosen);
+                 },
+                 [](const PickLayout&) {},
+                 [&](const WeekdayMismatch& q) { text(q.text); },
+                 [&](const FillDown& q) { text(q.column); },
+                 [&](const ColumnRole& q) { text(q.header); },
+                 [&](const CellMeaning& q) { text(q.text); },
+                 [](const PasteAsTable&) {},
+             },
+             question);
+}
+
+// Whether a picked answer is one of the program's own words (a layout sentence
+// or a column role) rather than text from the schedule or from the page.
+bool own_wording(const Question& question, std::string_view pick) {
+  if (std::holds_alternative<PickLayout>(question)) {
+    for (std::uint8_t kind = 0; kind <= static_cast<std::uint8_t>(LayoutKind::CalendarMonth);
+         ++kind) {
+      if (layout_sentence(static_cast<LayoutKind>(kind)) == pick) return true;
+    }
+  }
+  return std::holds_alternative<ColumnRole>(question) && role_from_pick(pick).has_value();
+}
+
 // The pairs collected from the reading, the chips and the source, in the order
 // in which they are searched when their lengths tie.
 std::vector<Redaction> collect_redactions(const Session& session, const Analysis& analysis,
@@ -148,6 +191,22 @@ std::vector<Redaction> collect_redactions(const Session& session, const Analysis
                  [&](const TableSource& table) { add_redaction(pairs, table.name, kTheSchedule); },
              },
              session.source);
+  // Beyond the sheet that was read: every other sheet of the workbook (a
+  // reader note may name one), every question's texts and every picked
+  // answer, also those about a sheet or name the check no longer uses.
+  for (const auto& name : reading.sheet_names) {
+    add_redaction(pairs, name, text_placeholder(tables, name));
+  }
+  for (const Question& question : analysis.questions) {
+    add_question_redactions(pairs, question, tables);
+  }
+  for (const AnswerItem& item : session.answers.items) {
+    add_question_redactions(pairs, item.question, tables);
+    const auto* pick = std::get_if<AnswerPick>(&item.answer);
+    if (pick != nullptr && !own_wording(item.question, pick->text)) {
+      add_redaction(pairs, pick->text, text_placeholder(tables, pick->text));
+    }
+  }
   return pairs;
 }
 

@@ -124,6 +124,10 @@ struct Reading {
   std::optional<std::vector<std::string>> roster;
   std::optional<BlockArrangement> arrangement;
   std::optional<LayoutKind> layout;
+  // The name of every sheet of the source, the unused, hidden and unreadable
+  // ones too (read ones first, in their order): schedule text that the
+  // diagnostics must keep out.
+  std::vector<std::string> sheet_names;
   bool operator==(const Reading&) const = default;
 };
 

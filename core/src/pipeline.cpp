@@ -1,13 +1,50 @@
 #include "pipeline.h"
 
 #include <utility>
+#include <variant>
 
+#include "base/overloaded.h"
 #include "matching.h"
 
 namespace kestrova {
 
 Analysis check_session(const Session& session, const SmartMatcher& matcher) {
   return run_check(source_input(session.source), session.settings, session.answers, matcher);
+}
+
+namespace {
+
+// The session's source as the read takes it, moved out of the session.
+SourceInput lend_source(Source& source) {
+  return std::visit(Overloaded{
+                        [](FileSource& s) -> SourceInput {
+                          return SourceFile{s.name, std::move(s.bytes)};
+                        },
+                        [](PasteSource& s) -> SourceInput { return SourceText{std::move(s.text)}; },
+                        [](TableSource& s) -> SourceInput { return SourceText{std::move(s.text)}; },
+                    },
+                    source);
+}
+
+// Moves the lent bytes back into the source they came from.
+void return_source(Source& source, SourceInput& input) {
+  std::visit(Overloaded{
+                 [&](FileSource& s) { s.bytes = std::move(std::get<SourceFile>(input).bytes); },
+                 [&](PasteSource& s) { s.text = std::move(std::get<SourceText>(input).text); },
+                 [&](TableSource& s) { s.text = std::move(std::get<SourceText>(input).text); },
+             },
+             source);
+}
+
+}  // namespace
+
+Analysis check_own_session(Session& session, const SmartMatcher& matcher) {
+  struct Lent {
+    Source& source;
+    SourceInput input;
+    ~Lent() { return_source(source, input); }
+  } lent{session.source, lend_source(session.source)};
+  return run_check(lent.input, session.settings, session.answers, matcher);
 }
 
 Analysis run_check(const SourceInput& input, const Settings& settings, const Answers& answers,

@@ -157,6 +157,9 @@ struct Sheet {
 struct Workbook {
   std::vector<Sheet> sheets;
   std::vector<std::string> notes;  // reader notes, in the order they arose
+  // The names of sheets (or tables) that could not be read and were left out;
+  // a note names each.
+  std::vector<std::string> skipped_sheets;
   SourceFormat format = SourceFormat::Delimited;
 };
 

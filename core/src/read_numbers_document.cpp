@@ -423,6 +423,7 @@ ReadResult read_numbers_tables(const ObjectTable& objects, std::size_t work_limi
       if (walker.over()) return over();
       if (!rows) {
         book.notes.push_back(table_note(sheet_name, k));
+        book.skipped_sheets.push_back(sheet_name);
         continue;
       }
       Sheet out;

@@ -1,4 +1,5 @@
 #include <utility>
+#include <variant>
 
 #include "freetext.h"
 #include "grid.h"
@@ -57,8 +58,17 @@ std::expected<Reading, ReadFailure> read_schedule(const SourceInput& input,
                                                   const SmartMatcher& matcher) {
   ReadResult workbook = read_source(input);
   if (!workbook) return std::unexpected(std::move(workbook.error()));
-  return settle_reading(choose_sheet(*workbook, settings, answers, matcher), input, settings.today,
-                        matcher);
+  auto reading = settle_reading(choose_sheet(*workbook, settings, answers, matcher), input,
+                                settings.today, matcher);
+  if (!reading) return std::unexpected(ReadFailure{reading.error(), {}});
+  // A file's sheets carry names from its author; a pasted text's one sheet
+  // has the program's own name.
+  if (std::holds_alternative<SourceFile>(input)) {
+    reading->sheet_names.reserve(workbook->sheets.size() + workbook->skipped_sheets.size());
+    for (const Sheet& sheet : workbook->sheets) reading->sheet_names.push_back(sheet.name);
+    for (const std::string& name : workbook->skipped_sheets) reading->sheet_names.push_back(name);
+  }
+  return reading;
 }
 
 }  // namespace kestrova

@@ -366,6 +366,7 @@ class WorkbookBuilder final : public ss::WorkbookSink {
       cells_.drop();
       if (!first_failure_) first_failure_ = "sheet \u201C" + sheet.name + "\u201D: " + *why;
       book_.notes.push_back(sheet_note(sheet.name));
+      book_.skipped_sheets.push_back(std::move(sheet.name));
       return;
     }
     sheet.rows = cells_.take_rows();

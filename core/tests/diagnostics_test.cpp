@@ -162,7 +162,7 @@ TEST(DiagnosticsText, EveryKindOfLine) {
             "  the schedule: row 9 (Person 2) was left out.\n"
             // Only names of the reading are searched: a name that only a
             // question holds stays.
-            "  Text 1 has a hidden sheet; Ann Leeway is not Person 2.\n"
+            "  Text 1 has a hidden sheet; Person 6 is not Person 2.\n"
             // Chip texts are searched with Text placeholders.
             "  Text 8 and Site 1 share a gate.\n"
             // One letter and digits only are never searched.
