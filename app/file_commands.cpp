@@ -96,17 +96,24 @@ FileDialog save_check_dialog(std::string proposed_name) {
       {{"Excel workbook (reopens with your answers)", {"xlsx"}}, {"CSV, findings only", {"csv"}}}};
 }
 
-SaveTarget save_target(const fs::path& chosen) {
+SaveTarget save_target(const fs::path& chosen, std::string_view extension) {
   SaveTarget target;
-  const auto extension = extension_of_path(chosen);
-  target.csv = extension && equals_ignoring_ascii_case(*extension, "csv");
-  if (extension) {
+  const auto typed = extension_of_path(chosen);
+  if (typed) {
     target.path = chosen;
   } else {
-    target.path = chosen.native() + ".xlsx";
+    target.path = chosen.native() + "." + std::string(extension);
     target.appended = true;
   }
+  target.csv = equals_ignoring_ascii_case(typed ? *typed : extension, "csv");
   return target;
+}
+
+std::string_view filter_extension(const FileDialog& dialog, std::optional<std::size_t> filter) {
+  if (filter && *filter < dialog.filters.size() && !dialog.filters[*filter].extensions.empty()) {
+    return dialog.filters[*filter].extensions.front();
+  }
+  return "xlsx";
 }
 
 std::string proposed_save_name(AppState& state) {

@@ -234,16 +234,17 @@ TEST_F(CommandsTest, SaveWritesWhatTheNameAsks) {
   call(commands, "paste", R"({"text":"Dan Lee\tMon"})");
   const struct {
     const char* typed;
+    std::optional<std::size_t> filter;  // chosen in the dialog: 0 workbook, 1 CSV
     const char* written;
     const char* format;
   } cases[] = {
-      {"week.txt", "week.txt", "xlsx"},        {"week.CSV", "week.CSV", "csv"},
-      {"findings.csv", "findings.csv", "csv"}, {"week", "week.xlsx", "xlsx"},
-      {".csv", ".csv.xlsx", "xlsx"},
+      {"week.txt", std::nullopt, "week.txt", "xlsx"}, {"week.CSV", std::nullopt, "week.CSV", "csv"},
+      {"findings.csv", 0, "findings.csv", "csv"},     {"week", std::nullopt, "week.xlsx", "xlsx"},
+      {".csv", std::nullopt, ".csv.xlsx", "xlsx"},    {"findings2", 1, "findings2.csv", "csv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    host.file_answers = {temp.path() / c.typed};
+    host.file_answers = {DialogChoice(temp.path() / c.typed, c.filter)};
     const json reply = ok(call(commands, "save"));
     EXPECT_EQ(reply, (json{{"name", c.written}, {"format", c.format}}));
     const std::string bytes = read_text(temp.path() / c.written);
@@ -262,9 +263,10 @@ TEST_F(CommandsTest, SaveWritesWhatTheNameAsks) {
     if (message.starts_with("saved "))
       saved.push_back(std::regex_replace(message, std::regex(R"(\d+)"), "N"));
   }
-  EXPECT_EQ(saved, (std::vector<std::string>{"saved workbook (N bytes)",
-                                             "saved findings CSV (N bytes) (repeated N times)",
-                                             "saved workbook (N bytes) (repeated N times)"}));
+  EXPECT_EQ(saved,
+            (std::vector<std::string>{
+                "saved workbook (N bytes)", "saved findings CSV (N bytes) (repeated N times)",
+                "saved workbook (N bytes) (repeated N times)", "saved findings CSV (N bytes)"}));
 }
 
 TEST_F(CommandsTest, SaveAsksBeforeReplacingAFileTheDialogDidNotName) {
@@ -291,6 +293,15 @@ TEST_F(CommandsTest, SaveAsksBeforeReplacingAFileTheDialogDidNotName) {
   host.file_answers = {existing};
   ok(call(commands, "save"));
   EXPECT_EQ(host.replace_questions.size(), 2u);
+
+  // The extension of the CSV filter is added after the dialog too.
+  const fs::path findings = temp.path() / "Crew week.csv";
+  write_text(findings, "keep me");
+  host.file_answers = {DialogChoice(temp.path() / "Crew week", 1)};
+  host.replace_answers = {false};
+  EXPECT_EQ(ok(call(commands, "save")), nullptr);
+  EXPECT_EQ(host.replace_questions.back(), findings);
+  EXPECT_EQ(read_text(findings), "keep me");
 }
 
 TEST_F(CommandsTest, SaveWithNoSessionAfterTheDialog) {

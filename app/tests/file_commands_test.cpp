@@ -196,26 +196,42 @@ TEST(OpenPath, EveryFixtureGivesAReport) {
   EXPECT_GE(files, 40u);
 }
 
-TEST(SaveTarget, TheTypedNameDecides) {
+TEST(SaveTarget, TheTypedNameDecidesThenTheChosenFilter) {
   const struct {
     const char* chosen;
+    const char* filter_extension;  // nullptr: the default
     const char* written;
     bool csv;
     bool appended;
   } cases[] = {
-      {"/d/week.xlsx", "/d/week.xlsx", false, false},
-      {"/d/week.CSV", "/d/week.CSV", true, false},
-      {"/d/week.Csv", "/d/week.Csv", true, false},
-      {"/d/week.txt", "/d/week.txt", false, false},
-      {"/d/week", "/d/week.xlsx", false, true},
-      {"/d/Crew week", "/d/Crew week.xlsx", false, true},
-      {"/d/.csv", "/d/.csv.xlsx", false, true},
-      {"/d/week.", "/d/week.", false, false},
-      {"/d/a.b/week", "/d/a.b/week.xlsx", false, true},
+      {"/d/week.xlsx", nullptr, "/d/week.xlsx", false, false},
+      {"/d/week.CSV", nullptr, "/d/week.CSV", true, false},
+      {"/d/week.Csv", nullptr, "/d/week.Csv", true, false},
+      {"/d/week.txt", nullptr, "/d/week.txt", false, false},
+      {"/d/week", nullptr, "/d/week.xlsx", false, true},
+      {"/d/Crew week", nullptr, "/d/Crew week.xlsx", false, true},
+      {"/d/.csv", nullptr, "/d/.csv.xlsx", false, true},
+      {"/d/week.", nullptr, "/d/week.", false, false},
+      {"/d/a.b/week", nullptr, "/d/a.b/week.xlsx", false, true},
+      {"/d/findings2", "csv", "/d/findings2.csv", true, true},
+      {"/d/week.xlsx", "csv", "/d/week.xlsx", false, false},
+      {"/d/week.csv", "xlsx", "/d/week.csv", true, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(save_target(c.chosen), (SaveTarget{c.written, c.csv, c.appended})) << c.chosen;
+    const SaveTarget target =
+        c.filter_extension ? save_target(c.chosen, c.filter_extension) : save_target(c.chosen);
+    EXPECT_EQ(target, (SaveTarget{c.written, c.csv, c.appended})) << c.chosen;
   }
+}
+
+TEST(SaveTarget, TheExtensionOfTheChosenFilter) {
+  const FileDialog dialog = save_check_dialog("week.xlsx");
+  const struct {
+    std::optional<std::size_t> filter;
+    std::string_view extension;
+  } cases[] = {{std::nullopt, "xlsx"}, {0, "xlsx"}, {1, "csv"}, {2, "xlsx"}};
+  for (const auto& c : cases) EXPECT_EQ(filter_extension(dialog, c.filter), c.extension);
+  EXPECT_EQ(filter_extension(open_schedule_dialog(), 1), "xlsx");  // "All files": none
 }
 
 TEST(SaveTo, WritesCopiesTakenNow) {

@@ -722,6 +722,23 @@ describe("toasts", () => {
     });
   });
 
+  test("the CSV filter chosen in the save dialog writes the findings under a name typed bare", async () => {
+    await example(async (t) => {
+      const csv = "CSV, findings only";
+      t.backend.answerDialogs({ path: path.join(t.backend.folder, "findings2"), filter: csv });
+      await t.page.click("#save");
+      await t.until("the save toast", () => !document.getElementById("toast").hidden);
+      assert.equal(await t.text("#toast"), "Saved the findings as findings2.csv.");
+      assert.deepEqual(
+        t.backend.dialogs[0].filters.map((f) => f.name),
+        ["Excel workbook (reopens with your answers)", csv],
+      );
+      const bytes = fs.readFileSync(path.join(t.backend.folder, "findings2.csv"), "utf8");
+      assert.ok(bytes.startsWith("\uFEFF"), "the findings CSV, not a workbook");
+      assert.deepEqual(fs.readdirSync(t.backend.folder), ["findings2.csv"]);
+    });
+  });
+
   test("a saved check opens again with its answers", async () => {
     await example(async (t) => {
       await t.page.click(key("q-same_site:1420 johnson street|johnson job-Yes"));
