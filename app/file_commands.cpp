@@ -1,5 +1,6 @@
 #include "file_commands.h"
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <system_error>
@@ -37,6 +38,19 @@ std::optional<std::string_view> extension_of_path(const fs::path& path) {
 
 std::string could_not_open(std::string_view reason) {
   return "I couldn't open that file (" + std::string(reason) + ").";
+}
+
+std::string could_not_open(const ReadFileFailure& failure) {
+  switch (failure.os_error) {
+    case ENOENT:
+    case ENOTDIR:  // a folder on the way is gone or is now a file
+      return "That file no longer exists.";
+    case EACCES:
+    case EPERM:
+      return "You don't have permission to open that file.";
+    default:
+      return could_not_open(failure.reason);
+  }
 }
 
 std::string file_name_text(const fs::path& path, std::string_view fallback) {

@@ -17,6 +17,7 @@
 
 #include "app_state.h"
 #include "command_host.h"
+#include "platform/read_file.h"
 #include "session_commands.h"
 
 namespace kestrova {
@@ -25,6 +26,11 @@ inline constexpr std::string_view kNothingToSave = "Nothing to save yet.";
 
 // "I couldn't open that file ({reason})."
 std::string could_not_open(std::string_view reason);
+
+// The sentence for a file that could not be read: plain words for what a
+// user can act on ("That file no longer exists."), could_not_open with the
+// reason otherwise.
+std::string could_not_open(const ReadFileFailure& failure);
 
 // The name a file is known by: the path's last component as text (a byte that
 // is not UTF-8 becomes U+FFFD); `fallback` when the path has none.

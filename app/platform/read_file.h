@@ -14,12 +14,19 @@ namespace kestrova {
 // No schedule comes near it; the largest real exports are a few megabytes.
 inline constexpr std::uint64_t kOpenFileLimit = std::uint64_t{256} << 20;
 
-// The file's bytes, or a plain reason why it was not read: the system's
-// description of an error ("No such file or directory (os error 2)"), "it is
-// a folder", "it is not a regular file" or "it is larger than 256 MB". A pipe
-// is refused without waiting for a writer, and nothing is read from a file
-// larger than the limit.
-std::expected<std::vector<std::uint8_t>, std::string> read_regular_file(
+// Why a file was not read: a plain reason, the system's description of an
+// error ("No such file or directory (os error 2)"), "it is a folder", "it is
+// not a regular file" or "it is larger than 256 MB"; and for a system error its
+// number (errno), else 0.
+struct ReadFileFailure {
+  std::string reason;
+  int os_error = 0;
+  bool operator==(const ReadFileFailure&) const = default;
+};
+
+// The file's bytes, or why it was not read. A pipe is refused without waiting
+// for a writer, and nothing is read from a file larger than the limit.
+std::expected<std::vector<std::uint8_t>, ReadFileFailure> read_regular_file(
     const std::filesystem::path& path, std::uint64_t limit = kOpenFileLimit);
 
 }  // namespace kestrova

@@ -225,8 +225,7 @@ TEST_F(CommandsTest, OpenFileOpensTheChosenPath) {
   const json report = ok(call(commands, "open_file"));
   EXPECT_EQ(report["name"], "Crew Week.CSV");
   EXPECT_EQ(report["generation"], 1);
-  EXPECT_EQ(error(call(commands, "open_file")),
-            "I couldn't open that file (No such file or directory (os error 2)).");
+  EXPECT_EQ(error(call(commands, "open_file")), "That file no longer exists.");
 }
 
 TEST_F(CommandsTest, SaveWritesWhatTheNameAsks) {

@@ -147,23 +147,24 @@ TEST(OpenPath, RefusalsChangeNothing) {
 
   const struct {
     fs::path path;
-    const char* reason;
+    const char* sentence;
   } cases[] = {
-      {temp.path() / "missing.csv", "No such file or directory (os error 2)"},
-      {temp.path() / "folder", "it is a folder"},
-      {temp.path() / "pipe", "it is not a regular file"},
-      {"/dev/zero", "it is not a regular file"},
-      {temp.path() / "huge.xlsx", "it is larger than 256 MB"},
+      {temp.path() / "missing.csv", "That file no longer exists."},
+      {temp.path() / "missing" / "week.csv", "That file no longer exists."},
+      {temp.path() / "locked.csv" / "week.csv", "That file no longer exists."},
+      {temp.path() / "folder", "I couldn't open that file (it is a folder)."},
+      {temp.path() / "pipe", "I couldn't open that file (it is not a regular file)."},
+      {"/dev/zero", "I couldn't open that file (it is not a regular file)."},
+      {temp.path() / "huge.xlsx", "I couldn't open that file (it is larger than 256 MB)."},
       {root ? fs::path("/nonexistent") : temp.path() / "locked.csv",
-       root ? "No such file or directory (os error 2)" : "Permission denied (os error 13)"},
+       root ? "That file no longer exists." : "You don't have permission to open that file."},
   };
   AppState state;
   open_session(state, Session{});
   const std::uint64_t generation = state.generation.load();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.string());
-    EXPECT_EQ(open_path(state, nullptr, c.path).error(),
-              "I couldn't open that file (" + std::string(c.reason) + ").");
+    EXPECT_EQ(open_path(state, nullptr, c.path).error(), c.sentence);
   }
   EXPECT_EQ(open_one(state), Session{});
   EXPECT_EQ(state.generation.load(), generation);
@@ -174,7 +175,10 @@ TEST(ReadRegularFile, StopsAtTheLimit) {
   TempDir temp;
   write_bytes(temp.path() / "ten", "0123456789");
   EXPECT_EQ(read_regular_file(temp.path() / "ten", 10)->size(), 10u);
-  EXPECT_EQ(read_regular_file(temp.path() / "ten", 9).error(), "it is larger than 0 MB");
+  EXPECT_EQ(read_regular_file(temp.path() / "ten", 9).error(),
+            (ReadFileFailure{"it is larger than 0 MB", 0}));
+  EXPECT_EQ(read_regular_file(temp.path() / "none").error(),
+            (ReadFileFailure{"No such file or directory (os error 2)", ENOENT}));
   // A file that reports no size (as those under /proc do) is read to its end.
   EXPECT_FALSE(read_regular_file("/proc/self/status")->empty());
 }

@@ -1621,6 +1621,14 @@ describe("keyboard, clipboard and focus", () => {
       assert.equal(await t.text("#source-name"), "Example week");
       assert.ok(await t.page.$("table.edit"));
 
+      // A file gone since it was chosen is said plainly.
+      t.backend.answerDialogs(path.join(t.backend.folder, "gone.xlsx"));
+      await t.page.click("#open");
+      await t.until("the second problem", () =>
+        document.getElementById("toast").textContent.startsWith("That"),
+      );
+      assert.equal(await t.text("#toast"), "That file no longer exists.");
+
       // The example week as a spreadsheet program saved it.
       await openFile(t, fixture("example-week.libreoffice.xlsx"));
       assert.equal(await t.text("#table-body"), "");
