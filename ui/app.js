@@ -870,9 +870,35 @@ function cellName(rows, r, c) {
   return r > 0 && title !== "" ? `Row ${r + 1}, ${title}` : `Row ${r + 1}, column ${c + 1}`;
 }
 
+// The editor's columns are as wide as their longest text, so that no text is
+// cut, within bounds: a narrow column stays easy to click, and a very long
+// text scrolls inside its cell instead of pushing the rest away.
+const EDIT_MIN_PX = 64;
+const EDIT_MAX_PX = 360;
+// The input's padding and border on both sides, and room for the caret.
+const EDIT_EXTRA_PX = 16;
+
+function editorColumnWidths(rows, width) {
+  const style = getComputedStyle(document.body);
+  const context = document.createElement("canvas").getContext("2d");
+  const widths = new Array(width).fill(EDIT_MIN_PX);
+  if (context === null) return widths;
+  context.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+  for (const row of rows) {
+    for (let c = 0; c < row.length; c += 1) {
+      const text = row[c] ?? "";
+      if (text === "") continue;
+      const needed = Math.ceil(context.measureText(text).width) + EDIT_EXTRA_PX;
+      widths[c] = Math.min(EDIT_MAX_PX, Math.max(widths[c], needed));
+    }
+  }
+  return widths;
+}
+
 function buildEditor(rows) {
   let width = 1;
   for (const row of rows) width = Math.max(width, row.length);
+  const widths = editorColumnWidths(rows, width);
   const lines = rows.map((row, r) => {
     const cells = [];
     for (let c = 0; c < width; c += 1) {
@@ -887,6 +913,7 @@ function buildEditor(rows) {
         },
       });
       input.value = row[c] ?? "";
+      input.style.width = `${widths[c]}px`;
       cells.push(h("td", {}, input));
     }
     cells.push(

@@ -1873,6 +1873,68 @@ describe("looks", () => {
     }
   });
 
+  test("the layout at 960 and 1280 px, light and dark: toolbar, editor, long job names", async () => {
+    // No space or hyphen to break at.
+    const long = "HollingsworthResidenceBasementWaterproofingAndFoundationRepairPhase2";
+    for (const width of [960, 1280]) {
+      for (const colorScheme of ["light", "dark"]) {
+        const what = `${width} px, ${colorScheme}`;
+        await example(
+          async (t) => {
+            const start = t.backend.lastReply("start");
+            const report = reportAfter(t, (r) => {
+              r.week.jobs[0].name = long;
+              r.week.jobs[0].cells[0] = { people: [long], unstaffed: false };
+              r.week.people[0].cells[0] = { items: [long] };
+            });
+            report.name = start.name;
+            await t.emit("report", report);
+            await t.until("the long name", () =>
+              document.getElementById("jobs-body").textContent.includes("Hollingsworth"),
+            );
+            await t.page.screenshot({
+              path: path.join(outputFolder(), `layout-${width}-${colorScheme}.png`),
+              fullPage: true,
+            });
+            const looks = await t.page.evaluate(() => {
+              const rect = (n) => n.getBoundingClientRect();
+              // Every control of the toolbar level with "Open file…".
+              const open = rect(document.getElementById("open"));
+              const oneRow = [
+                ...document.querySelectorAll(".toolbar button, .toolbar .label"),
+              ].every((n) => rect(n).top < open.bottom && rect(n).bottom > open.top);
+              const scroll = rect(document.querySelector(".edit-scroll"));
+              const inputs = [...document.querySelectorAll("table.edit input")];
+              const deletes = [...document.querySelectorAll("table.edit .rowtools button")];
+              const wide = (id) => {
+                const n = document.getElementById(id);
+                return n.scrollWidth > n.clientWidth;
+              };
+              return {
+                oneRow,
+                cutInputs: inputs.filter((n) => n.scrollWidth > n.clientWidth).map((n) => n.value),
+                deletesOffScreen: deletes.filter((n) => {
+                  const r = rect(n);
+                  return r.left < scroll.left || r.right > scroll.right || r.right > innerWidth;
+                }).length,
+                deletes: deletes.length,
+                gridScrolls: wide("grid-body"),
+                jobsScrolls: wide("jobs-body"),
+              };
+            });
+            if (width === 1280) assert.equal(looks.oneRow, true, `${what}: one toolbar row`);
+            assert.deepEqual(looks.cutInputs, [], `${what}: editor texts cut`);
+            assert.ok(looks.deletes > 0, what);
+            assert.equal(looks.deletesOffScreen, 0, `${what}: Delete buttons off-screen`);
+            assert.equal(looks.gridScrolls, false, `${what}: the week scrolls sideways`);
+            assert.equal(looks.jobsScrolls, false, `${what}: the jobs scroll sideways`);
+          },
+          { colorScheme, viewport: { width, height: 800 } },
+        );
+      }
+    }
+  });
+
   test("no sideways scroll at the window's minimum size, even with a wide week and long texts", async () => {
     const long = "Supercalifragilisticexpialidocious-Renovation-Project-Number-4711-Phase-Two";
     await example(
