@@ -622,6 +622,139 @@ describe("commands from the panels", () => {
   });
 });
 
+describe("answers that stay within reach", () => {
+  test("a role choice that loses the reading is listed with Change, which brings the reading back", async () => {
+    await example(async (t) => {
+      const file = writeFile(
+        t,
+        "Assignments.csv",
+        "Employee,Date,Job\nAnn Lee,10/12/2026,Oak St\nBo Diaz,10/12/2026,Shop\nAnn Lee,10/13/2026,Shop\n",
+      );
+      await openFile(t, file);
+      assert.equal(await t.page.$eval(key("role-Job"), (n) => n.value), "Job");
+      await t.page.selectOption(key("role-Job"), "Ignore");
+      await t.until("the read error", () => !document.getElementById("problem-banner").hidden);
+      assert.equal(await t.text("#read-body"), "Nothing read yet.");
+      assert.equal(await t.page.$(key("role-Job")), null);
+      // The answers stand open, the role choice among them.
+      assert.equal(await t.page.$eval("#questions-body details.answered", (d) => d.open), true);
+      assert.deepEqual(await texts(t, "#questions-body details.answered li"), [
+        "What \u201cJob\u201d holds Ignore Change",
+      ]);
+      await t.page.click(key("forget-column_role:job"));
+      await t.until("the reading back", () => document.getElementById("problem-banner").hidden);
+      assert.equal(await t.page.$eval(key("role-Job"), (n) => n.value), "Job");
+      assert.equal(await t.page.$("#questions-body details.answered"), null);
+      assert.equal(await t.page.$$eval("[data-person-row]", (rows) => rows.length), 2);
+      assert.deepEqual(callsOf(t, "forget_answer"), [{ subject: "column_role:job" }]);
+    });
+  });
+
+  test("a question the check still asks after its answer shows as answered, not open", async () => {
+    await example(async (t) => {
+      const file = writeFile(
+        t,
+        "Late November.csv",
+        "Crew,Fri 11/21,Mon 11/23\nAnn Lee,Oak St,Shop\nBo Diaz,Shop,Oak St\n",
+      );
+      await openFile(t, file);
+      const subject = "weekday_mismatch:fri 11/21";
+      assert.equal(await t.text("#questions-count"), "(1)");
+      assert.equal(await t.text(`[data-question="${subject}"] .current`), "For now I'm using the date.");
+      await t.page.click(key(`q-${subject}-No`));
+      await t.until("the answered card", () => document.querySelector(".question.settled"));
+      assert.equal(await t.text("#questions-count"), "(0)");
+      assert.equal(await t.page.$(`[data-question="${subject}"]`), null);
+      assert.equal(
+        await t.text(".question.settled .current"),
+        "You said No. Change",
+      );
+      assert.equal(await t.text("#grid-body thead th:nth-child(2) .date"), "Fri 11/20");
+      assert.equal(await t.text("#questions-body .empty"), "Nothing to ask. Everything was clear.");
+
+      await t.page.click(key(`settled-${subject}`));
+      await t.until("the question open again", () => !document.querySelector(".question.settled"));
+      assert.equal(await t.text("#questions-count"), "(1)");
+      assert.equal(await t.text("#grid-body thead th:nth-child(2) .date"), "Sat 11/21");
+      assert.deepEqual(callsOf(t, "forget_answer"), [{ subject }]);
+    });
+  });
+});
+
+describe("a large schedule", () => {
+  // 2,000 different people over a week, every third of them idle on Wednesday.
+  const FIRST = (
+    "Aaron Abigail Adebayo Adetokunbo Adrianna Ahmad Akua Alberta Alejandra Alexa Alfreda " +
+    "Alisha Allyson Alta Alvina Amanda Amparo Andrea Ángel Angelita Anna Annmarie Antonette " +
+    "Archie Arleen Arnold Arturo Athena Aura Avis Barbra Beatriz Belva Bennie Bernie Bertram " +
+    "Bette Beverly Blair Bobbie Boyd Brandi Brendan Briana Brigitte Brook Bryce Burton Calvin Candice"
+  ).split(" ");
+  const LAST = (
+    "Smith Hernandez Lee Walker Green Gomez Stewart Peterson Watson Price Powell Gonzales " +
+    "Reynolds Ellis Harrison Freeman Gordon Holmes Warren Soto Arnold Cunningham Delgado " +
+    "Carpenter Greene Franklin Vega Espinoza Fuller Little Davidson Douglas Stanley Byrd Sutton " +
+    "Cohen Terry Graves Lara Chang"
+  ).split(" ");
+
+  function schedule() {
+    const lines = ["Name\tMon 10/12\tTue 10/13\tWed 10/14\tThu 10/15\tFri 10/16"];
+    let i = 0;
+    for (const first of FIRST) {
+      for (const last of LAST) {
+        const cells = [0, 1, 2, 3, 4].map((d) => `Job ${(i + d) % 40}`);
+        if (i % 3 === 0) cells[2] = "";
+        lines.push(`${first} ${last}\t${cells.join("\t")}`);
+        i += 1;
+      }
+    }
+    return `${lines.join("\n")}\n`;
+  }
+
+  test("2,000 names are drawn within three times the check's own time, without a page error", async () => {
+    await example(async (t) => {
+      // The check's own time: the host's answer to the paste, as the page's
+      // channel sees it; the drawing: from that answer to the drawn page.
+      const times = {};
+      const call = t.backend.call.bind(t.backend);
+      t.backend.call = async (cmd, args) => {
+        const sent = Date.now();
+        const reply = await call(cmd, args);
+        times[cmd] = { sent, answered: Date.now() };
+        return reply;
+      };
+      await t.page.click("#paste");
+      await t.page.fill("#paste-text", schedule());
+      await t.page.click("#paste-go");
+      await t.until(
+        "2,000 people drawn",
+        () =>
+          document.querySelectorAll("[data-person-row]").length === 2000 &&
+          !document.body.hasAttribute("data-busy"),
+      );
+      const drawn = Date.now();
+      const check = times.paste.answered - times.paste.sent;
+      const drawing = drawn - times.paste.answered;
+      assert.ok(drawing <= 3 * check, `drawing took ${drawing} ms, the check ${check} ms`);
+
+      assert.equal(await t.text("#findings-count"), "(667)");
+      assert.equal(await t.page.$$eval("li.finding", (n) => n.length), 200);
+      assert.equal(
+        await t.text("#findings-body .more"),
+        "467 more findings. Save the check to see every finding.",
+      );
+      const report = t.backend.lastReply("paste");
+      const open = report.questions.length + report.questions_more;
+      assert.ok(report.questions.length <= 200 && open > 200, String(open));
+      assert.equal(await t.text("#questions-count"), `(${open})`);
+      assert.equal(await t.page.$$eval("[data-question]", (n) => n.length), 200);
+      assert.equal(
+        await t.text("#questions-body .more"),
+        `${open - 200} more questions come up as you answer these.`,
+      );
+    });
+  });
+});
+
 describe("toasts", () => {
   test("a problem stays 9 s, anything else 5 s, and a newer toast keeps its own full time", async () => {
     await example(async (t) => {
