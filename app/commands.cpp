@@ -12,6 +12,13 @@
 
 namespace kestrova {
 
+namespace embedded {
+extern const unsigned char license_llama_cpp[];
+extern const std::size_t license_llama_cpp_size;
+extern const unsigned char license_nlohmann_json[];
+extern const std::size_t license_nlohmann_json_size;
+}  // namespace embedded
+
 namespace {
 
 using nlohmann::json;
@@ -198,6 +205,16 @@ CommandOutcome about() {
       "Names and sites I'm unsure of come to you as quick Yes or No questions. Sure matches "
       "show as a chip you can undo.";
   reply["built_with_llama"] = false;
+  // The full texts of the licenses of the third-party code built into the
+  // program; the system's libraries come with their own.
+  const auto text = [](const unsigned char* bytes, std::size_t size) {
+    return std::string(reinterpret_cast<const char*>(bytes), size);
+  };
+  reply["licenses"] = ordered_json::array(
+      {{{"name", "llama.cpp"},
+        {"text", text(embedded::license_llama_cpp, embedded::license_llama_cpp_size)}},
+       {{"name", "nlohmann/json"},
+        {"text", text(embedded::license_nlohmann_json, embedded::license_nlohmann_json_size)}}});
   return reply;
 }
 

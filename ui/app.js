@@ -61,6 +61,8 @@ const PRESETS = [
 ];
 const MAKER_ADDRESS = "veltrane.example";
 const SHELL_LICENSE = "WebKitGTK and GTK: GNU LGPL 2.1 or later";
+const LICENSE_TEXTS_NOTE =
+  "The full MIT license texts are below; GTK, WebKitGTK and the system's other libraries come with their own.";
 
 // A burst of keystrokes in the editor becomes one check this long after the last.
 const EDIT_DELAY_MS = 400;
@@ -1006,6 +1008,21 @@ function pasteText(text) {
   if (text.trim() !== "") run("paste", { text }, true);
 }
 
+// The full license texts the program carries, each under its name, in a
+// collapsed block.
+function licenseTexts(licenses) {
+  if (!Array.isArray(licenses) || licenses.length === 0) return null;
+  return h(
+    "details",
+    { class: "licenses" },
+    h("summary", { text: "Full license texts" }),
+    licenses.map((license) => [
+      h("h4", { text: license.name }),
+      h("pre", { text: license.text }),
+    ]),
+  );
+}
+
 // A failure of `about` is not caught: it is reported as a page error.
 async function showAbout() {
   const info = await invoke("about");
@@ -1028,10 +1045,12 @@ async function showAbout() {
       "ul",
       {},
       li("llama.cpp: MIT License"),
+      li("nlohmann/json: MIT License"),
       li(SHELL_LICENSE),
       model ? li(`${info.model_name}: ${info.model_license}`) : null,
-      li("The full license texts ship in the app's Licenses folder."),
+      li(LICENSE_TEXTS_NOTE),
     ),
+    licenseTexts(info.licenses),
   ];
   fill(byId("about-body"), parts);
   byId("about-dialog").showModal();

@@ -132,7 +132,20 @@ TEST_F(CommandsTest, ArgumentErrorsComeBeforeTheBody) {
 TEST_F(CommandsTest, AppModeAndAbout) {
   EXPECT_EQ(ok(call(commands, "app_mode")),
             json::parse(R"({"selfTest":false,"uiTest":false,"version":"0.1.0"})"));
-  const json about = ok(call(commands, "about"));
+  json about = ok(call(commands, "about"));
+  // The license texts of the code built in, in full.
+  ASSERT_EQ(about["licenses"].size(), 2u);
+  for (const auto& [name, copyright] :
+       {std::pair{"llama.cpp", "Copyright (c) 2023-2026 The ggml authors"},
+        std::pair{"nlohmann/json", "Copyright (c) 2013-2022 Niels Lohmann"}}) {
+    const json& license = about["licenses"][name == std::string("llama.cpp") ? 0 : 1];
+    EXPECT_EQ(license["name"], name);
+    const std::string text = license["text"];
+    EXPECT_TRUE(text.starts_with("MIT License\n\n" + std::string(copyright) + "\n")) << text;
+    EXPECT_NE(text.find("THE SOFTWARE IS PROVIDED \"AS IS\""), std::string::npos);
+  }
+  const json whole = about;
+  about.erase("licenses");
   EXPECT_EQ(about.dump(),
             R"({"built_with_llama":false,"model_license":"","model_name":"","model_status":)"
             R"("Names and sites I'm unsure of come to you as quick Yes or No questions. Sure )"
@@ -140,7 +153,7 @@ TEST_F(CommandsTest, AppModeAndAbout) {
   // The order of the keys as sent.
   EXPECT_EQ(call(commands, "about")->value().substr(0, 30), R"({"version":"0.1.0","variant":")");
   set_model_status(no_model_status());
-  EXPECT_EQ(ok(call(commands, "about")), about);
+  EXPECT_EQ(ok(call(commands, "about")), whole);
 }
 
 TEST_F(CommandsTest, AppModeStoresThePageReadyTimeOnceInSelfTestMode) {

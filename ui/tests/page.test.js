@@ -1868,10 +1868,34 @@ describe("dialogs", () => {
         ["H3", "", "Licenses"],
         [
           "llama.cpp: MIT License",
+          "nlohmann/json: MIT License",
           "WebKitGTK and GTK: GNU LGPL 2.1 or later",
-          "The full license texts ship in the app's Licenses folder.",
+          "The full MIT license texts are below; GTK, WebKitGTK and the system's other libraries come with their own.",
+        ],
+        [
+          "DETAILS",
+          "licenses",
+          await t.page.$eval("#about-body details.licenses", (n) => n.textContent),
         ],
       ]);
+      // The texts themselves, as the program carries them.
+      await t.page.click("#about-body details.licenses summary");
+      const licenses = await t.page.$$eval("#about-body details.licenses > h4, #about-body details.licenses > pre", (nodes) =>
+        nodes.map((n) => n.textContent),
+      );
+      const sent = t.backend.lastReply("about").licenses;
+      assert.deepEqual(
+        licenses,
+        sent.flatMap((l) => [l.name, l.text]),
+      );
+      assert.deepEqual(
+        sent.map((l) => [l.name, l.text.split("\n")[2]]),
+        [
+          ["llama.cpp", "Copyright (c) 2023-2026 The ggml authors"],
+          ["nlohmann/json", "Copyright (c) 2013-2022 Niels Lohmann"],
+        ],
+      );
+      await t.page.click("#about-body details.licenses summary");
       await t.page.click("#diag-button");
       await t.until("the diagnostics dialog", () => document.getElementById("diag-dialog").open);
       assert.equal(await t.page.$eval("#about-dialog", (d) => d.open), false);
@@ -1934,7 +1958,7 @@ describe("dialogs", () => {
         "Model: Tiny 1B (license: Apache-2.0)",
         "Built with Llama.",
         "Licenses",
-        "llama.cpp: MIT LicenseWebKitGTK and GTK: GNU LGPL 2.1 or laterTiny 1B: Apache-2.0The full license texts ship in the app's Licenses folder.",
+        "llama.cpp: MIT Licensenlohmann/json: MIT LicenseWebKitGTK and GTK: GNU LGPL 2.1 or laterTiny 1B: Apache-2.0The full MIT license texts are below; GTK, WebKitGTK and the system's other libraries come with their own.",
       ]);
       await t.page.click("#about-dialog [data-close]");
       assert.equal(await t.page.$eval("#about-dialog", (d) => d.open), false);
