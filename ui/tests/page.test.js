@@ -610,9 +610,15 @@ describe("commands from the panels", () => {
       await slow.arrived;
       assert.equal(await attr(t, "body", "data-busy"), "1");
       assert.equal(await t.page.$eval("body", (b) => getComputedStyle(b).cursor), "progress");
+      // A check that takes a while says so.
+      const note = () => t.page.$eval("#busy-note", (n) => (n.hidden ? null : n.textContent));
+      assert.equal(await note(), null);
+      await t.page.clock.runFor(400);
+      assert.equal(await note(), "Checking the schedule…");
       slow.release();
       await t.until("the problem toast", () => !document.getElementById("toast").hidden);
       assert.equal(await t.page.$eval("body", (b) => b.hasAttribute("data-busy")), false);
+      assert.equal(await note(), null);
       assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
         "That question was already settled.",
         "toast problem",
