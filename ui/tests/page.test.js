@@ -2055,6 +2055,11 @@ describe("looks", () => {
             await t.until("the long name", () =>
               document.getElementById("jobs-body").textContent.includes("Hollingsworth"),
             );
+            // An open error as it reads, in the picture too.
+            t.backend.answerDialogs(path.join(t.backend.folder, "gone.xlsx"));
+            await t.page.click("#open");
+            await t.until("the toast", () => !document.getElementById("toast").hidden);
+            assert.equal(await t.text("#toast"), "That file no longer exists.", what);
             await t.page.screenshot({
               path: path.join(outputFolder(), `layout-${width}-${colorScheme}.png`),
               fullPage: true,
