@@ -4,6 +4,7 @@
 // their own, and the events sent to the page. The desktop window provides them
 // with GLib's thread pool and GTK dialogs; the headless host used by tests
 // answers the dialogs from the test's script.
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrova {
@@ -43,8 +45,20 @@ struct DragEvent {
   bool operator==(const DragEvent&) const = default;
 };
 
-// The path the user chose, or nothing when the dialog was cancelled.
-using DialogAnswer = std::optional<std::filesystem::path>;
+// What the user chose in a file dialog: the path as typed or picked, and the
+// filter that was active when the dialog closed (its position in the dialog's
+// filters), when the dialog knows it.
+struct DialogChoice {
+  DialogChoice(std::filesystem::path chosen,  // NOLINT: a path alone is a choice
+               std::optional<std::size_t> active_filter = std::nullopt)
+      : path(std::move(chosen)), filter(active_filter) {}
+  std::filesystem::path path;
+  std::optional<std::size_t> filter;
+  bool operator==(const DialogChoice&) const = default;
+};
+
+// The choice, or nothing when the dialog was cancelled.
+using DialogAnswer = std::optional<DialogChoice>;
 
 // What goes back to the page for one command call: the reply as JSON text, or
 // an error text.

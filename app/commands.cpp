@@ -13,6 +13,13 @@
 
 namespace kestrova {
 
+namespace embedded {
+extern const unsigned char license_llama_cpp[];
+extern const std::size_t license_llama_cpp_size;
+extern const unsigned char license_nlohmann_json[];
+extern const std::size_t license_nlohmann_json_size;
+}  // namespace embedded
+
 namespace {
 
 using nlohmann::json;
@@ -215,6 +222,16 @@ CommandOutcome about() {
       "Names and sites I'm unsure of come to you as quick Yes or No questions. Sure matches "
       "show as a chip you can undo.";
   reply["built_with_llama"] = false;
+  // The full texts of the licenses of the third-party code built into the
+  // program; the system's libraries come with their own.
+  const auto text = [](const unsigned char* bytes, std::size_t size) {
+    return std::string(reinterpret_cast<const char*>(bytes), size);
+  };
+  reply["licenses"] = ordered_json::array(
+      {{{"name", "llama.cpp"},
+        {"text", text(embedded::license_llama_cpp, embedded::license_llama_cpp_size)}},
+       {{"name", "nlohmann/json"},
+        {"text", text(embedded::license_nlohmann_json, embedded::license_nlohmann_json_size)}}});
   return reply;
 }
 
@@ -368,7 +385,7 @@ void open_file(Commands& c, ReplyFn reply) {
   c.host.show_file_dialog(
       open_schedule_dialog(), [&c, reply = std::move(reply)](DialogAnswer path) mutable {
         if (!path) return reply("null");
-        c.host.run_worker([&c, reply = std::move(reply), path = std::move(*path)]() mutable {
+        c.host.run_worker([&c, reply = std::move(reply), path = std::move(path->path)]() mutable {
           reply(run_command(c.state, "open_file",
                             [&] { return outcome(open_path(c.state, c.emitter(), path)); }));
         });
@@ -387,26 +404,30 @@ void write_save(Commands& c, ReplyFn reply, SaveTarget target) {
 
 // Saving: the proposed name is worked out on a worker, the dialog shown
 // without one, and the file written on another. A name typed without an
-// extension gets ".xlsx" only after the dialog closed, so when that file
-// exists the user is asked before it is replaced.
+// extension gets the extension of the filter chosen in the dialog (".xlsx"
+// when it has none) only after the dialog closed, so when that file exists
+// the user is asked before it is replaced.
 void save(Commands& c, ReplyFn reply) {
   c.host.run_worker([&c, reply = std::move(reply)]() mutable {
     std::string proposed;
     if (!guarded_step(c, "save", reply, [&] { proposed = proposed_save_name(c.state); })) return;
-    c.host.show_file_dialog(save_check_dialog(std::move(proposed)), [&c, reply = std::move(reply)](
-                                                                        DialogAnswer path) mutable {
-      if (!path) return reply("null");
-      SaveTarget target = save_target(*path);
-      if (!target.appended || !path_exists(target.path)) {
-        return write_save(c, std::move(reply), std::move(target));
-      }
-      std::filesystem::path asked = target.path;
-      c.host.confirm_replace(std::move(asked), [&c, reply = std::move(reply),
-                                                target = std::move(target)](bool yes) mutable {
-        if (!yes) return reply("null");
-        write_save(c, std::move(reply), std::move(target));
-      });
-    });
+    FileDialog dialog = save_check_dialog(std::move(proposed));
+    FileDialog shown = dialog;
+    c.host.show_file_dialog(
+        std::move(shown),
+        [&c, reply = std::move(reply), dialog = std::move(dialog)](DialogAnswer choice) mutable {
+          if (!choice) return reply("null");
+          SaveTarget target = save_target(choice->path, filter_extension(dialog, choice->filter));
+          if (!target.appended || !path_exists(target.path)) {
+            return write_save(c, std::move(reply), std::move(target));
+          }
+          std::filesystem::path asked = target.path;
+          c.host.confirm_replace(std::move(asked), [&c, reply = std::move(reply),
+                                                    target = std::move(target)](bool yes) mutable {
+            if (!yes) return reply("null");
+            write_save(c, std::move(reply), std::move(target));
+          });
+        });
   });
 }
 
@@ -418,7 +439,7 @@ void save_diagnostics(Commands& c, const Args& args, ReplyFn reply) {
       [&c, reply = std::move(reply), text = std::move(*text)](DialogAnswer path) mutable {
         if (!path) return reply("null");
         c.host.run_worker([&c, reply = std::move(reply), text = std::move(text),
-                           path = std::move(*path)]() mutable {
+                           path = std::move(path->path)]() mutable {
           reply(run_command(c.state, "save_diagnostics", [&]() -> CommandOutcome {
             auto name = write_diagnostics(path, text);
             if (!name) return std::unexpected(name.error());

@@ -1,5 +1,6 @@
 #include "file_commands.h"
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <system_error>
@@ -37,6 +38,19 @@ std::optional<std::string_view> extension_of_path(const fs::path& path) {
 
 std::string could_not_open(std::string_view reason) {
   return "I couldn't open that file (" + std::string(reason) + ").";
+}
+
+std::string could_not_open(const ReadFileFailure& failure) {
+  switch (failure.os_error) {
+    case ENOENT:
+    case ENOTDIR:  // a folder on the way is gone or is now a file
+      return "That file no longer exists.";
+    case EACCES:
+    case EPERM:
+      return "You don't have permission to open that file.";
+    default:
+      return could_not_open(failure.reason);
+  }
 }
 
 std::string file_name_text(const fs::path& path, std::string_view fallback) {
@@ -96,17 +110,24 @@ FileDialog save_check_dialog(std::string proposed_name) {
       {{"Excel workbook (reopens with your answers)", {"xlsx"}}, {"CSV, findings only", {"csv"}}}};
 }
 
-SaveTarget save_target(const fs::path& chosen) {
+SaveTarget save_target(const fs::path& chosen, std::string_view extension) {
   SaveTarget target;
-  const auto extension = extension_of_path(chosen);
-  target.csv = extension && equals_ignoring_ascii_case(*extension, "csv");
-  if (extension) {
+  const auto typed = extension_of_path(chosen);
+  if (typed) {
     target.path = chosen;
   } else {
-    target.path = chosen.native() + ".xlsx";
+    target.path = chosen.native() + "." + std::string(extension);
     target.appended = true;
   }
+  target.csv = equals_ignoring_ascii_case(typed ? *typed : extension, "csv");
   return target;
+}
+
+std::string_view filter_extension(const FileDialog& dialog, std::optional<std::size_t> filter) {
+  if (filter && *filter < dialog.filters.size() && !dialog.filters[*filter].extensions.empty()) {
+    return dialog.filters[*filter].extensions.front();
+  }
+  return "xlsx";
 }
 
 std::string proposed_save_name(AppState& state) {

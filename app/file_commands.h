@@ -17,6 +17,7 @@
 
 #include "app_state.h"
 #include "command_host.h"
+#include "platform/read_file.h"
 #include "session_commands.h"
 
 namespace kestrova {
@@ -25,6 +26,11 @@ inline constexpr std::string_view kNothingToSave = "Nothing to save yet.";
 
 // "I couldn't open that file ({reason})."
 std::string could_not_open(std::string_view reason);
+
+// The sentence for a file that could not be read: plain words for what a
+// user can act on ("That file no longer exists."), could_not_open with the
+// reason otherwise.
+std::string could_not_open(const ReadFileFailure& failure);
 
 // The name a file is known by: the path's last component as text (a byte that
 // is not UTF-8 becomes U+FFFD); `fallback` when the path has none.
@@ -50,7 +56,8 @@ FileDialog save_check_dialog(std::string proposed_name);
 
 // What save writes for the path its dialog gave: the findings CSV for an
 // extension "csv" in any ASCII case, else the check workbook; the path as
-// chosen when it has an extension, else with ".xlsx" appended.
+// chosen when it has an extension, else with `extension` appended (the
+// extension of the filter the user had chosen, "xlsx" by default).
 struct SaveTarget {
   std::filesystem::path path;
   bool csv = false;
@@ -59,7 +66,11 @@ struct SaveTarget {
   bool appended = false;
   bool operator==(const SaveTarget&) const = default;
 };
-SaveTarget save_target(const std::filesystem::path& chosen);
+SaveTarget save_target(const std::filesystem::path& chosen, std::string_view extension = "xlsx");
+
+// The extension a name typed without one gets: the first extension of the
+// dialog's filter at `filter`, or "xlsx" when there is none.
+std::string_view filter_extension(const FileDialog& dialog, std::optional<std::size_t> filter);
 
 // The name the save dialog proposes: default_save_name of the stored analysis
 // and the open session's settings (the default settings with none open).

@@ -10,6 +10,7 @@
 #include "layout_list.h"
 #include "matching.h"
 #include "session_json.h"
+#include "text.h"
 
 namespace kestrova {
 
@@ -36,42 +37,131 @@ std::string_view finding_kind_value(FindingKind kind) {
   return "double_booked";
 }
 
-// The answers the layout and role selects record carry a question without
-// options; the page shows those choices in its selects, not among the answers.
-bool recorded_by_a_select(const Question& question) {
+// The answers the layout select records carry a question without options; the
+// page shows that choice in its select, not among the answers.
+bool recorded_by_layout_select(const Question& question) {
   if (const auto* q = std::get_if<PickLayout>(&question)) return q->options.empty();
-  if (const auto* q = std::get_if<ColumnRole>(&question)) return q->options.empty();
   return false;
+}
+
+// A choice made with a column's role select. It is listed among the answers
+// all the same: a role that loses the whole reading also takes the selects
+// away, and the answer's Change is then the one way back.
+const ColumnRole* role_select_choice(const Question& question) {
+  const auto* q = std::get_if<ColumnRole>(&question);
+  return q != nullptr && q->options.empty() ? q : nullptr;
 }
 
 bool is_pair_question(const Question& question) {
   return std::holds_alternative<SamePerson>(question) || std::holds_alternative<SameSite>(question);
 }
 
-// The latest answer per subject, oldest first, each at the place of the latest
-// answer to its subject.
-std::vector<AnsweredQuestion> answered_questions(const Answers& answers,
-                                                 const std::vector<Question>& open) {
-  std::set<std::string> open_subjects;
-  for (const Question& q : open) open_subjects.insert(subject_key(q));
-
-  std::vector<AnsweredQuestion> out;
+// The subject of every answer, the latest first: an answer hides the older
+// answers to its subject.
+std::vector<std::pair<std::string, const AnswerItem*>> latest_answers(const Answers& answers) {
+  std::vector<std::pair<std::string, const AnswerItem*>> out;
   std::set<std::string> met;
   for (auto item = answers.items.rbegin(); item != answers.items.rend(); ++item) {
     std::string subject = subject_key(item->question);
-    // A newer answer on the subject hides this one, also when that newer
-    // answer is itself left out below.
-    if (!met.insert(subject).second) continue;
-    if (recorded_by_a_select(item->question)) continue;
+    if (met.insert(subject).second) out.emplace_back(std::move(subject), &*item);
+  }
+  return out;
+}
+
+// The check's questions split by their subjects: those no answer covers yet,
+// and the answered subjects the check still asks about. Subject keys are
+// worked out only when there are answers to compare them with.
+struct AskedQuestions {
+  std::vector<const Question*> open;
+  std::set<std::string> answered;  // answered subjects that are still asked
+  std::set<std::string> asked;     // every subject asked, when there are answers
+};
+
+AskedQuestions asked_questions(const std::vector<Question>& questions,
+                               const std::set<std::string>& answered_subjects) {
+  AskedQuestions out;
+  out.open.reserve(questions.size());
+  for (const Question& q : questions) {
+    if (answered_subjects.empty()) {
+      out.open.push_back(&q);
+      continue;
+    }
+    std::string subject = subject_key(q);
+    if (answered_subjects.contains(subject)) {
+      out.answered.insert(subject);
+    } else {
+      out.open.push_back(&q);
+    }
+    out.asked.insert(std::move(subject));
+  }
+  return out;
+}
+
+// The latest answer per subject, oldest first, each at the place of the latest
+// answer to its subject.
+std::vector<AnsweredQuestion> answered_questions(
+    const std::vector<std::pair<std::string, const AnswerItem*>>& latest,
+    const AskedQuestions& asked) {
+  std::vector<AnsweredQuestion> out;
+  for (const auto& [subject, item] : latest) {
+    // A newer answer on the subject hides the older ones, also when that
+    // newer answer is itself left out here.
+    if (recorded_by_layout_select(item->question)) continue;
     AnsweredQuestion& a = out.emplace_back();
     a.undid_chip = is_pair_question(item->question) &&
-                   std::holds_alternative<AnswerNo>(item->answer) &&
-                   !open_subjects.contains(subject);
-    a.text = question_view(item->question).text;
+                   std::holds_alternative<AnswerNo>(item->answer) && !asked.asked.contains(subject);
+    a.still_asked = asked.answered.contains(subject);
+    if (const ColumnRole* role = role_select_choice(item->question)) {
+      a.text = "What \u201c" + role->header + "\u201d holds";
+    } else {
+      a.text = question_view(item->question).text;
+    }
     a.answer = answer_label(item->answer);
-    a.subject = std::move(subject);
+    a.subject = subject;
   }
   std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// How much answering a question can change: the reading's own questions
+// decide how the whole schedule is read; a pair with a name that stands in a
+// finding may settle that finding; any other pair only tidies the names.
+int usefulness_rank(const Question& question, const std::set<std::string>& finding_names) {
+  const std::string* a = nullptr;
+  const std::string* b = nullptr;
+  if (const auto* q = std::get_if<SamePerson>(&question)) {
+    a = &q->a;
+    b = &q->b;
+  } else if (const auto* q = std::get_if<SameSite>(&question)) {
+    a = &q->a;
+    b = &q->b;
+  } else {
+    return 0;
+  }
+  return finding_names.contains(fold_text(*a)) || finding_names.contains(fold_text(*b)) ? 1 : 2;
+}
+
+// The open questions the report carries, the most useful first (in the
+// check's order within one kind of usefulness), and how many are left out.
+std::vector<QuestionView> carried_questions(std::vector<const Question*> open,
+                                            const std::vector<Finding>& findings,
+                                            std::uint64_t& left_out) {
+  std::set<std::string> finding_names;
+  for (const Finding& f : findings) {
+    if (f.person) finding_names.insert(fold_text(*f.person));
+    if (f.site) finding_names.insert(fold_text(*f.site));
+    for (const std::string& site : f.sites) finding_names.insert(fold_text(site));
+  }
+  std::vector<std::pair<int, const Question*>> ranked;
+  ranked.reserve(open.size());
+  for (const Question* q : open) ranked.emplace_back(usefulness_rank(*q, finding_names), q);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  const std::size_t kept = std::min(ranked.size(), kReportQuestions);
+  left_out = ranked.size() - kept;
+  std::vector<QuestionView> out;
+  out.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) out.push_back(question_view(*ranked[i].second));
   return out;
 }
 
@@ -198,9 +288,13 @@ Report render_report(const Session& session, const Analysis& analysis, std::uint
     report.chips.push_back({i, chip.kind, "Treating " + chip.written + " as " + chip.treated,
                             std::string(match_reason_label(chip.reason))});
   }
-  report.questions.reserve(analysis.questions.size());
-  for (const Question& q : analysis.questions) report.questions.push_back(question_view(q));
-  report.answered = answered_questions(session.answers, analysis.questions);
+  const auto latest = latest_answers(session.answers);
+  std::set<std::string> answered_subjects;
+  for (const auto& answer : latest) answered_subjects.insert(answer.first);
+  AskedQuestions asked = asked_questions(analysis.questions, answered_subjects);
+  report.questions =
+      carried_questions(std::move(asked.open), analysis.findings, report.questions_more);
+  report.answered = answered_questions(latest, asked);
 
   report.week = analysis.week;
   report.week.entry_names.clear();
@@ -250,12 +344,14 @@ ordered_json report_json(const Report& report) {
   for (const QuestionView& view : report.questions) {
     out["questions"].push_back(question_view_json(view));
   }
+  out["questions_more"] = report.questions_more;
   out["answered"] = ordered_json::array();
   for (const AnsweredQuestion& a : report.answered) {
     out["answered"].push_back({{"subject", a.subject},
                                {"text", a.text},
                                {"answer", a.answer},
-                               {"undid_chip", a.undid_chip}});
+                               {"undid_chip", a.undid_chip},
+                               {"still_asked", a.still_asked}});
   }
   out["week"] = week_json(report.week);
   out["reading"] = reading_json(report.reading);

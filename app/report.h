@@ -39,6 +39,12 @@ inline constexpr std::string_view kStatusLine = "I'll ask you about any name or 
 // editor; a larger schedule is edited in the user's spreadsheet.
 inline constexpr std::size_t kEditableAssignments = 3'200;
 
+// The most open questions a report carries, the most useful first. Thousands
+// of near-identical names can raise hundreds of thousands of pair questions:
+// nobody reads past the first few hundred, and each answer brings the next
+// ones up in the following check, so the rest are only counted.
+inline constexpr std::size_t kReportQuestions = 200;
+
 // One finding.
 struct Flag {
   FindingKind kind = FindingKind::DoubleBooked;
@@ -74,6 +80,9 @@ struct AnsweredQuestion {
   std::string text;
   std::string answer;       // "Yes", "No" or the picked text
   bool undid_chip = false;  // a No to a same-person or same-job pair nobody asks about now
+  // The check still asks this question (a sheet, a date, a column): the page
+  // shows it among the questions, as answered.
+  bool still_asked = false;
   bool operator==(const AnsweredQuestion&) const = default;
 };
 
@@ -104,7 +113,10 @@ struct Report {
   std::vector<Flag> flags;
   std::vector<InfoView> info;
   std::vector<ChipView> chips;
+  // The open questions (the check asks them and no answer on their subject
+  // exists), the most useful first, at most kReportQuestions of them.
   std::vector<QuestionView> questions;
+  std::uint64_t questions_more = 0;        // open questions beyond those carried
   std::vector<AnsweredQuestion> answered;  // oldest first, each where its latest answer stands
   WeekView week;                           // written without its entry names
   ReadingView reading;

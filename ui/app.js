@@ -61,9 +61,18 @@ const PRESETS = [
 ];
 const MAKER_ADDRESS = "veltrane.example";
 const SHELL_LICENSE = "WebKitGTK and GTK: GNU LGPL 2.1 or later";
+const LICENSE_TEXTS_NOTE =
+  "The full MIT license texts are below; GTK, WebKitGTK and the system's other libraries come with their own.";
 
 // A burst of keystrokes in the editor becomes one check this long after the last.
 const EDIT_DELAY_MS = 400;
+// A command that takes longer than this says what it is doing beside the
+// busy pointer.
+const BUSY_NOTE_MS = 400;
+// The most findings, notes, question cards and chips drawn in one list; a
+// schedule of thousands of names can have tens of thousands, which nobody
+// reads on screen and which would stall the page. The rest are counted.
+const DRAW_LIMIT = 200;
 // A problem stays long enough to be read twice; a confirmation goes sooner.
 const PROBLEM_TOAST_MS = 9000;
 const TOAST_MS = 5000;
@@ -91,6 +100,7 @@ const state = {
   // click made before the previous reply is not lost.
   workdaysChain: Promise.resolve(),
   toastTimer: null,
+  busyTimer: null,
 };
 
 // ---------------------------------------------------------------------------
@@ -98,7 +108,27 @@ const state = {
 
 const byId = (id) => document.getElementById(id);
 
-// Builds an element. Strings among `children` become text nodes.
+// Appends children to a node one by one: strings become text nodes, a list
+// is taken item by item, and null, undefined and false are skipped. Lists are
+// never spread into call arguments, which overflow the stack with long lists.
+function appendAll(node, children) {
+  for (const child of children) {
+    if (child === null || child === undefined || child === false) continue;
+    if (Array.isArray(child)) appendAll(node, child);
+    else node.append(child);
+  }
+}
+
+// Replaces a node's content with `children` (as appendAll takes them) in one
+// step.
+function fill(node, children) {
+  const fragment = document.createDocumentFragment();
+  appendAll(fragment, children);
+  node.replaceChildren(fragment);
+}
+
+// Builds an element. Strings among `children` become text nodes; a child may
+// be a list of children.
 // props: class, text, key (data-key), on<event> handlers, other attributes;
 // null, undefined and false values are left out.
 function h(tag, props = {}, ...children) {
@@ -111,8 +141,21 @@ function h(tag, props = {}, ...children) {
     else if (name.startsWith("on")) node.addEventListener(name.slice(2), value);
     else node.setAttribute(name, value === true ? "" : String(value));
   }
-  node.append(...children.filter((child) => child !== null && child !== false));
+  appendAll(node, children);
   return node;
+}
+
+// The first DRAW_LIMIT items of a list, each made by `make`.
+function drawnItems(items, make) {
+  const out = [];
+  const count = Math.min(items.length, DRAW_LIMIT);
+  for (let i = 0; i < count; i += 1) out.push(make(items[i], i));
+  return out;
+}
+
+// "1,234", as the page writes counts.
+function countText(n) {
+  return n.toLocaleString("en-US");
 }
 
 function button(text, props = {}) {
@@ -163,9 +206,22 @@ function toast(text, problem = false) {
 }
 
 // One flag, not a count: of overlapping commands the first to finish clears it.
-function setBusy(on) {
-  if (on) document.body.dataset.busy = "1";
-  else delete document.body.dataset.busy;
+// `note` says what is going on once the command has taken a while.
+function setBusy(on, note = "Working…") {
+  clearTimeout(state.busyTimer);
+  state.busyTimer = null;
+  const shown = byId("busy-note");
+  if (on) {
+    document.body.dataset.busy = "1";
+    state.busyTimer = setTimeout(() => {
+      shown.textContent = note;
+      shown.hidden = false;
+    }, BUSY_NOTE_MS);
+  } else {
+    delete document.body.dataset.busy;
+    shown.hidden = true;
+    shown.textContent = "";
+  }
 }
 
 function findKey(key) {
@@ -251,8 +307,8 @@ function newSchedule(report) {
 // Runs a command that may answer with a report: busy mark, acceptance, and a
 // problem toast with the error text. `fresh` marks a command that brings a
 // new schedule. Resolves with the reply, or null after a failure.
-async function run(cmd, args = {}, fresh = false) {
-  setBusy(true);
+async function run(cmd, args = {}, fresh = false, note = "Checking the schedule…") {
+  setBusy(true, note);
   try {
     let reply;
     try {
@@ -306,7 +362,7 @@ function drawWorkdays(report) {
       }),
     );
   }
-  byId("workdays").replaceChildren(...parts);
+  fill(byId("workdays"), parts);
 }
 
 function drawStatus(report) {
@@ -344,9 +400,9 @@ function drawWeek(report) {
   const body = byId("grid-body");
   const week = report.week;
   if (week.people.length === 0) {
-    body.replaceChildren(
+    fill(body, [
       emptyState(hasError(report) ? "Nothing to show yet." : "No people found in this schedule."),
-    );
+    ]);
     return;
   }
   const daysOff = new Set(report.days_off);
@@ -355,7 +411,7 @@ function drawWeek(report) {
     "tr",
     {},
     h("th", { class: "corner", scope: "col", text: "Person" }),
-    ...week.dates.map((date, i) => {
+    week.dates.map((date, i) => {
       const off = daysOff.has(date);
       return h(
         "th",
@@ -385,7 +441,7 @@ function drawWeek(report) {
           ? h("span", { class: "kind", text: KIND_MARKS[person.kind] })
           : null,
       ),
-      ...person.cells.map((cell, i) => {
+      person.cells.map((cell, i) => {
         const classes = [cell.mark, nonworking(i)].filter(Boolean).join(" ");
         const lead =
           cell.mark === "red"
@@ -398,20 +454,18 @@ function drawWeek(report) {
           cell.mark === "amber" && cell.items.length === 0
             ? h("span", { "aria-hidden": "true", text: "—" })
             : null;
-        return h("td", { class: classes || null }, lead, ...items, dash);
+        return h("td", { class: classes || null }, lead, items, dash);
       }),
     ),
   );
-  body.replaceChildren(
-    h("table", { class: "week" }, h("thead", {}, head), h("tbody", {}, ...rows)),
-  );
+  fill(body, [h("table", { class: "week" }, h("thead", {}, head), h("tbody", {}, rows))]);
 }
 
 function drawJobs(report) {
   const body = byId("jobs-body");
   const week = report.week;
   if (week.jobs.length === 0) {
-    body.replaceChildren(emptyState("No jobs found."));
+    fill(body, [emptyState("No jobs found.")]);
     return;
   }
   const nonworking = (i) => (week.working[i] ? null : "nonworking");
@@ -419,7 +473,7 @@ function drawJobs(report) {
     "tr",
     {},
     h("th", { class: "corner", scope: "col", text: "Job" }),
-    ...week.dates.map((date, i) =>
+    week.dates.map((date, i) =>
       h(
         "th",
         { class: nonworking(i), scope: "col" },
@@ -432,7 +486,7 @@ function drawJobs(report) {
       "tr",
       {},
       h("th", { scope: "row", text: job.name }),
-      ...job.cells.map((cell, i) =>
+      job.cells.map((cell, i) =>
         cell.unstaffed
           ? h(
               "td",
@@ -444,9 +498,9 @@ function drawJobs(report) {
       ),
     ),
   );
-  body.replaceChildren(
-    h("table", { class: "week jobs" }, h("thead", {}, head), h("tbody", {}, ...rows)),
-  );
+  fill(body, [
+    h("table", { class: "week jobs" }, h("thead", {}, head), h("tbody", {}, rows)),
+  ]);
 }
 
 // ---------------------------------------------------------------------------
@@ -467,27 +521,40 @@ function chipView(chip) {
   );
 }
 
+// The line under a list drawn only in part.
+function moreLine(text) {
+  return h("p", { class: "more", text });
+}
+
 function drawFindings(report) {
   const error = hasError(report);
   byId("findings-count").textContent = error ? "" : `(${report.flags.length})`;
   const body = byId("findings-body");
   if (error) {
-    body.replaceChildren(emptyState("Open or paste a schedule to check it."));
+    fill(body, [emptyState("Open or paste a schedule to check it.")]);
     return;
   }
   const parts = [];
   if (report.flags.length > 0) {
-    const items = report.flags.map((flag) => {
+    const items = drawnItems(report.flags, (flag) => {
       const chips = flag.chips.map((at) => report.chips[at]).filter(Boolean);
       return h(
         "li",
         { class: `finding ${flag.kind}`, "data-flag": flag.kind },
         h("span", { class: "tag", text: flag.label }),
         h("p", { text: flag.message }),
-        chips.length > 0 ? h("div", { class: "chips" }, ...chips.map(chipView)) : null,
+        chips.length > 0 ? h("div", { class: "chips" }, chips.map(chipView)) : null,
       );
     });
-    parts.push(h("ul", { class: "findings" }, ...items));
+    parts.push(h("ul", { class: "findings" }, items));
+    const more = report.flags.length - items.length;
+    if (more > 0) {
+      parts.push(
+        moreLine(
+          `${countText(more)} more ${more === 1 ? "finding" : "findings"}. Save the check to see every finding.`,
+        ),
+      );
+    }
   } else {
     parts.push(
       h("p", {
@@ -497,22 +564,21 @@ function drawFindings(report) {
     );
   }
   if (report.info.length > 0) {
+    const notes = drawnItems(report.info, (note) =>
+      h("li", {}, h("b", { text: `${note.label}: ` }), note.message),
+    );
+    const more = report.info.length - notes.length;
     parts.push(
       h(
         "details",
         { class: "info" },
         h("summary", { text: `Also noticed (${report.info.length}), not problems` }),
-        h(
-          "ul",
-          {},
-          ...report.info.map((note) =>
-            h("li", {}, h("b", { text: `${note.label}: ` }), note.message),
-          ),
-        ),
+        h("ul", {}, notes),
+        more > 0 ? moreLine(`${countText(more)} more. Save the check to see them all.`) : null,
       ),
     );
   }
-  body.replaceChildren(...parts);
+  fill(body, parts);
 }
 
 const KEEPING_LINES = {
@@ -529,38 +595,78 @@ function currentLine(view) {
   return KEEPING_LINES[view.question?.type] ?? "";
 }
 
+// The open questions: those the report carries and those it only counts.
+function openQuestions(report) {
+  return report.questions.length + (report.questions_more ?? 0);
+}
+
+function questionCard(view) {
+  const answers =
+    view.options.length > 0
+      ? h(
+          "div",
+          { class: "answers" },
+          view.options.map((option) =>
+            button(option, {
+              class: option === "Yes" ? "primary" : null,
+              key: `q-${view.subject}-${option}`,
+              onclick: () => run("answer", { subject: view.subject, option }),
+            }),
+          ),
+        )
+      : null;
+  return h(
+    "div",
+    {
+      class: "question",
+      role: "group",
+      "aria-label": view.text,
+      "data-question": view.subject,
+    },
+    h("p", { text: view.text }),
+    h("p", { class: "current", text: currentLine(view) }),
+    answers,
+  );
+}
+
+// A question the check still asks although the user has answered it: it
+// stands answered, with the way to change the answer.
+function settledCard(item) {
+  const said =
+    item.answer === "Yes" || item.answer === "No"
+      ? `You said ${item.answer}.`
+      : `You chose: ${item.answer}.`;
+  return h(
+    "div",
+    { class: "question settled", role: "group", "aria-label": item.text },
+    h("p", { text: item.text }),
+    h(
+      "p",
+      { class: "current" },
+      said,
+      " ",
+      button("Change", {
+        class: "link",
+        key: `settled-${item.subject}`,
+        onclick: () => run("forget_answer", { subject: item.subject }),
+      }),
+    ),
+  );
+}
+
 function drawQuestions(report) {
-  byId("questions-count").textContent = `(${report.questions.length})`;
+  const open = openQuestions(report);
+  byId("questions-count").textContent = `(${open})`;
   const parts = [];
-  if (report.questions.length === 0)
-    parts.push(emptyState("Nothing to ask. Everything was clear."));
-  for (const view of report.questions) {
-    const answers =
-      view.options.length > 0
-        ? h(
-            "div",
-            { class: "answers" },
-            ...view.options.map((option) =>
-              button(option, {
-                class: option === "Yes" ? "primary" : null,
-                key: `q-${view.subject}-${option}`,
-                onclick: () => run("answer", { subject: view.subject, option }),
-              }),
-            ),
-          )
-        : null;
+  if (open === 0) parts.push(emptyState("Nothing to ask. Everything was clear."));
+  parts.push(report.answered.filter((item) => item.still_asked === true).map(settledCard));
+  const cards = drawnItems(report.questions, questionCard);
+  parts.push(cards);
+  const more = open - cards.length;
+  if (more > 0) {
     parts.push(
-      h(
-        "div",
-        {
-          class: "question",
-          role: "group",
-          "aria-label": view.text,
-          "data-question": view.subject,
-        },
-        h("p", { text: view.text }),
-        h("p", { class: "current", text: currentLine(view) }),
-        answers,
+      moreLine(
+        `${countText(more)} more ${more === 1 ? "question comes" : "questions come"} up as you answer these.`,
       ),
     );
   }
@@ -579,16 +685,18 @@ function drawQuestions(report) {
         }),
       ),
     );
+    // When nothing could be read, an answer (a column's role, a sheet) may be
+    // the cause, and taking it back the way out: the list stands open.
     parts.push(
       h(
         "details",
-        { class: "answered" },
+        { class: "answered", open: hasError(report) },
         h("summary", { text: `Your answers (${report.answered.length})` }),
-        h("ul", {}, ...items),
+        h("ul", {}, items),
       ),
     );
   }
-  byId("questions-body").replaceChildren(...parts);
+  fill(byId("questions-body"), parts);
 }
 
 // ---------------------------------------------------------------------------
@@ -598,7 +706,7 @@ function select(choices, chosen, props) {
   const node = h(
     "select",
     props,
-    ...choices.map((choice) => h("option", { value: choice, text: choice })),
+    choices.map((choice) => h("option", { value: choice, text: choice })),
   );
   node.value = chosen;
   return node;
@@ -641,7 +749,7 @@ function headerText(header) {
 function drawReading(report) {
   const body = byId("read-body");
   if (hasError(report)) {
-    body.replaceChildren(emptyState("Nothing read yet."));
+    fill(body, [emptyState("Nothing read yet.")]);
     return;
   }
   const reading = report.reading;
@@ -690,22 +798,25 @@ function drawReading(report) {
         "table",
         { class: "columns" },
         h("thead", {}, h("tr", {}, h("th", { text: "Column" }), h("th", { text: "Read as" }))),
-        h("tbody", {}, ...rows),
+        h("tbody", {}, rows),
       ),
     );
   }
   const explained = new Set(report.flags.flatMap((flag) => flag.chips));
   const matched = report.chips.filter((chip, at) => !explained.has(at));
   if (matched.length > 0) {
+    const chips = drawnItems(matched, chipView);
+    const more = matched.length - chips.length;
     parts.push(
       h("h3", { text: "Names and jobs I matched" }),
-      h("div", { class: "chips" }, ...matched.map(chipView)),
+      h("div", { class: "chips" }, chips),
+      more > 0 ? moreLine(`${countText(more)} more. Save the check to see them all.`) : null,
     );
   }
   if (report.notes.length > 0) {
-    parts.push(h("ul", { class: "notes" }, ...report.notes.map((note) => h("li", { text: note }))));
+    parts.push(h("ul", { class: "notes" }, report.notes.map((note) => h("li", { text: note }))));
   }
-  body.replaceChildren(...parts);
+  fill(body, parts);
 }
 
 // ---------------------------------------------------------------------------
@@ -761,8 +872,35 @@ function cellName(rows, r, c) {
   return r > 0 && title !== "" ? `Row ${r + 1}, ${title}` : `Row ${r + 1}, column ${c + 1}`;
 }
 
+// The editor's columns are as wide as their longest text, so that no text is
+// cut, within bounds: a narrow column stays easy to click, and a very long
+// text scrolls inside its cell instead of pushing the rest away.
+const EDIT_MIN_PX = 64;
+const EDIT_MAX_PX = 360;
+// The input's padding and border on both sides, and room for the caret.
+const EDIT_EXTRA_PX = 16;
+
+function editorColumnWidths(rows, width) {
+  const style = getComputedStyle(document.body);
+  const context = document.createElement("canvas").getContext("2d");
+  const widths = new Array(width).fill(EDIT_MIN_PX);
+  if (context === null) return widths;
+  context.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+  for (const row of rows) {
+    for (let c = 0; c < row.length; c += 1) {
+      const text = row[c] ?? "";
+      if (text === "") continue;
+      const needed = Math.ceil(context.measureText(text).width) + EDIT_EXTRA_PX;
+      widths[c] = Math.min(EDIT_MAX_PX, Math.max(widths[c], needed));
+    }
+  }
+  return widths;
+}
+
 function buildEditor(rows) {
-  const width = Math.max(1, ...rows.map((row) => row.length));
+  let width = 1;
+  for (const row of rows) width = Math.max(width, row.length);
+  const widths = editorColumnWidths(rows, width);
   const lines = rows.map((row, r) => {
     const cells = [];
     for (let c = 0; c < width; c += 1) {
@@ -777,6 +915,7 @@ function buildEditor(rows) {
         },
       });
       input.value = row[c] ?? "";
+      input.style.width = `${widths[c]}px`;
       cells.push(h("td", {}, input));
     }
     cells.push(
@@ -795,14 +934,14 @@ function buildEditor(rows) {
         }),
       ),
     );
-    return h("tr", {}, ...cells);
+    return h("tr", {}, cells);
   });
   return [
     h("p", {
       class: "hint",
       text: "Type to change a name, job or day. Results update as you type.",
     }),
-    h("div", { class: "edit-scroll" }, h("table", { class: "edit" }, h("tbody", {}, ...lines))),
+    h("div", { class: "edit-scroll" }, h("table", { class: "edit" }, h("tbody", {}, lines))),
     button("Add a row", {
       key: "add-row",
       onclick: () => {
@@ -824,19 +963,19 @@ function drawSchedulePanel(force) {
   toggle.textContent = state.editorOpen ? "Hide the table" : "Edit the schedule";
   toggle.setAttribute("aria-expanded", String(state.editorOpen));
   if (!state.editorOpen) {
-    body.replaceChildren();
+    fill(body, []);
     state.editorBuilt = false;
     return;
   }
   if (state.editorBuilt && !force) return;
   if (state.table === null) {
-    body.replaceChildren(emptyState("Loading…"));
+    fill(body, [emptyState("Loading…")]);
     state.editorBuilt = false;
     loadTable();
     return;
   }
   const { rows, why } = state.table;
-  body.replaceChildren(...(rows === null ? (why ? [emptyState(why)] : []) : buildEditor(rows)));
+  fill(body, rows === null ? [why ? emptyState(why) : null] : buildEditor(rows));
   state.editorBuilt = true;
 }
 
@@ -844,11 +983,11 @@ function drawSchedulePanel(force) {
 // Toolbar, dialogs, keyboard and clipboard
 
 function openFile() {
-  run("open_file", {}, true);
+  run("open_file", {}, true, "Opening…");
 }
 
 async function save() {
-  setBusy(true);
+  setBusy(true, "Saving…");
   try {
     const reply = await invoke("save");
     if (reply !== null && reply !== undefined) {
@@ -867,6 +1006,21 @@ async function save() {
 
 function pasteText(text) {
   if (text.trim() !== "") run("paste", { text }, true);
+}
+
+// The full license texts the program carries, each under its name, in a
+// collapsed block.
+function licenseTexts(licenses) {
+  if (!Array.isArray(licenses) || licenses.length === 0) return null;
+  return h(
+    "details",
+    { class: "licenses" },
+    h("summary", { text: "Full license texts" }),
+    licenses.map((license) => [
+      h("h4", { text: license.name }),
+      h("pre", { text: license.text }),
+    ]),
+  );
 }
 
 // A failure of `about` is not caught: it is reported as a page error.
@@ -891,12 +1045,14 @@ async function showAbout() {
       "ul",
       {},
       li("llama.cpp: MIT License"),
+      li("nlohmann/json: MIT License"),
       li(SHELL_LICENSE),
       model ? li(`${info.model_name}: ${info.model_license}`) : null,
-      li("The full license texts ship in the app's Licenses folder."),
+      li(LICENSE_TEXTS_NOTE),
     ),
+    licenseTexts(info.licenses),
   ];
-  byId("about-body").replaceChildren(...parts.filter(Boolean));
+  fill(byId("about-body"), parts);
   byId("about-dialog").showModal();
 }
 

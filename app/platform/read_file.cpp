@@ -14,17 +14,21 @@ namespace kestrova {
 
 namespace {
 
-std::unexpected<std::string> os_reason(int code) {
-  return std::unexpected(file_error_description(FileError{code}));
+std::unexpected<ReadFileFailure> os_reason(int code) {
+  return std::unexpected(ReadFileFailure{file_error_description(FileError{code}), code});
 }
 
-std::string too_large(std::uint64_t limit) {
-  return "it is larger than " + std::to_string(limit >> 20) + " MB";
+std::unexpected<ReadFileFailure> refused(std::string reason) {
+  return std::unexpected(ReadFileFailure{std::move(reason), 0});
+}
+
+std::unexpected<ReadFileFailure> too_large(std::uint64_t limit) {
+  return refused("it is larger than " + std::to_string(limit >> 20) + " MB");
 }
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> read_regular_file(
+std::expected<std::vector<std::uint8_t>, ReadFileFailure> read_regular_file(
     const std::filesystem::path& path, std::uint64_t limit) {
   // Non-blocking, so that opening a named pipe does not wait for a writer.
   const int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -32,9 +36,9 @@ std::expected<std::vector<std::uint8_t>, std::string> read_regular_file(
   const Fd fd(raw);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return os_reason(errno);
-  if (S_ISDIR(st.st_mode)) return std::unexpected("it is a folder");
-  if (!S_ISREG(st.st_mode)) return std::unexpected("it is not a regular file");
-  if (static_cast<std::uint64_t>(st.st_size) > limit) return std::unexpected(too_large(limit));
+  if (S_ISDIR(st.st_mode)) return refused("it is a folder");
+  if (!S_ISREG(st.st_mode)) return refused("it is not a regular file");
+  if (static_cast<std::uint64_t>(st.st_size) > limit) return too_large(limit);
 
   // The size is a hint: the file may change while it is read, and some
   // regular files (under /proc) report 0. Reading stops one byte past the
@@ -44,7 +48,7 @@ std::expected<std::vector<std::uint8_t>, std::string> read_regular_file(
   constexpr std::size_t kChunk = 1 << 16;
   for (;;) {
     const std::size_t done = bytes.size();
-    if (done > limit) return std::unexpected(too_large(limit));
+    if (done > limit) return too_large(limit);
     const std::size_t want = std::min<std::uint64_t>(kChunk, limit + 1 - done);
     bytes.resize(done + want);
     const ssize_t n = ::read(fd.get(), bytes.data() + done, want);

@@ -92,7 +92,7 @@ class HeadlessHost final : public CommandHost {
         shown["filters"].push_back({{"name", filter.name}, {"extensions", filter.extensions}});
       }
       write(json_line({{"dialog", shown}}));
-      dialogs_.push_back({std::move(done), {}});
+      dialogs_.push_back({std::move(done), {}, std::move(dialog.filters)});
       answer_dialogs();
     });
   }
@@ -130,7 +130,24 @@ class HeadlessHost final : public CommandHost {
   struct Waiting {
     std::move_only_function<void(DialogAnswer)> file;
     std::move_only_function<void(bool)> replace;
+    std::vector<FileFilter> filters;  // of a file dialog
   };
+
+  // A file dialog's answer: a path, or {"path": ..., "filter": NAME} with the
+  // filter chosen beside it; anything else cancels.
+  static DialogAnswer file_answer(const json& answer, const std::vector<FileFilter>& filters) {
+    if (answer.is_string()) return DialogChoice(answer.get<std::string>());
+    if (!answer.is_object()) return std::nullopt;
+    const auto path = answer.find("path");
+    if (path == answer.end() || !path->is_string()) return std::nullopt;
+    DialogChoice choice(path->get<std::string>());
+    if (const auto filter = answer.find("filter"); filter != answer.end()) {
+      for (std::size_t i = 0; i < filters.size(); ++i) {
+        if (filter->is_string() && filters[i].name == filter->get<std::string>()) choice.filter = i;
+      }
+    }
+    return choice;
+  }
 
   // The reader thread: each line is handled on the main context, in order.
   void read_input() {
@@ -212,9 +229,7 @@ class HeadlessHost final : public CommandHost {
         answers_.pop_front();
       }
       if (waiting.file) {
-        DialogAnswer path;
-        if (answer.is_string()) path = std::filesystem::path(answer.get<std::string>());
-        waiting.file(std::move(path));
+        waiting.file(file_answer(answer, waiting.filters));
       } else {
         waiting.replace(answer == true);
       }

@@ -11,6 +11,9 @@
 //                   ID is any JSON value (a number or a text), echoed in the
 //                   reply; "args" may be left out (no arguments).
 //   a dialog answer {"dialog": "/path/to/file"}   chooses that file
+//                   {"dialog": {"path": "/path/to/file", "filter": "NAME"}}
+//                                                 chooses it with the named
+//                                                 filter of the dialog active
 //                   {"dialog": null}              cancels
 //                   {"dialog": true} / false      replaces an existing file,
 //                                                 or keeps it

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,12 +36,30 @@ struct DialogJob {
   std::move_only_function<void(DialogAnswer)> done;
 };
 
+// The position of the chooser's active filter among its filters (the order
+// they were added in), if one is active.
+std::optional<std::size_t> active_filter(GtkFileChooser* chooser) {
+  GtkFileFilter* active = gtk_file_chooser_get_filter(chooser);
+  if (active == nullptr) return std::nullopt;
+  std::optional<std::size_t> found;
+  GSList* filters = gtk_file_chooser_list_filters(chooser);
+  std::size_t at = 0;
+  for (GSList* f = filters; f != nullptr; f = f->next, ++at) {
+    if (f->data == active) found = at;
+  }
+  g_slist_free(filters);
+  return found;
+}
+
 void on_file_dialog_response(GtkNativeDialog* native, gint response, gpointer data) {
   auto* job = static_cast<DialogJob*>(data);
   DialogAnswer answer;
   if (response == GTK_RESPONSE_ACCEPT) {
-    if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native))) {
-      answer = fs::path(file);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+    if (char* file = gtk_file_chooser_get_filename(chooser)) {
+      // The toolkit leaves a name typed without an extension as it is; the
+      // filter chosen beside it tells which kind of file was meant.
+      answer = DialogChoice(fs::path(file), active_filter(chooser));
       g_free(file);
     }
   }

@@ -169,7 +169,20 @@ TEST_F(CommandsTest, DeeplyNestedArgumentsCountAsMissing) {
 TEST_F(CommandsTest, AppModeAndAbout) {
   EXPECT_EQ(ok(call(commands, "app_mode")),
             json::parse(R"({"selfTest":false,"uiTest":false,"version":"0.1.0"})"));
-  const json about = ok(call(commands, "about"));
+  json about = ok(call(commands, "about"));
+  // The license texts of the code built in, in full.
+  ASSERT_EQ(about["licenses"].size(), 2u);
+  for (const auto& [name, copyright] :
+       {std::pair{"llama.cpp", "Copyright (c) 2023-2026 The ggml authors"},
+        std::pair{"nlohmann/json", "Copyright (c) 2013-2022 Niels Lohmann"}}) {
+    const json& license = about["licenses"][name == std::string("llama.cpp") ? 0 : 1];
+    EXPECT_EQ(license["name"], name);
+    const std::string text = license["text"];
+    EXPECT_TRUE(text.starts_with("MIT License\n\n" + std::string(copyright) + "\n")) << text;
+    EXPECT_NE(text.find("THE SOFTWARE IS PROVIDED \"AS IS\""), std::string::npos);
+  }
+  const json whole = about;
+  about.erase("licenses");
   EXPECT_EQ(about.dump(),
             R"({"built_with_llama":false,"model_license":"","model_name":"","model_status":)"
             R"("Names and sites I'm unsure of come to you as quick Yes or No questions. Sure )"
@@ -177,7 +190,7 @@ TEST_F(CommandsTest, AppModeAndAbout) {
   // The order of the keys as sent.
   EXPECT_EQ(call(commands, "about")->value().substr(0, 30), R"({"version":"0.1.0","variant":")");
   set_model_status(no_model_status());
-  EXPECT_EQ(ok(call(commands, "about")), about);
+  EXPECT_EQ(ok(call(commands, "about")), whole);
 }
 
 TEST_F(CommandsTest, AppModeStoresThePageReadyTimeOnceInSelfTestMode) {
@@ -262,8 +275,7 @@ TEST_F(CommandsTest, OpenFileOpensTheChosenPath) {
   const json report = ok(call(commands, "open_file"));
   EXPECT_EQ(report["name"], "Crew Week.CSV");
   EXPECT_EQ(report["generation"], 1);
-  EXPECT_EQ(error(call(commands, "open_file")),
-            "I couldn't open that file (No such file or directory (os error 2)).");
+  EXPECT_EQ(error(call(commands, "open_file")), "That file no longer exists.");
 }
 
 TEST_F(CommandsTest, SaveWritesWhatTheNameAsks) {
@@ -271,16 +283,17 @@ TEST_F(CommandsTest, SaveWritesWhatTheNameAsks) {
   call(commands, "paste", R"({"text":"Dan Lee\tMon"})");
   const struct {
     const char* typed;
+    std::optional<std::size_t> filter;  // chosen in the dialog: 0 workbook, 1 CSV
     const char* written;
     const char* format;
   } cases[] = {
-      {"week.txt", "week.txt", "xlsx"},        {"week.CSV", "week.CSV", "csv"},
-      {"findings.csv", "findings.csv", "csv"}, {"week", "week.xlsx", "xlsx"},
-      {".csv", ".csv.xlsx", "xlsx"},
+      {"week.txt", std::nullopt, "week.txt", "xlsx"}, {"week.CSV", std::nullopt, "week.CSV", "csv"},
+      {"findings.csv", 0, "findings.csv", "csv"},     {"week", std::nullopt, "week.xlsx", "xlsx"},
+      {".csv", std::nullopt, ".csv.xlsx", "xlsx"},    {"findings2", 1, "findings2.csv", "csv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    host.file_answers = {temp.path() / c.typed};
+    host.file_answers = {DialogChoice(temp.path() / c.typed, c.filter)};
     const json reply = ok(call(commands, "save"));
     EXPECT_EQ(reply, (json{{"name", c.written}, {"format", c.format}}));
     const std::string bytes = read_text(temp.path() / c.written);
@@ -299,9 +312,10 @@ TEST_F(CommandsTest, SaveWritesWhatTheNameAsks) {
     if (message.starts_with("saved "))
       saved.push_back(std::regex_replace(message, std::regex(R"(\d+)"), "N"));
   }
-  EXPECT_EQ(saved, (std::vector<std::string>{"saved workbook (N bytes)",
-                                             "saved findings CSV (N bytes) (repeated N times)",
-                                             "saved workbook (N bytes) (repeated N times)"}));
+  EXPECT_EQ(saved,
+            (std::vector<std::string>{
+                "saved workbook (N bytes)", "saved findings CSV (N bytes) (repeated N times)",
+                "saved workbook (N bytes) (repeated N times)", "saved findings CSV (N bytes)"}));
 }
 
 TEST_F(CommandsTest, SaveAsksBeforeReplacingAFileTheDialogDidNotName) {
@@ -328,6 +342,15 @@ TEST_F(CommandsTest, SaveAsksBeforeReplacingAFileTheDialogDidNotName) {
   host.file_answers = {existing};
   ok(call(commands, "save"));
   EXPECT_EQ(host.replace_questions.size(), 2u);
+
+  // The extension of the CSV filter is added after the dialog too.
+  const fs::path findings = temp.path() / "Crew week.csv";
+  write_text(findings, "keep me");
+  host.file_answers = {DialogChoice(temp.path() / "Crew week", 1)};
+  host.replace_answers = {false};
+  EXPECT_EQ(ok(call(commands, "save")), nullptr);
+  EXPECT_EQ(host.replace_questions.back(), findings);
+  EXPECT_EQ(read_text(findings), "keep me");
 }
 
 TEST_F(CommandsTest, SaveWithNoSessionAfterTheDialog) {

@@ -164,23 +164,24 @@ TEST(OpenPath, RefusalsChangeNothing) {
 
   const struct {
     fs::path path;
-    const char* reason;
+    const char* sentence;
   } cases[] = {
-      {temp.path() / "missing.csv", "No such file or directory (os error 2)"},
-      {temp.path() / "folder", "it is a folder"},
-      {temp.path() / "pipe", "it is not a regular file"},
-      {"/dev/zero", "it is not a regular file"},
-      {temp.path() / "huge.xlsx", "it is larger than 64 MB"},
+      {temp.path() / "missing.csv", "That file no longer exists."},
+      {temp.path() / "missing" / "week.csv", "That file no longer exists."},
+      {temp.path() / "locked.csv" / "week.csv", "That file no longer exists."},
+      {temp.path() / "folder", "I couldn't open that file (it is a folder)."},
+      {temp.path() / "pipe", "I couldn't open that file (it is not a regular file)."},
+      {"/dev/zero", "I couldn't open that file (it is not a regular file)."},
+      {temp.path() / "huge.xlsx", "I couldn't open that file (it is larger than 64 MB)."},
       {root ? fs::path("/nonexistent") : temp.path() / "locked.csv",
-       root ? "No such file or directory (os error 2)" : "Permission denied (os error 13)"},
+       root ? "That file no longer exists." : "You don't have permission to open that file."},
   };
   AppState state;
   open_session(state, Session{});
   const std::uint64_t generation = state.generation.load();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.string());
-    EXPECT_EQ(open_path(state, nullptr, c.path).error(),
-              "I couldn't open that file (" + std::string(c.reason) + ").");
+    EXPECT_EQ(open_path(state, nullptr, c.path).error(), c.sentence);
   }
   EXPECT_EQ(open_one(state), Session{});
   EXPECT_EQ(state.generation.load(), generation);
@@ -191,7 +192,10 @@ TEST(ReadRegularFile, StopsAtTheLimit) {
   TempDir temp;
   write_bytes(temp.path() / "ten", "0123456789");
   EXPECT_EQ(read_regular_file(temp.path() / "ten", 10)->size(), 10u);
-  EXPECT_EQ(read_regular_file(temp.path() / "ten", 9).error(), "it is larger than 0 MB");
+  EXPECT_EQ(read_regular_file(temp.path() / "ten", 9).error(),
+            (ReadFileFailure{"it is larger than 0 MB", 0}));
+  EXPECT_EQ(read_regular_file(temp.path() / "none").error(),
+            (ReadFileFailure{"No such file or directory (os error 2)", ENOENT}));
   // A file that reports no size (as those under /proc do) is read to its end.
   EXPECT_FALSE(read_regular_file("/proc/self/status")->empty());
 }
@@ -213,26 +217,42 @@ TEST(OpenPath, EveryFixtureGivesAReport) {
   EXPECT_GE(files, 40u);
 }
 
-TEST(SaveTarget, TheTypedNameDecides) {
+TEST(SaveTarget, TheTypedNameDecidesThenTheChosenFilter) {
   const struct {
     const char* chosen;
+    const char* filter_extension;  // nullptr: the default
     const char* written;
     bool csv;
     bool appended;
   } cases[] = {
-      {"/d/week.xlsx", "/d/week.xlsx", false, false},
-      {"/d/week.CSV", "/d/week.CSV", true, false},
-      {"/d/week.Csv", "/d/week.Csv", true, false},
-      {"/d/week.txt", "/d/week.txt", false, false},
-      {"/d/week", "/d/week.xlsx", false, true},
-      {"/d/Crew week", "/d/Crew week.xlsx", false, true},
-      {"/d/.csv", "/d/.csv.xlsx", false, true},
-      {"/d/week.", "/d/week.", false, false},
-      {"/d/a.b/week", "/d/a.b/week.xlsx", false, true},
+      {"/d/week.xlsx", nullptr, "/d/week.xlsx", false, false},
+      {"/d/week.CSV", nullptr, "/d/week.CSV", true, false},
+      {"/d/week.Csv", nullptr, "/d/week.Csv", true, false},
+      {"/d/week.txt", nullptr, "/d/week.txt", false, false},
+      {"/d/week", nullptr, "/d/week.xlsx", false, true},
+      {"/d/Crew week", nullptr, "/d/Crew week.xlsx", false, true},
+      {"/d/.csv", nullptr, "/d/.csv.xlsx", false, true},
+      {"/d/week.", nullptr, "/d/week.", false, false},
+      {"/d/a.b/week", nullptr, "/d/a.b/week.xlsx", false, true},
+      {"/d/findings2", "csv", "/d/findings2.csv", true, true},
+      {"/d/week.xlsx", "csv", "/d/week.xlsx", false, false},
+      {"/d/week.csv", "xlsx", "/d/week.csv", true, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(save_target(c.chosen), (SaveTarget{c.written, c.csv, c.appended})) << c.chosen;
+    const SaveTarget target =
+        c.filter_extension ? save_target(c.chosen, c.filter_extension) : save_target(c.chosen);
+    EXPECT_EQ(target, (SaveTarget{c.written, c.csv, c.appended})) << c.chosen;
   }
+}
+
+TEST(SaveTarget, TheExtensionOfTheChosenFilter) {
+  const FileDialog dialog = save_check_dialog("week.xlsx");
+  const struct {
+    std::optional<std::size_t> filter;
+    std::string_view extension;
+  } cases[] = {{std::nullopt, "xlsx"}, {0, "xlsx"}, {1, "csv"}, {2, "xlsx"}};
+  for (const auto& c : cases) EXPECT_EQ(filter_extension(dialog, c.filter), c.extension);
+  EXPECT_EQ(filter_extension(open_schedule_dialog(), 1), "xlsx");  // "All files": none
 }
 
 TEST(SaveTo, WritesCopiesTakenNow) {

@@ -237,6 +237,30 @@ TEST(HeadlessHost, OfThreeDroppedFilesOnlyTheFirstOpens) {
   EXPECT_TRUE(host.seen.empty());  // nothing more: one report, no problem
 }
 
+// A save dialog's answer may name the filter chosen in it: a name typed
+// without an extension takes that filter's.
+TEST(HeadlessHost, ASaveAnswerNamesItsFilter) {
+  TempDir temp;
+  Host host;
+  host.next();
+  host.command(1, "start", {{"todayIso", "2026-10-12"}});
+  const struct {
+    json answer;
+    const char* reply;
+  } cases[] = {
+      {{{"path", (temp.path() / "findings2").string()}, {"filter", "CSV, findings only"}},
+       R"({"name":"findings2.csv","format":"csv"})"},
+      {{{"path", (temp.path() / "week").string()}, {"filter", "no such filter"}},
+       R"({"name":"week.xlsx","format":"xlsx"})"},
+  };
+  int id = 2;
+  for (const auto& c : cases) {
+    host.send({{"dialog", c.answer}});
+    EXPECT_EQ(host.command(id++, "save")["ok"], json::parse(c.reply)) << c.answer.dump();
+  }
+  EXPECT_EQ(host.finish(), 0);
+}
+
 // The whole road: open the example week, answer, save the check workbook,
 // start afresh, reopen it, and see the same report.
 TEST(HeadlessHost, ASavedCheckReopensWithTheSameReport) {

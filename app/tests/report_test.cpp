@@ -78,8 +78,9 @@ TEST(RenderReport, WholeReportAsJson) {
        "question": {"type": "pick_sheet", "options": ["Sheet1", "Sheet2"], "chosen": "Sheet1"}},
       {"subject": "same_person:bo|bob", "text": "Are \u201cBo\u201d and \u201cBob\u201d the same person?",
        "options": ["Yes", "No"], "question": {"type": "same_person", "a": "Bo", "b": "Bob"}}],
+    "questions_more": 0,
     "answered": [{"subject": "same_site:oak|oak st", "text": "Are \u201cOak\u201d and \u201cOak St\u201d the same job?",
-                  "answer": "No", "undid_chip": true}],
+                  "answer": "No", "undid_chip": true, "still_asked": false}],
     "week": {
       "dates": ["2026-10-12"],
       "working": [true],
@@ -154,10 +155,10 @@ TEST(RenderReport, ReadErrorReportKeepsTheSessionParts) {
   // kind never does.
   EXPECT_EQ(json["answered"], ordered_json::parse(R"([
     {"subject": "same_person:bo|bob", "text": "Are \u201cBo\u201d and \u201cBob\u201d the same person?",
-     "answer": "No", "undid_chip": true},
+     "answer": "No", "undid_chip": true, "still_asked": false},
     {"subject": "fill_down:crew:2",
      "text": "Some cells under \u201cCrew\u201d are blank. Does each blank mean the same as the cell above it?",
-     "answer": "No", "undid_chip": false}])"));
+     "answer": "No", "undid_chip": false, "still_asked": false}])"));
   EXPECT_EQ(json["workdays"], ordered_json::parse("[true,true,true,true,true,false,false]"));
   EXPECT_EQ(json["days_off"], ordered_json::parse(R"(["2026-10-13", "2026-10-16"])"));
   // With no dates read, the week of the session's today.
@@ -190,7 +191,9 @@ TEST(RenderReport, AnsweredLatestPerSubject) {
       {"a layout select's choice is left out and hides the older answer",
        {{layout_asked, pick("a month calendar")}, {s2, no}, {layout_select, pick("x")}},
        {"same_site:oak|oak st=No"}},
-      {"the role select likewise", {{role_asked, pick("Job")}, {role_select, pick("Job")}}, {}},
+      {"a role select's choice is shown, so that it can be taken back",
+       {{role_asked, pick("Job")}, {role_select, pick("Ignore")}},
+       {"column_role:crew=Ignore"}},
       {"an answered layout question after the select shows",
        {{layout_select, pick("x")}, {layout_asked, pick("a month calendar")}},
        {"pick_layout=a month calendar"}},
@@ -207,6 +210,103 @@ TEST(RenderReport, AnsweredLatestPerSubject) {
     }
     EXPECT_EQ(got, c.answered);
   }
+}
+
+// A question on a subject the user has answered is no longer open: the check
+// may still ask it (the sheet, the date, the column its reading depends on),
+// and the answer then stands in its place.
+TEST(RenderReport, AnsweredSubjectsAreNotOpen) {
+  const Question weekday = WeekdayMismatch{"Fri 11/21", ymd(2025, 11, 20)};
+  const Question sheets = PickSheet{{"Week 1", "Week 2"}, "Week 2"};
+  const Question pair = SamePerson{"Bo", "Bob"};
+  const Question layout = PickLayout{{"a month calendar", "crews with a crew list"}, ""};
+  const auto pick = [](std::string text) { return Answer{AnswerPick{std::move(text)}}; };
+  const struct {
+    const char* what;
+    std::vector<AnswerItem> items;
+    std::vector<std::string> open;      // subjects
+    std::vector<std::string> answered;  // "subject=answer" with " (asked)" when still asked
+  } cases[] = {
+      {"no answers",
+       {},
+       {"weekday_mismatch:fri 11/21", "pick_sheet", "pick_layout", "same_person:bo|bob"},
+       {}},
+      {"a No to the weekday question",
+       {{weekday, AnswerNo{}}},
+       {"pick_sheet", "pick_layout", "same_person:bo|bob"},
+       {"weekday_mismatch:fri 11/21=No (asked)"}},
+      {"a sheet chosen with the select",
+       {{PickSheet{{}, "Week 2"}, pick("Week 2")}},
+       {"weekday_mismatch:fri 11/21", "pick_layout", "same_person:bo|bob"},
+       {"pick_sheet=Week 2 (asked)"}},
+      {"a layout chosen with the select: the select shows it, the answers do not",
+       {{PickLayout{{}, "a month calendar"}, pick("a month calendar")}},
+       {"weekday_mismatch:fri 11/21", "pick_sheet", "same_person:bo|bob"},
+       {}},
+      {"an answer to a question no longer asked",
+       {{FillDown{"Crew", 2}, AnswerYes{}}},
+       {"weekday_mismatch:fri 11/21", "pick_sheet", "pick_layout", "same_person:bo|bob"},
+       {"fill_down:crew:2=Yes"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session = paste_session();
+    session.answers.items = c.items;
+    Analysis analysis;
+    analysis.questions = {weekday, sheets, layout, pair};
+    const Report report = render_report(session, analysis, 1, SmartState::Off);
+    std::vector<std::string> open, answered;
+    for (const QuestionView& q : report.questions) open.push_back(q.subject);
+    for (const AnsweredQuestion& a : report.answered) {
+      answered.push_back(a.subject + "=" + a.answer + (a.still_asked ? " (asked)" : ""));
+    }
+    EXPECT_EQ(open, c.open);
+    EXPECT_EQ(answered, c.answered);
+    EXPECT_EQ(report.questions_more, 0u);
+    // The sheet select offers the sheets whether or not the question is answered.
+    EXPECT_EQ(report.reading.sheets, (std::vector<std::string>{"Week 1", "Week 2"}));
+  }
+}
+
+TEST(RenderReport, ARoleChoiceReadsAsTheSelectDoes) {
+  Session session = paste_session();
+  session.answers.items = {{ColumnRole{"Job", {}, "Ignore"}, AnswerPick{"Ignore"}}};
+  Analysis analysis;
+  analysis.error = ReadError::NotASchedule;  // the choice lost the reading
+  const Report report = render_report(session, analysis, 1, SmartState::Off);
+  ASSERT_EQ(report.answered.size(), 1u);
+  EXPECT_EQ(report.answered[0],
+            (AnsweredQuestion{"column_role:job", "What \u201cJob\u201d holds", "Ignore"}));
+}
+
+// Thousands of near-identical names give a question per pair: the report
+// carries the reading's own questions first, then the pairs whose names stand
+// in a finding, then the rest, each group in the check's order, and counts
+// what it leaves out.
+TEST(RenderReport, QuestionsAreCappedTheMostUsefulFirst) {
+  Analysis analysis;
+  const std::size_t pairs = kReportQuestions + 50;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    analysis.questions.push_back(
+        SamePerson{"Ann Worker" + std::to_string(i), "Ann Wroker" + std::to_string(i)});
+  }
+  analysis.questions.push_back(CellMeaning{"??"});
+  analysis.findings = {
+      {FindingKind::NotBooked, ymd(2026, 10, 12), "m", "ann wroker240", std::nullopt, {}, {}},
+      {FindingKind::Unstaffed, ymd(2026, 10, 12), "m", std::nullopt, "Oak", {}, {}}};
+  analysis.questions.push_back(SameSite{"Oak", "Oak St"});
+
+  const Report report = render_report(paste_session(), analysis, 1, SmartState::Off);
+  ASSERT_EQ(report.questions.size(), kReportQuestions);
+  EXPECT_EQ(report.questions_more, pairs + 2 - kReportQuestions);
+  std::vector<std::string> first;
+  for (std::size_t i = 0; i < 5; ++i) first.push_back(report.questions[i].subject);
+  EXPECT_EQ(first,
+            (std::vector<std::string>{"cell_meaning:??", "same_person:ann worker240|ann wroker240",
+                                      "same_site:oak|oak st", "same_person:ann worker0|ann wroker0",
+                                      "same_person:ann worker1|ann wroker1"}));
+  EXPECT_EQ(report.questions.back().subject, "same_person:ann worker196|ann wroker196");
+  EXPECT_EQ(report_json(report)["questions_more"], pairs + 2 - kReportQuestions);
 }
 
 TEST(RenderReport, UndidChip) {

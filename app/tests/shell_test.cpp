@@ -714,7 +714,31 @@ TEST(NativeDialogs, TheSaveDialogOffersItsFiltersAndReturnsThePath) {
   gtk_button_clicked(
       GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
   ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
-  EXPECT_EQ(*answer, DialogAnswer(chosen));
+  EXPECT_EQ(*answer, DialogAnswer(DialogChoice(chosen, 0)));  // the workbook filter, as shown
+}
+
+// A name typed without an extension comes back as typed, with the filter the
+// user chose beside it: the save command takes the extension from it.
+TEST(NativeDialogs, TheSaveDialogTellsTheChosenFilter) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  TempDir temp;
+  std::optional<DialogAnswer> answer;
+  show_native_file_dialog(nullptr, save_check_dialog("Schedule check - week of 2026-10-12.xlsx"),
+                          [&](DialogAnswer a) { answer = std::move(a); });
+  GtkWidget* dialog = shown_window([](gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
+  ASSERT_NE(dialog, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  GSList* filters = gtk_file_chooser_list_filters(chooser);
+  ASSERT_EQ(g_slist_length(filters), 2u);
+  gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(filters->next->data));
+  g_slist_free(filters);
+  gtk_file_chooser_set_current_folder(chooser, temp.path().c_str());
+  gtk_file_chooser_set_current_name(chooser, "findings2");
+  run_for(std::chrono::milliseconds(300));  // the chooser loads the folder
+  gtk_button_clicked(
+      GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
+  ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, DialogAnswer(DialogChoice(temp.path() / "findings2", 1)));
 }
 
 TEST(NativeDialogs, TheOpenDialogCancelled) {

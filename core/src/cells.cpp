@@ -94,9 +94,38 @@ bool looks_like_address_tail(std::string_view part) {
 
 constexpr float SITE_THRESHOLD = 0.45f;
 constexpr float CERTAIN_SITE = 0.85f;
+constexpr float ADDRESS_SITE = 0.9f;
+
+// The ways a cell joins two jobs with "and". Unlike a list's comma, "and"
+// also joins the words of one description ("Roof and HVAC replacement
+// project"), so a job text is split here only between places (see
+// reads_as_place), and the layout step splits it between the jobs the
+// schedule names on their own (split_joined_job).
+constexpr std::array<std::string_view, 4> AND_SEPARATORS = {" & ", " and ", " And ", " y "};
+
+bool is_and_separator(std::string_view sep) {
+  return std::find(AND_SEPARATORS.begin(), AND_SEPARATORS.end(), sep) != AND_SEPARATORS.end();
+}
+
+}  // namespace
+
+bool reads_as_place(std::string_view text) {
+  const float score = site_score(text);
+  if (score >= ADDRESS_SITE) return true;  // an address, the shop, travel, a job number
+  if (score < CERTAIN_SITE) return false;
+  // A street name ("Oak Ave") scores as high as a job word ("roof", "kitchen"):
+  // only the street makes it a place.
+  for (const std::string& word : folded_words(fold_text(text))) {
+    if (JOB_WORDS.contains(word)) return false;
+  }
+  return true;
+}
+
+namespace {
 
 // Splits one jobs-mode piece at sep only where every part reads as a job, an
-// absence or an open slot on its own; otherwise the piece stays whole.
+// absence or an open slot on its own (at an "and", as a place); otherwise the
+// piece stays whole.
 void guarded_split(std::string_view piece, std::string_view sep, float threshold,
                    std::vector<std::string_view>& out) {
   std::vector<std::string_view> parts = split_at(piece, sep);
@@ -128,7 +157,7 @@ void guarded_split(std::string_view piece, std::string_view sep, float threshold
     }
     const bool absence = is_absence_or_open(fold_text(part));
     const float score = site_score(part);
-    if (!absence && score < threshold) {
+    if (!absence && (score < threshold || (is_and_separator(sep) && !reads_as_place(part)))) {
       out.push_back(piece);
       return;
     }
@@ -411,6 +440,21 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
 }
 
 }  // namespace
+
+std::vector<std::string> split_joined_job(std::string_view job,
+                                          const std::function<bool(std::string_view)>& known) {
+  std::vector<std::string_view> pieces{job};
+  for (const std::string_view sep : AND_SEPARATORS) split_pieces(pieces, sep);
+  if (pieces.size() < 2) return {};
+  std::vector<std::string> parts;
+  parts.reserve(pieces.size());
+  for (const std::string_view piece : pieces) {
+    const std::string_view part = trim_white_space(piece);
+    if (part.empty() || !(known(fold_text(part)) || reads_as_place(part))) return {};
+    parts.emplace_back(part);
+  }
+  return parts;
+}
 
 std::vector<std::string> split_names(std::string_view text, bool jobs_mode) {
   return jobs_mode ? split_jobs(text) : split_people(text);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,8 +65,20 @@ std::optional<std::pair<std::string, std::string>> split_note(std::string_view t
 std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_view text);
 
 // Cuts one line of a cell into the names it holds. People mode splits at every
-// separator but keeps "Surname, First" whole; jobs mode splits at ",", " & ",
-// " and " and " y " only where every part reads as a job on its own.
+// separator but keeps "Surname, First" whole; jobs mode splits at "," only
+// where every part reads as a job on its own, and at " & ", " and " and " y "
+// only where every part reads as a place.
 std::vector<std::string> split_names(std::string_view text, bool jobs_mode);
+
+// Whether a job text names a place (an address, a street, the shop, travel or
+// a job number) rather than describing work ("roof", "kitchen remodel").
+bool reads_as_place(std::string_view text);
+
+// The parts of a job text joined by "and" (" and ", " & ", " y "), when every
+// part is a job the schedule names on its own (`known` is asked with the
+// part's folded text) or reads as a place; nothing when the text is one job,
+// such as a description ("Roof and HVAC replacement project").
+std::vector<std::string> split_joined_job(std::string_view job,
+                                          const std::function<bool(std::string_view)>& known);
 
 }  // namespace kestrova

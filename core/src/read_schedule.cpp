@@ -1,6 +1,12 @@
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "cells.h"
 #include "freetext.h"
 #include "grid.h"
 #include "layout.h"
@@ -10,8 +16,69 @@
 #include "layout_list.h"
 #include "layout_sheet.h"
 #include "read_source.h"
+#include "text.h"
 
 namespace kestrova {
+
+namespace {
+
+// A job cell such as "Smith kitchen and Jones bath" names two jobs when the
+// schedule names each of them on its own elsewhere; the cell alone cannot
+// tell that from a description ("Roof and HVAC replacement project"), so the
+// cell parse leaves it whole and this step splits it. Job labels (the rows or
+// columns of a jobs grid) are names as written and stay whole.
+void split_joined_jobs(SheetReading& reading) {
+  std::unordered_set<std::string_view> texts;
+  for (const Assignment& a : reading.assignments) {
+    if (a.job) texts.insert(*a.job);
+  }
+  // Keyed by copies: the assignments below are moved while it is read.
+  std::unordered_map<std::string, std::vector<std::string>> splits;
+  {
+    std::unordered_set<std::string> known;  // folded
+    std::unordered_set<std::string> labels;
+    for (const std::string& label : reading.jobs) labels.insert(fold_text(label));
+    std::vector<std::string_view> joined;
+    for (const std::string_view text : texts) {
+      std::string folded = fold_text(text);
+      const bool label = labels.contains(folded);
+      known.insert(std::move(folded));
+      if (label) continue;
+      for (const std::string_view sep : {" & ", " and ", " And ", " y "}) {
+        if (text.find(sep) != std::string_view::npos) {
+          joined.push_back(text);
+          break;
+        }
+      }
+    }
+    if (joined.empty()) return;
+    for (const std::string& label : labels) known.insert(label);
+    const auto is_known = [&](std::string_view folded) {
+      return known.contains(std::string(folded));
+    };
+    for (const std::string_view text : joined) {
+      std::vector<std::string> parts = split_joined_job(text, is_known);
+      if (!parts.empty()) splits.emplace(std::string(text), std::move(parts));
+    }
+  }
+  if (splits.empty()) return;
+  std::vector<Assignment> out;
+  out.reserve(reading.assignments.size() + splits.size());
+  for (Assignment& a : reading.assignments) {
+    const auto split = a.job ? splits.find(*a.job) : splits.end();
+    if (split == splits.end()) {
+      out.push_back(std::move(a));
+      continue;
+    }
+    for (const std::string& part : split->second) {
+      Assignment& one = out.emplace_back(a);
+      one.job = part;
+    }
+  }
+  reading.assignments = std::move(out);
+}
+
+}  // namespace
 
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
                                           const SmartMatcher& matcher) {
@@ -31,6 +98,7 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   add_all(read_grid(context, Orientation::AsRead));
   add_all(read_grid(turned_context, Orientation::Transposed));
   add(read_list(context));
+  for (SheetReading& candidate : candidates) split_joined_jobs(candidate);
 
   // A roster block speaks for the sheet as the user wrote it.
   std::optional<std::vector<std::string>> roster;

@@ -374,6 +374,22 @@ TEST(SplitNames, PeopleMode) {
   for (const auto& c : cases) EXPECT_EQ(split_names(c.text, false), c.names) << c.text;
 }
 
+TEST(SplitJoinedJob, EveryPartAJobOfTheScheduleOrAPlace) {
+  const auto known = [](std::string_view folded) {
+    return folded == "smith kitchen" || folded == "jones bath" || folded == "roof";
+  };
+  const SplitCase cases[] = {
+      {"Smith kitchen and Jones bath", {"Smith kitchen", "Jones bath"}},
+      {"Smith Kitchen & JONES BATH", {"Smith Kitchen", "JONES BATH"}},
+      {"Smith kitchen and 40 Elm Ave", {"Smith kitchen", "40 Elm Ave"}},
+      {"Smith kitchen and Jones bath y Roof", {"Smith kitchen", "Jones bath", "Roof"}},
+      {"Roof and HVAC replacement project", {}},
+      {"Smith kitchen", {}},
+      {"Smith kitchen and ", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_joined_job(c.text, known), c.names) << c.text;
+}
+
 TEST(SplitNames, JobsModeSplitsOnlyWherePartsStandAlone) {
   ASSERT_GE(site_score("Main St"), 0.45f);
   ASSERT_GE(site_score("123 Main St"), 0.85f);
@@ -393,6 +409,12 @@ TEST(SplitNames, JobsModeSplitsOnlyWherePartsStandAlone) {
       {"123 Main St, Springfield, IL 62704", {"123 Main St, Springfield, IL 62704"}},
       {"123 Main St, Suite 5", {"123 Main St", "Suite 5"}},
       {"Ray and Tom", {"Ray and Tom"}},
+      {"12 Oak St & 40 Elm Ave", {"12 Oak St", "40 Elm Ave"}},
+      {"Shop y Oak Ave", {"Shop", "Oak Ave"}},
+      {"Roof and HVAC replacement project", {"Roof and HVAC replacement project"}},
+      {"Roof & HVAC replacement project", {"Roof & HVAC replacement project"}},
+      {"Smith kitchen and Jones bath", {"Smith kitchen and Jones bath"}},
+      {"Kitchen Remodel, Bath Remodel", {"Kitchen Remodel", "Bath Remodel"}},
       {" / ", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(split_names(c.text, true), c.names) << c.text;

@@ -219,6 +219,53 @@ TEST(ReadSchedule, NothingReadable) {
             paste);
 }
 
+// "and" in a job cell joins two jobs only where the schedule names each on its
+// own, or where both sides are places; inside a description it is a word.
+// Job labels of a jobs grid are names as written.
+TEST(ReadSchedule, AJobCellIsSplitAtAndOnlyBetweenJobsOfTheSchedule) {
+  const struct {
+    const char* what;
+    std::string text;
+    Texts jobs;  // the distinct jobs read, in reading order
+  } cases[] = {
+      {"a description",
+       "Name\tMon\tTue\nAnn Lee\tRoof and HVAC replacement project\tShop\n"
+       "Bo Diaz\tShop\tRoof and HVAC replacement project\n",
+       {"Roof and HVAC replacement project", "Shop"}},
+      {"a description with \"&\"",
+       "Name\tMon\tTue\nAnn Lee\tRoof & HVAC replacement project\tShop\n",
+       {"Roof & HVAC replacement project", "Shop"}},
+      {"two jobs the schedule names on their own",
+       "Name\tMon\tTue\nAnn Lee\tSmith kitchen and Jones bath\tSmith kitchen\n"
+       "Bo Diaz\tJones bath\tJones bath\n",
+       {"Smith kitchen", "Jones bath"}},
+      {"only one side named on its own",
+       "Name\tMon\tTue\nAnn Lee\tSmith kitchen and Jones bath\tSmith kitchen\n",
+       {"Smith kitchen and Jones bath", "Smith kitchen"}},
+      {"two places",
+       "Name\tMon\tTue\nAnn Lee\t12 Oak St and 40 Elm Ave\tShop\n",
+       {"12 Oak St", "40 Elm Ave", "Shop"}},
+      {"a job named on its own and a place",
+       "Name\tMon\tTue\nAnn Lee\tParker kitchen y 40 Elm Ave\tParker kitchen\n",
+       {"Parker kitchen", "40 Elm Ave"}},
+      {"the rows of a jobs grid",
+       "Job\tMon\tTue\nKitchen and Bath\tAnn Lee\tBo Diaz\nKitchen\tCal Ruiz\t\n"
+       "Bath\t\tDee Park\n",
+       {"Kitchen and Bath", "Kitchen", "Bath"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto reading = read_text(c.text);
+    ASSERT_TRUE(reading);
+    Texts jobs;
+    for (const Assignment& a : reading->assignments) {
+      if (a.job && std::find(jobs.begin(), jobs.end(), *a.job) == jobs.end())
+        jobs.push_back(*a.job);
+    }
+    EXPECT_EQ(jobs, c.jobs);
+  }
+}
+
 // The sheet choice over whole workbooks made of the example week.
 TEST(ReadSchedule, SheetChoiceInAWorkbook) {
   const std::vector<Texts> week = testing::split_rows(example_schedule_text(kToday), '\t');

@@ -610,14 +610,153 @@ describe("commands from the panels", () => {
       await slow.arrived;
       assert.equal(await attr(t, "body", "data-busy"), "1");
       assert.equal(await t.page.$eval("body", (b) => getComputedStyle(b).cursor), "progress");
+      // A check that takes a while says so.
+      const note = () => t.page.$eval("#busy-note", (n) => (n.hidden ? null : n.textContent));
+      assert.equal(await note(), null);
+      await t.page.clock.runFor(400);
+      assert.equal(await note(), "Checking the schedule…");
       slow.release();
       await t.until("the problem toast", () => !document.getElementById("toast").hidden);
       assert.equal(await t.page.$eval("body", (b) => b.hasAttribute("data-busy")), false);
+      assert.equal(await note(), null);
       assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
         "That question was already settled.",
         "toast problem",
       ]);
       assert.equal(await t.text("#questions-count"), "(1)");
+    });
+  });
+});
+
+describe("answers that stay within reach", () => {
+  test("a role choice that loses the reading is listed with Change, which brings the reading back", async () => {
+    await example(async (t) => {
+      const file = writeFile(
+        t,
+        "Assignments.csv",
+        "Employee,Date,Job\nAnn Lee,10/12/2026,Oak St\nBo Diaz,10/12/2026,Shop\nAnn Lee,10/13/2026,Shop\n",
+      );
+      await openFile(t, file);
+      assert.equal(await t.page.$eval(key("role-Job"), (n) => n.value), "Job");
+      await t.page.selectOption(key("role-Job"), "Ignore");
+      await t.until("the read error", () => !document.getElementById("problem-banner").hidden);
+      assert.equal(await t.text("#read-body"), "Nothing read yet.");
+      assert.equal(await t.page.$(key("role-Job")), null);
+      // The answers stand open, the role choice among them.
+      assert.equal(await t.page.$eval("#questions-body details.answered", (d) => d.open), true);
+      assert.deepEqual(await texts(t, "#questions-body details.answered li"), [
+        "What \u201cJob\u201d holds Ignore Change",
+      ]);
+      await t.page.click(key("forget-column_role:job"));
+      await t.until("the reading back", () => document.getElementById("problem-banner").hidden);
+      assert.equal(await t.page.$eval(key("role-Job"), (n) => n.value), "Job");
+      assert.equal(await t.page.$("#questions-body details.answered"), null);
+      assert.equal(await t.page.$$eval("[data-person-row]", (rows) => rows.length), 2);
+      assert.deepEqual(callsOf(t, "forget_answer"), [{ subject: "column_role:job" }]);
+    });
+  });
+
+  test("a question the check still asks after its answer shows as answered, not open", async () => {
+    await example(async (t) => {
+      const file = writeFile(
+        t,
+        "Late November.csv",
+        "Crew,Fri 11/21,Mon 11/23\nAnn Lee,Oak St,Shop\nBo Diaz,Shop,Oak St\n",
+      );
+      await openFile(t, file);
+      const subject = "weekday_mismatch:fri 11/21";
+      assert.equal(await t.text("#questions-count"), "(1)");
+      assert.equal(await t.text(`[data-question="${subject}"] .current`), "For now I'm using the date.");
+      await t.page.click(key(`q-${subject}-No`));
+      await t.until("the answered card", () => document.querySelector(".question.settled"));
+      assert.equal(await t.text("#questions-count"), "(0)");
+      assert.equal(await t.page.$(`[data-question="${subject}"]`), null);
+      assert.equal(
+        await t.text(".question.settled .current"),
+        "You said No. Change",
+      );
+      assert.equal(await t.text("#grid-body thead th:nth-child(2) .date"), "Fri 11/20");
+      assert.equal(await t.text("#questions-body .empty"), "Nothing to ask. Everything was clear.");
+
+      await t.page.click(key(`settled-${subject}`));
+      await t.until("the question open again", () => !document.querySelector(".question.settled"));
+      assert.equal(await t.text("#questions-count"), "(1)");
+      assert.equal(await t.text("#grid-body thead th:nth-child(2) .date"), "Sat 11/21");
+      assert.deepEqual(callsOf(t, "forget_answer"), [{ subject }]);
+    });
+  });
+});
+
+describe("a large schedule", () => {
+  // 2,000 different people over a week, every third of them idle on Wednesday.
+  const FIRST = (
+    "Aaron Abigail Adebayo Adetokunbo Adrianna Ahmad Akua Alberta Alejandra Alexa Alfreda " +
+    "Alisha Allyson Alta Alvina Amanda Amparo Andrea Ángel Angelita Anna Annmarie Antonette " +
+    "Archie Arleen Arnold Arturo Athena Aura Avis Barbra Beatriz Belva Bennie Bernie Bertram " +
+    "Bette Beverly Blair Bobbie Boyd Brandi Brendan Briana Brigitte Brook Bryce Burton Calvin Candice"
+  ).split(" ");
+  const LAST = (
+    "Smith Hernandez Lee Walker Green Gomez Stewart Peterson Watson Price Powell Gonzales " +
+    "Reynolds Ellis Harrison Freeman Gordon Holmes Warren Soto Arnold Cunningham Delgado " +
+    "Carpenter Greene Franklin Vega Espinoza Fuller Little Davidson Douglas Stanley Byrd Sutton " +
+    "Cohen Terry Graves Lara Chang"
+  ).split(" ");
+
+  function schedule() {
+    const lines = ["Name\tMon 10/12\tTue 10/13\tWed 10/14\tThu 10/15\tFri 10/16"];
+    let i = 0;
+    for (const first of FIRST) {
+      for (const last of LAST) {
+        const cells = [0, 1, 2, 3, 4].map((d) => `Job ${(i + d) % 40}`);
+        if (i % 3 === 0) cells[2] = "";
+        lines.push(`${first} ${last}\t${cells.join("\t")}`);
+        i += 1;
+      }
+    }
+    return `${lines.join("\n")}\n`;
+  }
+
+  test("2,000 names are drawn within three times the check's own time, without a page error", async () => {
+    await example(async (t) => {
+      // The check's own time: the host's answer to the paste, as the page's
+      // channel sees it; the drawing: from that answer to the drawn page.
+      const times = {};
+      const call = t.backend.call.bind(t.backend);
+      t.backend.call = async (cmd, args) => {
+        const sent = Date.now();
+        const reply = await call(cmd, args);
+        times[cmd] = { sent, answered: Date.now() };
+        return reply;
+      };
+      await t.page.click("#paste");
+      await t.page.fill("#paste-text", schedule());
+      await t.page.click("#paste-go");
+      await t.until(
+        "2,000 people drawn",
+        () =>
+          document.querySelectorAll("[data-person-row]").length === 2000 &&
+          !document.body.hasAttribute("data-busy"),
+      );
+      const drawn = Date.now();
+      const check = times.paste.answered - times.paste.sent;
+      const drawing = drawn - times.paste.answered;
+      assert.ok(drawing <= 3 * check, `drawing took ${drawing} ms, the check ${check} ms`);
+
+      assert.equal(await t.text("#findings-count"), "(667)");
+      assert.equal(await t.page.$$eval("li.finding", (n) => n.length), 200);
+      assert.equal(
+        await t.text("#findings-body .more"),
+        "467 more findings. Save the check to see every finding.",
+      );
+      const report = t.backend.lastReply("paste");
+      const open = report.questions.length + report.questions_more;
+      assert.ok(report.questions.length <= 200 && open > 200, String(open));
+      assert.equal(await t.text("#questions-count"), `(${open})`);
+      assert.equal(await t.page.$$eval("[data-question]", (n) => n.length), 200);
+      assert.equal(
+        await t.text("#questions-body .more"),
+        `${open - 200} more questions come up as you answer these.`,
+      );
     });
   });
 });
@@ -719,6 +858,23 @@ describe("toasts", () => {
       // The dialog proposes the report's name for the check workbook.
       assert.equal(t.backend.dialogs[0].kind, "save");
       assert.equal(t.backend.dialogs[0].name, t.backend.lastReply("start").save_name);
+    });
+  });
+
+  test("the CSV filter chosen in the save dialog writes the findings under a name typed bare", async () => {
+    await example(async (t) => {
+      const csv = "CSV, findings only";
+      t.backend.answerDialogs({ path: path.join(t.backend.folder, "findings2"), filter: csv });
+      await t.page.click("#save");
+      await t.until("the save toast", () => !document.getElementById("toast").hidden);
+      assert.equal(await t.text("#toast"), "Saved the findings as findings2.csv.");
+      assert.deepEqual(
+        t.backend.dialogs[0].filters.map((f) => f.name),
+        ["Excel workbook (reopens with your answers)", csv],
+      );
+      const bytes = fs.readFileSync(path.join(t.backend.folder, "findings2.csv"), "utf8");
+      assert.ok(bytes.startsWith("\uFEFF"), "the findings CSV, not a workbook");
+      assert.deepEqual(fs.readdirSync(t.backend.folder), ["findings2.csv"]);
     });
   });
 
@@ -1604,6 +1760,14 @@ describe("keyboard, clipboard and focus", () => {
       assert.equal(await t.text("#source-name"), "Example week");
       assert.ok(await t.page.$("table.edit"));
 
+      // A file gone since it was chosen is said plainly.
+      t.backend.answerDialogs(path.join(t.backend.folder, "gone.xlsx"));
+      await t.page.click("#open");
+      await t.until("the second problem", () =>
+        document.getElementById("toast").textContent.startsWith("That"),
+      );
+      assert.equal(await t.text("#toast"), "That file no longer exists.");
+
       // The example week as a spreadsheet program saved it.
       await openFile(t, fixture("example-week.libreoffice.xlsx"));
       assert.equal(await t.text("#table-body"), "");
@@ -1710,10 +1874,34 @@ describe("dialogs", () => {
         ["H3", "", "Licenses"],
         [
           "llama.cpp: MIT License",
+          "nlohmann/json: MIT License",
           "WebKitGTK and GTK: GNU LGPL 2.1 or later",
-          "The full license texts ship in the app's Licenses folder.",
+          "The full MIT license texts are below; GTK, WebKitGTK and the system's other libraries come with their own.",
+        ],
+        [
+          "DETAILS",
+          "licenses",
+          await t.page.$eval("#about-body details.licenses", (n) => n.textContent),
         ],
       ]);
+      // The texts themselves, as the program carries them.
+      await t.page.click("#about-body details.licenses summary");
+      const licenses = await t.page.$$eval("#about-body details.licenses > h4, #about-body details.licenses > pre", (nodes) =>
+        nodes.map((n) => n.textContent),
+      );
+      const sent = t.backend.lastReply("about").licenses;
+      assert.deepEqual(
+        licenses,
+        sent.flatMap((l) => [l.name, l.text]),
+      );
+      assert.deepEqual(
+        sent.map((l) => [l.name, l.text.split("\n")[2]]),
+        [
+          ["llama.cpp", "Copyright (c) 2023-2026 The ggml authors"],
+          ["nlohmann/json", "Copyright (c) 2013-2022 Niels Lohmann"],
+        ],
+      );
+      await t.page.click("#about-body details.licenses summary");
       await t.page.click("#diag-button");
       await t.until("the diagnostics dialog", () => document.getElementById("diag-dialog").open);
       assert.equal(await t.page.$eval("#about-dialog", (d) => d.open), false);
@@ -1776,7 +1964,7 @@ describe("dialogs", () => {
         "Model: Tiny 1B (license: Apache-2.0)",
         "Built with Llama.",
         "Licenses",
-        "llama.cpp: MIT LicenseWebKitGTK and GTK: GNU LGPL 2.1 or laterTiny 1B: Apache-2.0The full license texts ship in the app's Licenses folder.",
+        "llama.cpp: MIT Licensenlohmann/json: MIT LicenseWebKitGTK and GTK: GNU LGPL 2.1 or laterTiny 1B: Apache-2.0The full MIT license texts are below; GTK, WebKitGTK and the system's other libraries come with their own.",
       ]);
       await t.page.click("#about-dialog [data-close]");
       assert.equal(await t.page.$eval("#about-dialog", (d) => d.open), false);
@@ -1845,6 +2033,73 @@ describe("looks", () => {
         },
         { colorScheme },
       );
+    }
+  });
+
+  test("the layout at 960 and 1280 px, light and dark: toolbar, editor, long job names", async () => {
+    // No space or hyphen to break at.
+    const long = "HollingsworthResidenceBasementWaterproofingAndFoundationRepairPhase2";
+    for (const width of [960, 1280]) {
+      for (const colorScheme of ["light", "dark"]) {
+        const what = `${width} px, ${colorScheme}`;
+        await example(
+          async (t) => {
+            const start = t.backend.lastReply("start");
+            const report = reportAfter(t, (r) => {
+              r.week.jobs[0].name = long;
+              r.week.jobs[0].cells[0] = { people: [long], unstaffed: false };
+              r.week.people[0].cells[0] = { items: [long] };
+            });
+            report.name = start.name;
+            await t.emit("report", report);
+            await t.until("the long name", () =>
+              document.getElementById("jobs-body").textContent.includes("Hollingsworth"),
+            );
+            // An open error as it reads, in the picture too.
+            t.backend.answerDialogs(path.join(t.backend.folder, "gone.xlsx"));
+            await t.page.click("#open");
+            await t.until("the toast", () => !document.getElementById("toast").hidden);
+            assert.equal(await t.text("#toast"), "That file no longer exists.", what);
+            await t.page.screenshot({
+              path: path.join(outputFolder(), `layout-${width}-${colorScheme}.png`),
+              fullPage: true,
+            });
+            const looks = await t.page.evaluate(() => {
+              const rect = (n) => n.getBoundingClientRect();
+              // Every control of the toolbar level with "Open file…".
+              const open = rect(document.getElementById("open"));
+              const oneRow = [
+                ...document.querySelectorAll(".toolbar button, .toolbar .label"),
+              ].every((n) => rect(n).top < open.bottom && rect(n).bottom > open.top);
+              const scroll = rect(document.querySelector(".edit-scroll"));
+              const inputs = [...document.querySelectorAll("table.edit input")];
+              const deletes = [...document.querySelectorAll("table.edit .rowtools button")];
+              const wide = (id) => {
+                const n = document.getElementById(id);
+                return n.scrollWidth > n.clientWidth;
+              };
+              return {
+                oneRow,
+                cutInputs: inputs.filter((n) => n.scrollWidth > n.clientWidth).map((n) => n.value),
+                deletesOffScreen: deletes.filter((n) => {
+                  const r = rect(n);
+                  return r.left < scroll.left || r.right > scroll.right || r.right > innerWidth;
+                }).length,
+                deletes: deletes.length,
+                gridScrolls: wide("grid-body"),
+                jobsScrolls: wide("jobs-body"),
+              };
+            });
+            if (width === 1280) assert.equal(looks.oneRow, true, `${what}: one toolbar row`);
+            assert.deepEqual(looks.cutInputs, [], `${what}: editor texts cut`);
+            assert.ok(looks.deletes > 0, what);
+            assert.equal(looks.deletesOffScreen, 0, `${what}: Delete buttons off-screen`);
+            assert.equal(looks.gridScrolls, false, `${what}: the week scrolls sideways`);
+            assert.equal(looks.jobsScrolls, false, `${what}: the jobs scroll sideways`);
+          },
+          { colorScheme, viewport: { width, height: 800 } },
+        );
+      }
     }
   });
 

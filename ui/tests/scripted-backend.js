@@ -397,24 +397,31 @@ function check(session) {
 function renderReport(session, analysis, generation) {
   const answered = [];
   const met = new Set();
-  const openSubjects = new Set((analysis.questions ?? []).map(subjectKey));
+  const asked = new Set(analysis.error ? [] : (analysis.questions ?? []).map(subjectKey));
   for (const { question, answer } of [...session.answers].reverse()) {
     const subject = subjectKey(question);
     if (met.has(subject)) continue;
     met.add(subject);
-    if (
-      (question.type === "pick_layout" || question.type === "column_role") &&
-      (question.options ?? []).length === 0
-    )
-      continue;
+    // A layout chosen with its select shows there; a role chosen with its
+    // select is listed, so that it can be taken back.
+    if (question.type === "pick_layout" && (question.options ?? []).length === 0) continue;
+    const roleChoice = question.type === "column_role" && (question.options ?? []).length === 0;
     const label = answer === "yes" ? "Yes" : answer === "no" ? "No" : answer.pick;
     const undid =
       (question.type === "same_person" || question.type === "same_site") &&
       answer === "no" &&
-      !openSubjects.has(subject);
-    answered.push({ subject, text: questionText(question), answer: label, undid_chip: undid });
+      !asked.has(subject);
+    answered.push({
+      subject,
+      text: roleChoice ? `What \u201c${question.header}\u201d holds` : questionText(question),
+      answer: label,
+      undid_chip: undid,
+      still_asked: asked.has(subject),
+    });
   }
   answered.reverse();
+  // A question on an answered subject is not open.
+  const open = (analysis.questions ?? []).filter((q) => !met.has(subjectKey(q)));
   const error = analysis.error ?? null;
   return {
     generation,
@@ -433,7 +440,8 @@ function renderReport(session, analysis, generation) {
           text: `Treating ${chip.written} as ${chip.treated}`,
           reason: chip.reason,
         })),
-    questions: error ? [] : analysis.questions.map(questionView),
+    questions: error ? [] : open.map(questionView),
+    questions_more: 0,
     answered,
     week: error ? { dates: [], working: [], people: [], jobs: [] } : analysis.week,
     reading: error
