@@ -367,18 +367,26 @@ class ListReader {
   }
   // A person column most of whose names are written "Harris, William" lists
   // every person surname first, even where the surname is also a first name.
-  // A lone such cell is read cell by cell.
+  // A lone such cell is read cell by cell, and so is a column that mostly
+  // pairs first names ("Mike, Dave": two people).
   void find_last_first_columns() {
     last_first_.assign(columns_.size(), false);
     for (const std::size_t c : person_cols_) {
       // A name read from two columns is joined without a comma.
       if (name_halves_ && c == name_halves_->owner) continue;
       std::uint64_t shaped = 0;
+      std::uint64_t surname_first = 0;
       for (const std::size_t r : data_rows_) {
         const std::string_view t = text(r, c);
-        if (!t.empty() && !used(r, c) && word_comma_word(t)) ++shaped;
+        if (t.empty() || used(r, c)) continue;
+        const auto words = word_comma_word(t);
+        if (!words) continue;
+        ++shaped;
+        const std::string left = fold_text(words->first);
+        if (is_surname(left) || !is_first_name(left)) ++surname_first;
       }
-      last_first_[c] = shaped >= 2 && shaped * 2 > columns_[c].stats.names;
+      last_first_[c] =
+          shaped >= 2 && shaped * 2 > columns_[c].stats.names && surname_first * 2 > shaped;
     }
   }
 

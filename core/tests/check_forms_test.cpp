@@ -74,7 +74,8 @@ Answers answered(Question question, Answer answer) {
 
 // A column mostly written "Last, First" is read that way throughout, also
 // where the surname is a first name too ("Harris", "Lee") or holds an
-// apostrophe; a lone such cell among "First Last" names keeps the cell rule.
+// apostrophe; a lone such cell among "First Last" names keeps the cell rule,
+// and so does a column of first names paired by commas.
 TEST(CheckForms, SurnameFirstColumns) {
   const Analysis most = check_form("last-first.csv");
   EXPECT_EQ(people_written(most),
@@ -84,6 +85,10 @@ TEST(CheckForms, SurnameFirstColumns) {
 
   const Analysis lone = check_form("last-first-lone.csv");
   EXPECT_EQ(people_written(lone), (std::set<std::string>{"Ann Lee", "Bo Diaz", "John", "Taylor"}));
+
+  // Commas between first names are two people, however many cells have them.
+  const Analysis pairs = check_form("first-names-pairs.csv");
+  EXPECT_EQ(people_written(pairs), (std::set<std::string>{"Dave", "Mike", "Ray", "Tom"}));
 }
 
 // While the same-person question is open neither name is "not booked"; the
