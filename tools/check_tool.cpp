@@ -170,12 +170,24 @@ std::string check_text(const Analysis& analysis) {
   const auto line = [&out](std::string_view label, Date date, std::string_view person,
                            const std::vector<std::string>& jobs, std::string_view message) {
     out.append(label).append(" | ").append(iso(date)).append(" | ").append(person);
-    out.append(" | ").append(join(jobs, ", ")).append(" | ").append(message).append("\n");
+    out.append(" | ").append(join(jobs, ", ")).append(" | ").append(message);
   };
-  for (const Finding& f : analysis.findings)
+  for (const Finding& f : analysis.findings) {
     line(finding_label(f.kind), f.date, f.person.value_or(""), finding_jobs(f), f.message);
-  for (const InfoNote& n : analysis.info)
+    // The matches a finding relies on, so that its names lead back to the
+    // rows that wrote them otherwise.
+    for (std::uint64_t index : f.chips) {
+      if (index >= analysis.chips.size()) continue;
+      const Chip& chip = analysis.chips[index];
+      out.append(" [").append(chip.written).append(" \u2192 ").append(chip.treated);
+      out.append(": ").append(match_reason_label(chip.reason)).append("]");
+    }
+    out.append("\n");
+  }
+  for (const InfoNote& n : analysis.info) {
     line(overlap_label(n.kind), n.date, n.person, n.sites, n.message);
+    out.append("\n");
+  }
   for (const Question& q : analysis.questions) {
     const QuestionView view = question_view(q);
     out.append("Question | ").append(view.text).append(" | ");

@@ -419,7 +419,17 @@ void check_day_off(const PersonDate& key, const std::vector<OffEntry>& offs, con
 
 // Employees with neither work nor time off on a working date. With a roster,
 // exactly the roster's people are looked at.
-void check_not_booked(const Reading& reading, const Tables& t, Names& names, Problems& out) {
+void check_not_booked(const Reading& reading, const Tables& t, Names& names,
+                      const MatchResult& matches, Problems& out) {
+  // Either name of an open same-person question may be the other's days: until
+  // it is answered, saying that one of them has nothing would be a guess.
+  std::set<std::string> undecided;
+  for (const Question& question : matches.questions) {
+    if (const auto* same = std::get_if<SamePerson>(&question)) {
+      undecided.insert(names.person_key(same->a));
+      undecided.insert(names.person_key(same->b));
+    }
+  }
   std::set<std::string> people;
   if (reading.roster) {
     for (const std::string& name : *reading.roster) people.insert(names.person_key(name));
@@ -429,7 +439,7 @@ void check_not_booked(const Reading& reading, const Tables& t, Names& names, Pro
   }
   for (const std::string& key : people) {
     const Names::Person& person = names.person(key);
-    if (person.kind != PersonKind::Employee) continue;
+    if (person.kind != PersonKind::Employee || undecided.contains(key)) continue;
     for (Date date : t.working_dates) {
       const PersonDate day{key, date};
       if (t.work.contains(day) || t.off.contains(day)) continue;
@@ -566,7 +576,7 @@ Problems find_problems(const Reading& reading, const Settings& settings,
   for (const auto& [key, items] : t.work)
     check_person_day(key.first, key.second, items, names, out);
   for (const auto& [key, offs] : t.off) check_day_off(key, offs, t, names, out);
-  check_not_booked(reading, t, names, out);
+  check_not_booked(reading, t, names, matches, out);
   check_unstaffed(reading, settings, t, names, out);
   for (Finding& finding : out.findings) attach_chips(matches.chips, finding);
 

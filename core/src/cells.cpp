@@ -1,5 +1,6 @@
 #include "cells.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/unicode.h"
@@ -92,6 +93,36 @@ bool looks_like_address_tail(std::string_view part) {
   return true;
 }
 
+// "Unit 4", "Suite 200", "Apt. 3B", "#12": the unit of the address before it.
+bool is_unit_part(std::string_view part) {
+  if (part.starts_with('#')) return has_ascii_digit(part);
+  static constexpr std::array<std::string_view, 13> unit_words = {
+      "unit",     "suite", "ste", "apt",   "apartment", "lot", "bldg",
+      "building", "room",  "rm",  "space", "floor",     "fl"};
+  const std::string folded = fold_text(part);
+  const std::vector<std::string_view> words = split_at(folded, " ");
+  if (words.size() != 2) return false;
+  const std::string_view word = trim_chars(words[0], ".");
+  if (std::find(unit_words.begin(), unit_words.end(), word) == unit_words.end()) return false;
+  const std::string_view designator = trim_chars(words[1], "#");
+  return has_ascii_digit(designator) || designator.size() == 1;
+}
+
+// Joins each unit part to the part before it: one address, not two jobs.
+void join_unit_parts(std::vector<std::string_view>& parts) {
+  std::vector<std::string_view> joined;
+  joined.reserve(parts.size());
+  for (const auto part : parts) {
+    if (!joined.empty() && !joined.back().empty() && is_unit_part(part)) {
+      const char* begin = joined.back().data();
+      joined.back() = std::string_view(begin, part.data() + part.size() - begin);
+    } else {
+      joined.push_back(part);
+    }
+  }
+  parts = std::move(joined);
+}
+
 constexpr float SITE_THRESHOLD = 0.45f;
 constexpr float CERTAIN_SITE = 0.85f;
 constexpr float ADDRESS_SITE = 0.9f;
@@ -135,6 +166,13 @@ void guarded_split(std::string_view piece, std::string_view sep, float threshold
   }
   for (auto& part : parts) part = trim_white_space(part);
   const bool comma = sep == ",";
+  if (comma) {
+    join_unit_parts(parts);
+    if (parts.size() < 2) {
+      out.push_back(piece);
+      return;
+    }
+  }
 
   // "Lee & Sons Construction": a one-word firm name before a job word.
   if (!comma && parts.size() == 2 && parts[0].find(' ') == std::string_view::npos &&

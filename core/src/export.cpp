@@ -134,8 +134,14 @@ ExportSheet week_sheet(const WeekView& week) {
     for (const JobRow& job : week.jobs) {
       ExportRow row = {{job.name, kStylePlain}};
       for (const JobCell& cell : job.cells) {
-        row.push_back(cell.unstaffed ? ExportCell{"Nobody on it", kStyleNobody}
-                                     : ExportCell{join(cell.people, ", "), kStyleWrapped});
+        if (!cell.unstaffed) {
+          row.push_back({join(cell.people, ", "), kStyleWrapped});
+        } else if (cell.people.empty()) {
+          row.push_back({"Nobody on it", kStyleNobody});
+        } else {
+          // Someone is there and the job still asks for more.
+          row.push_back({join(cell.people, ", ") + " (needs someone)", kStyleNobody});
+        }
       }
       sheet.rows.push_back(std::move(row));
     }

@@ -80,6 +80,14 @@ struct JobDay {
   bool operator==(const JobDay&) const = default;
 };
 
+// A job number and the job text a Job # column gives it on other rows, so
+// that a job written by its number alone ("Job 2231") is that job.
+struct JobNumberPair {
+  std::string number;  // lower case, as a site's job number reads
+  std::string job;     // white space collapsed
+  bool operator==(const JobNumberPair&) const = default;
+};
+
 // A column the chosen reader recognised: its header, the role it gave it, and
 // its position in the sheet as read (the sheet row for a transposed grid).
 struct Column {
@@ -94,6 +102,7 @@ struct SheetReading {
   std::vector<Assignment> assignments;
   std::vector<std::string> jobs;
   std::vector<JobDay> job_status_days;
+  std::vector<JobNumberPair> job_numbers;
   std::vector<Question> questions;
   std::vector<std::string> notes;
   std::vector<Column> columns;
@@ -118,6 +127,7 @@ struct Reading {
   std::vector<Date> dates;  // ascending, no date twice
   std::vector<std::string> jobs;
   std::vector<JobDay> job_status_days;
+  std::vector<JobNumberPair> job_numbers;  // ascending by number, one job each
   std::vector<Question> questions;
   std::vector<std::string> notes;
   std::vector<std::string> layout_options;

@@ -261,6 +261,7 @@ Reading rank_sheets(const Workbook& workbook, std::vector<SheetCandidate> candid
   out.dates.assign(r.dates.begin(), r.dates.end());
   out.jobs = std::move(r.jobs);
   out.job_status_days = std::move(r.job_status_days);
+  out.job_numbers = std::move(r.job_numbers);
   if (ask) {
     PickSheet question;
     question.options.reserve(workbook.sheets.size());

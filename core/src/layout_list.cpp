@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <compare>
+#include <map>
 #include <span>
 #include <tuple>
 #include <unordered_map>
@@ -173,6 +174,46 @@ struct TextFacts {
   float site = 0;
 };
 
+// "Harris, William", "O'Neil, Pat": one word, a comma and one word, each
+// word made of letters, apostrophes, hyphens and full stops. The two words,
+// trimmed.
+std::optional<std::pair<std::string_view, std::string_view>> word_comma_word(
+    std::string_view text) {
+  const std::string_view t = trim_white_space(text);
+  const std::size_t comma = t.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::string_view left = trim_white_space(t.substr(0, comma));
+  const std::string_view right = trim_white_space(t.substr(comma + 1));
+  const auto is_word = [](std::string_view w) {
+    bool letter = false;
+    for (const char ch : w) {
+      const auto c = static_cast<unsigned char>(ch);
+      const bool ascii_letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      // Bytes above ASCII: accented letters and the typographic apostrophe.
+      if (ascii_letter || c >= 0x80) {
+        letter = true;
+      } else if (c != '\'' && c != '-' && c != '.') {
+        return false;
+      }
+    }
+    return letter;
+  };
+  if (!is_word(left) || !is_word(right)) return std::nullopt;
+  return std::pair{left, right};
+}
+
+// The job number of a text that is only a job number: "2231", "#2231",
+// "Job 2231", "J-2231", "27B"; lower case.
+std::optional<std::string> bare_job_number(std::string_view text) {
+  std::vector<std::string> words = text_words(text);
+  std::erase_if(words, [](const std::string& w) { return w == "job" || w == "j" || w == "no"; });
+  if (words.size() != 1 || words.front().size() > 8) return std::nullopt;
+  const std::string& w = words.front();
+  if (!std::any_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return w;
+}
+
 // The parses and facts of the texts of one read.
 class TextCache {
  public:
@@ -183,6 +224,21 @@ class TextCache {
   // parse_cell in job mode.
   const CellParse& jobs(std::string_view text) {
     return jobs_.get(text, [](std::string_view t) { return parse_cell(t, true); });
+  }
+  // People mode in a column written "Last, First": a cell of one word, a comma
+  // and one word is one person, whichever lists its words are in.
+  const CellParse& people_last_first(std::string_view text) {
+    return last_first_.get(text, [&](std::string_view t) {
+      CellParse parse = people(t);
+      const auto words = word_comma_word(t);
+      if (words && parse.entries.size() == 2 && !parse.status && !parse.unassigned &&
+          parse.entries[0].text == words->first && parse.entries[1].text == words->second) {
+        CellEntry whole = std::move(parse.entries[1]);
+        whole.text = std::string(words->first) + ", " + std::string(words->second);
+        parse.entries = {std::move(whole)};
+      }
+      return parse;
+    });
   }
   const TextFacts& facts(std::string_view text) {
     return facts_.get(text, [&](std::string_view t) {
@@ -207,6 +263,7 @@ class TextCache {
  private:
   TextMemo<CellParse> people_;
   TextMemo<CellParse> jobs_;
+  TextMemo<CellParse> last_first_;
   TextMemo<TextFacts> facts_;
 };
 
@@ -279,6 +336,7 @@ class ListReader {
     for (std::size_t c = 0; c < cols; ++c) {
       if (columns_[c].role == Role::Person) person_cols_.push_back(c);
     }
+    find_last_first_columns();
 
     day_first_ = list_day_first();
     row_pass();
@@ -292,6 +350,7 @@ class ListReader {
     reading_.assignments.reserve(list_rows_.size());
     for (std::size_t i = 0; i < list_rows_.size(); ++i) read_row(i);
     reading_.dates = days_spanned(reading_.assignments);
+    pair_job_numbers();
     list_columns();
     reading_.layout = LayoutKind::LongList;
     reading_.arrangement = BlockArrangement::Single;
@@ -306,6 +365,31 @@ class ListReader {
   bool used(std::size_t r, std::size_t c) const {
     return !ctx_.used_cells.empty() && ctx_.used_cells.contains({r, c});
   }
+  // A person column most of whose names are written "Harris, William" lists
+  // every person surname first, even where the surname is also a first name.
+  // A lone such cell is read cell by cell, and so is a column that mostly
+  // pairs first names ("Mike, Dave": two people).
+  void find_last_first_columns() {
+    last_first_.assign(columns_.size(), false);
+    for (const std::size_t c : person_cols_) {
+      // A name read from two columns is joined without a comma.
+      if (name_halves_ && c == name_halves_->owner) continue;
+      std::uint64_t shaped = 0;
+      std::uint64_t surname_first = 0;
+      for (const std::size_t r : data_rows_) {
+        const std::string_view t = text(r, c);
+        if (t.empty() || used(r, c)) continue;
+        const auto words = word_comma_word(t);
+        if (!words) continue;
+        ++shaped;
+        const std::string left = fold_text(words->first);
+        if (is_surname(left) || !is_first_name(left)) ++surname_first;
+      }
+      last_first_[c] =
+          shaped >= 2 && shaped * 2 > columns_[c].stats.names && surname_first * 2 > shaped;
+    }
+  }
+
   std::optional<std::size_t> column_with(Role role) const {
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       if (columns_[c].role == role) return c;
@@ -812,7 +896,7 @@ class ListReader {
                                      ? std::string_view(*carried_[i])
                                      : person_text(r, c, joined);
       if (trim_white_space(t).empty()) continue;
-      const CellParse& parse = texts_.people(t);
+      const CellParse& parse = last_first_[c] ? texts_.people_last_first(t) : texts_.people(t);
       if (parse.unassigned) v.open_slot_col = c;
       if (parse.status && parse.entries.empty()) v.person_status = parse.status;
       if (!v.part_of_day) v.part_of_day = parse.part_of_day;
@@ -894,6 +978,35 @@ class ListReader {
     }
   }
 
+  // Beside the job column, a Job # column pairs numbers with jobs. Each number
+  // that the rows give with one job, and only one, is kept, so that a job
+  // written by its number alone can be found again.
+  void pair_job_numbers() {
+    if (!job_col_) return;
+    std::optional<std::size_t> number_col;
+    for (std::size_t c = 0; c < columns_.size() && !number_col; ++c) {
+      if (c != *job_col_ && columns_[c].header == HeaderRole::JobNumber &&
+          columns_[c].role == Role::Ignore)
+        number_col = c;
+    }
+    if (!number_col) return;
+    std::map<std::string, std::optional<std::string>> jobs;  // number -> its one job
+    for (const std::size_t r : data_rows_) {
+      const auto number = bare_job_number(text(r, *number_col));
+      if (!number) continue;
+      const CellParse& job = texts_.jobs(text(r, *job_col_));
+      if (job.entries.size() != 1) continue;
+      const std::string written = collapse_spaces(job.entries.front().text);
+      // A text that is itself only a number names no job to pair with.
+      if (bare_job_number(written)) continue;
+      const auto [it, fresh] = jobs.try_emplace(*number, written);
+      if (!fresh && it->second && *it->second != written) it->second.reset();
+    }
+    for (auto& [number, job] : jobs) {
+      if (job) reading_.job_numbers.push_back({number, std::move(*job)});
+    }
+  }
+
   // Every column with its role, but empty columns nobody gave a role.
   void list_columns() {
     for (std::size_t c = 0; c < columns_.size(); ++c) {
@@ -926,6 +1039,7 @@ class ListReader {
     bool owner_first = true;  // the owner holds the first names
   };
   std::optional<NameHalves> name_halves_;
+  std::vector<bool> last_first_;  // per column: a person column written "Last, First"
   bool day_first_ = false;
   std::size_t next_heading_ = 0;
   std::vector<ListRow> list_rows_;

@@ -64,7 +64,7 @@ constexpr NicknameRow kNicknames[] = {
     {"ronnie", {"ronald"}},
     {"don", {"donald"}},
     {"al", {"albert", "alan", "alfred"}},
-    {"alex", {"alexander"}},
+    {"alex", {"alexander", "alexandra"}},
     {"andy", {"andrew"}},
     {"ben", {"benjamin"}},
     {"charlie", {"charles"}},
@@ -92,7 +92,7 @@ constexpr NicknameRow kNicknames[] = {
     {"phil", {"phillip", "philip"}},
     {"ray", {"raymond"}},
     {"randy", {"randall"}},
-    {"sam", {"samuel"}},
+    {"sam", {"samuel", "samantha"}},
     {"stan", {"stanley"}},
     {"ted", {"theodore"}},
     {"tim", {"timothy"}},
@@ -101,6 +101,47 @@ constexpr NicknameRow kNicknames[] = {
     {"walt", {"walter"}},
     {"wes", {"wesley"}},
     {"zach", {"zachary"}},
+    {"kate", {"katherine", "catherine", "kathryn"}},
+    {"katie", {"katherine", "catherine", "kathryn"}},
+    {"kathy", {"katherine", "catherine", "kathryn"}},
+    {"cathy", {"catherine", "katherine"}},
+    {"liz", {"elizabeth"}},
+    {"lizzie", {"elizabeth"}},
+    {"beth", {"elizabeth"}},
+    {"betty", {"elizabeth"}},
+    {"betsy", {"elizabeth"}},
+    {"jen", {"jennifer"}},
+    {"jenny", {"jennifer"}},
+    {"sue", {"susan", "suzanne"}},
+    {"susie", {"susan", "suzanne"}},
+    {"peggy", {"margaret"}},
+    {"maggie", {"margaret"}},
+    {"meg", {"margaret"}},
+    {"patty", {"patricia"}},
+    {"trish", {"patricia"}},
+    {"debbie", {"deborah", "debra"}},
+    {"deb", {"deborah", "debra"}},
+    {"cindy", {"cynthia"}},
+    {"vicky", {"victoria"}},
+    {"vickie", {"victoria"}},
+    {"becky", {"rebecca"}},
+    {"mandy", {"amanda"}},
+    {"jess", {"jessica"}},
+    {"jessie", {"jessica"}},
+    {"tina", {"christina"}},
+    {"nicky", {"nicole", "nicholas"}},
+    {"abby", {"abigail"}},
+    {"ally", {"alexandra", "allison"}},
+    {"allie", {"alexandra", "allison"}},
+    {"sandy", {"sandra"}},
+    {"barb", {"barbara"}},
+    {"kim", {"kimberly"}},
+    {"steph", {"stephanie"}},
+    {"angie", {"angela"}},
+    {"pam", {"pamela"}},
+    {"jackie", {"jacqueline"}},
+    {"mel", {"melissa", "melanie"}},
+    {"dottie", {"dorothy"}},
     // Spanish
     {"pepe", {"jose"}},
     {"chepe", {"jose"}},
@@ -121,7 +162,7 @@ constexpr NicknameRow kNicknames[] = {
     {"quique", {"enrique"}},
     {"rafa", {"rafael"}},
 };
-static_assert(std::size(kNicknames) == 98);
+static_assert(std::size(kNicknames) == 139);
 
 using NicknameMap = std::unordered_map<std::string_view, std::vector<std::string_view>>;
 
@@ -302,6 +343,14 @@ bool nickname_related(std::string_view x, std::span<const std::string_view> vx, 
                       std::span<const std::string_view> vy) {
   if (vx.empty() && vy.empty()) return false;
   return contains_sorted(vx, y) || contains_sorted(vy, x) || share_an_element(vx, vy);
+}
+
+bool nickname_sure(std::string_view x, std::span<const std::string_view> vx, std::string_view y,
+                   std::span<const std::string_view> vy) {
+  if (contains_sorted(vx, y)) return vx.size() == 1;
+  if (contains_sorted(vy, x)) return vy.size() == 1;
+  // Two nicknames: sure only when they stand for exactly the same names.
+  return !vx.empty() && std::ranges::equal(vx, vy);
 }
 
 bool initial_fits(std::string_view initial, std::string_view first, bool has_more_words) {

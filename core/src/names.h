@@ -73,6 +73,12 @@ bool nickname_related(std::string_view x, std::string_view y);
 // The same test with both words' nickname_variants already looked up.
 bool nickname_related(std::string_view x, std::span<const std::string_view> x_variants,
                       std::string_view y, std::span<const std::string_view> y_variants);
+// Given that the two words are nickname_related, whether the relation names
+// one full name for sure: a nickname of one full name and that name, or two
+// nicknames of exactly the same full names. "sam" (samuel or samantha) and
+// "samantha" are related, but not surely the same name.
+bool nickname_sure(std::string_view x, std::span<const std::string_view> x_variants,
+                   std::string_view y, std::span<const std::string_view> y_variants);
 // Whether a one-byte word can stand for a name's first word (directly or
 // through a nickname's full names), given that the first word is a known first
 // name or the name has further words.

@@ -130,7 +130,10 @@ Outcome compare_people(const Person& a, const Person& b) {
     if (c == WordsCompare::Different) return Outcome::None;
     if (single) return Outcome::Unsure;
     if (route == Route::Same && c == WordsCompare::Same) {
-      return a.first == b.first ? Outcome::Spelling : Outcome::Nickname;
+      if (a.first == b.first) return Outcome::Spelling;
+      // A nickname of several names ("Sam": Samuel or Samantha) is asked about.
+      return nickname_sure(a.first, a.first_variants, b.first, b.first_variants) ? Outcome::Nickname
+                                                                                 : Outcome::Unsure;
     }
     if (a.weight == b.weight) return Outcome::Unsure;
     const bool a_full = a.weight > b.weight;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,13 +29,27 @@ bool answered_no(const Answers& answers, const std::string& a, const std::string
 
 enum class SitePair { None, Address, JobNumber, Unsure };
 
+// The numbered streets among a site's words ("2nd"), ascending.
+std::vector<std::string> street_ordinals(const SiteRecord& record) {
+  std::vector<std::string> out;
+  for (const std::string& w : record.words) {
+    if (is_street_ordinal(w)) out.push_back(w);
+  }
+  std::ranges::sort(out);
+  return out;
+}
+
 // A site's record with what every comparison of it needs, worked out once.
 struct Site {
   SiteRecord record;
   std::set<std::string> distinctive;
   SimilarityText key;
+  std::vector<std::string> ordinals;
   explicit Site(std::string_view name)
-      : record(site_record(name)), distinctive(site_words(record.words)), key(record.key) {}
+      : record(site_record(name)),
+        distinctive(site_words(record.words)),
+        key(record.key),
+        ordinals(street_ordinals(record)) {}
 };
 
 SitePair compare_sites(const Site& sa, const Site& sb) {
@@ -46,6 +61,11 @@ SitePair compare_sites(const Site& sa, const Site& sb) {
     return SitePair::Address;
   }
   if (a.job_number && b.job_number && *a.job_number != *b.job_number) return SitePair::None;
+  // Like two job numbers, two numbered streets tell sites apart ("100 1st Ave",
+  // "100 2nd Ave"), however alike the rest of their keys.
+  if (!sa.ordinals.empty() && !sb.ordinals.empty() && sa.ordinals != sb.ordinals) {
+    return SitePair::None;
+  }
   if (a.job_number.has_value() != b.job_number.has_value() && a.house_number == b.house_number &&
       !a.words.empty() && a.words == b.words) {
     return SitePair::JobNumber;
@@ -55,6 +75,58 @@ SitePair compare_sites(const Site& sa, const Site& sb) {
   if (other_house && a.words == b.words) return SitePair::Unsure;
   if (!other_house && similar_at_least(sa.key, sb.key, kKeysAlike)) return SitePair::Unsure;
   return SitePair::None;
+}
+
+// The site of the job that a Job # column pairs with the job number of a
+// site written as that number alone ("Job 2231", "#2231"), if any.
+template <typename Sites>
+const NameId* numbered_job(const SiteRecord& record, std::span<const JobNumberPair> numbers,
+                           const MatchResult& result, const Sites& sites) {
+  if (!record.job_number || record.house_number || !record.words.empty()) return nullptr;
+  const auto pair =
+      std::ranges::lower_bound(numbers, *record.job_number, std::less<>{}, &JobNumberPair::number);
+  if (pair == numbers.end() || pair->number != *record.job_number) return nullptr;
+  const auto own = result.site_texts.find(pair->job);
+  const std::string key = own != result.site_texts.end() ? own->second : address_key(pair->job);
+  const auto site = sites.find(key);
+  return site == sites.end() ? nullptr : &site->second.id;
+}
+
+// A No to a site chip names a written variant and the group it was put in;
+// the match it undoes is that of the variant's own site. So a No between a
+// variant and a text of another address counts as a No for the site's name
+// too, right after it, so that a later answer still wins.
+Answers with_variant_answers(const Answers& answers,
+                             const std::unordered_map<std::string_view, NameId>& variant_site,
+                             std::span<const std::string> names,
+                             std::span<const std::string> site_keys,
+                             const std::unordered_map<std::string_view, NameId>& name_site) {
+  Answers out;
+  out.items.reserve(answers.items.size());
+  for (const AnswerItem& item : answers.items) {
+    out.items.push_back(item);
+    const auto* same = std::get_if<SameSite>(&item.question);
+    if (same == nullptr || !std::holds_alternative<AnswerNo>(item.answer)) continue;
+    for (const auto& [variant, other] :
+         {std::pair{&same->a, &same->b}, std::pair{&same->b, &same->a}}) {
+      const auto it = variant_site.find(*variant);
+      if (it == variant_site.end()) continue;
+      const NameId site = it->second;
+      // Within one address the forms are told apart by their own keys.
+      const auto other_site = name_site.find(*other);
+      const auto other_variant = variant_site.find(*other);
+      const auto origin = [&](NameId id) {
+        const std::string_view key = site_keys[id];
+        return key.substr(0, key.find(kOverrideMark));
+      };
+      if ((other_site != name_site.end() && origin(other_site->second) == origin(site)) ||
+          (other_variant != variant_site.end() && origin(other_variant->second) == origin(site))) {
+        continue;
+      }
+      out.items.push_back({SameSite{names[site], *other}, AnswerNo{}});
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -153,6 +225,17 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
     }
   }
 
+  // A job written by its number alone is the job that a Job # column gives
+  // that number on other rows.
+  if (!reading.job_numbers.empty()) {
+    for (NameId i = 0; i < names.size(); ++i) {
+      const NameId* job = numbered_job(records[i].record, reading.job_numbers, result, sites);
+      if (job != nullptr && *job != i) {
+        pairs.sure.push_back({std::min(i, *job), std::max(i, *job), MatchReason::JobNumber});
+      }
+    }
+  }
+
   // Forms of one address that the user told apart stay apart, even where each
   // is a sure match for a third form of that address.
   if (!result.site_texts.empty()) {
@@ -172,18 +255,44 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
     }
   }
 
-  GroupResult groups = resolve_groups(ChipKind::Job, names, std::move(pairs), answers,
+  // The written variants of each site's name, for the answers given to their chips.
+  std::unordered_map<std::string_view, NameId> variant_site;
+  std::unordered_map<std::string_view, NameId> name_site;
+  bool any_no = false;
+  for (const AnswerItem& item : answers.items)
+    any_no = any_no || std::holds_alternative<AnswerNo>(item.answer);
+  if (any_no) {
+    for (const auto& [key, site] : sites) {
+      name_site.emplace(names[site.id], site.id);
+      for (const std::string& c : site.texts) {
+        if (c != names[site.id]) variant_site.emplace(c, site.id);
+      }
+    }
+  }
+  const Answers widened = variant_site.empty() ? Answers{}
+                                               : with_variant_answers(answers, variant_site, names,
+                                                                      site_keys, name_site);
+  GroupResult groups = resolve_groups(ChipKind::Job, names, std::move(pairs),
+                                      variant_site.empty() ? answers : widened,
                                       judge_same_site_call(matcher, names));
   write_group_maps(groups, site_keys, result.site_keys, result.site_names);
 
   // Every written variant of a site's address is chipped to its group's name;
   // the site's own name is left to the grouping, with the reason it was joined.
+  // A variant of a site joined to another takes the reason of that join: the
+  // variant is only the same address as its site's name.
+  std::unordered_map<std::string_view, MatchReason> joined_by;
+  for (const Chip& chip : groups.chips) joined_by.emplace(chip.written, chip.reason);
   std::unordered_set<std::string> chipped;
   for (const auto& [key, site] : sites) {
     const std::string& treated = groups.display[site.id];
+    MatchReason reason = MatchReason::Address;
+    if (const auto join = joined_by.find(names[site.id]); join != joined_by.end()) {
+      reason = join->second;
+    }
     for (const std::string& c : site.texts) {
       if (c == names[site.id] || c == treated || !chipped.insert(c).second) continue;
-      result.chips.push_back({c, treated, ChipKind::Job, MatchReason::Address});
+      result.chips.push_back({c, treated, ChipKind::Job, reason});
     }
   }
   for (Chip& chip : groups.chips) {

@@ -40,6 +40,14 @@ bool digits_and_letters(std::string_view word) {
 
 }  // namespace
 
+bool is_street_ordinal(std::string_view word) {
+  std::size_t digits = 0;
+  while (digits < word.size() && ascii_digit(word[digits])) ++digits;
+  if (digits == 0 || word.size() != digits + 2) return false;
+  const std::string_view suffix = word.substr(digits);
+  return suffix == "st" || suffix == "nd" || suffix == "rd" || suffix == "th";
+}
+
 std::optional<std::string_view> abbreviate_street_word(std::string_view word) {
   if (word == "the") return std::nullopt;
   for (const auto& [full, short_form] : kAbbreviations) {
@@ -87,6 +95,9 @@ SiteRecord site_record(std::string_view text) {
       // a job marker ("J-2041")
     } else if (w == "job" && i + 1 < n && all_digits(words[i + 1])) {
       // a job marker before its number
+    } else if (is_street_ordinal(w)) {
+      // "2nd Ave": a street's name, not a job number
+      record.words.emplace_back(w);
     } else if (digits_and_letters(w) && w.size() <= kMaxJobNumberBytes) {
       record.job_number = std::string(w);
     } else {

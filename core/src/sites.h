@@ -21,6 +21,10 @@ std::string address_key(std::string_view text);
 // nothing for "the"; every other word unchanged.
 std::optional<std::string_view> abbreviate_street_word(std::string_view word);
 
+// A numbered street's word: digits followed by "st", "nd", "rd" or "th"
+// ("1st", "22nd", "104th"), lower case.
+bool is_street_ordinal(std::string_view word);
+
 // One site as the site matching compares it.
 struct SiteRecord {
   std::string key;                          // address_key of the site's text

@@ -407,7 +407,6 @@ TEST(SplitNames, JobsModeSplitsOnlyWherePartsStandAlone) {
       {"Kitchen Remodel, TBD", {"Kitchen Remodel", "TBD"}},
       {"Main St Remodel,", {"Main St Remodel,"}},
       {"123 Main St, Springfield, IL 62704", {"123 Main St, Springfield, IL 62704"}},
-      {"123 Main St, Suite 5", {"123 Main St", "Suite 5"}},
       {"Ray and Tom", {"Ray and Tom"}},
       {"12 Oak St & 40 Elm Ave", {"12 Oak St", "40 Elm Ave"}},
       {"Shop y Oak Ave", {"Shop", "Oak Ave"}},
@@ -418,6 +417,29 @@ TEST(SplitNames, JobsModeSplitsOnlyWherePartsStandAlone) {
       {" / ", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(split_names(c.text, true), c.names) << c.text;
+}
+
+// The unit, suite, apartment or lot after a comma belongs to the address
+// before it; a job after the unit is still a job of its own.
+TEST(SplitNames, JobsModeKeepsTheUnitWithItsAddress) {
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"unit", "Main St, Unit 4", {"Main St, Unit 4"}},
+      {"suite after a house number", "123 Main St, Suite 5", {"123 Main St, Suite 5"}},
+      {"short form with a full stop", "40 Oak Ave, Ste. 210", {"40 Oak Ave, Ste. 210"}},
+      {"apartment with a letter", "12 Elm St, Apt 3B", {"12 Elm St, Apt 3B"}},
+      {"lot", "Pine Ridge, Lot 12", {"Pine Ridge, Lot 12"}},
+      {"number sign", "Main St, #4", {"Main St, #4"}},
+      {"a unit letter", "Main St, Unit B", {"Main St, Unit B"}},
+      {"a further job after the unit", "Main St, Unit 4, Oak Ave", {"Main St, Unit 4", "Oak Ave"}},
+      {"two jobs, no unit", "Main St, Oak Ave", {"Main St", "Oak Ave"}},
+      {"a unit word that names no unit", "Main St, Unit Remodel", {"Main St", "Unit Remodel"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_names(c.text, true), c.names) << c.what;
 }
 
 }  // namespace

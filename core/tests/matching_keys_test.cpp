@@ -140,9 +140,9 @@ TEST(CompareWords, Cases) {
 
 TEST(Nicknames, TableAndVariants) {
   const auto table = nickname_table();
-  ASSERT_EQ(table.size(), 98u);
+  ASSERT_EQ(table.size(), 139u);
   EXPECT_EQ(table.front().nickname, "mike");
-  EXPECT_EQ(table[80].nickname, "pepe");  // the Spanish rows follow the English ones
+  EXPECT_EQ(table[121].nickname, "pepe");  // the Spanish rows follow the English ones
   EXPECT_EQ(table.back().nickname, "rafa");
 
   auto variants = [](std::string_view word) {
@@ -154,6 +154,11 @@ TEST(Nicknames, TableAndVariants) {
   EXPECT_EQ(variants("rick"), Words{"richard"});
   EXPECT_EQ(variants("al"), (Words{"alan", "albert", "alfred"}));
   EXPECT_EQ(variants("chema"), Words{"jose maria"});
+  // Women's names have their common short forms too.
+  EXPECT_EQ(variants("kate"), (Words{"catherine", "katherine", "kathryn"}));
+  EXPECT_EQ(variants("liz"), Words{"elizabeth"});
+  EXPECT_EQ(variants("peggy"), Words{"margaret"});
+  EXPECT_EQ(variants("sam"), (Words{"samantha", "samuel"}));
   EXPECT_TRUE(variants("william").empty());  // a full name is no key
   EXPECT_TRUE(variants("Rick").empty());     // callers pass folded words
   EXPECT_TRUE(variants("").empty());
@@ -181,6 +186,30 @@ TEST(Nicknames, Related) {
            {"rick", "bob", false},
        }) {
     EXPECT_EQ(nickname_related(c.x, c.y), c.related) << c.x << " / " << c.y;
+  }
+}
+
+// A relation through the map is sure only when it names one full name.
+TEST(Nicknames, Sure) {
+  struct Case {
+    const char* what;
+    const char* x;
+    const char* y;
+    bool sure;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a nickname of one name and that name", "liz", "elizabeth", true},
+           {"the same, either way round", "jennifer", "jen", true},
+           {"two nicknames of the one name", "peggy", "maggie", true},
+           {"two nicknames of the same names", "kate", "katie", true},
+           {"a nickname of a man's and a woman's name", "sam", "samantha", false},
+           {"the other way round", "samuel", "sam", false},
+           {"a nickname of two spellings", "kate", "katherine", false},
+           {"two nicknames that share one of their names", "bert", "al", false},
+       }) {
+    EXPECT_TRUE(nickname_related(c.x, c.y)) << c.what;
+    EXPECT_EQ(nickname_sure(c.x, nickname_variants(c.x), c.y, nickname_variants(c.y)), c.sure)
+        << c.what;
   }
 }
 
@@ -294,6 +323,12 @@ TEST(SiteRecord, Cases) {
            {"yard", {}, {}, {"yard"}, true},
            {"Travel day", {}, {}, {"travel", "day"}, true},
            {"?!", {}, {}, {}, false},
+           // A numbered street's word is a street word, not a job number.
+           {"100 2nd Ave", "100", {}, {"2nd", "ave"}, false},
+           {"21st Street 4411", {}, "4411", {"21st", "st"}, false},
+           {"100 3rd Ave job 7", "100", "7", {"3rd", "ave"}, false},
+           {"2nd", {}, {}, {"2nd"}, false},
+           {"2ndx Tower", {}, "2ndx", {"tower"}, false},  // no ordinal: a job number
        }) {
     const SiteRecord r = site_record(c.text);
     EXPECT_EQ(r.key, address_key(c.text)) << c.text;

@@ -163,8 +163,10 @@ TEST(CheckOutput, Text) {
   EXPECT_EQ(
       check_text(a),
       "Double-booked | 2026-10-12 | Richard Keller | Oak Ridge Apts, Shop job | Richard "
-      "Keller is at Oak Ridge Apts and Shop job on Mon 10/12.\n"
-      "Unstaffed | 2026-10-13 |  | Oak Ridge Apts | Nobody is on Oak Ridge Apts on Tue 10/13.\n"
+      "Keller is at Oak Ridge Apts and Shop job on Mon 10/12. [Rick \u2192 Richard Keller: "
+      "nickname] [Oak Ridge \u2192 Oak Ridge Apts: the only name it fits]\n"
+      "Unstaffed | 2026-10-13 |  | Oak Ridge Apts | Nobody is on Oak Ridge Apts on Tue 10/13. "
+      "[Oak Ridge \u2192 Oak Ridge Apts: the only name it fits]\n"
       "Split day | 2026-10-13 | Dan Lee | A, B | Dan Lee splits Tue 10/13 between A and B at "
       "different times.\n"
       "Question | " +

@@ -1,0 +1,201 @@
+// Whole checks of small lists written the way crews write them: surname-first
+// names, nicknames, jobs by their number alone, numbered streets and units,
+// and what the findings, chips and saved week make of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "export.h"
+#include "pipeline.h"
+#include "test_files.h"
+
+namespace kestrova {
+namespace {
+
+// Every day working; Saturday 2026-10-10, so the lists' dates are Monday
+// 10/12 to Wednesday 10/14.
+Settings week_settings() {
+  Settings s;
+  s.workdays.fill(true);
+  s.today = *Date::from_ymd(2026, 10, 10);
+  return s;
+}
+
+Analysis check_form(const std::string& name, const Answers& answers = {}) {
+  return run_check(SourceFile{name, testing::fixture_bytes("forms/" + name)}, week_settings(),
+                   answers, NoModel{});
+}
+
+// The findings and notes as "Label: message", then the questions' subjects.
+std::vector<std::string> lines(const Analysis& a) {
+  std::vector<std::string> out;
+  for (const Finding& f : a.findings)
+    out.push_back(std::string(finding_label(f.kind)) + ": " + f.message);
+  for (const InfoNote& n : a.info)
+    out.push_back(std::string(overlap_label(n.kind)) + ": " + n.message);
+  for (const Question& q : a.questions) out.push_back("Question: " + subject_key(q));
+  return out;
+}
+
+// The chips as "written -> treated (reason)".
+std::vector<std::string> chips(const Analysis& a) {
+  std::vector<std::string> out;
+  for (const Chip& c : a.chips) {
+    out.push_back(c.written + " -> " + c.treated + " (" + std::string(match_reason_name(c.reason)) +
+                  ")");
+  }
+  return out;
+}
+
+std::set<std::string> people_written(const Analysis& a) {
+  std::set<std::string> out;
+  for (const Assignment& x : a.reading.assignments) {
+    if (x.person) out.insert(*x.person);
+  }
+  return out;
+}
+
+std::set<std::string> jobs_written(const Analysis& a) {
+  std::set<std::string> out;
+  for (const Assignment& x : a.reading.assignments) {
+    if (x.job) out.insert(*x.job);
+  }
+  return out;
+}
+
+Answers answered(Question question, Answer answer) {
+  Answers answers;
+  answers.items.push_back({std::move(question), std::move(answer)});
+  return answers;
+}
+
+// A column mostly written "Last, First" is read that way throughout, also
+// where the surname is a first name too ("Harris", "Lee") or holds an
+// apostrophe; a lone such cell among "First Last" names keeps the cell rule,
+// and so does a column of first names paired by commas.
+TEST(CheckForms, SurnameFirstColumns) {
+  const Analysis most = check_form("last-first.csv");
+  EXPECT_EQ(people_written(most),
+            (std::set<std::string>{"Bill Harris", "Harris, William", "Lee, Ann", "O'Neil, Pat"}));
+  EXPECT_EQ(lines(most), std::vector<std::string>{});
+  EXPECT_EQ(chips(most), std::vector<std::string>{"Bill Harris -> Harris, William (Nickname)"});
+
+  const Analysis lone = check_form("last-first-lone.csv");
+  EXPECT_EQ(people_written(lone), (std::set<std::string>{"Ann Lee", "Bo Diaz", "John", "Taylor"}));
+
+  // Commas between first names are two people, however many cells have them.
+  const Analysis pairs = check_form("first-names-pairs.csv");
+  EXPECT_EQ(people_written(pairs), (std::set<std::string>{"Dave", "Mike", "Ray", "Tom"}));
+}
+
+// While the same-person question is open neither name is "not booked"; the
+// answer then decides as before. Other people's findings stay.
+TEST(CheckForms, OpenSamePersonQuestionHoldsBackNotBooked) {
+  const SamePerson question{"Kate Nguyen", "Nguyen, Katherine"};
+  struct Case {
+    const char* what;
+    Answers answers;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"open",
+       {},
+       {"Not booked: Bo Diaz has nothing on Wed 10/14.",
+        "Question: same_person:kate nguyen|nguyen, katherine"}},
+      {"answered yes: one person, booked every day",
+       answered(question, AnswerYes{}),
+       {"Not booked: Bo Diaz has nothing on Wed 10/14."}},
+      {"answered no: two people, each with days off the list",
+       answered(question, AnswerNo{}),
+       {"Not booked: Kate Nguyen has nothing on Tue 10/13.",
+        "Not booked: Nguyen, Katherine has nothing on Mon 10/12.",
+        "Not booked: Nguyen, Katherine has nothing on Wed 10/14.",
+        "Not booked: Bo Diaz has nothing on Wed 10/14."}},
+  };
+  for (const Case& c : cases) {
+    const Analysis a = check_form("open-question.csv", c.answers);
+    std::vector<std::string> got = lines(a);
+    std::vector<std::string> want = c.lines;
+    std::ranges::sort(got);
+    std::ranges::sort(want);
+    EXPECT_EQ(got, want) << c.what;
+  }
+}
+
+// Women's nicknames are matched like men's; a nickname of several names
+// (Sam: Samuel or Samantha) is asked about instead.
+TEST(CheckForms, WomensNicknames) {
+  const Analysis a = check_form("nicknames.csv");
+  EXPECT_EQ(chips(a), (std::vector<std::string>{"Liz Park -> Elizabeth Park (Nickname)",
+                                                "Peggy Moss -> Margaret Moss (Nickname)"}));
+  EXPECT_EQ(lines(a), std::vector<std::string>{"Question: same_person:sam ortiz|samantha ortiz"});
+}
+
+// A job written by its number alone is the job a Job # column gives that
+// number on other rows: no double booking, a chip that says why.
+TEST(CheckForms, JobByItsNumberAlone) {
+  const Analysis a = check_form("job-numbers.csv");
+  EXPECT_EQ(chips(a), (std::vector<std::string>{"Job 2231 -> 1412 Oak St (JobNumber)",
+                                                "#2231 -> 1412 Oak St (JobNumber)"}));
+  EXPECT_EQ(lines(a), std::vector<std::string>{
+                          "Listed twice: Ann Lee is listed twice at 1412 Oak St on Mon 10/12."});
+  ASSERT_EQ(a.reading.job_numbers.size(), 2u);
+  EXPECT_EQ(a.reading.job_numbers[0], (JobNumberPair{"2231", "1412 Oak St"}));
+  EXPECT_EQ(a.reading.job_numbers[1], (JobNumberPair{"2240", "88 Elm St"}));
+}
+
+// Numbered streets are streets: 1st and 2nd Ave at one house number are two
+// jobs, while "Ave" and "Avenue" of one numbered street are still one.
+TEST(CheckForms, NumberedStreets) {
+  const Analysis a = check_form("numbered-streets.csv");
+  EXPECT_EQ(lines(a),
+            (std::vector<std::string>{
+                "Double-booked: Ann Lee is at 100 1st Ave and 100 2nd Ave on Mon 10/12.",
+                "Listed twice: Ann Lee is listed twice at 100 21st Avenue on Tue 10/13."}));
+  EXPECT_EQ(chips(a), std::vector<std::string>{"100 21st Ave -> 100 21st Avenue (Address)"});
+}
+
+// An address with its unit after a comma is one job.
+TEST(CheckForms, AddressWithItsUnit) {
+  const Analysis a = check_form("units.csv");
+  EXPECT_EQ(jobs_written(a),
+            (std::set<std::string>{"12 Elm St, Apt 3B", "Main St, Unit 4", "Pine Rd, Suite 200"}));
+  EXPECT_EQ(lines(a), std::vector<std::string>{});
+}
+
+// A site joined by its job number says so on every chip, also on a spelling
+// of its name, and the No that undoing such a chip records takes the job apart
+// from the numbered one.
+TEST(CheckForms, JobNumberChipsSayWhyAndUndo) {
+  const Analysis joined = check_form("job-chip.csv");
+  EXPECT_EQ(chips(joined),
+            (std::vector<std::string>{"Smith Kitchen -> Smith Kitchen 4411 (JobNumber)",
+                                      "Smith Kitchen. -> Smith Kitchen 4411 (JobNumber)"}));
+  for (const Chip& chip : joined.chips) {
+    SCOPED_TRACE(chip.written);
+    const Analysis undone = check_form("job-chip.csv", answered(chip_question(chip), AnswerNo{}));
+    const std::vector<std::string> left = chips(undone);
+    EXPECT_TRUE(std::ranges::none_of(left, [](const std::string& c) {
+      return c.find("4411 (") != std::string::npos;
+    })) << ::testing::PrintToString(left);
+  }
+}
+
+// The saved week names who is on a job that still needs someone.
+TEST(CheckForms, WeekGridJobWithPeopleThatNeedsMore) {
+  const Analysis a = check_form("needs-someone.csv");
+  const ExportSheet week = export_sheets(Session{}, a)[1];
+  const auto row = std::ranges::find_if(week.rows, [](const std::vector<ExportCell>& r) {
+    return !r.empty() && r[0].text == "Elm St";
+  });
+  ASSERT_NE(row, week.rows.end());
+  ASSERT_EQ(row->size(), 3u);
+  EXPECT_EQ((*row)[1].text, "Ann Lee (needs someone)");
+  EXPECT_EQ((*row)[2].text, "Ann Lee");
+}
+
+}  // namespace
+}  // namespace kestrova
