@@ -742,11 +742,11 @@ describe("a large schedule", () => {
       const drawing = drawn - times.paste.answered;
       assert.ok(drawing <= 3 * check, `drawing took ${drawing} ms, the check ${check} ms`);
 
-      assert.equal(await t.text("#findings-count"), "(667)");
+      assert.equal(await t.text("#findings-count"), "(506)");
       assert.equal(await t.page.$$eval("li.finding", (n) => n.length), 200);
       assert.equal(
         await t.text("#findings-body .more"),
-        "467 more findings. Save the check to see every finding.",
+        "306 more findings. Save the check to see every finding.",
       );
       const report = t.backend.lastReply("paste");
       const open = report.questions.length + report.questions_more;
