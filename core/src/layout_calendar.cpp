@@ -432,6 +432,7 @@ struct ClosedDay {
   OffKind kind = OffKind::Off;
   std::string note;
   CellRef cell;
+  std::size_t note_index = 0;  // the day's note in the reading's notes
 };
 
 // How a line, or one side of it, speaks of the day as a whole.
@@ -526,7 +527,8 @@ bool read_day_line(SheetReading& reading, std::string_view line, Date date, Cell
         names_holiday(left) || names_holiday(right) ? OffKind::Holiday : OffKind::Off;
     reading.notes.push_back(label + ": \u201c" + std::string(line) +
                             "\u201d; read as a day off for everyone.");
-    if (closed != nullptr) closed->push_back({date, kind, std::string(line), cell});
+    if (closed != nullptr)
+      closed->push_back({date, kind, std::string(line), cell, reading.notes.size() - 1});
   } else {
     reading.notes.push_back(label + ": \u201c" + std::string(line) + "\u201d.");
   }
@@ -596,19 +598,31 @@ void read_box(SheetReading& reading, const SheetContext& ctx, std::size_t week_r
               std::vector<ClosedDay>* closed);
 
 // Every person the calendar names is off on each closed day, unless the day
-// already gives them a day off of their own.
+// already gives them a day off of their own. A closure that names no holiday
+// on a day the calendar books work ("Yard closed" over "Lena @ Oak St") speaks
+// of a place, not of the crews: it stays the day's note and closes nothing.
 void close_days(SheetReading& reading, const CrewMap& crews, const std::vector<ClosedDay>& days) {
   if (days.empty()) return;
   std::vector<std::string> people;
   std::unordered_set<std::string> seen;
   std::set<std::pair<std::string, Date>> off;
+  std::set<Date> work_days;
   for (const Assignment& a : reading.assignments) {
     if (!a.person || a.unstaffed) continue;
     std::string folded = fold_text(*a.person);
-    if (a.status) off.emplace(folded, a.date);
+    if (a.status) {
+      off.emplace(folded, a.date);
+    } else {
+      work_days.insert(a.date);
+    }
     if (seen.insert(std::move(folded)).second) people.push_back(*a.person);
   }
   for (const ClosedDay& day : days) {
+    if (day.kind != OffKind::Holiday && work_days.contains(day.date)) {
+      reading.notes[day.note_index] =
+          day.date.format("%a %-m/%-d") + ": \u201c" + day.note + "\u201d.";
+      continue;
+    }
     for (const std::string& person : people) {
       if (!off.emplace(fold_text(person), day.date).second) continue;
       push_absence(reading.assignments, crews, person, day.date, day.kind, std::nullopt, day.note,
