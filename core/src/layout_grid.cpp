@@ -710,11 +710,15 @@ class CellReader {
 
   // The text of a day cell, and where it stands: a blank cell covered by a
   // merge that began in an earlier day of the block repeats that day's value,
-  // so that "Oak St" merged over Mon to Wed books all three days.
+  // so that "Oak St" merged over Mon to Wed books all three days. A row with
+  // no label of its own is left as written: a text merged across it is a
+  // banner ("CREW B", "Inspection Wed - all hands") far more often than the
+  // row above going on to a job every day.
   std::string_view content_text(const GridBlock& g, std::size_t row, const DayColumns& day,
                                 const DayColumn& dc) const {
     const std::string_view own = cell_text(grid_, row, dc.column);
     if (!own.empty() || grid_.spans.empty() || day.columns.empty()) return own;
+    if (g.name_column && trim_white_space(row_label(grid_, g, row)).empty()) return own;
     const auto from = merged_from(grid_, row, dc.column);
     if (!from || *from >= day.columns.front().column || g.days.front().columns.empty() ||
         *from < g.days.front().columns.front().column)
