@@ -1276,12 +1276,28 @@ SheetReading read_grid_cells(const SheetContext& context, std::span<const Header
   return cells_reading(context, headers, grids, jobs, orientation, memo);
 }
 
+namespace {
+
+// A row label's day-off kind. A holiday's own name ("Christmas", "Easter")
+// names a day, not a group of people off: as a row label it is a job ("Easter"
+// for Easter Rd). "Holiday" and its like still head a row of people off.
+std::optional<OffKind> row_off_kind(std::string_view folded) {
+  const auto kind = off_kind(folded);
+  if (kind != OffKind::Holiday) return kind;
+  for (const std::string& word : folded_words(folded)) {
+    if (word == "holiday" || word == "hol" || word == "feriado" || word == "festivo") return kind;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<OffKind> label_off_kind(std::string_view label) {
   const std::string folded = fold_text(label);
-  if (const auto kind = off_kind(folded)) return kind;
+  if (const auto kind = row_off_kind(folded)) return kind;
   const std::size_t cut = folded.find_first_of("&,/");
   if (cut == std::string::npos) return std::nullopt;
-  return off_kind(trim_white_space(std::string_view(folded).substr(0, cut)));
+  return row_off_kind(trim_white_space(std::string_view(folded).substr(0, cut)));
 }
 
 bool row_has_data_cell(const Grid& grid, std::size_t row, std::span<const DayColumn> columns,

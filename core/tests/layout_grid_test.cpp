@@ -463,7 +463,16 @@ TEST(BuildGrids, LabelOffKind) {
                                          {"Off, holiday", OffKind::Off},
                                          {"PTO & sick", OffKind::PTO},
                                          {"Smith Rd", std::nullopt},
-                                         {"Smith Rd / Off", std::nullopt}}) {
+                                         {"Smith Rd / Off", std::nullopt},
+                                         // A holiday's own name is a job down the
+                                         // side ("Easter" for Easter Rd); the word
+                                         // "holiday" still heads people off.
+                                         {"Easter", std::nullopt},
+                                         {"Christmas", std::nullopt},
+                                         {"Thanksgiving / Off", std::nullopt},
+                                         {"Holiday", OffKind::Holiday},
+                                         {"Paid holiday", OffKind::Holiday},
+                                         {"Out sick", OffKind::Sick}}) {
     EXPECT_EQ(label_off_kind(c.label), c.kind) << c.label;
   }
 }
