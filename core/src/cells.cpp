@@ -561,7 +561,17 @@ CellParse parse_cell(std::string_view text, bool jobs_mode) {
   if (folded.empty()) return cell;
   if (is_job_status_word(folded)) cell.job_status = true;
 
-  for (const auto line : split_at(source, "\n")) parse_line(line, jobs_mode, cell);
+  // A cell that holds nothing but one bracketed text ("(Shop)", "[Oak St]")
+  // names the day's job or person, brackets or not: only a line beside
+  // another is an aside. A bracketed time or part of day stays what it is.
+  const std::string_view trimmed = trim_white_space(source);
+  const std::string whole = collapse_spaces(trimmed);
+  const auto lone = trimmed.find('\n') == std::string_view::npos ? bracketed(whole) : std::nullopt;
+  if (lone && !part_of_day_of(*lone) && !time_range_only(*lone)) {
+    parse_line(*lone, jobs_mode, cell);
+  } else {
+    for (const auto line : split_at(source, "\n")) parse_line(line, jobs_mode, cell);
+  }
 
   if (cell.job_status && cell.entries.empty() && !cell.status) {
     if (const auto kind = off_kind(folded)) set_status(cell, {*kind, std::nullopt});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -432,6 +433,21 @@ struct ClosedDay {
   OffKind kind = OffKind::Off;
   std::string note;
   CellRef cell;
+  std::size_t note_index = 0;  // the day's note in the reading's notes
+};
+
+// A line read as a name and a day-off phrase without a separator ("Lena out
+// sick"): the line as written and the entries it gave, [first, last).
+struct OffTailLine {
+  std::string line;
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+// What the boxes of a calendar leave to settle once every box is read.
+struct BoxLog {
+  std::vector<ClosedDay> closed;
+  std::vector<OffTailLine> off_tails;
 };
 
 // How a line, or one side of it, speaks of the day as a whole.
@@ -526,7 +542,8 @@ bool read_day_line(SheetReading& reading, std::string_view line, Date date, Cell
         names_holiday(left) || names_holiday(right) ? OffKind::Holiday : OffKind::Off;
     reading.notes.push_back(label + ": \u201c" + std::string(line) +
                             "\u201d; read as a day off for everyone.");
-    if (closed != nullptr) closed->push_back({date, kind, std::string(line), cell});
+    if (closed != nullptr)
+      closed->push_back({date, kind, std::string(line), cell, reading.notes.size() - 1});
   } else {
     reading.notes.push_back(label + ": \u201c" + std::string(line) + "\u201d.");
   }
@@ -560,8 +577,8 @@ std::optional<OffTail> off_tail(std::string_view line) {
 
 // One line of a box, white space collapsed and not empty.
 void read_box_line(SheetReading& reading, const CrewMap& crews, std::string_view line, Date date,
-                   CellRef cell, std::vector<ClosedDay>* closed) {
-  if (read_day_line(reading, line, date, cell, closed)) return;
+                   CellRef cell, BoxLog* log) {
+  if (read_day_line(reading, line, date, cell, log != nullptr ? &log->closed : nullptr)) return;
   if (const auto sides = split_box_line(line)) {
     const std::string left = fold_text(sides->left);
     const std::string right = fold_text(sides->right);
@@ -587,28 +604,64 @@ void read_box_line(SheetReading& reading, const CrewMap& crews, std::string_view
     return;
   }
   // "Lena & Omar out sick" names two people, as "Lena, Omar: sick" does.
+  const std::size_t first = reading.assignments.size();
   push_absences(reading, crews, line.substr(0, tail->start), date, tail->kind, cell);
+  if (log != nullptr)
+    log->off_tails.push_back({std::string(line), first, reading.assignments.size()});
   ++reading.read;
 }
 
 void read_box(SheetReading& reading, const SheetContext& ctx, std::size_t week_row,
               std::size_t end_row, bool last_week, const WeekColumn& column, Date date,
-              std::vector<ClosedDay>* closed);
+              BoxLog* log);
+
+// A line read as a name and a day-off phrase that is, whole, a person the
+// calendar names elsewhere ("Jose Navidad" beside "Jose Navidad @ Oak St")
+// is that person's name, not "Jose" off for Christmas: it reads as nothing,
+// as a name alone on a line does.
+void keep_whole_names(SheetReading& reading, const std::vector<OffTailLine>& lines) {
+  if (lines.empty()) return;
+  std::unordered_set<std::string> people;
+  for (const Assignment& a : reading.assignments) {
+    if (a.person) people.insert(fold_text(*a.person));
+  }
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    const OffTailLine& line = lines[i];
+    if (!people.contains(fold_text(line.line))) continue;
+    const auto begin = reading.assignments.begin();
+    reading.assignments.erase(begin + static_cast<std::ptrdiff_t>(line.first),
+                              begin + static_cast<std::ptrdiff_t>(line.last));
+    --reading.read;
+    ++reading.unread;
+  }
+}
 
 // Every person the calendar names is off on each closed day, unless the day
-// already gives them a day off of their own.
+// already gives them a day off of their own. A closure that names no holiday
+// on a day the calendar books work ("Yard closed" over "Lena @ Oak St") speaks
+// of a place, not of the crews: it stays the day's note and closes nothing.
 void close_days(SheetReading& reading, const CrewMap& crews, const std::vector<ClosedDay>& days) {
   if (days.empty()) return;
   std::vector<std::string> people;
   std::unordered_set<std::string> seen;
   std::set<std::pair<std::string, Date>> off;
+  std::set<Date> work_days;
   for (const Assignment& a : reading.assignments) {
     if (!a.person || a.unstaffed) continue;
     std::string folded = fold_text(*a.person);
-    if (a.status) off.emplace(folded, a.date);
+    if (a.status) {
+      off.emplace(folded, a.date);
+    } else {
+      work_days.insert(a.date);
+    }
     if (seen.insert(std::move(folded)).second) people.push_back(*a.person);
   }
   for (const ClosedDay& day : days) {
+    if (day.kind != OffKind::Holiday && work_days.contains(day.date)) {
+      reading.notes[day.note_index] =
+          day.date.format("%a %-m/%-d") + ": \u201c" + day.note + "\u201d.";
+      continue;
+    }
     for (const std::string& person : people) {
       if (!off.emplace(fold_text(person), day.date).second) continue;
       push_absence(reading.assignments, crews, person, day.date, day.kind, std::nullopt, day.note,
@@ -672,7 +725,7 @@ namespace {
 
 void read_box(SheetReading& reading, const SheetContext& ctx, std::size_t week_row,
               std::size_t end_row, bool last_week, const WeekColumn& column, Date date,
-              std::vector<ClosedDay>* closed) {
+              BoxLog* log) {
   const Grid& grid = ctx.grid;
   if (date.weekday() != column.weekday) ++reading.unread;
 
@@ -702,7 +755,7 @@ void read_box(SheetReading& reading, const SheetContext& ctx, std::size_t week_r
       std::size_t to = text.find('\n', from);
       if (to == std::string_view::npos) to = text.size();
       const std::string line = collapse_spaces(text.substr(from, to - from));
-      if (!line.empty()) read_box_line(reading, ctx.crews, line, date, cell, closed);
+      if (!line.empty()) read_box_line(reading, ctx.crews, line, date, cell, log);
       from = to + 1;
     }
   }
@@ -729,16 +782,17 @@ std::optional<SheetReading> read_calendar(const SheetContext& ctx) {
   }
 
   SheetReading reading;
-  std::vector<ClosedDay> closed;
+  BoxLog log;
   for (std::size_t w = 0; w < weeks.size(); ++w) {
     const bool last = w + 1 == weeks.size();
     const std::size_t end = last ? row_count(grid) : weeks[w + 1].row;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (const auto& date = weeks[w].days[i])
-        read_box(reading, ctx, weeks[w].row, end, last, columns[i], *date, &closed);
+        read_box(reading, ctx, weeks[w].row, end, last, columns[i], *date, &log);
     }
   }
-  close_days(reading, ctx.crews, closed);
+  keep_whole_names(reading, log.off_tails);
+  close_days(reading, ctx.crews, log.closed);
 
   reading.dates = days_spanned(reading.assignments);
   for (const WeekColumn& c : columns) {

@@ -710,11 +710,15 @@ class CellReader {
 
   // The text of a day cell, and where it stands: a blank cell covered by a
   // merge that began in an earlier day of the block repeats that day's value,
-  // so that "Oak St" merged over Mon to Wed books all three days.
+  // so that "Oak St" merged over Mon to Wed books all three days. A row with
+  // no label of its own is left as written: a text merged across it is a
+  // banner ("CREW B", "Inspection Wed - all hands") far more often than the
+  // row above going on to a job every day.
   std::string_view content_text(const GridBlock& g, std::size_t row, const DayColumns& day,
                                 const DayColumn& dc) const {
     const std::string_view own = cell_text(grid_, row, dc.column);
     if (!own.empty() || grid_.spans.empty() || day.columns.empty()) return own;
+    if (g.name_column && trim_white_space(row_label(grid_, g, row)).empty()) return own;
     const auto from = merged_from(grid_, row, dc.column);
     if (!from || *from >= day.columns.front().column || g.days.front().columns.empty() ||
         *from < g.days.front().columns.front().column)
@@ -1272,12 +1276,28 @@ SheetReading read_grid_cells(const SheetContext& context, std::span<const Header
   return cells_reading(context, headers, grids, jobs, orientation, memo);
 }
 
+namespace {
+
+// A row label's day-off kind. A holiday's own name ("Christmas", "Easter")
+// names a day, not a group of people off: as a row label it is a job ("Easter"
+// for Easter Rd). "Holiday" and its like still head a row of people off.
+std::optional<OffKind> row_off_kind(std::string_view folded) {
+  const auto kind = off_kind(folded);
+  if (kind != OffKind::Holiday) return kind;
+  for (const std::string& word : folded_words(folded)) {
+    if (word == "holiday" || word == "hol" || word == "feriado" || word == "festivo") return kind;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<OffKind> label_off_kind(std::string_view label) {
   const std::string folded = fold_text(label);
-  if (const auto kind = off_kind(folded)) return kind;
+  if (const auto kind = row_off_kind(folded)) return kind;
   const std::size_t cut = folded.find_first_of("&,/");
   if (cut == std::string::npos) return std::nullopt;
-  return off_kind(trim_white_space(std::string_view(folded).substr(0, cut)));
+  return row_off_kind(trim_white_space(std::string_view(folded).substr(0, cut)));
 }
 
 bool row_has_data_cell(const Grid& grid, std::size_t row, std::span<const DayColumn> columns,

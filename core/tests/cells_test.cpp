@@ -155,7 +155,16 @@ TEST(ParseCell, DayOffPhrasesAndBracketedLines) {
       {"Oak St\n[gate code 4411]", JOBS, "{Oak St} note=gate code 4411"},
       {"Oak St\n(7-11)", JOBS, "{Oak St} time=07:00-11:00"},
       {"Oak St\n(AM)", JOBS, "{Oak St} part=Morning"},
-      {"(bring ladder)", JOBS, "note=bring ladder"},
+      // A cell that is nothing but one bracketed text names the day's job or
+      // person: reading it as a note would leave the person unbooked.
+      {"(Shop)", JOBS, "{Shop}"},
+      {"[Oak St]", JOBS, "{Oak St}"},
+      {"  (Lena)  ", PEOPLE, "{Lena}"},
+      {"(Shop - bring ladder)", JOBS, "{Shop|note=bring ladder}"},
+      {"(7-11)", JOBS, "time=07:00-11:00"},
+      {"(AM)", JOBS, "part=Morning"},
+      {"(off)", JOBS, "status=Off/whole"},
+      {"(Lena)\n(Omar)", PEOPLE, "note=Omar"},
       // A time in brackets after the job is the job's time; the brackets go with it.
       {"Oak St (7-11)", JOBS, "{Oak St|time=07:00-11:00}"},
       {"Oak St [7am-3pm]", JOBS, "{Oak St|time=07:00-15:00}"},

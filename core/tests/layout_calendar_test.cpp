@@ -480,6 +480,91 @@ TEST(ReadCalendar, AClosedDayIsADayOffForEveryone) {
              "Mon 12/28: \u201cOffice closed\u201d; read as a day off for everyone."}));
 }
 
+TEST(ReadCalendar, AClosureThatNamesNoHolidayOnAWorkedDayClosesNothing) {
+  struct Case {
+    const char* what;
+    const char* line;  // written in Tuesday's box, under "Lena @ Oak St"
+    Lines days_off;    // the closure's day-off entries
+    const char* note;
+  };
+  const std::vector<Case> cases = {
+      {"a yard closed while the crews work",
+       "Yard closed",
+       {},
+       "Tue 12/22: \u201cYard closed\u201d."},
+      {"a store closed while the crews work",
+       "Store closed",
+       {},
+       "Tue 12/22: \u201cStore closed\u201d."},
+      {"the office closed while the crews work",
+       "Office closed - Lena on call",
+       {},
+       "Tue 12/22: \u201cOffice closed - Lena on call\u201d."},
+      {"a lone closed beside work", "CLOSED", {}, "Tue 12/22: \u201cCLOSED\u201d."},
+      {"a holiday closure still closes the day, so the booking can be questioned",
+       "CHRISTMAS - OFFICE CLOSED",
+       {"2026-12-22 Omar: Holiday [CHRISTMAS - OFFICE CLOSED]",
+        "2026-12-22 Lena: Holiday [CHRISTMAS - OFFICE CLOSED]"},
+       "Tue 12/22: \u201cCHRISTMAS - OFFICE CLOSED\u201d; read as a day off for everyone."},
+  };
+  for (const Case& c : cases) {
+    const Grid grid = grid_of({{"December 2026"},
+                               kSunFirst,
+                               {"20", "21", "22", "23", "24", "25", "26"},
+                               {"", "Omar @ Elm St", "Lena @ Oak St"},
+                               {"", "", c.line},
+                               {"27", "28", "29", "30", "31"},
+                               {"", "Omar @ Elm St"}});
+    const auto reading = calendar_of(grid);
+    ASSERT_TRUE(reading) << c.what;
+    Lines expected = {"2026-12-21 Omar @ Elm St", "2026-12-22 Lena @ Oak St",
+                      "2026-12-28 Omar @ Elm St"};
+    expected.insert(expected.end(), c.days_off.begin(), c.days_off.end());
+    EXPECT_EQ(shown(reading->assignments), expected) << c.what;
+    EXPECT_EQ(reading->notes, Lines{c.note}) << c.what;
+  }
+}
+
+TEST(ReadCalendar, ANameThatEndsInADayOffWordIsNoDayOff) {
+  struct Case {
+    const char* what;
+    const char* line;  // Tuesday's box; Monday's box books "Jose Navidad", "Mark Easter", "Lena"
+    Lines tuesday;
+    std::uint64_t unread;
+  };
+  const std::vector<Case> cases = {
+      {"a surname that is a holiday, alone on its line", "Jose Navidad", {}, 1},
+      {"another such surname", "Mark Easter", {}, 1},
+      {"a name and a day-off phrase", "Lena out sick", {"2026-12-22 Lena: Sick"}, 0},
+      {"the whole name and a day-off word",
+       "Jose Navidad off",
+       {"2026-12-22 Jose Navidad: Off"},
+       0},
+      {"a first name alone before a holiday is still that day off",
+       "Omar Christmas",
+       {"2026-12-22 Omar: Holiday"},
+       0},
+  };
+  for (const Case& c : cases) {
+    const Grid grid = grid_of({{"December 2026"},
+                               kSunFirst,
+                               {"20", "21", "22", "23", "24", "25", "26"},
+                               {"", "Jose Navidad @ Oak St", c.line},
+                               {"", "Mark Easter @ Elm St"},
+                               {"", "Lena @ Elm St"},
+                               {"27", "28", "29", "30", "31"},
+                               {"", "Omar @ Elm St"}});
+    const auto reading = calendar_of(grid);
+    ASSERT_TRUE(reading) << c.what;
+    Lines expected = {"2026-12-21 Jose Navidad @ Oak St", "2026-12-21 Mark Easter @ Elm St",
+                      "2026-12-21 Lena @ Elm St"};
+    expected.insert(expected.end(), c.tuesday.begin(), c.tuesday.end());
+    expected.push_back("2026-12-28 Omar @ Elm St");
+    EXPECT_EQ(shown(reading->assignments), expected) << c.what;
+    EXPECT_EQ(reading->unread, c.unread) << c.what;
+  }
+}
+
 TEST(ReadDayBox, SplitsAtTheFirstSeparatorInTheirOrder) {
   // ": " comes before " - " in the separators' order, wherever each stands.
   // The people side "Lena - Oak St" then reads as Lena with a note.

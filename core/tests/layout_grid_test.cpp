@@ -463,7 +463,16 @@ TEST(BuildGrids, LabelOffKind) {
                                          {"Off, holiday", OffKind::Off},
                                          {"PTO & sick", OffKind::PTO},
                                          {"Smith Rd", std::nullopt},
-                                         {"Smith Rd / Off", std::nullopt}}) {
+                                         {"Smith Rd / Off", std::nullopt},
+                                         // A holiday's own name is a job down the
+                                         // side ("Easter" for Easter Rd); the word
+                                         // "holiday" still heads people off.
+                                         {"Easter", std::nullopt},
+                                         {"Christmas", std::nullopt},
+                                         {"Thanksgiving / Off", std::nullopt},
+                                         {"Holiday", OffKind::Holiday},
+                                         {"Paid holiday", OffKind::Holiday},
+                                         {"Out sick", OffKind::Sick}}) {
     EXPECT_EQ(label_off_kind(c.label), c.kind) << c.label;
   }
 }
@@ -1137,6 +1146,22 @@ TEST(GridShapes, MergeAcrossDaysInMemory) {
        {{"Crew plan", "", ""}, {"Name", "Mon 10/5", "Tue 10/6"}, {"Ann Lee", "Oak Ave", ""}},
        {{0, 0, 0, 2}},
        {"10-05 Ann Lee @ Oak Ave"}},
+      {"a banner merged across a row with no label is not repeated on every day",
+       {{"Name", "Mon 10/5", "Tue 10/6", "Wed 10/7"},
+        {"Ann Lee", "Oak Ave", "Oak Ave", "Oak Ave"},
+        {"", "CREW B", "", ""},
+        {"Bo Park", "Elm St", "Elm St", "Elm St"}},
+       {{2, 1, 2, 3}},
+       {"10-05 Ann Lee @ Oak Ave", "10-06 Ann Lee @ Oak Ave", "10-07 Ann Lee @ Oak Ave",
+        "10-05 Ann Lee @ CREW B", "10-05 Bo Park @ Elm St", "10-06 Bo Park @ Elm St",
+        "10-07 Bo Park @ Elm St"}},
+      {"a merge across a labelled row books every day it covers",
+       {{"Name", "Mon 10/5", "Tue 10/6", "Wed 10/7"},
+        {"Ann Lee", "Vacation", "", ""},
+        {"Bo Park", "Elm St", "Elm St", "Elm St"}},
+       {{1, 1, 1, 3}},
+       {"10-05 Ann Lee off=Vacation", "10-06 Ann Lee off=Vacation", "10-07 Ann Lee off=Vacation",
+        "10-05 Bo Park @ Elm St", "10-06 Bo Park @ Elm St", "10-07 Bo Park @ Elm St"}},
   };
   for (const Case& c : cases) {
     const auto s = std::make_unique<Sheet>(build_grid(testing::sheet_of(c.rows, c.merged), 0),
