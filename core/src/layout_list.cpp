@@ -695,51 +695,90 @@ class ListReader {
   }
 
   // The week heading that governs a row: the last one at or above it, else the
-  // sheet's first. Only that heading is handed to week_heading_date, so a
-  // sheet with a week column on every row stays linear.
-  std::optional<Date> heading_week(std::size_t row) {
+  // sheet's first. Only that heading is looked at, so a sheet with a week
+  // column on every row stays linear.
+  const WeekHeading* heading_at(std::size_t row) {
     const auto& headings = ctx_.week_headings;
     while (next_heading_ < headings.size() && headings[next_heading_].row <= row) ++next_heading_;
-    if (headings.empty()) return std::nullopt;
+    if (headings.empty()) return nullptr;
     const std::size_t pick = next_heading_ == 0 ? 0 : next_heading_ - 1;
-    return week_heading_date(std::span(headings).subspan(pick, 1), row, 0, col_count(grid_));
+    return governing_week_heading(std::span(headings).subspan(pick, 1), row, 0, col_count(grid_));
+  }
+
+  // The heading over row r: one inside the list, else the sheet's.
+  std::optional<WeekOf> heading_over(std::size_t r) {
+    if (list_week_) return list_week_;
+    const WeekHeading* governing = heading_at(r);
+    if (governing != section_heading_) {
+      section_heading_ = governing;
+      section_start_.reset();
+    }
+    if (governing == nullptr) return std::nullopt;
+    return governing->week();
+  }
+
+  // Where the weekdays of row r's section of the list (the rows under one
+  // week heading) start. The first weekday the section names begins its week
+  // when the heading names that day ("Week of 10/11" over a Sunday) or, ending
+  // the week, the day before it; otherwise the week runs from the heading's
+  // Monday, or from the default week without a heading.
+  Date section_week(std::size_t r, const ParsedDate& parsed) {
+    const std::optional<WeekOf> heading = heading_over(r);
+    if (section_start_) return *section_start_;
+    Date start = heading ? week_start_of(heading->date) : default_week_start(ctx_.today);
+    if (const auto first = resolve_weekday_run(std::span(&parsed, 1)); first && heading) {
+      std::array<Weekday, 7> week{};
+      for (std::size_t i = 0; i < week.size(); ++i)
+        week[i] = static_cast<Weekday>((first->front() + i) % 7);
+      const Weekday pinned = heading->ending ? week.back() : week.front();
+      if (heading->date.weekday() == pinned) start = weekday_run_start(week, heading, ctx_.today);
+    }
+    section_start_ = start;
+    return start;
+  }
+
+  // The date of a parsed cell on row r: weekdays go into the row's section,
+  // a weekday with a day of the month ("Mon 12") nearest the heading's week.
+  std::optional<Date> cell_date(std::size_t r, const ParsedDate& parsed) {
+    std::optional<Date> week;
+    if (is_weekday_kind(parsed)) {
+      week = section_week(r, parsed);
+    } else if (std::holds_alternative<WeekdayDay>(parsed)) {
+      if (const auto heading = heading_over(r)) week = week_start_of(heading->date);
+    }
+    return resolve_cell_date(ctx_.today, parsed, day_first_, week);
   }
 
   void row_pass() {
-    const Date default_week = default_week_start(ctx_.today);
-    std::optional<Date> week_start;
     std::optional<Date> heading_date;
     auto next_data = data_rows_.begin();
     for (std::size_t r = first_row_; r < row_count(grid_); ++r) {
       if (filled_count(grid_, r) == 1) {
         const std::size_t c = first_filled(grid_, r).value_or(0);
-        if (const auto week = week_of_date(text(r, c), ctx_.today)) {
-          week_start = week_start_of(*week);
+        if (const auto week = read_week_heading(text(r, c), ctx_.today)) {
+          list_week_ = week;
+          section_start_.reset();
           continue;
         }
         if (const auto& parsed = date_at(r, c)) {
-          const std::optional<Date> week = week_start ? week_start : heading_week(r);
-          heading_date = resolve_cell_date(ctx_.today, *parsed, day_first_, week);
+          heading_date = cell_date(r, *parsed);
           continue;
         }
       }
       while (next_data != data_rows_.end() && *next_data < r) ++next_data;
       if (next_data == data_rows_.end() || *next_data != r) continue;
 
-      std::optional<Date> week = week_start ? week_start : heading_week(r);
-      if (!week) week = default_week;
-
       std::optional<Date> date;
       if (date_col_) {
         if (const auto& parsed = date_at(r, *date_col_)) {
-          date = resolve_cell_date(ctx_.today, *parsed, day_first_, week);
+          date = cell_date(r, *parsed);
           if (date) date = check_weekday(r, *parsed, *date);
         }
       } else {
         date = heading_date;
         if (day_col_) {
           const auto& parsed = date_at(r, *day_col_);
-          date = parsed ? resolve_cell_date(ctx_.today, *parsed, day_first_, week) : std::nullopt;
+          date = parsed ? cell_date(r, *parsed) : std::nullopt;
         }
       }
 
@@ -1042,6 +1081,9 @@ class ListReader {
   std::vector<bool> last_first_;  // per column: a person column written "Last, First"
   bool day_first_ = false;
   std::size_t next_heading_ = 0;
+  std::optional<WeekOf> list_week_;  // set by a week heading inside the list
+  const WeekHeading* section_heading_ = nullptr;
+  std::optional<Date> section_start_;  // where the current section's weekdays start
   std::vector<ListRow> list_rows_;
   std::uint32_t block_row_ = 0;
   std::vector<std::string> job_texts_;               // per list row, after fill-down
@@ -1108,6 +1150,9 @@ std::string column_label(const Grid& grid, std::optional<std::size_t> header_row
 
 std::optional<Date> resolve_cell_date(Date today, const ParsedDate& parsed, bool day_first,
                                       std::optional<Date> week_start) {
+  // A weekday with a day of the month lies nearest its week, when one is known.
+  if (std::holds_alternative<WeekdayDay>(parsed))
+    return to_date(parsed, day_first, week_start.value_or(today));
   if (!is_weekday_kind(parsed)) return to_date(parsed, day_first, today);
   const auto weekdays = resolve_weekday_run(std::span(&parsed, 1));
   if (!weekdays) return std::nullopt;
