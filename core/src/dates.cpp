@@ -21,6 +21,11 @@ constexpr std::size_t kMaxDateTextBytes = 40;
 constexpr std::int64_t kYearWrapDays = 301;
 // Day serials run from 1899-12-31 (1) to 9999-12-31.
 constexpr std::int64_t kMaxSerial = 2958465;
+// Dates whose numbers are all 12 or less stay month first when they span less
+// than this many days; else they are day first when that order spans less
+// than kCloseDayFirstDays.
+constexpr std::int64_t kCloseMonthFirstDays = 32;
+constexpr std::int64_t kCloseDayFirstDays = 15;
 // A day header without its month is looked for this many days after the one
 // before it: the longest span a header run may have.
 constexpr std::int64_t kWeekdayDayReach = 62;
@@ -582,10 +587,17 @@ std::optional<std::vector<Date>> resolve_header_dates(std::span<const ParsedDate
   if (day_first || second_above_12) return dates;
 
   // Every number is 12 or less: prefer the order whose dates lie close together.
-  if (span_days(*dates) < 32) return dates;
+  if (span_days(*dates) < kCloseMonthFirstDays) return dates;
   auto alternative = fix_year_wrap(run, reference, true);
-  if (alternative && span_days(*alternative) < 15) return alternative;
+  if (closer_day_first(span_days(*dates),
+                       alternative ? std::optional(span_days(*alternative)) : std::nullopt))
+    return alternative;
   return dates;
+}
+
+bool closer_day_first(std::int64_t month_first_span, std::optional<std::int64_t> day_first_span) {
+  return month_first_span >= kCloseMonthFirstDays && day_first_span &&
+         *day_first_span < kCloseDayFirstDays;
 }
 
 std::optional<WeekOf> read_week_heading(std::string_view heading, Date reference) {

@@ -97,6 +97,10 @@ std::optional<std::vector<Date>> fix_year_wrap(std::span<const ParsedDate> run, 
 bool is_weekday_kind(const ParsedDate& date);
 // The weekday of every header of a run of weekday words and day codes.
 std::optional<std::vector<Weekday>> resolve_weekday_run(std::span<const ParsedDate> run);
+// The order of dates whose every number is 12 or less, from how far apart they
+// lie in each order (latest minus earliest): day first when the month-first
+// dates span 32 days or more and the day-first ones less than 15.
+bool closer_day_first(std::int64_t month_first_span, std::optional<std::int64_t> day_first_span);
 // The dates of a run of weekdays: the first within the seven days that begin
 // on week_start, each later one the next date after the one before that falls
 // on its weekday, so the dates always increase ('Sun', 'Mon' from a Monday:

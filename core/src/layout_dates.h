@@ -45,6 +45,8 @@ class DayOrder {
  public:
   void add(const ParsedDate& date);
   bool day_first() const { return first_above_12_ && !second_above_12_; }
+  // No number above 12 on either side: the numbers leave the order open.
+  bool open() const { return !first_above_12_ && !second_above_12_; }
 
  private:
   bool first_above_12_ = false;

@@ -73,6 +73,7 @@ struct ColumnStats {
   std::uint64_t dates = 0;
   std::uint64_t weekdays = 0;
   std::uint64_t time_ranges = 0;
+  std::uint64_t parts_of_day = 0;  // "AM", "PM", "half day"
   std::uint64_t times = 0;
   std::uint64_t clock_times = 0;  // of times: written with ":" or an am/pm letter
   std::uint64_t off_words = 0;
@@ -165,12 +166,13 @@ bool is_clock_time(std::string_view text) {
 
 // What the column statistics and the row pass need to know of one cell text.
 struct TextFacts {
-  bool time_range = false;  // the whole text is one time range
-  bool time = false;        // the whole text is one time
-  bool clock = false;       // that time is written with ":" or an am/pm letter
-  bool off = false;         // a day-off word
-  bool unassigned = false;  // an open-slot word
-  float person = 0;         // the mean person score of the names in it
+  bool time_range = false;        // the whole text is one time range
+  std::optional<PartOfDay> part;  // the whole text names a part of the day
+  bool time = false;              // the whole text is one time
+  bool clock = false;             // that time is written with ":" or an am/pm letter
+  bool off = false;               // a day-off word
+  bool unassigned = false;        // an open-slot word
+  float person = 0;               // the mean person score of the names in it
   float site = 0;
 };
 
@@ -247,6 +249,7 @@ class TextCache {
       f.time = parse_time(t).has_value();
       f.clock = f.time && is_clock_time(t);
       const std::string folded = fold_text(t);
+      if (!f.time_range) f.part = part_of_day_word(folded);
       f.off = off_kind(folded).has_value();
       f.unassigned = is_unassigned(folded);
       if (!f.off && !f.unassigned) {
@@ -284,6 +287,7 @@ void count_cell(ColumnStats& s, const Cell& cell, const std::optional<ParsedDate
     }
   }
   if (f.time_range) ++s.time_ranges;
+  if (f.part) ++s.parts_of_day;
   if (f.time) ++s.times;
   if (f.clock) ++s.clock_times;
   if (f.off) ++s.off_words;
@@ -490,9 +494,11 @@ class ListReader {
       const ColumnStats& s = col.stats;
       if (s.cells == 0) continue;
       const float ranges = ratio(s.time_ranges, s.cells);
+      // A time column may give a part of the day instead of hours ("AM").
+      const float times_of_day = ratio(s.time_ranges + s.parts_of_day, s.cells);
       const float times = ratio(s.times, s.cells);
       if (!col.header) {
-        if (ranges >= kBareTimeRatio) {
+        if (times_of_day >= kBareTimeRatio) {
           col.role = Role::Time;
         } else if (ratio(s.off_words, s.cells) >= kBareStatusRatio) {
           col.role = Role::Status;
@@ -501,7 +507,7 @@ class ListReader {
       }
       switch (*col.header) {
         case HeaderRole::Time:
-          if (ranges >= kHeadedTimeRatio) col.role = Role::Time;
+          if (times_of_day >= kHeadedTimeRatio) col.role = Role::Time;
           break;
         case HeaderRole::Hours:
           if (ranges >= kHoursRatio) col.role = Role::Time;
@@ -684,14 +690,42 @@ class ListReader {
     return false;
   }
 
-  // The day order of the date column's numeric dates.
+  // The day order of the date column's numeric dates. When every number is 12
+  // or less, the order whose dates lie close together, as for a header run
+  // ("5/10/2026" to "9/10/2026" are five days in October, not five months).
   bool list_day_first() const {
     if (!date_col_) return false;
     DayOrder order;
+    bool pairs = false;
     for (const std::size_t r : data_rows_) {
-      if (const auto& date = date_at(r, *date_col_)) order.add(*date);
+      if (const auto& date = date_at(r, *date_col_)) {
+        order.add(*date);
+        pairs = pairs || std::holds_alternative<NumericPair>(*date);
+      }
     }
-    return order.day_first();
+    if (!pairs || !order.open()) return order.day_first();
+    struct Span {
+      std::optional<Date> first;
+      std::optional<Date> last;
+      void add(Date d) {
+        if (!first || d < *first) first = d;
+        if (!last || d > *last) last = d;
+      }
+      std::int64_t days() const { return first ? days_between(*first, *last) : 0; }
+    };
+    Span month_first;
+    Span day_first;
+    bool every_day_first = true;
+    for (const std::size_t r : data_rows_) {
+      const auto& date = date_at(r, *date_col_);
+      if (!date || is_weekday_kind(*date)) continue;
+      if (const auto d = to_date(*date, false, ctx_.today)) month_first.add(*d);
+      const auto d = to_date(*date, true, ctx_.today);
+      every_day_first = every_day_first && d.has_value();
+      if (d) day_first.add(*d);
+    }
+    return closer_day_first(month_first.days(),
+                            every_day_first ? std::optional(day_first.days()) : std::nullopt);
   }
 
   // The week heading that governs a row: the last one at or above it, else the
@@ -909,6 +943,12 @@ class ListReader {
       switch (columns_[c].role) {
         case Role::Time:
           v.time = time_range_only(t);
+          // "AM", "PM", "half day": a part of the day, not hours.
+          if (const auto& part = texts_.facts(t).part) v.part_of_day = part;
+          if (v.time && ends_written_alike(t)) {
+            v.time.reset();
+            ask_meaning(t);
+          }
           break;
         case Role::StartTime:
           start_text = t;
@@ -926,7 +966,14 @@ class ListReader {
           break;
       }
     }
-    if (start_text && end_text) v.time = time_range_from_pair(*start_text, *end_text);
+    if (start_text && end_text) {
+      v.time = time_range_from_pair(*start_text, *end_text);
+      if (v.time && pair_written_alike(*start_text, *end_text)) {
+        v.time.reset();
+        ask_meaning(std::string(trim_white_space(*start_text)) + "-" +
+                    std::string(trim_white_space(*end_text)));
+      }
+    }
     if (job_col_) v.job = texts_.jobs(job_texts_[i]);
 
     std::string joined;
@@ -949,6 +996,13 @@ class ListReader {
       }
     }
     return v;
+  }
+
+  // A time written with both ends alike ("8:00-8:00") is twelve hours, a whole
+  // day or a start and end left unfilled: it is left out and named once.
+  void ask_meaning(std::string_view text) {
+    const Question question = CellMeaning{collapse_spaces(text)};
+    if (!find_question(reading_.questions, question)) reading_.questions.push_back(question);
   }
 
   void read_row(std::size_t i) {
