@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <compare>
+#include <cstdlib>
 #include <map>
 #include <span>
 #include <tuple>
@@ -296,6 +297,14 @@ void count_cell(ColumnStats& s, const Cell& cell, const std::optional<ParsedDate
     s.person_sum += f.person;
     s.site_sum += f.site;
   }
+}
+
+// Ends written alike ("8-8") are read twelve hours apart; only such a range
+// needs the closer look.
+bool twelve_hours(const std::optional<TimePair>& time) {
+  constexpr int kHalfDay = 12 * 60;
+  return time &&
+         std::abs(static_cast<int>(time->second) - static_cast<int>(time->first)) == kHalfDay;
 }
 
 // "{a}; {b}" when both are there, else the one there. Unlike merge_notes, two
@@ -945,7 +954,7 @@ class ListReader {
           v.time = time_range_only(t);
           // "AM", "PM", "half day": a part of the day, not hours.
           if (const auto& part = texts_.facts(t).part) v.part_of_day = part;
-          if (v.time && ends_written_alike(t)) {
+          if (twelve_hours(v.time) && ends_written_alike(t)) {
             v.time.reset();
             ask_meaning(t);
           }
@@ -968,7 +977,7 @@ class ListReader {
     }
     if (start_text && end_text) {
       v.time = time_range_from_pair(*start_text, *end_text);
-      if (v.time && pair_written_alike(*start_text, *end_text)) {
+      if (twelve_hours(v.time) && pair_written_alike(*start_text, *end_text)) {
         v.time.reset();
         ask_meaning(std::string(trim_white_space(*start_text)) + "-" +
                     std::string(trim_white_space(*end_text)));
