@@ -21,6 +21,14 @@ constexpr std::size_t kMaxDateTextBytes = 40;
 constexpr std::int64_t kYearWrapDays = 301;
 // Day serials run from 1899-12-31 (1) to 9999-12-31.
 constexpr std::int64_t kMaxSerial = 2958465;
+// Dates whose numbers are all 12 or less stay month first when they span less
+// than this many days; else they are day first when that order spans less
+// than kCloseDayFirstDays.
+constexpr std::int64_t kCloseMonthFirstDays = 32;
+constexpr std::int64_t kCloseDayFirstDays = 15;
+// A day header without its month is looked for this many days after the one
+// before it: the longest span a header run may have.
+constexpr std::int64_t kWeekdayDayReach = 62;
 
 template <typename T>
 struct Word {
@@ -162,8 +170,57 @@ std::optional<std::int32_t> year_of(const ParsedDate& date) {
   return std::nullopt;
 }
 
+// A weekday with a day of the month is pinned by its weekday: it never moves a year.
 bool has_year(const ParsedDate& date) {
-  return std::holds_alternative<Serial>(date) || year_of(date).has_value();
+  return std::holds_alternative<Serial>(date) || std::holds_alternative<WeekdayDay>(date) ||
+         year_of(date).has_value();
+}
+
+// A day of the month alone after a weekday word: "12", "12th", "1st".
+std::optional<std::uint32_t> day_of_month(std::string_view text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 2) return std::nullopt;
+  const std::string_view suffix = text.substr(digits);
+  if (!suffix.empty() && suffix != "st" && suffix != "nd" && suffix != "rd" && suffix != "th")
+    return std::nullopt;
+  const auto day = read_number(text.substr(0, digits));
+  if (!day || *day < 1 || *day > 31) return std::nullopt;
+  return day;
+}
+
+// How far a weekday with a day of the month is looked for around the
+// reference: every pairing of a day and a weekday comes round within 14 months.
+constexpr int kWeekdayDayMonths = 14;
+
+// The date nearest the reference whose day of the month is day and whose
+// weekday is weekday (the earlier on a tie).
+std::optional<Date> nearest_weekday_day(const WeekdayDay& date, Date reference) {
+  std::optional<Date> best;
+  std::int64_t best_distance = 0;
+  const std::int64_t month0 = std::int64_t{reference.year()} * 12 + reference.month() - 1;
+  for (std::int64_t m = month0 - kWeekdayDayMonths; m <= month0 + kWeekdayDayMonths; ++m) {
+    const std::int64_t year = m >= 0 ? m / 12 : -((-m + 11) / 12);
+    const auto candidate = Date::from_ymd(year, m - year * 12 + 1, date.day);
+    if (!candidate || candidate->weekday() != date.weekday) continue;
+    const std::int64_t distance = std::llabs(days_between(reference, *candidate));
+    if (!best || distance < best_distance) {
+      best = candidate;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+// The first date after a date whose day of the month and weekday are those
+// of a weekday with a day, within a header's span; none past it.
+std::optional<Date> next_weekday_day(const WeekdayDay& date, Date after, std::int64_t within) {
+  for (std::int64_t k = 1; k <= within; ++k) {
+    const auto d = after.add_days(k);
+    if (!d) return std::nullopt;
+    if (d->day() == date.day && d->weekday() == date.weekday) return d;
+  }
+  return std::nullopt;
 }
 
 // The weekdays a day code stands for.
@@ -311,6 +368,8 @@ std::optional<ParsedDate> parse_date(std::string_view text) {
       set_weekday<MonthDay>(*date, *w);
       return date;
     }
+    // "Mon 12", "Monday 12th", "Lun 12": a day header without its month.
+    if (const auto day = day_of_month(after_first)) return WeekdayDay{*w, *day};
   }
   if (day_code(token_text(tokens.front()))) {
     if (auto date = parse_date_pattern(after_first)) return date;
@@ -360,6 +419,8 @@ std::optional<Date> to_date(const ParsedDate& date, bool day_first, Date referen
   } else if (const auto* s = std::get_if<Serial>(&date)) {
     if (s->days < 1 || s->days > kMaxSerial) return std::nullopt;
     return Date::from_ymd(1899, 12, 30)->add_days(s->days);
+  } else if (const auto* w = std::get_if<WeekdayDay>(&date)) {
+    return nearest_weekday_day(*w, reference);
   } else {
     return std::nullopt;
   }
@@ -448,13 +509,32 @@ std::optional<std::vector<Weekday>> resolve_weekday_run(std::span<const ParsedDa
   return std::nullopt;
 }
 
+namespace {
+
+// Days forward from one weekday to the next one that is the other: 1 to 7.
+std::int64_t days_to_next(Weekday from, Weekday to) {
+  const int gap = ((static_cast<int>(to) - static_cast<int>(from)) % 7 + 7) % 7;
+  return gap == 0 ? 7 : gap;
+}
+
+}  // namespace
+
+std::int64_t weekday_run_days(std::span<const Weekday> weekdays) {
+  std::int64_t days = 0;
+  for (std::size_t i = 1; i < weekdays.size(); ++i)
+    days += days_to_next(weekdays[i - 1], weekdays[i]);
+  return days;
+}
+
 std::vector<Date> dates_from_weekdays(std::span<const Weekday> weekdays, Date week_start) {
   std::vector<Date> dates;
   dates.reserve(weekdays.size());
-  const int start_weekday = static_cast<int>(week_start.weekday());
-  for (const Weekday w : weekdays) {
-    const int offset = ((static_cast<int>(w) - start_weekday) % 7 + 7) % 7;
-    const auto date = week_start.add_days(offset);
+  for (std::size_t i = 0; i < weekdays.size(); ++i) {
+    // The first weekday within the week; each later one after the one before,
+    // so a run that crosses the end of the week goes on into the next.
+    const std::optional<Date> date =
+        i == 0 ? week_start.add_days(days_to_next(week_start.weekday(), weekdays[0]) % 7)
+               : dates.back().add_days(days_to_next(weekdays[i - 1], weekdays[i]));
     if (!date) throw InternalError("date out of range");
     dates.push_back(*date);
   }
@@ -469,9 +549,26 @@ std::optional<std::vector<Date>> resolve_header_dates(std::span<const ParsedDate
   if (std::any_of(run.begin(), run.end(), is_weekday_kind)) {
     if (!std::all_of(run.begin(), run.end(), is_weekday_kind)) return std::nullopt;
     const auto weekdays = resolve_weekday_run(run);
-    // A week that would run past the end of the calendar has no dates.
-    if (!weekdays || !week_start || !week_start->add_days(6)) return std::nullopt;
+    // A run that would go past the end of the calendar has no dates.
+    if (!weekdays || !week_start || !week_start->add_days(6 + weekday_run_days(*weekdays)))
+      return std::nullopt;
     return dates_from_weekdays(*weekdays, *week_start);
+  }
+
+  // Day headers without their month ("Mon 12", "Tue 13"): the first is placed
+  // nearest the week the run belongs to, each later one after the one before.
+  if (std::all_of(run.begin(), run.end(),
+                  [](const ParsedDate& d) { return std::holds_alternative<WeekdayDay>(d); })) {
+    std::vector<Date> dates;
+    dates.reserve(run.size());
+    for (const ParsedDate& header : run) {
+      const WeekdayDay& day = std::get<WeekdayDay>(header);
+      const auto date = dates.empty() ? nearest_weekday_day(day, week_start.value_or(reference))
+                                      : next_weekday_day(day, dates.back(), kWeekdayDayReach);
+      if (!date) return std::nullopt;
+      dates.push_back(*date);
+    }
+    return dates;
   }
 
   bool first_above_12 = false;
@@ -490,20 +587,41 @@ std::optional<std::vector<Date>> resolve_header_dates(std::span<const ParsedDate
   if (day_first || second_above_12) return dates;
 
   // Every number is 12 or less: prefer the order whose dates lie close together.
-  if (span_days(*dates) < 32) return dates;
+  if (span_days(*dates) < kCloseMonthFirstDays) return dates;
   auto alternative = fix_year_wrap(run, reference, true);
-  if (alternative && span_days(*alternative) < 15) return alternative;
+  if (closer_day_first(span_days(*dates),
+                       alternative ? std::optional(span_days(*alternative)) : std::nullopt))
+    return alternative;
   return dates;
 }
 
-std::optional<Date> week_of_date(std::string_view heading, Date reference) {
+bool closer_day_first(std::int64_t month_first_span, std::optional<std::int64_t> day_first_span) {
+  return month_first_span >= kCloseMonthFirstDays && day_first_span &&
+         *day_first_span < kCloseDayFirstDays;
+}
+
+std::optional<WeekOf> read_week_heading(std::string_view heading, Date reference) {
   static const Regex week_of(
       R"((?:week\s*(?:of|starting|beginning|begins|start(?:ing)?)?|wk\s*(?:of)?|w/?e|semana\s*(?:del?)?|for the week of|starting|beginning)\s*[:\-]?\s*(.+)$)",
       "regex");
+  // "Week ending 10/16", "Wk ending 10/16": the opening above takes "week" and
+  // leaves the word to the date, so it is looked for there.
+  static const Regex ending_word(R"(^(?:ending|ends)\b\s*[:\-]?\s*)", "regex");
   const std::string folded = fold_text(heading);
   const auto m = week_of.captures(folded);
   if (!m) return std::nullopt;
-  const std::string_view group = trim_white_space(m->get(1).value_or(""));
+  std::string_view group = trim_white_space(m->get(1).value_or(""));
+  // "W/E" is "week ending".
+  const std::size_t start = m->span().start;
+  const std::string_view opening = trim_end_bytes(
+      trim_white_space(std::string_view(folded).substr(
+          start, static_cast<std::size_t>(m->get(1)->data() - folded.data()) - start)),
+      ":- ");
+  bool ending = opening == "w/e" || opening == "we";
+  if (const auto e = ending_word.captures(group)) {
+    ending = true;
+    group = group.substr(e->span().end);
+  }
 
   const auto cut_at = [&](std::string_view mark) {
     const std::size_t at = group.find(mark);
@@ -515,14 +633,25 @@ std::optional<Date> week_of_date(std::string_view heading, Date reference) {
     const std::string_view cut = cut_at(mark);
     if (cut.size() < first_word.size()) first_word = cut;
   }
-  for (const std::string_view candidate : {group, first_word, cut_at(" - "), cut_at(" to ")}) {
+  // A heading may name the whole week: its first date is the one to read
+  // ("10/12-10/16", "10/12 thru 10/16", "Oct 12-16").
+  for (const std::string_view candidate : {group, first_word, cut_at(" - "), cut_at(" to "),
+                                           cut_at("-"), cut_at(" thru "), cut_at(" through ")}) {
     const auto date = parse_date(trim_end_bytes(candidate, ":,."));
     if (!date || is_weekday_kind(*date)) continue;
     const auto* pair = std::get_if<NumericPair>(&*date);
     const bool day_first = pair && pair->first >= 13 && pair->second <= 12;
-    return to_date(*date, day_first, reference);
+    const auto day = to_date(*date, day_first, reference);
+    if (!day) return std::nullopt;
+    return WeekOf{*day, ending};
   }
   return std::nullopt;
+}
+
+std::optional<Date> week_of_date(std::string_view heading, Date reference) {
+  const auto week = read_week_heading(heading, reference);
+  if (!week) return std::nullopt;
+  return week->date;
 }
 
 }  // namespace kestrova

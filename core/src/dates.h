@@ -49,8 +49,16 @@ struct Serial {
   bool operator==(const Serial&) const = default;
 };
 
+// A weekday word with a day of the month and no month ("Mon 12", "Lun 12th"):
+// the month is one in which that day falls on that weekday.
+struct WeekdayDay {
+  Weekday weekday = 0;
+  std::uint32_t day = 0;
+  bool operator==(const WeekdayDay&) const = default;
+};
+
 // A date as written: the order of day and month, and the year, may still be open.
-using ParsedDate = std::variant<NumericPair, MonthDay, WeekdayOnly, DayCode, Serial>;
+using ParsedDate = std::variant<NumericPair, MonthDay, WeekdayOnly, DayCode, Serial, WeekdayDay>;
 
 // The date one cell's text expresses, if any. Folds the text itself.
 std::optional<ParsedDate> parse_date(std::string_view text);
@@ -65,7 +73,8 @@ std::optional<Weekday> weekday_word(std::string_view folded);
 // 4 "f", 5 "s" (Saturday or Sunday), 6 "sa", 7 "u"/"su"; trailing "." removed.
 std::optional<std::uint8_t> day_code(std::string_view folded);
 // The calendar date of a parsed date; a date without a year takes the year
-// nearest the reference. Weekdays and day codes give none.
+// nearest the reference, a weekday with a day of the month the nearest month
+// in which that day is that weekday. Weekdays and day codes give none.
 std::optional<Date> to_date(const ParsedDate& date, bool day_first, Date reference);
 // Month and day in the year before, of, or after the reference, whichever is
 // closest to it (the earlier year on a tie).
@@ -88,12 +97,32 @@ std::optional<std::vector<Date>> fix_year_wrap(std::span<const ParsedDate> run, 
 bool is_weekday_kind(const ParsedDate& date);
 // The weekday of every header of a run of weekday words and day codes.
 std::optional<std::vector<Weekday>> resolve_weekday_run(std::span<const ParsedDate> run);
-// Each weekday placed within the seven days that begin on week_start, in the
-// order given. A date beyond the calendar's range is a programming error
-// (InternalError).
+// The order of dates whose every number is 12 or less, from how far apart they
+// lie in each order (latest minus earliest): day first when the month-first
+// dates span 32 days or more and the day-first ones less than 15.
+bool closer_day_first(std::int64_t month_first_span, std::optional<std::int64_t> day_first_span);
+// The dates of a run of weekdays: the first within the seven days that begin
+// on week_start, each later one the next date after the one before that falls
+// on its weekday, so the dates always increase ('Sun', 'Mon' from a Monday:
+// that week's Sunday, then the Monday after it). A date beyond the calendar's
+// range is a programming error (InternalError).
 std::vector<Date> dates_from_weekdays(std::span<const Weekday> weekdays, Date week_start);
-// The date of a "week of" heading ('Week of 10/12', 'W/E 10/16', 'Semana del 12
-// de octubre'), if any.
+// The days a run of weekdays spans from its first to its last, as
+// dates_from_weekdays places it.
+std::int64_t weekday_run_days(std::span<const Weekday> weekdays);
+
+// A week heading's date as written, and whether the heading names the week's
+// last day ("W/E 10/16", "Week ending 10/16") rather than its first or any day
+// in it ("Week of 10/12").
+struct WeekOf {
+  Date date;
+  bool ending = false;
+  bool operator==(const WeekOf&) const = default;
+};
+// The date of a "week of" heading ('Week of 10/12', 'W/E 10/16', 'Week ending
+// 10/16', 'Week of 10/12-10/16', 'Semana del 12 de octubre'), if any.
+std::optional<WeekOf> read_week_heading(std::string_view heading, Date reference);
+// The date alone of read_week_heading.
 std::optional<Date> week_of_date(std::string_view heading, Date reference);
 
 }  // namespace kestrova

@@ -11,6 +11,7 @@
 // from which years that are not written are chosen.
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "base/date.h"
 #include "dates.h"
@@ -28,6 +29,7 @@ enum class DateKind : std::uint8_t {
   WeekdayOnly = 4,      // a weekday word alone ("Tue")
   DayCode = 5,          // a one- or two-letter day code ("T", "Th")
   Serial = 6,           // a spreadsheet day count from 1899-12-30
+  WeekdayDay = 7,       // a weekday with a day of the month ("Mon 12"); read as a date
 };
 
 DateKind date_kind(const ParsedDate& date);
@@ -43,6 +45,8 @@ class DayOrder {
  public:
   void add(const ParsedDate& date);
   bool day_first() const { return first_above_12_ && !second_above_12_; }
+  // No number above 12 on either side: the numbers leave the order open.
+  bool open() const { return !first_above_12_ && !second_above_12_; }
 
  private:
   bool first_above_12_ = false;
@@ -60,5 +64,18 @@ Date week_start_of(Date date);
 // Monday of today's week, or the next Monday when today is a Saturday or a
 // Sunday. At the calendar's ends, the nearest Monday that exists (or today).
 Date default_week_start(Date today);
+
+// Where a run of weekdays (in the order resolve_weekday_run reads them) begins:
+// the date its first weekday falls on, from which dates_from_weekdays places
+// the rest. A heading pins the run when it names the run's first weekday (a
+// "week of" heading: "Week of 10/11" over Sun to Sat) or, for a "week ending"
+// heading, its last. Otherwise the run lies around a Monday (the Monday of the
+// heading's week, else default_week_start): in that Monday's week, or, for a
+// run that crosses a Sunday into the next week, starting in the week before
+// when more of its days then fall in the Monday's week (Sun to Sat and Sat to
+// Fri weeks keep their Monday to Friday in it). At the calendar's ends, the
+// Monday's own placement.
+Date weekday_run_start(std::span<const Weekday> run, const std::optional<WeekOf>& heading,
+                       Date today);
 
 }  // namespace kestrova

@@ -282,8 +282,18 @@ void accept_run(const SheetContext& ctx, std::size_t row, const HeaderRun& run,
       std::holds_alternative<DayCode>(parsed[1])) {
     return;  // "M T" is two letters, not a header
   }
-  const Date week = week_heading_date(ctx.week_headings, row, columns.front(), columns.back() + 1)
-                        .value_or(default_week_start(ctx.today));
+  const WeekHeading* heading =
+      governing_week_heading(ctx.week_headings, row, columns.front(), columns.back() + 1);
+  const std::optional<WeekOf> week_of =
+      heading != nullptr ? std::optional(heading->week()) : std::nullopt;
+  // A run of weekdays starts where its heading or the default week puts its
+  // first weekday; dates take the Monday of the heading's week for the days
+  // they leave unwritten.
+  Date week = week_of ? week_start_of(week_of->date) : default_week_start(ctx.today);
+  if (is_weekday_kind(parsed.front())) {
+    if (const auto weekdays = resolve_weekday_run(parsed))
+      week = weekday_run_start(*weekdays, week_of, ctx.today);
+  }
   const auto resolved = resolve_header_dates(parsed, week, ctx.today, ctx.day_first);
   if (!resolved) return;
   std::vector<Date> used = used_dates(ctx, row, columns, parsed, *resolved);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <compare>
+#include <cstdlib>
 #include <map>
 #include <span>
 #include <tuple>
@@ -73,6 +74,7 @@ struct ColumnStats {
   std::uint64_t dates = 0;
   std::uint64_t weekdays = 0;
   std::uint64_t time_ranges = 0;
+  std::uint64_t parts_of_day = 0;  // "AM", "PM", "half day"
   std::uint64_t times = 0;
   std::uint64_t clock_times = 0;  // of times: written with ":" or an am/pm letter
   std::uint64_t off_words = 0;
@@ -165,12 +167,13 @@ bool is_clock_time(std::string_view text) {
 
 // What the column statistics and the row pass need to know of one cell text.
 struct TextFacts {
-  bool time_range = false;  // the whole text is one time range
-  bool time = false;        // the whole text is one time
-  bool clock = false;       // that time is written with ":" or an am/pm letter
-  bool off = false;         // a day-off word
-  bool unassigned = false;  // an open-slot word
-  float person = 0;         // the mean person score of the names in it
+  bool time_range = false;        // the whole text is one time range
+  std::optional<PartOfDay> part;  // the whole text names a part of the day
+  bool time = false;              // the whole text is one time
+  bool clock = false;             // that time is written with ":" or an am/pm letter
+  bool off = false;               // a day-off word
+  bool unassigned = false;        // an open-slot word
+  float person = 0;               // the mean person score of the names in it
   float site = 0;
 };
 
@@ -247,6 +250,7 @@ class TextCache {
       f.time = parse_time(t).has_value();
       f.clock = f.time && is_clock_time(t);
       const std::string folded = fold_text(t);
+      if (!f.time_range) f.part = part_of_day_word(folded);
       f.off = off_kind(folded).has_value();
       f.unassigned = is_unassigned(folded);
       if (!f.off && !f.unassigned) {
@@ -284,6 +288,7 @@ void count_cell(ColumnStats& s, const Cell& cell, const std::optional<ParsedDate
     }
   }
   if (f.time_range) ++s.time_ranges;
+  if (f.part) ++s.parts_of_day;
   if (f.time) ++s.times;
   if (f.clock) ++s.clock_times;
   if (f.off) ++s.off_words;
@@ -292,6 +297,14 @@ void count_cell(ColumnStats& s, const Cell& cell, const std::optional<ParsedDate
     s.person_sum += f.person;
     s.site_sum += f.site;
   }
+}
+
+// Ends written alike ("8-8") are read twelve hours apart; only such a range
+// needs the closer look.
+bool twelve_hours(const std::optional<TimePair>& time) {
+  constexpr int kHalfDay = 12 * 60;
+  return time &&
+         std::abs(static_cast<int>(time->second) - static_cast<int>(time->first)) == kHalfDay;
 }
 
 // "{a}; {b}" when both are there, else the one there. Unlike merge_notes, two
@@ -490,9 +503,11 @@ class ListReader {
       const ColumnStats& s = col.stats;
       if (s.cells == 0) continue;
       const float ranges = ratio(s.time_ranges, s.cells);
+      // A time column may give a part of the day instead of hours ("AM").
+      const float times_of_day = ratio(s.time_ranges + s.parts_of_day, s.cells);
       const float times = ratio(s.times, s.cells);
       if (!col.header) {
-        if (ranges >= kBareTimeRatio) {
+        if (times_of_day >= kBareTimeRatio) {
           col.role = Role::Time;
         } else if (ratio(s.off_words, s.cells) >= kBareStatusRatio) {
           col.role = Role::Status;
@@ -501,7 +516,7 @@ class ListReader {
       }
       switch (*col.header) {
         case HeaderRole::Time:
-          if (ranges >= kHeadedTimeRatio) col.role = Role::Time;
+          if (times_of_day >= kHeadedTimeRatio) col.role = Role::Time;
           break;
         case HeaderRole::Hours:
           if (ranges >= kHoursRatio) col.role = Role::Time;
@@ -684,62 +699,129 @@ class ListReader {
     return false;
   }
 
-  // The day order of the date column's numeric dates.
+  // The day order of the date column's numeric dates. When every number is 12
+  // or less, the order whose dates lie close together, as for a header run
+  // ("5/10/2026" to "9/10/2026" are five days in October, not five months).
   bool list_day_first() const {
     if (!date_col_) return false;
     DayOrder order;
+    bool pairs = false;
     for (const std::size_t r : data_rows_) {
-      if (const auto& date = date_at(r, *date_col_)) order.add(*date);
+      if (const auto& date = date_at(r, *date_col_)) {
+        order.add(*date);
+        pairs = pairs || std::holds_alternative<NumericPair>(*date);
+      }
     }
-    return order.day_first();
+    if (!pairs || !order.open()) return order.day_first();
+    struct Span {
+      std::optional<Date> first;
+      std::optional<Date> last;
+      void add(Date d) {
+        if (!first || d < *first) first = d;
+        if (!last || d > *last) last = d;
+      }
+      std::int64_t days() const { return first ? days_between(*first, *last) : 0; }
+    };
+    Span month_first;
+    Span day_first;
+    bool every_day_first = true;
+    for (const std::size_t r : data_rows_) {
+      const auto& date = date_at(r, *date_col_);
+      if (!date || is_weekday_kind(*date)) continue;
+      if (const auto d = to_date(*date, false, ctx_.today)) month_first.add(*d);
+      const auto d = to_date(*date, true, ctx_.today);
+      every_day_first = every_day_first && d.has_value();
+      if (d) day_first.add(*d);
+    }
+    return closer_day_first(month_first.days(),
+                            every_day_first ? std::optional(day_first.days()) : std::nullopt);
   }
 
   // The week heading that governs a row: the last one at or above it, else the
-  // sheet's first. Only that heading is handed to week_heading_date, so a
-  // sheet with a week column on every row stays linear.
-  std::optional<Date> heading_week(std::size_t row) {
+  // sheet's first. Only that heading is looked at, so a sheet with a week
+  // column on every row stays linear.
+  const WeekHeading* heading_at(std::size_t row) {
     const auto& headings = ctx_.week_headings;
     while (next_heading_ < headings.size() && headings[next_heading_].row <= row) ++next_heading_;
-    if (headings.empty()) return std::nullopt;
+    if (headings.empty()) return nullptr;
     const std::size_t pick = next_heading_ == 0 ? 0 : next_heading_ - 1;
-    return week_heading_date(std::span(headings).subspan(pick, 1), row, 0, col_count(grid_));
+    return governing_week_heading(std::span(headings).subspan(pick, 1), row, 0, col_count(grid_));
+  }
+
+  // The heading over row r: one inside the list, else the sheet's.
+  std::optional<WeekOf> heading_over(std::size_t r) {
+    if (list_week_) return list_week_;
+    const WeekHeading* governing = heading_at(r);
+    if (governing != section_heading_) {
+      section_heading_ = governing;
+      section_start_.reset();
+    }
+    if (governing == nullptr) return std::nullopt;
+    return governing->week();
+  }
+
+  // Where the weekdays of row r's section of the list (the rows under one
+  // week heading) start. The first weekday the section names begins its week
+  // when the heading names that day ("Week of 10/11" over a Sunday) or, ending
+  // the week, the day before it; otherwise the week runs from the heading's
+  // Monday, or from the default week without a heading.
+  Date section_week(std::size_t r, const ParsedDate& parsed) {
+    const std::optional<WeekOf> heading = heading_over(r);
+    if (section_start_) return *section_start_;
+    Date start = heading ? week_start_of(heading->date) : default_week_start(ctx_.today);
+    if (const auto first = resolve_weekday_run(std::span(&parsed, 1)); first && heading) {
+      std::array<Weekday, 7> week{};
+      for (std::size_t i = 0; i < week.size(); ++i)
+        week[i] = static_cast<Weekday>((first->front() + i) % 7);
+      const Weekday pinned = heading->ending ? week.back() : week.front();
+      if (heading->date.weekday() == pinned) start = weekday_run_start(week, heading, ctx_.today);
+    }
+    section_start_ = start;
+    return start;
+  }
+
+  // The date of a parsed cell on row r: weekdays go into the row's section,
+  // a weekday with a day of the month ("Mon 12") nearest the heading's week.
+  std::optional<Date> cell_date(std::size_t r, const ParsedDate& parsed) {
+    std::optional<Date> week;
+    if (is_weekday_kind(parsed)) {
+      week = section_week(r, parsed);
+    } else if (std::holds_alternative<WeekdayDay>(parsed)) {
+      if (const auto heading = heading_over(r)) week = week_start_of(heading->date);
+    }
+    return resolve_cell_date(ctx_.today, parsed, day_first_, week);
   }
 
   void row_pass() {
-    const Date default_week = default_week_start(ctx_.today);
-    std::optional<Date> week_start;
     std::optional<Date> heading_date;
     auto next_data = data_rows_.begin();
     for (std::size_t r = first_row_; r < row_count(grid_); ++r) {
       if (filled_count(grid_, r) == 1) {
         const std::size_t c = first_filled(grid_, r).value_or(0);
-        if (const auto week = week_of_date(text(r, c), ctx_.today)) {
-          week_start = week_start_of(*week);
+        if (const auto week = read_week_heading(text(r, c), ctx_.today)) {
+          list_week_ = week;
+          section_start_.reset();
           continue;
         }
         if (const auto& parsed = date_at(r, c)) {
-          const std::optional<Date> week = week_start ? week_start : heading_week(r);
-          heading_date = resolve_cell_date(ctx_.today, *parsed, day_first_, week);
+          heading_date = cell_date(r, *parsed);
           continue;
         }
       }
       while (next_data != data_rows_.end() && *next_data < r) ++next_data;
       if (next_data == data_rows_.end() || *next_data != r) continue;
 
-      std::optional<Date> week = week_start ? week_start : heading_week(r);
-      if (!week) week = default_week;
-
       std::optional<Date> date;
       if (date_col_) {
         if (const auto& parsed = date_at(r, *date_col_)) {
-          date = resolve_cell_date(ctx_.today, *parsed, day_first_, week);
+          date = cell_date(r, *parsed);
           if (date) date = check_weekday(r, *parsed, *date);
         }
       } else {
         date = heading_date;
         if (day_col_) {
           const auto& parsed = date_at(r, *day_col_);
-          date = parsed ? resolve_cell_date(ctx_.today, *parsed, day_first_, week) : std::nullopt;
+          date = parsed ? cell_date(r, *parsed) : std::nullopt;
         }
       }
 
@@ -870,6 +952,12 @@ class ListReader {
       switch (columns_[c].role) {
         case Role::Time:
           v.time = time_range_only(t);
+          // "AM", "PM", "half day": a part of the day, not hours.
+          if (const auto& part = texts_.facts(t).part) v.part_of_day = part;
+          if (twelve_hours(v.time) && ends_written_alike(t)) {
+            v.time.reset();
+            ask_meaning(t);
+          }
           break;
         case Role::StartTime:
           start_text = t;
@@ -887,7 +975,14 @@ class ListReader {
           break;
       }
     }
-    if (start_text && end_text) v.time = time_range_from_pair(*start_text, *end_text);
+    if (start_text && end_text) {
+      v.time = time_range_from_pair(*start_text, *end_text);
+      if (twelve_hours(v.time) && pair_written_alike(*start_text, *end_text)) {
+        v.time.reset();
+        ask_meaning(std::string(trim_white_space(*start_text)) + "-" +
+                    std::string(trim_white_space(*end_text)));
+      }
+    }
     if (job_col_) v.job = texts_.jobs(job_texts_[i]);
 
     std::string joined;
@@ -910,6 +1005,13 @@ class ListReader {
       }
     }
     return v;
+  }
+
+  // A time written with both ends alike ("8:00-8:00") is twelve hours, a whole
+  // day or a start and end left unfilled: it is left out and named once.
+  void ask_meaning(std::string_view text) {
+    const Question question = CellMeaning{collapse_spaces(text)};
+    if (!find_question(reading_.questions, question)) reading_.questions.push_back(question);
   }
 
   void read_row(std::size_t i) {
@@ -1042,6 +1144,9 @@ class ListReader {
   std::vector<bool> last_first_;  // per column: a person column written "Last, First"
   bool day_first_ = false;
   std::size_t next_heading_ = 0;
+  std::optional<WeekOf> list_week_;  // set by a week heading inside the list
+  const WeekHeading* section_heading_ = nullptr;
+  std::optional<Date> section_start_;  // where the current section's weekdays start
   std::vector<ListRow> list_rows_;
   std::uint32_t block_row_ = 0;
   std::vector<std::string> job_texts_;               // per list row, after fill-down
@@ -1108,6 +1213,9 @@ std::string column_label(const Grid& grid, std::optional<std::size_t> header_row
 
 std::optional<Date> resolve_cell_date(Date today, const ParsedDate& parsed, bool day_first,
                                       std::optional<Date> week_start) {
+  // A weekday with a day of the month lies nearest its week, when one is known.
+  if (std::holds_alternative<WeekdayDay>(parsed))
+    return to_date(parsed, day_first, week_start.value_or(today));
   if (!is_weekday_kind(parsed)) return to_date(parsed, day_first, today);
   const auto weekdays = resolve_weekday_run(std::span(&parsed, 1));
   if (!weekdays) return std::nullopt;

@@ -74,9 +74,9 @@ class SheetScan {
       for (std::size_t c = 0; c < cols; ++c) {
         const std::string_view text = grid_.cells[r][c].text;
         if (text.size() < kMinHeadingBytes || text.size() > kMaxHeadingBytes) continue;
-        const auto& date =
-            weeks_.get(text, [&](std::string_view t) { return week_of_date(t, ctx_.today); });
-        if (date) ctx_.week_headings.push_back({r, c, *date});
+        const auto& week =
+            weeks_.get(text, [&](std::string_view t) { return read_week_heading(t, ctx_.today); });
+        if (week) ctx_.week_headings.push_back({r, c, week->date, week->ending});
       }
     }
   }
@@ -310,7 +310,7 @@ class SheetScan {
   SheetContext& ctx_;
   const Grid& grid_;
   // Each distinct text is tested once: a sheet repeats its names and jobs.
-  TextMemo<std::optional<Date>> weeks_;
+  TextMemo<std::optional<WeekOf>> weeks_;
   TextMemo<bool> crew_names_;
   TextMemo<std::pair<bool, bool>> roster_headings_;  // a roster title, a Person header
 };
@@ -443,9 +443,9 @@ bool is_footer_line(std::string_view text) {
   return static_cast<std::size_t>(std::count(f.begin(), f.end(), ' ')) + 1 >= kFooterWords;
 }
 
-std::optional<Date> week_heading_date(std::span<const WeekHeading> headings, std::size_t row,
-                                      std::size_t first_col, std::size_t end_col) {
-  if (headings.empty()) return std::nullopt;
+const WeekHeading* governing_week_heading(std::span<const WeekHeading> headings, std::size_t row,
+                                          std::size_t first_col, std::size_t end_col) {
+  if (headings.empty()) return nullptr;
   const auto latest = [](const WeekHeading&, const WeekHeading&) { return true; };
   const WeekHeading* pick = nearest_heading(
       headings, row,
@@ -460,6 +460,13 @@ std::optional<Date> week_heading_date(std::span<const WeekHeading> headings, std
         headings, row, [](const WeekHeading&) { return true; }, latest);
   }
   if (pick == nullptr) pick = &headings.front();
+  return pick;
+}
+
+std::optional<Date> week_heading_date(std::span<const WeekHeading> headings, std::size_t row,
+                                      std::size_t first_col, std::size_t end_col) {
+  const WeekHeading* pick = governing_week_heading(headings, row, first_col, end_col);
+  if (pick == nullptr) return std::nullopt;
   return week_start_of(pick->date);
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/date.h"
+#include "dates.h"
 #include "grid.h"
 #include "matcher.h"
 #include "session.h"
@@ -27,13 +28,17 @@
 namespace kestrova {
 
 // A cell that reads as a week heading ("Week of 10/12"), with the date its text
-// gives as written (week_of_date). Readers take a week start from headings
-// through week_heading_date, never from this date directly.
+// gives as written and whether it names the week's last day ("W/E 10/16";
+// read_week_heading). Readers place weekdays from a heading through
+// weekday_run_start (layout_dates.h), never from this date directly.
 struct WeekHeading {
   std::size_t row = 0;
   std::size_t col = 0;
   Date date;
+  bool ending = false;
   bool operator==(const WeekHeading&) const = default;
+
+  WeekOf week() const { return {date, ending}; }
 };
 
 // One crew: its label (white space collapsed) and its members in the order
@@ -132,14 +137,17 @@ std::string join_name_parts(std::string_view first, std::string_view last);
 // row of underscores, a text over 70 bytes or of nine words or more).
 bool is_footer_line(std::string_view text);
 
-// The week start that governs a block or a row: of the headings at or above
+// The week heading that governs a block or a row: of the headings at or above
 // the row (row-major order, as find_crews lists them), the nearest one whose
 // column lies in [first_col - 2, end_col), else the nearest one left of
 // end_col, else the nearest one at all; the first heading of the sheet when
-// none stands at or above the row; none without headings. The result is the
-// Monday of the heading's week (week_start_of), so "W/E 10/16" gives the same
-// week as "Week of 10/12". The grid reader passes a block's date row and its
-// run of date columns, the list reader a row, 0 and the grid's width.
+// none stands at or above the row; null without headings. The grid reader
+// passes a block's date row and its run of date columns, the list reader a
+// row, 0 and the grid's width. The pointer is into the headings.
+const WeekHeading* governing_week_heading(std::span<const WeekHeading> headings, std::size_t row,
+                                          std::size_t first_col, std::size_t end_col);
+// The Monday of the governing heading's week (week_start_of), so "W/E 10/16"
+// gives the same week as "Week of 10/12".
 std::optional<Date> week_heading_date(std::span<const WeekHeading> headings, std::size_t row,
                                       std::size_t first_col, std::size_t end_col);
 

@@ -233,4 +233,39 @@ std::optional<TimePair> time_range_from_pair(std::string_view start, std::string
                        number_or_zero(*b, "h"), number_or_zero(*b, "m"), read_mark(*b, "ap"));
 }
 
+namespace {
+
+// Two ends written with the same hour and minutes and no mark.
+bool alike(const Captures& c, std::string_view h1, std::string_view m1, std::string_view ap1,
+           std::string_view h2, std::string_view m2, std::string_view ap2) {
+  const auto hour1 = read_number(c.text(h1));
+  const auto hour2 = read_number(c.text(h2));
+  return hour1 && hour1 == hour2 && number_or_zero(c, m1) == number_or_zero(c, m2) &&
+         read_mark(c, ap1) == AmPm::None && read_mark(c, ap2) == AmPm::None;
+}
+
+}  // namespace
+
+bool ends_written_alike(std::string_view text) {
+  const std::string_view trimmed = trim_white_space(text);
+  if (trimmed.empty() || !is_valid_utf8(trimmed)) return false;
+  const auto c = general_range_pattern().captures_at(trimmed, 0, true);
+  if (!c || c->span().start != 0) return false;
+  std::size_t end = c->span().end;
+  while (end > 0 && trimmed[end - 1] == ' ') --end;
+  if (end != trimmed.size()) return false;
+  return alike(*c, "h1", "m1", "ap1", "h2", "m2", "ap2");
+}
+
+bool pair_written_alike(std::string_view start, std::string_view end) {
+  const Regex& single = single_time_pattern();
+  const auto a = single.captures(trim_white_space(start));
+  const auto b = single.captures(trim_white_space(end));
+  if (!a || !b) return false;
+  const auto hour_a = read_number(a->text("h"));
+  return hour_a && hour_a == read_number(b->text("h")) &&
+         number_or_zero(*a, "m") == number_or_zero(*b, "m") && read_mark(*a, "ap") == AmPm::None &&
+         read_mark(*b, "ap") == AmPm::None;
+}
+
 }  // namespace kestrova

@@ -32,6 +32,14 @@ std::optional<TimePair> time_range_only(std::string_view text);
 std::optional<Minutes> parse_time(std::string_view text);
 // A start cell and an end cell, read like a written range.
 std::optional<TimePair> time_range_from_pair(std::string_view start, std::string_view end);
+// The whole text (trimmed) is one range whose two ends are written alike and
+// without an am/pm mark ('8:00-8:00', '8-8'). time_range_only reads it as
+// twelve hours; where a range stands alone in a time column it may as well be
+// a start and an end left at one value.
+bool ends_written_alike(std::string_view text);
+// A start cell and an end cell that give one time, written without an am/pm
+// mark ('8:00' and '8:00'), as ends_written_alike.
+bool pair_written_alike(std::string_view start, std::string_view end);
 // Decides morning or afternoon for hours written without a mark.
 std::optional<TimePair> resolve_am_pm(std::uint32_t start_hour, std::uint32_t start_minutes,
                                       AmPm start_mark, std::uint32_t end_hour,

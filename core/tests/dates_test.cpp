@@ -139,7 +139,15 @@ TEST(ParseDate, Cases) {
       {"12 oct 26", md(10, 12, 2026)},
       {"12 de octubre de 2026", md(10, 12, 2026)},
       {"3rd March", md(3, 3)},
-      {"mon 12", nullopt},
+      // A weekday with a day of the month and no month: a day header.
+      {"mon 12", WeekdayDay{0, 12}},
+      {"Monday 12", WeekdayDay{0, 12}},
+      {"Lun 12", WeekdayDay{0, 12}},
+      {"Mon 12th", WeekdayDay{0, 12}},
+      {"Sat. 3rd", WeekdayDay{5, 3}},
+      {"Mon 32", nullopt},
+      {"Mon 12x", nullopt},
+      {"T 12", nullopt},  // day codes stay too short to carry a day
       {"Oct 32", nullopt},
       {"Oct 0", nullopt},
       {"Rosa 12", nullopt},
@@ -356,8 +364,9 @@ TEST(ResolveHeaderDates, SerialsAndWeekdayRuns) {
 
   const auto weekdays = parse_run({"Sat", "Sun", "Mon"});
   EXPECT_EQ(resolve_header_dates(weekdays, nullopt, kRef, false), nullopt);
+  // A run that crosses Sunday goes on into the next week: its dates increase.
   EXPECT_EQ(resolve_header_dates(weekdays, ymd(2026, 10, 5), kRef, false),
-            iso_dates({"2026-10-10", "2026-10-11", "2026-10-05"}));
+            iso_dates({"2026-10-10", "2026-10-11", "2026-10-12"}));
   EXPECT_EQ(resolve_header_dates(parse_run({"T", "T"}), ymd(2026, 10, 5), kRef, false), nullopt);
   // A week that would run past the end of the calendar has no dates.
   EXPECT_EQ(resolve_header_dates(weekdays, ymd(Date::kMaxYear, 12, 29), kRef, false), nullopt);
@@ -424,8 +433,17 @@ TEST(ResolveWeekdayRun, Cases) {
 }
 
 TEST(DatesFromWeekdays, PlacesWithinTheWeek) {
+  // From the first weekday on, each date comes after the one before.
   EXPECT_EQ(dates_from_weekdays(std::vector<Weekday>{5, 6, 0}, ymd(2026, 10, 5)),
-            iso_dates({"2026-10-10", "2026-10-11", "2026-10-05"}));
+            iso_dates({"2026-10-10", "2026-10-11", "2026-10-12"}));
+  EXPECT_EQ(dates_from_weekdays(std::vector<Weekday>{6, 0, 1, 2, 3, 4, 5}, ymd(2026, 10, 11)),
+            iso_dates({"2026-10-11", "2026-10-12", "2026-10-13", "2026-10-14", "2026-10-15",
+                       "2026-10-16", "2026-10-17"}));
+  EXPECT_EQ(dates_from_weekdays(std::vector<Weekday>{0, 2, 4, 0}, ymd(2026, 10, 5)),
+            iso_dates({"2026-10-05", "2026-10-07", "2026-10-09", "2026-10-12"}));
+  EXPECT_EQ(weekday_run_days(std::vector<Weekday>{6, 0, 1, 2, 3, 4, 5}), 6);
+  EXPECT_EQ(weekday_run_days(std::vector<Weekday>{4, 0}), 3);
+  EXPECT_EQ(weekday_run_days({}), 0);
   EXPECT_EQ(dates_from_weekdays(std::vector<Weekday>{0, 1}, ymd(2026, 10, 7)),
             iso_dates({"2026-10-12", "2026-10-13"}));
   EXPECT_TRUE(dates_from_weekdays({}, kRef).empty());
@@ -446,7 +464,14 @@ TEST(WeekOfDate, Cases) {
       {"Week of 10/12 to 10/16", ymd(2026, 10, 12)},
       {"Crew schedule, week starting: Oct 12, 2026.", ymd(2026, 10, 12)},
       {"Wk 10/12", ymd(2026, 10, 12)},
-      {"Week of 10/12-10/16", nullopt},
+      // Headings that name the whole week give its first date.
+      {"Week of 10/12-10/16", ymd(2026, 10, 12)},
+      {"Wk of 10/12-10/16", ymd(2026, 10, 12)},
+      {"Week of Oct 12-16", ymd(2026, 10, 12)},
+      {"Week of 10/12 thru 10/16", ymd(2026, 10, 12)},
+      {"Week beginning 10/12", ymd(2026, 10, 12)},
+      {"Week ending 10/16", ymd(2026, 10, 16)},
+      {"Wk ending: Fri 10/16", ymd(2026, 10, 16)},
       {"Week of 2/30", nullopt},
       {"Week of Monday", nullopt},
       {"Wednesday 10/14", nullopt},
@@ -455,6 +480,56 @@ TEST(WeekOfDate, Cases) {
       {"", nullopt},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(week_of_date(in, kRef), out) << "'" << in << "'";
+}
+
+// A heading names the week's first day or any day in it, or, written "W/E" or
+// "week ending", its last day.
+TEST(WeekOfDate, EndingHeadings) {
+  for (const auto& [in, ending] : std::vector<std::pair<std::string, bool>>{
+           {"Week of 10/16", false},
+           {"Week beginning 10/16", false},
+           {"Wk of 10/16", false},
+           {"W/E 10/16", true},
+           {"WE 10/16", true},
+           {"w/e: 10/16", true},
+           {"Week ending 10/16", true},
+           {"Week Ending Fri 10/16", true},
+           {"Wk ending 10/16", true},
+           {"Week ends 10/16", true},
+       }) {
+    EXPECT_EQ(read_week_heading(in, kRef), (WeekOf{ymd(2026, 10, 16), ending})) << in;
+  }
+  EXPECT_EQ(read_week_heading("Weekend crew 10/17", kRef), nullopt);
+}
+
+TEST(ResolveHeaderDates, DayHeadersWithoutTheirMonth) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> run;
+    std::optional<Date> week_start;
+    std::optional<std::vector<Date>> out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the month in which the 12th is a Monday, nearest the week",
+            {"Mon 12", "Tue 13", "Wed 14", "Thu 15", "Fri 16"},
+            ymd(2026, 10, 5),
+            iso_dates({"2026-10-12", "2026-10-13", "2026-10-14", "2026-10-15", "2026-10-16"})},
+           {"Spanish words and ordinals",
+            {"Lun 12", "Martes 13th", "Miércoles 14"},
+            ymd(2026, 10, 12),
+            iso_dates({"2026-10-12", "2026-10-13", "2026-10-14"})},
+           {"across the end of a month",
+            {"Fri 30", "Sat 31", "Sun 1", "Mon 2"},
+            ymd(2026, 10, 26),
+            iso_dates({"2026-10-30", "2026-10-31", "2026-11-01", "2026-11-02"})},
+           {"without a week, the reference",
+            {"Mon 12", "Tue 13"},
+            nullopt,
+            iso_dates({"2026-10-12", "2026-10-13"})},
+           {"a day that cannot follow", {"Mon 12", "Wed 20"}, ymd(2026, 10, 5), nullopt},
+       }) {
+    EXPECT_EQ(resolve_header_dates(parse_run(c.run), c.week_start, kRef, false), c.out) << c.what;
+  }
 }
 
 }  // namespace

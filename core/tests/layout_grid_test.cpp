@@ -181,6 +181,109 @@ TEST(HeaderBlocks, RunsAndTheirDates) {
   }
 }
 
+// A run of weekdays is placed so that its dates increase from its first
+// weekday; a heading keeps its own date when it names that weekday (or, ending
+// the week, the run's last); otherwise its Monday places the run.
+TEST(HeaderBlocks, WeeksThatDoNotStartOnMonday) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    Date today;
+    Lines blocks;
+  };
+  const Lines sun_to_sat = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  const auto with_name = [](Lines days) {
+    days.insert(days.begin(), "Name");
+    return days;
+  };
+  const Lines body = {"Ann Lee", "a", "b", "c", "d", "e", "f", "g"};
+  const auto under = [&](std::string heading, Lines days) {
+    return Texts{{std::move(heading)}, with_name(std::move(days)), body};
+  };
+  const std::vector<Case> cases = {
+      {"Sun to Sat without a heading: the week holding today",
+       {with_name(sun_to_sat), body},
+       kWednesday,
+       {"10-04 10-05 10-06 10-07 10-08 10-09 10-10"}},
+      {"Sun to Sat on a Saturday: the week ahead",
+       {with_name(sun_to_sat), body},
+       kSaturday,
+       {"10-11 10-12 10-13 10-14 10-15 10-16 10-17"}},
+      {"Sun to Sat under a Sunday week-of heading keeps its date",
+       under("Week of 10/11", sun_to_sat),
+       kWednesday,
+       {"10-11 10-12 10-13 10-14 10-15 10-16 10-17"}},
+      {"Sun to Sat under the week's Monday",
+       under("Week of 10/12", sun_to_sat),
+       kWednesday,
+       {"10-11 10-12 10-13 10-14 10-15 10-16 10-17"}},
+      {"Sun to Sat under a Saturday week-ending heading",
+       under("Week ending 10/17", sun_to_sat),
+       kWednesday,
+       {"10-11 10-12 10-13 10-14 10-15 10-16 10-17"}},
+      {"Sat to Fri: Monday to Friday stay in the heading's week",
+       under("W/E 10/16", {"Sat", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri"}),
+       kWednesday,
+       {"10-10 10-11 10-12 10-13 10-14 10-15 10-16"}},
+      {"a Sun to Thu crew",
+       under("Week of 10/11", {"Sun", "Mon", "Tue", "Wed", "Thu"}),
+       kWednesday,
+       {"10-11 10-12 10-13 10-14 10-15"}},
+      {"W/E Friday over Mon to Fri snaps to its Monday",
+       under("W/E 10/16", {"Mon", "Tue", "Wed", "Thu", "Fri"}),
+       kWednesday,
+       {"10-12 10-13 10-14 10-15 10-16"}},
+      {"a Sunday week-of heading over Mon to Fri keeps the Monday of its week",
+       under("Week of 10/11", {"Mon", "Tue", "Wed", "Thu", "Fri"}),
+       kWednesday,
+       {"10-05 10-06 10-07 10-08 10-09"}},
+      {"day codes S M T W T F S",
+       {with_name({"S", "M", "T", "W", "T", "F", "S"}), body},
+       kWednesday,
+       {"10-04 10-05 10-06 10-07 10-08 10-09 10-10"}},
+      {"a weekend crew Fri to Mon runs into the next week",
+       {with_name({"Fri", "Sat", "Sun", "Mon"}), body},
+       kWednesday,
+       {"10-09 10-10 10-11 10-12"}},
+      {"Sat and Sun alone stay at the end of the week",
+       {with_name({"Sat", "Sun"}), body},
+       kWednesday,
+       {"10-10 10-11"}},
+      {"two Sun to Sat weeks side by side in one run",
+       {with_name({"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed",
+                   "Thu", "Fri", "Sat"}),
+        body},
+       kWednesday,
+       {"10-04 10-05 10-06 10-07 10-08 10-09 10-10 10-11 10-12 10-13 10-14 10-15 10-16 10-17"}},
+      {"two Sun to Sat blocks stacked: the second is the next week",
+       {with_name(sun_to_sat), body, with_name(sun_to_sat), body},
+       kWednesday,
+       {"10-04 10-05 10-06 10-07 10-08 10-09 10-10", "10-11 10-12 10-13 10-14 10-15 10-16 10-17"}},
+      {"day headers without their month",
+       {{"Name", "Mon 12", "Tue 13", "Wed 14", "Thu 15", "Fri 16"}, {"Ann Lee", "a", "b", "c"}},
+       kWednesday,
+       {"10-12 10-13 10-14 10-15 10-16"}},
+      {"day headers in Spanish, with ordinals",
+       {{"Nombre", "Lunes 12", "Martes 13th", "Miércoles 14"}, {"Ann Lee", "a", "b", "c"}},
+       kWednesday,
+       {"10-12 10-13 10-14"}},
+      {"day headers over a week-of heading range",
+       {{"Week of 10/12-10/16"}, {"Name", "Mon", "Tue"}, {"Ann Lee", "a", "b"}},
+       ymd(2026, 9, 2),
+       {"10-12 10-13"}},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet(c.rows, c.today);
+    EXPECT_EQ(block_dates(placed_blocks(s->ctx)), c.blocks) << c.what;
+  }
+  // The transposed form reads the same.
+  Texts down = {{"Name", "Ann Lee"}};
+  for (const std::string& day : sun_to_sat) down.push_back({day, "Oak St"});
+  const auto t = turned(down);
+  EXPECT_EQ(block_dates(placed_blocks(t->ctx)),
+            (Lines{"10-04 10-05 10-06 10-07 10-08 10-09 10-10"}));
+}
+
 TEST(HeaderBlocks, RecordsColumnsRowAndBothDateLists) {
   const auto s = sheet({{"Crew schedule"}, {"Name", "Mon", "", "Tue"}, {"Ann Lee", "a", "b", "c"}});
   const std::vector<HeaderBlock> blocks = placed_blocks(s->ctx);

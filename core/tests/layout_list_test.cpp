@@ -469,6 +469,120 @@ TEST(Rows, DatesFromHeadingsWeekdaysAndDateCells) {
   }
 }
 
+// Under a heading that names the first weekday of its section the week runs
+// from the heading's own date; a week-ending heading on the section's last
+// day does the same; any other heading gives the Monday of its week.
+TEST(Rows, WeeksThatDoNotStartOnMonday) {
+  const Rows sun_to_sat = {{"Sun", "Ann Lee", "Oak St remodel"},
+                           {"Mon", "Bo Diaz", "Smith kitchen"},
+                           {"Tue", "Ann Lee", "Smith kitchen"},
+                           {"Sat", "Bo Diaz", "Oak St remodel"}};
+  const auto under = [&](std::vector<std::string> heading, const Rows& body) {
+    Rows rows = {std::move(heading), {"Day", "Name", "Job"}};
+    rows.insert(rows.end(), body.begin(), body.end());
+    return rows;
+  };
+  const Lines week_of_11 = {"10/11 Ann Lee @ Oak St remodel", "10/12 Bo Diaz @ Smith kitchen",
+                            "10/13 Ann Lee @ Smith kitchen", "10/17 Bo Diaz @ Oak St remodel"};
+  for (const RowCase& c : std::vector<RowCase>{
+           {"a Sunday heading over a list from Sunday", under({"Week of 10/11/2026"}, sun_to_sat),
+            week_of_11},
+           {"a Saturday week-ending heading over the same list",
+            under({"Week ending 10/17"}, sun_to_sat), week_of_11},
+           {"a heading inside the list starts a new section",
+            {{"Day", "Name", "Job"},
+             {"Week of 10/4"},
+             {"Sun", "Ann Lee", "Oak St remodel"},
+             {"Sat", "Bo Diaz", "Smith kitchen"},
+             {"Week of 10/11"},
+             {"Sun", "Ann Lee", "Oak St remodel"},
+             {"Mon", "Bo Diaz", "Smith kitchen"}},
+            {"10/4 Ann Lee @ Oak St remodel", "10/10 Bo Diaz @ Smith kitchen",
+             "10/11 Ann Lee @ Oak St remodel", "10/12 Bo Diaz @ Smith kitchen"}},
+           {"a Sunday heading over a list from Monday keeps the Monday of its week",
+            under({"Week of 10/11"},
+                  {{"Mon", "Ann Lee", "Oak St remodel"}, {"Sun", "Bo Diaz", "Smith kitchen"}}),
+            {"10/5 Ann Lee @ Oak St remodel", "10/11 Bo Diaz @ Smith kitchen"}},
+           {"day cells without their month, under a heading",
+            under({"Week of 10/12-10/16"}, {{"Mon 12", "Ann Lee", "Oak St remodel"},
+                                            {"Tue 13th", "Bo Diaz", "Smith kitchen"}}),
+            {"10/12 Ann Lee @ Oak St remodel", "10/13 Bo Diaz @ Smith kitchen"}},
+       }) {
+    expect_rows(c);
+  }
+}
+
+// A date column whose every number is 12 or less takes the order whose dates
+// lie close together, as a header run does.
+TEST(Rows, DayOrderOfAColumnOfSmallNumbers) {
+  for (const RowCase& c : std::vector<RowCase>{
+           {"five days of October written day first",
+            {{"Fecha", "Nombre", "Obra"},
+             {"5/10/2026", "Ana López", "Calle Roble"},
+             {"7/10/2026", "Bruno Díaz", "Calle Olmo"},
+             {"9/10/2026", "Ana López", "Calle Olmo"}},
+            {"10/5 Ana López @ Calle Roble", "10/7 Bruno Díaz @ Calle Olmo",
+             "10/9 Ana López @ Calle Olmo"}},
+           {"dates close together month first stay month first",
+            {{"Date", "Name", "Job"},
+             {"10/5/2026", "Ann Lee", "Oak St remodel"},
+             {"10/9/2026", "Bo Diaz", "Smith kitchen"}},
+            {"10/5 Ann Lee @ Oak St remodel", "10/9 Bo Diaz @ Smith kitchen"}},
+           {"far apart in both orders: month first",
+            {{"Date", "Name", "Job"},
+             {"1/5/2026", "Ann Lee", "Oak St remodel"},
+             {"3/10/2026", "Bo Diaz", "Smith kitchen"}},
+            {"1/5 Ann Lee @ Oak St remodel", "3/10 Bo Diaz @ Smith kitchen"}},
+           {"a spreadsheet date counts in both orders",
+            {{"Date", "Name", "Job"},
+             {"2026-10-05", "Ann Lee", "Oak St remodel"},
+             {"6/10/2026", "Bo Diaz", "Smith kitchen"}},
+            {"10/5 Ann Lee @ Oak St remodel", "10/6 Bo Diaz @ Smith kitchen"}},
+       }) {
+    expect_rows(c);
+  }
+}
+
+// A time column may give a part of the day; a range whose ends are written
+// alike is left out and named.
+TEST(Rows, PartsOfTheDayInTheTimeColumn) {
+  for (const RowCase& c : std::vector<RowCase>{
+           {"AM, PM and half day",
+            {{"Date", "Name", "Job", "Time"},
+             {"10/12", "Ann Lee", "Oak St remodel", "AM"},
+             {"10/12", "Ann Lee", "Smith kitchen", "PM"},
+             {"10/13", "Bo Diaz", "Smith kitchen", "half day"},
+             {"10/13", "Cy Ortiz", "Elm St remodel", "7-3"}},
+            {"10/12 Ann Lee @ Oak St remodel part=Morning",
+             "10/12 Ann Lee @ Smith kitchen part=Afternoon",
+             "10/13 Bo Diaz @ Smith kitchen part=HalfDay",
+             "10/13 Cy Ortiz @ Elm St remodel 07:00-15:00"}},
+           {"a header-less column of parts of the day",
+            {{"10/12", "Ann Lee", "Oak St remodel", "a.m."},
+             {"10/12", "Ann Lee", "Smith kitchen", "p.m."}},
+            {"10/12 Ann Lee @ Oak St remodel part=Morning",
+             "10/12 Ann Lee @ Smith kitchen part=Afternoon"}},
+           {"both ends alike: no time, one question",
+            {{"Date", "Name", "Job", "Time"},
+             {"10/12", "Ann Lee", "Oak St remodel", "8:00-8:00"},
+             {"10/13", "Ann Lee", "Oak St remodel", "8:00-8:00"},
+             {"10/14", "Ann Lee", "Oak St remodel", "8am-8pm"}},
+            {"10/12 Ann Lee @ Oak St remodel", "10/13 Ann Lee @ Oak St remodel",
+             "10/14 Ann Lee @ Oak St remodel 08:00-20:00"},
+            0,
+            {"cell_meaning:8:00-8:00"}},
+           {"start and end cells alike",
+            {{"Date", "Name", "Job", "Start", "End"},
+             {"10/12", "Ann Lee", "Oak St remodel", "8:00", "8:00"},
+             {"10/13", "Ann Lee", "Oak St remodel", "8:00", "4:00"}},
+            {"10/12 Ann Lee @ Oak St remodel", "10/13 Ann Lee @ Oak St remodel 08:00-16:00"},
+            0,
+            {"cell_meaning:8:00-8:00"}},
+       }) {
+    expect_rows(c);
+  }
+}
+
 TEST(Rows, WeekdayThatIsNotTheDatesOwn) {
   // 10/14/2026 is a Wednesday.
   const Rows rows = {{"Date", "Name", "Job"},

@@ -285,9 +285,9 @@ TEST(FindCrews, DayOrderAndWeekHeadings) {
   const Grid grid = grid_of(
       {{"WE5/4", "WE 5/4", "x"}, {padded + " ", padded, "Week of 10/19"}});  // 81 and 80 bytes
   const SheetContext ctx = find_crews(grid, kToday, kNoAnswers, kNoModel);
-  EXPECT_EQ(ctx.week_headings,
-            (std::vector<WeekHeading>{
-                {0, 1, ymd(2026, 5, 4)}, {1, 1, ymd(2026, 10, 12)}, {1, 2, ymd(2026, 10, 19)}}));
+  EXPECT_EQ(ctx.week_headings, (std::vector<WeekHeading>{{0, 1, ymd(2026, 5, 4), true},
+                                                         {1, 1, ymd(2026, 10, 12)},
+                                                         {1, 2, ymd(2026, 10, 19)}}));
 }
 
 // The example week from real spreadsheet programs holds no crew, roster or

@@ -130,6 +130,44 @@ TEST(LayoutDates, WeekStarts) {
   EXPECT_LE(default_week_start(last), last);
 }
 
+// Where a run of weekdays starts: a heading that names its first day (or, a
+// week-ending heading, its last) pins it; otherwise its Monday places it, a
+// week earlier when more of the run then falls in the Monday's week.
+TEST(LayoutDates, WeekdayRunStart) {
+  using Run = std::vector<Weekday>;
+  const Run sun_to_sat = {6, 0, 1, 2, 3, 4, 5};
+  const Run mon_to_fri = {0, 1, 2, 3, 4};
+  const Date wednesday = ymd(2026, 10, 7);
+  struct Case {
+    const char* what;
+    Run run;
+    std::optional<WeekOf> heading;
+    Date today;
+    Date start;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Mon to Fri, no heading", mon_to_fri, std::nullopt, wednesday, ymd(2026, 10, 5)},
+           {"Sun to Sat, no heading", sun_to_sat, std::nullopt, wednesday, ymd(2026, 10, 4)},
+           {"Sun to Sat on a Saturday", sun_to_sat, std::nullopt, ymd(2026, 10, 10),
+            ymd(2026, 10, 11)},
+           {"Sat to Fri", {5, 6, 0, 1, 2, 3, 4}, std::nullopt, wednesday, ymd(2026, 10, 3)},
+           {"Sat and Sun alone", {5, 6}, std::nullopt, wednesday, ymd(2026, 10, 5)},
+           {"Fri to Mon", {4, 5, 6, 0}, std::nullopt, wednesday, ymd(2026, 10, 5)},
+           {"a Sunday heading on the first day", sun_to_sat, WeekOf{ymd(2026, 10, 11), false},
+            wednesday, ymd(2026, 10, 11)},
+           {"a Saturday week-ending heading on the last day", sun_to_sat,
+            WeekOf{ymd(2026, 10, 17), true}, wednesday, ymd(2026, 10, 11)},
+           {"a Sunday week-ending heading over Sun to Sat: the week before", sun_to_sat,
+            WeekOf{ymd(2026, 10, 11), true}, wednesday, ymd(2026, 10, 4)},
+           {"W/E Friday over Mon to Fri", mon_to_fri, WeekOf{ymd(2026, 10, 16), true}, wednesday,
+            ymd(2026, 10, 12)},
+           {"a Wednesday heading over Mon to Fri", mon_to_fri, WeekOf{ymd(2026, 10, 14), false},
+            wednesday, ymd(2026, 10, 12)},
+       }) {
+    EXPECT_EQ(weekday_run_start(c.run, c.heading, c.today), c.start) << c.what;
+  }
+}
+
 // A run's reference date is resolve_header_dates' week start; today only
 // picks the years that are not written.
 TEST(LayoutDates, HeaderRunReferenceIsTheWeekStart) {

@@ -134,6 +134,63 @@ TEST(RunCheck, ExampleWeekInEveryFormat) {
   }
 }
 
+// Schedules as contractors write their dates and times: weeks from Sunday,
+// day headers without a month, week-ending headings, day-first dates whose
+// numbers are all 12 or less, and parts of the day in a time column.
+TEST(RunCheck, WrittenDateAndTimeForms) {
+  struct Case {
+    const char* fixture;
+    const char* first;
+    const char* last;
+    std::size_t assignments;
+    std::vector<std::string> summary;
+  };
+  const std::vector<std::string> pine_unstaffed = {
+      "Unstaffed: Nobody is on Pine Ave on Tue 10/20.",
+      "Unstaffed: Nobody is on Pine Ave on Wed 10/21.",
+      "Unstaffed: Nobody is on Pine Ave on Thu 10/22.",
+      "Unstaffed: Nobody is on Pine Ave on Fri 10/23."};
+  for (const Case& c : std::vector<Case>{
+           {"sunday-week.gnumeric.xlsx", "2026-10-18", "2026-10-24", 14, pine_unstaffed},
+           {"sunday-week-list.csv",
+            "2026-10-18",
+            "2026-10-24",
+            7,
+            {"Unstaffed: Nobody is on Oak St on Tue 10/20.",
+             "Unstaffed: Nobody is on Oak St on Wed 10/21."}},
+           {"day-headers.csv", "2026-10-19", "2026-10-23", 10, {}},
+           {"day-first-list.csv",
+            "2026-10-05",
+            "2026-10-09",
+            5,
+            {"Unstaffed: Nobody is on Calle Roble on Wed 10/7.",
+             "Unstaffed: Nobody is on Calle Roble on Thu 10/8."}},
+           {"half-days-list.csv",
+            "2026-10-12",
+            "2026-10-14",
+            5,
+            {"Split day: Ann Lee splits Mon 10/12 between Oak St and Elm Rd at different times.",
+             "Split day: Ann Lee splits Tue 10/13 between Oak St and Elm Rd at different times.",
+             "Question: cell_meaning:8:00-8:00"}},
+       }) {
+    SCOPED_TRACE(c.fixture);
+    const Analysis a = check_fixture(c.fixture);
+    expect_well_formed(a);
+    ASSERT_FALSE(a.reading.dates.empty());
+    EXPECT_EQ(iso(a.reading.dates.front()), c.first);
+    EXPECT_EQ(iso(a.reading.dates.back()), c.last);
+    EXPECT_EQ(a.reading.assignments.size(), c.assignments);
+    EXPECT_EQ(summary(a), c.summary);
+  }
+  // The same Sunday week pasted from a spreadsheet.
+  const Analysis pasted = check_text(
+      "Week of 10/18\nName\tSun\tMon\tTue\tWed\tThu\tFri\tSat\n"
+      "Ann Lee\tOak St\tOak St\tElm Rd\tElm Rd\tOak St\tOak St\tPine Ave\n"
+      "Bo Diaz\tPine Ave\tPine Ave\tOak St\tOak St\tElm Rd\tElm Rd\tOak St\n");
+  expect_well_formed(pasted);
+  EXPECT_EQ(summary(pasted), pine_unstaffed);
+}
+
 TEST(CheckSession, ReadsEachKindOfSource) {
   const std::string text = example_schedule_text(default_settings().today);
   const Analysis direct = check_text(text);

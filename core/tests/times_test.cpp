@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace kestrova {
 namespace {
@@ -229,6 +232,34 @@ TEST(TimeRangeFromPair, ReadsLikeAWrittenRange) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(show(time_range_from_pair(c.start, c.end)), c.expected) << c.start << " / " << c.end;
+  }
+}
+
+// Ranges read as twelve hours only because both ends are written alike.
+TEST(EndsWrittenAlike, BothEndsTheSameWithoutAMark) {
+  for (const auto& [text, alike] : std::vector<std::pair<const char*, bool>>{
+           {"8:00-8:00", true},
+           {" 8-8 ", true},
+           {"08:00 - 8:00", true},
+           {"10 to 10", true},
+           {"8:00-8:30", false},
+           {"8am-8pm", false},
+           {"8-8pm", false},
+           {"0800-0800", false},
+           {"Oak St 8-8", false},
+           {"8-8 Oak St", false},
+           {"", false},
+       }) {
+    EXPECT_EQ(ends_written_alike(text), alike) << text;
+  }
+  for (const auto& [start, end, alike] : std::vector<std::tuple<const char*, const char*, bool>>{
+           {"8:00", "8:00", true},
+           {"8", " 8:00 ", true},
+           {"8:00", "4:00", false},
+           {"8am", "8pm", false},
+           {"8:00", "later", false},
+       }) {
+    EXPECT_EQ(pair_written_alike(start, end), alike) << start << " / " << end;
   }
 }
 
