@@ -128,5 +128,65 @@ TEST(DiagnosticsCommand, KeepsOutEverySheetNameAndEveryAnswer) {
       << text;
 }
 
+// Schedules whose private words are only in day notes: a month calendar's
+// line about the whole day, on a day everyone is already off (so no entry
+// holds it and the reader note quotes it), and a grid's Notes row. Neither may
+// reach the diagnostics.
+TEST(DiagnosticsCommand, KeepsOutDayNotes) {
+  const struct {
+    std::string_view what;
+    std::string csv;
+    std::vector<std::string_view> secrets;
+    std::string_view note_end;  // how the quoting reader note ends; empty: none
+  } cases[] = {
+      {"a calendar day closed for a client's walkthrough",
+       "December 2026\n"
+       "Sun,Mon,Tue,Wed,Thu,Fri,Sat\n"
+       ",,1,2,3,4,5\n"
+       ",,Lena @ Oak St,Lena @ Oak St,Smith walkthrough - office closed,Lena @ Oak St,\n"
+       ",,Omar @ Elm St,Omar @ Elm St,Lena out sick,Omar @ Elm St,\n"
+       ",,,,Omar - vacation,,\n"
+       "6,7,8,9,10,11,12\n"
+       ",Lena @ Oak St,Lena @ Oak St,Lena @ Oak St,Lena @ Oak St,Lena @ Oak St,\n"
+       ",Omar @ Elm St,Omar @ Elm St,Omar @ Elm St,Omar @ Elm St,Omar @ Elm St,\n",
+       {"smith", "walkthrough", "lena", "omar", "oak st"},
+       "\u201d; read as a day off for everyone."},
+      {"a grid's Notes row",
+       "Name,Mon 10/12,Tue 10/13,Wed 10/14\n"
+       "Lena,Oak St,Oak St,Elm St\n"
+       "Omar,Elm St,Elm St,Oak St\n"
+       "Notes,Harkavy permit review,,Quillon client visit\n",
+       {"harkavy", "quillon", "lena", "omar", "oak st"},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir temp;
+    const auto path = temp.path() / "plan.csv";
+    std::ofstream(path, std::ios::binary) << c.csv;
+    AppState state;
+    ASSERT_TRUE(open_path(state, nullptr, path));
+    refresh_report(state, nullptr);
+    const std::string text = diagnostics(state);
+
+    std::string lowered = text;
+    for (char& ch : lowered) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const std::string_view secret : c.secrets) {
+      EXPECT_EQ(lowered.find(secret), std::string::npos) << secret << " in\n" << text;
+    }
+    EXPECT_EQ(text.find("Read 0 assignments"), std::string::npos) << text;
+    if (!c.note_end.empty()) {
+      constexpr std::string_view kNotes = "Reader notes:\n  ";
+      const std::size_t notes = text.find(kNotes);
+      ASSERT_NE(notes, std::string::npos) << text;
+      const std::size_t begin = notes + kNotes.size();
+      const std::string_view line =
+          std::string_view(text).substr(begin, text.find('\n', begin) - begin);
+      EXPECT_TRUE(line.ends_with(c.note_end)) << text;
+      EXPECT_NE(line.find(": \u201cText "), std::string_view::npos) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrova

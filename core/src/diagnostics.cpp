@@ -210,6 +210,26 @@ std::vector<Redaction> collect_redactions(const Session& session, const Analysis
   return pairs;
 }
 
+// A reader note with the text it quotes from the schedule, everything from
+// its first opening curly quote to its last closing one, written as that
+// text's placeholder; the text is also searched for in the whole diagnostics.
+// A line quoted as written ("Smith walkthrough - office closed") may name
+// anyone or anything, and nothing else of the reading need hold it.
+std::string note_without_quote(std::string_view note, std::vector<Redaction>& pairs,
+                               Placeholders& tables) {
+  static constexpr std::string_view kOpen = "\u201c";
+  static constexpr std::string_view kClose = "\u201d";
+  const std::size_t open = note.find(kOpen);
+  if (open == std::string_view::npos) return std::string(note);
+  const std::size_t begin = open + kOpen.size();
+  const std::size_t close = note.rfind(kClose);
+  if (close == std::string_view::npos || close < begin) return std::string(note);
+  const std::string_view quoted = note.substr(begin, close - begin);
+  std::string placeholder = text_placeholder(tables, quoted);
+  add_redaction(pairs, quoted, placeholder);
+  return std::string(note.substr(0, begin)) + placeholder + std::string(note.substr(close));
+}
+
 }  // namespace
 
 std::string placeholder_for(PlaceholderTable& table, std::string_view kind, std::string_view text) {
@@ -395,12 +415,16 @@ std::string diagnostics_text(const Session& session, const Analysis& analysis,
     lines.push_back("  " + question_summary(item.question, tables) + " -> " +
                     answer_text(item.answer));
   }
-  if (!reading.notes.empty()) {
-    lines.emplace_back("Reader notes:");
-    for (const auto& note : reading.notes) lines.push_back("  " + note);
-  }
 
   std::vector<Redaction> pairs = collect_redactions(session, analysis, tables);
+  // The notes' quoted texts are registered after every other text, so they
+  // leave the other placeholders' numbers as they are.
+  if (!reading.notes.empty()) {
+    lines.emplace_back("Reader notes:");
+    for (const auto& note : reading.notes) {
+      lines.push_back("  " + note_without_quote(note, pairs, tables));
+    }
+  }
   std::string text = apply_redactions(join(lines, "\n"), std::move(pairs));
   text += '\n';
   return text;

@@ -129,6 +129,8 @@ struct Reading {
   std::vector<JobDay> job_status_days;
   std::vector<JobNumberPair> job_numbers;  // ascending by number, one job each
   std::vector<Question> questions;
+  // Reader notes. What a note quotes from the schedule (a sheet's name, a line
+  // as written) stands in curly quotes, “...”: the diagnostics keep it out.
   std::vector<std::string> notes;
   std::vector<std::string> layout_options;
   std::optional<std::vector<std::string>> roster;

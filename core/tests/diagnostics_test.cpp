@@ -263,6 +263,58 @@ TEST(DiagnosticsText, PickedAnswersAreQuotedLiterals) {
       << text;
 }
 
+// A reader note that quotes the schedule ("Smith walkthrough - office
+// closed", a calendar's line about the whole day) prints the quoted text as
+// its placeholder, whether or not anything else of the reading holds it; the
+// text is then searched for everywhere, the log lines included.
+TEST(DiagnosticsText, TextsQuotedByReaderNotesAreKeptOut) {
+  const struct {
+    std::string_view what;
+    std::string note;
+    std::string shown;
+  } cases[] = {
+      {"a day's line that only the note holds",
+       "Thu 12/3: \u201cSmith walkthrough - office closed\u201d; read as a day off for everyone.",
+       "Thu 12/3: \u201cText 3\u201d; read as a day off for everyone."},
+      {"a known name inside the line goes with the line",
+       "Fri 12/4: \u201cAnn Lee farewell - office closed\u201d.", "Fri 12/4: \u201cText 3\u201d."},
+      {"curly quotes inside the line",
+       "Mon 12/7: \u201c\u201cQuillon\u201d visit - shop closed\u201d.",
+       "Mon 12/7: \u201cText 3\u201d."},
+      {"one letter, which the search would skip",
+       "No crew list found for \u201cQ\u201d; read it as one name.",
+       "No crew list found for \u201cText 3\u201d; read it as one name."},
+      {"a sheet's name keeps the sheet's placeholder",
+       "Sheet \u201cSecret Client Ledger\u201d couldn't be read and was skipped.",
+       "Sheet \u201cText 2\u201d couldn't be read and was skipped."},
+      {"a note without quotes", "Nothing is planned on Mon 10/12.",
+       "Nothing is planned on Mon 10/12."},
+      {"an opening quote alone is no quotation", "Odd \u201c note.", "Odd \u201c note."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session = paste_session("");
+    Analysis analysis;
+    analysis.reading.sheet = "Crew Week";
+    analysis.reading.sheet_names = {"Crew Week", "Secret Client Ledger"};
+    analysis.reading.assignments = {work("Ann Lee", "Oak St", kMon)};
+    analysis.reading.notes = {c.note};
+    const std::string text = diagnostics_text(session, analysis, {});
+    EXPECT_EQ(line_starting(text, "Reader notes:"), "Reader notes:");
+    EXPECT_EQ(lines_of(text).back(), "  " + c.shown) << text;
+  }
+
+  Session session = paste_session("");
+  Analysis analysis;
+  analysis.reading.notes = {"Fri 12/25: \u201cHarkavy Gala - office closed\u201d.",
+                            "Mon 12/28: \u201cHarkavy Gala\u201d."};
+  const std::string text = diagnostics_text(
+      session, analysis, {"[    2.0 s] page error: no Harkavy Gala - office closed"});
+  EXPECT_EQ(text.find("Harkavy"), std::string::npos) << text;
+  EXPECT_EQ(line_starting(text, "[    2.0 s]"), "[    2.0 s] page error: no Text 1");
+  EXPECT_EQ(line_starting(text, "  Mon 12/28"), "  Mon 12/28: \u201cText 2\u201d.");
+}
+
 // ---------------------------------------------------------------------------
 // Placeholders and the replacement pass
 
