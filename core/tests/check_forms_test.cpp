@@ -89,6 +89,15 @@ TEST(CheckForms, SurnameFirstColumns) {
   // Commas between first names are two people, however many cells have them.
   const Analysis pairs = check_form("first-names-pairs.csv");
   EXPECT_EQ(people_written(pairs), (std::set<std::string>{"Dave", "Mike", "Ray", "Tom"}));
+
+  // Within a surname-first column, a cell of two known first names or with a
+  // surname where the first name goes still names two people.
+  const Analysis mixed = check_form("last-first-pairs.csv");
+  EXPECT_EQ(people_written(mixed),
+            (std::set<std::string>{"Dave", "Harris, William", "Jones", "Lee, Ann", "Mike",
+                                   "Nguyen, Katherine", "Smith"}));
+  EXPECT_EQ(lines(mixed), std::vector<std::string>{
+                              "Double-booked: Jones is at Cedar Ct and Oak St on Mon 10/12."});
 }
 
 // While the same-person question is open neither name is "not booked"; the
