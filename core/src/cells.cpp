@@ -109,16 +109,21 @@ bool is_unit_part(std::string_view part) {
 }
 
 // Joins each unit part to the part before it: one address, not two jobs.
+// A part that is or already holds a unit takes no other: "Lot 7, Lot 9" and
+// "Oak St, Unit 4, Unit 5" name two units, two jobs.
 void join_unit_parts(std::vector<std::string_view>& parts) {
   std::vector<std::string_view> joined;
   joined.reserve(parts.size());
+  bool holds_unit = false;
   for (const auto part : parts) {
-    if (!joined.empty() && !joined.back().empty() && is_unit_part(part)) {
+    const bool unit = is_unit_part(part);
+    if (!joined.empty() && !joined.back().empty() && unit && !holds_unit) {
       const char* begin = joined.back().data();
       joined.back() = std::string_view(begin, part.data() + part.size() - begin);
     } else {
       joined.push_back(part);
     }
+    holds_unit = unit;
   }
   parts = std::move(joined);
 }

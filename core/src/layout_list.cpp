@@ -229,13 +229,23 @@ class TextCache {
     return jobs_.get(text, [](std::string_view t) { return parse_cell(t, true); });
   }
   // People mode in a column written "Last, First": a cell of one word, a comma
-  // and one word is one person, whichever lists its words are in.
+  // and one word is one person, unless its words are known to name two
+  // people: two first names ("Mike, Dave") or a surname where the first name
+  // goes ("Smith, Jones").
   const CellParse& people_last_first(std::string_view text) {
     return last_first_.get(text, [&](std::string_view t) {
       CellParse parse = people(t);
       const auto words = word_comma_word(t);
+      const auto two_people = [&] {
+        const std::string left = fold_text(words->first);
+        const std::string right = fold_text(words->second);
+        const bool right_first = is_first_name(right);
+        return (right_first && is_first_name(left) && !is_surname(left)) ||
+               (!right_first && is_surname(right));
+      };
       if (words && parse.entries.size() == 2 && !parse.status && !parse.unassigned &&
-          parse.entries[0].text == words->first && parse.entries[1].text == words->second) {
+          !two_people() && parse.entries[0].text == words->first &&
+          parse.entries[1].text == words->second) {
         CellEntry whole = std::move(parse.entries[1]);
         whole.text = std::string(words->first) + ", " + std::string(words->second);
         parse.entries = {std::move(whole)};

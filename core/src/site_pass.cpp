@@ -2,6 +2,7 @@
 // key, kept apart where the user said so, compared pairwise by house number,
 // job number and words, and grouped by resolve_groups.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <span>
@@ -39,23 +40,49 @@ std::vector<std::string> street_ordinals(const SiteRecord& record) {
   return out;
 }
 
+// The units within a site's address ("apt 4b", "ste 200"), ascending: the
+// word after each unit word of its key.
+std::vector<std::string> unit_designators(const SiteRecord& record) {
+  static constexpr std::array<std::string_view, 10> unit_words = {
+      "unit", "ste", "apt", "lot", "bldg", "room", "rm", "space", "floor", "fl"};
+  std::vector<std::string_view> words;
+  for (std::size_t start = 0; start < record.key.size();) {
+    std::size_t end = record.key.find(' ', start);
+    if (end == std::string::npos) end = record.key.size();
+    if (end > start) words.push_back(std::string_view(record.key).substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if (std::ranges::find(unit_words, words[i]) != unit_words.end()) {
+      out.emplace_back(words[i]).append(" ").append(words[i + 1]);
+    }
+  }
+  std::ranges::sort(out);
+  return out;
+}
+
 // A site's record with what every comparison of it needs, worked out once.
 struct Site {
   SiteRecord record;
   std::set<std::string> distinctive;
   SimilarityText key;
   std::vector<std::string> ordinals;
+  std::vector<std::string> units;
   explicit Site(std::string_view name)
       : record(site_record(name)),
         distinctive(site_words(record.words)),
         key(record.key),
-        ordinals(street_ordinals(record)) {}
+        ordinals(street_ordinals(record)),
+        units(unit_designators(record)) {}
 };
 
 SitePair compare_sites(const Site& sa, const Site& sb) {
   const SiteRecord& a = sa.record;
   const SiteRecord& b = sb.record;
   if (a.place != b.place) return SitePair::None;
+  // Two units of one building are two jobs ("12 Oak St, Apt 4" and "Apt 5").
+  if (!sa.units.empty() && !sb.units.empty() && sa.units != sb.units) return SitePair::None;
   const bool both_houses = a.house_number && b.house_number;
   if (both_houses && *a.house_number == *b.house_number && a.words == b.words) {
     return SitePair::Address;

@@ -429,7 +429,7 @@ TEST(SplitNames, JobsModeSplitsOnlyWherePartsStandAlone) {
 }
 
 // The unit, suite, apartment or lot after a comma belongs to the address
-// before it; a job after the unit is still a job of its own.
+// before it; a job or a second unit after the unit is still a job of its own.
 TEST(SplitNames, JobsModeKeepsTheUnitWithItsAddress) {
   struct Case {
     const char* what;
@@ -447,6 +447,8 @@ TEST(SplitNames, JobsModeKeepsTheUnitWithItsAddress) {
       {"a further job after the unit", "Main St, Unit 4, Oak Ave", {"Main St, Unit 4", "Oak Ave"}},
       {"two jobs, no unit", "Main St, Oak Ave", {"Main St", "Oak Ave"}},
       {"a unit word that names no unit", "Main St, Unit Remodel", {"Main St", "Unit Remodel"}},
+      {"two lots", "Lot 7, Lot 9", {"Lot 7", "Lot 9"}},
+      {"a second unit of the address", "Oak St, Unit 4, Unit 5", {"Oak St, Unit 4", "Unit 5"}},
   };
   for (const auto& c : cases) EXPECT_EQ(split_names(c.text, true), c.names) << c.what;
 }

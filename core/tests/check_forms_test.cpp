@@ -89,6 +89,15 @@ TEST(CheckForms, SurnameFirstColumns) {
   // Commas between first names are two people, however many cells have them.
   const Analysis pairs = check_form("first-names-pairs.csv");
   EXPECT_EQ(people_written(pairs), (std::set<std::string>{"Dave", "Mike", "Ray", "Tom"}));
+
+  // Within a surname-first column, a cell of two known first names or with a
+  // surname where the first name goes still names two people.
+  const Analysis mixed = check_form("last-first-pairs.csv");
+  EXPECT_EQ(people_written(mixed),
+            (std::set<std::string>{"Dave", "Harris, William", "Jones", "Lee, Ann", "Mike",
+                                   "Nguyen, Katherine", "Smith"}));
+  EXPECT_EQ(lines(mixed), std::vector<std::string>{
+                              "Double-booked: Jones is at Cedar Ct and Oak St on Mon 10/12."});
 }
 
 // While the same-person question is open neither name is "not booked"; the
@@ -164,6 +173,17 @@ TEST(CheckForms, AddressWithItsUnit) {
   EXPECT_EQ(jobs_written(a),
             (std::set<std::string>{"12 Elm St, Apt 3B", "Main St, Unit 4", "Pine Rd, Suite 200"}));
   EXPECT_EQ(lines(a), std::vector<std::string>{});
+
+  // Two units of one address are two jobs, with or without the comma.
+  const Analysis apart = check_form("units-apart.csv");
+  EXPECT_EQ(
+      lines(apart),
+      (std::vector<std::string>{
+          "Double-booked: Ann Lee is at 12 1st St, Apt 4B and 12 1st St, Apt 5 on Mon 10/12.",
+          "Not booked: Bo Diaz has nothing on Mon 10/12.",
+          "Double-booked: Bo Diaz is at 12 Oak St Suite 7 and 12 Oak St Suite 9 on Tue 10/13.",
+          "Not booked: Ann Lee has nothing on Tue 10/13."}));
+  EXPECT_EQ(chips(apart), std::vector<std::string>{});
 }
 
 // A site joined by its job number says so on every chip, also on a spelling
