@@ -10,7 +10,6 @@
 
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,9 +75,8 @@ TEST(OpenPath, LogsTheLowerCasedExtensionAndTheSize) {
     EXPECT_EQ(report->name, c.shown);
     const auto logged = logged_messages(state);
     ASSERT_EQ(logged.size(), 2u);
-    EXPECT_TRUE(std::regex_match(
-        logged[0], std::regex(std::regex_replace(c.logged, std::regex(R"([.()])"), R"(\$&)") +
-                              R"(9 bytes\) in \d+ ms)")))
+    EXPECT_TRUE(
+        Regex("^\\Q" + std::string(c.logged) + R"(\E9 bytes\) in \d+ ms$)").is_match(logged[0]))
         << logged[0];
     EXPECT_TRUE(logged[1].starts_with("rules: "));
   }
