@@ -19,4 +19,9 @@ using KeptApart = std::unordered_set<std::uint64_t>;
 PairLists person_pairs(std::span<const std::string> names, const KeptApart& kept_apart);
 PairLists person_pairs_every_pair(std::span<const std::string> names, const KeptApart& kept_apart);
 
+// The site pass's pairs (its sure and unsure lists; the apart list is the
+// pass's own).
+PairLists site_pairs(std::span<const std::string> names);
+PairLists site_pairs_every_pair(std::span<const std::string> names);
+
 }  // namespace kestrova

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "alike_texts.h"
 #include "classify.h"
 #include "match_pairs.h"
 #include "matching.h"
@@ -175,37 +176,6 @@ bool alike_either_way(const SimilarityText& a, const SimilarityText& b, double t
   return similar_at_least(a, b, threshold) || similar_at_least(b, a, threshold);
 }
 
-// Per distinct word, the other distinct words alike at the threshold. Words
-// whose lengths differ too much are never scored: with c matching characters
-// of lengths m <= n, Jaro is at most (2 + m / n) / 3, and the prefix bonus
-// adds at most 0.4 of what is left.
-std::vector<std::vector<std::uint32_t>> alike_words(std::span<const std::string_view> words,
-                                                    double threshold) {
-  std::vector<SimilarityText> texts;
-  texts.reserve(words.size());
-  for (std::string_view w : words) texts.emplace_back(w);
-  std::vector<std::uint32_t> by_length(words.size());
-  for (std::uint32_t w = 0; w < words.size(); ++w) by_length[w] = w;
-  std::ranges::stable_sort(by_length, {},
-                           [&](std::uint32_t w) { return texts[w].scalars().size(); });
-  const double min_jaro = (threshold - 0.4) / 0.6;
-  const double min_ratio = std::max(0.0, 3.0 * min_jaro - 2.0) - kIndexSlack;
-  std::vector<std::vector<std::uint32_t>> alike(words.size());
-  for (std::size_t x = 0; x < by_length.size(); ++x) {
-    const std::uint32_t a = by_length[x];
-    const double longer = static_cast<double>(texts[a].scalars().size());
-    for (std::size_t y = x; y-- > 0;) {
-      const std::uint32_t b = by_length[y];
-      if (static_cast<double>(texts[b].scalars().size()) < min_ratio * longer) break;
-      if (alike_either_way(texts[a], texts[b], threshold)) {
-        alike[a].push_back(b);
-        alike[b].push_back(a);
-      }
-    }
-  }
-  return alike;
-}
-
 // Gives each distinct text a small number, in order of first sight.
 class WordIds {
  public:
@@ -370,8 +340,8 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
       nexts.push_back(words.words()[k.next]);
     }
   }
-  const auto alike_first_slots = alike_words(firsts, kLookAlike - kIndexSlack);
-  const auto alike_next_slots = alike_words(nexts, kNearlySameWord - kIndexSlack);
+  const auto alike_first_slots = alike_texts(firsts, kLookAlike - kIndexSlack);
+  const auto alike_next_slots = alike_texts(nexts, kNearlySameWord - kIndexSlack);
   // Back to word ids.
   std::vector<std::vector<std::uint32_t>> alike_first(words.words().size());
   std::vector<std::vector<std::uint32_t>> alike_next(words.words().size());

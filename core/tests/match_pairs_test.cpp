@@ -1,8 +1,9 @@
-// The candidate index of the person pass finds every pair the rules join: its
-// pair lists equal those of comparing every two names, on random name sets
-// written the ways a schedule mixes them (typos, nicknames, initials, surnames
-// alone, reordered names, generations, firms) and on small sets aimed at each
-// rule.
+// The candidate indexes of the person and the site pass find every pair the
+// rules join: their pair lists equal those of comparing every two names, on
+// random sets written the ways a schedule mixes them (typos, nicknames,
+// initials, surnames alone, reordered names, generations, firms; house and job
+// numbers, street words spelt out or not, the shop) and on small sets aimed at
+// each rule.
 #include "match_pairs.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,67 @@ TEST(PersonPairs, KeptApartPairsAreLeftOutOfBoth) {
   expect_same_pairs(names, kept_apart);
   const PairLists pairs = person_pairs(names, kept_apart);
   for (const SurePair& p : pairs.sure) EXPECT_FALSE(p.i == 0 && p.j == 1);
+}
+
+void expect_same_site_pairs(const std::vector<std::string>& names) {
+  const PairLists indexed = site_pairs(names);
+  const PairLists every = site_pairs_every_pair(names);
+  EXPECT_EQ(indexed.sure, every.sure);
+  EXPECT_EQ(indexed.unsure, every.unsure);
+}
+
+std::string random_site(std::mt19937& rng) {
+  const std::vector<std::string> streets = {"Oak",      "Oaks",      "Elm",    "Main",
+                                            "Maine",    "Johnson",   "Jonson", "Lake View",
+                                            "Lakeview", "Cedar Hill"};
+  const std::vector<std::string> kinds = {"St", "Street", "Ave", "Avenue", "Rd", "Dr", ""};
+  const std::vector<std::string> jobs = {"remodel", "kitchen", "roof", "deck", "Reyes kitchen"};
+  const std::string street = typo(streets[rng() % streets.size()], rng);
+  const std::string house = std::to_string(100 + rng() % 6);
+  const std::string kind = kinds[rng() % kinds.size()];
+  switch (rng() % 8) {
+    case 0:
+      return street + " " + kind;
+    case 1:
+      return house + " " + street + " " + kind + " job " + std::to_string(40 + rng() % 4);
+    case 2:
+      return jobs[rng() % jobs.size()] + " #" + std::to_string(40 + rng() % 4);
+    case 3:
+      return rng() % 2 ? "Shop" : "the yard";
+    case 4:
+      return house;
+    default:
+      return house + " " + street + " " + kind;
+  }
+}
+
+TEST(SitePairs, IndexFindsWhatEveryPairFindsOnRandomSites) {
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) names.push_back(random_site(rng));
+    expect_same_site_pairs(names);
+  }
+}
+
+TEST(SitePairs, IndexFindsWhatEveryPairFindsForEachRule) {
+  const struct {
+    const char* what;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"one address, two spellings", {"12 Oak St", "12 Oak Street", "12 oak st."}},
+      {"a job number added", {"Oak remodel", "Oak remodel job 4411", "Oak remodel job 4412"}},
+      {"other houses on one street", {"12 Oak St", "14 Oak St", "Oak St"}},
+      {"a distinctive word in common", {"Reyes kitchen", "Reyes deck", "Lee kitchen"}},
+      {"near keys", {"Johnson St", "Jonson St", "Johnsen Street"}},
+      {"the shop and a street", {"Shop", "the shop", "Shop St"}},
+      {"numbers only", {"12", "14", "12"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_same_site_pairs(c.names);
+  }
 }
 
 }  // namespace
