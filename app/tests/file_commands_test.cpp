@@ -194,6 +194,29 @@ TEST(ReadRegularFile, StopsAtTheLimit) {
   EXPECT_FALSE(read_regular_file("/proc/self/status")->empty());
 }
 
+TEST(ReadRegularFile, ReadsEveryByteInOneBuffer) {
+  std::string large(300'001, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 251);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"one byte", "x"},
+      {"larger than a read step", large},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir temp;
+    write_bytes(temp.path() / "f", c.bytes);
+    const auto got = read_regular_file(temp.path() / "f");
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(std::string(got->begin(), got->end()), c.bytes);
+    // The buffer of the stated size (and a byte) is the one returned.
+    EXPECT_LE(got->capacity(), c.bytes.size() + 1);
+  }
+}
+
 // Every file made by a real program, and every damaged one, opens to a report
 // (whose read error is the check's business), and never to a failure here.
 TEST(OpenPath, EveryFixtureGivesAReport) {
