@@ -173,17 +173,19 @@ struct TextFacts {
   float site = 0;
 };
 
-// The parses and facts of the texts of one read.
+// The parses and facts of the texts of one read; the parses are those every
+// reader of the sheet shares when the context carries them.
 class TextCache {
  public:
+  explicit TextCache(const SheetContext& context)
+      : parses_(context.parses ? *context.parses : own_parses_) {}
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+
   // parse_cell in people mode (the cell names people).
-  const CellParse& people(std::string_view text) {
-    return people_.get(text, [](std::string_view t) { return parse_cell(t, false); });
-  }
+  const CellParse& people(std::string_view text) { return parses_.get(text, false); }
   // parse_cell in job mode.
-  const CellParse& jobs(std::string_view text) {
-    return jobs_.get(text, [](std::string_view t) { return parse_cell(t, true); });
-  }
+  const CellParse& jobs(std::string_view text) { return parses_.get(text, true); }
   const TextFacts& facts(std::string_view text) {
     return facts_.get(text, [&](std::string_view t) {
       TextFacts f;
@@ -205,8 +207,8 @@ class TextCache {
   }
 
  private:
-  TextMemo<CellParse> people_;
-  TextMemo<CellParse> jobs_;
+  CellParses own_parses_;
+  CellParses& parses_;
   TextMemo<TextFacts> facts_;
 };
 
@@ -248,7 +250,7 @@ std::optional<std::string> join_notes(const std::optional<std::string>& a,
 class ListReader {
  public:
   explicit ListReader(const SheetContext& context)
-      : ctx_(context), grid_(context.grid), columns_(col_count(context.grid)) {}
+      : ctx_(context), grid_(context.grid), columns_(col_count(context.grid)), texts_(context) {}
 
   std::optional<SheetReading> run() {
     const std::size_t rows = row_count(grid_);

@@ -1,6 +1,7 @@
 #include <utility>
 #include <variant>
 
+#include "cells.h"
 #include "freetext.h"
 #include "grid.h"
 #include "layout.h"
@@ -15,9 +16,13 @@ namespace kestrova {
 
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
                                           const SmartMatcher& matcher) {
-  const SheetContext context = find_crews(grid, today, answers, matcher);
+  // Every reader, in either orientation, parses a cell text once.
+  CellParses parses;
+  SheetContext context = find_crews(grid, today, answers, matcher);
+  context.parses = &parses;
   const Grid turned = transpose(grid);
-  const SheetContext turned_context = find_crews(turned, today, answers, matcher);
+  SheetContext turned_context = find_crews(turned, today, answers, matcher);
+  turned_context.parses = &parses;
 
   // Reader order breaks ties: calendar, grid as read, grid transposed, list.
   std::vector<SheetReading> candidates;
