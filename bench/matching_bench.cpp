@@ -1,7 +1,6 @@
 // Name and site matching on a large schedule: 2,000 distinct person names and
 // 500 distinct job texts, with the nickname, initial, surname-only, reordered
-// and address spellings a real schedule mixes in. Every pair of names and of
-// sites is compared, so this is the quadratic part of a check.
+// and address spellings a real schedule mixes in.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include "embedded_data.h"
 #include "matching.h"
 #include "names.h"
+#include "schedule_gen.h"
 
 namespace kestrova {
 namespace {
@@ -21,72 +21,17 @@ namespace {
 constexpr std::size_t kPeople = 2000;
 constexpr std::size_t kSites = 500;
 
-// The entries of an embedded word list, in file order.
-std::vector<std::string> list_entries(const unsigned char* data, std::size_t size) {
-  const std::string_view doc(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < doc.size()) {
-    std::size_t end = doc.find('\n', start);
-    if (end == std::string_view::npos) end = doc.size();
-    std::string_view line = doc.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!line.empty() && line.front() != '#') out.emplace_back(line);
-    start = end + 1;
-  }
-  return out;
-}
-
-std::string capitalised(std::string word) {
-  if (!word.empty() && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);
-  return word;
-}
-
-// A fixed pseudo-random sequence, so every run matches the same names.
-struct Lcg {
-  std::uint64_t state = 0x2545F4914F6CDD1DULL;
-  std::size_t below(std::size_t n) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<std::size_t>((state >> 33) % n);
-  }
-};
-
 Reading large_reading() {
-  const auto first = list_entries(embedded::first_names_txt, embedded::first_names_txt_size);
-  const auto last = list_entries(embedded::surnames_txt, embedded::surnames_txt_size);
-  Lcg rng;
-
-  std::vector<std::string> people;
-  std::unordered_set<std::string> keys;
-  while (people.size() < kPeople) {
-    const std::string f = capitalised(first[rng.below(600)]);
-    const std::string l = capitalised(last[rng.below(900)]);
-    std::string name;
-    switch (rng.below(10)) {
-      case 0:
-        name = f.substr(0, 1) + ". " + l;  // an initial
-        break;
-      case 1:
-        name = f + " " + l.substr(0, 1);  // a surname initial
-        break;
-      case 2:
-        name = l + ", " + f;  // surname first
-        break;
-      case 3:
-        name = f + " " + l + " Jr";
-        break;
-      default:
-        name = f + " " + l;
-    }
-    if (keys.insert(person_key(name)).second) people.push_back(std::move(name));
-  }
+  const auto last = bench::list_entries(embedded::surnames_txt, embedded::surnames_txt_size);
+  bench::Lcg rng;
+  const std::vector<std::string> people = bench::varied_people(kPeople, rng);
 
   constexpr std::string_view kStreet[] = {"St", "Street", "Ave", "Avenue", "Rd", "Road", "Dr"};
   constexpr std::string_view kJob[] = {"remodel", "kitchen", "addition", "roof", "deck"};
   std::vector<std::string> sites;
   std::unordered_set<std::string> site_texts;
   while (sites.size() < kSites) {
-    const std::string l = capitalised(last[rng.below(400)]);
+    const std::string l = bench::capitalised(last[rng.below(400)]);
     std::string site;
     switch (rng.below(3)) {
       case 0:

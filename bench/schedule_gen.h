@@ -3,13 +3,18 @@
 // the side, a month of days across the top) and a long one-row-per-assignment
 // list, each as the text a user would open and as the reading it stands for.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/date.h"
+#include "embedded_data.h"
 #include "layout.h"
+#include "names.h"
 
 namespace kestrova::bench {
 
@@ -43,6 +48,69 @@ inline std::vector<std::string> gen_people(std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     people.push_back(std::string(kFirst[i % kFirst.size()]) + " " +
                      kLast[(i / kFirst.size() + i) % kLast.size()]);
+  return people;
+}
+
+// The entries of an embedded word list, in file order.
+inline std::vector<std::string> list_entries(const unsigned char* data, std::size_t size) {
+  const std::string_view doc(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < doc.size()) {
+    std::size_t end = doc.find('\n', start);
+    if (end == std::string_view::npos) end = doc.size();
+    std::string_view line = doc.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty() && line.front() != '#') out.emplace_back(line);
+    start = end + 1;
+  }
+  return out;
+}
+
+inline std::string capitalised(std::string word) {
+  if (!word.empty() && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);
+  return word;
+}
+
+// A fixed pseudo-random sequence, so every run matches the same names.
+struct Lcg {
+  std::uint64_t state = 0x2545F4914F6CDD1DULL;
+  std::size_t below(std::size_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::size_t>((state >> 33) % n);
+  }
+};
+
+// n distinct person names (distinct keys) from the embedded first-name and
+// surname lists, with the initial, surname-initial, reordered and generation
+// spellings a real schedule mixes in.
+inline std::vector<std::string> varied_people(std::size_t n, Lcg& rng) {
+  const auto first = list_entries(embedded::first_names_txt, embedded::first_names_txt_size);
+  const auto last = list_entries(embedded::surnames_txt, embedded::surnames_txt_size);
+  std::vector<std::string> people;
+  std::unordered_set<std::string> keys;
+  while (people.size() < n) {
+    const std::string f = capitalised(first[rng.below(600)]);
+    const std::string l = capitalised(last[rng.below(900)]);
+    std::string name;
+    switch (rng.below(10)) {
+      case 0:
+        name = f.substr(0, 1) + ". " + l;  // an initial
+        break;
+      case 1:
+        name = f + " " + l.substr(0, 1);  // a surname initial
+        break;
+      case 2:
+        name = l + ", " + f;  // surname first
+        break;
+      case 3:
+        name = f + " " + l + " Jr";
+        break;
+      default:
+        name = f + " " + l;
+    }
+    if (keys.insert(person_key(name)).second) people.push_back(std::move(name));
+  }
   return people;
 }
 
@@ -119,6 +187,27 @@ inline GenSchedule gen_list(std::size_t rows, std::size_t people) {
   return s;
 }
 
+// A list in which each of `people` varied names has `rows_each` rows on random
+// days of the four weeks, each at one of 120 jobs.
+inline GenSchedule gen_named_list(std::size_t people, std::size_t rows_each) {
+  GenSchedule s;
+  Lcg names_rng;
+  s.people = varied_people(people, names_rng);
+  const std::vector<std::string> jobs = gen_jobs(120);
+  for (int d = 0; d < 28; ++d) s.dates.push_back(*Date::from_ymd(2026, 10, 5)->add_days(d));
+  std::mt19937 rng(11);
+  for (std::size_t r = 0; r < people * rows_each; ++r) {
+    GenEntry e;
+    e.person = r % people;
+    e.date = s.dates[rng() % s.dates.size()];
+    e.job = jobs[rng() % jobs.size()];
+    const Minutes start = static_cast<Minutes>(360 + 30 * (rng() % 12));
+    e.hours = std::pair<Minutes, Minutes>{start, static_cast<Minutes>(start + 240)};
+    s.entries.push_back(std::move(e));
+  }
+  return s;
+}
+
 // The text of an entry as a cell would hold it.
 inline std::string entry_text(const GenEntry& e) {
   if (e.off) return std::string(off_kind_label(*e.off));
@@ -149,11 +238,16 @@ inline std::string grid_csv(const GenSchedule& s) {
   return out;
 }
 
+// A CSV field: quoted when it holds a comma ("Reyes, Tom").
+inline std::string csv_field(const std::string& text) {
+  return text.find(',') == std::string::npos ? text : "\"" + text + "\"";
+}
+
 // "Date,Name,Job,Start,End" and a row per entry.
 inline std::string list_csv(const GenSchedule& s) {
   std::string out = "Date,Name,Job,Start,End\n";
   for (const GenEntry& e : s.entries) {
-    out += e.date.format("%-m/%-d/%Y") + "," + s.people[e.person] + ",";
+    out += e.date.format("%-m/%-d/%Y") + "," + csv_field(s.people[e.person]) + ",";
     if (e.off) {
       out += std::string(off_kind_label(*e.off)) + ",,\n";
     } else {

@@ -13,9 +13,27 @@ function(kestrova_module name)
   endif()
 endfunction()
 
-# kestrova_test(NAME source lib...): a GoogleTest executable registered with CTest.
+# kestrova_test(NAME source lib...): a GoogleTest executable registered with
+# CTest: each of its tests on its own (KESTROVA_TEST_DISCOVERY, for picking one
+# test with -R), or the executable as one entry, which saves starting a process
+# per test (the test command's choice).
 function(kestrova_test name source)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${ARGN} kestrova_test_support GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(KESTROVA_TEST_DISCOVERY)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+endfunction()
+
+# kestrova_test_cost(COST test...): the tests that run longest start first, so a
+# parallel run does not end waiting on one of them. Only whole-executable
+# entries have the names given here.
+function(kestrova_test_cost cost)
+  foreach(t ${ARGN})
+    if(TEST ${t})
+      set_tests_properties(${t} PROPERTIES COST ${cost})
+    endif()
+  endforeach()
 endfunction()

@@ -16,19 +16,24 @@ template <typename Buffer = std::string>
 std::optional<Buffer> read_input(const std::string& path) {
   std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
+  // A file's size is known: one buffer of that size and a byte more (which
+  // tells the end from a file that grew), filled in place. Standard input, or a
+  // file longer than it said, grows the buffer by doubling.
+  constexpr std::size_t kFirstStep = std::size_t{1} << 16;
   Buffer bytes;
-  // A file's size is known: one buffer of that size, filled once.
   struct stat st;
   if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
   }
-  std::size_t got = 0;
-  do {
-    const std::size_t have = bytes.size();
-    bytes.resize(std::max(bytes.capacity(), have + (std::size_t{1} << 20)));
-    got = std::fread(bytes.data() + have, 1, bytes.size() - have, f);
-    bytes.resize(have + got);
-  } while (got > 0);
+  std::size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) bytes.resize(std::max(2 * done, kFirstStep));
+    const std::size_t want = bytes.size() - done;
+    const std::size_t got = std::fread(bytes.data() + done, 1, want, f);
+    done += got;
+    if (got < want) break;  // the end, or an error
+  }
+  bytes.resize(done);
   const bool failed = std::ferror(f) != 0;
   if (f != stdin) std::fclose(f);
   if (failed) return std::nullopt;

@@ -41,24 +41,28 @@ std::expected<std::vector<std::uint8_t>, ReadFileFailure> read_regular_file(
   if (static_cast<std::uint64_t>(st.st_size) > limit) return too_large(limit);
 
   // The size is a hint: the file may change while it is read, and some
-  // regular files (under /proc) report 0. Reading stops one byte past the
-  // limit at the latest.
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  // regular files (under /proc) report 0. One buffer of the stated size and a
+  // byte more takes the whole file in place (the extra byte tells its end from
+  // a file that grew); it grows only for a file longer than it said. Reading
+  // stops one byte past the limit at the latest.
   constexpr std::size_t kChunk = 1 << 16;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t done = 0;
   for (;;) {
-    const std::size_t done = bytes.size();
-    if (done > limit) return too_large(limit);
-    const std::size_t want = std::min<std::uint64_t>(kChunk, limit + 1 - done);
-    bytes.resize(done + want);
-    const ssize_t n = ::read(fd.get(), bytes.data() + done, want);
+    if (done == bytes.size()) {
+      if (done > limit) return too_large(limit);
+      bytes.resize(std::min<std::uint64_t>(std::max(2 * done, done + kChunk), limit + 1));
+    }
+    const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
-      bytes.resize(done);
       if (errno == EINTR) continue;
       return os_reason(errno);
     }
-    bytes.resize(done + static_cast<std::size_t>(n));
-    if (n == 0) return bytes;
+    if (n == 0) {
+      bytes.resize(done);
+      return bytes;
+    }
+    done += static_cast<std::size_t>(n);
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "base/regex.h"
 
 namespace kestrova {
 namespace {
@@ -49,7 +50,7 @@ TEST(LogLine, TimedFromTheStart) {
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0], "[    0.0 s] a clock that reads earlier than the start gives 0");
   EXPECT_EQ(got[1], "[    0.0 s] opened the example");
-  EXPECT_TRUE(std::regex_match(got[2], std::regex(R"(\[ 100\d\.\d s\] later)"))) << got[2];
+  EXPECT_TRUE(Regex(R"(^\[ 100\d\.\d s\] later$)").is_match(got[2])) << got[2];
 }
 
 TEST(CutLogMessage, KeepsTheFirstTwoThousandCharacters) {
@@ -127,15 +128,15 @@ TEST(LogLine, LinesStayWholeUnderConcurrentWriters) {
 
   const std::vector<std::string> got = lines(state);
   ASSERT_EQ(got.size(), std::size_t{kThreads * kLines});
-  const std::regex whole(R"(\[ *\d+\.\d s\] writer (\d) line (\d+) ([a-h])\3{99})");
+  const Regex whole(R"(^\[ *\d+\.\d s\] writer (\d) line (\d+) ([a-h])\3{99}$)");
   std::vector<int> next(kThreads, 0);
   for (const std::string& line : got) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m, whole)) << line;
-    const int t = std::stoi(m[1]);
-    EXPECT_EQ(m[3].str()[0], 'a' + t);
+    const std::optional<Captures> m = whole.captures(line);
+    ASSERT_TRUE(m) << line;
+    const int t = std::stoi(std::string(*m->get(1)));
+    EXPECT_EQ((*m->get(3))[0], 'a' + t);
     // Each writer's lines keep its order.
-    EXPECT_EQ(std::stoi(m[2]), next[t]++);
+    EXPECT_EQ(std::stoi(std::string(*m->get(2))), next[t]++);
   }
   EXPECT_EQ(next, std::vector<int>(kThreads, kLines));
 }

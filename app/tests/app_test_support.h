@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "base/regex.h"
 
 namespace kestrova {
 
@@ -25,6 +26,19 @@ inline std::vector<std::string> logged_messages(AppState& state) {
   std::vector<std::string> out;
   Guard log(state.log);
   for (const std::string& line : log->lines) out.push_back(line.substr(line.find(" s] ") + 4));
+  return out;
+}
+
+// The text with every match of the pattern replaced by the given text.
+inline std::string replaced(std::string_view text, const Regex& pattern, std::string_view with) {
+  std::string out;
+  std::size_t done = 0;
+  for (const Span& span : pattern.find_all(text)) {
+    out.append(text.substr(done, span.start - done));
+    out.append(with);
+    done = span.end;
+  }
+  out.append(text.substr(done));
   return out;
 }
 

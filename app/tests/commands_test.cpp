@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -309,8 +308,7 @@ TEST_F(CommandsTest, SaveWritesWhatTheNameAsks) {
   // One line per save (two equal ones in a row are counted on one line).
   std::vector<std::string> saved;
   for (const std::string& message : logged_messages(state)) {
-    if (message.starts_with("saved "))
-      saved.push_back(std::regex_replace(message, std::regex(R"(\d+)"), "N"));
+    if (message.starts_with("saved ")) saved.push_back(replaced(message, Regex(R"(\d+)"), "N"));
   }
   EXPECT_EQ(saved,
             (std::vector<std::string>{

@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,7 +48,7 @@ TEST(DiagnosticsCommand, AppLinesEndWithTheLog) {
   log_line(state, "dropped");
   const auto lines = diagnostics_app_lines(state, no_model_status(), 12.4);
   ASSERT_EQ(lines.size(), 8u);
-  EXPECT_TRUE(std::regex_match(lines[6], std::regex(R"(\[ +\d+\.\d s\] opened the example)")));
+  EXPECT_TRUE(Regex(R"(^\[ +\d+\.\d s\] opened the example$)").is_match(lines[6]));
   EXPECT_TRUE(lines[7].ends_with("] pasted 3 lines"));
 }
 
@@ -63,9 +62,8 @@ TEST(DiagnosticsCommand, WithNoSessionDescribesTheExampleWeek) {
   // Nothing logged or changed; a second call says the same, memory aside.
   EXPECT_TRUE(logged_messages(state).empty());
   EXPECT_FALSE(Guard(state.session)->has_value());
-  const std::regex memory(R"(Peak memory: \d+ MB)");
-  EXPECT_EQ(std::regex_replace(diagnostics(state), memory, ""),
-            std::regex_replace(text, memory, ""));
+  const Regex memory(R"(Peak memory: \d+ MB)");
+  EXPECT_EQ(replaced(diagnostics(state), memory, ""), replaced(text, memory, ""));
 }
 
 // The line of the text that starts with `start`, or "" when none does.
@@ -118,8 +116,8 @@ TEST(DiagnosticsCommand, KeepsOutEverySheetNameAndEveryAnswer) {
       line_starting(text, "  Text ")
           .ends_with(": 1 cell with spreadsheet errors (like #REF! or #N/A) was treated as empty."))
       << text;
-  EXPECT_TRUE(std::regex_match(line_starting(text, "  which sheet?"),
-                               std::regex(R"(  which sheet\? \(0 options\) -> picked "Text \d+")")))
+  EXPECT_TRUE(Regex(R"(^  which sheet\? \(0 options\) -> picked "Text \d+"$)")
+                  .is_match(line_starting(text, "  which sheet?")))
       << text;
   // The program's own words of a picked layout or role stay readable.
   EXPECT_EQ(line_starting(text, "  which layout?"),

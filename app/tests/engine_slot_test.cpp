@@ -5,10 +5,10 @@
 
 #include <future>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "app_state.h"
+#include "base/regex.h"
 #include "fake_matcher.h"
 
 namespace kestrova {
@@ -44,8 +44,7 @@ TEST(EngineSlot, RefreshStartsTheModelPass) {
 
   const std::vector<std::string> lines = Guard(state.log)->lines;
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(
-      std::regex_search(lines[1], std::regex(R"(\] model: 0 findings, 0 questions in \d+ ms$)")))
+  EXPECT_TRUE(Regex(R"(\] model: 0 findings, 0 questions in \d+ ms$)").is_match(lines[1]))
       << lines[1];
 }
 

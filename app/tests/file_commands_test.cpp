@@ -10,7 +10,6 @@
 
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,9 +75,8 @@ TEST(OpenPath, LogsTheLowerCasedExtensionAndTheSize) {
     EXPECT_EQ(report->name, c.shown);
     const auto logged = logged_messages(state);
     ASSERT_EQ(logged.size(), 2u);
-    EXPECT_TRUE(std::regex_match(
-        logged[0], std::regex(std::regex_replace(c.logged, std::regex(R"([.()])"), R"(\$&)") +
-                              R"(9 bytes\) in \d+ ms)")))
+    EXPECT_TRUE(
+        Regex("^\\Q" + std::string(c.logged) + R"(\E9 bytes\) in \d+ ms$)").is_match(logged[0]))
         << logged[0];
     EXPECT_TRUE(logged[1].starts_with("rules: "));
   }
@@ -198,6 +196,29 @@ TEST(ReadRegularFile, StopsAtTheLimit) {
             (ReadFileFailure{"No such file or directory (os error 2)", ENOENT}));
   // A file that reports no size (as those under /proc do) is read to its end.
   EXPECT_FALSE(read_regular_file("/proc/self/status")->empty());
+}
+
+TEST(ReadRegularFile, ReadsEveryByteInOneBuffer) {
+  std::string large(300'001, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 251);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"one byte", "x"},
+      {"larger than a read step", large},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir temp;
+    write_bytes(temp.path() / "f", c.bytes);
+    const auto got = read_regular_file(temp.path() / "f");
+    ASSERT_TRUE(got) << got.error().reason;
+    EXPECT_EQ(std::string(got->begin(), got->end()), c.bytes);
+    // The buffer of the stated size (and a byte) is the one returned.
+    EXPECT_LE(got->capacity(), c.bytes.size() + 1);
+  }
 }
 
 // Every file made by a real program, and every damaged one, opens to a report

@@ -1,10 +1,10 @@
 // Refresh with the real check: the example week that the page opens first.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "app_state.h"
+#include "base/regex.h"
 #include "example.h"
 
 namespace kestrova {
@@ -34,7 +34,7 @@ TEST(RefreshCheck, TheExampleWeek) {
   const std::string counts = "rules: " + std::to_string(report.flags.size()) + " findings, " +
                              std::to_string(report.questions.size()) + " questions in ";
   EXPECT_NE(lines[0].find(counts), std::string::npos) << lines[0];
-  EXPECT_TRUE(std::regex_search(lines[0], std::regex(R"( questions in \d+ ms$)"))) << lines[0];
+  EXPECT_TRUE(Regex(R"( questions in \d+ ms$)").is_match(lines[0])) << lines[0];
 }
 
 TEST(RefreshCheck, AnAnsweredPairIsNoLongerAsked) {

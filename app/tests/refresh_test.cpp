@@ -2,7 +2,6 @@
 // example week's real check is in refresh_check_test.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,8 +72,7 @@ TEST(RefreshReport, AReadErrorIsStoredAndLogged) {
   }
   const std::vector<std::string> logged = logged_messages(state);
   ASSERT_EQ(logged.size(), 1u);
-  EXPECT_TRUE(
-      std::regex_match(logged[0], std::regex(R"(rules: 0 findings, 0 questions in \d+ ms)")))
+  EXPECT_TRUE(Regex(R"(^rules: 0 findings, 0 questions in \d+ ms$)").is_match(logged[0]))
       << logged[0];
 }
 
@@ -99,8 +97,7 @@ TEST(RunModelPass, LandsOnlyWhileCurrent) {
       continue;
     }
     ASSERT_EQ(logged.size(), 2u);
-    EXPECT_TRUE(
-        std::regex_match(logged[1], std::regex(R"(model: 0 findings, 0 questions in \d+ ms)")))
+    EXPECT_TRUE(Regex(R"(^model: 0 findings, 0 questions in \d+ ms$)").is_match(logged[1]))
         << logged[1];
     EXPECT_EQ(stored->generation, 1u);
     ASSERT_EQ(sent.events.size(), 1u);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_memo.h"
 #include "lexicon.h"
 #include "times.h"
 
@@ -51,6 +52,21 @@ struct CellParse {
 
 // Reads a body cell. jobs_mode: the cell names jobs (false: it names people).
 CellParse parse_cell(std::string_view text, bool jobs_mode);
+
+// parse_cell of each distinct text in each mode, worked out once for every
+// reader of one sheet: the layout readers try the sheet as read and turned,
+// and meet the same texts. A reference stays valid until the next lookup in
+// the same mode. Not thread-safe.
+class CellParses {
+ public:
+  const CellParse& get(std::string_view text, bool jobs_mode) {
+    return memos_[jobs_mode ? 1 : 0].get(
+        text, [jobs_mode](std::string_view t) { return parse_cell(t, jobs_mode); });
+  }
+
+ private:
+  TextMemo<CellParse> memos_[2];
+};
 
 // The whole text is a day-off word, perhaps with a part-of-day word before or
 // after it ("Off", "PTO AM", "Sick - PM").

@@ -74,23 +74,27 @@ struct CellStats {
 
 // Schedules repeat a few cell texts (job names, "Off", a person's name) many
 // times over. Parsing and scoring are pure functions of the text, so one
-// reading of the grid keeps each text's results once. A reference one lookup
-// gives stays valid until the next lookup of the same kind (parse in one mode,
-// scores, stats): a full table is emptied before it takes a new text.
-class TextMemo {
+// reading of the grid keeps each text's results once, and its parses are
+// those every reader of the sheet shares when the context carries them. A
+// reference one lookup gives stays valid until the next lookup of the same
+// kind (parse in one mode, scores, stats).
+class GridMemo {
  public:
+  explicit GridMemo(const SheetContext& ctx) : parses_(ctx.parses ? *ctx.parses : own_parses_) {}
+  GridMemo(const GridMemo&) = delete;
+  GridMemo& operator=(const GridMemo&) = delete;
+
   const CellParse& parse(std::string_view text, bool jobs_mode) {
-    return find_or_add(parses_[jobs_mode ? 1 : 0], text,
-                       [&] { return parse_cell(text, jobs_mode); });
+    return parses_.get(text, jobs_mode);
   }
 
   float person(std::string_view text) { return scores(text).first; }
   float site(std::string_view text) { return scores(text).second; }
 
   const CellStats& stats(std::string_view text) {
-    return find_or_add(stats_, text, [&] {
-      const CellParse& people = parse(text, false);
-      const CellParse& jobs = parse(text, true);
+    return stats_.get(text, [&](std::string_view t) {
+      const CellParse& people = parse(t, false);
+      const CellParse& jobs = parse(t, true);
       CellStats st;
       st.off = jobs.status && jobs.entries.empty();
       st.open = people.unassigned;
@@ -115,29 +119,15 @@ class TextMemo {
   }
 
  private:
-  // Far more distinct texts than a schedule holds; a sheet of unique texts
-  // must not keep a parse of every one.
-  static constexpr std::size_t kMaxTexts = 1 << 16;
-
-  template <typename T>
-  using ByText = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
-
-  template <typename T, typename Make>
-  static const T& find_or_add(ByText<T>& table, std::string_view text, Make make) {
-    if (const auto it = table.find(text); it != table.end()) return it->second;
-    T value = make();
-    if (table.size() >= kMaxTexts) table.clear();
-    return table.emplace(std::string(text), std::move(value)).first->second;
-  }
-
   const std::pair<float, float>& scores(std::string_view text) {
-    return find_or_add(scores_, text,
-                       [&] { return std::pair(person_score(text), site_score(text)); });
+    return scores_.get(
+        text, [](std::string_view t) { return std::pair(person_score(t), site_score(t)); });
   }
 
-  std::array<ByText<CellParse>, 2> parses_;
-  ByText<std::pair<float, float>> scores_;
-  ByText<CellStats> stats_;
+  CellParses own_parses_;
+  CellParses& parses_;
+  TextMemo<std::pair<float, float>> scores_;
+  TextMemo<CellStats> stats_;
 };
 
 bool is_used(const SheetContext& ctx, std::size_t row, std::size_t col) {
@@ -431,7 +421,7 @@ std::optional<std::size_t> sub_header_row(const Grid& grid, const HeaderBlock& b
 }
 
 // The label column of a block: the best-scoring column left of its dates.
-std::optional<std::size_t> best_name_column(const SheetContext& ctx, TextMemo& memo,
+std::optional<std::size_t> best_name_column(const SheetContext& ctx, GridMemo& memo,
                                             std::size_t left, std::size_t first_date_col,
                                             std::size_t first_row, std::size_t end_row) {
   std::optional<std::size_t> best;
@@ -485,7 +475,7 @@ std::size_t column_step(std::span<const std::size_t> columns) {
 }
 
 std::vector<GridBlock> grids_within(const SheetContext& ctx, std::span<const HeaderBlock> blocks,
-                                    std::span<const BlockBounds> bounds, TextMemo& memo) {
+                                    std::span<const BlockBounds> bounds, GridMemo& memo) {
   const Grid& grid = ctx.grid;
   std::vector<GridBlock> grids;
   grids.reserve(blocks.size());
@@ -661,7 +651,7 @@ struct DayExtras {
 
 class CellReader {
  public:
-  CellReader(const SheetContext& ctx, bool jobs, SheetReading& reading, TextMemo& memo)
+  CellReader(const SheetContext& ctx, bool jobs, SheetReading& reading, GridMemo& memo)
       : ctx_(ctx), grid_(ctx.grid), jobs_(jobs), reading_(reading), memo_(memo) {}
 
   void weekday_questions(std::span<const HeaderBlock> headers) {
@@ -984,7 +974,7 @@ class CellReader {
   const Grid& grid_;
   bool jobs_;
   SheetReading& reading_;
-  TextMemo& memo_;
+  GridMemo& memo_;
   RefusedNames names_;
   std::unordered_set<std::string> job_keys_;  // folded, as the jobs were added
 };
@@ -1028,7 +1018,7 @@ BlockArrangement arrangement_of(const Grid& grid, std::span<const HeaderBlock> h
 }
 
 PeopleOrJobs people_or_jobs(const SheetContext& context, std::span<const GridBlock> grids,
-                            TextMemo& memo) {
+                            GridMemo& memo) {
   const Grid& grid = context.grid;
   std::size_t labels = 0, off_labels = 0;
   float label_person_sum = 0, label_site_sum = 0;
@@ -1088,7 +1078,7 @@ PeopleOrJobs people_or_jobs(const SheetContext& context, std::span<const GridBlo
 
 SheetReading cells_reading(const SheetContext& context, std::span<const HeaderBlock> headers,
                            std::span<const GridBlock> grids, bool jobs, Orientation orientation,
-                           TextMemo& memo) {
+                           GridMemo& memo) {
   if (headers.size() != grids.size()) throw InternalError("grid blocks without their headers");
   SheetReading reading;
   // About one assignment per day cell with text: growing the list step by
@@ -1171,7 +1161,7 @@ void place_weekday_blocks(std::span<HeaderBlock> blocks) {
 std::vector<GridBlock> build_grids(const SheetContext& context,
                                    std::span<const HeaderBlock> blocks) {
   const std::vector<BlockBounds> bounds = block_bounds(context.grid, blocks);
-  TextMemo memo;
+  GridMemo memo(context);
   return grids_within(context, blocks, bounds, memo);
 }
 
@@ -1276,13 +1266,13 @@ bool names_look_like_headers(const SheetContext& context, std::span<const GridBl
 }
 
 PeopleOrJobs choose_people_or_jobs(const SheetContext& context, std::span<const GridBlock> grids) {
-  TextMemo memo;
+  GridMemo memo(context);
   return people_or_jobs(context, grids, memo);
 }
 
 SheetReading read_grid_cells(const SheetContext& context, std::span<const HeaderBlock> headers,
                              std::span<const GridBlock> grids, bool jobs, Orientation orientation) {
-  TextMemo memo;
+  GridMemo memo(context);
   return cells_reading(context, headers, grids, jobs, orientation, memo);
 }
 
@@ -1325,7 +1315,7 @@ std::vector<SheetReading> read_grid(const SheetContext& context, Orientation ori
   place_weekday_blocks(blocks);
   const std::vector<BlockBounds> bounds = block_bounds(context.grid, blocks);
   if (blocks_overlap_too_much(context.grid, blocks, bounds)) return {};
-  TextMemo memo;
+  GridMemo memo(context);
   const std::vector<GridBlock> grids = grids_within(context, blocks, bounds, memo);
   if (names_look_like_headers(context, grids)) return {};
 

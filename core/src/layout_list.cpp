@@ -217,17 +217,19 @@ std::optional<std::string> bare_job_number(std::string_view text) {
   return w;
 }
 
-// The parses and facts of the texts of one read.
+// The parses and facts of the texts of one read; the parses are those every
+// reader of the sheet shares when the context carries them.
 class TextCache {
  public:
+  explicit TextCache(const SheetContext& context)
+      : parses_(context.parses ? *context.parses : own_parses_) {}
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+
   // parse_cell in people mode (the cell names people).
-  const CellParse& people(std::string_view text) {
-    return people_.get(text, [](std::string_view t) { return parse_cell(t, false); });
-  }
+  const CellParse& people(std::string_view text) { return parses_.get(text, false); }
   // parse_cell in job mode.
-  const CellParse& jobs(std::string_view text) {
-    return jobs_.get(text, [](std::string_view t) { return parse_cell(t, true); });
-  }
+  const CellParse& jobs(std::string_view text) { return parses_.get(text, true); }
   // People mode in a column written "Last, First": a cell of one word, a comma
   // and one word is one person, unless its words are known to name two
   // people: two first names ("Mike, Dave") or a surname where the first name
@@ -275,8 +277,8 @@ class TextCache {
   }
 
  private:
-  TextMemo<CellParse> people_;
-  TextMemo<CellParse> jobs_;
+  CellParses own_parses_;
+  CellParses& parses_;
   TextMemo<CellParse> last_first_;
   TextMemo<TextFacts> facts_;
 };
@@ -328,7 +330,7 @@ std::optional<std::string> join_notes(const std::optional<std::string>& a,
 class ListReader {
  public:
   explicit ListReader(const SheetContext& context)
-      : ctx_(context), grid_(context.grid), columns_(col_count(context.grid)) {}
+      : ctx_(context), grid_(context.grid), columns_(col_count(context.grid)), texts_(context) {}
 
   std::optional<SheetReading> run() {
     const std::size_t rows = row_count(grid_);

@@ -27,6 +27,8 @@
 
 namespace kestrova {
 
+class CellParses;
+
 // A cell that reads as a week heading ("Week of 10/12"), with the date its text
 // gives as written and whether it names the week's last day ("W/E 10/16";
 // read_week_heading). Readers place weekdays from a heading through
@@ -86,6 +88,9 @@ struct SheetContext {
   // Numeric dates on this sheet put the day first: some numeric pair has a
   // first number above 12 and none a second number above 12.
   bool day_first = false;
+  // The cell parses the readers of this sheet share, when the caller keeps
+  // them (the layout choice does); each reader keeps its own otherwise.
+  CellParses* parses = nullptr;
 };
 
 // Scans a grid once for its week headings, crew lists, roster block and day

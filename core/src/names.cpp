@@ -12,8 +12,6 @@ namespace kestrova {
 
 namespace {
 
-// Names nearer than this are one word misspelt ("smith" / "smithe").
-constexpr double kNearlySameWord = 0.9;
 // At most this many leading equal characters earn the Winkler bonus.
 constexpr std::size_t kMaxPrefix = 4;
 // The bonus per leading equal character.

@@ -52,7 +52,10 @@ enum class WordsCompare : std::uint8_t {
   Close = 2,      // one list begins the other, or every word is equal or nearly so (>= 0.9)
   Different = 3,  // anything else
 };
-// Words are compared byte for byte; "nearly" uses jaro_winkler.
+// Names nearer than this are one word misspelt ("smith" / "smithe").
+inline constexpr double kNearlySameWord = 0.9;
+// Words are compared byte for byte; "nearly" uses jaro_winkler (at least
+// kNearlySameWord).
 WordsCompare compare_words(std::span<const std::string> a, std::span<const std::string> b);
 
 // One row of the nickname table: a folded nickname and the one to five full

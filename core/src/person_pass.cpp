@@ -1,6 +1,7 @@
 // The person pass: every written person name reduced to one entry per person
-// key, every two entries compared by a fixed list of rules, the result grouped
-// by resolve_groups.
+// key, the entries compared two by two by a fixed list of rules, the result
+// grouped by resolve_groups. Only the pairs a candidate index proposes are
+// compared: every pair the rules can join shares one of its keys.
 #include <algorithm>
 #include <array>
 #include <map>
@@ -8,7 +9,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "alike_texts.h"
 #include "classify.h"
+#include "match_pairs.h"
 #include "matching.h"
 #include "names.h"
 #include "text.h"
@@ -103,6 +106,9 @@ bool worth_a_look(const Person& a, const Person& b) {
 
 enum class Outcome { None, Spelling, Nickname, Unsure, Fits };
 
+// The rules. Every pair with an outcome other than None must be among the
+// candidates below: a rule that joins names by something new needs its key
+// in candidate_pairs too (the pair tests compare the two on random names).
 Outcome compare_people(const Person& a, const Person& b) {
   if (!worth_a_look(a, b)) return Outcome::None;
   if (a.suffix && b.suffix && *a.suffix != *b.suffix) return Outcome::None;
@@ -164,7 +170,316 @@ Outcome compare_people(const Person& a, const Person& b) {
   return Outcome::None;
 }
 
+// The index's own margin under the rules' thresholds, so that rounding can
+// only add a candidate, never lose one.
+constexpr double kIndexSlack = 1e-6;
+
+// Whether Jaro-Winkler of two texts, either way round, reaches the threshold.
+bool alike_either_way(const SimilarityText& a, const SimilarityText& b, double threshold) {
+  return similar_at_least(a, b, threshold) || similar_at_least(b, a, threshold);
+}
+
+// Gives each distinct text a small number, in order of first sight.
+class WordIds {
+ public:
+  std::uint32_t id(std::string_view word) {
+    const auto [it, inserted] = ids_.try_emplace(word, static_cast<std::uint32_t>(words_.size()));
+    if (inserted) words_.push_back(word);
+    return it->second;
+  }
+  std::span<const std::string_view> words() const { return words_; }
+
+ private:
+  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  std::vector<std::string_view> words_;
+};
+
+constexpr std::uint32_t kNoWord = UINT32_MAX;
+
+// What the index knows of one name.
+struct NameKeys {
+  std::uint32_t first = kNoWord;   // the first word
+  std::uint32_t next = kNoWord;    // the second word, when there is one
+  std::uint32_t last = kNoWord;    // the last word, when there are two or more
+  std::uint32_t rest = kNoWord;    // every word after the first, as one text
+  std::int16_t next_initial = -1;  // the second word's first byte
+  std::int16_t initial_rest = -1;  // the byte when the rest is one one-byte word
+};
+
+std::uint64_t pair_key(std::uint64_t a, std::uint64_t b) {
+  return (a << 32) | b;
+}
+
+// Collects candidate pairs (smaller id first) as pair codes.
+class Candidates {
+ public:
+  void add(NameId a, NameId b) {
+    if (a == b) return;
+    codes_.push_back(a < b ? id_pair_code(a, b) : id_pair_code(b, a));
+  }
+  template <class Range>
+  void add_all(NameId a, const Range& others) {
+    for (NameId b : others) add(a, b);
+  }
+  std::vector<std::uint64_t> sorted() && {
+    std::ranges::sort(codes_);
+    codes_.erase(std::unique(codes_.begin(), codes_.end()), codes_.end());
+    return std::move(codes_);
+  }
+
+ private:
+  std::vector<std::uint64_t> codes_;
+};
+
+using Members = std::vector<NameId>;
+
+template <class Key>
+const Members* members_of(const std::unordered_map<Key, Members>& map, Key key) {
+  const auto it = map.find(key);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+// Within a group of names whose first words can be one name (the same word, a
+// nickname, an initial), the pairs whose remaining words do not differ: one
+// side has none, the second words are equal or alike, or one side is a lone
+// initial of the other's second word. queries are paired with members.
+void pairs_in_group(std::span<const NameId> queries, std::span<const NameId> members,
+                    std::span<const NameKeys> keys,
+                    const std::vector<std::vector<std::uint32_t>>& alike_next, Candidates& out) {
+  // Small groups are simply paired whole.
+  constexpr std::size_t kSmallGroup = 8;
+  if (queries.size() * members.size() <= kSmallGroup * kSmallGroup) {
+    for (NameId q : queries) out.add_all(q, members);
+    return;
+  }
+  Members alone;
+  std::unordered_map<std::uint32_t, Members> by_next;
+  std::unordered_map<std::int16_t, Members> by_next_initial;
+  std::unordered_map<std::int16_t, Members> by_initial_rest;
+  for (NameId m : members) {
+    const NameKeys& k = keys[m];
+    if (k.next == kNoWord) {
+      alone.push_back(m);
+      continue;
+    }
+    by_next[k.next].push_back(m);
+    if (k.next_initial >= 0) by_next_initial[k.next_initial].push_back(m);
+    if (k.initial_rest >= 0) by_initial_rest[k.initial_rest].push_back(m);
+  }
+  for (NameId q : queries) {
+    const NameKeys& k = keys[q];
+    if (k.next == kNoWord) {
+      out.add_all(q, members);
+      continue;
+    }
+    out.add_all(q, alone);
+    if (const Members* m = members_of(by_next, k.next)) out.add_all(q, *m);
+    for (std::uint32_t w : alike_next[k.next]) {
+      if (const Members* m = members_of(by_next, w)) out.add_all(q, *m);
+    }
+    if (k.initial_rest >= 0) {
+      if (const Members* m = members_of(by_next_initial, k.initial_rest)) out.add_all(q, *m);
+    }
+    if (k.next_initial >= 0) {
+      if (const Members* m = members_of(by_initial_rest, k.next_initial)) out.add_all(q, *m);
+    }
+  }
+}
+
+// The pairs compare_people can give an outcome other than None, and some
+// more: the rules decide. Each branch of the rules has its key here:
+// - first words that can be one name (equal, nickname-related, an initial and
+//   a word it begins, directly or through a nickname), with remaining words
+//   that do not differ;
+// - first words alike, with the same remaining words, or a lone initial for
+//   the other's second word;
+// - a one-word name and any name: first words alike, the one word being the
+//   other's last word, or the whole names alike.
+std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
+  WordIds words;
+  WordIds rests;
+  std::vector<NameKeys> keys(people.size());
+  std::unordered_map<std::string_view, Members> by_name;  // first word or a full name for it
+  std::unordered_map<char, Members> initials;             // one-byte first words
+  std::unordered_map<char, Members> by_letter;  // first words of two bytes or more, by letters
+  for (NameId i = 0; i < people.size(); ++i) {
+    const Person& p = people[i];
+    NameKeys& k = keys[i];
+    k.first = words.id(p.first);
+    by_name[p.first].push_back(i);
+    for (std::string_view full : p.first_variants) {
+      if (full != p.first) by_name[full].push_back(i);
+    }
+    if (p.first.size() == 1) {
+      initials[p.first[0]].push_back(i);
+    } else if (p.first.size() >= 2) {
+      std::string letters(1, p.first[0]);
+      for (std::string_view full : p.first_variants) {
+        if (!full.empty() && letters.find(full[0]) == std::string::npos) letters += full[0];
+      }
+      for (char c : letters) by_letter[c].push_back(i);
+    }
+    if (p.rest.empty()) continue;
+    k.next = words.id(p.rest.front());
+    k.last = words.id(p.rest.back());
+    k.rest = rests.id(std::string_view(p.joined).substr(p.first.size() + 1));
+    if (!p.rest.front().empty()) k.next_initial = static_cast<unsigned char>(p.rest.front()[0]);
+    if (p.rest.size() == 1 && p.rest.front().size() == 1) k.initial_rest = k.next_initial;
+  }
+
+  // Alike first words (the rules' look-alike test on first words) and alike
+  // second words (their near-same-word test), over distinct words only.
+  std::vector<std::string_view> firsts;
+  std::vector<std::string_view> nexts;
+  std::vector<std::uint32_t> first_slot(words.words().size(), kNoWord);
+  std::vector<std::uint32_t> next_slot(words.words().size(), kNoWord);
+  for (const NameKeys& k : keys) {
+    if (first_slot[k.first] == kNoWord) {
+      first_slot[k.first] = static_cast<std::uint32_t>(firsts.size());
+      firsts.push_back(words.words()[k.first]);
+    }
+    if (k.next != kNoWord && next_slot[k.next] == kNoWord) {
+      next_slot[k.next] = static_cast<std::uint32_t>(nexts.size());
+      nexts.push_back(words.words()[k.next]);
+    }
+  }
+  const auto alike_first_slots = alike_texts(firsts, kLookAlike - kIndexSlack);
+  const auto alike_next_slots = alike_texts(nexts, kNearlySameWord - kIndexSlack);
+  // Back to word ids.
+  std::vector<std::vector<std::uint32_t>> alike_first(words.words().size());
+  std::vector<std::vector<std::uint32_t>> alike_next(words.words().size());
+  for (std::uint32_t w = 0; w < words.words().size(); ++w) {
+    if (first_slot[w] != kNoWord) {
+      for (std::uint32_t s : alike_first_slots[first_slot[w]]) {
+        alike_first[w].push_back(words.id(firsts[s]));
+      }
+    }
+    if (next_slot[w] != kNoWord) {
+      for (std::uint32_t s : alike_next_slots[next_slot[w]]) {
+        alike_next[w].push_back(words.id(nexts[s]));
+      }
+    }
+  }
+
+  Candidates out;
+  // First words that can be one name.
+  for (const auto& [name, members] : by_name) {
+    pairs_in_group(members, members, keys, alike_next, out);
+  }
+  for (const auto& [letter, queries] : initials) {
+    if (const Members* members = members_of(by_letter, letter)) {
+      pairs_in_group(queries, *members, keys, alike_next, out);
+    }
+  }
+
+  // First words alike: the same remaining words, or a lone initial for the
+  // other's second word; a one-word name with any name.
+  std::unordered_map<std::uint32_t, Members> by_first;
+  std::unordered_map<std::uint64_t, Members> by_first_and_rest;
+  std::unordered_map<std::uint64_t, Members> by_first_and_next_initial;
+  std::unordered_map<std::uint32_t, Members> by_last;
+  for (NameId i = 0; i < people.size(); ++i) {
+    const NameKeys& k = keys[i];
+    by_first[k.first].push_back(i);
+    if (k.next == kNoWord) continue;
+    by_first_and_rest[pair_key(k.first, k.rest)].push_back(i);
+    if (k.next_initial >= 0) {
+      by_first_and_next_initial[pair_key(k.first, static_cast<std::uint64_t>(k.next_initial))]
+          .push_back(i);
+    }
+    by_last[k.last].push_back(i);
+  }
+  std::vector<NameId> one_word;
+  for (NameId i = 0; i < people.size(); ++i) {
+    const NameKeys& k = keys[i];
+    std::vector<std::uint32_t> firsts_alike = alike_first[k.first];
+    firsts_alike.push_back(k.first);
+    for (std::uint32_t f : firsts_alike) {
+      if (k.next == kNoWord) {
+        if (const Members* m = members_of(by_first, f)) out.add_all(i, *m);
+        continue;
+      }
+      if (const Members* m = members_of(by_first_and_rest, pair_key(f, k.rest))) {
+        out.add_all(i, *m);
+      }
+      if (k.initial_rest >= 0) {
+        const std::uint64_t key = pair_key(f, static_cast<std::uint64_t>(k.initial_rest));
+        if (const Members* m = members_of(by_first_and_next_initial, key)) out.add_all(i, *m);
+      }
+    }
+    if (k.next != kNoWord) continue;
+    one_word.push_back(i);
+    if (const Members* m = members_of(by_last, k.first)) out.add_all(i, *m);
+  }
+  // A one-word name and any name alike as a whole.
+  for (NameId i : one_word) {
+    for (NameId j = 0; j < people.size(); ++j) {
+      if (i != j && alike_either_way(people[i].joined_text, people[j].joined_text,
+                                     kLookAlike - kIndexSlack)) {
+        out.add(i, j);
+      }
+    }
+  }
+  return std::move(out).sorted();
+}
+
+// Adds the outcome of comparing names i < j to the pass's lists.
+void note_outcome(std::span<const Person> people, NameId i, NameId j, Outcome outcome,
+                  PairLists& pairs) {
+  switch (outcome) {
+    case Outcome::Spelling:
+      pairs.sure.push_back({i, j, MatchReason::Spelling});
+      break;
+    case Outcome::Nickname:
+      pairs.sure.push_back({i, j, MatchReason::Nickname});
+      break;
+    case Outcome::Unsure:
+      pairs.unsure.emplace_back(i, j);
+      break;
+    case Outcome::Fits: {
+      const bool i_short = people[i].weight < people[j].weight;
+      pairs.fits[i_short ? i : j].push_back(i_short ? j : i);
+      break;
+    }
+    case Outcome::None:
+      break;
+  }
+}
+
+std::vector<Person> people_of(std::span<const std::string> names) {
+  std::vector<Person> people;
+  people.reserve(names.size());
+  for (const std::string& name : names) people.push_back(person_parts(name));
+  return people;
+}
+
 }  // namespace
+
+PairLists person_pairs(std::span<const std::string> names, const KeptApart& kept_apart) {
+  const std::vector<Person> people = people_of(names);
+  PairLists pairs;
+  for (std::uint64_t code : candidate_pairs(people)) {
+    const auto i = static_cast<NameId>(code >> 32);
+    const auto j = static_cast<NameId>(code & UINT32_MAX);
+    const Outcome outcome = compare_people(people[i], people[j]);
+    if (outcome == Outcome::None || kept_apart.contains(code)) continue;
+    note_outcome(people, i, j, outcome, pairs);
+  }
+  return pairs;
+}
+
+PairLists person_pairs_every_pair(std::span<const std::string> names, const KeptApart& kept_apart) {
+  const std::vector<Person> people = people_of(names);
+  PairLists pairs;
+  for (NameId i = 0; i < people.size(); ++i) {
+    for (NameId j = i + 1; j < people.size(); ++j) {
+      const Outcome outcome = compare_people(people[i], people[j]);
+      if (outcome == Outcome::None || kept_apart.contains(id_pair_code(i, j))) continue;
+      note_outcome(people, i, j, outcome, pairs);
+    }
+  }
+  return pairs;
+}
 
 void match_people(const Reading& reading, const Answers& answers, const SmartMatcher& matcher,
                   MatchResult& result) {
@@ -203,7 +518,7 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   for (const std::string& key : keys) names.push_back(display_name(forms, key));
 
   // Names read from one cell are different people: never compared.
-  std::unordered_set<std::uint64_t> same_cell;
+  KeptApart same_cell;
   {
     std::map<std::tuple<std::uint16_t, std::uint32_t, std::uint32_t>, std::vector<NameId>> cells;
     std::size_t w = 0;
@@ -221,35 +536,7 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
     }
   }
 
-  std::vector<Person> people;
-  people.reserve(names.size());
-  for (const std::string& name : names) people.push_back(person_parts(name));
-
-  PairLists pairs;
-  for (NameId i = 0; i < people.size(); ++i) {
-    for (NameId j = i + 1; j < people.size(); ++j) {
-      const Outcome outcome = compare_people(people[i], people[j]);
-      if (outcome == Outcome::None || same_cell.contains(id_pair_code(i, j))) continue;
-      switch (outcome) {
-        case Outcome::Spelling:
-          pairs.sure.push_back({i, j, MatchReason::Spelling});
-          break;
-        case Outcome::Nickname:
-          pairs.sure.push_back({i, j, MatchReason::Nickname});
-          break;
-        case Outcome::Unsure:
-          pairs.unsure.emplace_back(i, j);
-          break;
-        case Outcome::Fits: {
-          const bool i_short = people[i].weight < people[j].weight;
-          pairs.fits[i_short ? i : j].push_back(i_short ? j : i);
-          break;
-        }
-        case Outcome::None:
-          break;
-      }
-    }
-  }
+  PairLists pairs = person_pairs(names, same_cell);
 
   GroupResult groups = resolve_groups(ChipKind::Person, names, std::move(pairs), answers,
                                       judge_same_person_call(matcher, names));

@@ -82,9 +82,13 @@ void split_joined_jobs(SheetReading& reading) {
 
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
                                           const SmartMatcher& matcher) {
-  const SheetContext context = find_crews(grid, today, answers, matcher);
+  // Every reader, in either orientation, parses a cell text once.
+  CellParses parses;
+  SheetContext context = find_crews(grid, today, answers, matcher);
+  context.parses = &parses;
   const Grid turned = transpose(grid);
-  const SheetContext turned_context = find_crews(turned, today, answers, matcher);
+  SheetContext turned_context = find_crews(turned, today, answers, matcher);
+  turned_context.parses = &parses;
 
   // Reader order breaks ties: calendar, grid as read, grid transposed, list.
   std::vector<SheetReading> candidates;

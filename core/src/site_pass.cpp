@@ -1,6 +1,7 @@
 // The site pass and the matching run: written job texts gathered per address
-// key, kept apart where the user said so, compared pairwise by house number,
-// job number and words, and grouped by resolve_groups.
+// key, kept apart where the user said so, compared two by two by house number,
+// job number and words, and grouped by resolve_groups. Only the pairs that
+// share a key of the rules are compared.
 #include <algorithm>
 #include <array>
 #include <map>
@@ -9,6 +10,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "alike_texts.h"
+#include "match_pairs.h"
 #include "matching.h"
 #include "names.h"
 #include "sites.h"
@@ -77,6 +80,8 @@ struct Site {
         units(unit_designators(record)) {}
 };
 
+// The rules. Every pair with an outcome other than None must be among
+// candidate_pairs' (the pair tests compare the two on random sites).
 SitePair compare_sites(const Site& sa, const Site& sb) {
   const SiteRecord& a = sa.record;
   const SiteRecord& b = sb.record;
@@ -156,7 +161,103 @@ Answers with_variant_answers(const Answers& answers,
   return out;
 }
 
+// The index's margin under the rules' threshold: rounding may only add a
+// candidate.
+constexpr double kIndexSlack = 1e-6;
+
+// The pairs compare_sites can give an outcome other than None, and some more:
+// sites of one kind (a place or not) with the same remaining words, with a
+// distinctive word in common, or with alike keys.
+std::vector<std::uint64_t> candidate_pairs(std::span<const Site> sites) {
+  std::vector<std::uint64_t> codes;
+  const auto pair_all = [&](const std::vector<NameId>& ids) {
+    for (std::size_t x = 0; x < ids.size(); ++x) {
+      for (std::size_t y = x + 1; y < ids.size(); ++y)
+        codes.push_back(id_pair_code(ids[x], ids[y]));
+    }
+  };
+  std::map<std::pair<bool, std::vector<std::string>>, std::vector<NameId>> by_words;
+  std::map<std::pair<bool, std::string_view>, std::vector<NameId>> by_word;
+  std::unordered_map<std::string_view, std::uint32_t> key_slot;
+  std::vector<std::string_view> keys;
+  std::vector<std::vector<NameId>> with_key;
+  for (NameId i = 0; i < sites.size(); ++i) {
+    const SiteRecord& r = sites[i].record;
+    by_words[{r.place, r.words}].push_back(i);
+    for (const std::string& w : sites[i].distinctive) by_word[{r.place, w}].push_back(i);
+    const auto [it, inserted] =
+        key_slot.try_emplace(r.key, static_cast<std::uint32_t>(keys.size()));
+    if (inserted) {
+      keys.push_back(r.key);
+      with_key.emplace_back();
+    }
+    with_key[it->second].push_back(i);
+  }
+  for (const auto& [words, ids] : by_words) pair_all(ids);
+  for (const auto& [word, ids] : by_word) pair_all(ids);
+  const auto alike = alike_texts(keys, kKeysAlike - kIndexSlack);
+  for (std::uint32_t k = 0; k < keys.size(); ++k) {
+    pair_all(with_key[k]);
+    for (std::uint32_t other : alike[k]) {
+      if (other < k) continue;
+      for (NameId i : with_key[k]) {
+        for (NameId j : with_key[other]) {
+          codes.push_back(i < j ? id_pair_code(i, j) : id_pair_code(j, i));
+        }
+      }
+    }
+  }
+  std::ranges::sort(codes);
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  return codes;
+}
+
+void note_outcome(NameId i, NameId j, SitePair outcome, PairLists& pairs) {
+  switch (outcome) {
+    case SitePair::Address:
+      pairs.sure.push_back({i, j, MatchReason::Address});
+      break;
+    case SitePair::JobNumber:
+      pairs.sure.push_back({i, j, MatchReason::JobNumber});
+      break;
+    case SitePair::Unsure:
+      pairs.unsure.emplace_back(i, j);
+      break;
+    case SitePair::None:
+      break;
+  }
+}
+
+std::vector<Site> sites_of(std::span<const std::string> names) {
+  std::vector<Site> sites;
+  sites.reserve(names.size());
+  for (const std::string& name : names) sites.emplace_back(name);
+  return sites;
+}
+
 }  // namespace
+
+PairLists site_pairs(std::span<const std::string> names) {
+  const std::vector<Site> sites = sites_of(names);
+  PairLists pairs;
+  for (std::uint64_t code : candidate_pairs(sites)) {
+    const auto i = static_cast<NameId>(code >> 32);
+    const auto j = static_cast<NameId>(code & UINT32_MAX);
+    note_outcome(i, j, compare_sites(sites[i], sites[j]), pairs);
+  }
+  return pairs;
+}
+
+PairLists site_pairs_every_pair(std::span<const std::string> names) {
+  const std::vector<Site> sites = sites_of(names);
+  PairLists pairs;
+  for (NameId i = 0; i < sites.size(); ++i) {
+    for (NameId j = i + 1; j < sites.size(); ++j) {
+      note_outcome(i, j, compare_sites(sites[i], sites[j]), pairs);
+    }
+  }
+  return pairs;
+}
 
 void match_sites(const Reading& reading, const Answers& answers, const SmartMatcher& matcher,
                  MatchResult& result) {
@@ -229,34 +330,13 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
   names.reserve(site_keys.size());
   for (const std::string& key : site_keys) names.push_back(site_best.at(key));
 
-  std::vector<Site> records;
-  records.reserve(names.size());
-  for (const std::string& name : names) records.emplace_back(name);
-
-  PairLists pairs;
-  for (NameId i = 0; i < names.size(); ++i) {
-    for (NameId j = i + 1; j < names.size(); ++j) {
-      switch (compare_sites(records[i], records[j])) {
-        case SitePair::Address:
-          pairs.sure.push_back({i, j, MatchReason::Address});
-          break;
-        case SitePair::JobNumber:
-          pairs.sure.push_back({i, j, MatchReason::JobNumber});
-          break;
-        case SitePair::Unsure:
-          pairs.unsure.emplace_back(i, j);
-          break;
-        case SitePair::None:
-          break;
-      }
-    }
-  }
+  PairLists pairs = site_pairs(names);
 
   // A job written by its number alone is the job that a Job # column gives
   // that number on other rows.
   if (!reading.job_numbers.empty()) {
     for (NameId i = 0; i < names.size(); ++i) {
-      const NameId* job = numbered_job(records[i].record, reading.job_numbers, result, sites);
+      const NameId* job = numbered_job(site_record(names[i]), reading.job_numbers, result, sites);
       if (job != nullptr && *job != i) {
         pairs.sure.push_back({std::min(i, *job), std::max(i, *job), MatchReason::JobNumber});
       }

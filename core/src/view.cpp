@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "base/text_memo.h"
@@ -169,22 +170,27 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
     row.cells = cells != job_cells.end() ? std::move(cells->second) : std::vector<JobCell>(width);
   }
 
+  // A finding marks the first row of its name; the rows are looked up by name
+  // once, not searched for each finding.
+  std::unordered_map<std::string_view, std::size_t> job_row, person_row;
+  for (std::size_t i = 0; i < view.jobs.size(); ++i) job_row.try_emplace(view.jobs[i].name, i);
+  for (std::size_t i = 0; i < view.people.size(); ++i) {
+    person_row.try_emplace(view.people[i].name, i);
+  }
   for (const Finding& finding : findings) {
     const auto at = column.find(finding.date);
     if (at == column.end()) continue;
     const std::size_t col = at->second;
     if (finding.kind == FindingKind::Unstaffed) {
       if (!finding.site) continue;
-      const auto row = std::find_if(view.jobs.begin(), view.jobs.end(),
-                                    [&](const JobRow& r) { return r.name == *finding.site; });
-      if (row != view.jobs.end()) row->cells[col].unstaffed = true;
+      const auto row = job_row.find(*finding.site);
+      if (row != job_row.end()) view.jobs[row->second].cells[col].unstaffed = true;
       continue;
     }
     if (!finding.person) continue;
-    const auto row = std::find_if(view.people.begin(), view.people.end(),
-                                  [&](const PersonRow& r) { return r.name == *finding.person; });
-    if (row == view.people.end()) continue;
-    std::optional<CellMark>& mark = row->cells[col].mark;
+    const auto row = person_row.find(*finding.person);
+    if (row == person_row.end()) continue;
+    std::optional<CellMark>& mark = view.people[row->second].cells[col].mark;
     if (mark == CellMark::Red) continue;  // red is never taken back
     mark = finding.kind == FindingKind::NotBooked ? CellMark::Amber : CellMark::Red;
   }

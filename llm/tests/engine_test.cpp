@@ -311,6 +311,8 @@ TEST_F(Engine, ReadsFreeTextGroupsAndChecksThemAgainstTheLine) {
   const auto group = [](const char* site, Json days, Json people) {
     return Json{{"site", site}, {"days", std::move(days)}, {"people", std::move(people)}};
   };
+  // The groups are an explicit array: a braced list of one json value is a
+  // copy of it for some compilers and a one-element array for others.
   const auto reply = [](Json groups) { return Json{{"groups", std::move(groups)}}; };
   const FreeTextEntry renee_mon{"renee", "mon", "12 elm", std::nullopt};
   Json timed_nine = group("12 elm", {"mon"}, {"renee"});
@@ -319,31 +321,35 @@ TEST_F(Engine, ReadsFreeTextGroupsAndChecksThemAgainstTheLine) {
   timed_text["time"] = "7-3";
   const Case cases[] = {
       {"folding drops accents and case on both sides", renee,
-       reply({group("12 elm", {"mon"}, {"renee"})}), std::vector{renee_mon}},
+       reply(Json::array({group("12 elm", {"mon"}, {"renee"})})), std::vector{renee_mon}},
       {"one person not in the line refuses everything", renee,
-       reply({group("12 elm", {"mon"}, {"renee", "Ann"})}), std::nullopt},
+       reply(Json::array({group("12 elm", {"mon"}, {"renee", "Ann"})})), std::nullopt},
       {"each day with each person", "Ann and Bo at Oak mon tue",
-       reply({group("Oak", {"Mon", "Tue"}, {"Ann", "Bo"})}),
+       reply(Json::array({group("Oak", {"Mon", "Tue"}, {"Ann", "Bo"})})),
        std::vector<FreeTextEntry>{{"Ann", "Mon", "Oak", std::nullopt},
                                   {"Bo", "Mon", "Oak", std::nullopt},
                                   {"Ann", "Tue", "Oak", std::nullopt},
                                   {"Bo", "Tue", "Oak", std::nullopt}}},
       {"a group without a site is skipped", renee,
-       reply({Json{{"days", {"mon"}}, {"people", {"renee"}}}, group("12 elm", {"mon"}, {"renee"})}),
+       reply(Json::array(
+           {Json{{"days", {"mon"}}, {"people", {"renee"}}}, group("12 elm", {"mon"}, {"renee"})})),
        std::vector{renee_mon}},
       {"days as a text is skipped, and nothing is left", renee,
-       reply({Json{{"site", "12 elm"}, {"days", "mon"}, {"people", {"renee"}}}}), std::nullopt},
-      {"a number as the time is no time", renee, reply({timed_nine}), std::vector{renee_mon}},
-      {"a text time and the day are not checked", renee, reply({timed_text}),
+       reply(Json::array({Json{{"site", "12 elm"}, {"days", "mon"}, {"people", {"renee"}}}})),
+       std::nullopt},
+      {"a number as the time is no time", renee, reply(Json::array({timed_nine})),
+       std::vector{renee_mon}},
+      {"a text time and the day are not checked", renee, reply(Json::array({timed_text})),
        std::vector<FreeTextEntry>{{"RENEE", "fri", "12 elm", "7-3"}}},
       {"elements that are no texts are skipped", renee,
-       reply({group("12 elm", {"mon", 3}, {nullptr, "renee"}), 7}), std::vector{renee_mon}},
+       reply(Json::array({group("12 elm", {"mon", 3}, {nullptr, "renee"}), 7})),
+       std::vector{renee_mon}},
       {"an empty list of groups", renee, reply(Json::array()), std::nullopt},
       {"groups that are no list", renee, Json{{"groups", "mon"}}, std::nullopt},
       {"no groups", renee, Json::object(), std::nullopt},
-      {"a person that folds to nothing", renee, reply({group("12 elm", {"mon"}, {" "})}),
-       std::nullopt},
-      {"an empty site", renee, reply({group("", {"mon"}, {"renee"})}), std::nullopt},
+      {"a person that folds to nothing", renee,
+       reply(Json::array({group("12 elm", {"mon"}, {" "})})), std::nullopt},
+      {"an empty site", renee, reply(Json::array({group("", {"mon"}, {"renee"})})), std::nullopt},
       {"no reply", renee, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "input_file.h"
 
 namespace kestrova {
 namespace {
@@ -12,6 +17,35 @@ using nlohmann::ordered_json;
 
 Date oct(int d) {
   return *Date::from_ymd(2026, 10, d);
+}
+
+TEST(ReadInput, ReadsEveryByteInOneBuffer) {
+  std::string large(300'001, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 251);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"one byte", "x"},
+      {"larger than a read step", large},
+  };
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "kestrova-read-input-test").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    const auto got = read_input(path);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, c.bytes);
+    const auto as_vector = read_input<std::vector<char>>(path);
+    ASSERT_TRUE(as_vector);
+    EXPECT_EQ(std::string(as_vector->begin(), as_vector->end()), c.bytes);
+    // The buffer of the stated size (and a byte) is the one returned.
+    EXPECT_LE(as_vector->capacity(), std::max<std::size_t>(c.bytes.size() + 1, 1 << 16));
+  }
+  std::remove(path.c_str());
+  EXPECT_FALSE(read_input(path));
 }
 
 TEST(CheckArgs, Accepted) {

@@ -1,0 +1,74 @@
+// The window's path against kestrova-check's on one file of 2,000 distinct
+// person names: opening the file in the program (read, check, report) and
+// sending the report as JSON text, beside reading the file, checking it and
+// printing the analysis as the tool does. The window's extra work is the
+// report; it should cost little next to the check both share.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app_state.h"
+#include "bench_util.h"
+#include "check_tool.h"
+#include "file_commands.h"
+#include "input_file.h"
+#include "report.h"
+#include "schedule_gen.h"
+
+namespace kestrova {
+namespace {
+
+// The list file, written once into the temporary folder.
+const std::filesystem::path& list_file() {
+  static const std::filesystem::path path = [] {
+    std::filesystem::path p = std::filesystem::temp_directory_path() / "kestrova-window-bench.csv";
+    std::ofstream(p, std::ios::binary) << bench::list_csv(bench::gen_named_list(2'000, 4));
+    return p;
+  }();
+  return path;
+}
+
+void BM_WindowOpensAndSendsReport(benchmark::State& state) {
+  const std::filesystem::path& path = list_file();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    AppState app;
+    const CommandResult report = open_path(app, nullptr, path);
+    if (!report) {
+      state.SkipWithError("the file did not open");
+      return;
+    }
+    const std::string json = json_text(report_json(*report));
+    bytes = json.size();
+    benchmark::DoNotOptimize(json.data());
+  }
+  state.counters["json_bytes"] = static_cast<double>(bytes);
+  state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
+}
+BENCHMARK(BM_WindowOpensAndSendsReport)->Unit(benchmark::kMillisecond);
+
+void BM_CheckToolPrintsAnalysis(benchmark::State& state) {
+  const std::string path = list_file().string();
+  const std::vector<std::string> words = {path};
+  const CheckArgs args = *parse_check_args(words);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto input = read_input(path);
+    const Analysis analysis =
+        run_check(SourceFile{list_file().filename().string(), Bytes(input->begin(), input->end())},
+                  args.settings, Answers{}, NoModel{});
+    const std::string json =
+        check_json(analysis).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    bytes = json.size();
+    benchmark::DoNotOptimize(json.data());
+  }
+  state.counters["json_bytes"] = static_cast<double>(bytes);
+  state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
+}
+BENCHMARK(BM_CheckToolPrintsAnalysis)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kestrova

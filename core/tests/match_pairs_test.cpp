@@ -1,0 +1,203 @@
+// The candidate indexes of the person and the site pass find every pair the
+// rules join: their pair lists equal those of comparing every two names, on
+// random sets written the ways a schedule mixes them (typos, nicknames,
+// initials, surnames alone, reordered names, generations, firms; house and job
+// numbers, street words spelt out or not, the shop) and on small sets aimed at
+// each rule.
+#include "match_pairs.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "names.h"
+
+namespace kestrova {
+namespace {
+
+void expect_same_pairs(const std::vector<std::string>& names, const KeptApart& kept_apart = {}) {
+  const PairLists indexed = person_pairs(names, kept_apart);
+  const PairLists every = person_pairs_every_pair(names, kept_apart);
+  EXPECT_EQ(indexed.sure, every.sure);
+  EXPECT_EQ(indexed.unsure, every.unsure);
+  EXPECT_EQ(indexed.fits, every.fits);
+  EXPECT_EQ(indexed.apart, every.apart);
+}
+
+// Few first names and surnames, so that names collide often; nicknames and
+// full names of one person, near spellings, one-letter words.
+const std::vector<std::string> kFirst = {
+    "tom",  "thomas", "tommy",  "thom", "bob",     "robert", "rob",  "bert", "albert", "al",
+    "jon",  "john",   "johnny", "jhon", "jack",    "ann",    "anne", "anna", "chris",  "christina",
+    "jose", "pepe",   "josé",   "mike", "michael", "mick",   "t",    "j",    "r",      "a"};
+const std::vector<std::string> kLast = {"reyes",  "reyez",  "reye",  "smith", "smyth", "smithe",
+                                        "lee",    "li",     "ng",    "park",  "parks", "baker",
+                                        "bakker", "o'neil", "oneil", "diaz",  "díaz",  "ramirez"};
+
+std::string typo(std::string word, std::mt19937& rng) {
+  if (word.size() < 3) return word;
+  const std::size_t at = 1 + rng() % (word.size() - 2);
+  switch (rng() % 3) {
+    case 0:
+      std::swap(word[at], word[at + 1]);
+      break;
+    case 1:
+      word.erase(at, 1);
+      break;
+    default:
+      word.insert(at, 1, word[at]);
+  }
+  return word;
+}
+
+std::string random_name(std::mt19937& rng) {
+  std::string first = kFirst[rng() % kFirst.size()];
+  std::string last = kLast[rng() % kLast.size()];
+  if (rng() % 6 == 0) first = typo(first, rng);
+  if (rng() % 6 == 0) last = typo(last, rng);
+  switch (rng() % 12) {
+    case 0:
+      return first;  // a first name alone
+    case 1:
+      return last;  // a surname alone
+    case 2:
+      return first.substr(0, 1) + ". " + last;  // an initial
+    case 3:
+      return first + " " + last.substr(0, 1);  // a surname initial
+    case 4:
+      return last + ", " + first;  // surname first
+    case 5:
+      return first + " " + last + (rng() % 2 ? " jr" : " sr");
+    case 6:
+      return first + " " + kLast[rng() % kLast.size()] + " " + last;  // a middle name
+    case 7:
+      return last + " roofing llc";
+    default:
+      return first + " " + last;
+  }
+}
+
+TEST(PersonPairs, IndexFindsWhatEveryPairFindsOnRandomNames) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::vector<std::string> names;
+    for (int i = 0; i < 250; ++i) names.push_back(random_name(rng));
+    expect_same_pairs(names);
+  }
+}
+
+TEST(PersonPairs, IndexFindsWhatEveryPairFindsOnLargeGroups) {
+  // One first name shared by many (the index then splits the group by the
+  // second word), and many one-letter first names.
+  std::mt19937 rng(99);
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    const std::string last = typo(kLast[rng() % kLast.size()], rng);
+    names.push_back((i % 3 == 0 ? "j " : i % 3 == 1 ? "john " : "jack ") + last);
+  }
+  names.push_back("john");
+  names.push_back("j");
+  names.push_back("reyes");
+  expect_same_pairs(names);
+}
+
+TEST(PersonPairs, IndexFindsWhatEveryPairFindsForEachRule) {
+  const struct {
+    const char* what;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"one spelling twice", {"Tom Reyes", "tom reyes", "Reyes, Tom"}},
+      {"nickname and full name", {"Tom Reyes", "Thomas Reyes", "Tommy Reyes"}},
+      {"two nicknames of one name", {"Bob Lee", "Rob Lee", "Bert Lee"}},
+      {"an initial through a nickname", {"R Lee", "Bob Lee", "A Lee", "Bert Lee"}},
+      {"a surname initial", {"Tom R", "Tom Reyes", "Thom R", "Tomas Reyes"}},
+      {"near surnames", {"Tom Reyes", "Tom Reyez", "Tom Ryes"}},
+      {"near first names, one surname", {"Jhon Reyes", "John Reyes", "Jon Reyes"}},
+      {"a first name alone", {"Tom", "Tom Reyes", "Thom", "Tomas Lee"}},
+      {"a surname alone", {"Reyes", "Tom Reyes", "Ana Maria Reyes", "Reyez"}},
+      {"middle names", {"Tom A Reyes", "Tom Reyes", "Tom A B Reyes"}},
+      {"generations", {"Tom Reyes Jr", "Tom Reyes Sr", "Tom Reyes"}},
+      {"no words", {"?", "!", "Tom"}},
+      {"accents", {"José Díaz", "Jose Diaz", "Pepe Díaz"}},
+      {"placeholders", {"Helper 1", "Helper 2", "Helper"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_same_pairs(c.names);
+  }
+}
+
+TEST(PersonPairs, KeptApartPairsAreLeftOutOfBoth) {
+  const std::vector<std::string> names = {"Tom Reyes", "Thomas Reyes", "T Reyes", "Reyes"};
+  const KeptApart kept_apart = {id_pair_code(0, 1), id_pair_code(2, 3)};
+  expect_same_pairs(names, kept_apart);
+  const PairLists pairs = person_pairs(names, kept_apart);
+  for (const SurePair& p : pairs.sure) EXPECT_FALSE(p.i == 0 && p.j == 1);
+}
+
+void expect_same_site_pairs(const std::vector<std::string>& names) {
+  const PairLists indexed = site_pairs(names);
+  const PairLists every = site_pairs_every_pair(names);
+  EXPECT_EQ(indexed.sure, every.sure);
+  EXPECT_EQ(indexed.unsure, every.unsure);
+}
+
+std::string random_site(std::mt19937& rng) {
+  const std::vector<std::string> streets = {"Oak",      "Oaks",      "Elm",    "Main",
+                                            "Maine",    "Johnson",   "Jonson", "Lake View",
+                                            "Lakeview", "Cedar Hill"};
+  const std::vector<std::string> kinds = {"St", "Street", "Ave", "Avenue", "Rd", "Dr", ""};
+  const std::vector<std::string> jobs = {"remodel", "kitchen", "roof", "deck", "Reyes kitchen"};
+  const std::string street = typo(streets[rng() % streets.size()], rng);
+  const std::string house = std::to_string(100 + rng() % 6);
+  const std::string kind = kinds[rng() % kinds.size()];
+  switch (rng() % 8) {
+    case 0:
+      return street + " " + kind;
+    case 1:
+      return house + " " + street + " " + kind + " job " + std::to_string(40 + rng() % 4);
+    case 2:
+      return jobs[rng() % jobs.size()] + " #" + std::to_string(40 + rng() % 4);
+    case 3:
+      return rng() % 2 ? "Shop" : "the yard";
+    case 4:
+      return house;
+    default:
+      return house + " " + street + " " + kind;
+  }
+}
+
+TEST(SitePairs, IndexFindsWhatEveryPairFindsOnRandomSites) {
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) names.push_back(random_site(rng));
+    expect_same_site_pairs(names);
+  }
+}
+
+TEST(SitePairs, IndexFindsWhatEveryPairFindsForEachRule) {
+  const struct {
+    const char* what;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"one address, two spellings", {"12 Oak St", "12 Oak Street", "12 oak st."}},
+      {"a job number added", {"Oak remodel", "Oak remodel job 4411", "Oak remodel job 4412"}},
+      {"other houses on one street", {"12 Oak St", "14 Oak St", "Oak St"}},
+      {"a distinctive word in common", {"Reyes kitchen", "Reyes deck", "Lee kitchen"}},
+      {"near keys", {"Johnson St", "Jonson St", "Johnsen Street"}},
+      {"the shop and a street", {"Shop", "the shop", "Shop St"}},
+      {"numbers only", {"12", "14", "12"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_same_site_pairs(c.names);
+  }
+}
+
+}  // namespace
+}  // namespace kestrova
