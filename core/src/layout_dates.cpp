@@ -1,5 +1,6 @@
 #include "layout_dates.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace kestrova {
@@ -44,6 +45,14 @@ Date weekday_run_start(std::span<const Weekday> run, const std::optional<WeekOf>
     if (!heading->ending && heading->date.weekday() == run.front()) return heading->date;
     if (heading->ending && heading->date.weekday() == run.back()) {
       if (const auto start = heading->date.add_days(-weekday_run_days(run))) return *start;
+    }
+    // "Week of Sun 10/11" over a work week that leaves the weekend out means
+    // the week that follows: snapping back to the Monday before would date
+    // every day before the heading's own.
+    const Weekday named = heading->date.weekday();
+    if (!heading->ending && named >= 5 && std::find(run.begin(), run.end(), named) == run.end()) {
+      const std::int64_t ahead = (std::int64_t{run.front()} + 7 - named) % 7;
+      if (const auto start = heading->date.add_days(ahead)) return *start;
     }
   }
   const Date monday = heading ? week_start_of(heading->date) : default_week_start(today);

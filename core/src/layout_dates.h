@@ -69,12 +69,14 @@ Date default_week_start(Date today);
 // the date its first weekday falls on, from which dates_from_weekdays places
 // the rest. A heading pins the run when it names the run's first weekday (a
 // "week of" heading: "Week of 10/11" over Sun to Sat) or, for a "week ending"
-// heading, its last. Otherwise the run lies around a Monday (the Monday of the
-// heading's week, else default_week_start): in that Monday's week, or, for a
-// run that crosses a Sunday into the next week, starting in the week before
-// when more of its days then fall in the Monday's week (Sun to Sat and Sat to
-// Fri weeks keep their Monday to Friday in it). At the calendar's ends, the
-// Monday's own placement.
+// heading, its last. A "week of" heading dated on a Saturday or Sunday the run
+// leaves out starts the run at its first weekday after that date ("Week of Sun
+// 10/11" over Mon to Fri is 10/12 to 10/16). Otherwise the run lies around a
+// Monday (the Monday of the heading's week, else default_week_start): in that
+// Monday's week, or, for a run that crosses a Sunday into the next week,
+// starting in the week before when more of its days then fall in the Monday's
+// week (Sun to Sat and Sat to Fri weeks keep their Monday to Friday in it). At
+// the calendar's ends, the Monday's own placement.
 Date weekday_run_start(std::span<const Weekday> run, const std::optional<WeekOf>& heading,
                        Date today);
 

@@ -775,21 +775,66 @@ class ListReader {
   // Where the weekdays of row r's section of the list (the rows under one
   // week heading) start. The first weekday the section names begins its week
   // when the heading names that day ("Week of 10/11" over a Sunday) or, ending
-  // the week, the day before it; otherwise the week runs from the heading's
-  // Monday, or from the default week without a heading.
+  // the week, the day before it. A "week of" heading dated on a Saturday or
+  // Sunday the section never names begins the week the day after it ("Week of
+  // Sun 10/11" over Monday to Friday rows is 10/12 to 10/16). Otherwise the
+  // week runs from the heading's Monday, or from the default week without a
+  // heading.
   Date section_week(std::size_t r, const ParsedDate& parsed) {
     const std::optional<WeekOf> heading = heading_over(r);
     if (section_start_) return *section_start_;
     Date start = heading ? week_start_of(heading->date) : default_week_start(ctx_.today);
     if (const auto first = resolve_weekday_run(std::span(&parsed, 1)); first && heading) {
+      const Weekday named = heading->date.weekday();
       std::array<Weekday, 7> week{};
       for (std::size_t i = 0; i < week.size(); ++i)
         week[i] = static_cast<Weekday>((first->front() + i) % 7);
       const Weekday pinned = heading->ending ? week.back() : week.front();
-      if (heading->date.weekday() == pinned) start = weekday_run_start(week, heading, ctx_.today);
+      if (named == pinned) {
+        start = weekday_run_start(week, heading, ctx_.today);
+      } else if (!heading->ending && named >= 5 && !section_names(r, named)) {
+        std::array<Weekday, 6> after{};
+        for (std::size_t i = 0; i < after.size(); ++i)
+          after[i] = static_cast<Weekday>((named + 1 + i) % 7);
+        start = weekday_run_start(after, heading, ctx_.today);
+      }
     }
     section_start_ = start;
     return start;
+  }
+
+  // Whether row r's section, from r to the next week heading, names the
+  // weekday `day` where row_pass reads a row's day: a date alone on its row,
+  // or a data row's date or day column.
+  bool section_names(std::size_t r, Weekday day) {
+    const auto& headings = ctx_.week_headings;
+    const std::size_t end = !list_week_ && next_heading_ < headings.size()
+                                ? headings[next_heading_].row
+                                : row_count(grid_);
+    const auto names = [&](const std::optional<ParsedDate>& parsed) {
+      if (!parsed || !is_weekday_kind(*parsed)) return false;
+      const auto weekday = resolve_weekday_run(std::span(&*parsed, 1));
+      return weekday && weekday->front() == day;
+    };
+    auto next_data = std::lower_bound(data_rows_.begin(), data_rows_.end(), r);
+    for (std::size_t row = r; row < end; ++row) {
+      if (filled_count(grid_, row) == 1) {
+        const std::size_t c = first_filled(grid_, row).value_or(0);
+        if (read_week_heading(text(row, c), ctx_.today)) break;
+        if (const auto& parsed = date_at(row, c)) {
+          if (names(parsed)) return true;
+          continue;
+        }
+      }
+      while (next_data != data_rows_.end() && *next_data < row) ++next_data;
+      if (next_data == data_rows_.end() || *next_data != row) continue;
+      if (date_col_) {
+        if (names(date_at(row, *date_col_))) return true;
+      } else if (day_col_ && names(date_at(row, *day_col_))) {
+        return true;
+      }
+    }
+    return false;
   }
 
   // The date of a parsed cell on row r: weekdays go into the row's section,

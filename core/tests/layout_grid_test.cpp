@@ -183,7 +183,8 @@ TEST(HeaderBlocks, RunsAndTheirDates) {
 
 // A run of weekdays is placed so that its dates increase from its first
 // weekday; a heading keeps its own date when it names that weekday (or, ending
-// the week, the run's last); otherwise its Monday places the run.
+// the week, the run's last); a week-of heading on a weekend day the run leaves
+// out places it after that day; otherwise its Monday places the run.
 TEST(HeaderBlocks, WeeksThatDoNotStartOnMonday) {
   struct Case {
     const char* what;
@@ -196,6 +197,7 @@ TEST(HeaderBlocks, WeeksThatDoNotStartOnMonday) {
     days.insert(days.begin(), "Name");
     return days;
   };
+  const Lines mon_to_fri = {"Mon", "Tue", "Wed", "Thu", "Fri"};
   const Lines body = {"Ann Lee", "a", "b", "c", "d", "e", "f", "g"};
   const auto under = [&](std::string heading, Lines days) {
     return Texts{{std::move(heading)}, with_name(std::move(days)), body};
@@ -233,10 +235,30 @@ TEST(HeaderBlocks, WeeksThatDoNotStartOnMonday) {
        under("W/E 10/16", {"Mon", "Tue", "Wed", "Thu", "Fri"}),
        kWednesday,
        {"10-12 10-13 10-14 10-15 10-16"}},
-      {"a Sunday week-of heading over Mon to Fri keeps the Monday of its week",
-       under("Week of 10/11", {"Mon", "Tue", "Wed", "Thu", "Fri"}),
+      {"a Sunday week-of heading over Mon to Fri: the work week that follows",
+       under("Week of 10/11", mon_to_fri),
        kWednesday,
-       {"10-05 10-06 10-07 10-08 10-09"}},
+       {"10-12 10-13 10-14 10-15 10-16"}},
+      {"a Saturday week-beginning heading over Mon to Fri",
+       under("Week beginning Sat 10/10", mon_to_fri),
+       kWednesday,
+       {"10-12 10-13 10-14 10-15 10-16"}},
+      {"a Wednesday week-of heading over Mon to Fri snaps back to its Monday",
+       under("Week of Wed 10/14", mon_to_fri),
+       kWednesday,
+       {"10-12 10-13 10-14 10-15 10-16"}},
+      {"W/E Saturday over Mon to Fri snaps back",
+       under("W/E Sat 10/17", mon_to_fri),
+       kWednesday,
+       {"10-12 10-13 10-14 10-15 10-16"}},
+      {"week ending Sunday over Mon to Fri snaps back",
+       under("Week ending Sun 10/18", mon_to_fri),
+       kWednesday,
+       {"10-12 10-13 10-14 10-15 10-16"}},
+      {"a Sunday heading over a Mon to Sun week stays its last day",
+       under("Week of 10/11", {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}),
+       kWednesday,
+       {"10-05 10-06 10-07 10-08 10-09 10-10 10-11"}},
       {"day codes S M T W T F S",
        {with_name({"S", "M", "T", "W", "T", "F", "S"}), body},
        kWednesday,

@@ -471,7 +471,9 @@ TEST(Rows, DatesFromHeadingsWeekdaysAndDateCells) {
 
 // Under a heading that names the first weekday of its section the week runs
 // from the heading's own date; a week-ending heading on the section's last
-// day does the same; any other heading gives the Monday of its week.
+// day does the same; a week-of heading on a weekend day the section never
+// names starts the week after it; any other heading gives the Monday of its
+// week.
 TEST(Rows, WeeksThatDoNotStartOnMonday) {
   const Rows sun_to_sat = {{"Sun", "Ann Lee", "Oak St remodel"},
                            {"Mon", "Bo Diaz", "Smith kitchen"},
@@ -482,6 +484,12 @@ TEST(Rows, WeeksThatDoNotStartOnMonday) {
     rows.insert(rows.end(), body.begin(), body.end());
     return rows;
   };
+  const Rows mon_to_fri = {{"Mon", "Ann Lee", "Smith kitchen"},
+                           {"Tue", "Bo Diaz", "Smith kitchen"},
+                           {"Wed", "Bo Diaz", "Oak St remodel"},
+                           {"Fri", "Ann Lee", "Oak St remodel"}};
+  const Lines after_11 = {"10/12 Ann Lee @ Smith kitchen", "10/13 Bo Diaz @ Smith kitchen",
+                          "10/14 Bo Diaz @ Oak St remodel", "10/16 Ann Lee @ Oak St remodel"};
   const Lines week_of_11 = {"10/11 Ann Lee @ Oak St remodel", "10/12 Bo Diaz @ Smith kitchen",
                             "10/13 Ann Lee @ Smith kitchen", "10/17 Bo Diaz @ Oak St remodel"};
   for (const RowCase& c : std::vector<RowCase>{
@@ -503,6 +511,37 @@ TEST(Rows, WeeksThatDoNotStartOnMonday) {
             under({"Week of 10/11"},
                   {{"Mon", "Ann Lee", "Oak St remodel"}, {"Sun", "Bo Diaz", "Smith kitchen"}}),
             {"10/5 Ann Lee @ Oak St remodel", "10/11 Bo Diaz @ Smith kitchen"}},
+           {"a Sunday heading over Monday to Friday rows: the week that follows",
+            under({"Week of Sun 10/11"}, mon_to_fri), after_11},
+           {"a Saturday heading over the same rows, sorted by person",
+            under({"Week beginning 10/10"},
+                  {mon_to_fri[3], mon_to_fri[0], mon_to_fri[2], mon_to_fri[1]}),
+            {"10/16 Ann Lee @ Oak St remodel", "10/12 Ann Lee @ Smith kitchen",
+             "10/14 Bo Diaz @ Oak St remodel", "10/13 Bo Diaz @ Smith kitchen"}},
+           {"a Wednesday heading over the same rows snaps back to its Monday",
+            under({"Week of Wed 10/14"}, mon_to_fri), after_11},
+           {"W/E Saturday over the same rows snaps back", under({"W/E Sat 10/17"}, mon_to_fri),
+            after_11},
+           {"week ending Sunday over the same rows snaps back",
+            under({"Week ending Sun 10/18"}, mon_to_fri), after_11},
+           {"sections under Sunday headings inside the list",
+            {{"Day", "Name", "Job"},
+             {"Week of 10/4"},
+             {"Mon", "Ann Lee", "Oak St remodel"},
+             {"Fri", "Bo Diaz", "Smith kitchen"},
+             {"Week of 10/11"},
+             {"Tue", "Ann Lee", "Oak St remodel"},
+             {"Mon", "Bo Diaz", "Smith kitchen"}},
+            {"10/5 Ann Lee @ Oak St remodel", "10/9 Bo Diaz @ Smith kitchen",
+             "10/13 Ann Lee @ Oak St remodel", "10/12 Bo Diaz @ Smith kitchen"}},
+           {"single day rows under a Sunday heading",
+            {{"Week of 10/11"},
+             {"Name", "Job"},
+             {"Monday"},
+             {"Ann Lee", "Oak St remodel"},
+             {"Tuesday"},
+             {"Bo Diaz", "Smith kitchen"}},
+            {"10/12 Ann Lee @ Oak St remodel", "10/13 Bo Diaz @ Smith kitchen"}},
            {"day cells without their month, under a heading",
             under({"Week of 10/12-10/16"}, {{"Mon 12", "Ann Lee", "Oak St remodel"},
                                             {"Tue 13th", "Bo Diaz", "Smith kitchen"}}),

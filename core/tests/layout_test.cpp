@@ -131,8 +131,9 @@ TEST(LayoutDates, WeekStarts) {
 }
 
 // Where a run of weekdays starts: a heading that names its first day (or, a
-// week-ending heading, its last) pins it; otherwise its Monday places it, a
-// week earlier when more of the run then falls in the Monday's week.
+// week-ending heading, its last) pins it; a week-of heading on a weekend day
+// the run leaves out starts it after that day; otherwise its Monday places it,
+// a week earlier when more of the run then falls in the Monday's week.
 TEST(LayoutDates, WeekdayRunStart) {
   using Run = std::vector<Weekday>;
   const Run sun_to_sat = {6, 0, 1, 2, 3, 4, 5};
@@ -162,6 +163,41 @@ TEST(LayoutDates, WeekdayRunStart) {
            {"W/E Friday over Mon to Fri", mon_to_fri, WeekOf{ymd(2026, 10, 16), true}, wednesday,
             ymd(2026, 10, 12)},
            {"a Wednesday heading over Mon to Fri", mon_to_fri, WeekOf{ymd(2026, 10, 14), false},
+            wednesday, ymd(2026, 10, 12)},
+           {"a Sunday heading over Mon to Fri: the week that follows", mon_to_fri,
+            WeekOf{ymd(2026, 10, 11), false}, wednesday, ymd(2026, 10, 12)},
+           {"a Saturday heading over Mon to Fri: the week that follows", mon_to_fri,
+            WeekOf{ymd(2026, 10, 10), false}, wednesday, ymd(2026, 10, 12)},
+           {"a Sunday heading over Mon to Sat",
+            {0, 1, 2, 3, 4, 5},
+            WeekOf{ymd(2026, 10, 11), false},
+            wednesday,
+            ymd(2026, 10, 12)},
+           {"a Saturday heading over Sun to Thu",
+            {6, 0, 1, 2, 3},
+            WeekOf{ymd(2026, 10, 10), false},
+            wednesday,
+            ymd(2026, 10, 11)},
+           {"a Sunday heading over Wed to Fri: its first day after the heading",
+            {2, 3, 4},
+            WeekOf{ymd(2026, 10, 11), false},
+            wednesday,
+            ymd(2026, 10, 14)},
+           {"a Saturday heading over Sun to Sat, the week's last day", sun_to_sat,
+            WeekOf{ymd(2026, 10, 10), false}, wednesday, ymd(2026, 10, 4)},
+           {"a Sunday heading over Mon to Sun, the week's last day",
+            {0, 1, 2, 3, 4, 5, 6},
+            WeekOf{ymd(2026, 10, 11), false},
+            wednesday,
+            ymd(2026, 10, 5)},
+           {"a Monday heading over Tue to Sat keeps its Monday",
+            {1, 2, 3, 4, 5},
+            WeekOf{ymd(2026, 10, 12), false},
+            wednesday,
+            ymd(2026, 10, 12)},
+           {"W/E Saturday over Mon to Fri snaps back", mon_to_fri, WeekOf{ymd(2026, 10, 17), true},
+            wednesday, ymd(2026, 10, 12)},
+           {"W/E Sunday over Mon to Fri snaps back", mon_to_fri, WeekOf{ymd(2026, 10, 18), true},
             wednesday, ymd(2026, 10, 12)},
        }) {
     EXPECT_EQ(weekday_run_start(c.run, c.heading, c.today), c.start) << c.what;

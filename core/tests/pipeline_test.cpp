@@ -135,8 +135,9 @@ TEST(RunCheck, ExampleWeekInEveryFormat) {
 }
 
 // Schedules as contractors write their dates and times: weeks from Sunday,
-// day headers without a month, week-ending headings, day-first dates whose
-// numbers are all 12 or less, and parts of the day in a time column.
+// work weeks under a Sunday heading, day headers without a month, week-ending
+// headings, day-first dates whose numbers are all 12 or less, and parts of the
+// day in a time column.
 TEST(RunCheck, WrittenDateAndTimeForms) {
   struct Case {
     const char* fixture;
@@ -159,6 +160,7 @@ TEST(RunCheck, WrittenDateAndTimeForms) {
             {"Unstaffed: Nobody is on Oak St on Tue 10/20.",
              "Unstaffed: Nobody is on Oak St on Wed 10/21."}},
            {"day-headers.csv", "2026-10-19", "2026-10-23", 10, {}},
+           {"weekend-heading.csv", "2026-10-19", "2026-10-23", 10, {}},
            {"day-first-list.csv",
             "2026-10-05",
             "2026-10-09",
@@ -189,6 +191,16 @@ TEST(RunCheck, WrittenDateAndTimeForms) {
       "Bo Diaz\tPine Ave\tPine Ave\tOak St\tOak St\tElm Rd\tElm Rd\tOak St\n");
   expect_well_formed(pasted);
   EXPECT_EQ(summary(pasted), pine_unstaffed);
+  // A work week under a Sunday heading, days down the side, pasted: the week
+  // after the heading's date.
+  const Analysis down = check_text(
+      "Week of Sun 10/18\nDay\tAnn Lee\tBo Diaz\nMon\tOak St\tElm Rd\nTue\tOak St\tElm Rd\n"
+      "Wed\tElm Rd\tOak St\n");
+  expect_well_formed(down);
+  ASSERT_FALSE(down.reading.dates.empty());
+  EXPECT_EQ(iso(down.reading.dates.front()), "2026-10-19");
+  EXPECT_EQ(iso(down.reading.dates.back()), "2026-10-21");
+  EXPECT_EQ(down.reading.assignments.size(), 6u);
 }
 
 TEST(CheckSession, ReadsEachKindOfSource) {
