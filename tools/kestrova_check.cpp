@@ -39,8 +39,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string& path = args->session_path ? *args->session_path : args->path;
-  const auto bytes = kestrova::read_input(path);
-  if (!bytes) {
+  // A schedule file is read straight into the bytes the check takes, as the
+  // program reads an opened file: no second copy of a large file.
+  const bool as_file = !args->session_path && !args->paste;
+  auto file_bytes = as_file ? kestrova::read_input<kestrova::Bytes>(path) : std::nullopt;
+  const auto bytes =
+      as_file ? std::optional<std::string>(std::string()) : kestrova::read_input(path);
+  if (!bytes || (as_file && !file_bytes)) {
     std::cerr << "kestrova-check: cannot read " << path << "\n";
     return 2;
   }
@@ -58,9 +63,8 @@ int main(int argc, char** argv) {
     analysis = kestrova::run_check(kestrova::SourceText{*bytes}, args->settings,
                                    kestrova::Answers{}, matcher);
   } else {
-    analysis = kestrova::run_check(
-        kestrova::SourceFile{file_name(path), kestrova::Bytes(bytes->begin(), bytes->end())},
-        args->settings, kestrova::Answers{}, matcher);
+    analysis = kestrova::run_check(kestrova::SourceFile{file_name(path), std::move(*file_bytes)},
+                                   args->settings, kestrova::Answers{}, matcher);
   }
 
   if (args->text) {

@@ -196,14 +196,11 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_
 
   const std::vector<Row>& rows = sheet.rows;
   std::size_t max_len = 0;
-  std::size_t sheet_cells = 0;
-  for (const Row& row : rows) {
-    max_len = std::max(max_len, row.size());
-    sheet_cells += row.size();
-  }
-  // Dense grids as large as the sheet itself are fine; beyond that a fixed
-  // ceiling keeps a sparse sheet from expanding without bound.
-  const std::size_t cell_limit = std::max(grid_cell_limit, sheet_cells);
+  for (const Row& row : rows) max_len = std::max(max_len, row.size());
+  // A fixed ceiling keeps a sparse sheet from expanding without bound, and a
+  // dense one from costing the layout readers (which read the grid both
+  // ways) several times the memory of the sheet itself.
+  const std::size_t cell_limit = grid_cell_limit;
 
   std::vector<Fill> fills = MergeFiller(sheet, cell_limit).run(sheet.merged);
   std::sort(fills.begin(), fills.end(),

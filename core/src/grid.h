@@ -54,9 +54,10 @@ struct SheetPosition {
   bool operator==(const SheetPosition&) const = default;
 };
 
-// A grid larger than this many cells, and larger than its sheet, keeps only its
-// first rows: a sparse sheet must not expand into a dense grid without bound.
-// Real schedules stay far below it.
+// A grid larger than this many cells keeps only its first rows: a sparse sheet
+// must not expand into a dense grid without bound, and a dense sheet of
+// millions of cells must not be copied whole into each grid. Real schedules
+// stay far below it.
 inline constexpr std::size_t kGridCellLimit = 2'000'000;
 // A grid keeps at most this many columns, the first ones with content: the
 // widest sheet spreadsheet programs make. A text file or an ods table may be

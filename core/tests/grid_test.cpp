@@ -314,11 +314,15 @@ TEST(BuildGrid, SparseSheetDoesNotExpandWithoutBound) {
   EXPECT_EQ(t.col_map, (Map{0}));
   EXPECT_EQ(t.row_map.size(), 30u);
 
-  // A dense sheet larger than the limit is kept whole: the grid is no larger than it.
+  // A dense sheet larger than the limit keeps its first rows too (but always
+  // its first row with content).
   const Texts dense(20, std::vector<std::string>(20, "x"));
   const Grid d = build_grid(sheet_of(dense), 0, 100);
-  EXPECT_EQ(d.row_map.size(), 20u);
+  EXPECT_EQ(d.row_map.size(), 5u);
   EXPECT_EQ(d.col_map.size(), 20u);
+  const Grid wide = build_grid(sheet_of(dense), 0, 10);
+  EXPECT_EQ(wide.row_map.size(), 1u);
+  EXPECT_EQ(wide.col_map.size(), 20u);
 }
 
 TEST(BuildGrid, KeepsTheFirstColumnsUpToTheLimit) {
