@@ -180,6 +180,13 @@ bool bidi_control_at(std::string_view s, std::size_t i) {
   return (b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9);
 }
 
+bool has_bidi_control(std::string_view s) {
+  for (std::size_t at = s.find('\xE2'); at != std::string_view::npos; at = s.find('\xE2', at + 1)) {
+    if (bidi_control_at(s, at)) return true;
+  }
+  return false;
+}
+
 // The byte length of the first n characters of s (all of s when shorter).
 std::size_t prefix_bytes(std::string_view s, std::size_t n) {
   std::size_t i = 0;
@@ -202,7 +209,9 @@ std::optional<std::string> cleaned_text(std::string_view text, bool& cut) {
     text = text.substr(0, keep);
   }
   std::size_t at = text.find('\xE2');
-  while (at != std::string_view::npos && !bidi_control_at(text, at)) at = text.find('\xE2', at + 1);
+  while (at != std::string_view::npos && !bidi_control_at(text, at)) {
+    at = text.find('\xE2', at + 1);
+  }
   if (at == std::string_view::npos) {
     if (!cut) return std::nullopt;
     return std::string(text);
@@ -222,10 +231,12 @@ std::optional<std::string> cleaned_text(std::string_view text, bool& cut) {
 }  // namespace
 
 void clean_cell_texts(Workbook& book) {
-  // A shared text (one block behind many cells) is cleaned once; its cells
-  // take the same cleaned text, so they stay shared. The original is held
-  // here, so that its block is not freed and its address not reused while
-  // the map names it.
+  // Every text is looked at: the read's text budget bounds their bytes, a
+  // text shown by many cells counted for each. A shared text (one block
+  // behind many cells) that needs cleaning is cleaned once; its cells take
+  // the same cleaned text, so they stay shared. The original is held here, so
+  // that its block is not freed and its address not reused while the map
+  // names it.
   struct Cleaned {
     CellText original;
     std::optional<CellText> clean;
@@ -236,7 +247,8 @@ void clean_cell_texts(Workbook& book) {
     std::size_t cut_cells = 0;
     for (Row& row : sheet.rows) {
       for (Cell& cell : row) {
-        if (cell.text.size() < 3) continue;
+        if (cell.text.size() <= 2) continue;  // a control is 3 bytes
+        if (cell.text.size() <= kMaxCellChars && !has_bidi_control(cell.text)) continue;
         bool cut = false;
         std::optional<CellText> clean;
         if (cell.text.is_shared()) {
