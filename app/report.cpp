@@ -259,6 +259,9 @@ std::string_view read_error_sentence(ReadError error) {
     case ReadError::Unreadable:
       return "I can't read that file. Save it from your spreadsheet as .xlsx or .csv, or copy the "
              "cells and paste them here.";
+    case ReadError::TooLarge:
+      return "That file is too large for me to check. Keep only the schedule in it, or copy "
+             "the schedule's cells and paste them here.";
   }
   return "I can't read that file.";
 }

@@ -47,6 +47,10 @@ class ReadBudget {
     text_ += text_bytes;
   }
 
+  // The cells and the text bytes that may still be kept.
+  std::uint64_t cells_left() const { return spent_ == Spent::None ? cells_ : 0; }
+  std::uint64_t text_left() const { return spent_ == Spent::None ? text_ : 0; }
+
   bool exhausted() const { return spent_ != Spent::None; }
   Spent spent() const { return spent_; }
   // Which limit was passed, for developers: "cell budget", "text budget",

@@ -1,6 +1,6 @@
 #pragma once
 // What every workbook read must keep to, whatever the input: a failure is
-// Unreadable with a reason; a workbook holds at least one sheet, no sheet
+// Unreadable or TooLarge, with a reason; a workbook holds at least one sheet, no sheet
 // keeps more cells than its cap, kinds agree with texts, and merged ranges are
 // well-formed.
 #include <cstdint>
@@ -12,7 +12,11 @@ namespace kestrova::fuzz {
 
 inline void check_workbook(const ReadResult& result) {
   if (!result) {
-    if (result.error() != ReadError::Unreadable || result.error().detail.empty()) __builtin_trap();
+    const ReadError error = result.error();
+    if ((error != ReadError::Unreadable && error != ReadError::TooLarge) ||
+        result.error().detail.empty()) {
+      __builtin_trap();
+    }
     return;
   }
   if (result->sheets.empty() || result->format != SourceFormat::Spreadsheet) __builtin_trap();

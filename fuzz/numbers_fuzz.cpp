@@ -18,7 +18,8 @@ constexpr std::size_t kFuzzWorkLimit = std::size_t{16} << 20;
 
 void check(const ReadResult& result) {
   if (!result) {
-    if (result.error() != ReadError::Unreadable) __builtin_trap();
+    if (result.error() != ReadError::Unreadable && result.error() != ReadError::TooLarge)
+      __builtin_trap();
     return;
   }
   if (result->sheets.empty() || result->format != SourceFormat::Numbers) __builtin_trap();
@@ -40,7 +41,8 @@ void check(const ReadResult& result) {
 
 void walk(const std::expected<ObjectTable, ReadError>& objects) {
   if (!objects) {
-    if (objects.error() != ReadError::Unreadable) __builtin_trap();
+    if (objects.error() != ReadError::Unreadable && objects.error() != ReadError::TooLarge)
+      __builtin_trap();
     return;
   }
   check(read_numbers_tables(*objects, kFuzzWorkLimit));

@@ -6,6 +6,7 @@
 // read stops it. Built at two sizes: `full` as large as the files that were
 // found to cost gigabytes or minutes, otherwise just past the bounds, so that
 // tests stay quick.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -65,6 +66,67 @@ inline std::string sheet_part(const std::string& rows) {
 
 inline std::vector<std::uint8_t> bytes_of(const std::string& s) {
   return std::vector<std::uint8_t>(s.begin(), s.end());
+}
+
+inline void put_varint(std::string& out, std::uint64_t v) {
+  do {
+    out += static_cast<char>((v & 0x7F) | (v >= 0x80 ? 0x80 : 0));
+    v >>= 7;
+  } while (v > 0);
+}
+
+// A Snappy block that decompresses to `size` bytes: `head`, then one letter
+// copied over and over (64 bytes for every 3 written).
+inline std::string snappy_run(const std::string& head, std::uint64_t size) {
+  std::string out;
+  put_varint(out, size);
+  std::uint64_t left = size;
+  std::string literal = head + "a";
+  if (literal.size() > left) literal.resize(static_cast<std::size_t>(left));
+  out += static_cast<char>((literal.size() - 1) << 2);  // literal of at most 60 bytes
+  out += literal;
+  left -= literal.size();
+  while (left > 0) {
+    const std::uint64_t n = std::min<std::uint64_t>(left, 64);
+    out += static_cast<char>(((n - 1) << 2) | 2);  // copy n bytes from 1 byte back
+    out += '\x01';
+    out += '\0';
+    left -= n;
+  }
+  return out;
+}
+
+// The framing of an archive of one object of `length` bytes: the header's
+// length, then the header (identifier 1, the object's type 1 and length).
+inline std::string numbers_archive_header(std::uint64_t length) {
+  std::string object_info = "\x08\x01\x18";
+  put_varint(object_info, length);
+  std::string header = "\x08\x01\x12";
+  put_varint(header, object_info.size());
+  header += object_info;
+  std::string framed;
+  put_varint(framed, header.size());
+  return framed + header;
+}
+
+// A Numbers object stream entry that decompresses to `size` bytes: one
+// archive whose one object is letters, in Snappy chunks of at most 64 MiB.
+inline std::string numbers_stream_entry(std::uint64_t size) {
+  std::string framed = numbers_archive_header(size);
+  framed = numbers_archive_header(size - framed.size());
+  std::string entry;
+  std::uint64_t left = size;
+  bool first = true;
+  while (left > 0) {
+    const std::uint64_t n = std::min<std::uint64_t>(left, std::uint64_t{64} << 20);
+    const std::string block = snappy_run(first ? framed : "", n);
+    entry += '\0';  // chunk type, then its 24-bit length
+    for (int i = 0; i < 3; ++i) entry += static_cast<char>((block.size() >> (8 * i)) & 0xFF);
+    entry += block;
+    left -= n;
+    first = false;
+  }
+  return entry;
 }
 
 }  // namespace hostile_detail
@@ -179,6 +241,60 @@ inline std::vector<HostileFile> hostile_files(bool full) {
   // csv: one line of millions of short fields.
   files.push_back({"long-line.csv",
                    [size] { return bytes_of(repeat("abcdefg,", size(5'000'000, 25'000'000))); }});
+  // One very wide row in each workbook format: a row that widens cell by cell
+  // must not cost time that grows with the square of its width. The ods row
+  // is one cell repeated, a file of a few hundred bytes.
+  const std::size_t wide = size(100'000, 1'000'000);
+  files.push_back({"wide-row.ods", [wide] {
+                     return make_ods(
+                         "<table:table table:name=\"T\"><table:table-row><table:table-cell "
+                         "office:value-type=\"string\" table:number-columns-repeated=\"" +
+                         std::to_string(wide) +
+                         "\"><text:p>Ray</text:p></table:table-cell></table:table-row>"
+                         "</table:table>");
+                   }});
+  files.push_back({"wide-row.xlsx", [] {
+                     std::string row = "<row r=\"1\">";
+                     for (std::uint32_t c = 0; c < 16'384; ++c) row += "<c><v>1</v></c>";
+                     return xlsx_sharing_one_part(1, sheet_part(row + "</row>"));
+                   }});
+  files.push_back({"wide-row.xlsb", [] {
+                     std::vector<Bytes> records = {xlsb::row(0)};
+                     for (std::uint32_t c = 0; c < 16'384; ++c) {
+                       records.push_back(xlsb::rec(0x0002, cat({xlsb::cell(c, 0), u32(6)})));
+                     }
+                     return xlsb::one_sheet(xlsb::sheet_data(records), {});
+                   }});
+  files.push_back({"wide-row.xls", [] {
+                     std::vector<Bytes> cells;
+                     for (std::uint16_t c = 0; c < 65'535; ++c)
+                       cells.push_back(xls::rec(0x0203, cat({xls::cell(0, c, 0), f64(1)})));
+                     return xls::compound_file(xls::workbook_stream({}, {{"S", cells}}));
+                   }});
+  // csv: two rows of a great many columns each, and one cell of many
+  // megabytes among a few short ones.
+  files.push_back({"wide-rows.csv", [size] {
+                     const std::string row = repeat("x,", size(100'000, 1'000'000)) + "x\n";
+                     return bytes_of(row + row);
+                   }});
+  files.push_back({"long-cell.csv", [size] {
+                     return bytes_of("Crew,Mon\nRay," +
+                                     std::string(size(1'000'000, 100'000'000), 'a') + "\n");
+                   }});
+  // csv: a spreadsheet's whole used range saved: a few rows, then many
+  // hundred thousand blank records.
+  files.push_back({"used-range.csv", [] {
+                     return bytes_of("Crew,Mon,Tue,Wed,Thu\nRay,Oak,Oak,,Elm\nAnn,Elm,,Oak,Oak\n" +
+                                     repeat(",,,,\n", 700'000));
+                   }});
+  // Numbers: an object stream that decompresses to 256 MiB, the most a
+  // document may decompress (and twice the text a read may keep), or to just
+  // past what a read may keep.
+  files.push_back({"big-stream.numbers", [size] {
+                     return make_zip({{"Index/Document.iwa",
+                                       numbers_stream_entry(size((std::uint64_t{128} << 20) + 1,
+                                                                 std::uint64_t{256} << 20))}});
+                   }});
   // xlsx and ods: a very great many sheets, each with one cell.
   const std::size_t sheets = size(20'000, 200'000);
   files.push_back({"many-sheets.xlsx", [sheets] {

@@ -11,9 +11,11 @@ namespace kestrova {
 
 // The bytes of the file at path, or of standard input for "-", in a Buffer of
 // bytes (std::string, or a vector of bytes to hand on without a copy); nothing
-// when the file cannot be opened or read.
+// when the file cannot be opened or read, or when the path holds a NUL (the
+// system would open the path cut there, another file).
 template <typename Buffer = std::string>
 std::optional<Buffer> read_input(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return std::nullopt;
   std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
   // A file's size is known: one buffer of that size and a byte more (which

@@ -10,7 +10,9 @@
 // kestrova-dump does); 2 for a usage or input problem.
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check_tool.h"
@@ -39,8 +41,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string& path = args->session_path ? *args->session_path : args->path;
-  const auto bytes = kestrova::read_input(path);
-  if (!bytes) {
+  // A schedule file is read straight into the bytes the check takes, as the
+  // program reads an opened file: no second copy of a large file.
+  const bool as_file = !args->session_path && !args->paste;
+  std::optional<kestrova::Bytes> file_bytes;
+  std::optional<std::string> text;  // a session, or the text to read as pasted
+  if (as_file) {
+    file_bytes = kestrova::read_input<kestrova::Bytes>(path);
+  } else {
+    text = kestrova::read_input(path);
+  }
+  if (as_file ? !file_bytes : !text) {
     std::cerr << "kestrova-check: cannot read " << path << "\n";
     return 2;
   }
@@ -48,19 +59,18 @@ int main(int argc, char** argv) {
   const kestrova::NoModel matcher;
   kestrova::Analysis analysis;
   if (args->session_path) {
-    const auto session = kestrova::session_from_json(*bytes);
+    const auto session = kestrova::session_from_json(*text);
     if (!session) {
       std::cerr << "kestrova-check: " << path << " is not a session\n";
       return 2;
     }
     analysis = kestrova::check_session(*session, matcher);
   } else if (args->paste) {
-    analysis = kestrova::run_check(kestrova::SourceText{*bytes}, args->settings,
+    analysis = kestrova::run_check(kestrova::SourceText{std::move(*text)}, args->settings,
                                    kestrova::Answers{}, matcher);
   } else {
-    analysis = kestrova::run_check(
-        kestrova::SourceFile{file_name(path), kestrova::Bytes(bytes->begin(), bytes->end())},
-        args->settings, kestrova::Answers{}, matcher);
+    analysis = kestrova::run_check(kestrova::SourceFile{file_name(path), std::move(*file_bytes)},
+                                   args->settings, kestrova::Answers{}, matcher);
   }
 
   if (args->text) {

@@ -30,6 +30,11 @@ std::unexpected<ReadFileFailure> too_large(std::uint64_t limit) {
 
 std::expected<std::vector<std::uint8_t>, ReadFileFailure> read_regular_file(
     const std::filesystem::path& path, std::uint64_t limit) {
+  // The system takes a path up to its first NUL: a name holding one would
+  // open another, shorter, file.
+  if (path.native().find('\0') != std::string::npos) {
+    return refused("its name holds a NUL character");
+  }
   // Non-blocking, so that opening a named pipe does not wait for a writer.
   const int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (raw < 0) return os_reason(errno);

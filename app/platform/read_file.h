@@ -20,8 +20,9 @@ inline constexpr std::uint64_t kOpenFileLimit = std::uint64_t{64} << 20;
 
 // Why a file was not read: a plain reason, the system's description of an
 // error ("No such file or directory (os error 2)"), "it is a folder", "it is
-// not a regular file" or "it is larger than 64 MB"; and for a system error its
-// number (errno), else 0.
+// not a regular file", "it is larger than 64 MB" or "its name holds a NUL
+// character" (the system would open the name cut there, another file); and for
+// a system error its number (errno), else 0.
 struct ReadFileFailure {
   std::string reason;
   int os_error = 0;

@@ -157,6 +157,7 @@ TEST(OpenPath, RefusalsChangeNothing) {
     ::close(fd);
   }
   write_bytes(temp.path() / "locked.csv", "x");
+  write_bytes(temp.path() / "cut.csv", "Crew,Mon\nRay,Oak\n");
   fs::permissions(temp.path() / "locked.csv", fs::perms::none);
   const bool root = geteuid() == 0;  // root reads it anyway
 
@@ -171,6 +172,9 @@ TEST(OpenPath, RefusalsChangeNothing) {
       {temp.path() / "pipe", "I couldn't open that file (it is not a regular file)."},
       {"/dev/zero", "I couldn't open that file (it is not a regular file)."},
       {temp.path() / "huge.xlsx", "I couldn't open that file (it is larger than 64 MB)."},
+      // The system would open "cut.csv".
+      {temp.path() / std::string("cut.csv\0.xlsx", 12),
+       "I couldn't open that file (its name holds a NUL character)."},
       {root ? fs::path("/nonexistent") : temp.path() / "locked.csv",
        root ? "That file no longer exists." : "You don't have permission to open that file."},
   };

@@ -120,6 +120,9 @@ TEST(RenderReport, ReadErrorSentences) {
       {ReadError::Unreadable,
        "I can't read that file. Save it from your spreadsheet as .xlsx or .csv, or copy the cells "
        "and paste them here."},
+      {ReadError::TooLarge,
+       "That file is too large for me to check. Keep only the schedule in it, or copy the "
+       "schedule's cells and paste them here."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sentence);

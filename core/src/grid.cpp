@@ -188,28 +188,28 @@ bool is_blank_cell(const Cell& cell) {
   return cell.kind == CellKind::Empty || trim_white_space(cell.text).empty();
 }
 
-Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_cell_limit) {
+Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_cell_limit,
+                std::size_t column_limit) {
   Grid grid;
   grid.name = sheet.name;
   grid.sheet_index = sheet_index;
 
   const std::vector<Row>& rows = sheet.rows;
   std::size_t max_len = 0;
-  std::size_t sheet_cells = 0;
-  for (const Row& row : rows) {
-    max_len = std::max(max_len, row.size());
-    sheet_cells += row.size();
-  }
-  // Dense grids as large as the sheet itself are fine; beyond that a fixed
-  // ceiling keeps a sparse sheet from expanding without bound.
-  const std::size_t cell_limit = std::max(grid_cell_limit, sheet_cells);
+  for (const Row& row : rows) max_len = std::max(max_len, row.size());
+  // A fixed ceiling keeps a sparse sheet from expanding without bound, and a
+  // dense one from costing the layout readers (which read the grid both
+  // ways) several times the memory of the sheet itself.
+  const std::size_t cell_limit = grid_cell_limit;
 
   std::vector<Fill> fills = MergeFiller(sheet, cell_limit).run(sheet.merged);
   std::sort(fills.begin(), fills.end(),
             [](const Fill& a, const Fill& b) { return key(a.row, a.col) < key(b.row, b.col); });
 
   // Keep the rows with content, in order, while the grid they make stays within
-  // the limit; the columns are those the kept rows fill.
+  // the limit; the columns are those the kept rows fill, up to the column
+  // limit (cells of later columns are left out, and a row with only those is
+  // no row with content).
   std::vector<bool> col_has(max_len, false);
   std::size_t col_count = 0;
   std::vector<std::uint32_t> kept_rows;
@@ -218,16 +218,19 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_
   for (std::size_t r = 0; r < rows.size(); ++r) {
     new_cols.clear();
     bool any = false;
+    const auto take_column = [&](std::uint32_t c) {
+      if (col_has[c]) {
+        any = true;
+      } else if (col_count + new_cols.size() < column_limit) {
+        any = true;
+        new_cols.push_back(c);
+      }
+    };
     for (std::size_t c = 0; c < rows[r].size(); ++c) {
-      if (is_blank_cell(rows[r][c])) continue;
-      any = true;
-      if (!col_has[c]) new_cols.push_back(static_cast<std::uint32_t>(c));
+      if (!is_blank_cell(rows[r][c])) take_column(static_cast<std::uint32_t>(c));
     }
     // Fills sit on cells that were blank, so their columns are not counted twice.
-    for (; row_fill != fills.end() && row_fill->row == r; ++row_fill) {
-      any = true;
-      if (!col_has[row_fill->col]) new_cols.push_back(row_fill->col);
-    }
+    for (; row_fill != fills.end() && row_fill->row == r; ++row_fill) take_column(row_fill->col);
     if (!any) continue;
     if (!kept_rows.empty() && (kept_rows.size() + 1) * (col_count + new_cols.size()) > cell_limit)
       break;

@@ -54,17 +54,25 @@ struct SheetPosition {
   bool operator==(const SheetPosition&) const = default;
 };
 
-// A grid larger than this many cells, and larger than its sheet, keeps only its
-// first rows: a sparse sheet must not expand into a dense grid without bound.
-// Real schedules stay far below it.
+// A grid larger than this many cells keeps only its first rows: a sparse sheet
+// must not expand into a dense grid without bound, and a dense sheet of
+// millions of cells must not be copied whole into each grid. Real schedules
+// stay far below it.
 inline constexpr std::size_t kGridCellLimit = 2'000'000;
+// A grid keeps at most this many columns, the first ones with content: the
+// widest sheet spreadsheet programs make. A text file or an ods table may be
+// far wider; every layout reader reads the grid both ways, and a sheet a
+// million columns wide would be a million rows tall to them.
+inline constexpr std::size_t kGridColumnLimit = 16'384;
 
 // Empty, or a text of nothing but white space.
 bool is_blank_cell(const Cell& cell);
 
-// cell_limit is kGridCellLimit except in tests.
+// cell_limit is kGridCellLimit and column_limit kGridColumnLimit except in
+// tests.
 Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index,
-                std::size_t cell_limit = kGridCellLimit);
+                std::size_t cell_limit = kGridCellLimit,
+                std::size_t column_limit = kGridColumnLimit);
 // The other orientation: rows become columns. The argument is left unchanged.
 Grid transpose(const Grid& grid);
 // Whether two non-blank cells of one grid row stood side by side (or, in a

@@ -163,8 +163,15 @@ struct Workbook {
   SourceFormat format = SourceFormat::Delimited;
 };
 
-// Why a source cannot be read.
-enum class ReadError : std::uint8_t { EmptyFile = 0, NotASchedule = 1, Unreadable = 2 };
+// Why a source cannot be read. TooLarge: a recognised source that describes
+// more than one read may keep or do (its cells, its text, the work of reading
+// it), so it is refused whole rather than read in part.
+enum class ReadError : std::uint8_t {
+  EmptyFile = 0,
+  NotASchedule = 1,
+  Unreadable = 2,
+  TooLarge = 3
+};
 
 // A failed read: the error the user sees and, for developers, which check
 // fired and where ("xl/worksheets/sheet1.xml: XML MismatchedEndTag at 812").
@@ -195,5 +202,19 @@ std::string file_stem(std::string_view name);
 // Empties spreadsheet error cells and counts formula-like texts, appending one
 // note per count.
 void cell_notes(std::vector<Row>& rows, std::vector<std::string>& notes);
+
+// The most characters a cell keeps: the largest cell spreadsheet programs
+// hold. Past it a text is cut (at a character) with a note; a longer text is
+// no schedule entry, and every later step would read it again and again.
+inline constexpr std::size_t kMaxCellChars = 32'767;
+
+// The last step of every read, over every sheet: removes the bidirectional
+// embedding, override and isolate controls (U+202A to U+202E, U+2066 to
+// U+2069) from cell texts, so that no text shows in another order than it is
+// read ("Ann \u202EreteP" would show as "Ann Peter"), and cuts texts at
+// kMaxCellChars with one note a sheet ("Crew: 1 cell ...", without the sheet
+// name for a delimited text). A cell left blank becomes Empty. A text shared by
+// many cells is changed once and stays shared.
+void clean_cell_texts(Workbook& book);
 
 }  // namespace kestrova

@@ -54,8 +54,11 @@ ReadResult read_word_document(const ZipPackage& package, std::string_view file_n
   }
   std::string why;
   std::optional<Sheet> sheet = read_word_tables(*part, file_name, budget, &why);
-  if (!sheet)
-    return std::unexpected(ReadFailure(ReadError::Unreadable, "word/document.xml: " + why));
+  if (!sheet) {
+    return std::unexpected(
+        ReadFailure(budget.exhausted() ? ReadError::TooLarge : ReadError::Unreadable,
+                    "word/document.xml: " + why));
+  }
   if (!has_text(*sheet))
     return std::unexpected(ReadFailure(ReadError::EmptyFile, "no text in any cell"));
   Workbook book;

@@ -43,6 +43,11 @@ class CsvReader {
  public:
   CsvReader(std::string_view text, char delimiter) : text_(text), delim_(delimiter) {}
 
+  // Where the next record begins (or the blank lines before it), to come back
+  // to with seek().
+  std::size_t position() const { return pos_; }
+  void seek(std::size_t pos) { pos_ = pos; }
+
   // Calls on_field(text) for each field of the next record; on_field returns
   // false to stop reading (the reader is left inside the record: Stopped).
   template <typename OnField>
@@ -245,33 +250,105 @@ Sheet read_delimited(std::string_view text, std::string sheet_name, std::vector<
                      ReadBudget& budget) {
   Sheet sheet;
   sheet.name = std::move(sheet_name);
+  // A spreadsheet often saves its whole used range, so a text can end in a
+  // great many blank records (",,,,"). Blank records are first only counted,
+  // and read (kept, and taken from the budget) when a record with text
+  // follows them. Those at the end are kept as far as the budget allows and
+  // then left out: a text is never refused for its blank records.
+  const auto fits = [&](std::size_t cells, std::size_t bytes) {
+    return cells <= budget.cells_left() && bytes <= budget.text_left();
+  };
   if (const auto delimiter = sniff_delimiter(text)) {
     CsvReader reader(text, *delimiter);
     std::size_t width = 0;  // the last row's: the next is mostly as wide
+    // Reads the records from `from` up to `past`; false when reading stops.
+    // With `only_fitting`, stops quietly before a record the budget cannot
+    // take whole.
+    const auto read_records = [&](std::size_t from, std::size_t past, bool only_fitting) {
+      reader.seek(from);
+      while (reader.position() < past) {
+        if (only_fitting) {
+          const std::size_t at = reader.position();
+          std::size_t fields = 0;
+          bool filled = false;
+          if (reader.count(fields, filled) != RecordStatus::Record ||
+              !fits(fields + 1, reader.position() - at)) {
+            return false;
+          }
+          reader.seek(at);
+        }
+        Row row;
+        row.reserve(width);
+        const RecordStatus status =
+            reader.next([&](std::string_view field) { return add_cell(row, field, budget); });
+        if (status == RecordStatus::End || status == RecordStatus::Stopped) return false;
+        if (status == RecordStatus::Error) {
+          notes.emplace_back("Part of the file couldn't be split into columns and was skipped.");
+          return false;
+        }
+        if (!budget.cells(1)) return false;
+        width = row.size();
+        sheet.rows.push_back(std::move(row));
+      }
+      return true;
+    };
+    std::optional<std::size_t> blank_from;  // where the blank records not yet read begin
     while (!budget.exhausted()) {
-      Row row;
-      row.reserve(width);
-      const RecordStatus status =
-          reader.next([&](std::string_view field) { return add_cell(row, field, budget); });
-      if (status == RecordStatus::End || status == RecordStatus::Stopped) break;
-      if (status == RecordStatus::Error) {
-        notes.emplace_back("Part of the file couldn't be split into columns and was skipped.");
+      const std::size_t at = reader.position();
+      std::size_t fields = 0;
+      bool filled = false;
+      const RecordStatus counted = reader.count(fields, filled);
+      if (counted == RecordStatus::End) {
+        if (blank_from) read_records(*blank_from, text.size(), true);
         break;
       }
-      if (!budget.cells(1)) break;
-      width = row.size();
-      sheet.rows.push_back(std::move(row));
+      if (counted == RecordStatus::Record && !filled) {
+        if (!blank_from) blank_from = at;
+        continue;
+      }
+      // From the first blank record before this one, through this one (to the
+      // end for a record that does not split: reading stops at it with its note).
+      const std::size_t past = counted == RecordStatus::Record ? reader.position() : text.size();
+      if (!read_records(blank_from.value_or(at), past, false)) break;
+      blank_from.reset();
     }
   } else {
-    std::size_t start = 0;
-    while (start < text.size() && !budget.exhausted()) {
-      const auto lf = text.find('\n', start);
-      const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+    // A row of one cell for the line from `from` up to `end`; false when the
+    // budget stops it.
+    const auto add_line = [&](std::size_t from, std::size_t end) {
       Row row;
-      if (!add_cell(row, text.substr(start, end - start), budget) || !budget.cells(1)) break;
+      if (!add_cell(row, text.substr(from, end - from), budget) || !budget.cells(1)) return false;
       sheet.rows.push_back(std::move(row));
-      if (lf == std::string_view::npos) break;
-      start = lf + 1;
+      return true;
+    };
+    const auto line_end = [&](std::size_t from) {
+      return std::min(text.find('\n', from), text.size());
+    };
+    std::size_t start = 0;
+    std::optional<std::size_t> blank_from;  // where the blank lines not yet read begin
+    bool stop = false;
+    while (start < text.size() && !stop) {
+      const std::size_t end = line_end(start);
+      const std::size_t next = end + 1;
+      if (trim_white_space(text.substr(start, end - start)).empty()) {
+        if (!blank_from) blank_from = start;
+        start = next;
+        continue;
+      }
+      for (std::size_t from = blank_from.value_or(start); from < next && !stop;) {
+        const std::size_t to = line_end(from);
+        stop = !add_line(from, to);
+        from = to + 1;
+      }
+      blank_from.reset();
+      start = next;
+    }
+    if (!stop && blank_from) {
+      for (std::size_t from = *blank_from; from < text.size();) {
+        const std::size_t to = line_end(from);
+        if (!fits(2, to - from) || !add_line(from, to)) break;
+        from = to + 1;
+      }
     }
   }
   if (budget.exhausted()) return sheet;

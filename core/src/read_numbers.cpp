@@ -103,29 +103,50 @@ std::vector<std::uint64_t> proto_references(ByteSpan message, std::uint64_t fiel
 
 namespace {
 
-// The concatenated, decompressed chunk bodies of one entry.
-std::expected<std::string, ReadError> decompress_entry(ByteSpan entry, std::size_t& budget) {
-  std::string stream;
+// Calls chunk(body, declared size) for each chunk of an entry, in order, until
+// it returns false; Unreadable when the framing or a block header is damaged.
+template <typename OnChunk>
+std::expected<void, ReadError> for_each_chunk(ByteSpan entry, OnChunk&& chunk) {
   std::size_t p = 0;
   while (p < entry.size()) {
     if (entry.size() - p < 4 || entry[p] != 0) return std::unexpected(ReadError::Unreadable);
     const auto length = static_cast<std::size_t>(load_le(entry, p + 1, 3));
     p += 4;
     if (length > entry.size() - p) return std::unexpected(ReadError::Unreadable);
-    const char* body = reinterpret_cast<const char*>(entry.data() + p);
+    const std::string_view body(reinterpret_cast<const char*>(entry.data() + p), length);
     std::size_t size = 0;
-    // The declared size is checked against the budget before anything is
-    // allocated for it.
-    if (!snappy::GetUncompressedLength(body, length, &size) || size > budget) {
+    if (!snappy::GetUncompressedLength(body.data(), body.size(), &size))
       return std::unexpected(ReadError::Unreadable);
-    }
-    const std::size_t at = stream.size();
-    stream.resize(at + size);
-    if (!snappy::RawUncompress(body, length, stream.data() + at))
-      return std::unexpected(ReadError::Unreadable);
-    budget -= size;
+    if (!chunk(body, size)) break;
     p += length;
   }
+  return {};
+}
+
+// The concatenated, decompressed chunk bodies of one entry. The sizes the
+// chunks declare are added up and checked against the budget before anything
+// is allocated, and the stream is allocated once at its final size: a stream
+// grown chunk by chunk could hold twice the budget at its last growth.
+std::expected<std::string, ReadError> decompress_entry(ByteSpan entry, std::size_t& budget) {
+  std::size_t total = 0;
+  bool over = false;
+  const auto sized = for_each_chunk(entry, [&](std::string_view, std::size_t size) {
+    over = size > budget - total;
+    if (!over) total += size;
+    return !over;
+  });
+  if (!sized) return std::unexpected(sized.error());
+  if (over) return std::unexpected(ReadError::TooLarge);
+  std::string stream(total, '\0');
+  std::size_t at = 0;
+  bool damaged = false;
+  const auto done = for_each_chunk(entry, [&](std::string_view body, std::size_t size) {
+    damaged = !snappy::RawUncompress(body.data(), body.size(), stream.data() + at);
+    at += size;
+    return !damaged;
+  });
+  if (!done || damaged) return std::unexpected(ReadError::Unreadable);
+  budget -= total;
   return stream;
 }
 

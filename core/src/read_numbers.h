@@ -86,8 +86,9 @@ std::vector<std::uint64_t> proto_references(ByteSpan message, std::uint64_t fiel
 // Decompresses one ".iwa" entry (a run of raw Snappy chunks) and stores the
 // first message of each of its archives under the archive's identifier,
 // replacing an earlier object with that identifier. stream_budget is what the
-// document may still decompress; it is lowered by this entry's stream. Any
-// damage makes the whole document Unreadable.
+// document may still decompress; it is lowered by this entry's stream, and a
+// stream past it is TooLarge (refused before it is decompressed). Any damage
+// makes the whole document Unreadable.
 std::expected<void, ReadError> add_numbers_entry(ObjectTable& objects, ByteSpan entry,
                                                  std::size_t& stream_budget);
 

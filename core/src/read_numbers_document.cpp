@@ -396,7 +396,7 @@ ReadResult read_numbers_tables(const ObjectTable& objects, std::size_t work_limi
   const auto over = [&] {
     const bool budget_spent = budget && budget->exhausted();
     return std::unexpected(ReadFailure(
-        ReadError::Unreadable, budget_spent ? std::string(budget->reason()) : "work limit"));
+        ReadError::TooLarge, budget_spent ? std::string(budget->reason()) : "work limit"));
   };
   Workbook book;
   book.format = SourceFormat::Numbers;

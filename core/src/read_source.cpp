@@ -93,7 +93,7 @@ std::string decode_windows_1252(std::string_view bytes) {
 
 namespace {
 
-// The one-sheet workbook of a text, or Unreadable when the text holds more
+// The one-sheet workbook of a text, or TooLarge when the text holds more
 // cells than the budget allows.
 ReadResult read_text(std::string_view text, std::string sheet_name,
                      std::vector<std::string> notes) {
@@ -102,15 +102,13 @@ ReadResult read_text(std::string_view text, std::string sheet_name,
   book.format = SourceFormat::Delimited;
   book.sheets.push_back(read_delimited(text, std::move(sheet_name), notes, budget));
   if (budget.exhausted()) {
-    return std::unexpected(ReadFailure(ReadError::Unreadable, std::string(budget.reason())));
+    return std::unexpected(ReadFailure(ReadError::TooLarge, std::string(budget.reason())));
   }
   book.notes = std::move(notes);
   return book;
 }
 
-}  // namespace
-
-ReadResult read_source(const SourceInput& input) {
+ReadResult read_any(const SourceInput& input) {
   if (const auto* text = std::get_if<SourceText>(&input)) {
     if (trim_white_space(text->text).empty()) {
       return std::unexpected(ReadFailure(ReadError::EmptyFile, "blank text"));
@@ -155,6 +153,14 @@ ReadResult read_source(const SourceInput& input) {
     return std::unexpected(ReadFailure(ReadError::EmptyFile, "blank text"));
   }
   return read_text(text, file_stem(file.name), std::move(notes));
+}
+
+}  // namespace
+
+ReadResult read_source(const SourceInput& input) {
+  ReadResult result = read_any(input);
+  if (result) clean_cell_texts(*result);
+  return result;
 }
 
 }  // namespace kestrova

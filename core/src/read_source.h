@@ -11,7 +11,8 @@ namespace kestrova {
 
 // Recognises a source, decodes it and reads it into a workbook, or says why it
 // cannot be read. The whole read shares one ReadBudget: a source that would
-// make the readers keep or scan more than it allows is Unreadable.
+// make the readers keep or scan more than it allows is TooLarge. Every cell
+// text is cleaned last (clean_cell_texts).
 ReadResult read_source(const SourceInput& input);
 
 // UTF-8 with each maximal invalid subsequence replaced by U+FFFD; a text that

@@ -234,18 +234,21 @@ Cell value_cell(const ss::Value& value, const ss::StringTable& strings) {
   return std::visit(Visitor{strings}, value);
 }
 
-bool CellCollector::fail(std::string why) {
-  if (!failure_) failure_ = std::move(why);
+bool CellCollector::fail(std::string why, bool too_large) {
+  if (!failure_) {
+    failure_ = std::move(why);
+    too_large_ = too_large;
+  }
   return false;
 }
 
 bool CellCollector::take(std::uint64_t units) {
   if (failure_) return false;
-  if (kept_ + units > kMaxSheetCells) return fail("sheet keeps too many cells");
+  if (kept_ + units > kMaxSheetCells) return fail("sheet keeps too many cells", true);
   // Making a cell is work too, kept or not: a sheet read again and again, or
   // dropped at its cap again and again, stays bounded in time.
   if (!budget_.cells(units) || !budget_.work(units * sizeof(Cell))) {
-    return fail(std::string(budget_.reason()));
+    return fail(std::string(budget_.reason()), true);
   }
   kept_ += units;
   return true;
@@ -266,7 +269,7 @@ bool CellCollector::value(std::uint32_t row, std::uint32_t col, const ss::Value&
     right_ = std::max(right_, col);
   }
   if ((std::uint64_t{bottom_} - top_ + 1) * (std::uint64_t{right_} - left_ + 1) > kMaxRangeCells) {
-    return fail("used range too large");
+    return fail("used range too large", true);
   }
   Cell cell;
   if (const auto* shared = std::get_if<ss::SharedText>(&value)) {
@@ -284,7 +287,7 @@ bool CellCollector::value(std::uint32_t row, std::uint32_t col, const ss::Value&
   } else {
     cell = value_cell(value, strings_);
   }
-  if (!budget_.text(cell.text.size())) return fail(std::string(budget_.reason()));
+  if (!budget_.text(cell.text.size())) return fail(std::string(budget_.reason()), true);
   text_ += cell.text.size();
   if (row >= rows_.size()) {
     if (!take(std::uint64_t{row} + 1 - rows_.size())) return false;
@@ -294,9 +297,11 @@ bool CellCollector::value(std::uint32_t row, std::uint32_t col, const ss::Value&
   if (col >= r.size()) {
     if (!take(std::uint64_t{col} + 1 - r.size())) return false;
     // Rows of a sheet are mostly as wide as the widest so far: room for that
-    // at once, rather than growing each row cell by cell.
+    // at once, rather than growing each row cell by cell. A row that widens
+    // cell by cell (the widest so far) grows by half again, so one very wide
+    // row costs linear time, not quadratic.
     width_ = std::max(width_, std::size_t{col} + 1);
-    if (r.capacity() <= col) r.reserve(width_);
+    if (r.capacity() <= col) r.reserve(std::max(width_, r.capacity() + r.capacity() / 2));
     r.resize(std::size_t{col} + 1);
   }
   r[col] = std::move(cell);
@@ -323,6 +328,7 @@ std::vector<Row> CellCollector::take_rows() {
   width_ = 0;
   any_ = false;
   failure_.reset();
+  too_large_ = false;
   return rows;
 }
 
@@ -359,12 +365,16 @@ class WorkbookBuilder final : public ss::WorkbookSink {
 
   void end_sheet(const std::optional<std::string>& failure) override {
     const std::optional<std::string> why = cells_.failure() ? cells_.failure() : failure;
+    const bool too_large = cells_.failure() && cells_.too_large();
     Sheet sheet;
     sheet.name = std::move(name_);
     if (why) {
       // What the sheet kept goes, and is given back to the budget.
       cells_.drop();
-      if (!first_failure_) first_failure_ = "sheet \u201C" + sheet.name + "\u201D: " + *why;
+      if (!first_failure_) {
+        first_failure_ = "sheet \u201C" + sheet.name + "\u201D: " + *why;
+        first_too_large_ = too_large;
+      }
       book_.notes.push_back(sheet_note(sheet.name));
       book_.skipped_sheets.push_back(std::move(sheet.name));
       return;
@@ -379,12 +389,15 @@ class WorkbookBuilder final : public ss::WorkbookSink {
 
   Workbook& book() { return book_; }
   const std::optional<std::string>& first_failure() const { return first_failure_; }
+  // Whether the first sheet that failed failed at a size limit.
+  bool first_too_large() const { return first_too_large_; }
 
  private:
   CellCollector cells_;
   Workbook book_;
   std::string name_;
   std::optional<std::string> first_failure_;
+  bool first_too_large_ = false;
 };
 
 ReadFailure unreadable(std::string detail) {
@@ -396,11 +409,16 @@ ReadFailure unreadable(std::string detail) {
 ReadResult read_workbook(ss::WorkbookReader& reader, ReadBudget& budget) {
   WorkbookBuilder builder(budget, reader.strings());
   const auto done = reader.read(builder);
-  if (budget.exhausted()) return std::unexpected(unreadable(std::string(budget.reason())));
+  if (budget.exhausted()) {
+    return std::unexpected(ReadFailure(ReadError::TooLarge, std::string(budget.reason())));
+  }
   if (!done) return std::unexpected(unreadable(done.error()));
   if (builder.book().sheets.empty()) {
+    // No sheet read because each was past a size limit: the workbook is too
+    // large, not damaged.
     return std::unexpected(
-        unreadable(builder.first_failure().value_or("the workbook has no sheet")));
+        ReadFailure(builder.first_too_large() ? ReadError::TooLarge : ReadError::Unreadable,
+                    builder.first_failure().value_or("the workbook has no sheet")));
   }
   return std::move(builder.book());
 }

@@ -42,6 +42,8 @@ class CellCollector final : public spreadsheet::SheetSink {
 
   // Why the collector stopped taking values, if it did.
   const std::optional<std::string>& failure() const { return failure_; }
+  // Whether that was a size limit (the sheet's, or the read's budget).
+  bool too_large() const { return too_large_; }
   // The rows (trailing blank cells removed, blank rows kept) and the merged
   // ranges; the collector is empty afterwards, ready for the next sheet.
   std::vector<Row> take_rows();
@@ -51,7 +53,7 @@ class CellCollector final : public spreadsheet::SheetSink {
 
  private:
   bool take(std::uint64_t units);
-  bool fail(std::string why);
+  bool fail(std::string why, bool too_large = false);
 
   ReadBudget& budget_;
   const spreadsheet::StringTable& strings_;
@@ -65,6 +67,7 @@ class CellCollector final : public spreadsheet::SheetSink {
   bool any_ = false;
   std::uint32_t top_ = 0, bottom_ = 0, left_ = 0, right_ = 0;  // the used range so far
   std::optional<std::string> failure_;
+  bool too_large_ = false;
 };
 
 // read_workbook over an opened reader, with the read's budget.

@@ -314,11 +314,32 @@ TEST(BuildGrid, SparseSheetDoesNotExpandWithoutBound) {
   EXPECT_EQ(t.col_map, (Map{0}));
   EXPECT_EQ(t.row_map.size(), 30u);
 
-  // A dense sheet larger than the limit is kept whole: the grid is no larger than it.
+  // A dense sheet larger than the limit keeps its first rows too (but always
+  // its first row with content).
   const Texts dense(20, std::vector<std::string>(20, "x"));
   const Grid d = build_grid(sheet_of(dense), 0, 100);
-  EXPECT_EQ(d.row_map.size(), 20u);
+  EXPECT_EQ(d.row_map.size(), 5u);
   EXPECT_EQ(d.col_map.size(), 20u);
+  const Grid wide = build_grid(sheet_of(dense), 0, 10);
+  EXPECT_EQ(wide.row_map.size(), 1u);
+  EXPECT_EQ(wide.col_map.size(), 20u);
+}
+
+TEST(BuildGrid, KeepsTheFirstColumnsUpToTheLimit) {
+  // Two rows far wider than the limit keep their first columns with content;
+  // a row with content only past them is no row of the grid.
+  Texts rows = {std::vector<std::string>(50, "d"), {"", "", "x"}, {}, {}};
+  rows[1].resize(40);
+  rows[1].push_back("late");
+  rows[2] = std::vector<std::string>(45, "");
+  rows[2].push_back("only late");
+  rows[3] = {"Ray"};
+  const Grid g = build_grid(sheet_of(rows), 0, kGridCellLimit, 10);
+  expect_compact(g);
+  EXPECT_EQ(g.col_map, (Map{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(g.row_map, (Map{0, 1, 3}));
+  EXPECT_EQ(cell_text(g, 1, 2), "x");
+  EXPECT_EQ(cell_text(g, 2, 0), "Ray");
 }
 
 TEST(BuildGrid, MergeFillsAreBounded) {

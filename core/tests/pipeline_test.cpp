@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "example.h"
 #include "fixture_cases.h"
+#include "hostile_files.h"
 #include "read_source.h"
 #include "test_files.h"
 #include "test_values.h"
@@ -295,6 +297,38 @@ TEST(RunCheck, SheetQuestionComesBeforeTheSamePersonQuestion) {
   EXPECT_EQ(first_of<SamePerson>(a.reading.questions), -1);
   EXPECT_LT(a.reading.questions.size(), a.questions.size());
 }
+
+// The crafted files of the read's tests, through the whole check as
+// kestrova-check runs it: each is refused (too large, or damaged) or checked,
+// and one it reads gives no layout, as none holds a schedule.
+class RunCheckHostile : public ::testing::TestWithParam<testing::HostileFile> {};
+
+TEST_P(RunCheckHostile, IsRefusedOrChecked) {
+  const std::map<std::string, std::string> read = {
+      {"many-attributes.xlsx", "Unreadable"}, {"deep-elements.xlsx", "Unreadable"},
+      {"many-sheets.xlsx", "NotASchedule"},   {"many-sheets.ods", "NotASchedule"},
+      {"wide-row.ods", "NotASchedule"},       {"wide-row.xlsx", "NotASchedule"},
+      {"wide-row.xlsb", "NotASchedule"},      {"wide-row.xls", "NotASchedule"},
+      {"wide-rows.csv", "NotASchedule"},      {"long-cell.csv", "NotASchedule"},
+      {"used-range.csv", "checked"},
+  };
+  const auto& file = GetParam();
+  const Analysis a = check_file(file.name, file.build());
+  const auto it = read.find(file.name);
+  const std::string expected = it == read.end() ? "TooLarge" : it->second;
+  EXPECT_EQ(a.error ? std::string(read_error_name(*a.error)) : "checked", expected)
+      << a.error_detail;
+  if (!a.error) expect_well_formed(a);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, RunCheckHostile,
+                         ::testing::ValuesIn(testing::hostile_files(false)), [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (c == '-' || c == '.') c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace kestrova

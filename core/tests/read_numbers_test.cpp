@@ -267,16 +267,16 @@ TEST(NumbersObjects, DecompressedSizeIsCapped) {
   EXPECT_TRUE(read_entries({cat({chunk(stream), chunk(stream)})}, 2 * size));
   EXPECT_TRUE(read_entries({chunk(stream), chunk(stream)}, 2 * size));
   EXPECT_EQ(read_entries({cat({chunk(stream), chunk(stream)})}, 2 * size - 1),
-            std::unexpected(ReadError::Unreadable));
+            std::unexpected(ReadError::TooLarge));
   EXPECT_EQ(read_entries({chunk(stream), chunk(stream)}, 2 * size - 1),
-            std::unexpected(ReadError::Unreadable));
+            std::unexpected(ReadError::TooLarge));
 
   // A block that claims more than the whole limit is refused before anything
   // is allocated for it.
   Bytes claim = varint(kNumbersStreamLimit + 1);
   claim.push_back(0);
   const Bytes huge = cat({Bytes{0, static_cast<std::uint8_t>(claim.size()), 0, 0}, claim});
-  EXPECT_EQ(read_entries({huge}), std::unexpected(ReadError::Unreadable));
+  EXPECT_EQ(read_entries({huge}), std::unexpected(ReadError::TooLarge));
 }
 
 // ---- Cell records -----------------------------------------------------------
@@ -756,13 +756,13 @@ TEST(NumbersDocument, RepeatedReferencesHitTheWorkLimit) {
   const auto table = simple_table(doc, "T");
   doc.add_sheet("S", std::vector<std::uint64_t>(1000, table));
   EXPECT_TRUE(read_numbers_tables(doc.objects()));
-  EXPECT_EQ(read_numbers_tables(doc.objects(), 20'000), std::unexpected(ReadError::Unreadable));
+  EXPECT_EQ(read_numbers_tables(doc.objects(), 20'000), std::unexpected(ReadError::TooLarge));
 
   DocumentBuilder rows;
   const auto strings = rows.add_strings({{1, "x"}});
   const auto t = rows.add(6002, tile({row_entry(0, {text_record(1)})}));
   rows.add_sheet("S", {rows.add_table("", 1'000'000, 1, store(strings, {{0, t}}))});
-  EXPECT_EQ(read_numbers_tables(rows.objects(), 1'000'000), std::unexpected(ReadError::Unreadable));
+  EXPECT_EQ(read_numbers_tables(rows.objects(), 1'000'000), std::unexpected(ReadError::TooLarge));
 }
 
 // ---- Packages -----------------------------------------------------------------
@@ -815,6 +815,22 @@ TEST(NumbersPackage, WhichEntriesAreRead) {
   EXPECT_EQ(objects_of(zip({{"Index/Document.iwa", chunk(archive(1, {{1, str("ok")}}))},
                             {"Index/Bad.iwa", Bytes{1, 0, 0, 0}}})),
             std::unexpected(ReadError::Unreadable));
+}
+
+// The streams are kept as the objects, so no more is decompressed than the
+// read may still keep as text: past it the document is too large, refused
+// before the stream is made.
+TEST(NumbersPackage, StreamsAreBoundByTheTextTheReadMayKeep) {
+  const Bytes file = zip({{"Index/Document.iwa", chunk(archive(1, {{1, Bytes(4000, 'a')}}))}});
+  auto package = open_zip_package(file);
+  ASSERT_TRUE(package);
+  ReadBudget small(ReadBudget::Limits{.text_bytes = 1000});
+  const auto refused = read_numbers_objects(*package, &small);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), ReadError::TooLarge);
+  EXPECT_EQ(refused.error().detail, "Index/Document.iwa: object streams too large");
+  ReadBudget enough(ReadBudget::Limits{.text_bytes = 8000});
+  EXPECT_TRUE(read_numbers_objects(*package, &enough));
 }
 
 TEST(NumbersPackage, WholeDocumentFromAPackage) {

@@ -503,6 +503,88 @@ TEST(ReadContainer, WordDocuments) {
   }
 }
 
+// Bidirectional controls would show a text in another order than it is read
+// ("Ann \u202EreteP" shows as "Ann Peter"): every reader's cells lose them.
+TEST(ReadSource, CellTextsLoseBidirectionalControls) {
+  const std::string spoofed = "Ann \u202EreteP\u202C";
+  const std::string isolated = "\u2066Ben\u2069 Wang\u202A\u202B\u202D\u2067\u2068";
+  const std::string only = "\u202E";
+  // Marks and other format characters are no controls of this kind.
+  const std::string marked = "Oak\u200F\u2069x\u2065";
+  const std::vector<std::string> row = {spoofed, isolated, only, marked, "Elm"};
+  const std::string expected = "\nCrew|Mon|\nAnn reteP|Ben Wang||Oak\u200Fx\u2065|Elm|";
+  std::string csv = "Crew,Mon\n";
+  std::string xml_row;
+  std::string ods_row = "<table:table-row>";
+  std::string word_row = "<w:tr>";
+  for (const std::string& text : row) {
+    csv += text + (text == row.back() ? "\n" : ",");
+    ods_row += "<table:table-cell office:value-type=\"string\"><text:p>" + text +
+               "</text:p></table:table-cell>";
+    word_row += cell(text);
+  }
+  const auto ods = testing::make_ods(
+      "<table:table table:name=\"S\"><table:table-row><table:table-cell "
+      "office:value-type=\"string\"><text:p>Crew</text:p></table:table-cell><table:table-cell "
+      "office:value-type=\"string\"><text:p>Mon</text:p></table:table-cell></table:table-row>" +
+      ods_row + "</table:table-row></table:table>");
+  const auto xlsx = testing::make_xlsx(
+      {{"S", "", testing::sheet_xml(testing::text_rows_xml({{"Crew", "Mon"}, row}))}});
+  const std::string docx = word_doc("<w:tbl><w:tr>" + cell("Crew") + cell("Mon") + "</w:tr>" +
+                                    word_row + "</w:tr></w:tbl>");
+  struct Case {
+    const char* what;
+    SourceInput input;
+    std::string expected;  // summary()
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a csv file", SourceFile{"week.csv", bytes_of(csv)}, "format 0\n[week]" + expected},
+           {"a paste", SourceText{csv}, "format 0\n[Pasted]" + expected},
+           {"an xlsx workbook", SourceFile{"week.xlsx", xlsx}, "format 1\n[S]" + expected},
+           {"an ods workbook", SourceFile{"week.ods", ods}, "format 1\n[S]" + expected},
+           // (a table is followed by an empty row)
+           {"a Word table", SourceFile{"week.docx", make_zip({{"word/document.xml", docx}})},
+            "format 2\n[week]" + expected + "\n"},
+       }) {
+    const ReadResult r = read_source(c.input);
+    EXPECT_EQ(summary(r), c.expected) << c.what;
+    // The cell left with no text is blank.
+    if (r) EXPECT_EQ(r->sheets[0].rows[1][2].kind, CellKind::Empty) << c.what;
+  }
+}
+
+// A cell keeps at most 32,767 characters (not bytes), the largest cell
+// spreadsheet programs hold; a note a sheet says how many were cut. A shared
+// text is cut once and stays shared.
+TEST(ReadSource, CellTextsAreCutAtTheCellLimit) {
+  std::string at_limit;
+  for (std::size_t i = 0; i < kMaxCellChars; ++i) at_limit += "\u00E9";
+  const std::string past = at_limit + "\u00E9tail";
+  const ReadResult csv = read_source(SourceText{"Crew,Mon,Tue\nRay," + past + "," + at_limit});
+  ASSERT_TRUE(csv) << csv.error();
+  EXPECT_EQ(csv->sheets[0].rows[1][1].text, at_limit);
+  EXPECT_EQ(csv->sheets[0].rows[1][2].text, at_limit);
+  EXPECT_EQ(csv->notes, (std::vector<std::string>{
+                            "1 cell held more than 32,767 characters; its text was cut there."}));
+
+  const auto xlsx = testing::make_xlsx(
+      {{"Week", "",
+        testing::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" "
+                           "t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>1</v></c></row>")}},
+      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>" + past +
+          "</t></si><si><t>Ray</t></si></sst>");
+  const ReadResult book = read_source(SourceFile{"week.xlsx", xlsx});
+  ASSERT_TRUE(book) << book.error();
+  const Row& cells = book->sheets[0].rows[0];
+  EXPECT_EQ(cells[0].text, at_limit);
+  EXPECT_EQ(cells[0].kind, CellKind::Text);
+  EXPECT_EQ(cells[1].text.data(), cells[0].text.data());
+  EXPECT_EQ(cells[2].text, "Ray");
+  EXPECT_EQ(book->notes,
+            (std::vector<std::string>{
+                "Week: 2 cells held more than 32,767 characters; their texts were cut there."}));
+}
+
 TEST(ReadContainer, DamagedPackagesAreUnreadable) {
   const Bytes zip = make_zip({{"word/document.xml", kTableDoc}});
   ASSERT_TRUE(read_container("a.docx", zip));
@@ -781,39 +863,58 @@ TEST(ReadSourceTruncation, PackagesWithEntriesZeroedFromAnyPoint) {
 }
 
 // Files built to make a read keep or scan without end: each stays within the
-// caps one reader has for one sheet, and the read's budget refuses it (or, for
-// a workbook of very many small sheets, reads it).
+// caps one reader has for one sheet, and the read's budget refuses it as too
+// large (markup without end is damaged), or it is read within the budget.
 class ReadSourceHostile : public ::testing::TestWithParam<testing::HostileFile> {};
 
+// What a read gave: its error and detail, or its sheets, rows, widest row,
+// notes and the text of the last sheet's first cell.
+std::string outcome(const ReadResult& r) {
+  if (!r) return std::string(read_error_name(r.error())) + ": " + r.error().detail;
+  std::size_t rows = 0;
+  std::size_t widest = 0;
+  for (const Sheet& sheet : r->sheets) {
+    rows += sheet.rows.size();
+    for (const Row& row : sheet.rows) widest = std::max(widest, row.size());
+  }
+  const auto& last = r->sheets.back().rows;
+  const std::string first = last.empty() || last[0].empty() ? "" : last[0][0].text.str();
+  return std::to_string(r->sheets.size()) + " sheets, " + std::to_string(rows) + " rows, " +
+         std::to_string(widest) + " wide, " + std::to_string(r->notes.size()) + " notes, \"" +
+         first + "\"";
+}
+
 TEST_P(ReadSourceHostile, IsRefusedOrReadWithinTheBudget) {
-  const std::map<std::string, std::string> refused = {
-      {"far-corners.ods", "cell budget"},
-      {"repeated-rows.ods", "cell budget"},
-      {"shared-string-sheets.xlsx", "text budget"},
-      {"white-space-sheets.xlsx", "work budget"},
+  const std::map<std::string, std::string> expected = {
+      {"far-corners.ods", "TooLarge: cell budget"},
+      {"repeated-rows.ods", "TooLarge: cell budget"},
+      {"shared-string-sheets.xlsx", "TooLarge: text budget"},
+      {"white-space-sheets.xlsx", "TooLarge: work budget"},
       {"many-attributes.xlsx",
-       "sheet \u201CS0\u201D: xl/worksheets/sheet1.xml: XML TooManyAttributes at 5213"},
+       "Unreadable: sheet \u201CS0\u201D: xl/worksheets/sheet1.xml: XML TooManyAttributes at "
+       "5213"},
       {"deep-elements.xlsx",
-       "sheet \u201CS0\u201D: xl/worksheets/sheet1.xml: XML TooDeep at 12370"},
-      {"shared-string.xlsb", "text budget"},
-      {"shared-string.xls", "text budget"},
-      {"many-sheet-records.xls", "cell budget"},
-      {"wide-row.docx", "word/document.xml: cell budget"},
-      {"long-line.csv", "cell budget"},
+       "Unreadable: sheet \u201CS0\u201D: xl/worksheets/sheet1.xml: XML TooDeep at 12370"},
+      {"shared-string.xlsb", "TooLarge: text budget"},
+      {"shared-string.xls", "TooLarge: text budget"},
+      {"many-sheet-records.xls", "TooLarge: cell budget"},
+      {"wide-row.docx", "TooLarge: word/document.xml: cell budget"},
+      {"long-line.csv", "TooLarge: cell budget"},
+      {"many-sheets.xlsx", "20000 sheets, 20000 rows, 1 wide, 0 notes, \"1\""},
+      {"many-sheets.ods", "20000 sheets, 20000 rows, 1 wide, 0 notes, \"1\""},
+      {"wide-row.ods", "1 sheets, 1 rows, 100000 wide, 0 notes, \"Ray\""},
+      {"wide-row.xlsx", "1 sheets, 1 rows, 16384 wide, 0 notes, \"1\""},
+      {"wide-row.xlsb", "1 sheets, 1 rows, 16384 wide, 0 notes, \"1\""},
+      {"wide-row.xls", "1 sheets, 1 rows, 65535 wide, 0 notes, \"1\""},
+      {"wide-rows.csv", "1 sheets, 2 rows, 100001 wide, 0 notes, \"x\""},
+      {"long-cell.csv", "1 sheets, 2 rows, 2 wide, 1 notes, \"Crew\""},
+      {"used-range.csv", "1 sheets, 699050 rows, 5 wide, 0 notes, \"Crew\""},
+      {"big-stream.numbers", "TooLarge: Index/Document.iwa: object streams too large"},
   };
   const auto& file = GetParam();
-  const auto result = read_source(SourceFile{file.name, file.build()});
-  if (const auto it = refused.find(file.name); it != refused.end()) {
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), ReadError::Unreadable);
-    EXPECT_EQ(result.error().detail, it->second);
-  } else {
-    ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(result->sheets.size(), 20'000u);
-    EXPECT_TRUE(result->notes.empty());
-    ASSERT_EQ(result->sheets.back().rows.size(), 1u);
-    EXPECT_EQ(result->sheets.back().rows[0].at(0).text, "1");
-  }
+  const auto it = expected.find(file.name);
+  ASSERT_NE(it, expected.end()) << file.name;
+  EXPECT_EQ(outcome(read_source(SourceFile{file.name, file.build()})), it->second);
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, ReadSourceHostile,

@@ -187,6 +187,45 @@ TEST(ReadDelimited, ErrorAndFormulaCellsGiveNotesWithoutPrefix) {
                        "1 cell held formula text; it was read as plain text, never calculated."}));
 }
 
+// A spreadsheet that saves its whole used range ends the text in blank
+// records: they are kept as far as the budget allows, then left out, and
+// never make the text too large. Blank records before more text are read as
+// any others.
+TEST(ReadDelimited, BlankRecordsAtTheEndNeverRefuseTheText) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t rows;  // rows kept
+    bool refused;      // the budget is spent
+  };
+  const auto repeat = [](std::string_view piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  // Each record of five fields takes six units (its cells and its row).
+  const std::string head = "Crew,Mon,Tue,Wed,Thu\nRay,Oak,Oak,,Elm\n";
+  for (const Case& c : std::vector<Case>{
+           {"blank records at the end", head + repeat(",,,,\n", 70'000), 16, false},
+           {"blank records of spaces, quoted", head + repeat("\" \", ,,,\r\n", 70'000), 16, false},
+           {"blank records, then text", head + repeat(",,,,\n", 70'000) + "Ann,,,,Oak\n", 16, true},
+           {"blank lines without a delimiter", "Ray\nTom\n" + repeat("  \n", 1000), 50, false},
+       }) {
+    std::vector<std::string> notes;
+    ReadBudget budget(ReadBudget::Limits{.cells = 100});
+    const Sheet s = read_delimited(c.text, "Pasted", notes, budget);
+    EXPECT_EQ(budget.exhausted(), c.refused) << c.what;
+    if (c.refused) continue;
+    EXPECT_EQ(s.rows.size(), c.rows) << c.what;
+    EXPECT_EQ(s.rows[1][0].text, c.text.substr(0, 4) == "Ray\n" ? "Tom" : "Ray") << c.what;
+    EXPECT_TRUE(notes.empty()) << c.what;
+  }
+  // Within the budget every blank record stays, trailing empty fields too.
+  std::vector<std::string> notes;
+  EXPECT_EQ(texts(read_delimited("a,b\n,\n\"\", \nc,d\n,,", "Pasted", notes)),
+            (Table{{"a", "b"}, {"", ""}, {"", " "}, {"c", "d"}, {"", "", ""}}));
+}
+
 TEST(ReadDelimited, BadInputDoesNotHang) {
   std::vector<std::string> notes;
   EXPECT_EQ(read_delimited(std::string(100000, '"'), "x", notes).rows.size(), 1u);

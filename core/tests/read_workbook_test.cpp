@@ -9,6 +9,7 @@
 #include "read_workbook_reader.h"
 #include "test_files.h"
 #include "test_values.h"
+#include "zip_writer.h"
 
 namespace kestrova {
 namespace {
@@ -346,7 +347,7 @@ TEST(ReadWorkbook, TheBudgetHoldsForTheWholeWorkbook) {
   ReadBudget budget(ReadBudget::Limits{.cells = 3000});
   const auto book = read_workbook(reader, budget);
   ASSERT_FALSE(book);
-  EXPECT_EQ(book.error(), ReadError::Unreadable);
+  EXPECT_EQ(book.error(), ReadError::TooLarge);
   EXPECT_EQ(book.error().detail, "cell budget");
 
   // Text counts for every cell that shows it, a shared string too.
@@ -359,6 +360,56 @@ TEST(ReadWorkbook, TheBudgetHoldsForTheWholeWorkbook) {
       {std::string(100, 'x')});
   ReadBudget text_budget(ReadBudget::Limits{.text_bytes = 250});
   EXPECT_EQ(read_workbook(shared, text_budget).error().detail, "text budget");
+}
+
+// A workbook whose every sheet is past a size cap is too large, not damaged;
+// one with a damaged sheet first is unreadable.
+TEST(ReadWorkbook, NoSheetReadForItsSizeIsTooLarge) {
+  const std::vector<std::tuple<std::uint32_t, std::uint32_t, ss::Value>> corners = {
+      {0, 0, ss::Float{1}}, {1'048'575, 16'383, ss::Float{2}}};
+  FakeReader too_large(ss::WorkbookKind::Xlsx,
+                       {{"Corners", corners, {}, std::nullopt}, {"Broken", {}, {}, "broken"}});
+  const auto large = read_fake(too_large);
+  ASSERT_FALSE(large);
+  EXPECT_EQ(large.error(), ReadError::TooLarge);
+  EXPECT_EQ(large.error().detail, "sheet \u201CCorners\u201D: used range too large");
+  FakeReader broken(ss::WorkbookKind::Xlsx,
+                    {{"Broken", {}, {}, "broken"}, {"Corners", corners, {}, std::nullopt}});
+  EXPECT_EQ(read_fake(broken).error(), ReadError::Unreadable);
+}
+
+// One row that widens cell by cell is read in linear time (its storage grows
+// by half again, not to each new width): a row of 200,000 cells, which took
+// minutes when it grew one cell at a time.
+TEST(ReadWorkbook, OneVeryWideRowIsRead) {
+  std::vector<std::tuple<std::uint32_t, std::uint32_t, ss::Value>> row;
+  for (std::uint32_t c = 0; c < 200'000; ++c) row.emplace_back(0, c, ss::Float{1});
+  FakeReader reader(ss::WorkbookKind::Ods, {{"Wide", row, {}, std::nullopt}});
+  const auto book = read_fake(reader);
+  ASSERT_TRUE(book) << book.error();
+  ASSERT_EQ(book->sheets[0].rows.size(), 1u);
+  EXPECT_EQ(book->sheets[0].rows[0].size(), 200'000u);
+  EXPECT_EQ(book->sheets[0].rows[0].back().text, "1");
+}
+
+// An ods row stopped by the budget inside its run of repeated cells: the
+// reader stops at once, reading nothing it has let go of.
+TEST(ReadWorkbook, AnOdsRowStoppedInsideItsCells) {
+  const auto bytes = testing::make_ods(
+      "<table:table table:name=\"T\"><table:table-row>"
+      "<table:table-cell office:value-type=\"float\" office:value=\"1\" "
+      "table:number-columns-repeated=\"3000\"/>"
+      "<table:table-cell office:value-type=\"float\" office:value=\"2\" "
+      "table:number-columns-repeated=\"3000\"/>"
+      "<table:table-cell office:value-type=\"float\" office:value=\"3\"/>"
+      "</table:table-row></table:table>");
+  ReadBudget budget(ReadBudget::Limits{.cells = 1000});
+  auto reader = ss::open_workbook(bytes, budget);
+  ASSERT_TRUE(reader) << reader.error();
+  const auto book = read_workbook(**reader, budget);
+  ASSERT_FALSE(book);
+  EXPECT_EQ(book.error(), ReadError::TooLarge);
+  EXPECT_EQ(book.error().detail, "cell budget");
 }
 
 TEST(ReadWorkbook, CellsShowingOneSharedStringShareItsText) {

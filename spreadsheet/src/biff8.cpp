@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "base/little_endian.h"
@@ -45,8 +46,9 @@ constexpr std::uint16_t kBiff8 = 0x0600;
 constexpr std::uint16_t kBiff5 = 0x0500;  // Excel 5 and 95
 constexpr std::uint16_t kGlobalsType = 0x0005;
 
-// A sheet's recorded offset may fall a few bytes short of its BOF record; the
-// record is looked for this far on.
+// A sheet's recorded offset may fall a few bytes short of its BOF record, or
+// point past it (at the record after it); the record is looked for this far
+// on, and this far back.
 constexpr std::size_t kBofSearch = 64;
 
 // One record with the CONTINUE records that follow it: parts[0] is the record's
@@ -249,17 +251,46 @@ bool bof_at(std::span<const std::uint8_t> stream, std::size_t at) {
   return version == kBiff8 || version == kBiff5;
 }
 
-// The reader of the substream whose BOF record starts at `offset` or within
+// Whether the records from the BOF record at `bof` on reach `offset` exactly,
+// without passing that substream's EOF record: then `offset` points inside
+// that substream, at one of its first records.
+bool record_chain_reaches(std::span<const std::uint8_t> stream, std::size_t bof,
+                          std::size_t offset) {
+  std::size_t pos = bof;
+  while (pos < offset) {
+    if (pos + 4 > stream.size()) return false;
+    if (pos != bof && load_le16(stream, pos) == kEof) return false;
+    pos += 4 + std::size_t{load_le16(stream, pos + 2)};
+  }
+  return pos == offset;
+}
+
+// The reader of the substream whose BOF record starts at `offset`; else the
+// one whose BOF starts at most kBofSearch bytes before it, when `offset` is
+// one of that substream's record starts; else the one whose BOF starts within
 // kBofSearch bytes after it.
 std::expected<RecordReader, std::string> open_substream(std::span<const std::uint8_t> stream,
                                                         std::uint32_t offset) {
   if (offset >= stream.size()) return std::unexpected("sheet offset lies outside the stream");
-  const std::size_t last = std::min<std::size_t>(stream.size(), std::size_t{offset} + kBofSearch);
-  for (std::size_t at = offset; at < last; ++at) {
-    if (!bof_at(stream, at)) continue;
+  // The reader just past the BOF record at `at`.
+  const auto open_at = [&](std::size_t at) -> std::optional<RecordReader> {
     RecordReader reader(stream, at);
-    if (!reader.next()) break;
+    if (!reader.next()) return std::nullopt;
     return reader;
+  };
+  if (bof_at(stream, offset)) {
+    if (auto reader = open_at(offset)) return std::move(*reader);
+  }
+  const std::size_t first = offset > kBofSearch ? offset - kBofSearch : 0;
+  for (std::size_t at = offset; at-- > first;) {
+    if (!bof_at(stream, at) || !record_chain_reaches(stream, at, offset)) continue;
+    if (auto reader = open_at(at)) return std::move(*reader);
+  }
+  const std::size_t last = std::min<std::size_t>(stream.size(), std::size_t{offset} + kBofSearch);
+  for (std::size_t at = std::size_t{offset} + 1; at < last; ++at) {
+    if (!bof_at(stream, at)) continue;
+    if (auto reader = open_at(at)) return std::move(*reader);
+    break;
   }
   return std::unexpected("no BOF record at sheet offset " + std::to_string(offset));
 }

@@ -213,8 +213,9 @@ std::optional<XmlError> read_table(XmlReader& x, std::size_t table_depth, SheetS
   bool keeping = true;
   const auto stop = [&](std::string why) {
     if (!failure) failure = std::move(why);
-    keeping = false;  // read on to the table's end, keep nothing
-    row_cells = {};
+    // Read on to the table's end, keep nothing. The row's cells stay until
+    // the row is done with: stop() is called from the loop that walks them.
+    keeping = false;
   };
   // Delivers a value at (r, c) and its merged region, if it spans.
   const auto deliver = [&](std::uint64_t r, std::uint64_t c, const RowCell& cell) {
@@ -313,6 +314,7 @@ std::optional<XmlError> read_table(XmlReader& x, std::size_t table_depth, SheetS
               if (!keeping) break;
             }
           }
+          if (!keeping) row_cells = {};
           row = row_repeat >= kMaxRows - row ? kMaxRows : row + row_repeat;
         }
         break;

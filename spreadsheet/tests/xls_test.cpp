@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "byte_writer.h"
 #include "fixture_tables.h"
 #include "spreadsheet.h"
@@ -432,6 +433,27 @@ TEST(XlsRecords, SmallDamageLosesNoMoreThanItMust) {
   auto r = wb->sheet_range("S");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(at(*r, 0, 0), Value{Float{1}});
+
+  // The offset points past the sheet's BOF record, at the record after it (or
+  // a later one), while the next sheet's BOF lies just ahead: the sheet is
+  // read from its own BOF.
+  for (const std::size_t past : {20, 38}) {
+    Bytes two = workbook_stream(
+        {}, {{"S", {number(0, 0, 0, 1), number(0, 1, 0, 2)}}, {"T", {number(0, 0, 0, 3)}}});
+    const std::size_t s_offset_at = 20 + 4;  // the first BOUNDSHEET's offset field
+    const std::uint32_t s_bof = load_le32(two, s_offset_at);
+    const Bytes late = u32(static_cast<std::uint32_t>(s_bof + past));
+    std::copy(late.begin(), late.end(), two.begin() + s_offset_at);
+    wb = open_stream(two);
+    ASSERT_TRUE(wb);
+    r = wb->sheet_range("S");
+    ASSERT_TRUE(r) << past << ": " << r.error();
+    EXPECT_EQ(r->width, 2u) << past;
+    EXPECT_EQ(at(*r, 0, 1), Value{Float{2}}) << past;
+    r = wb->sheet_range("T");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(at(*r, 0, 0), Value{Float{3}});
+  }
 
   // A LABEL record ends before its option byte, another before its
   // characters: each loses its own cell only.
