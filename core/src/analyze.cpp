@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -254,8 +255,37 @@ std::set<Date> planned_dates(const Reading& reading) {
   return dates;
 }
 
+// The entries of each person and date in a table ordered by person and date,
+// found through a hash of the two: a long list sheet adds to tens of thousands
+// of person-days, and each ordered lookup would compare the key bytes again and
+// again. The index holds views of the keys stored in the table's own nodes.
+class PersonDayIndex {
+ public:
+  explicit PersonDayIndex(std::map<PersonDate, std::vector<DayItem>>& table) : table_(table) {}
+
+  std::vector<DayItem>& at(const std::string& person, Date date) {
+    const auto found = index_.find(Key{person, date});
+    if (found != index_.end()) return *found->second;
+    const auto node = table_.try_emplace(PersonDate{person, date}).first;
+    index_.emplace(Key{node->first.first, date}, &node->second);
+    return node->second;
+  }
+
+ private:
+  using Key = std::pair<std::string_view, Date>;
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const noexcept {
+      return std::hash<std::string_view>{}(k.first) ^
+             (static_cast<std::size_t>(k.second.days()) * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+  std::map<PersonDate, std::vector<DayItem>>& table_;
+  std::unordered_map<Key, std::vector<DayItem>*, KeyHash> index_;
+};
+
 Tables collect(const Reading& reading, const Settings& settings, Names& names) {
   Tables t;
+  PersonDayIndex work(t.work);
   for (const Assignment& a : reading.assignments) {
     if (a.unstaffed && a.job) {
       // An open slot: whoever the cell also names is not working there.
@@ -274,7 +304,7 @@ Tables collect(const Reading& reading, const Settings& settings, Names& names) {
     const std::string& job = names.job_key(*a.job);
     t.staffed.emplace(a.date, job);
     t.job_dates[job].insert(a.date);
-    t.work[{person, a.date}].push_back(DayItem{job, a.start, a.end, a.part_of_day});
+    work.at(person, a.date).push_back(DayItem{job, a.start, a.end, a.part_of_day});
   }
   // A date on which nobody has any entry was not planned (the weeks of a month
   // calendar not filled in yet): nobody is missing from it. unplanned_notes

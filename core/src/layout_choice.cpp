@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/unicode.h"
@@ -70,11 +72,15 @@ const std::string& sheet_name(const Workbook& workbook, std::size_t sheet) {
 }  // namespace
 
 float person_confidence(const SheetReading& reading) {
-  std::set<std::string_view> people;  // byte order: the order the scores are summed in
+  // Distinct names gathered by hash, then put in byte order: the order the
+  // scores are summed in. A long list repeats each name on many rows.
+  std::unordered_set<std::string_view> distinct;
   for (const Assignment& a : reading.assignments) {
-    if (a.person) people.insert(*a.person);
+    if (a.person) distinct.insert(*a.person);
   }
-  if (people.empty()) return 0.0f;
+  if (distinct.empty()) return 0.0f;
+  std::vector<std::string_view> people(distinct.begin(), distinct.end());
+  std::sort(people.begin(), people.end());
   float sum = 0.0f;
   for (std::string_view person : people) sum += person_score(person);
   return sum / static_cast<float>(people.size());

@@ -257,8 +257,10 @@ class SheetScan {
         });
         if (!title && !person) continue;
         if (roles.empty()) {
-          for (std::size_t k = 0; k < grid_.col_map.size(); ++k)
-            roles.push_back(header_role(folded(r, k)));
+          for (std::size_t k = 0; k < grid_.col_map.size(); ++k) {
+            roles.push_back(header_roles_.get(
+                text(r, k), [](std::string_view t) { return header_role(fold_text(t)); }));
+          }
         }
         const std::vector<std::size_t> run = adjacent_run(grid_, r, c);
         const bool side = side_table(r, run, roles);
@@ -312,7 +314,8 @@ class SheetScan {
   // Each distinct text is tested once: a sheet repeats its names and jobs.
   TextMemo<std::optional<WeekOf>> weeks_;
   TextMemo<bool> crew_names_;
-  TextMemo<std::pair<bool, bool>> roster_headings_;  // a roster title, a Person header
+  TextMemo<std::pair<bool, bool>> roster_headings_;   // a roster title, a Person header
+  TextMemo<std::optional<HeaderRole>> header_roles_;  // a whole header row meets repeats
 };
 
 // The candidate with the greatest row; on that row the latest one for which

@@ -77,7 +77,8 @@ std::string_view cell_mark_name(CellMark mark) {
 
 void push_unique(std::set<std::string>& seen, std::string_view text,
                  std::vector<std::string>& order) {
-  if (seen.emplace(text).second) order.emplace_back(text);
+  // insert, not emplace: a text already seen then costs no node allocation.
+  if (seen.insert(std::string(text)).second) order.emplace_back(text);
 }
 
 std::string cell_item_label(const Assignment& assignment, const std::optional<std::string>& job) {
