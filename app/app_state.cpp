@@ -38,7 +38,7 @@ void edit_session(AppState& state, const std::function<void(Session&)>& change) 
 }
 
 void emit_report(const EmitEvent& emit, const Report& report) {
-  if (emit) emit("report", json_text(report_json(report)));
+  if (emit) emit("report", report_text(report));
 }
 
 RefreshStart begin_refresh(AppState& state) {
@@ -105,7 +105,7 @@ CommandReplyText run_command(AppState& state, std::string_view name,
   try {
     CommandOutcome outcome = body();
     if (!outcome) return std::unexpected(std::move(outcome.error()));
-    return json_text(*outcome);
+    return std::move(outcome->text);
   } catch (const InternalError& e) {
     detail = e.what();
   } catch (...) {

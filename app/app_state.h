@@ -9,6 +9,7 @@
 // never two at once, and never while a check or render_report runs.
 #include <atomic>
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "activity_log.h"
 #include "command_host.h"
@@ -185,8 +187,20 @@ bool fill_engine_slot(std::unique_ptr<const SmartMatcher> engine);
 inline constexpr std::string_view kCommandFailedText =
     "Something went wrong inside Kestrova, so that didn't finish. Please try again.";
 
+// A command's reply as the compact JSON text the page gets. A report is
+// written straight into its text; any other value is dumped.
+struct ReplyJson {
+  template <class T>
+  requires std::constructible_from<nlohmann::ordered_json, T> ReplyJson(
+      T&& value)  // NOLINT(google-explicit-constructor): any JSON value is a reply
+      : text(json_text(nlohmann::ordered_json(std::forward<T>(value)))) {}
+  explicit ReplyJson(const Report& report) : text(report_text(report)) {}
+
+  std::string text;
+};
+
 // A command body's outcome: its reply, or one of its own error sentences.
-using CommandOutcome = std::expected<nlohmann::ordered_json, std::string>;
+using CommandOutcome = std::expected<ReplyJson, std::string>;
 
 // Runs a command's body and always answers, so the page never waits for ever:
 // an exception that escapes the body (a programming error) becomes

@@ -189,11 +189,11 @@ std::unexpected<std::string> failed(const Arg<T>& arg) {
 }
 
 CommandOutcome outcome(const Report& report) {
-  return report_json(report);
+  return ReplyJson(report);
 }
 CommandOutcome outcome(const CommandResult& result) {
   if (!result) return std::unexpected(result.error());
-  return report_json(*result);
+  return ReplyJson(*result);
 }
 
 // ---------------------------------------------------------------------------

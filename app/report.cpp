@@ -227,6 +227,173 @@ ordered_json reading_json(const ReadingView& reading) {
   return out;
 }
 
+// The report written straight into its text, byte for byte what dumping
+// report_json gives: a large week view costs one text, not a tree of values
+// that is built, dumped and freed.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out) : out_(out) {}
+
+  void open_object() {
+    comma();
+    out_ += '{';
+    first_ = true;
+  }
+  void close_object() {
+    out_ += '}';
+    first_ = false;
+  }
+  void open_array() {
+    comma();
+    out_ += '[';
+    first_ = true;
+  }
+  void close_array() {
+    out_ += ']';
+    first_ = false;
+  }
+  // The keys are this file's own plain ASCII words.
+  void key(std::string_view name) {
+    comma();
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+    first_ = true;
+  }
+  void text(std::string_view value) {
+    comma();
+    if (plain(value)) {
+      out_ += '"';
+      out_ += value;
+      out_ += '"';
+    } else {
+      // Escapes and the replacement of bad bytes stay the library's own.
+      out_ += json_text(ordered_json(std::string(value)));
+    }
+  }
+  void optional(const std::optional<std::string>& value) {
+    if (value) {
+      text(*value);
+    } else {
+      literal("null");
+    }
+  }
+  void boolean(bool value) { literal(value ? "true" : "false"); }
+  void number(std::uint64_t value) { literal(std::to_string(value)); }
+  void texts(const std::vector<std::string>& values) {
+    open_array();
+    for (const std::string& value : values) text(value);
+    close_array();
+  }
+  void value(const ordered_json& json) { literal(json_text(json)); }
+
+ private:
+  // Printable ASCII without a quote or a backslash is written as it stands.
+  static bool plain(std::string_view value) {
+    for (const char c : value) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') return false;
+    }
+    return true;
+  }
+  void literal(std::string_view value) {
+    comma();
+    out_ += value;
+  }
+  void comma() {
+    if (!first_) out_ += ',';
+    first_ = false;
+  }
+
+  std::string& out_;
+  bool first_ = true;
+};
+
+void write_week(JsonWriter& w, const WeekView& week) {
+  w.open_object();
+  w.key("dates");
+  w.open_array();
+  for (Date date : week.dates) w.text(iso(date));
+  w.close_array();
+  w.key("working");
+  w.open_array();
+  for (bool working : week.working) w.boolean(working);
+  w.close_array();
+  w.key("people");
+  w.open_array();
+  for (const PersonRow& row : week.people) {
+    w.open_object();
+    w.key("name");
+    w.text(row.name);
+    w.key("kind");
+    w.text(person_kind_name(row.kind));
+    w.key("cells");
+    w.open_array();
+    for (const PersonCell& cell : row.cells) {
+      w.open_object();
+      w.key("items");
+      w.texts(cell.items);
+      if (cell.mark) {
+        w.key("mark");
+        w.text(cell_mark_name(*cell.mark));
+      }
+      w.close_object();
+    }
+    w.close_array();
+    w.close_object();
+  }
+  w.close_array();
+  w.key("jobs");
+  w.open_array();
+  for (const JobRow& row : week.jobs) {
+    w.open_object();
+    w.key("name");
+    w.text(row.name);
+    w.key("cells");
+    w.open_array();
+    for (const JobCell& cell : row.cells) {
+      w.open_object();
+      w.key("people");
+      w.texts(cell.people);
+      w.key("unstaffed");
+      w.boolean(cell.unstaffed);
+      w.close_object();
+    }
+    w.close_array();
+    w.close_object();
+  }
+  w.close_array();
+  w.close_object();
+}
+
+void write_reading(JsonWriter& w, const ReadingView& reading) {
+  w.open_object();
+  w.key("sheet");
+  w.text(reading.sheet);
+  w.key("layout");
+  w.optional(reading.layout);
+  w.key("layout_options");
+  w.texts(reading.layout_options);
+  w.key("columns");
+  w.open_array();
+  for (const ColumnView& column : reading.columns) {
+    w.open_object();
+    w.key("header");
+    w.text(column.header);
+    w.key("role");
+    w.text(column.role);
+    w.close_object();
+  }
+  w.close_array();
+  w.key("roles_editable");
+  w.boolean(reading.roles_editable);
+  w.key("roles");
+  w.texts(reading.roles);
+  w.key("sheets");
+  w.texts(reading.sheets);
+  w.close_object();
+}
+
 }  // namespace
 
 std::string_view smart_state_name(SmartState state) {
@@ -363,6 +530,118 @@ ordered_json report_json(const Report& report) {
   for (Date date : report.days_off) out["days_off"].push_back(iso(date));
   out["save_name"] = report.save_name;
   out["editable"] = report.editable;
+  return out;
+}
+
+std::string report_text(const Report& report) {
+  std::string out;
+  JsonWriter w(out);
+  w.open_object();
+  w.key("generation");
+  w.number(report.generation);
+  w.key("smart");
+  w.text(smart_state_name(report.smart));
+  w.key("status_line");
+  w.text(report.status_line);
+  w.key("name");
+  w.text(report.name);
+  w.key("error");
+  w.optional(report.error);
+  w.key("notes");
+  w.texts(report.notes);
+  w.key("flags");
+  w.open_array();
+  for (const Flag& f : report.flags) {
+    w.open_object();
+    w.key("kind");
+    w.text(finding_kind_value(f.kind));
+    w.key("label");
+    w.text(f.label);
+    w.key("date");
+    w.text(iso(f.date));
+    w.key("message");
+    w.text(f.message);
+    w.key("person");
+    w.optional(f.person);
+    w.key("site");
+    w.optional(f.site);
+    w.key("sites");
+    w.texts(f.sites);
+    w.key("chips");
+    w.open_array();
+    for (std::uint64_t chip : f.chips) w.number(chip);
+    w.close_array();
+    w.close_object();
+  }
+  w.close_array();
+  w.key("info");
+  w.open_array();
+  for (const InfoView& note : report.info) {
+    w.open_object();
+    w.key("label");
+    w.text(note.label);
+    w.key("date");
+    w.text(iso(note.date));
+    w.key("message");
+    w.text(note.message);
+    w.close_object();
+  }
+  w.close_array();
+  w.key("chips");
+  w.open_array();
+  for (const ChipView& chip : report.chips) {
+    w.open_object();
+    w.key("index");
+    w.number(chip.index);
+    w.key("kind");
+    w.text(chip.kind == ChipKind::Person ? "person" : "site");
+    w.key("text");
+    w.text(chip.text);
+    w.key("reason");
+    w.text(chip.reason);
+    w.close_object();
+  }
+  w.close_array();
+  w.key("questions");
+  w.open_array();
+  for (const QuestionView& view : report.questions) w.value(question_view_json(view));
+  w.close_array();
+  w.key("questions_more");
+  w.number(report.questions_more);
+  w.key("answered");
+  w.open_array();
+  for (const AnsweredQuestion& a : report.answered) {
+    w.open_object();
+    w.key("subject");
+    w.text(a.subject);
+    w.key("text");
+    w.text(a.text);
+    w.key("answer");
+    w.text(a.answer);
+    w.key("undid_chip");
+    w.boolean(a.undid_chip);
+    w.key("still_asked");
+    w.boolean(a.still_asked);
+    w.close_object();
+  }
+  w.close_array();
+  w.key("week");
+  write_week(w, report.week);
+  w.key("reading");
+  write_reading(w, report.reading);
+  w.key("workdays");
+  w.open_array();
+  for (bool workday : report.workdays) w.boolean(workday);
+  w.close_array();
+  w.key("days_off");
+  w.open_array();
+  for (Date date : report.days_off) w.text(iso(date));
+  w.close_array();
+  w.key("save_name");
+  w.text(report.save_name);
+  w.key("editable");
+  w.boolean(report.editable);
+  w.close_object();
   return out;
 }
 

@@ -137,6 +137,8 @@ Report render_report(const Session& session, const Analysis& analysis, std::uint
                      SmartState smart);
 
 nlohmann::ordered_json report_json(const Report& report);
+// The compact text of report_json(report), written without building it.
+std::string report_text(const Report& report);
 // Compact JSON text; a text that is not UTF-8 has its bad bytes replaced.
 std::string json_text(const nlohmann::ordered_json& json);
 

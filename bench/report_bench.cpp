@@ -14,8 +14,7 @@ namespace {
 void render(benchmark::State& state, const Session& session, const Analysis& analysis) {
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string json =
-        json_text(report_json(render_report(session, analysis, 1, SmartState::Off)));
+    const std::string json = report_text(render_report(session, analysis, 1, SmartState::Off));
     bytes = json.size();
     benchmark::DoNotOptimize(json.data());
   }

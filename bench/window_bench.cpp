@@ -41,7 +41,7 @@ void BM_WindowOpensAndSendsReport(benchmark::State& state) {
       state.SkipWithError("the file did not open");
       return;
     }
-    const std::string json = json_text(report_json(*report));
+    const std::string json = report_text(*report);
     bytes = json.size();
     benchmark::DoNotOptimize(json.data());
   }

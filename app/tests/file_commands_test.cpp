@@ -52,6 +52,21 @@ std::string text_of(const Bytes& bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
+// The page gets the opened file's report as text written without the JSON
+// tree: over every fixture it is the tree's dump byte for byte.
+TEST(OpenPath, ReportTextOfEveryFixtureIsTheJsonDump) {
+  std::size_t opened = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(kFixtures)) {
+    if (!entry.is_regular_file()) continue;
+    AppState state;
+    const CommandResult report = open_path(state, nullptr, entry.path());
+    if (!report) continue;
+    ++opened;
+    EXPECT_EQ(report_text(*report), json_text(report_json(*report))) << entry.path().filename();
+  }
+  EXPECT_GT(opened, 10u);
+}
+
 TEST(OpenPath, LogsTheLowerCasedExtensionAndTheSize) {
   const struct {
     const char* name;

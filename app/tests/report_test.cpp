@@ -493,6 +493,48 @@ TEST(RenderReport, GenerationAndSmartState) {
             UINT64_MAX);
 }
 
+// The report's text is written directly; it must be the dump of its JSON
+// byte for byte, also where a text needs escapes or has bad bytes.
+TEST(ReportText, IsTheCompactDumpOfTheReportJson) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"plain ASCII", "Ann"},
+      {"quote and backslash", "Ann \"Big\" O\\Neil"},
+      {"control characters", "Oak\tSt\n\x01\x1f\x7f"},
+      {"accents and curly quotes",
+       "Ren\xC3\xA9"
+       "e \u201cOak\u201d"},
+      {"bad bytes", "Oak \xFF\xC3"},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    Session session = paste_session();
+    session.answers.items = {{SameSite{c.text, "Oak St"}, AnswerNo{}}};
+    Analysis analysis = small_analysis();
+    analysis.reading.notes.push_back(c.text);
+    analysis.findings[0].message = c.text;
+    analysis.findings[0].person = std::nullopt;
+    analysis.findings[0].site = c.text;
+    analysis.info[0].message = c.text;
+    analysis.chips[0].written = c.text;
+    analysis.questions.push_back(SamePerson{c.text, "Bo"});
+    analysis.week.people[0].name = c.text;
+    analysis.week.people[0].cells[0].items.push_back(c.text);
+    analysis.week.jobs[0].cells[0].people.push_back(c.text);
+    analysis.week.jobs.push_back({c.text, {{{}, true}}});
+    analysis.reading.columns[0].header = c.text;
+    analysis.reading.layout = std::nullopt;
+    for (const Report& report :
+         {render_report(session, analysis, 3, SmartState::Pending),
+          render_report(paste_session(), Analysis{}, UINT64_MAX, SmartState::Done)}) {
+      EXPECT_EQ(report_text(report), json_text(report_json(report))) << c.what;
+    }
+  }
+}
+
 TEST(JsonText, BadBytesAreReplaced) {
   EXPECT_EQ(json_text(ordered_json{{"name", "Oak \xFF"}}), "{\"name\":\"Oak \xEF\xBF\xBD\"}");
 }
