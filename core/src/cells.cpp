@@ -128,31 +128,31 @@ void join_unit_parts(std::vector<std::string_view>& parts) {
   parts = std::move(joined);
 }
 
-constexpr float SITE_THRESHOLD = 0.45f;
-constexpr float CERTAIN_SITE = 0.85f;
-constexpr float ADDRESS_SITE = 0.9f;
+constexpr float kSiteThreshold = 0.45f;
+constexpr float kCertainSite = 0.85f;
+constexpr float kAddressSite = 0.9f;
 
 // The ways a cell joins two jobs with "and". Unlike a list's comma, "and"
 // also joins the words of one description ("Roof and HVAC replacement
 // project"), so a job text is split here only between places (see
 // reads_as_place), and the layout step splits it between the jobs the
 // schedule names on their own (split_joined_job).
-constexpr std::array<std::string_view, 4> AND_SEPARATORS = {" & ", " and ", " And ", " y "};
+constexpr std::array<std::string_view, 4> kAndSeparators = {" & ", " and ", " And ", " y "};
 
 bool is_and_separator(std::string_view sep) {
-  return std::find(AND_SEPARATORS.begin(), AND_SEPARATORS.end(), sep) != AND_SEPARATORS.end();
+  return std::find(kAndSeparators.begin(), kAndSeparators.end(), sep) != kAndSeparators.end();
 }
 
 }  // namespace
 
 bool reads_as_place(std::string_view text) {
   const float score = site_score(text);
-  if (score >= ADDRESS_SITE) return true;  // an address, the shop, travel, a job number
-  if (score < CERTAIN_SITE) return false;
+  if (score >= kAddressSite) return true;  // an address, the shop, travel, a job number
+  if (score < kCertainSite) return false;
   // A street name ("Oak Ave") scores as high as a job word ("roof", "kitchen"):
   // only the street makes it a place.
   for (const std::string& word : folded_words(fold_text(text))) {
-    if (JOB_WORDS.contains(word)) return false;
+    if (kJobWords.contains(word)) return false;
   }
   return true;
 }
@@ -183,7 +183,7 @@ void guarded_split(std::string_view piece, std::string_view sep, float threshold
   if (!comma && parts.size() == 2 && parts[0].find(' ') == std::string_view::npos &&
       parts[1].find(' ') != std::string_view::npos) {
     const std::string_view last_word = parts[1].substr(parts[1].rfind(' ') + 1);
-    if (JOB_WORDS.contains(fold_text(last_word)) && site_score(parts[0]) < CERTAIN_SITE) {
+    if (kJobWords.contains(fold_text(last_word)) && site_score(parts[0]) < kCertainSite) {
       out.push_back(piece);
       return;
     }
@@ -209,10 +209,10 @@ void guarded_split(std::string_view piece, std::string_view sep, float threshold
   }
 
   // "123 Main St, Springfield, IL 62704": one address, not three jobs.
-  if (comma && scores[0] >= CERTAIN_SITE) {
+  if (comma && scores[0] >= kCertainSite) {
     bool address = true;
     for (std::size_t i = 1; i < parts.size() && address; ++i) {
-      address = looks_like_address_tail(parts[i]) && scores[i] < CERTAIN_SITE && !absences[i];
+      address = looks_like_address_tail(parts[i]) && scores[i] < kCertainSite && !absences[i];
     }
     if (address) {
       out.push_back(piece);
@@ -255,7 +255,7 @@ std::vector<std::string> split_jobs(std::string_view text) {
   for (const std::string_view sep : {",", " & ", " and ", " And ", " y "}) {
     std::vector<std::string_view> out;
     out.reserve(pieces.size());
-    for (const auto piece : pieces) guarded_split(piece, sep, SITE_THRESHOLD, out);
+    for (const auto piece : pieces) guarded_split(piece, sep, kSiteThreshold, out);
     pieces = std::move(out);
   }
   return trimmed_non_empty(pieces);
@@ -267,7 +267,7 @@ struct PartOfDayForm {
   PartOfDay part;
 };
 
-constexpr std::array<PartOfDayForm, 13> PART_OF_DAY_FORMS = {{
+constexpr std::array<PartOfDayForm, 13> kPartOfDayForms = {{
     {"am only", 2, PartOfDay::Morning},
     {"pm only", 2, PartOfDay::Afternoon},
     {"half day", 2, PartOfDay::HalfDay},
@@ -487,7 +487,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
 std::vector<std::string> split_joined_job(std::string_view job,
                                           const std::function<bool(std::string_view)>& known) {
   std::vector<std::string_view> pieces{job};
-  for (const std::string_view sep : AND_SEPARATORS) split_pieces(pieces, sep);
+  for (const std::string_view sep : kAndSeparators) split_pieces(pieces, sep);
   if (pieces.size() < 2) return {};
   std::vector<std::string> parts;
   parts.reserve(pieces.size());
@@ -517,7 +517,7 @@ std::optional<std::pair<std::string, std::string>> split_note(std::string_view t
 std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_view text) {
   std::string c = collapse_spaces(text);
   const std::string f = fold_text(c);
-  for (const auto& form : PART_OF_DAY_FORMS) {
+  for (const auto& form : kPartOfDayForms) {
     const std::string_view w = form.word;
     if (f == w) return {std::string(), form.part};
     // Folding keeps every space, so the words of f and c correspond.

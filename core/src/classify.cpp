@@ -11,21 +11,9 @@ namespace kestrova {
 
 namespace {
 
-// The fixed score values; callers compare them with thresholds of their own.
+// No chance at all. The other scores are written where each rule returns them: the rule is their
+// meaning, and callers compare them with thresholds of their own.
 constexpr float kZero = 0.0f;
-constexpr float kScore05 = 0.05f;
-constexpr float kScore10 = 0.1f;
-constexpr float kScore15 = 0.15f;
-constexpr float kScore30 = 0.3f;
-constexpr float kScore40 = 0.4f;
-constexpr float kScore45 = 0.45f;
-constexpr float kScore50 = 0.5f;
-constexpr float kScore60 = 0.6f;
-constexpr float kScore70 = 0.7f;
-constexpr float kScore80 = 0.8f;
-constexpr float kScore85 = 0.85f;
-constexpr float kScore90 = 0.9f;
-constexpr float kScore95 = 0.95f;
 
 // Longer texts are sentences or notes, not names.
 constexpr std::size_t kMaxPersonBytes = 40;
@@ -46,7 +34,7 @@ bool any_has_ascii_digit(const std::vector<std::string>& words) {
 
 bool street_word_after_first(const std::vector<std::string>& words) {
   for (std::size_t i = 1; i < words.size(); ++i) {
-    if (STREET_WORDS.contains(words[i])) return true;
+    if (kStreetWords.contains(words[i])) return true;
   }
   return false;
 }
@@ -76,12 +64,12 @@ bool is_street_address(std::string_view folded) {
   if (folded.empty()) return false;
   const auto b = static_cast<unsigned char>(folded.front());
   if (!((b >= '0' && b <= '9') || b >= 0x80)) return false;
-  return STREET_ADDRESS_PATTERN.is_match(folded);
+  return kStreetAddressPattern.is_match(folded);
 }
 
 // Both patterns need a digit.
 bool has_job_number(std::string_view folded) {
-  return may_hold_digit(folded) && JOB_NUMBER_PATTERN.is_match(folded);
+  return may_hold_digit(folded) && kJobNumberPattern.is_match(folded);
 }
 
 bool has_possessive(std::string_view text) {
@@ -122,61 +110,61 @@ float person_score(std::string_view text) {
   const std::string folded = fold_text(text);
   if (folded.empty() || folded.size() > kMaxPersonBytes) return kZero;
   if (is_non_name_marker(folded) || is_shop(folded) || is_travel(folded)) return kZero;
-  if (is_role_word(folded)) return kScore80;
-  if (is_crew_name(folded)) return kScore60;
+  if (is_role_word(folded)) return 0.8f;
+  if (is_crew_name(folded)) return 0.6f;
 
   const std::vector<std::string> words = folded_words(folded);
-  if (looks_like_company_words(words)) return kScore70;
-  if (words.empty() || words.size() > 4) return kScore05;
-  if (any_has_ascii_digit(words)) return kScore05;
-  if (is_street_address(folded) || has_job_number(folded)) return kScore05;
-  if (street_word_after_first(words)) return kScore10;
+  if (looks_like_company_words(words)) return 0.7f;
+  if (words.empty() || words.size() > 4) return 0.05f;
+  if (any_has_ascii_digit(words)) return 0.05f;
+  if (is_street_address(folded) || has_job_number(folded)) return 0.05f;
+  if (street_word_after_first(words)) return 0.1f;
   for (const std::string& w : words) {
-    if (JOB_WORDS.contains(w) && !is_first_name(w) && !is_surname(w)) return kScore10;
+    if (kJobWords.contains(w) && !is_first_name(w) && !is_surname(w)) return 0.1f;
   }
 
   const std::size_t count = words.size();
-  if (is_first_name(words.front())) return count >= 2 ? kScore95 : kScore85;
+  if (is_first_name(words.front())) return count >= 2 ? 0.95f : 0.85f;
   // An initial and then a surname or a longer word: "J. Smith", "J Robertson".
   if (words.front().size() == 1 && count >= 2 && (is_surname(words[1]) || words[1].size() > 2)) {
-    return kScore85;
+    return 0.85f;
   }
   if (count >= 2) {
-    if (is_surname(words.back())) return kScore70;
+    if (is_surname(words.back())) return 0.7f;
   } else if (is_surname(words.front())) {
-    return kScore45;
+    return 0.45f;
   }
-  return has_only_name_characters(text) ? kScore40 : kScore10;
+  return has_only_name_characters(text) ? 0.4f : 0.1f;
 }
 
 float site_score(std::string_view text) {
   const std::string folded = fold_text(text);
   if (folded.empty()) return kZero;
   if (is_non_name_marker(folded)) return kZero;
-  if (is_shop(folded) || is_travel(folded) || is_street_address(folded)) return kScore95;
-  if (has_job_number(folded)) return kScore90;
+  if (is_shop(folded) || is_travel(folded) || is_street_address(folded)) return 0.95f;
+  if (has_job_number(folded)) return 0.9f;
 
   const std::vector<std::string> words = folded_words(folded);
   if (words.empty()) return kZero;
-  if (street_word_after_first(words)) return kScore85;
+  if (street_word_after_first(words)) return 0.85f;
   for (const std::string& w : words) {
-    if (JOB_WORDS.contains(w)) return kScore85;
+    if (kJobWords.contains(w)) return 0.85f;
   }
-  if (has_possessive(text)) return kScore70;
-  if (is_role_word(folded) || is_crew_name(folded)) return kScore05;
-  if (looks_like_company_words(words)) return kScore30;
-  if (any_has_ascii_digit(words)) return kScore50;
+  if (has_possessive(text)) return 0.7f;
+  if (is_role_word(folded) || is_crew_name(folded)) return 0.05f;
+  if (looks_like_company_words(words)) return 0.3f;
+  if (any_has_ascii_digit(words)) return 0.5f;
 
   const std::size_t count = words.size();
   const bool first_is_first_name = is_first_name(words.front());
   if (first_is_first_name && !is_surname(words.front())) {
-    return count >= 2 ? kScore15 : kScore10;
+    return count >= 2 ? 0.15f : 0.1f;
   }
   if (count == 1 && is_surname(words.front())) {
-    return first_is_first_name ? kScore30 : kScore45;
+    return first_is_first_name ? 0.3f : 0.45f;
   }
-  if (count >= 2 && first_is_first_name) return kScore15;
-  return kScore40;
+  if (count >= 2 && first_is_first_name) return 0.15f;
+  return 0.4f;
 }
 
 PersonKind person_kind(std::string_view name) {

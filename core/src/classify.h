@@ -22,9 +22,9 @@ const Regex& street_address_regex();
 }  // namespace detail
 
 // A job-number marker ("job #4512", "J-2041", "wo 88", "#12", "24-118").
-inline constexpr SharedPattern JOB_NUMBER_PATTERN{&detail::job_number_regex};
+inline constexpr SharedPattern kJobNumberPattern{&detail::job_number_regex};
 // A house number followed by a street name ("123 main", "12b oak").
-inline constexpr SharedPattern STREET_ADDRESS_PATTERN{&detail::street_address_regex};
+inline constexpr SharedPattern kStreetAddressPattern{&detail::street_address_regex};
 
 // How much a text (as written) reads as a person's name, 0 to 1. The value is
 // one of a fixed set of 32-bit constants that callers compare with thresholds.

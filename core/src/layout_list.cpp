@@ -987,8 +987,8 @@ class ListReader {
     const Date last_day =
         mondays.back().add_days(6).value_or(*Date::from_ymd(Date::kMaxYear, 12, 31));
     reading_.notes.push_back("This file has " + std::to_string(row_count(grid_)) +
-                             " rows. Only the first 4 weeks found (" +
-                             mondays.front().format("%-m/%-d/%Y") + " to " +
+                             " rows. Only the first " + std::to_string(kWeekLimit) +
+                             " weeks found (" + mondays.front().format("%-m/%-d/%Y") + " to " +
                              last_day.format("%-m/%-d/%Y") + ") were read.");
     kept_weeks_ = std::move(mondays);
   }

@@ -179,7 +179,7 @@ const Regex& crew_regex() {
 }  // namespace detail
 
 bool is_first_name(std::string_view word) {
-  return FIRST_NAMES.contains(word);
+  return kFirstNames.contains(word);
 }
 bool is_surname(std::string_view word) {
   return SURNAMES.contains(word);
@@ -611,9 +611,9 @@ bool is_job_status_word(std::string_view text) {
 }
 
 bool is_unassigned(std::string_view text) {
-  if (UNASSIGNED_WORDS.contains(text)) return true;
+  if (kUnassignedWords.contains(text)) return true;
   // The pattern is anchored on "need"; most cells are rejected without it.
-  return text.starts_with("need") && OPEN_SLOT_PATTERN.is_match(text);
+  return text.starts_with("need") && kOpenSlotPattern.is_match(text);
 }
 
 bool is_totals_label(std::string_view text) {
@@ -687,7 +687,7 @@ bool is_role_word(std::string_view text) {
       std::string_view("acdefhijlmnoprst").find(text.front()) == std::string_view::npos) {
     return false;
   }
-  return ROLE_PATTERN.is_match(text);
+  return kRolePattern.is_match(text);
 }
 
 bool is_crew_name(std::string_view text) {
@@ -696,7 +696,7 @@ bool is_crew_name(std::string_view text) {
                          text.starts_with("cuadrilla") || text.starts_with("equipo") ||
                          text.starts_with("grupo") || text.ends_with("crew") ||
                          text.ends_with("team");
-  return candidate && CREW_PATTERN.is_match(text);
+  return candidate && kCrewPattern.is_match(text);
 }
 
 namespace {
@@ -742,7 +742,7 @@ bool looks_like_company_words(const std::vector<std::string>& words) {
   if (!is_company_word(last)) return false;
   if (is_first_name(words.front())) return false;
   for (const std::string& w : words) {
-    if (JOB_WORDS.contains(w) && !is_company_word(w)) return false;
+    if (kJobWords.contains(w) && !is_company_word(w)) return false;
   }
   return true;
 }

@@ -40,7 +40,7 @@ WordSet word_set_from_text(std::string_view document);
 WordSet word_set_from_list(std::initializer_list<std::string_view> words);
 
 // A process-wide word set, built once on first use (thread-safe) and read-only
-// afterwards. Use it like a set: FIRST_NAMES.contains(word).
+// afterwards. Use it like a set: kFirstNames.contains(word).
 struct SharedWordSet {
   const WordSet& (*build)();
   const WordSet& get() const { return build(); }
@@ -63,15 +63,15 @@ const Regex& crew_regex();
 
 // Common first names and nicknames (folded; English and Spanish, Vietnamese,
 // West African names).
-inline constexpr SharedWordSet FIRST_NAMES{&detail::first_names_set};
+inline constexpr SharedWordSet kFirstNames{&detail::first_names_set};
 // The 5,000 most common US surnames.
 inline constexpr SharedWordSet SURNAMES{&detail::surnames_set};
 // Street-type words ("st", "ave", "calle", "suite", ...).
-inline constexpr SharedWordSet STREET_WORDS{&detail::street_words_set};
+inline constexpr SharedWordSet kStreetWords{&detail::street_words_set};
 // Words that mark a job or site ("remodel", "kitchen", "lot", "obra", ...).
-inline constexpr SharedWordSet JOB_WORDS{&detail::job_words_set};
+inline constexpr SharedWordSet kJobWords{&detail::job_words_set};
 // Whole folded cell texts that mark an open slot ("tbd", "no one", "???", ...).
-inline constexpr SharedWordSet UNASSIGNED_WORDS{&detail::unassigned_words_set};
+inline constexpr SharedWordSet kUnassignedWords{&detail::unassigned_words_set};
 
 bool is_first_name(std::string_view word);
 bool is_surname(std::string_view word);
@@ -89,11 +89,11 @@ struct SharedPattern {
 };
 
 // "need 2 guys", "needs help", "need one more", ...
-inline constexpr SharedPattern OPEN_SLOT_PATTERN{&detail::open_slot_regex};
+inline constexpr SharedPattern kOpenSlotPattern{&detail::open_slot_regex};
 // A role word alone or with a number: "helper", "helper #2", "lead carpenter 3".
-inline constexpr SharedPattern ROLE_PATTERN{&detail::role_regex};
+inline constexpr SharedPattern kRolePattern{&detail::role_regex};
 // A crew label: "crew 2", "cuadrilla b", "framing crew", "blue team".
-inline constexpr SharedPattern CREW_PATTERN{&detail::crew_regex};
+inline constexpr SharedPattern kCrewPattern{&detail::crew_regex};
 
 // ---------------------------------------------------------------------------
 // Word tests. Every test takes a `fold_text` form and compares exactly after

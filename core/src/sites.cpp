@@ -111,7 +111,7 @@ std::set<std::string> site_words(std::span<const std::string> words) {
   std::set<std::string> out;
   for (const std::string& w : words) {
     if (w.size() < 3 || w == "the" || w == "and") continue;
-    if (STREET_WORDS.contains(w) || JOB_WORDS.contains(w)) continue;
+    if (kStreetWords.contains(w) || kJobWords.contains(w)) continue;
     out.insert(w);
   }
   return out;

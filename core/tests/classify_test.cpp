@@ -186,8 +186,8 @@ TEST(Patterns, JobNumberAndStreetAddress) {
            {"123 4th st", false, false},
            {"123main", false, false},
        }) {
-    EXPECT_EQ(JOB_NUMBER_PATTERN.is_match(c.text), c.job_number) << c.text;
-    EXPECT_EQ(STREET_ADDRESS_PATTERN.is_match(c.text), c.street_address) << c.text;
+    EXPECT_EQ(kJobNumberPattern.is_match(c.text), c.job_number) << c.text;
+    EXPECT_EQ(kStreetAddressPattern.is_match(c.text), c.street_address) << c.text;
   }
 }
 

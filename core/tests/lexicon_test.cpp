@@ -55,7 +55,7 @@ TEST(WordSetFromList, InsertsWordsAsGiven) {
 
 TEST(EmbeddedNameLists, SizesAfterFolding) {
   // 2,980 first-name entries of which 40 accented ones fold onto an unaccented twin.
-  EXPECT_EQ(FIRST_NAMES.size(), 2940u);
+  EXPECT_EQ(kFirstNames.size(), 2940u);
   EXPECT_EQ(SURNAMES.size(), 4997u);
 }
 
@@ -103,22 +103,22 @@ TEST(EmbeddedNameLists, ExampleWeekNamesAreKnown) {
 }
 
 TEST(FixedWordSets, MembershipIsExact) {
-  EXPECT_EQ(STREET_WORDS.size(), 37u);
-  EXPECT_EQ(JOB_WORDS.size(), 147u);
-  EXPECT_EQ(UNASSIGNED_WORDS.size(), 22u);
-  EXPECT_TRUE(STREET_WORDS.contains("court"));
-  EXPECT_TRUE(JOB_WORDS.contains("court"));
-  EXPECT_TRUE(STREET_WORDS.contains("calle"));
-  EXPECT_TRUE(JOB_WORDS.contains("bano"));
-  EXPECT_FALSE(JOB_WORDS.contains("ba\u00f1o"));
-  EXPECT_FALSE(STREET_WORDS.contains("St"));
-  EXPECT_FALSE(STREET_WORDS.contains("st."));
-  EXPECT_TRUE(UNASSIGNED_WORDS.contains("no one"));
-  EXPECT_TRUE(UNASSIGNED_WORDS.contains("por asignar"));
-  EXPECT_TRUE(UNASSIGNED_WORDS.contains("t.b.d."));
-  EXPECT_FALSE(UNASSIGNED_WORDS.contains("no"));
-  EXPECT_FALSE(UNASSIGNED_WORDS.contains("por"));
-  EXPECT_FALSE(UNASSIGNED_WORDS.contains("no  one"));
+  EXPECT_EQ(kStreetWords.size(), 37u);
+  EXPECT_EQ(kJobWords.size(), 147u);
+  EXPECT_EQ(kUnassignedWords.size(), 22u);
+  EXPECT_TRUE(kStreetWords.contains("court"));
+  EXPECT_TRUE(kJobWords.contains("court"));
+  EXPECT_TRUE(kStreetWords.contains("calle"));
+  EXPECT_TRUE(kJobWords.contains("bano"));
+  EXPECT_FALSE(kJobWords.contains("ba\u00f1o"));
+  EXPECT_FALSE(kStreetWords.contains("St"));
+  EXPECT_FALSE(kStreetWords.contains("st."));
+  EXPECT_TRUE(kUnassignedWords.contains("no one"));
+  EXPECT_TRUE(kUnassignedWords.contains("por asignar"));
+  EXPECT_TRUE(kUnassignedWords.contains("t.b.d."));
+  EXPECT_FALSE(kUnassignedWords.contains("no"));
+  EXPECT_FALSE(kUnassignedWords.contains("por"));
+  EXPECT_FALSE(kUnassignedWords.contains("no  one"));
 }
 
 // ---------------------------------------------------------------------------
