@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestrova {
@@ -27,53 +28,60 @@ TEST(NoModel, HasNoOpinionOnAnything) {
             std::nullopt);
 }
 
-// A matcher with opinions, to show the interface carries every kind of reply.
-class Scripted final : public SmartMatcher {
- public:
-  Verdict judge_same_person(std::string_view a, std::string_view b,
-                            std::span<const std::string>) const override {
-    return a.front() == b.front() ? Verdict::Same : Verdict::Different;
-  }
-  Verdict judge_same_site(std::string_view, std::string_view,
-                          std::span<const std::string>) const override {
-    return Verdict::Different;
-  }
-  std::optional<std::string> guess_cell_meaning(std::string_view, std::string_view,
-                                                std::span<const std::string>) const override {
-    return "status";
-  }
-  std::optional<std::string> guess_column_role(std::string_view,
-                                               std::span<const std::string>) const override {
-    return "person";
-  }
-  std::optional<std::vector<FreeTextEntry>> read_free_text(
-      std::string_view, std::span<const std::string> people,
-      std::span<const std::string>) const override {
-    std::vector<FreeTextEntry> out;
-    for (const auto& p : people) out.push_back({p, "Mon", "Parker kitchen", std::nullopt});
-    return out;
-  }
-  bool is_available() const override { return true; }
-};
-
-TEST(SmartMatcherInterface, DispatchesToTheImplementation) {
-  const Scripted scripted;
+// Every kind of question the readers may put, including the odd inputs they can pass on: empty
+// texts, texts that are not names at all, and empty lists of names.
+TEST(NoModel, LeavesEveryKindOfQuestionToTheUser) {
   const NoModel no_model;
-  const std::vector<std::string> people = {"Dan Lee", "Tom Shah"};
-  const SmartMatcher* matchers[] = {&scripted, &no_model};
-  const bool available[] = {true, false};
-  for (int i = 0; i < 2; ++i) {
-    const SmartMatcher& m = *matchers[i];
-    EXPECT_EQ(m.is_available(), available[i]);
-    const auto entries = m.read_free_text("Dan, Tom Parker kitchen Mon", people, {});
-    EXPECT_EQ(entries.has_value(), available[i]);
-    if (entries) {
-      ASSERT_EQ(entries->size(), 2u);
-      EXPECT_EQ((*entries)[1], (FreeTextEntry{"Tom Shah", "Mon", "Parker kitchen", std::nullopt}));
-    }
+  const SmartMatcher& matcher = no_model;
+  const std::vector<std::string> people = {"Dan Lee", "Tom Shah", "Zo\xC3\xAB M\xC3\xBCller"};
+  const std::vector<std::string> sites = {"Parker kitchen", "12 Oak St"};
+  const std::vector<std::string> none;
+  struct Case {
+    const char* what;
+    std::string a;
+    std::string b;
+    const std::vector<std::string>* names;
+  };
+  const std::vector<Case> cases = {
+      {"a nickname and a full name", "Rick K", "Richard Keller", &people},
+      {"the same text twice", "Dan Lee", "Dan Lee", &people},
+      {"clearly different names", "Dan Lee", "Tom Shah", &people},
+      {"empty texts", "", "", &none},
+      {"accented letters", "Zo\xC3\xAB M\xC3\xBCller", "Zoe Muller", &people},
+      {"job names", "Parker kitchen", "Parker", &sites},
+      {"a long line", std::string(4096, 'x'), "x", &none},
+  };
+  EXPECT_FALSE(matcher.is_available());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(matcher.judge_same_person(c.a, c.b, *c.names), Verdict::NoOpinion);
+    EXPECT_EQ(matcher.judge_same_site(c.a, c.b, *c.names), Verdict::NoOpinion);
+    EXPECT_EQ(matcher.guess_cell_meaning(c.a, c.b, *c.names), std::nullopt);
+    EXPECT_EQ(matcher.guess_column_role(c.a, *c.names), std::nullopt);
+    EXPECT_EQ(matcher.read_free_text(c.a, *c.names, sites), std::nullopt);
   }
-  EXPECT_EQ(scripted.judge_same_person("Rick K", "Richard Keller", people), Verdict::Same);
-  EXPECT_EQ(scripted.judge_same_person("Rick K", "Dan Lee", people), Verdict::Different);
+}
+
+// One instance serves concurrent checks: the same answers come back from several threads at once.
+TEST(NoModel, AnswersTheSameFromManyThreads) {
+  const NoModel shared;
+  const std::vector<std::string> people = {"Dan Lee", "Tom Shah"};
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 200;
+  std::vector<int> opinions(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&shared, &people, &opinions, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        const SmartMatcher& m = shared;
+        if (m.judge_same_person("Dan", "Dan Lee", people) != Verdict::NoOpinion) ++opinions[t];
+        if (m.read_free_text("Dan, Tom Parker kitchen Mon", people, {})) ++opinions[t];
+        if (m.is_available()) ++opinions[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(opinions, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace
