@@ -827,37 +827,85 @@ TEST(ReadSourceTruncation, EveryPrefixOfSmallFiles) {
 
 // The central directory of a package stays whole while its entries' bytes are
 // zeroed from a point on: every reader then meets parts that are missing,
-// damaged or cut mid-way behind a directory that still lists them.
+// damaged or cut mid-way behind a directory that still lists them. The zeroing
+// starts every stride bytes from after the package's signature up to the
+// directory, at each field of every entry's local header and at the first bytes
+// of its data, and at the directory's last byte before it. Each damaged package
+// is read (with at least one sheet) or refused as unreadable with a detail that
+// names the part that failed and why, or the document the package lacks.
 TEST(ReadSourceTruncation, PackagesWithEntriesZeroedFromAnyPoint) {
   struct Case {
     const char* name;
     std::size_t stride;
+    std::vector<std::string_view> refusals;  // how each refusal's detail may begin
   };
-  for (const Case& c : std::vector<Case>{
-           {"example-week.libreoffice.xlsx", 5},
-           {"example-week.gnumeric.ods", 5},
-           {"merged-table.libreoffice.docx", 5},
-           {"third-party/pyxlsb-test.xlsb", 7},
-           {"third-party/numbers-parser-issue-3.numbers", 97},
-       }) {
+  const std::vector<std::string_view> part_reasons = {": XML ", ": part missing or unreadable",
+                                                      ": part cannot be read at offset ",
+                                                      " missing or unreadable", " cannot be read"};
+  const std::vector<Case> cases = {
+      {"example-week.libreoffice.xlsx",
+       5,
+       {"_rels/.rels", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml"}},
+      {"example-week.gnumeric.ods", 5, {"content.xml"}},
+      {"merged-table.libreoffice.docx", 5, {"word/document.xml"}},
+      {"third-party/pyxlsb-test.xlsb", 7, {"xl/workbook.bin", "xl/sharedStrings.bin"}},
+      {"third-party/numbers-parser-issue-3.numbers",
+       97,
+       {"no document object", "no table could be read"}},
+  };
+  const auto u16 = [](const Bytes& b, std::size_t at) -> std::size_t {
+    return b[at] | (std::size_t{b[at + 1]} << 8);
+  };
+  const auto u32 = [&u16](const Bytes& b, std::size_t at) -> std::size_t {
+    return u16(b, at) | (u16(b, at + 2) << 16);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const Bytes whole = testing::fixture_bytes(c.name);
-    ASSERT_GE(whole.size(), 22u) << c.name;
+    ASSERT_GE(whole.size(), 22u);
     const std::size_t end_record = whole.size() - 22;  // these files carry no archive comment
-    ASSERT_EQ(whole[end_record], 0x50) << c.name;
-    ASSERT_EQ(whole[end_record + 1], 0x4B) << c.name;
-    const std::size_t directory = whole[end_record + 16] | (whole[end_record + 17] << 8) |
-                                  (whole[end_record + 18] << 16) |
-                                  (std::size_t{whole[end_record + 19]} << 24);
-    ASSERT_LT(directory, end_record) << c.name;
-    ASSERT_TRUE(read_source(SourceFile{c.name, whole})) << c.name;
-    for (std::size_t n = 4; n < directory; n += c.stride) {
+    ASSERT_EQ(u32(whole, end_record), 0x06054b50u);
+    const std::size_t entries = u16(whole, end_record + 10);
+    const std::size_t directory = u32(whole, end_record + 16);
+    ASSERT_LT(directory, end_record);
+    ASSERT_TRUE(read_source(SourceFile{c.name, whole}));
+
+    std::set<std::size_t> points;
+    for (std::size_t n = 4; n < directory; n += c.stride) points.insert(n);
+    std::size_t record = directory;
+    for (std::size_t i = 0; i < entries; ++i) {
+      ASSERT_EQ(u32(whole, record), 0x02014b50u) << "entry " << i;
+      const std::size_t local = u32(whole, record + 42);
+      ASSERT_EQ(u32(whole, local), 0x04034b50u) << "entry " << i;
+      const std::size_t data = local + 30 + u16(whole, local + 26) + u16(whole, local + 28);
+      for (const std::size_t field : {4, 6, 8, 10, 14, 18, 22, 26, 28, 30}) {
+        if (local + field < directory) points.insert(local + field);
+      }
+      for (std::size_t n = data; n < std::min(data + 4, directory); ++n) points.insert(n);
+      record += 46 + u16(whole, record + 28) + u16(whole, record + 30) + u16(whole, record + 32);
+    }
+    points.insert(directory - 1);
+
+    for (const std::size_t n : points) {
       Bytes damaged = whole;
       std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(n),
                 damaged.begin() + static_cast<std::ptrdiff_t>(directory), 0);
       const auto r = read_source(SourceFile{c.name, damaged});
       if (r) {
-        EXPECT_FALSE(r->sheets.empty()) << c.name << " zeroed from " << n;
+        EXPECT_FALSE(r->sheets.empty()) << "zeroed from " << n;
+        continue;
       }
+      EXPECT_EQ(r.error().error, ReadError::Unreadable) << "zeroed from " << n;
+      const std::string& detail = r.error().detail;
+      const auto names_the_failure = [&](std::string_view start) {
+        if (!detail.starts_with(start)) return false;
+        if (detail.size() == start.size()) return true;
+        const std::string_view why = std::string_view(detail).substr(start.size());
+        return std::any_of(part_reasons.begin(), part_reasons.end(),
+                           [why](std::string_view reason) { return why.starts_with(reason); });
+      };
+      EXPECT_TRUE(std::any_of(c.refusals.begin(), c.refusals.end(), names_the_failure))
+          << "zeroed from " << n << ": " << detail;
     }
   }
 }
