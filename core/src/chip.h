@@ -1,4 +1,6 @@
 #pragma once
+// The match chips: how a written name or job was grouped under another, with
+// the reason. Chips are plain values owning their text.
 #include <cstdint>
 #include <string>
 

@@ -1,4 +1,6 @@
 #pragma once
+// The built-in example week: a schedule made for a given date, returned as owned
+// text or as a whole session.
 #include <string>
 
 #include "base/date.h"

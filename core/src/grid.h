@@ -1,4 +1,9 @@
 #pragma once
+// The grid the layout readers work on: build_grid copies a sheet into it once,
+// so a Grid owns its cells and does not refer to the Sheet afterwards. The
+// views cell_text returns point into the grid and stay valid while it lives
+// unchanged. Positions outside the grid read as blank, except where a call
+// says it throws.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,7 @@
 #pragma once
+// The seam for a model that helps where the rules cannot decide, and the
+// matcher without one. Arguments are views valid for the call only: a matcher
+// keeps none of them, and every reply is an owned value.
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -1,4 +1,10 @@
 #pragma once
+// A check's session as plain values: the source, the settings, the user's
+// questions and answers, and the session's JSON form. Every type owns its text
+// and bytes; nothing here keeps a pointer into a caller's data. The calls are
+// pure functions of their arguments, except the setters that change the
+// Session they are given. find_answer's pointer stays valid while the Answers
+// it points into are not changed.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,8 @@
 #pragma once
+// Text services shared by every stage: the comparison form of a text, its
+// words, and trimming. The input is UTF-8 and is never changed. Calls that
+// return std::string give an owned copy; the trim calls return a view into
+// their argument, valid as long as the text it was taken from.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,4 +1,7 @@
 #pragma once
+// Reading times of day and time ranges from written text. The calls are pure
+// and keep nothing; a range found in a text gives its byte span in that text,
+// so it stays meaningful only together with the text it came from.
 #include <cstdint>
 #include <optional>
 #include <string_view>
