@@ -182,7 +182,7 @@ bool is_first_name(std::string_view word) {
   return kFirstNames.contains(word);
 }
 bool is_surname(std::string_view word) {
-  return SURNAMES.contains(word);
+  return kSurnames.contains(word);
 }
 
 // ---------------------------------------------------------------------------

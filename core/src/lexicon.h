@@ -65,7 +65,7 @@ const Regex& crew_regex();
 // West African names).
 inline constexpr SharedWordSet kFirstNames{&detail::first_names_set};
 // The 5,000 most common US surnames.
-inline constexpr SharedWordSet SURNAMES{&detail::surnames_set};
+inline constexpr SharedWordSet kSurnames{&detail::surnames_set};
 // Street-type words ("st", "ave", "calle", "suite", ...).
 inline constexpr SharedWordSet kStreetWords{&detail::street_words_set};
 // Words that mark a job or site ("remodel", "kitchen", "lot", "obra", ...).

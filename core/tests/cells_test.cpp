@@ -58,120 +58,120 @@ void check_parses(const std::vector<ParseCase>& cases) {
   }
 }
 
-constexpr bool PEOPLE = false;
-constexpr bool JOBS = true;
+constexpr bool kPeople = false;
+constexpr bool kJobs = true;
 
 TEST(ParseCell, BlankCellGivesTheEmptyParse) {
   for (const char* text : {"", " ", " \n\t \r\n", "\u00a0\u2003"}) {
-    EXPECT_EQ(parse_cell(text, PEOPLE), CellParse{}) << text;
-    EXPECT_EQ(parse_cell(text, JOBS), CellParse{}) << text;
+    EXPECT_EQ(parse_cell(text, kPeople), CellParse{}) << text;
+    EXPECT_EQ(parse_cell(text, kJobs), CellParse{}) << text;
   }
 }
 
 TEST(ParseCell, DayOffStatus) {
   check_parses({
-      {"Off", PEOPLE, "status=Off/whole"},
-      {"x", PEOPLE, "status=Off/whole job"},
-      {"PTO AM", PEOPLE, "status=PTO/Morning"},
-      {"Sick - PM", PEOPLE, "status=Sick/Afternoon"},
-      {"am sick", PEOPLE, "status=Sick/Morning"},
+      {"Off", kPeople, "status=Off/whole"},
+      {"x", kPeople, "status=Off/whole job"},
+      {"PTO AM", kPeople, "status=PTO/Morning"},
+      {"Sick - PM", kPeople, "status=Sick/Afternoon"},
+      {"am sick", kPeople, "status=Sick/Morning"},
       // A later day-off line wins; a dash note never replaces a status.
-      {"Off\nSick", PEOPLE, "status=Sick/whole"},
-      {"Off\nRay - sick", PEOPLE, "{Ray} status=Off/whole"},
-      {"Ray - sick\nOff", PEOPLE, "{Ray} status=Off/whole"},
+      {"Off\nSick", kPeople, "status=Sick/whole"},
+      {"Off\nRay - sick", kPeople, "{Ray} status=Off/whole"},
+      {"Ray - sick\nOff", kPeople, "{Ray} status=Off/whole"},
       // After a dash it is a status; in parentheses only the entry's note.
-      {"Ray - sick", PEOPLE, "{Ray} status=Sick/whole"},
-      {"Ray (sick)", PEOPLE, "{Ray|note=sick}"},
-      {"Ray - late start", PEOPLE, "{Ray|note=late start}"},
+      {"Ray - sick", kPeople, "{Ray} status=Sick/whole"},
+      {"Ray (sick)", kPeople, "{Ray|note=sick}"},
+      {"Ray - late start", kPeople, "{Ray|note=late start}"},
       // A day-off name among others.
-      {"Ray, off", PEOPLE, "{Ray} status=Off/whole"},
-      {"Main St & off", JOBS, "{Main St} status=Off/whole"},
+      {"Ray, off", kPeople, "{Ray} status=Off/whole"},
+      {"Main St & off", kJobs, "{Main St} status=Off/whole"},
   });
 }
 
 TEST(ParseCell, PartOfDay) {
   check_parses({
-      {"Ray 1/2 day", PEOPLE, "{Ray|part=HalfDay}"},
-      {"Ray 1/2 Day", PEOPLE, "{Ray|part=HalfDay}"},
-      {"\u00bd", PEOPLE, "part=HalfDay"},
-      {"Ray \u00bd, Tom 1/2 day", PEOPLE, "{Ray|part=HalfDay}{Tom|part=HalfDay}"},
+      {"Ray 1/2 day", kPeople, "{Ray|part=HalfDay}"},
+      {"Ray 1/2 Day", kPeople, "{Ray|part=HalfDay}"},
+      {"\u00bd", kPeople, "part=HalfDay"},
+      {"Ray \u00bd, Tom 1/2 day", kPeople, "{Ray|part=HalfDay}{Tom|part=HalfDay}"},
       // Only the listed forms are rewritten as a unit.
-      {"Ray \u00bd Day", PEOPLE, "{Ray half day Day}"},
-      {"Ray AM", PEOPLE, "{Ray|part=Morning}"},
-      {"Ray (AM)", PEOPLE, "{Ray} part=Morning"},
-      {"Ray (pm), Tom", PEOPLE, "{Ray|part=Afternoon}{Tom}"},
-      {"Ray - PM", PEOPLE, "{Ray} part=Afternoon"},
-      {"Ray, AM", PEOPLE, "{Ray} part=Morning"},
-      {"Juan ma\u00f1ana", PEOPLE, "{Juan|part=Morning}"},
-      {"Ma\u00f1ana Juan", PEOPLE, "{Juan|part=Morning}"},
+      {"Ray \u00bd Day", kPeople, "{Ray half day Day}"},
+      {"Ray AM", kPeople, "{Ray|part=Morning}"},
+      {"Ray (AM)", kPeople, "{Ray} part=Morning"},
+      {"Ray (pm), Tom", kPeople, "{Ray|part=Afternoon}{Tom}"},
+      {"Ray - PM", kPeople, "{Ray} part=Afternoon"},
+      {"Ray, AM", kPeople, "{Ray} part=Morning"},
+      {"Juan ma\u00f1ana", kPeople, "{Juan|part=Morning}"},
+      {"Ma\u00f1ana Juan", kPeople, "{Juan|part=Morning}"},
       // The cell keeps the first part of day it meets.
-      {"Ray (AM)\nTom (PM)", PEOPLE, "{Ray}{Tom} part=Morning"},
+      {"Ray (AM)\nTom (PM)", kPeople, "{Ray}{Tom} part=Morning"},
   });
 }
 
 TEST(ParseCell, TimeRanges) {
   check_parses({
-      {"Ray, Tom 7am-3pm", PEOPLE, "{Ray|time=07:00-15:00}{Tom|time=07:00-15:00}"},
-      {"Ray 7am-3pm, Tom 8am-4pm", PEOPLE, "{Ray|time=07:00-15:00}{Tom|time=08:00-16:00}"},
+      {"Ray, Tom 7am-3pm", kPeople, "{Ray|time=07:00-15:00}{Tom|time=07:00-15:00}"},
+      {"Ray 7am-3pm, Tom 8am-4pm", kPeople, "{Ray|time=07:00-15:00}{Tom|time=08:00-16:00}"},
       // With two ranges on the line a name without its own range gets none.
-      {"Ray 7-3, Tom, Ken 8-4", PEOPLE, "{Ray|time=07:00-15:00}{Tom}{Ken|time=08:00-16:00}"},
-      {"7am-3pm", PEOPLE, "time=07:00-15:00"},
-      {"Ray @ 7-3", PEOPLE, "{Ray|time=07:00-15:00}"},
-      {"7-3 - Ray", PEOPLE, "{Ray|time=07:00-15:00}"},
-      {"Main St 0700-1530", JOBS, "{Main St|time=07:00-15:30}"},
+      {"Ray 7-3, Tom, Ken 8-4", kPeople, "{Ray|time=07:00-15:00}{Tom}{Ken|time=08:00-16:00}"},
+      {"7am-3pm", kPeople, "time=07:00-15:00"},
+      {"Ray @ 7-3", kPeople, "{Ray|time=07:00-15:00}"},
+      {"7-3 - Ray", kPeople, "{Ray|time=07:00-15:00}"},
+      {"Main St 0700-1530", kJobs, "{Main St|time=07:00-15:30}"},
       // The cell keeps the first line time of a line that named nobody.
-      {"7-3\n9-5", PEOPLE, "time=07:00-15:00"},
-      {"7-3\nRay 9-5", PEOPLE, "{Ray|time=09:00-17:00} time=07:00-15:00"},
+      {"7-3\n9-5", kPeople, "time=07:00-15:00"},
+      {"7-3\nRay 9-5", kPeople, "{Ray|time=09:00-17:00} time=07:00-15:00"},
   });
 }
 
 TEST(ParseCell, Notes) {
   check_parses({
-      {"Ray, Tom (shop)", PEOPLE, "{Ray|note=shop}{Tom|note=shop}"},
+      {"Ray, Tom (shop)", kPeople, "{Ray|note=shop}{Tom|note=shop}"},
       // The last parenthesis of the line belongs to the whole line.
-      {"Ray (lead), Tom (shop)", PEOPLE, "{Ray|note=lead; shop}{Tom|note=shop}"},
-      {"Ray (lead), Tom - late", PEOPLE, "{Ray|note=lead; late}{Tom|note=late}"},
-      {"Main St (roof)", JOBS, "{Main St|note=roof}"},
-      {"Main St / Oak Ave (roof)", JOBS, "{Main St|note=roof}{Oak Ave|note=roof}"},
+      {"Ray (lead), Tom (shop)", kPeople, "{Ray|note=lead; shop}{Tom|note=shop}"},
+      {"Ray (lead), Tom - late", kPeople, "{Ray|note=lead; late}{Tom|note=late}"},
+      {"Main St (roof)", kJobs, "{Main St|note=roof}"},
+      {"Main St / Oak Ave (roof)", kJobs, "{Main St|note=roof}{Oak Ave|note=roof}"},
       // A line that is one bracketed aside names nobody: it is the cell's note.
-      {"Ray\n(shop)", PEOPLE, "{Ray} note=shop"},
+      {"Ray\n(shop)", kPeople, "{Ray} note=shop"},
       // A line note that names nobody is the cell's; the last one wins.
-      {"TBD - bring ladder", PEOPLE, "note=bring ladder open"},
-      {"TBD - bring ladder\nTBD - call first", PEOPLE, "note=call first open"},
+      {"TBD - bring ladder", kPeople, "note=bring ladder open"},
+      {"TBD - bring ladder\nTBD - call first", kPeople, "note=call first open"},
   });
 }
 
 TEST(ParseCell, DayOffPhrasesAndBracketedLines) {
   check_parses({
       // Day-off phrases as a foreman writes them in a day cell.
-      {"out sick", JOBS, "status=Sick/whole"},
-      {"On Vacation", JOBS, "status=Vacation/whole"},
-      {"(PTO)", JOBS, "status=PTO/whole"},
-      {"Dr appt", JOBS, "status=Out/whole"},
-      {"Oak St - out sick", JOBS, "{Oak St} status=Sick/whole"},
+      {"out sick", kJobs, "status=Sick/whole"},
+      {"On Vacation", kJobs, "status=Vacation/whole"},
+      {"(PTO)", kJobs, "status=PTO/whole"},
+      {"Dr appt", kJobs, "status=Out/whole"},
+      {"Oak St - out sick", kJobs, "{Oak St} status=Sick/whole"},
       // A bracketed line under a job is its note, time or part of day, never a
       // second job.
-      {"Oak St\n(bring ladder)", JOBS, "{Oak St} note=bring ladder"},
-      {"Oak St\n[gate code 4411]", JOBS, "{Oak St} note=gate code 4411"},
-      {"Oak St\n(7-11)", JOBS, "{Oak St} time=07:00-11:00"},
-      {"Oak St\n(AM)", JOBS, "{Oak St} part=Morning"},
+      {"Oak St\n(bring ladder)", kJobs, "{Oak St} note=bring ladder"},
+      {"Oak St\n[gate code 4411]", kJobs, "{Oak St} note=gate code 4411"},
+      {"Oak St\n(7-11)", kJobs, "{Oak St} time=07:00-11:00"},
+      {"Oak St\n(AM)", kJobs, "{Oak St} part=Morning"},
       // A cell that is nothing but one bracketed text names the day's job or
       // person: reading it as a note would leave the person unbooked.
-      {"(Shop)", JOBS, "{Shop}"},
-      {"[Oak St]", JOBS, "{Oak St}"},
-      {"  (Lena)  ", PEOPLE, "{Lena}"},
-      {"(Shop - bring ladder)", JOBS, "{Shop|note=bring ladder}"},
-      {"(7-11)", JOBS, "time=07:00-11:00"},
-      {"(AM)", JOBS, "part=Morning"},
-      {"(off)", JOBS, "status=Off/whole"},
-      {"(Lena)\n(Omar)", PEOPLE, "note=Omar"},
+      {"(Shop)", kJobs, "{Shop}"},
+      {"[Oak St]", kJobs, "{Oak St}"},
+      {"  (Lena)  ", kPeople, "{Lena}"},
+      {"(Shop - bring ladder)", kJobs, "{Shop|note=bring ladder}"},
+      {"(7-11)", kJobs, "time=07:00-11:00"},
+      {"(AM)", kJobs, "part=Morning"},
+      {"(off)", kJobs, "status=Off/whole"},
+      {"(Lena)\n(Omar)", kPeople, "note=Omar"},
       // A time in brackets after the job is the job's time; the brackets go with it.
-      {"Oak St (7-11)", JOBS, "{Oak St|time=07:00-11:00}"},
-      {"Oak St [7am-3pm]", JOBS, "{Oak St|time=07:00-15:00}"},
-      {"Ray (7-11), Tom (11-3)", PEOPLE, "{Ray|time=07:00-11:00}{Tom|time=11:00-15:00}"},
+      {"Oak St (7-11)", kJobs, "{Oak St|time=07:00-11:00}"},
+      {"Oak St [7am-3pm]", kJobs, "{Oak St|time=07:00-15:00}"},
+      {"Ray (7-11), Tom (11-3)", kPeople, "{Ray|time=07:00-11:00}{Tom|time=11:00-15:00}"},
       // Brackets that hold more than the time keep the rest as the note.
-      {"Oak St (7-11 roof)", JOBS, "{Oak St|note=roof|time=07:00-11:00}"},
-      {"(Oak St) (7-11)", JOBS, "{(Oak St)|time=07:00-11:00}"},
+      {"Oak St (7-11 roof)", kJobs, "{Oak St|note=roof|time=07:00-11:00}"},
+      {"(Oak St) (7-11)", kJobs, "{(Oak St)|time=07:00-11:00}"},
   });
 }
 
@@ -179,27 +179,27 @@ TEST(ParseCell, SurnameFirstKeepsOnePersonWithOrWithoutANote) {
   ASSERT_TRUE(is_surname("smith") && !is_first_name("smith") && is_first_name("john"));
   ASSERT_TRUE(is_first_name("taylor"));
   check_parses({
-      {"Smith, John", PEOPLE, "{Smith, John}"},
+      {"Smith, John", kPeople, "{Smith, John}"},
       // A trailing note does not turn the one person into two.
-      {"Smith, John (shop)", PEOPLE, "{Smith, John|note=shop}"},
-      {"Smith, John (shop/yard)", PEOPLE, "{Smith, John|note=shop/yard}"},
-      {"Smith, John (AM)", PEOPLE, "{Smith, John} part=Morning"},
-      {"Taylor, John (shop)", PEOPLE, "{Taylor|note=shop}{John|note=shop}"},
+      {"Smith, John (shop)", kPeople, "{Smith, John|note=shop}"},
+      {"Smith, John (shop/yard)", kPeople, "{Smith, John|note=shop/yard}"},
+      {"Smith, John (AM)", kPeople, "{Smith, John} part=Morning"},
+      {"Taylor, John (shop)", kPeople, "{Taylor|note=shop}{John|note=shop}"},
   });
 }
 
 TEST(ParseCell, LinesFlagsAndModes) {
   check_parses({
-      {"Ray\nTom", PEOPLE, "{Ray}{Tom}"},
-      {"Ray\r\nTom\r\n", PEOPLE, "{Ray}{Tom}"},
-      {"  Ray   &  Tom ", PEOPLE, "{Ray}{Tom}"},
-      {"Done", PEOPLE, "job"},
-      {"Rain day", JOBS, "job"},
-      {"TBD", PEOPLE, "open"},
-      {"need 2 guys", JOBS, "open"},
-      {"Ray, TBD", PEOPLE, "{Ray} open"},
-      {"Ray and Tom", PEOPLE, "{Ray}{Tom}"},
-      {"Ray and Tom", JOBS, "{Ray and Tom}"},
+      {"Ray\nTom", kPeople, "{Ray}{Tom}"},
+      {"Ray\r\nTom\r\n", kPeople, "{Ray}{Tom}"},
+      {"  Ray   &  Tom ", kPeople, "{Ray}{Tom}"},
+      {"Done", kPeople, "job"},
+      {"Rain day", kJobs, "job"},
+      {"TBD", kPeople, "open"},
+      {"need 2 guys", kJobs, "open"},
+      {"Ray, TBD", kPeople, "{Ray} open"},
+      {"Ray and Tom", kPeople, "{Ray}{Tom}"},
+      {"Ray and Tom", kJobs, "{Ray and Tom}"},
   });
 }
 
@@ -212,10 +212,10 @@ TEST(ParseCell, HostileTextNeverFails) {
   std::string commas(20000, ',');
   const std::string invalid = "Ray \xff\xfe (sick) 7-3";
   for (const std::string& text : {ranges, parens, commas, invalid}) {
-    (void)parse_cell(text, PEOPLE);
-    (void)parse_cell(text, JOBS);
+    (void)parse_cell(text, kPeople);
+    (void)parse_cell(text, kJobs);
   }
-  EXPECT_EQ(describe(parse_cell(commas, PEOPLE)), "");
+  EXPECT_EQ(describe(parse_cell(commas, kPeople)), "");
 }
 
 // The example week as a spreadsheet program exported it: people down the side,
@@ -239,7 +239,7 @@ TEST(ParseCell, ExampleWeekExport) {
 
   // Every name down the side is one person, as written.
   for (std::size_t r = 1; r < rows.size(); ++r) {
-    EXPECT_EQ(describe(parse_cell(rows[r][0], PEOPLE)), "{" + rows[r][0] + "}");
+    EXPECT_EQ(describe(parse_cell(rows[r][0], kPeople)), "{" + rows[r][0] + "}");
   }
   const std::vector<std::string> martin = {"{Oak Ridge Apts}", "{Oak Ridge Apts}",
                                            "status=PTO/whole", "{Oak Ridge Apts} status=PTO/whole",
@@ -249,12 +249,12 @@ TEST(ParseCell, ExampleWeekExport) {
                                             "{1420 Johnson Street}"};
   const std::vector<std::string> rick = {"", "", "", "{Parker kitchen}", ""};
   for (std::size_t c = 0; c < 5; ++c) {
-    EXPECT_EQ(describe(parse_cell(rows[3][c + 1], JOBS)), martin[c]) << rows[3][c + 1];
-    EXPECT_EQ(describe(parse_cell(rows[1][c + 1], JOBS)), richard[c]) << rows[1][c + 1];
-    EXPECT_EQ(describe(parse_cell(rows[2][c + 1], JOBS)), rick[c]) << rows[2][c + 1];
+    EXPECT_EQ(describe(parse_cell(rows[3][c + 1], kJobs)), martin[c]) << rows[3][c + 1];
+    EXPECT_EQ(describe(parse_cell(rows[1][c + 1], kJobs)), richard[c]) << rows[1][c + 1];
+    EXPECT_EQ(describe(parse_cell(rows[2][c + 1], kJobs)), rick[c]) << rows[2][c + 1];
   }
-  EXPECT_EQ(describe(parse_cell(rows[6][3], JOBS)), "{Shop}");
-  EXPECT_EQ(describe(parse_cell(rows[7][2], JOBS)), "{Johnson job}");
+  EXPECT_EQ(describe(parse_cell(rows[6][3], kJobs)), "{Shop}");
+  EXPECT_EQ(describe(parse_cell(rows[7][2], kJobs)), "{Johnson job}");
 }
 
 TEST(CellStatus, WholeTextIsADayOff) {

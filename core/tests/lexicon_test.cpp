@@ -56,7 +56,7 @@ TEST(WordSetFromList, InsertsWordsAsGiven) {
 TEST(EmbeddedNameLists, SizesAfterFolding) {
   // 2,980 first-name entries of which 40 accented ones fold onto an unaccented twin.
   EXPECT_EQ(kFirstNames.size(), 2940u);
-  EXPECT_EQ(SURNAMES.size(), 4997u);
+  EXPECT_EQ(kSurnames.size(), 4997u);
 }
 
 TEST(EmbeddedNameLists, Membership) {
