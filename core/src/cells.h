@@ -1,4 +1,7 @@
 #pragma once
+// Reading one schedule cell's text: the names or jobs it holds, their times and
+// notes, and day-off statuses. The calls are pure, keep nothing of their input
+// and return owned strings.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -1,4 +1,7 @@
 #pragma once
+// How much a written text reads as a person's name or as a job, and what kind of
+// person a name stands for. The calls are pure and thread-safe; the names
+// person_kind_name returns are static and valid for the whole run.
 #include <cstdint>
 #include <string_view>
 

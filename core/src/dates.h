@@ -1,4 +1,7 @@
 #pragma once
+// Reading dates, weekdays and week headings from written text, and resolving a
+// run of header dates against a reference day. The calls are pure, keep nothing
+// of their input and return plain values.
 #include <cstdint>
 #include <optional>
 #include <span>

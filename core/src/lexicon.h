@@ -1,4 +1,7 @@
 #pragma once
+// The built-in word lists and patterns (first names, street and job words, role
+// and crew forms, day-off words), loaded once on first use and shared read-only
+// by every thread for the whole run. Labels returned as views are static.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
