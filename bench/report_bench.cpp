@@ -5,7 +5,7 @@
 
 #include "app_state.h"
 #include "check_samples.h"
-#include "example.h"
+#include "core/check/example.h"
 #include "report.h"
 
 namespace kestrova {

@@ -5,7 +5,7 @@
 
 #include "app_state.h"
 #include "base/regex.h"
-#include "example.h"
+#include "core/check/example.h"
 
 namespace kestrova {
 namespace {

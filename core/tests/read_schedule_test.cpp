@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "example.h"
+#include "core/check/example.h"
+#include "core/layout/layout.h"
 #include "fixture_cases.h"
-#include "layout.h"
 #include "layout_values.h"
 #include "test_files.h"
 #include "test_values.h"
