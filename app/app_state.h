@@ -24,7 +24,7 @@
 
 #include "activity_log.h"
 #include "command_host.h"
-#include "core/check/pipeline.h"
+#include "core/check/analysis.h"
 #include "core/match/matcher.h"
 #include "core/session/session.h"
 #include "locked.h"

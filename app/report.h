@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/date.h"
+#include "core/check/analysis.h"
 #include "core/check/analyze.h"
-#include "core/check/pipeline.h"
 #include "core/check/view.h"
 #include "core/session/chip.h"
 #include "core/session/session.h"

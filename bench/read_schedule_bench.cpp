@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "core/layout/layout.h"
+#include "core/layout/read_schedule.h"
+#include "core/layout/reading.h"
 #include "core/read/read_source.h"
 #include "schedule_gen.h"
 #include "test_values.h"

@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "check_samples.h"
 #include "core/check/example.h"
+#include "core/check/pipeline.h"
 #include "report.h"
 
 namespace kestrova {

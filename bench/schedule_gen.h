@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/date.h"
-#include "core/layout/layout.h"
+#include "core/layout/reading.h"
 #include "core/match/names.h"
 #include "core/text/embedded_data.h"
 

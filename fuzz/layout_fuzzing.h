@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/layout/grid.h"
-#include "core/layout/layout.h"
 #include "core/layout/layout_sheet.h"
+#include "core/layout/reading.h"
 #include "core/read/read_delimited.h"
 
 namespace kestrova::fuzzing {

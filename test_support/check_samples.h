@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/check/analysis.h"
 #include "core/check/example.h"
-#include "core/check/pipeline.h"
 #include "core/save/export.h"
 #include "test_values.h"
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "core/check/pipeline.h"
+#include "core/check/analysis.h"
 #include "core/session/session.h"
 
 namespace kestrova {

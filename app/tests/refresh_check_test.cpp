@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "base/regex.h"
 #include "core/check/example.h"
+#include "core/check/pipeline.h"
 
 namespace kestrova {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "check_samples.h"
 #include "core/check/example.h"
-#include "core/layout/layout.h"
+#include "core/layout/reading.h"
 
 namespace kestrova {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/date.h"
-#include "core/layout/layout.h"
+#include "core/layout/reading.h"
 #include "core/match/matching.h"
 #include "core/session/session.h"
 

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "base/overloaded.h"
+#include "core/layout/read_schedule.h"
 #include "core/match/matching.h"
 
 namespace kestrova {

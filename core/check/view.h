@@ -9,7 +9,7 @@
 
 #include "base/date.h"
 #include "core/check/analyze.h"
-#include "core/layout/layout.h"
+#include "core/layout/reading.h"
 #include "core/match/matching.h"
 #include "core/session/session.h"
 #include "core/text/classify.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/date.h"
-#include "core/layout/layout.h"
+#include "core/layout/reading.h"
 #include "core/match/matcher.h"
 #include "core/read/read.h"
 

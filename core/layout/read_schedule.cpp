@@ -1,3 +1,5 @@
+#include "core/layout/read_schedule.h"
+
 #include <string>
 #include <string_view>
 #include <unordered_map>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/string_hash.h"
-#include "core/layout/layout.h"
+#include "core/layout/reading.h"
 #include "core/match/groups.h"
 #include "core/match/matcher.h"
 #include "core/session/chip.h"

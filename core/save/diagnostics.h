@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/check/pipeline.h"
+#include "core/check/analysis.h"
 #include "core/session/session.h"
 
 namespace kestrova {

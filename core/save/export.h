@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/check/pipeline.h"
+#include "core/check/analysis.h"
 #include "core/read/read.h"
 #include "core/session/session.h"
 
