@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "base/error.h"
-#include "example.h"
+#include "core/check/example.h"
 
 namespace kestrova {
 

@@ -24,11 +24,11 @@
 
 #include "activity_log.h"
 #include "command_host.h"
+#include "core/check/analysis.h"
+#include "core/match/matcher.h"
+#include "core/session/session.h"
 #include "locked.h"
-#include "matcher.h"
-#include "pipeline.h"
 #include "report.h"
-#include "session.h"
 
 namespace kestrova {
 

@@ -6,8 +6,8 @@
 
 #include "base/file_name.h"
 #include "base/utf8.h"
-#include "diagnostics.h"
-#include "example.h"
+#include "core/check/example.h"
+#include "core/save/diagnostics.h"
 #include "platform/process.h"
 #include "platform/save.h"
 #include "shell/config.h"

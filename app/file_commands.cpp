@@ -9,7 +9,7 @@
 #include "base/file_name.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
-#include "export.h"
+#include "core/save/export.h"
 #include "platform/read_file.h"
 #include "platform/save.h"
 

@@ -6,6 +6,7 @@
 
 #include "app_state.h"
 #include "base/error.h"
+#include "core/check/pipeline.h"
 #include "model_status.h"
 
 namespace kestrova {

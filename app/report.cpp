@@ -5,12 +5,12 @@
 #include <utility>
 #include <variant>
 
-#include "export.h"
-#include "layout.h"
-#include "layout_list.h"
-#include "matching.h"
-#include "session_json.h"
-#include "text.h"
+#include "core/layout/layout.h"
+#include "core/layout/layout_list.h"
+#include "core/match/matching.h"
+#include "core/save/export.h"
+#include "core/session/session_json.h"
+#include "core/text/text.h"
 
 namespace kestrova {
 

@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "analyze.h"
 #include "base/date.h"
-#include "chip.h"
-#include "pipeline.h"
-#include "session.h"
-#include "view.h"
+#include "core/check/analysis.h"
+#include "core/check/analyze.h"
+#include "core/check/view.h"
+#include "core/session/chip.h"
+#include "core/session/session.h"
 
 namespace kestrova {
 

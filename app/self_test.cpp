@@ -9,9 +9,9 @@
 #include <thread>
 #include <utility>
 
-#include "example.h"
-#include "matcher.h"
-#include "pipeline.h"
+#include "core/check/example.h"
+#include "core/check/pipeline.h"
+#include "core/match/matcher.h"
 #include "platform/save.h"
 #include "shell/config.h"
 

@@ -3,9 +3,9 @@
 #include <utility>
 #include <variant>
 
-#include "example.h"
+#include "core/check/example.h"
+#include "core/text/text.h"
 #include "platform/read_file.h"
-#include "text.h"
 
 namespace kestrova {
 

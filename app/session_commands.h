@@ -19,8 +19,8 @@
 #include <string_view>
 
 #include "app_state.h"
+#include "core/session/session.h"
 #include "report.h"
-#include "session.h"
 
 namespace kestrova {
 

@@ -2,8 +2,8 @@
 // month-long crew grid and on a long list, names shown as written.
 #include <benchmark/benchmark.h>
 
-#include "analyze.h"
 #include "bench_util.h"
+#include "core/check/analyze.h"
 #include "schedule_gen.h"
 
 namespace kestrova {

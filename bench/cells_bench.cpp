@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "cells.h"
-#include "times.h"
+#include "core/layout/cells.h"
+#include "core/text/times.h"
 
 namespace kestrova {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bench_util.h"
-#include "pipeline.h"
-#include "read_source.h"
+#include "core/check/pipeline.h"
+#include "core/read/read_source.h"
 #include "schedule_gen.h"
 
 namespace kestrova {

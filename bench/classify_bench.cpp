@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "classify.h"
-#include "embedded_data.h"
+#include "core/text/classify.h"
+#include "core/text/embedded_data.h"
 
 namespace kestrova {
 namespace {

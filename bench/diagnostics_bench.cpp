@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "diagnostics.h"
+#include "core/save/diagnostics.h"
 
 namespace kestrova {
 namespace {

@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_util.h"
+#include "core/check/pipeline.h"
+#include "core/read/read_source.h"
 #include "hostile_files.h"
-#include "pipeline.h"
-#include "read_source.h"
 
 namespace kestrova {
 namespace {

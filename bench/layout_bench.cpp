@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "grid.h"
-#include "layout_sheet.h"
+#include "core/layout/grid.h"
+#include "core/layout/layout_sheet.h"
 
 namespace kestrova {
 namespace {

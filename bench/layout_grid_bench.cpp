@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "grid.h"
-#include "layout_grid.h"
-#include "read_delimited.h"
+#include "core/layout/grid.h"
+#include "core/layout/layout_grid.h"
+#include "core/read/read_delimited.h"
 #include "schedule_gen.h"
 
 namespace kestrova {

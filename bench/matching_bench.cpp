@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "embedded_data.h"
-#include "matching.h"
-#include "names.h"
+#include "core/match/matching.h"
+#include "core/match/names.h"
+#include "core/text/embedded_data.h"
 #include "schedule_gen.h"
 
 namespace kestrova {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bench_util.h"
-#include "read_delimited.h"
+#include "core/read/read_delimited.h"
 
 namespace kestrova {
 namespace {

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "layout.h"
-#include "read_source.h"
+#include "core/layout/read_schedule.h"
+#include "core/layout/reading.h"
+#include "core/read/read_source.h"
 #include "schedule_gen.h"
 #include "test_values.h"
 #include "zip_writer.h"

@@ -5,7 +5,8 @@
 
 #include "app_state.h"
 #include "check_samples.h"
-#include "example.h"
+#include "core/check/example.h"
+#include "core/check/pipeline.h"
 #include "report.h"
 
 namespace kestrova {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/date.h"
-#include "embedded_data.h"
-#include "layout.h"
-#include "names.h"
+#include "core/layout/reading.h"
+#include "core/match/names.h"
+#include "core/text/embedded_data.h"
 
 namespace kestrova::bench {
 

@@ -13,6 +13,7 @@
 #include "app_state.h"
 #include "bench_util.h"
 #include "check_tool.h"
+#include "core/check/pipeline.h"
 #include "file_commands.h"
 #include "input_file.h"
 #include "report.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bench_util.h"
-#include "read_workbook.h"
+#include "core/read/read_workbook.h"
 #include "zip_writer.h"
 
 namespace kestrova {

@@ -5,7 +5,13 @@
 function(kestrova_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
   add_library(kestrova_${name} STATIC ${M_SOURCES})
-  target_include_directories(kestrova_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  # A module with a src/ folder is included by bare name; core's stage folders
+  # are included from the project root, as "core/<stage>/x.h".
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_include_directories(kestrova_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  else()
+    target_include_directories(kestrova_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  endif()
   target_link_libraries(kestrova_${name} PUBLIC ${M_DEPS})
   set(test_file ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}_test.cpp)
   if(KESTROVA_TESTS AND EXISTS ${test_file})

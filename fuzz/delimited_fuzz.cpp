@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "read_delimited.h"
+#include "core/read/read_delimited.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

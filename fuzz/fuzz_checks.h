@@ -5,8 +5,8 @@
 // well-formed.
 #include <cstdint>
 
-#include "read_workbook_reader.h"
-#include "text.h"
+#include "core/read/read_workbook_reader.h"
+#include "core/text/text.h"
 
 namespace kestrova::fuzz {
 

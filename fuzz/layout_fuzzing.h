@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "grid.h"
-#include "layout.h"
-#include "layout_sheet.h"
-#include "read_delimited.h"
+#include "core/layout/grid.h"
+#include "core/layout/layout_sheet.h"
+#include "core/layout/reading.h"
+#include "core/read/read_delimited.h"
 
 namespace kestrova::fuzzing {
 

@@ -7,10 +7,10 @@
 #include <variant>
 #include <vector>
 
-#include "grid.h"
+#include "core/layout/grid.h"
+#include "core/layout/layout_grid.h"
+#include "core/layout/layout_sheet.h"
 #include "layout_fuzzing.h"
-#include "layout_grid.h"
-#include "layout_sheet.h"
 
 namespace {
 

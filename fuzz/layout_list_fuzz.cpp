@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "grid.h"
+#include "core/layout/grid.h"
+#include "core/layout/layout_list.h"
+#include "core/layout/layout_sheet.h"
 #include "layout_fuzzing.h"
-#include "layout_list.h"
-#include "layout_sheet.h"
 
 namespace {
 

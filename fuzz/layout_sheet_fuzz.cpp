@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "grid.h"
-#include "layout_emit.h"
+#include "core/layout/grid.h"
+#include "core/layout/layout_emit.h"
+#include "core/layout/layout_sheet.h"
 #include "layout_fuzzing.h"
-#include "layout_sheet.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "read_numbers.h"
-#include "text.h"
+#include "core/read/read_numbers.h"
+#include "core/text/text.h"
 
 namespace {
 

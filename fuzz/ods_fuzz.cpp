@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/read/read_workbook.h"
 #include "fuzz_checks.h"
-#include "read_workbook.h"
 #include "zip_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,9 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "layout.h"
+#include "core/layout/layout.h"
+#include "core/layout/read_schedule.h"
+#include "core/text/text.h"
 #include "layout_fuzzing.h"
-#include "text.h"
 
 namespace {
 

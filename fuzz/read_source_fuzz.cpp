@@ -1,7 +1,7 @@
 #include <cstdint>
 
-#include "read_source.h"
-#include "text.h"
+#include "core/read/read_source.h"
+#include "core/text/text.h"
 
 // Any bytes as a file: the read either fails with a read error or gives at
 // least one sheet whose cells' kinds agree with their texts and whose merged

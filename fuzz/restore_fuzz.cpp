@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "export.h"
+#include "core/save/export.h"
 #include "zip_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "session.h"
+#include "core/session/session.h"
 
 // Any text either reads as a session or gives nothing; a session that reads is
 // written back and read again unchanged.

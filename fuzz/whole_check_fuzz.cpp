@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "base/utf8.h"
-#include "export.h"
-#include "pipeline.h"
+#include "core/check/pipeline.h"
+#include "core/save/export.h"
 
 namespace {
 

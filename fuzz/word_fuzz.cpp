@@ -2,8 +2,8 @@
 #include <optional>
 #include <span>
 
-#include "read_word.h"
-#include "read_zip.h"
+#include "core/read/read_word.h"
+#include "core/read/read_zip.h"
 
 // The Word table reader over arbitrary document XML, or over a whole package
 // when the input starts with a ZIP signature: it either fails or gives a sheet

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "biff8.h"
+#include "core/read/read_workbook.h"
 #include "fuzz_checks.h"
-#include "read_workbook.h"
 
 namespace {
 

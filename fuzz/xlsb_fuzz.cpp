@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "core/read/read_workbook.h"
 #include "fuzz_checks.h"
-#include "read_workbook.h"
 #include "xlsb_records.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "example.h"
-#include "export.h"
-#include "pipeline.h"
+#include "core/check/analysis.h"
+#include "core/check/example.h"
+#include "core/save/export.h"
 #include "test_values.h"
 
 namespace kestrova::samples {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "matcher.h"
+#include "core/match/matcher.h"
 
 namespace kestrova::testing {
 

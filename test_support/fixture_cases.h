@@ -2,7 +2,7 @@
 // The fixtures that several tests go through whole, with what each must give.
 #include <array>
 
-#include "read.h"
+#include "core/read/read.h"
 
 namespace kestrova::testing {
 

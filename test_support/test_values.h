@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/date.h"
-#include "lexicon.h"
-#include "read.h"
-#include "times.h"
+#include "core/read/read.h"
+#include "core/text/lexicon.h"
+#include "core/text/times.h"
 
 namespace kestrova::testing {
 

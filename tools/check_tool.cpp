@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/join.h"
-#include "layout.h"
-#include "matching.h"
-#include "text.h"
+#include "core/layout/layout.h"
+#include "core/match/matching.h"
+#include "core/text/text.h"
 
 namespace kestrova {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "pipeline.h"
-#include "session.h"
+#include "core/check/analysis.h"
+#include "core/session/session.h"
 
 namespace kestrova {
 

@@ -4,7 +4,7 @@
 // dump costs little beside the read it shows.
 #include <iosfwd>
 
-#include "read_source.h"
+#include "core/read/read_source.h"
 
 namespace kestrova {
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "check_tool.h"
+#include "core/check/pipeline.h"
 #include "input_file.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "app_test_support.h"
 #include "command_test_support.h"
-#include "export.h"
+#include "core/save/export.h"
 #include "file_commands.h"
 #include "json_depth.h"
 #include "model_status.h"

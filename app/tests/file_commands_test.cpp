@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app_test_support.h"
-#include "example.h"
-#include "export.h"
-#include "pipeline.h"
+#include "core/check/example.h"
+#include "core/check/pipeline.h"
+#include "core/save/export.h"
 #include "platform/read_file.h"
 #include "test_support.h"
 

@@ -5,7 +5,8 @@
 
 #include "app_state.h"
 #include "base/regex.h"
-#include "example.h"
+#include "core/check/example.h"
+#include "core/check/pipeline.h"
 
 namespace kestrova {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app_state.h"
 #include "app_test_support.h"
-#include "example.h"
+#include "core/check/example.h"
 
 namespace kestrova {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "check_samples.h"
-#include "example.h"
-#include "layout.h"
+#include "core/check/example.h"
+#include "core/layout/reading.h"
 
 namespace kestrova {
 namespace {

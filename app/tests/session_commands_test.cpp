@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app_test_support.h"
-#include "example.h"
+#include "core/check/example.h"
 #include "platform/read_file.h"
 
 namespace kestrova {

@@ -1,4 +1,4 @@
-#include "analyze.h"
+#include "core/check/analyze.h"
 
 #include <gtest/gtest.h>
 

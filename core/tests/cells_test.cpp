@@ -1,4 +1,4 @@
-#include "cells.h"
+#include "core/layout/cells.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "classify.h"
+#include "core/text/classify.h"
 #include "test_files.h"
 #include "test_values.h"
 

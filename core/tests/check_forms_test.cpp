@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "export.h"
-#include "pipeline.h"
+#include "core/check/pipeline.h"
+#include "core/save/export.h"
 #include "test_files.h"
 
 namespace kestrova {

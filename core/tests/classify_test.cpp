@@ -1,4 +1,4 @@
-#include "classify.h"
+#include "core/text/classify.h"
 
 #include <gtest/gtest.h>
 

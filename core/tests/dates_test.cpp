@@ -1,4 +1,4 @@
-#include "dates.h"
+#include "core/text/dates.h"
 
 #include <gtest/gtest.h>
 

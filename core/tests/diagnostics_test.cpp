@@ -1,4 +1,4 @@
-#include "diagnostics.h"
+#include "core/save/diagnostics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "example.h"
+#include "core/check/example.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "check_samples.h"
-#include "export.h"
+#include "core/save/export.h"
 
 namespace kestrova {
 namespace {

@@ -1,4 +1,4 @@
-#include "export.h"
+#include "core/save/export.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "base/utf8.h"
 #include "base/zip.h"
 #include "check_samples.h"
-#include "example.h"
+#include "core/check/example.h"
 #include "test_files.h"
 #include "zip_writer.h"
 

@@ -1,4 +1,4 @@
-#include "freetext.h"
+#include "core/layout/freetext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "grid.h"
+#include "core/layout/grid.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "read_source.h"
+#include "core/read/read_source.h"
 #include "test_files.h"
 #include "test_values.h"
 

@@ -1,4 +1,4 @@
-#include "layout_calendar.h"
+#include "core/layout/layout_calendar.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "grid.h"
-#include "layout_sheet.h"
-#include "lexicon.h"
-#include "read_source.h"
+#include "core/layout/grid.h"
+#include "core/layout/layout_sheet.h"
+#include "core/read/read_source.h"
+#include "core/text/lexicon.h"
 #include "test_files.h"
 #include "test_values.h"
 

@@ -1,12 +1,12 @@
-#include "layout_choice.h"
+#include "core/layout/layout_choice.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "classify.h"
-#include "grid.h"
+#include "core/layout/grid.h"
+#include "core/text/classify.h"
 #include "test_values.h"
 
 namespace kestrova {

@@ -1,4 +1,4 @@
-#include "layout_emit.h"
+#include "core/layout/layout_emit.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "grid.h"
+#include "core/layout/grid.h"
 #include "layout_values.h"
 #include "test_values.h"
 

@@ -1,4 +1,4 @@
-#include "layout_grid.h"
+#include "core/layout/layout_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/layout/grid.h"
+#include "core/read/read_source.h"
+#include "core/text/text.h"
 #include "fake_matcher.h"
 #include "fixture_cases.h"
-#include "grid.h"
 #include "layout_values.h"
-#include "read_source.h"
 #include "test_files.h"
 #include "test_values.h"
-#include "text.h"
 
 namespace kestrova {
 

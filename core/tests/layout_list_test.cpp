@@ -1,4 +1,4 @@
-#include "layout_list.h"
+#include "core/layout/layout_list.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <variant>
 #include <vector>
 
+#include "core/layout/grid.h"
+#include "core/layout/layout_dates.h"
+#include "core/read/read_source.h"
 #include "fake_matcher.h"
-#include "grid.h"
-#include "layout_dates.h"
 #include "layout_values.h"
-#include "read_source.h"
 #include "test_files.h"
 #include "test_values.h"
 

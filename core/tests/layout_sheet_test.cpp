@@ -1,4 +1,4 @@
-#include "layout_sheet.h"
+#include "core/layout/layout_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "grid.h"
-#include "layout_dates.h"
-#include "read_source.h"
+#include "core/layout/grid.h"
+#include "core/layout/layout_dates.h"
+#include "core/read/read_source.h"
 #include "test_files.h"
 #include "test_values.h"
 

@@ -1,4 +1,4 @@
-#include "layout.h"
+#include "core/layout/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dates.h"
-#include "grid.h"
-#include "layout_dates.h"
-#include "layout_sheet.h"
+#include "core/layout/grid.h"
+#include "core/layout/layout_dates.h"
+#include "core/layout/layout_sheet.h"
+#include "core/text/dates.h"
 #include "test_values.h"
 
 namespace kestrova {

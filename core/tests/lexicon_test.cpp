@@ -1,4 +1,4 @@
-#include "lexicon.h"
+#include "core/text/lexicon.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "text.h"
+#include "core/text/text.h"
 
 namespace kestrova {
 namespace {

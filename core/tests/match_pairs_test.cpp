@@ -4,7 +4,7 @@
 // initials, surnames alone, reordered names, generations, firms; house and job
 // numbers, street words spelt out or not, the shop) and on small sets aimed at
 // each rule.
-#include "match_pairs.h"
+#include "core/match/match_pairs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "names.h"
+#include "core/match/names.h"
 
 namespace kestrova {
 namespace {

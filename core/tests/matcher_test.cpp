@@ -1,4 +1,4 @@
-#include "matcher.h"
+#include "core/match/matcher.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "matching.h"
-#include "names.h"
-#include "sites.h"
+#include "core/match/matching.h"
+#include "core/match/names.h"
+#include "core/match/sites.h"
 
 namespace kestrova {
 namespace {

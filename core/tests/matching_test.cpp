@@ -1,5 +1,5 @@
 // Group resolution, the person pass, the site pass and the whole matching run.
-#include "matching.h"
+#include "core/match/matching.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cells.h"
-#include "example.h"
+#include "core/check/example.h"
+#include "core/layout/cells.h"
 #include "fake_matcher.h"
 
 namespace kestrova {

@@ -1,4 +1,4 @@
-#include "pipeline.h"
+#include "core/check/pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "example.h"
+#include "core/check/example.h"
+#include "core/read/read_source.h"
 #include "fixture_cases.h"
 #include "hostile_files.h"
-#include "read_source.h"
 #include "test_files.h"
 #include "test_values.h"
 #include "zip_writer.h"

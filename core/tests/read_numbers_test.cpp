@@ -1,4 +1,4 @@
-#include "read_numbers.h"
+#include "core/read/read_numbers.h"
 
 #include <gtest/gtest.h>
 #include <snappy.h>

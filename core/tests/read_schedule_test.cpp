@@ -1,15 +1,17 @@
 // read_schedule end to end: real files from real programs read as the
 // schedules they are, damaged ones give their read errors, and the sheet and
 // layout choices hold over whole workbooks.
+#include "core/layout/read_schedule.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "example.h"
+#include "core/check/example.h"
+#include "core/layout/reading.h"
 #include "fixture_cases.h"
-#include "layout.h"
 #include "layout_values.h"
 #include "test_files.h"
 #include "test_values.h"

@@ -1,4 +1,4 @@
-#include "read_source.h"
+#include "core/read/read_source.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "core/read/read_container.h"
+#include "core/read/read_delimited.h"
+#include "core/read/read_numbers.h"
+#include "core/read/read_workbook.h"
+#include "core/read/read_zip.h"
 #include "fixture_cases.h"
 #include "fixture_tables.h"
 #include "hostile_files.h"
-#include "read_container.h"
-#include "read_delimited.h"
-#include "read_numbers.h"
-#include "read_workbook.h"
-#include "read_zip.h"
 #include "test_files.h"
 #include "zip_writer.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "read_delimited.h"
+#include "core/read/read_delimited.h"
 
 namespace kestrova {
 namespace {

@@ -1,12 +1,12 @@
-#include "read_word.h"
+#include "core/read/read_word.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/read/read_zip.h"
 #include "fixture_tables.h"
-#include "read_zip.h"
 #include "test_files.h"
 
 namespace kestrova {

@@ -5,8 +5,8 @@
 #include <map>
 #include <tuple>
 
+#include "core/read/read_workbook_reader.h"
 #include "fixture_tables.h"
-#include "read_workbook_reader.h"
 #include "test_files.h"
 #include "test_values.h"
 #include "zip_writer.h"

@@ -1,4 +1,4 @@
-#include "read_zip.h"
+#include "core/read/read_zip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "session.h"
+#include "core/session/session.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "read_source.h"
-#include "session_json.h"
+#include "core/read/read_source.h"
+#include "core/session/session_json.h"
 #include "test_files.h"
 #include "test_values.h"
 

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "core/text/text.h"
 
 #include <gtest/gtest.h>
 

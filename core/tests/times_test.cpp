@@ -1,4 +1,4 @@
-#include "times.h"
+#include "core/text/times.h"
 
 #include <gtest/gtest.h>
 

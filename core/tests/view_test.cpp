@@ -1,12 +1,12 @@
-#include "view.h"
+#include "core/check/view.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "names.h"
-#include "sites.h"
+#include "core/match/names.h"
+#include "core/match/sites.h"
 #include "test_values.h"
 
 namespace kestrova {

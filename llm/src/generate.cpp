@@ -14,8 +14,8 @@
 
 #include "base/error.h"
 #include "base/utf8.h"
+#include "core/text/text.h"
 #include "prompts.h"
-#include "text.h"
 
 namespace kestrova {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "text.h"
+#include "core/text/text.h"
 
 namespace kestrova {
 namespace {

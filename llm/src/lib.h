@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "matcher.h"
+#include "core/match/matcher.h"
 
 namespace kestrova {
 

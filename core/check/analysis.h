@@ -1,0 +1,34 @@
+#pragma once
+// The record of one check: the reading, the findings and notes, the chips and
+// questions, and the week, or the read error. A plain value owning its parts.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/check/analyze.h"
+#include "core/check/view.h"
+#include "core/layout/reading.h"
+#include "core/read/read.h"
+#include "core/session/chip.h"
+#include "core/session/session.h"
+
+namespace kestrova {
+
+// The result of one check. With an error, every other part is empty; the empty
+// analysis (before the first check) has the same form without the error.
+struct Analysis {
+  Reading reading;
+  std::vector<Finding> findings;
+  std::vector<InfoNote> info;
+  std::vector<Chip> chips;
+  // The reading's questions in their order, then the matcher's.
+  std::vector<Question> questions;
+  WeekView week;
+  std::optional<ReadError> error;
+  // With an error, which check fired and where, for tools and tests; often
+  // empty. Never shown to the user.
+  std::string error_detail;
+  bool operator==(const Analysis&) const = default;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,81 @@
+#include "core/check/pipeline.h"
+
+#include <utility>
+#include <variant>
+
+#include "base/overloaded.h"
+#include "core/layout/read_schedule.h"
+#include "core/match/matching.h"
+
+namespace kestrova {
+
+Analysis check_session(const Session& session, const SmartMatcher& matcher) {
+  return run_check(source_input(session.source), session.settings, session.answers, matcher);
+}
+
+namespace {
+
+// The session's source as the read takes it, moved out of the session.
+SourceInput lend_source(Source& source) {
+  return std::visit(Overloaded{
+                        [](FileSource& s) -> SourceInput {
+                          return SourceFile{s.name, std::move(s.bytes)};
+                        },
+                        [](PasteSource& s) -> SourceInput { return SourceText{std::move(s.text)}; },
+                        [](TableSource& s) -> SourceInput { return SourceText{std::move(s.text)}; },
+                    },
+                    source);
+}
+
+// Moves the lent bytes back into the source they came from.
+void return_source(Source& source, SourceInput& input) {
+  std::visit(Overloaded{
+                 [&](FileSource& s) { s.bytes = std::move(std::get<SourceFile>(input).bytes); },
+                 [&](PasteSource& s) { s.text = std::move(std::get<SourceText>(input).text); },
+                 [&](TableSource& s) { s.text = std::move(std::get<SourceText>(input).text); },
+             },
+             source);
+}
+
+}  // namespace
+
+Analysis check_own_session(Session& session, const SmartMatcher& matcher) {
+  struct Lent {
+    Source& source;
+    SourceInput input;
+    ~Lent() { return_source(source, input); }
+  } lent{session.source, lend_source(session.source)};
+  return run_check(lent.input, session.settings, session.answers, matcher);
+}
+
+Analysis run_check(const SourceInput& input, const Settings& settings, const Answers& answers,
+                   const SmartMatcher& matcher) {
+  std::expected<Reading, ReadFailure> read = read_schedule(input, settings, answers, matcher);
+  Analysis analysis;
+  if (!read) {
+    analysis.error = read.error().error;
+    analysis.error_detail = std::move(read.error().detail);
+    return analysis;
+  }
+  Reading& reading = *read;
+  for (std::string& note : unplanned_notes(reading, settings))
+    reading.notes.push_back(std::move(note));
+  MatchResult matches = match_names(reading, answers, matcher);
+  Problems problems = find_problems(reading, settings, matches);
+
+  // The reading keeps its own questions; the analysis lists them with the
+  // matcher's after them.
+  analysis.questions.reserve(reading.questions.size() + matches.questions.size());
+  for (const Question& q : reading.questions) analysis.questions.push_back(clone_question(q));
+  for (const Question& q : matches.questions) analysis.questions.push_back(clone_question(q));
+
+  // The marks of the week come from the findings, so the week is built last.
+  analysis.week = build_week_view(reading, settings, matches, problems.findings);
+  analysis.reading = std::move(reading);
+  analysis.findings = std::move(problems.findings);
+  analysis.info = std::move(problems.info);
+  analysis.chips = std::move(matches.chips);
+  return analysis;
+}
+
+}  // namespace kestrova

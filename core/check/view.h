@@ -1,0 +1,74 @@
+#pragma once
+// The week view: a column per date, a row per person with what they do that day
+// and a red or amber mark, a row per job with who is on it.
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/date.h"
+#include "core/check/analyze.h"
+#include "core/layout/reading.h"
+#include "core/match/matching.h"
+#include "core/session/session.h"
+#include "core/text/classify.h"
+
+namespace kestrova {
+
+// Red: double-booked or assigned while off that day. Amber: not booked.
+enum class CellMark : std::uint8_t { Red = 0, Amber = 1 };
+
+struct PersonCell {
+  std::vector<std::string> items;  // labels in the order first met, no two equal
+  std::optional<CellMark> mark;
+  bool operator==(const PersonCell&) const = default;
+};
+
+struct PersonRow {
+  std::string name;
+  PersonKind kind = PersonKind::Employee;
+  std::vector<PersonCell> cells;  // one per date
+  bool operator==(const PersonRow&) const = default;
+};
+
+struct JobCell {
+  std::vector<std::string> people;  // display names, in the order first met, no two equal
+  bool unstaffed = false;
+  bool operator==(const JobCell&) const = default;
+};
+
+struct JobRow {
+  std::string name;
+  std::vector<JobCell> cells;  // one per date
+  bool operator==(const JobRow&) const = default;
+};
+
+// The display names of one assignment's person and job.
+struct EntryNames {
+  std::optional<std::string> person;
+  std::optional<std::string> job;
+  bool operator==(const EntryNames&) const = default;
+};
+
+struct WeekView {
+  std::vector<Date> dates;
+  std::vector<bool> working;  // one per date
+  std::vector<PersonRow> people;
+  std::vector<JobRow> jobs;
+  std::vector<EntryNames> entry_names;  // one per assignment of the reading
+  bool operator==(const WeekView&) const = default;
+};
+
+// "red", "amber".
+std::string_view cell_mark_name(CellMark mark);
+
+WeekView build_week_view(const Reading& reading, const Settings& settings,
+                         const MatchResult& matches, const std::vector<Finding>& findings);
+// The text of one person-cell item.
+std::string cell_item_label(const Assignment& assignment, const std::optional<std::string>& job);
+// Appends the text to order when it is not yet in seen.
+void push_unique(std::set<std::string>& seen, std::string_view text,
+                 std::vector<std::string>& order);
+
+}  // namespace kestrova

@@ -1,0 +1,587 @@
+#include "core/layout/cells.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/unicode.h"
+#include "base/utf8.h"
+#include "core/text/classify.h"
+#include "core/text/text.h"
+
+namespace kestrova {
+
+namespace {
+
+// One pass into a new text, so a cell full of matches stays linear.
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  std::size_t pos = text.find(from);
+  if (pos == std::string::npos) return;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t begin = 0;
+  for (; pos != std::string::npos; pos = text.find(from, begin)) {
+    out.append(text, begin, pos - begin);
+    out.append(to);
+    begin = pos + from.size();
+  }
+  out.append(text, begin, std::string::npos);
+  text = std::move(out);
+}
+
+// Appends every part between the occurrences of sep, left to right; parts may be empty.
+void append_parts(std::string_view text, std::string_view sep, std::vector<std::string_view>& out) {
+  std::size_t begin = 0;
+  while (true) {
+    const std::size_t at = text.find(sep, begin);
+    if (at == std::string_view::npos) break;
+    out.push_back(text.substr(begin, at - begin));
+    begin = at + sep.size();
+  }
+  out.push_back(text.substr(begin));
+}
+
+std::vector<std::string_view> split_at(std::string_view text, std::string_view sep) {
+  std::vector<std::string_view> parts;
+  append_parts(text, sep, parts);
+  return parts;
+}
+
+// Replaces every piece by its parts at sep, in place and in order.
+void split_pieces(std::vector<std::string_view>& pieces, std::string_view sep) {
+  std::vector<std::string_view> out;
+  out.reserve(pieces.size());
+  for (const auto piece : pieces) append_parts(piece, sep, out);
+  pieces = std::move(out);
+}
+
+std::vector<std::string> trimmed_non_empty(const std::vector<std::string_view>& pieces) {
+  std::vector<std::string> names;
+  names.reserve(pieces.size());
+  for (const auto piece : pieces) {
+    const std::string_view t = trim_white_space(piece);
+    if (!t.empty()) names.emplace_back(t);
+  }
+  return names;
+}
+
+bool has_ascii_digit(std::string_view text) {
+  for (char c : text) {
+    if (c >= '0' && c <= '9') return true;
+  }
+  return false;
+}
+
+bool all_ascii_digits(std::string_view text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// A folded text that stands for an absence or an open slot on its own.
+bool is_absence_or_open(const std::string& folded) {
+  return off_kind(folded).has_value() || is_unassigned(folded);
+}
+
+// "Springfield", "IL 62704": the town, state or postcode after a street address.
+bool looks_like_address_tail(std::string_view part) {
+  const std::string folded = fold_text(part);
+  if (!has_ascii_digit(folded)) return true;
+  for (const auto word : split_at(folded, " ")) {
+    if (word.size() != 2 && !all_ascii_digits(word)) return false;
+  }
+  return true;
+}
+
+// "Unit 4", "Suite 200", "Apt. 3B", "#12": the unit of the address before it.
+bool is_unit_part(std::string_view part) {
+  if (part.starts_with('#')) return has_ascii_digit(part);
+  static constexpr std::array<std::string_view, 13> unit_words = {
+      "unit",     "suite", "ste", "apt",   "apartment", "lot", "bldg",
+      "building", "room",  "rm",  "space", "floor",     "fl"};
+  const std::string folded = fold_text(part);
+  const std::vector<std::string_view> words = split_at(folded, " ");
+  if (words.size() != 2) return false;
+  const std::string_view word = trim_chars(words[0], ".");
+  if (std::find(unit_words.begin(), unit_words.end(), word) == unit_words.end()) return false;
+  const std::string_view designator = trim_chars(words[1], "#");
+  return has_ascii_digit(designator) || designator.size() == 1;
+}
+
+// Joins each unit part to the part before it: one address, not two jobs.
+// A part that is or already holds a unit takes no other: "Lot 7, Lot 9" and
+// "Oak St, Unit 4, Unit 5" name two units, two jobs.
+void join_unit_parts(std::vector<std::string_view>& parts) {
+  std::vector<std::string_view> joined;
+  joined.reserve(parts.size());
+  bool holds_unit = false;
+  for (const auto part : parts) {
+    const bool unit = is_unit_part(part);
+    if (!joined.empty() && !joined.back().empty() && unit && !holds_unit) {
+      const char* begin = joined.back().data();
+      joined.back() = std::string_view(begin, part.data() + part.size() - begin);
+    } else {
+      joined.push_back(part);
+    }
+    holds_unit = unit;
+  }
+  parts = std::move(joined);
+}
+
+constexpr float kSiteThreshold = 0.45f;
+constexpr float kCertainSite = 0.85f;
+constexpr float kAddressSite = 0.9f;
+
+// The ways a cell joins two jobs with "and". Unlike a list's comma, "and"
+// also joins the words of one description ("Roof and HVAC replacement
+// project"), so a job text is split here only between places (see
+// reads_as_place), and the layout step splits it between the jobs the
+// schedule names on their own (split_joined_job).
+constexpr std::array<std::string_view, 4> kAndSeparators = {" & ", " and ", " And ", " y "};
+
+bool is_and_separator(std::string_view sep) {
+  return std::find(kAndSeparators.begin(), kAndSeparators.end(), sep) != kAndSeparators.end();
+}
+
+}  // namespace
+
+bool reads_as_place(std::string_view text) {
+  const float score = site_score(text);
+  if (score >= kAddressSite) return true;  // an address, the shop, travel, a job number
+  if (score < kCertainSite) return false;
+  // A street name ("Oak Ave") scores as high as a job word ("roof", "kitchen"):
+  // only the street makes it a place.
+  for (const std::string& word : folded_words(fold_text(text))) {
+    if (kJobWords.contains(word)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Splits one jobs-mode piece at sep only where every part reads as a job, an
+// absence or an open slot on its own (at an "and", as a place); otherwise the
+// piece stays whole.
+void guarded_split(std::string_view piece, std::string_view sep, float threshold,
+                   std::vector<std::string_view>& out) {
+  std::vector<std::string_view> parts = split_at(piece, sep);
+  if (parts.size() < 2) {
+    out.push_back(piece);
+    return;
+  }
+  for (auto& part : parts) part = trim_white_space(part);
+  const bool comma = sep == ",";
+  if (comma) {
+    join_unit_parts(parts);
+    if (parts.size() < 2) {
+      out.push_back(piece);
+      return;
+    }
+  }
+
+  // "Lee & Sons Construction": a one-word firm name before a job word.
+  if (!comma && parts.size() == 2 && parts[0].find(' ') == std::string_view::npos &&
+      parts[1].find(' ') != std::string_view::npos) {
+    const std::string_view last_word = parts[1].substr(parts[1].rfind(' ') + 1);
+    if (kJobWords.contains(fold_text(last_word)) && site_score(parts[0]) < kCertainSite) {
+      out.push_back(piece);
+      return;
+    }
+  }
+
+  std::vector<float> scores;
+  std::vector<bool> absences;
+  scores.reserve(parts.size());
+  absences.reserve(parts.size());
+  for (const auto part : parts) {
+    if (part.empty()) {
+      out.push_back(piece);
+      return;
+    }
+    const bool absence = is_absence_or_open(fold_text(part));
+    const float score = site_score(part);
+    if (!absence && (score < threshold || (is_and_separator(sep) && !reads_as_place(part)))) {
+      out.push_back(piece);
+      return;
+    }
+    scores.push_back(score);
+    absences.push_back(absence);
+  }
+
+  // "123 Main St, Springfield, IL 62704": one address, not three jobs.
+  if (comma && scores[0] >= kCertainSite) {
+    bool address = true;
+    for (std::size_t i = 1; i < parts.size() && address; ++i) {
+      address = looks_like_address_tail(parts[i]) && scores[i] < kCertainSite && !absences[i];
+    }
+    if (address) {
+      out.push_back(piece);
+      return;
+    }
+  }
+
+  for (const auto part : parts) out.push_back(part);
+}
+
+// "Surname, First" with one comma and single words on both sides.
+bool is_surname_first(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return false;
+  const std::string_view raw_after = text.substr(comma + 1);
+  if (raw_after.find_first_of("+/&,") != std::string_view::npos) return false;
+  const std::string left = fold_text(text.substr(0, comma));
+  const std::string right = fold_text(raw_after);
+  if (left.find(' ') != std::string::npos || right.find(' ') != std::string::npos) return false;
+  return is_surname(left) && !is_first_name(left) && is_first_name(right);
+}
+
+std::vector<std::string> split_people(std::string_view text) {
+  // A note in parentheses after the name ("Smith, John (shop)") must not turn
+  // one person into two: the rule is tried on the name without it as well.
+  if (is_surname_first(text)) return {std::string(trim_white_space(text))};
+  if (const auto named = split_note(text); named && is_surname_first(named->first)) {
+    return {std::string(trim_white_space(text))};
+  }
+  static constexpr std::array<std::string_view, 12> separators = {
+      ",", ";", "&", " w/ ", "/", "+", " and ", " And ", " AND ", " y ", " Y ", " with "};
+  std::vector<std::string_view> pieces{text};
+  for (const auto sep : separators) split_pieces(pieces, sep);
+  return trimmed_non_empty(pieces);
+}
+
+std::vector<std::string> split_jobs(std::string_view text) {
+  std::vector<std::string_view> pieces{text};
+  for (const std::string_view sep : {"/", ";", " + "}) split_pieces(pieces, sep);
+  for (const std::string_view sep : {",", " & ", " and ", " And ", " y "}) {
+    std::vector<std::string_view> out;
+    out.reserve(pieces.size());
+    for (const auto piece : pieces) guarded_split(piece, sep, kSiteThreshold, out);
+    pieces = std::move(out);
+  }
+  return trimmed_non_empty(pieces);
+}
+
+struct PartOfDayForm {
+  std::string_view word;
+  std::size_t words;  // how many space-separated words it covers
+  PartOfDay part;
+};
+
+constexpr std::array<PartOfDayForm, 13> kPartOfDayForms = {{
+    {"am only", 2, PartOfDay::Morning},
+    {"pm only", 2, PartOfDay::Afternoon},
+    {"half day", 2, PartOfDay::HalfDay},
+    {"half-day", 1, PartOfDay::HalfDay},
+    {"am", 1, PartOfDay::Morning},
+    {"pm", 1, PartOfDay::Afternoon},
+    {"a.m.", 1, PartOfDay::Morning},
+    {"p.m.", 1, PartOfDay::Afternoon},
+    {"morning", 1, PartOfDay::Morning},
+    {"afternoon", 1, PartOfDay::Afternoon},
+    {"manana", 1, PartOfDay::Morning},
+    {"tarde", 1, PartOfDay::Afternoon},
+    {"medio dia", 2, PartOfDay::HalfDay},
+}};
+
+// The text with the time range's span cut out: before, one space, after. A
+// range in brackets of its own ("Oak St (7-11)") takes its brackets with it.
+std::string cut_span(std::string_view text, Span span) {
+  std::string_view before = trim_chars(text.substr(0, span.start), "", TextEnds::Back);
+  std::string_view after = trim_chars(text.substr(span.end), "", TextEnds::Front);
+  if (!before.empty() && !after.empty() &&
+      ((before.back() == '(' && after.front() == ')') ||
+       (before.back() == '[' && after.front() == ']'))) {
+    before.remove_suffix(1);
+    after.remove_prefix(1);
+  }
+  std::string joined(before);
+  joined.push_back(' ');
+  joined.append(after);
+  return collapse_spaces(joined);
+}
+
+// The inside of a line that is one bracketed aside, "(bring ladder)" or
+// "[gate code 1234]"; none for "Oak St (shop)" or "(a) and (b)".
+std::optional<std::string_view> bracketed(std::string_view line) {
+  if (line.size() < 3) return std::nullopt;
+  const char open = line.front();
+  const char close = open == '(' ? ')' : open == '[' ? ']' : '\0';
+  if (close == '\0' || line.back() != close) return std::nullopt;
+  const std::string_view inner = line.substr(1, line.size() - 2);
+  if (inner.find(open) != std::string_view::npos || inner.find(close) != std::string_view::npos)
+    return std::nullopt;
+  const std::string_view trimmed = trim_white_space(inner);
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+std::optional<PartOfDay> part_of_day_of(std::string_view text) {
+  return part_of_day_word(fold_text(text));
+}
+
+void set_status(CellParse& cell, DayOffStatus status) {
+  cell.status = status;
+}
+
+void take_part_of_day(CellParse& cell, std::optional<PartOfDay> part) {
+  if (part && !cell.part_of_day) cell.part_of_day = part;
+}
+
+// Half-day forms become the words "half day" so that the part-of-day tests see them.
+std::string rewrite_half_days(std::string_view line) {
+  std::string text(line);
+  replace_all(text, "1/2 day", "half day");
+  replace_all(text, "1/2 Day", "half day");
+  replace_all(text, "\u00bd day", "half day");
+  replace_all(text, "\u00bd", "half day");
+  return collapse_spaces(text);
+}
+
+void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
+  std::string line = rewrite_half_days(raw_line);
+  if (line.empty()) return;
+
+  if (const auto status = cell_status(line)) {
+    set_status(cell, *status);
+    return;
+  }
+  const std::string folded = fold_text(line);
+  if (is_unassigned(folded)) {
+    cell.unassigned = true;
+    return;
+  }
+  if (is_job_status_word(folded)) {
+    cell.job_status = true;
+    return;
+  }
+  // A line that is one bracketed aside names nobody: it is the cell's time,
+  // part of day or note, not another entry.
+  if (const auto aside = bracketed(line)) {
+    if (const auto part = part_of_day_of(*aside)) {
+      take_part_of_day(cell, part);
+    } else if (const auto time = time_range_only(*aside)) {
+      if (!cell.time) cell.time = time;
+    } else {
+      cell.note = std::string(*aside);
+    }
+    return;
+  }
+
+  // Time ranges: one range belongs to the whole line; with two or more, each
+  // name looks for its own. Only "one" or "two or more" matters, so counting
+  // stops at two (a long text of ranges costs no more than two searches).
+  std::size_t ranges = 0;
+  {
+    std::string_view rest = line;
+    while (ranges < 2) {
+      const auto r = find_time_range(rest);
+      if (!r) break;
+      ++ranges;
+      rest = rest.substr(r->span.end);
+    }
+  }
+  std::optional<TimePair> line_time;
+  if (ranges == 1) {
+    const auto r = find_time_range(line);
+    line_time = TimePair{r->start, r->end};
+    line = std::string(trim_chars(cut_span(line, r->span), ",-@"));
+  }
+
+  std::optional<std::string> line_note;
+  // With a range per name the last name's bracketed time ("Tom (11-3)") is
+  // that name's, not a note for the whole line.
+  auto named = split_note(line);
+  if (named && ranges >= 2 && time_range_only(named->second)) named.reset();
+  if (named) {
+    if (const auto part = part_of_day_of(named->second)) {
+      take_part_of_day(cell, part);
+      line = std::move(named->first);
+    } else if (jobs_mode || split_names(named->first, jobs_mode).size() >= 2) {
+      line_note = std::move(named->second);
+      line = std::move(named->first);
+    }
+    // Otherwise the note stays on the single name and becomes its own note.
+  }
+
+  for (const std::string_view sep : {" - ", " \u2013 ", " \u2014 ", " -- "}) {
+    const std::size_t at = line.find(sep);
+    if (at == std::string::npos) continue;
+    const std::string_view before = trim_white_space(std::string_view(line).substr(0, at));
+    const std::string_view after = trim_white_space(std::string_view(line).substr(at + sep.size()));
+    if (before.empty() || after.empty()) continue;
+    const std::string after_folded = fold_text(after);
+    if (const auto part = part_of_day_word(after_folded)) {
+      take_part_of_day(cell, part);
+    } else if (const auto kind = off_kind(after_folded)) {
+      // A dash note never replaces a status the cell already has.
+      if (!cell.status) set_status(cell, {*kind, std::nullopt});
+    } else {
+      line_note = std::string(after);
+    }
+    line = std::string(before);
+    break;
+  }
+
+  const std::size_t first_entry = cell.entries.size();
+  for (const auto& raw_name : split_names(line, jobs_mode)) {
+    std::string name(trim_white_space(raw_name));
+    if (name.empty()) continue;
+    if (const auto status = cell_status(name)) {
+      set_status(cell, *status);
+      continue;
+    }
+    const std::string name_folded = fold_text(name);
+    if (is_unassigned(name_folded)) {
+      cell.unassigned = true;
+      continue;
+    }
+    if (const auto part = part_of_day_word(name_folded)) {
+      take_part_of_day(cell, part);
+      continue;
+    }
+
+    CellEntry entry;
+    if (ranges >= 2) {
+      if (const auto r = find_time_range(name)) {
+        entry.time = TimePair{r->start, r->end};
+        name = cut_span(name, r->span);
+      }
+    }
+    std::optional<std::string> own_note;
+    std::optional<PartOfDay> note_part;
+    if (auto named = split_note(name)) {
+      name = std::move(named->first);
+      note_part = part_of_day_of(named->second);
+      if (!note_part) own_note = std::move(named->second);
+    }
+    auto [rest, part] = split_part_of_day(name);
+    entry.part_of_day = note_part ? note_part : part;
+    if (rest.empty()) {
+      take_part_of_day(cell, entry.part_of_day);
+      continue;
+    }
+    if (line_note) {
+      entry.note = own_note ? *own_note + "; " + *line_note : *line_note;
+    } else {
+      entry.note = std::move(own_note);
+    }
+    entry.text = std::move(rest);
+    cell.entries.push_back(std::move(entry));
+  }
+  const bool named_someone = cell.entries.size() > first_entry;
+
+  if (line_time) {
+    if (named_someone) {
+      for (std::size_t i = first_entry; i < cell.entries.size(); ++i) {
+        if (!cell.entries[i].time) cell.entries[i].time = line_time;
+      }
+    } else if (!cell.time) {
+      cell.time = line_time;
+    }
+  }
+  if (line_note && !named_someone) cell.note = std::move(line_note);
+}
+
+}  // namespace
+
+std::vector<std::string> split_joined_job(std::string_view job,
+                                          const std::function<bool(std::string_view)>& known) {
+  std::vector<std::string_view> pieces{job};
+  for (const std::string_view sep : kAndSeparators) split_pieces(pieces, sep);
+  if (pieces.size() < 2) return {};
+  std::vector<std::string> parts;
+  parts.reserve(pieces.size());
+  for (const std::string_view piece : pieces) {
+    const std::string_view part = trim_white_space(piece);
+    if (part.empty() || !(known(fold_text(part)) || reads_as_place(part))) return {};
+    parts.emplace_back(part);
+  }
+  return parts;
+}
+
+std::vector<std::string> split_names(std::string_view text, bool jobs_mode) {
+  return jobs_mode ? split_jobs(text) : split_people(text);
+}
+
+std::optional<std::pair<std::string, std::string>> split_note(std::string_view text) {
+  const std::string_view t = trim_chars(text, "", TextEnds::Back);
+  if (t.empty() || t.back() != ')') return std::nullopt;
+  const std::size_t open = t.rfind('(');
+  if (open == std::string_view::npos) return std::nullopt;
+  const std::string_view note = trim_white_space(t.substr(open + 1, t.size() - 1 - (open + 1)));
+  const std::string_view name = trim_chars(t.substr(0, open), "", TextEnds::Back);
+  if (name.empty() || note.empty()) return std::nullopt;
+  return std::pair{std::string(name), std::string(note)};
+}
+
+std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_view text) {
+  std::string c = collapse_spaces(text);
+  const std::string f = fold_text(c);
+  for (const auto& form : kPartOfDayForms) {
+    const std::string_view w = form.word;
+    if (f == w) return {std::string(), form.part};
+    // Folding keeps every space, so the words of f and c correspond.
+    if (f.size() > w.size() && f.ends_with(w) && f[f.size() - w.size() - 1] == ' ') {
+      std::size_t cut = c.size();
+      for (std::size_t k = 0; k < form.words && cut > 0 && cut != std::string::npos; ++k) {
+        cut = c.rfind(' ', cut - 1);
+      }
+      if (cut == std::string::npos) cut = 0;
+      return {std::string(trim_chars(std::string_view(c).substr(0, cut), ",-", TextEnds::Back)),
+              form.part};
+    }
+    if (f.size() > w.size() && f.starts_with(w) && f[w.size()] == ' ') {
+      std::size_t cut = 0;
+      for (std::size_t k = 0; k < form.words; ++k) {
+        const std::size_t space = c.find(' ', cut);
+        if (space == std::string::npos) {
+          cut = c.size();
+          break;
+        }
+        cut = space + 1;
+      }
+      return {std::string(trim_chars(std::string_view(c).substr(cut), "-:", TextEnds::Front)),
+              form.part};
+    }
+  }
+  return {std::move(c), std::nullopt};
+}
+
+std::optional<DayOffStatus> cell_status(std::string_view text) {
+  if (const auto kind = off_kind(fold_text(text))) return DayOffStatus{*kind, std::nullopt};
+  const auto [rest, part] = split_part_of_day(text);
+  if (!part) return std::nullopt;
+  const std::string folded = fold_text(rest);
+  if (const auto kind = off_kind(trim_chars(folded, "()-"))) {
+    return DayOffStatus{*kind, *part};
+  }
+  return std::nullopt;
+}
+
+CellParse parse_cell(std::string_view text, bool jobs_mode) {
+  std::string source(text);
+  std::erase(source, '\r');
+  const std::string folded = fold_text(source);
+  CellParse cell;
+  if (folded.empty()) return cell;
+  if (is_job_status_word(folded)) cell.job_status = true;
+
+  // A cell that holds nothing but one bracketed text ("(Shop)", "[Oak St]")
+  // names the day's job or person, brackets or not: only a line beside
+  // another is an aside. A bracketed time or part of day stays what it is.
+  const std::string_view trimmed = trim_white_space(source);
+  const std::string whole = collapse_spaces(trimmed);
+  const auto lone = trimmed.find('\n') == std::string_view::npos ? bracketed(whole) : std::nullopt;
+  if (lone && !part_of_day_of(*lone) && !time_range_only(*lone)) {
+    parse_line(*lone, jobs_mode, cell);
+  } else {
+    for (const auto line : split_at(source, "\n")) parse_line(line, jobs_mode, cell);
+  }
+
+  if (cell.job_status && cell.entries.empty() && !cell.status) {
+    if (const auto kind = off_kind(folded)) set_status(cell, {*kind, std::nullopt});
+  }
+  return cell;
+}
+
+}  // namespace kestrova

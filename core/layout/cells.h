@@ -1,0 +1,103 @@
+#pragma once
+// Reading one schedule cell's text: the names or jobs it holds, their times and
+// notes, and day-off statuses. The calls are pure, keep nothing of their input
+// and return owned strings.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/text_memo.h"
+#include "core/text/lexicon.h"
+#include "core/text/times.h"
+
+namespace kestrova {
+
+// A day-off status: its kind and the part of the day it covers (none: the
+// whole day).
+struct DayOffStatus {
+  OffKind kind = OffKind::Off;
+  std::optional<PartOfDay> part;
+  bool operator==(const DayOffStatus&) const = default;
+};
+
+// One name or job found in a cell.
+struct CellEntry {
+  // As written, white space collapsed, without its time range, note in
+  // parentheses and part-of-day word; never empty.
+  std::string text;
+  // Its own note, the note of its line, or both joined by "; ".
+  std::optional<std::string> note;
+  // Its own time range, or the single time range of its line.
+  std::optional<TimePair> time;
+  std::optional<PartOfDay> part_of_day;
+  bool operator==(const CellEntry&) const = default;
+};
+
+// What one body cell says. The default value is the parse of a blank cell.
+struct CellParse {
+  std::vector<CellEntry> entries;
+  // The note of the last line that had a note but named nobody.
+  std::optional<std::string> note;
+  // The time range of the first line that had exactly one range but named nobody.
+  std::optional<TimePair> time;
+  // The day off the cell gives, if any.
+  std::optional<DayOffStatus> status;
+  bool unassigned = false;  // an open slot ("TBD", "need 2 guys")
+  bool job_status = false;  // a job-status word ("Done", "Rain day", "x")
+  // The first part of day that belongs to no single entry.
+  std::optional<PartOfDay> part_of_day;
+  bool operator==(const CellParse&) const = default;
+};
+
+// Reads a body cell. jobs_mode: the cell names jobs (false: it names people).
+CellParse parse_cell(std::string_view text, bool jobs_mode);
+
+// parse_cell of each distinct text in each mode, worked out once for every
+// reader of one sheet: the layout readers try the sheet as read and turned,
+// and meet the same texts. A reference stays valid until the next lookup in
+// the same mode. Not thread-safe.
+class CellParses {
+ public:
+  const CellParse& get(std::string_view text, bool jobs_mode) {
+    return memos_[jobs_mode ? 1 : 0].get(
+        text, [jobs_mode](std::string_view t) { return parse_cell(t, jobs_mode); });
+  }
+
+ private:
+  TextMemo<CellParse> memos_[2];
+};
+
+// The whole text is a day-off word, perhaps with a part-of-day word before or
+// after it ("Off", "PTO AM", "Sick - PM").
+std::optional<DayOffStatus> cell_status(std::string_view text);
+
+// A note in parentheses at the end of a text: (name, note). Only the last
+// opening parenthesis counts.
+std::optional<std::pair<std::string, std::string>> split_note(std::string_view text);
+
+// A part-of-day word that is the whole text or stands at its start or end:
+// the rest of the text (white space collapsed) and the part of day.
+std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_view text);
+
+// Cuts one line of a cell into the names it holds. People mode splits at every
+// separator but keeps "Surname, First" whole; jobs mode splits at "," only
+// where every part reads as a job on its own, and at " & ", " and " and " y "
+// only where every part reads as a place.
+std::vector<std::string> split_names(std::string_view text, bool jobs_mode);
+
+// Whether a job text names a place (an address, a street, the shop, travel or
+// a job number) rather than describing work ("roof", "kitchen remodel").
+bool reads_as_place(std::string_view text);
+
+// The parts of a job text joined by "and" (" and ", " & ", " y "), when every
+// part is a job the schedule names on its own (`known` is asked with the
+// part's folded text) or reads as a place; nothing when the text is one job,
+// such as a description ("Roof and HVAC replacement project").
+std::vector<std::string> split_joined_job(std::string_view job,
+                                          const std::function<bool(std::string_view)>& known);
+
+}  // namespace kestrova

@@ -1,0 +1,370 @@
+#include "core/layout/grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <unordered_map>
+
+#include "base/error.h"
+#include "base/number_text.h"
+#include "base/text_memo.h"
+#include "core/text/text.h"
+
+namespace kestrova {
+
+namespace {
+
+// Integral day counts in this range are read as spreadsheet dates
+// (1982-02-18 to 2119-01-10); other numbers are quantities.
+constexpr double kMinSerial = 30000;
+constexpr double kEndSerial = 80000;
+
+std::optional<ParsedDate> serial_date(double number) {
+  if (!std::isfinite(number) || number != std::floor(number) || number < kMinSerial ||
+      number >= kEndSerial) {
+    return std::nullopt;
+  }
+  return Serial{static_cast<std::int64_t>(number)};
+}
+
+std::optional<ParsedDate> text_date(std::string_view text) {
+  const std::string_view trimmed = trim_white_space(text);
+  // A number in a text cell is a serial or nothing; "3" is never a day.
+  if (const auto number = decimal_number(trimmed)) return serial_date(*number);
+  return parse_date(trimmed);
+}
+
+// The date a cell holds. A sheet repeats its texts (the same job, the same
+// hours) from row to row, so text cells are read through a memo.
+std::optional<ParsedDate> cell_date(const Cell& cell, TextMemo<std::optional<ParsedDate>>& texts) {
+  switch (cell.kind) {
+    case CellKind::Text:
+      return texts.get(cell.text, text_date);
+    case CellKind::Number:
+      return serial_date(cell.number);
+    case CellKind::Date:
+    case CellKind::DateTime:
+      return MonthDay{cell.date.month(), cell.date.day(), cell.date.year(), std::nullopt};
+    case CellKind::Empty:
+    case CellKind::Time:
+    case CellKind::Bool:
+    case CellKind::Error:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::size_t count_filled(const std::vector<Cell>& row) {
+  return static_cast<std::size_t>(
+      std::count_if(row.begin(), row.end(), [](const Cell& c) { return !is_blank_cell(c); }));
+}
+
+std::uint64_t key(std::uint64_t high, std::uint64_t low) {
+  return (high << 32) | low;
+}
+
+// A cell copied down a vertical merged block: its sheet position and the
+// sheet cell it copies.
+struct Fill {
+  std::uint32_t row;
+  std::uint32_t col;
+  const Cell* source;
+};
+
+// The fills of a sheet's vertical merged blocks, applied in the sheet's order.
+// Each block skips cells that are already non-blank through a per-column
+// "next open row" chain, so overlapping blocks cost no more than the cells
+// they fill.
+class MergeFiller {
+ public:
+  MergeFiller(const Sheet& sheet, std::size_t max_fills)
+      : rows_(sheet.rows), max_fills_(max_fills) {}
+
+  std::vector<Fill> run(const std::vector<MergedRange>& merged) {
+    for (const MergedRange& m : merged) {
+      if (m.first_col != m.last_col || m.first_row >= m.last_row || rows_.empty()) continue;
+      const std::uint32_t c = m.first_col;
+      const Cell* top = current(m.first_row, c);
+      if (top == nullptr || is_blank_cell(*top)) continue;
+      const std::uint64_t last = std::min<std::uint64_t>(m.last_row, rows_.size() - 1);
+      for (std::uint64_t r = next_open(c, std::uint64_t{m.first_row} + 1, last); r <= last;
+           r = next_open(c, r + 1, last)) {
+        // Past the budget the grid is cut short anyway; stop growing.
+        if (fills_.size() >= max_fills_) return std::move(fills_);
+        const auto row = static_cast<std::uint32_t>(r);
+        filled_.emplace(key(row, c), top);
+        skip_[key(c, row)] = r + 1;
+        fills_.push_back({row, c, top});
+      }
+    }
+    return std::move(fills_);
+  }
+
+ private:
+  const Cell* original(std::uint64_t r, std::uint64_t c) const {
+    return r < rows_.size() && c < rows_[r].size() ? &rows_[r][c] : nullptr;
+  }
+
+  // The cell at (r, c) as the fills so far left it; a copy points at its source.
+  const Cell* current(std::uint32_t r, std::uint32_t c) const {
+    const auto it = filled_.find(key(r, c));
+    return it != filled_.end() ? it->second : original(r, c);
+  }
+
+  // The first row at or after r (up to last + 1) whose cell in column c is blank.
+  std::uint64_t next_open(std::uint32_t c, std::uint64_t r, std::uint64_t last) {
+    path_.clear();
+    while (r <= last) {
+      const std::uint64_t k = key(c, r);
+      if (const auto it = skip_.find(k); it != skip_.end()) {
+        path_.push_back(k);
+        r = it->second;
+        continue;
+      }
+      const Cell* cell = original(r, c);
+      if (cell == nullptr || is_blank_cell(*cell)) break;
+      skip_[k] = r + 1;
+      path_.push_back(k);
+      ++r;
+    }
+    for (const std::uint64_t k : path_) skip_[k] = r;
+    return r;
+  }
+
+  const std::vector<Row>& rows_;
+  std::size_t max_fills_;
+  std::unordered_map<std::uint64_t, const Cell*> filled_;  // (row, col) -> source
+  std::unordered_map<std::uint64_t, std::uint64_t> skip_;  // (col, row) -> a later row to try
+  std::vector<std::uint64_t> path_;
+  std::vector<Fill> fills_;
+};
+
+template <typename T>
+T at_or(const std::vector<std::vector<T>>& rows, std::size_t i, std::size_t j, T fallback) {
+  return i < rows.size() && j < rows[i].size() ? rows[i][j] : fallback;
+}
+
+// The single-row merged blocks of the sheet in grid coordinates: those whose
+// first cell has content, on a kept row, covering at least one more kept
+// column.
+std::vector<GridSpan> row_spans(const Sheet& sheet, std::span<const std::uint32_t> kept_rows,
+                                std::span<const std::int64_t> grid_col) {
+  std::vector<GridSpan> spans;
+  for (const MergedRange& m : sheet.merged) {
+    if (m.first_row != m.last_row || m.first_col >= m.last_col) continue;
+    const auto row = std::lower_bound(kept_rows.begin(), kept_rows.end(), m.first_row);
+    if (row == kept_rows.end() || *row != m.first_row) continue;
+    if (m.first_col >= grid_col.size() || grid_col[m.first_col] < 0) continue;
+    const Row& cells = sheet.rows[m.first_row];
+    if (m.first_col >= cells.size() || is_blank_cell(cells[m.first_col])) continue;
+    std::int64_t last = -1;
+    const std::size_t end = std::min<std::size_t>(std::size_t{m.last_col} + 1, grid_col.size());
+    for (std::size_t c = end; c-- > m.first_col + 1;) {
+      if (grid_col[c] >= 0) {
+        last = grid_col[c];
+        break;
+      }
+    }
+    if (last < 0) continue;
+    spans.push_back({static_cast<std::uint32_t>(row - kept_rows.begin()),
+                     static_cast<std::uint32_t>(grid_col[m.first_col]),
+                     static_cast<std::uint32_t>(last)});
+  }
+  std::sort(spans.begin(), spans.end(), [](const GridSpan& a, const GridSpan& b) {
+    return key(a.row, a.first_col) < key(b.row, b.first_col);
+  });
+  return spans;
+}
+
+void check_position(const Grid& grid, std::size_t row, std::size_t col) {
+  if (row >= grid.row_map.size() || col >= grid.col_map.size()) {
+    throw InternalError("grid position out of range");
+  }
+}
+
+}  // namespace
+
+bool is_blank_cell(const Cell& cell) {
+  return cell.kind == CellKind::Empty || trim_white_space(cell.text).empty();
+}
+
+Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_cell_limit,
+                std::size_t column_limit) {
+  Grid grid;
+  grid.name = sheet.name;
+  grid.sheet_index = sheet_index;
+
+  const std::vector<Row>& rows = sheet.rows;
+  std::size_t max_len = 0;
+  for (const Row& row : rows) max_len = std::max(max_len, row.size());
+  // A fixed ceiling keeps a sparse sheet from expanding without bound, and a
+  // dense one from costing the layout readers (which read the grid both
+  // ways) several times the memory of the sheet itself.
+  const std::size_t cell_limit = grid_cell_limit;
+
+  std::vector<Fill> fills = MergeFiller(sheet, cell_limit).run(sheet.merged);
+  std::sort(fills.begin(), fills.end(),
+            [](const Fill& a, const Fill& b) { return key(a.row, a.col) < key(b.row, b.col); });
+
+  // Keep the rows with content, in order, while the grid they make stays within
+  // the limit; the columns are those the kept rows fill, up to the column
+  // limit (cells of later columns are left out, and a row with only those is
+  // no row with content).
+  std::vector<bool> col_has(max_len, false);
+  std::size_t col_count = 0;
+  std::vector<std::uint32_t> kept_rows;
+  std::vector<std::uint32_t> new_cols;
+  auto row_fill = fills.begin();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    new_cols.clear();
+    bool any = false;
+    const auto take_column = [&](std::uint32_t c) {
+      if (col_has[c]) {
+        any = true;
+      } else if (col_count + new_cols.size() < column_limit) {
+        any = true;
+        new_cols.push_back(c);
+      }
+    };
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      if (!is_blank_cell(rows[r][c])) take_column(static_cast<std::uint32_t>(c));
+    }
+    // Fills sit on cells that were blank, so their columns are not counted twice.
+    for (; row_fill != fills.end() && row_fill->row == r; ++row_fill) take_column(row_fill->col);
+    if (!any) continue;
+    if (!kept_rows.empty() && (kept_rows.size() + 1) * (col_count + new_cols.size()) > cell_limit)
+      break;
+    for (const std::uint32_t c : new_cols) col_has[c] = true;
+    col_count += new_cols.size();
+    kept_rows.push_back(static_cast<std::uint32_t>(r));
+  }
+
+  std::vector<std::int64_t> grid_col(max_len, -1);
+  for (std::size_t c = 0; c < max_len; ++c) {
+    if (col_has[c]) {
+      grid_col[c] = static_cast<std::int64_t>(grid.col_map.size());
+      grid.col_map.push_back(static_cast<std::uint32_t>(c));
+    }
+  }
+  grid.row_map = kept_rows;
+  const std::size_t width = grid.col_map.size();
+  grid.spans = row_spans(sheet, kept_rows, grid_col);
+
+  auto fill = fills.begin();
+  TextMemo<std::optional<ParsedDate>> text_dates;
+  grid.cells.reserve(kept_rows.size());
+  for (const std::uint32_t r : kept_rows) {
+    std::vector<Cell> cells(width);
+    std::vector<std::uint8_t> flags(width, 0);
+    const Row& row = rows[r];
+    for (std::size_t j = 0; j < width && grid.col_map[j] < row.size(); ++j)
+      cells[j] = row[grid.col_map[j]];
+    while (fill != fills.end() && fill->row < r) ++fill;
+    for (; fill != fills.end() && fill->row == r; ++fill) {
+      const std::int64_t j = grid_col[fill->col];
+      cells[j] = *fill->source;
+      flags[j] = 1;
+    }
+    std::vector<std::optional<ParsedDate>> dates(width);
+    for (std::size_t j = 0; j < width; ++j) dates[j] = cell_date(cells[j], text_dates);
+    grid.filled_counts.push_back(count_filled(cells));
+    grid.cells.push_back(std::move(cells));
+    grid.dates.push_back(std::move(dates));
+    grid.merge_filled.push_back(std::move(flags));
+  }
+  return grid;
+}
+
+Grid transpose(const Grid& grid) {
+  Grid out;
+  out.name = grid.name;
+  out.sheet_index = grid.sheet_index;
+  out.transposed = !grid.transposed;
+  out.row_map = grid.col_map;
+  out.col_map = grid.row_map;
+  const std::size_t rows = out.row_map.size();
+  const std::size_t cols = out.col_map.size();
+  out.cells.assign(rows, std::vector<Cell>(cols));
+  out.dates.assign(rows, std::vector<std::optional<ParsedDate>>(cols));
+  out.merge_filled.assign(rows, std::vector<std::uint8_t>(cols, 0));
+  for (std::size_t i = 0; i < cols; ++i) {
+    for (std::size_t j = 0; j < rows; ++j) {
+      if (i < grid.cells.size() && j < grid.cells[i].size()) out.cells[j][i] = grid.cells[i][j];
+      out.dates[j][i] = at_or<std::optional<ParsedDate>>(grid.dates, i, j, std::nullopt);
+      out.merge_filled[j][i] = at_or<std::uint8_t>(grid.merge_filled, i, j, 0);
+    }
+  }
+  out.filled_counts.reserve(rows);
+  for (const auto& row : out.cells) out.filled_counts.push_back(count_filled(row));
+  return out;
+}
+
+SheetPosition source_position(const Grid& grid, std::size_t row, std::size_t col) {
+  check_position(grid, row, col);
+  if (grid.transposed) return {grid.col_map[col], grid.row_map[row]};
+  return {grid.row_map[row], grid.col_map[col]};
+}
+
+bool cells_adjacent(const Grid& grid, std::size_t row, std::size_t first_col,
+                    std::size_t second_col) {
+  check_position(grid, row, first_col);
+  check_position(grid, row, second_col);
+  if (row >= grid.cells.size() || first_col >= grid.cells[row].size() ||
+      second_col >= grid.cells[row].size()) {
+    return false;
+  }
+  if (is_blank_cell(grid.cells[row][first_col]) || is_blank_cell(grid.cells[row][second_col]))
+    return false;
+  const SheetPosition a = source_position(grid, row, first_col);
+  const SheetPosition b = source_position(grid, row, second_col);
+  const bool right_of = b.row == a.row && std::uint64_t{b.col} == std::uint64_t{a.col} + 1;
+  const bool below = std::uint64_t{b.row} == std::uint64_t{a.row} + 1 && b.col == a.col;
+  return right_of || below;
+}
+
+std::string_view cell_text(const Grid& grid, std::size_t row, std::size_t col) {
+  return grid_cell(grid, row, col).text;
+}
+
+const Cell& grid_cell(const Grid& grid, std::size_t row, std::size_t col) {
+  static const Cell empty;
+  if (row >= grid.cells.size() || col >= grid.cells[row].size()) return empty;
+  return grid.cells[row][col];
+}
+
+std::optional<std::size_t> merged_from(const Grid& grid, std::size_t row, std::size_t col) {
+  if (grid.spans.empty() || !is_blank_cell(grid_cell(grid, row, col))) return std::nullopt;
+  // The last span of the row that starts left of the column.
+  const auto after =
+      std::upper_bound(grid.spans.begin(), grid.spans.end(), std::pair(row, col),
+                       [](const std::pair<std::size_t, std::size_t>& at, const GridSpan& s) {
+                         return at.first < s.row || (at.first == s.row && at.second <= s.first_col);
+                       });
+  if (after == grid.spans.begin()) return std::nullopt;
+  const GridSpan& span = *(after - 1);
+  if (span.row != row || col > span.last_col) return std::nullopt;
+  return span.first_col;
+}
+
+const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row, std::size_t col) {
+  static const std::optional<ParsedDate> none;
+  if (row >= grid.dates.size() || col >= grid.dates[row].size()) return none;
+  return grid.dates[row][col];
+}
+
+bool is_filled(const Grid& grid, std::size_t row, std::size_t col) {
+  return !is_blank_cell(grid_cell(grid, row, col));
+}
+
+std::size_t filled_count(const Grid& grid, std::size_t row) {
+  return row < grid.filled_counts.size() ? grid.filled_counts[row] : 0;
+}
+
+std::optional<std::size_t> first_filled(const Grid& grid, std::size_t row) {
+  for (std::size_t c = 0; c < grid.col_map.size(); ++c) {
+    if (is_filled(grid, row, c)) return c;
+  }
+  return std::nullopt;
+}
+
+}  // namespace kestrova

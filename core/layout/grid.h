@@ -1,0 +1,109 @@
+#pragma once
+// The grid the layout readers work on: build_grid copies a sheet into it once,
+// so a Grid owns its cells and does not refer to the Sheet afterwards. The
+// views cell_text returns point into the grid and stay valid while it lives
+// unchanged. Positions outside the grid read as blank, except where a call
+// says it throws.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/read/read.h"
+#include "core/text/dates.h"
+
+namespace kestrova {
+
+// A merged block along one row of a grid, in grid columns: its first cell
+// holds the value, the cells after it up to last_col are blank in `cells`.
+struct GridSpan {
+  std::uint32_t row = 0;
+  std::uint32_t first_col = 0;
+  std::uint32_t last_col = 0;
+  bool operator==(const GridSpan&) const = default;
+};
+
+// A compact, rectangular copy of one sheet for the layout readers: vertical
+// merged blocks filled down, rows and columns without content dropped, and the
+// date each cell expresses worked out once.
+struct Grid {
+  std::string name;
+  // For each grid row, the sheet row it came from (the sheet column when transposed).
+  std::vector<std::uint32_t> row_map;
+  // For each grid column, the sheet column it came from (the sheet row when transposed).
+  std::vector<std::uint32_t> col_map;
+  std::vector<std::vector<Cell>> cells;
+  std::vector<std::vector<std::optional<ParsedDate>>> dates;
+  // 1 where the cell was copied down from the top of a vertical merged block.
+  std::vector<std::vector<std::uint8_t>> merge_filled;
+  // The sheet's merged blocks of one row and several columns whose first cell
+  // has content, ordered by row and first column. Unlike vertical blocks they
+  // are not copied into `cells`: across a row a merge may join a day's columns
+  // or a title's, and only a reader knows when a covered cell repeats the
+  // value. A transposed grid has none (its sheet columns were filled above).
+  std::vector<GridSpan> spans;
+  // Non-blank cells per grid row.
+  std::vector<std::size_t> filled_counts;
+  std::uint16_t sheet_index = 0;
+  bool transposed = false;
+
+  bool operator==(const Grid&) const = default;
+};
+
+// A position in the sheet a grid was built from.
+struct SheetPosition {
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  bool operator==(const SheetPosition&) const = default;
+};
+
+// A grid larger than this many cells keeps only its first rows: a sparse sheet
+// must not expand into a dense grid without bound, and a dense sheet of
+// millions of cells must not be copied whole into each grid. Real schedules
+// stay far below it.
+inline constexpr std::size_t kGridCellLimit = 2'000'000;
+// A grid keeps at most this many columns, the first ones with content: the
+// widest sheet spreadsheet programs make. A text file or an ods table may be
+// far wider; every layout reader reads the grid both ways, and a sheet a
+// million columns wide would be a million rows tall to them.
+inline constexpr std::size_t kGridColumnLimit = 16'384;
+
+// Empty, or a text of nothing but white space.
+bool is_blank_cell(const Cell& cell);
+
+// cell_limit is kGridCellLimit and column_limit kGridColumnLimit except in
+// tests.
+Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index,
+                std::size_t cell_limit = kGridCellLimit,
+                std::size_t column_limit = kGridColumnLimit);
+// The other orientation: rows become columns. The argument is left unchanged.
+Grid transpose(const Grid& grid);
+// Whether two non-blank cells of one grid row stood side by side (or, in a
+// transposed grid, one above the other) in the sheet. Throws InternalError for
+// a position outside the grid.
+bool cells_adjacent(const Grid& grid, std::size_t row, std::size_t first_col,
+                    std::size_t second_col);
+// The sheet position of a grid cell. Throws InternalError for a position
+// outside the grid.
+SheetPosition source_position(const Grid& grid, std::size_t row, std::size_t col);
+// The cell's text; empty beyond the grid.
+std::string_view cell_text(const Grid& grid, std::size_t row, std::size_t col);
+// The cell at a grid position; an Empty cell beyond the grid or past the end of
+// a short row. The reference lives as long as the grid (or the program).
+const Cell& grid_cell(const Grid& grid, std::size_t row, std::size_t col);
+// The date a grid cell expresses; none beyond the grid or a short row.
+const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row, std::size_t col);
+// A filled cell: not Empty and not only white space (what filled_counts
+// counts). False beyond the grid.
+bool is_filled(const Grid& grid, std::size_t row, std::size_t col);
+// For a blank cell covered by one of the grid's spans, the grid column of the
+// span's first cell; none otherwise.
+std::optional<std::size_t> merged_from(const Grid& grid, std::size_t row, std::size_t col);
+// The row's entry of filled_counts; 0 for a row beyond the grid.
+std::size_t filled_count(const Grid& grid, std::size_t row);
+// The first filled column of a row, left to right; none for a blank row.
+std::optional<std::size_t> first_filled(const Grid& grid, std::size_t row);
+
+}  // namespace kestrova

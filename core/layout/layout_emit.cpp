@@ -1,0 +1,199 @@
+#include "core/layout/layout_emit.h"
+
+#include <algorithm>
+#include <variant>
+
+#include "base/number_text.h"
+#include "core/text/dates.h"
+#include "core/text/text.h"
+
+namespace kestrova {
+
+namespace {
+
+// A person or job text that is really a date or a number. Only plain decimal
+// numbers count: "Nan" is a first name, and "0x1A" or "inf" are nobody's job.
+bool is_refused_name(std::string_view text) {
+  return looks_like_date(text) || decimal_number(trim_white_space(text)).has_value();
+}
+
+// The names a person text stands for: its crew's members, or the text itself.
+std::vector<std::string> names_for(const std::vector<std::string>* members,
+                                   std::string_view person) {
+  return members != nullptr ? *members : std::vector<std::string>{collapse_spaces(person)};
+}
+
+}  // namespace
+
+CellRef cell_ref(const Grid& grid, std::size_t row, std::size_t col) {
+  const SheetPosition at = source_position(grid, row, col);
+  return {at.row, at.col, grid.sheet_index};
+}
+
+std::optional<std::string> merge_notes(const std::optional<std::string>& a,
+                                       const std::optional<std::string>& b) {
+  if (a && b) return *a == *b ? *a : *a + "; " + *b;
+  return a ? a : b;
+}
+
+bool RefusedNames::refused(std::string_view text) {
+  auto it = known_.find(text);
+  if (it == known_.end()) it = known_.emplace(std::string(text), is_refused_name(text)).first;
+  return it->second;
+}
+
+const std::vector<std::string>* find_crew(const CrewMap& crews, std::string_view text) {
+  if (crews.empty()) return nullptr;
+  auto it = crews.find(fold_text(text));
+  if (it == crews.end()) {
+    // A crew is written where it works as it is written over its members:
+    // "Crew A:" in a row label or a cell is crew "Crew A".
+    const std::string_view label = crew_label(text);
+    if (label.size() != trim_white_space(text).size()) it = crews.find(fold_text(label));
+  }
+  return it == crews.end() ? nullptr : &it->second.members;
+}
+
+void push_work(SheetReading& reading, const CrewMap& crews, std::string_view person,
+               std::string_view job, Date date, const CellEntry& entry,
+               const CellDefaults& defaults, CellRef cell, RefusedNames* refusals) {
+  const auto refused = [&](std::string_view text) {
+    return refusals != nullptr ? refusals->refused(text) : is_refused_name(text);
+  };
+  if (refused(person) || refused(job)) {
+    ++reading.unread;
+    return;
+  }
+  const std::vector<std::string>* members = find_crew(crews, person);
+  const std::vector<std::string> names = names_for(members, person);
+  const std::optional<TimePair> time = entry.time ? entry.time : defaults.time;
+  const std::string job_text = collapse_spaces(job);
+  for (const std::string& name : names) {
+    Assignment a;
+    a.person = name;
+    a.job = job_text;
+    a.note = merge_notes(entry.note, defaults.note);
+    if (time) {
+      a.start = time->first;
+      a.end = time->second;
+    }
+    a.date = date;
+    a.cell = cell;
+    a.part_of_day = entry.part_of_day ? entry.part_of_day : defaults.part_of_day;
+    reading.assignments.push_back(std::move(a));
+  }
+  // The schedule is only "crews with a crew list" when a crew really was
+  // expanded into something read.
+  if (members != nullptr && !names.empty()) reading.crew_used = true;
+}
+
+void push_absence(std::vector<Assignment>& assignments, const CrewMap& crews,
+                  std::string_view person, Date date, OffKind status,
+                  std::optional<PartOfDay> part_of_day, const std::optional<std::string>& note,
+                  CellRef cell) {
+  for (std::string& name : names_for(find_crew(crews, person), person)) {
+    Assignment a;
+    a.person = std::move(name);
+    a.note = note;
+    a.date = date;
+    a.cell = cell;
+    a.part_of_day = part_of_day;
+    a.status = status;
+    assignments.push_back(std::move(a));
+  }
+}
+
+void push_open_slot(std::vector<Assignment>& assignments, std::string_view job, Date date,
+                    CellRef cell) {
+  Assignment slot;
+  slot.job = collapse_spaces(job);
+  slot.date = date;
+  slot.cell = cell;
+  slot.unstaffed = true;
+  assignments.push_back(std::move(slot));
+}
+
+void push_cell(SheetReading& reading, const CrewMap& crews, std::string_view job, Date date,
+               const CellParse& parse, const CellDefaults& defaults, CellRef cell,
+               RefusedNames* refusals) {
+  if (parse.status && !parse.entries.empty()) {
+    for (const CellEntry& e : parse.entries) {
+      push_absence(reading.assignments, crews, e.text, date, parse.status->kind, parse.status->part,
+                   e.note, cell);
+    }
+    ++reading.read;
+    return;
+  }
+
+  const CellDefaults own{merge_notes(parse.note, defaults.note),
+                         parse.time ? parse.time : defaults.time,
+                         parse.part_of_day ? parse.part_of_day : defaults.part_of_day};
+  for (const CellEntry& e : parse.entries)
+    push_work(reading, crews, e.text, job, date, e, own, cell, refusals);
+
+  if (parse.unassigned) push_open_slot(reading.assignments, job, date, cell);
+
+  if (parse.job_status && parse.entries.empty()) {
+    reading.job_status_days.push_back({collapse_spaces(job), date});
+    ++reading.read;
+  } else if (parse.unassigned || !parse.entries.empty()) {
+    ++reading.read;
+  } else if (parse.status) {
+    ++reading.unread;
+  }
+}
+
+std::set<Date> days_spanned(std::span<const Assignment> assignments) {
+  std::set<Date> days;
+  if (assignments.empty()) return days;
+  const auto [first, last] =
+      std::minmax_element(assignments.begin(), assignments.end(),
+                          [](const Assignment& a, const Assignment& b) { return a.date < b.date; });
+  if (days_between(first->date, last->date) > kDateSpanLimit) {
+    for (const Assignment& a : assignments) days.insert(a.date);
+    return days;
+  }
+  // Every day between two dates that exist exists too.
+  for (Date d = first->date;; d = *d.add_days(1)) {
+    days.insert(days.end(), d);
+    if (d == last->date) break;
+  }
+  return days;
+}
+
+void fill_down(std::span<FillCell> cells, std::string_view column, std::uint32_t block_row,
+               SheetReading& reading, const Answers& answers) {
+  const Question question = FillDown{std::string(column), block_row};
+  const auto list_question = [&] {
+    if (!find_question(reading.questions, question)) reading.questions.push_back(question);
+  };
+  const Answer* answer = find_answer(answers, question);
+  if (answer != nullptr && std::holds_alternative<AnswerNo>(*answer)) {
+    list_question();
+    return;
+  }
+  if (cells.size() < 2) return;
+
+  // A stretch of blank rows with data directly under a label counts once.
+  std::size_t runs = 0;
+  bool continuing = false;
+  for (std::size_t i = 1; i < cells.size(); ++i) {
+    const bool continues =
+        cells[i].text.empty() && cells[i].has_data && (!cells[i - 1].text.empty() || continuing);
+    if (continues && !continuing) ++runs;
+    continuing = continues;
+  }
+  if (runs == 0) return;
+
+  const std::string* carried = nullptr;
+  for (FillCell& cell : cells) {
+    if (!cell.text.empty()) {
+      carried = &cell.text;
+    } else if (cell.has_data && carried != nullptr) {
+      cell.text = *carried;
+    }
+  }
+  if (runs == 1) list_question();
+}
+
+}  // namespace kestrova

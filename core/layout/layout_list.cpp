@@ -1,0 +1,1289 @@
+#include "core/layout/layout_list.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <compare>
+#include <cstdlib>
+#include <map>
+#include <span>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include "base/text_memo.h"
+#include "core/layout/cells.h"
+#include "core/layout/layout_dates.h"
+#include "core/layout/layout_emit.h"
+#include "core/text/classify.h"
+#include "core/text/lexicon.h"
+#include "core/text/text.h"
+#include "core/text/times.h"
+
+namespace kestrova {
+
+namespace {
+
+// The header row is looked for among the first rows only: a title block is
+// short, and a header far down a sheet is a second table.
+constexpr std::size_t kHeaderSearchRows = 25;
+// A header row names at least this many columns.
+constexpr std::size_t kMinHeaderWords = 2;
+// At most this many cells of a column are shown to the smart matcher.
+constexpr std::size_t kSampleLimit = 8;
+// Weeks read of a list longer than kListRowLimit rows.
+constexpr std::size_t kWeekLimit = 4;
+
+// Column ratios. Every ratio is a count over another as 32-bit floats.
+constexpr float kDateRatio = 0.5f;
+constexpr float kHeadedDateRatio = 0.3f;
+constexpr float kDateHeaderBonus = 1.0f;
+constexpr float kWeekdayRatio = 0.5f;
+constexpr float kHeadedTimeRatio = 0.3f;
+constexpr float kHoursRatio = 0.5f;
+constexpr float kStartEndRatio = 0.5f;
+constexpr float kBareTimeRatio = 0.6f;
+constexpr float kBareStatusRatio = 0.9f;
+constexpr float kClockPairRatio = 0.8f;
+// Name columns: a header word adds this to its mean; an answer or the smart
+// matcher sets a mean to kDecided.
+constexpr float kHeaderBonus = 0.5f;
+constexpr float kDecided = 9.0f;
+// The matcher is asked about a header-less column whose person mean passes
+// kAskPersonMean and whose two means lie closer than kAskMargin.
+constexpr float kAskPersonMean = 0.3f;
+constexpr float kAskMargin = 0.08f;
+constexpr float kPersonMean = 0.45f;
+constexpr float kSiteMean = 0.35f;
+// Rows without a name among the dated rows, in tenths, from which names are
+// carried down: 3 in 10.
+constexpr std::size_t kCarryTenths = 3;
+
+constexpr std::array<std::string_view, 10> kRoleLabels = {
+    "Person", "Job", "Date", "Day", "Time", "Start time", "End time", "Status", "Note", "Ignore"};
+
+float ratio(std::uint64_t count, std::uint64_t of) {
+  return static_cast<float>(count) / static_cast<float>(of);
+}
+
+// What one column holds over the data rows (cells with text, not used by the
+// crew lists or roster block).
+struct ColumnStats {
+  std::uint64_t cells = 0;
+  std::uint64_t dates = 0;
+  std::uint64_t weekdays = 0;
+  std::uint64_t time_ranges = 0;
+  std::uint64_t parts_of_day = 0;  // "AM", "PM", "half day"
+  std::uint64_t times = 0;
+  std::uint64_t clock_times = 0;  // of times: written with ":" or an am/pm letter
+  std::uint64_t off_words = 0;
+  std::uint64_t names = 0;  // no day-off word, no open-slot word, no date
+  float person_sum = 0;
+  float site_sum = 0;
+};
+
+struct ListColumn {
+  ColumnStats stats;
+  std::optional<HeaderRole> header;  // the header word of its header cell
+  std::optional<Role> answered;      // the user's pick for it
+  Role role = Role::Ignore;
+};
+
+// One data row as the row pass leaves it.
+struct ListRow {
+  std::size_t row = 0;
+  std::optional<Date> date;
+  bool has_person = false;
+};
+
+// What one row says, gathered from its cells by role.
+struct RowValues {
+  std::optional<TimePair> time;
+  std::optional<PartOfDay> part_of_day;
+  std::optional<std::string> note;
+  std::optional<DayOffStatus> status;                     // the Status column's
+  std::optional<DayOffStatus> person_status;              // a person cell naming nobody
+  std::optional<std::size_t> open_slot_col;               // a person cell with an open-slot word
+  std::vector<std::pair<CellEntry, std::size_t>> people;  // entry and its column
+  // People a person cell names together with a day-off word ("Ann - sick"):
+  // they are off, whatever the job column says.
+  std::vector<std::tuple<CellEntry, std::size_t, DayOffStatus>> off_people;
+  std::optional<CellParse> job;
+};
+
+std::size_t row_count(const Grid& grid) {
+  return grid.row_map.size();
+}
+std::size_t col_count(const Grid& grid) {
+  return grid.col_map.size();
+}
+
+std::optional<HeaderRole> header_word(const Grid& grid, std::size_t row, std::size_t col) {
+  const std::string_view text = cell_text(grid, row, col);
+  if (text.empty()) return std::nullopt;
+  return header_role(fold_text(text));
+}
+
+// The row's cells with a header word; the memo holds whether a text is one.
+std::size_t header_word_count(const Grid& grid, std::size_t row, TextMemo<bool>& words) {
+  std::size_t count = 0;
+  for (std::size_t c = 0; c < col_count(grid); ++c) {
+    const std::string_view text = cell_text(grid, row, c);
+    if (text.empty()) continue;
+    count +=
+        words.get(text, [](std::string_view t) { return header_role(fold_text(t)).has_value(); })
+            ? 1
+            : 0;
+  }
+  return count;
+}
+
+// The row with the most header words among the first rows (the earliest on a
+// tie), when it has at least two.
+std::optional<std::size_t> find_header_row(const Grid& grid) {
+  std::optional<std::size_t> best;
+  std::size_t best_count = 0;
+  TextMemo<bool> words;
+  for (std::size_t r = 0; r < std::min(kHeaderSearchRows, row_count(grid)); ++r) {
+    const std::size_t count = header_word_count(grid, r, words);
+    if (count >= kMinHeaderWords && count > best_count) {
+      best = r;
+      best_count = count;
+    }
+  }
+  return best;
+}
+
+// Written with a colon or an am/pm letter at its end: "7:00", "7a", "3pm".
+bool is_clock_time(std::string_view text) {
+  std::string t(trim_white_space(text));
+  std::transform(t.begin(), t.end(), t.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  if (t.find(':') != std::string::npos) return true;
+  return !t.empty() && (t.back() == 'a' || t.back() == 'm' || t.back() == 'p');
+}
+
+// What the column statistics and the row pass need to know of one cell text.
+struct TextFacts {
+  bool time_range = false;        // the whole text is one time range
+  std::optional<PartOfDay> part;  // the whole text names a part of the day
+  bool time = false;              // the whole text is one time
+  bool clock = false;             // that time is written with ":" or an am/pm letter
+  bool off = false;               // a day-off word
+  bool unassigned = false;        // an open-slot word
+  float person = 0;               // the mean person score of the names in it
+  float site = 0;
+};
+
+// "Harris, William", "O'Neil, Pat": one word, a comma and one word, each
+// word made of letters, apostrophes, hyphens and full stops. The two words,
+// trimmed.
+std::optional<std::pair<std::string_view, std::string_view>> word_comma_word(
+    std::string_view text) {
+  const std::string_view t = trim_white_space(text);
+  const std::size_t comma = t.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::string_view left = trim_white_space(t.substr(0, comma));
+  const std::string_view right = trim_white_space(t.substr(comma + 1));
+  const auto is_word = [](std::string_view w) {
+    bool letter = false;
+    for (const char ch : w) {
+      const auto c = static_cast<unsigned char>(ch);
+      const bool ascii_letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      // Bytes above ASCII: accented letters and the typographic apostrophe.
+      if (ascii_letter || c >= 0x80) {
+        letter = true;
+      } else if (c != '\'' && c != '-' && c != '.') {
+        return false;
+      }
+    }
+    return letter;
+  };
+  if (!is_word(left) || !is_word(right)) return std::nullopt;
+  return std::pair{left, right};
+}
+
+// The job number of a text that is only a job number: "2231", "#2231",
+// "Job 2231", "J-2231", "27B"; lower case.
+std::optional<std::string> bare_job_number(std::string_view text) {
+  std::vector<std::string> words = text_words(text);
+  std::erase_if(words, [](const std::string& w) { return w == "job" || w == "j" || w == "no"; });
+  if (words.size() != 1 || words.front().size() > 8) return std::nullopt;
+  const std::string& w = words.front();
+  if (!std::any_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return w;
+}
+
+// The parses and facts of the texts of one read; the parses are those every
+// reader of the sheet shares when the context carries them.
+class TextCache {
+ public:
+  explicit TextCache(const SheetContext& context)
+      : parses_(context.parses ? *context.parses : own_parses_) {}
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+
+  // parse_cell in people mode (the cell names people).
+  const CellParse& people(std::string_view text) { return parses_.get(text, false); }
+  // parse_cell in job mode.
+  const CellParse& jobs(std::string_view text) { return parses_.get(text, true); }
+  // People mode in a column written "Last, First": a cell of one word, a comma
+  // and one word is one person, unless its words are known to name two
+  // people: two first names ("Mike, Dave") or a surname where the first name
+  // goes ("Smith, Jones").
+  const CellParse& people_last_first(std::string_view text) {
+    return last_first_.get(text, [&](std::string_view t) {
+      CellParse parse = people(t);
+      const auto words = word_comma_word(t);
+      const auto two_people = [&] {
+        const std::string left = fold_text(words->first);
+        const std::string right = fold_text(words->second);
+        const bool right_first = is_first_name(right);
+        return (right_first && is_first_name(left) && !is_surname(left)) ||
+               (!right_first && is_surname(right));
+      };
+      if (words && parse.entries.size() == 2 && !parse.status && !parse.unassigned &&
+          !two_people() && parse.entries[0].text == words->first &&
+          parse.entries[1].text == words->second) {
+        CellEntry whole = std::move(parse.entries[1]);
+        whole.text = std::string(words->first) + ", " + std::string(words->second);
+        parse.entries = {std::move(whole)};
+      }
+      return parse;
+    });
+  }
+  const TextFacts& facts(std::string_view text) {
+    return facts_.get(text, [&](std::string_view t) {
+      TextFacts f;
+      f.time_range = time_range_only(t).has_value();
+      f.time = parse_time(t).has_value();
+      f.clock = f.time && is_clock_time(t);
+      const std::string folded = fold_text(t);
+      if (!f.time_range) f.part = part_of_day_word(folded);
+      f.off = off_kind(folded).has_value();
+      f.unassigned = is_unassigned(folded);
+      if (!f.off && !f.unassigned) {
+        const CellParse& parse = people(t);
+        float sum = 0;
+        for (const CellEntry& e : parse.entries) sum += person_score(e.text);
+        if (!parse.entries.empty()) f.person = sum / static_cast<float>(parse.entries.size());
+        f.site = site_score(t);
+      }
+      return f;
+    });
+  }
+
+ private:
+  CellParses own_parses_;
+  CellParses& parses_;
+  TextMemo<CellParse> last_first_;
+  TextMemo<TextFacts> facts_;
+};
+
+void count_cell(ColumnStats& s, const Cell& cell, const std::optional<ParsedDate>& date,
+                const TextFacts& f) {
+  ++s.cells;
+  if (date) {
+    switch (date_kind(*date)) {
+      case DateKind::WeekdayOnly:
+      case DateKind::DayCode:
+        ++s.weekdays;
+        break;
+      case DateKind::Serial:
+        if (cell.kind == CellKind::Text || cell.kind == CellKind::Number) ++s.dates;
+        break;
+      default:
+        ++s.dates;
+    }
+  }
+  if (f.time_range) ++s.time_ranges;
+  if (f.part) ++s.parts_of_day;
+  if (f.time) ++s.times;
+  if (f.clock) ++s.clock_times;
+  if (f.off) ++s.off_words;
+  if (!f.off && !f.unassigned && !date) {
+    ++s.names;
+    s.person_sum += f.person;
+    s.site_sum += f.site;
+  }
+}
+
+// Ends written alike ("8-8") are read twelve hours apart; only such a range
+// needs the closer look.
+bool twelve_hours(const std::optional<TimePair>& time) {
+  constexpr int kHalfDay = 12 * 60;
+  return time &&
+         std::abs(static_cast<int>(time->second) - static_cast<int>(time->first)) == kHalfDay;
+}
+
+// "{a}; {b}" when both are there, else the one there. Unlike merge_notes, two
+// equal notes are both kept: they came from two different cells of the row.
+std::optional<std::string> join_notes(const std::optional<std::string>& a,
+                                      const std::optional<std::string>& b) {
+  if (a && b) return *a + "; " + *b;
+  return a ? a : b;
+}
+
+class ListReader {
+ public:
+  explicit ListReader(const SheetContext& context)
+      : ctx_(context), grid_(context.grid), columns_(col_count(context.grid)), texts_(context) {}
+
+  std::optional<SheetReading> run() {
+    const std::size_t rows = row_count(grid_);
+    const std::size_t cols = col_count(grid_);
+    if (cols == 0 || (cols == 1 && rows == 0)) return std::nullopt;
+
+    header_row_ = find_header_row(grid_);
+    first_row_ = header_row_ ? *header_row_ + 1 : 0;
+    data_rows_ = list_data_rows(ctx_, header_row_, first_row_, rows);
+    if (data_rows_.empty()) return std::nullopt;
+
+    gather_stats();
+    for (std::size_t c = 0; c < cols; ++c) {
+      if (header_row_) columns_[c].header = header_word(grid_, *header_row_, c);
+      columns_[c].answered = answered_role(c);
+    }
+    choose_date_column();
+    choose_day_column();
+    choose_time_columns();
+    pair_clock_columns();
+    find_name_halves();
+    if (!choose_name_columns()) return std::nullopt;
+    if (!has_dates_somewhere()) return std::nullopt;
+
+    date_col_ = column_with(Role::Date);
+    day_col_ = column_with(Role::Day);
+    job_col_ = column_with(Role::Job);
+    for (std::size_t c = 0; c < cols; ++c) {
+      if (columns_[c].role == Role::Person) person_cols_.push_back(c);
+    }
+    find_last_first_columns();
+
+    day_first_ = list_day_first();
+    row_pass();
+    if (!list_rows_.empty()) {
+      block_row_ = grid_.row_map[list_rows_.front().row];
+      fill_dates();
+      fill_jobs();
+    }
+    carry_names_down();
+    limit_weeks();
+    reading_.assignments.reserve(list_rows_.size());
+    for (std::size_t i = 0; i < list_rows_.size(); ++i) read_row(i);
+    reading_.dates = days_spanned(reading_.assignments);
+    pair_job_numbers();
+    list_columns();
+    reading_.layout = LayoutKind::LongList;
+    reading_.arrangement = BlockArrangement::Single;
+    return std::move(reading_);
+  }
+
+ private:
+  std::string_view text(std::size_t r, std::size_t c) const { return cell_text(grid_, r, c); }
+  const std::optional<ParsedDate>& date_at(std::size_t r, std::size_t c) const {
+    return grid_date(grid_, r, c);
+  }
+  bool used(std::size_t r, std::size_t c) const {
+    return !ctx_.used_cells.empty() && ctx_.used_cells.contains({r, c});
+  }
+  // A person column most of whose names are written "Harris, William" lists
+  // every person surname first, even where the surname is also a first name.
+  // A lone such cell is read cell by cell, and so is a column that mostly
+  // pairs first names ("Mike, Dave": two people).
+  void find_last_first_columns() {
+    last_first_.assign(columns_.size(), false);
+    for (const std::size_t c : person_cols_) {
+      // A name read from two columns is joined without a comma.
+      if (name_halves_ && c == name_halves_->owner) continue;
+      std::uint64_t shaped = 0;
+      std::uint64_t surname_first = 0;
+      for (const std::size_t r : data_rows_) {
+        const std::string_view t = text(r, c);
+        if (t.empty() || used(r, c)) continue;
+        const auto words = word_comma_word(t);
+        if (!words) continue;
+        ++shaped;
+        const std::string left = fold_text(words->first);
+        if (is_surname(left) || !is_first_name(left)) ++surname_first;
+      }
+      last_first_[c] =
+          shaped >= 2 && shaped * 2 > columns_[c].stats.names && surname_first * 2 > shaped;
+    }
+  }
+
+  std::optional<std::size_t> column_with(Role role) const {
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      if (columns_[c].role == role) return c;
+    }
+    return std::nullopt;
+  }
+
+  void gather_stats() {
+    for (const std::size_t r : data_rows_) {
+      for (std::size_t c = 0; c < columns_.size(); ++c) {
+        const Cell& cell = grid_cell(grid_, r, c);
+        if (cell.text.empty() || used(r, c)) continue;
+        count_cell(columns_[c].stats, cell, date_at(r, c), texts_.facts(cell.text));
+      }
+    }
+  }
+
+  std::optional<Role> answered_role(std::size_t c) const {
+    const Question question = ColumnRole{column_label(grid_, header_row_, c), {}, {}};
+    const Answer* answer = find_answer(ctx_.answers, question);
+    const auto* pick = answer != nullptr ? std::get_if<AnswerPick>(answer) : nullptr;
+    return pick != nullptr ? role_from_pick(pick->text) : std::nullopt;
+  }
+
+  // The first column answered with the role, if any.
+  std::optional<std::size_t> first_answered(Role role) const {
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      if (columns_[c].answered == role) return c;
+    }
+    return std::nullopt;
+  }
+
+  void choose_date_column() {
+    std::optional<std::size_t> chosen = first_answered(Role::Date);
+    if (!chosen) {
+      float best = 0;
+      for (std::size_t c = 0; c < columns_.size(); ++c) {
+        const ListColumn& col = columns_[c];
+        const ColumnStats& s = col.stats;
+        const bool headed = col.header == HeaderRole::Date;
+        if (col.answered || s.cells == 0) continue;
+        if (!(s.dates >= 2 || (s.dates == 1 && headed))) continue;
+        const float r = ratio(s.dates, s.cells);
+        if (!(r >= kDateRatio || (headed && r >= kHeadedDateRatio))) continue;
+        const float score = r + (headed ? kDateHeaderBonus : 0.0f);
+        if (!chosen || score >= best) {
+          chosen = c;
+          best = score;
+        }
+      }
+    }
+    if (chosen) columns_[*chosen].role = Role::Date;
+  }
+
+  void choose_day_column() {
+    const bool has_date = column_with(Role::Date).has_value();
+    if (const auto answered = first_answered(Role::Day)) {
+      day_column_ = answered;
+      columns_[*answered].role = Role::Day;
+      return;
+    }
+    float best = 0;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      const ListColumn& col = columns_[c];
+      if (col.answered || col.role != Role::Ignore || col.stats.cells == 0) continue;
+      const float r = ratio(col.stats.weekdays, col.stats.cells);
+      if (r < kWeekdayRatio) continue;
+      if (!day_column_ || r >= best) {
+        day_column_ = c;
+        best = r;
+      }
+    }
+    // Beside a date column a weekday column is not read: the dates come from
+    // the date column.
+    if (day_column_) columns_[*day_column_].role = has_date ? Role::Ignore : Role::Day;
+  }
+
+  // Time, start, end, status and note columns.
+  void choose_time_columns() {
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      ListColumn& col = columns_[c];
+      if (col.role != Role::Ignore || c == day_column_) continue;
+      if (col.answered) {
+        switch (*col.answered) {
+          case Role::Time:
+          case Role::StartTime:
+          case Role::EndTime:
+          case Role::Status:
+          case Role::Note:
+          case Role::Ignore:
+            col.role = *col.answered;
+            break;
+          default:
+            break;  // names and further dates: the name columns decide
+        }
+        continue;
+      }
+      const ColumnStats& s = col.stats;
+      if (s.cells == 0) continue;
+      const float ranges = ratio(s.time_ranges, s.cells);
+      // A time column may give a part of the day instead of hours ("AM").
+      const float times_of_day = ratio(s.time_ranges + s.parts_of_day, s.cells);
+      const float times = ratio(s.times, s.cells);
+      if (!col.header) {
+        if (times_of_day >= kBareTimeRatio) {
+          col.role = Role::Time;
+        } else if (ratio(s.off_words, s.cells) >= kBareStatusRatio) {
+          col.role = Role::Status;
+        }
+        continue;
+      }
+      switch (*col.header) {
+        case HeaderRole::Time:
+          if (times_of_day >= kHeadedTimeRatio) col.role = Role::Time;
+          break;
+        case HeaderRole::Hours:
+          if (ranges >= kHoursRatio) col.role = Role::Time;
+          break;
+        case HeaderRole::Start:
+          if (times >= kStartEndRatio) col.role = Role::StartTime;
+          break;
+        case HeaderRole::End:
+          if (times >= kStartEndRatio) col.role = Role::EndTime;
+          break;
+        case HeaderRole::Status:
+          col.role = Role::Status;
+          break;
+        case HeaderRole::Note:
+          col.role = Role::Note;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  // Two header-less columns of clock times side by side: start and end.
+  void pair_clock_columns() {
+    const auto clock_column = [&](std::size_t c) {
+      const ListColumn& col = columns_[c];
+      return !col.header && !col.answered && col.role == Role::Ignore && col.stats.cells > 0 &&
+             ratio(col.stats.clock_times, col.stats.cells) >= kClockPairRatio;
+    };
+    for (std::size_t c = 0; c + 1 < columns_.size(); ++c) {
+      if (clock_column(c) && clock_column(c + 1)) {
+        columns_[c].role = Role::StartTime;
+        columns_[c + 1].role = Role::EndTime;
+      }
+    }
+  }
+
+  // Two neighbouring columns headed "First name" and "Last name" (in either
+  // order) hold one person's name: the left one reads as the Person column,
+  // its cells joined with the other's.
+  void find_name_halves() {
+    if (!header_row_) return;
+    for (std::size_t c = 0; c + 1 < columns_.size(); ++c) {
+      const auto left = name_part_header(fold_text(text(*header_row_, c)));
+      const auto right = name_part_header(fold_text(text(*header_row_, c + 1)));
+      if (!left || !right || *left == *right) continue;
+      const auto free = [&](std::size_t k) {
+        return columns_[k].role == Role::Ignore && !columns_[k].answered && k != day_column_;
+      };
+      if (!free(c) || !free(c + 1)) continue;
+      name_halves_ = NameHalves{c, c + 1, *left == NamePart::First};
+      return;
+    }
+  }
+
+  // The text of a person cell: for the left column of a first and last name
+  // pair, the two cells joined.
+  std::string_view person_text(std::size_t r, std::size_t c, std::string& joined) const {
+    if (!name_halves_ || c != name_halves_->owner) return text(r, c);
+    const std::string_view own = text(r, c);
+    const std::string_view other = text(r, name_halves_->partner);
+    joined = name_halves_->owner_first ? join_name_parts(own, other) : join_name_parts(other, own);
+    return joined;
+  }
+
+  // The samples shown to the smart matcher: the column's texts top to bottom.
+  std::vector<std::string> samples(std::size_t c) const {
+    std::vector<std::string> out;
+    for (const std::size_t r : data_rows_) {
+      if (out.size() == kSampleLimit) break;
+      const std::string_view t = text(r, c);
+      if (!t.empty()) out.emplace_back(t);
+    }
+    return out;
+  }
+
+  // Person and job columns; false when no column holds people.
+  bool choose_name_columns() {
+    std::vector<std::size_t> people;
+    std::vector<std::pair<float, std::size_t>> jobs;
+    std::vector<std::size_t> roster_titles;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      const ListColumn& col = columns_[c];
+      if (col.role != Role::Ignore || c == day_column_) continue;
+      if (name_halves_ && c == name_halves_->partner) continue;
+      if (name_halves_ && c == name_halves_->owner) {
+        people.push_back(c);
+        continue;
+      }
+      const ColumnStats& s = col.stats;
+      if (!col.answered && s.names == 0) continue;
+      if (col.answered == Role::Ignore) continue;
+      if (!col.answered && (col.header == HeaderRole::Hours || col.header == HeaderRole::JobNumber))
+        continue;
+      if (!col.answered && header_row_ && is_roster_title(fold_text(text(*header_row_, c)))) {
+        roster_titles.push_back(c);
+        continue;
+      }
+
+      const float n = static_cast<float>(s.names == 0 ? 1 : s.names);
+      float person = s.person_sum / n;
+      float site = s.site_sum / n;
+      if (col.header == HeaderRole::Person || col.header == HeaderRole::Crew)
+        person += kHeaderBonus;
+      if (col.header == HeaderRole::Job) site += kHeaderBonus;
+      if (col.answered == Role::Job) {
+        jobs.emplace_back(kDecided, c);
+        continue;
+      }
+      if (col.answered == Role::Person) person = kDecided;
+
+      bool unanswered_ask = false;
+      if (!header_row_ && !col.answered && person > kAskPersonMean &&
+          std::fabs(person - site) < kAskMargin) {
+        const std::string label = column_label(grid_, header_row_, c);
+        const std::optional<std::string> reply = ctx_.matcher.guess_column_role(label, samples(c));
+        if (reply == "person") {
+          person = kDecided;
+        } else if (reply == "site") {
+          person = 0;
+          site = kDecided;
+        } else {
+          unanswered_ask = true;
+        }
+      }
+
+      if (person > site && person >= kPersonMean) {
+        people.push_back(c);
+      } else if (site >= kSiteMean) {
+        jobs.emplace_back(site - person, c);
+      }
+
+      if (unanswered_ask) {
+        const Question question =
+            ColumnRole{column_label(grid_, header_row_, c),
+                       {std::string(role_label(Role::Person)), std::string(role_label(Role::Job))},
+                       std::string(role_label(person > site ? Role::Person : Role::Job))};
+        if (!find_question(reading_.questions, question)) reading_.questions.push_back(question);
+      }
+    }
+
+    for (const std::size_t c : people) columns_[c].role = Role::Person;
+    if (people.empty()) {
+      for (const std::size_t c : roster_titles) {
+        const ColumnStats& s = columns_[c].stats;
+        if (s.names > 0 && s.person_sum / static_cast<float>(s.names) >= kPersonMean) {
+          columns_[c].role = Role::Person;
+          people.push_back(c);
+          break;
+        }
+      }
+    }
+    if (people.empty()) return false;
+
+    std::stable_sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) {
+      return std::strong_order(a.first, b.first) == std::strong_ordering::greater;
+    });
+    if (!jobs.empty()) {
+      columns_[jobs.front().second].role = Role::Job;
+    } else {
+      for (ListColumn& col : columns_) {
+        if (col.header == HeaderRole::JobNumber) {
+          col.role = Role::Job;
+          break;
+        }
+      }
+    }
+    return true;
+  }
+
+  // A list without a date or day column is dated by headings: a lone cell on
+  // its row that holds a date.
+  bool has_dates_somewhere() const {
+    if (column_with(Role::Date) || column_with(Role::Day)) return true;
+    for (std::size_t r = 0; r < row_count(grid_); ++r) {
+      if (filled_count(grid_, r) != 1) continue;
+      const auto c = first_filled(grid_, r);
+      if (c && date_at(r, *c)) return true;
+    }
+    return false;
+  }
+
+  // The day order of the date column's numeric dates. When every number is 12
+  // or less, the order whose dates lie close together, as for a header run
+  // ("5/10/2026" to "9/10/2026" are five days in October, not five months).
+  bool list_day_first() const {
+    if (!date_col_) return false;
+    DayOrder order;
+    bool pairs = false;
+    for (const std::size_t r : data_rows_) {
+      if (const auto& date = date_at(r, *date_col_)) {
+        order.add(*date);
+        pairs = pairs || std::holds_alternative<NumericPair>(*date);
+      }
+    }
+    if (!pairs || !order.open()) return order.day_first();
+    struct Span {
+      std::optional<Date> first;
+      std::optional<Date> last;
+      void add(Date d) {
+        if (!first || d < *first) first = d;
+        if (!last || d > *last) last = d;
+      }
+      std::int64_t days() const { return first ? days_between(*first, *last) : 0; }
+    };
+    Span month_first;
+    Span day_first;
+    bool every_day_first = true;
+    for (const std::size_t r : data_rows_) {
+      const auto& date = date_at(r, *date_col_);
+      if (!date || is_weekday_kind(*date)) continue;
+      if (const auto d = to_date(*date, false, ctx_.today)) month_first.add(*d);
+      const auto d = to_date(*date, true, ctx_.today);
+      every_day_first = every_day_first && d.has_value();
+      if (d) day_first.add(*d);
+    }
+    return closer_day_first(month_first.days(),
+                            every_day_first ? std::optional(day_first.days()) : std::nullopt);
+  }
+
+  // The week heading that governs a row: the last one at or above it, else the
+  // sheet's first. Only that heading is looked at, so a sheet with a week
+  // column on every row stays linear.
+  const WeekHeading* heading_at(std::size_t row) {
+    const auto& headings = ctx_.week_headings;
+    while (next_heading_ < headings.size() && headings[next_heading_].row <= row) ++next_heading_;
+    if (headings.empty()) return nullptr;
+    const std::size_t pick = next_heading_ == 0 ? 0 : next_heading_ - 1;
+    return governing_week_heading(std::span(headings).subspan(pick, 1), row, 0, col_count(grid_));
+  }
+
+  // The heading over row r: one inside the list, else the sheet's.
+  std::optional<WeekOf> heading_over(std::size_t r) {
+    if (list_week_) return list_week_;
+    const WeekHeading* governing = heading_at(r);
+    if (governing != section_heading_) {
+      section_heading_ = governing;
+      section_start_.reset();
+    }
+    if (governing == nullptr) return std::nullopt;
+    return governing->week();
+  }
+
+  // Where the weekdays of row r's section of the list (the rows under one
+  // week heading) start. The first weekday the section names begins its week
+  // when the heading names that day ("Week of 10/11" over a Sunday) or, ending
+  // the week, the day before it. A "week of" heading dated on a Saturday or
+  // Sunday the section never names begins the week the day after it ("Week of
+  // Sun 10/11" over Monday to Friday rows is 10/12 to 10/16). Otherwise the
+  // week runs from the heading's Monday, or from the default week without a
+  // heading.
+  Date section_week(std::size_t r, const ParsedDate& parsed) {
+    const std::optional<WeekOf> heading = heading_over(r);
+    if (section_start_) return *section_start_;
+    Date start = heading ? week_start_of(heading->date) : default_week_start(ctx_.today);
+    if (const auto first = resolve_weekday_run(std::span(&parsed, 1)); first && heading) {
+      const Weekday named = heading->date.weekday();
+      std::array<Weekday, 7> week{};
+      for (std::size_t i = 0; i < week.size(); ++i)
+        week[i] = static_cast<Weekday>((first->front() + i) % 7);
+      const Weekday pinned = heading->ending ? week.back() : week.front();
+      if (named == pinned) {
+        start = weekday_run_start(week, heading, ctx_.today);
+      } else if (!heading->ending && named >= 5 && !section_names(r, named)) {
+        std::array<Weekday, 6> after{};
+        for (std::size_t i = 0; i < after.size(); ++i)
+          after[i] = static_cast<Weekday>((named + 1 + i) % 7);
+        start = weekday_run_start(after, heading, ctx_.today);
+      }
+    }
+    section_start_ = start;
+    return start;
+  }
+
+  // Whether row r's section, from r to the next week heading, names the
+  // weekday `day` where row_pass reads a row's day: a date alone on its row,
+  // or a data row's date or day column.
+  bool section_names(std::size_t r, Weekday day) {
+    const auto& headings = ctx_.week_headings;
+    const std::size_t end = !list_week_ && next_heading_ < headings.size()
+                                ? headings[next_heading_].row
+                                : row_count(grid_);
+    const auto names = [&](const std::optional<ParsedDate>& parsed) {
+      if (!parsed || !is_weekday_kind(*parsed)) return false;
+      const auto weekday = resolve_weekday_run(std::span(&*parsed, 1));
+      return weekday && weekday->front() == day;
+    };
+    auto next_data = std::lower_bound(data_rows_.begin(), data_rows_.end(), r);
+    for (std::size_t row = r; row < end; ++row) {
+      if (filled_count(grid_, row) == 1) {
+        const std::size_t c = first_filled(grid_, row).value_or(0);
+        if (read_week_heading(text(row, c), ctx_.today)) break;
+        if (const auto& parsed = date_at(row, c)) {
+          if (names(parsed)) return true;
+          continue;
+        }
+      }
+      while (next_data != data_rows_.end() && *next_data < row) ++next_data;
+      if (next_data == data_rows_.end() || *next_data != row) continue;
+      if (date_col_) {
+        if (names(date_at(row, *date_col_))) return true;
+      } else if (day_col_ && names(date_at(row, *day_col_))) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The date of a parsed cell on row r: weekdays go into the row's section,
+  // a weekday with a day of the month ("Mon 12") nearest the heading's week.
+  std::optional<Date> cell_date(std::size_t r, const ParsedDate& parsed) {
+    std::optional<Date> week;
+    if (is_weekday_kind(parsed)) {
+      week = section_week(r, parsed);
+    } else if (std::holds_alternative<WeekdayDay>(parsed)) {
+      if (const auto heading = heading_over(r)) week = week_start_of(heading->date);
+    }
+    return resolve_cell_date(ctx_.today, parsed, day_first_, week);
+  }
+
+  void row_pass() {
+    std::optional<Date> heading_date;
+    auto next_data = data_rows_.begin();
+    for (std::size_t r = first_row_; r < row_count(grid_); ++r) {
+      if (filled_count(grid_, r) == 1) {
+        const std::size_t c = first_filled(grid_, r).value_or(0);
+        if (const auto week = read_week_heading(text(r, c), ctx_.today)) {
+          list_week_ = week;
+          section_start_.reset();
+          continue;
+        }
+        if (const auto& parsed = date_at(r, c)) {
+          heading_date = cell_date(r, *parsed);
+          continue;
+        }
+      }
+      while (next_data != data_rows_.end() && *next_data < r) ++next_data;
+      if (next_data == data_rows_.end() || *next_data != r) continue;
+
+      std::optional<Date> date;
+      if (date_col_) {
+        if (const auto& parsed = date_at(r, *date_col_)) {
+          date = cell_date(r, *parsed);
+          if (date) date = check_weekday(r, *parsed, *date);
+        }
+      } else {
+        date = heading_date;
+        if (day_col_) {
+          const auto& parsed = date_at(r, *day_col_);
+          date = parsed ? cell_date(r, *parsed) : std::nullopt;
+        }
+      }
+
+      const bool has_person = std::any_of(person_cols_.begin(), person_cols_.end(),
+                                          [&](std::size_t c) { return is_filled(grid_, r, c); }) ||
+                              (name_halves_ && is_filled(grid_, r, name_halves_->partner));
+      list_rows_.push_back({r, date, has_person});
+    }
+  }
+
+  // A date written with a weekday that is not its own: the question is listed
+  // once per text and date; "no" moves the date to the written weekday of its
+  // week.
+  Date check_weekday(std::size_t r, const ParsedDate& parsed, Date date) {
+    const std::optional<Weekday> written = written_weekday(parsed);
+    if (!written || *written == date.weekday()) return date;
+    // Only this step lists weekday questions, so a text and date seen before
+    // is listed already, and its answer is known.
+    std::string text_seen = collapse_spaces(text(r, *date_col_));
+    auto [seen, first] = mismatches_.try_emplace(text_seen + '\n' + iso(date));
+    if (first) {
+      const Question question = WeekdayMismatch{std::move(text_seen), date};
+      const Answer* answer = find_answer(ctx_.answers, question);
+      seen->second = answer != nullptr && std::holds_alternative<AnswerNo>(*answer);
+      reading_.questions.push_back(question);
+    }
+    if (!seen->second) return date;
+    return week_start_of(date).add_days(*written).value_or(date);
+  }
+
+  // The header cell's text as the fill-down question names the column.
+  std::string fill_column_name(std::size_t c, std::string_view without_header) const {
+    return header_row_ ? collapse_spaces(text(*header_row_, c)) : std::string(without_header);
+  }
+
+  void fill_dates() {
+    const std::optional<std::size_t> col = date_col_ ? date_col_ : day_col_;
+    if (!col) return;
+    std::vector<FillCell> cells;
+    cells.reserve(list_rows_.size());
+    for (const ListRow& row : list_rows_)
+      cells.push_back({row.date ? iso(*row.date) : "", row.row, row.has_person});
+    fill_down(cells, fill_column_name(*col, "Date"), block_row_, reading_, ctx_.answers);
+    for (std::size_t i = 0; i < list_rows_.size(); ++i) {
+      if (!list_rows_[i].date) list_rows_[i].date = Date::parse_iso(cells[i].text);
+    }
+  }
+
+  void fill_jobs() {
+    if (!job_col_) return;
+    std::vector<FillCell> cells;
+    cells.reserve(list_rows_.size());
+    for (const ListRow& row : list_rows_) {
+      bool off_word = false;
+      for (std::size_t c = 0; c < columns_.size() && !off_word; ++c) {
+        const std::string_view t = text(row.row, c);
+        off_word = !t.empty() && texts_.facts(t).off;
+      }
+      cells.push_back(
+          {collapse_spaces(text(row.row, *job_col_)), row.row, row.has_person && !off_word});
+    }
+    fill_down(cells, fill_column_name(*job_col_, "Job"), block_row_, reading_, ctx_.answers);
+    job_texts_.reserve(cells.size());
+    for (FillCell& cell : cells) job_texts_.push_back(std::move(cell.text));
+  }
+
+  // When many dated rows name nobody, each of them takes the name above it in
+  // the first Person column.
+  void carry_names_down() {
+    carried_.assign(list_rows_.size(), std::nullopt);
+    std::size_t dated = 0;
+    std::size_t nameless = 0;
+    for (const ListRow& row : list_rows_) {
+      if (!row.date) continue;
+      ++dated;
+      if (!row.has_person) ++nameless;
+    }
+    if (dated == 0 || person_cols_.empty() || nameless * 10 < dated * kCarryTenths) return;
+    const std::size_t first = person_cols_.front();
+    std::optional<std::string> last;
+    for (std::size_t i = 0; i < list_rows_.size(); ++i) {
+      const ListRow& row = list_rows_[i];
+      if (!row.date) continue;
+      if (row.has_person) {
+        std::string joined;
+        const std::string_view name = person_text(row.row, first, joined);
+        if (!trim_white_space(name).empty()) last = std::string(name);
+      } else if (last) {
+        carried_[i] = last;
+      }
+    }
+  }
+
+  // A very long list is read for its four earliest weeks only.
+  void limit_weeks() {
+    if (row_count(grid_) <= kListRowLimit) return;
+    std::vector<Date> mondays;
+    for (const ListRow& row : list_rows_) {
+      if (row.date) mondays.push_back(week_start_of(*row.date));
+    }
+    std::sort(mondays.begin(), mondays.end());
+    mondays.erase(std::unique(mondays.begin(), mondays.end()), mondays.end());
+    if (mondays.size() <= kWeekLimit) return;
+    mondays.resize(kWeekLimit);
+    // The last day of the calendar when the fourth week runs past it.
+    const Date last_day =
+        mondays.back().add_days(6).value_or(*Date::from_ymd(Date::kMaxYear, 12, 31));
+    reading_.notes.push_back("This file has " + std::to_string(row_count(grid_)) +
+                             " rows. Only the first " + std::to_string(kWeekLimit) +
+                             " weeks found (" + mondays.front().format("%-m/%-d/%Y") + " to " +
+                             last_day.format("%-m/%-d/%Y") + ") were read.");
+    kept_weeks_ = std::move(mondays);
+  }
+
+  bool passed_over(Date date) const {
+    return !kept_weeks_.empty() &&
+           !std::binary_search(kept_weeks_.begin(), kept_weeks_.end(), week_start_of(date));
+  }
+
+  RowValues row_values(std::size_t i) {
+    const std::size_t r = list_rows_[i].row;
+    RowValues v;
+    std::optional<std::string_view> start_text;
+    std::optional<std::string_view> end_text;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      const std::string_view t = text(r, c);
+      if (t.empty()) continue;
+      switch (columns_[c].role) {
+        case Role::Time:
+          v.time = time_range_only(t);
+          // "AM", "PM", "half day": a part of the day, not hours.
+          if (const auto& part = texts_.facts(t).part) v.part_of_day = part;
+          if (twelve_hours(v.time) && ends_written_alike(t)) {
+            v.time.reset();
+            ask_meaning(t);
+          }
+          break;
+        case Role::StartTime:
+          start_text = t;
+          break;
+        case Role::EndTime:
+          end_text = t;
+          break;
+        case Role::Status:
+          v.status = texts_.jobs(t).status;
+          break;
+        case Role::Note:
+          v.note = collapse_spaces(t);
+          break;
+        default:
+          break;
+      }
+    }
+    if (start_text && end_text) {
+      v.time = time_range_from_pair(*start_text, *end_text);
+      if (twelve_hours(v.time) && pair_written_alike(*start_text, *end_text)) {
+        v.time.reset();
+        ask_meaning(std::string(trim_white_space(*start_text)) + "-" +
+                    std::string(trim_white_space(*end_text)));
+      }
+    }
+    if (job_col_) v.job = texts_.jobs(job_texts_[i]);
+
+    std::string joined;
+    for (const std::size_t c : person_cols_) {
+      const std::string_view t = c == person_cols_.front() && carried_[i]
+                                     ? std::string_view(*carried_[i])
+                                     : person_text(r, c, joined);
+      if (trim_white_space(t).empty()) continue;
+      const CellParse& parse = last_first_[c] ? texts_.people_last_first(t) : texts_.people(t);
+      if (parse.unassigned) v.open_slot_col = c;
+      if (parse.status && parse.entries.empty()) v.person_status = parse.status;
+      if (!v.part_of_day) v.part_of_day = parse.part_of_day;
+      if (!v.time) v.time = parse.time;
+      for (const CellEntry& e : parse.entries) {
+        if (parse.status) {
+          v.off_people.emplace_back(e, c, *parse.status);
+        } else {
+          v.people.emplace_back(e, c);
+        }
+      }
+    }
+    return v;
+  }
+
+  // A time written with both ends alike ("8:00-8:00") is twelve hours, a whole
+  // day or a start and end left unfilled: it is left out and named once.
+  void ask_meaning(std::string_view text) {
+    const Question question = CellMeaning{collapse_spaces(text)};
+    if (!find_question(reading_.questions, question)) reading_.questions.push_back(question);
+  }
+
+  void read_row(std::size_t i) {
+    const ListRow& row = list_rows_[i];
+    if (!row.date) {
+      ++reading_.unread;
+      return;
+    }
+    if (passed_over(*row.date)) return;
+    const Date date = *row.date;
+    const RowValues v = row_values(i);
+    const CrewMap& crews = ctx_.crews;
+    const auto cell = [&](std::size_t c) { return cell_ref(grid_, row.row, c); };
+    bool made = false;
+
+    if (v.job) {
+      const CellParse& job = *v.job;
+      const CellDefaults defaults{join_notes(job.note, v.note), v.time ? v.time : job.time,
+                                  v.part_of_day ? v.part_of_day : job.part_of_day};
+      if (job.status && job.entries.empty()) {
+        // A job cell that holds only a day-off word: the row's people are off.
+        for (const auto& [e, c] : v.people) {
+          push_absence(reading_.assignments, crews, e.text, date, job.status->kind,
+                       job.status->part ? job.status->part : e.part_of_day, defaults.note, cell(c));
+          made = true;
+        }
+      } else {
+        for (const CellEntry& j : job.entries) {
+          for (const auto& [e, c] : v.people) {
+            const CellEntry entry{e.text, join_notes(e.note, j.note), e.time ? e.time : j.time,
+                                  e.part_of_day ? e.part_of_day : j.part_of_day};
+            push_work(reading_, crews, e.text, j.text, date, entry, defaults, cell(c), &refused_);
+            made = true;
+          }
+          if (v.open_slot_col) {
+            Assignment slot;
+            slot.job = collapse_spaces(j.text);
+            slot.date = date;
+            slot.cell = cell(*v.open_slot_col);
+            slot.unstaffed = true;
+            reading_.assignments.push_back(std::move(slot));
+            made = true;
+          }
+        }
+      }
+    }
+
+    const std::optional<DayOffStatus> status = v.status ? v.status : v.person_status;
+    if (status) {
+      for (const auto& [e, c] : v.people) {
+        push_absence(reading_.assignments, crews, e.text, date, status->kind, status->part, v.note,
+                     cell(c));
+        made = true;
+      }
+    }
+    // "Ann - sick" is Ann off that day, as the grid reader reads the same cell.
+    for (const auto& [e, c, off] : v.off_people) {
+      push_absence(reading_.assignments, crews, e.text, date, off.kind, off.part,
+                   merge_notes(e.note, v.note), cell(c));
+      made = true;
+    }
+    if (made) {
+      ++reading_.read;
+    } else {
+      ++reading_.unread;
+    }
+  }
+
+  // Beside the job column, a Job # column pairs numbers with jobs. Each number
+  // that the rows give with one job, and only one, is kept, so that a job
+  // written by its number alone can be found again.
+  void pair_job_numbers() {
+    if (!job_col_) return;
+    std::optional<std::size_t> number_col;
+    for (std::size_t c = 0; c < columns_.size() && !number_col; ++c) {
+      if (c != *job_col_ && columns_[c].header == HeaderRole::JobNumber &&
+          columns_[c].role == Role::Ignore)
+        number_col = c;
+    }
+    if (!number_col) return;
+    std::map<std::string, std::optional<std::string>> jobs;  // number -> its one job
+    for (const std::size_t r : data_rows_) {
+      const auto number = bare_job_number(text(r, *number_col));
+      if (!number) continue;
+      const CellParse& job = texts_.jobs(text(r, *job_col_));
+      if (job.entries.size() != 1) continue;
+      const std::string written = collapse_spaces(job.entries.front().text);
+      // A text that is itself only a number names no job to pair with.
+      if (bare_job_number(written)) continue;
+      const auto [it, fresh] = jobs.try_emplace(*number, written);
+      if (!fresh && it->second && *it->second != written) it->second.reset();
+    }
+    for (auto& [number, job] : jobs) {
+      if (job) reading_.job_numbers.push_back({number, std::move(*job)});
+    }
+  }
+
+  // Every column with its role, but empty columns nobody gave a role.
+  void list_columns() {
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      const ListColumn& col = columns_[c];
+      if (col.role == Role::Ignore && col.stats.cells == 0) continue;
+      // The second half of a name is read with the first: both are Person.
+      const Role role = name_halves_ && c == name_halves_->partner ? Role::Person : col.role;
+      reading_.columns.push_back(
+          {column_label(grid_, header_row_, c), std::string(role_label(role)), grid_.col_map[c]});
+    }
+  }
+
+  const SheetContext& ctx_;
+  const Grid& grid_;
+  SheetReading reading_;
+  std::vector<ListColumn> columns_;
+  std::optional<std::size_t> header_row_;
+  std::size_t first_row_ = 0;
+  std::vector<std::size_t> data_rows_;
+  std::optional<std::size_t> day_column_;  // the weekday column, whatever its role
+  std::optional<std::size_t> date_col_;
+  std::optional<std::size_t> day_col_;  // the weekday column when it is read
+  std::optional<std::size_t> job_col_;
+  std::vector<std::size_t> person_cols_;
+  // A first-name and a last-name column side by side: the left one (owner)
+  // is read, joined with the other (partner).
+  struct NameHalves {
+    std::size_t owner = 0;
+    std::size_t partner = 0;
+    bool owner_first = true;  // the owner holds the first names
+  };
+  std::optional<NameHalves> name_halves_;
+  std::vector<bool> last_first_;  // per column: a person column written "Last, First"
+  bool day_first_ = false;
+  std::size_t next_heading_ = 0;
+  std::optional<WeekOf> list_week_;  // set by a week heading inside the list
+  const WeekHeading* section_heading_ = nullptr;
+  std::optional<Date> section_start_;  // where the current section's weekdays start
+  std::vector<ListRow> list_rows_;
+  std::uint32_t block_row_ = 0;
+  std::vector<std::string> job_texts_;               // per list row, after fill-down
+  std::vector<std::optional<std::string>> carried_;  // per list row: the name carried down
+  std::vector<Date> kept_weeks_;                     // the Mondays read, when limited
+  // Weekday questions listed, by text and date: whether the answer was "no".
+  std::unordered_map<std::string, bool> mismatches_;
+  TextCache texts_;
+  RefusedNames refused_;  // person and job texts that read as dates or numbers
+};
+
+}  // namespace
+
+std::string_view role_label(Role role) {
+  return kRoleLabels[static_cast<std::size_t>(role)];
+}
+
+std::optional<Role> role_from_pick(std::string_view pick) {
+  const std::string folded = fold_text(pick);
+  // The folded labels all differ, so the order of this search does not matter.
+  for (const Role role : kRoles) {
+    if (fold_text(role_label(role)) == folded) return role;
+  }
+  if (folded == "site") return Role::Job;
+  return std::nullopt;
+}
+
+std::vector<std::size_t> list_data_rows(const SheetContext& context,
+                                        std::optional<std::size_t> header_row, std::size_t start,
+                                        std::size_t end) {
+  const Grid& grid = context.grid;
+  const std::size_t cols = col_count(grid);
+  std::vector<std::size_t> rows;
+  TextMemo<bool> header_words;
+  for (std::size_t r = start; r < std::min(end, row_count(grid)); ++r) {
+    const std::size_t filled = filled_count(grid, r);
+    if (filled == 0 || (filled == 1 && cols >= 2)) continue;
+    if (header_row && header_word_count(grid, r, header_words) > 1) continue;
+    const auto first = first_filled(grid, r);
+    if (!first) continue;
+    const std::string_view lead = cell_text(grid, r, *first);
+    const std::string folded = fold_text(lead);
+    if (is_totals_label(folded) || is_roster_title(folded)) continue;
+    if (filled <= 2 && is_footer_line(lead)) continue;
+    if (!context.used_cells.empty()) {
+      bool free_cell = false;
+      for (std::size_t c = 0; c < cols && !free_cell; ++c)
+        free_cell = is_filled(grid, r, c) && !context.used_cells.contains({r, c});
+      if (!free_cell) continue;
+    }
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::string column_label(const Grid& grid, std::optional<std::size_t> header_row, std::size_t col) {
+  if (header_row) {
+    std::string header = collapse_spaces(cell_text(grid, *header_row, col));
+    if (!header.empty()) return header;
+  }
+  const std::uint32_t index = col < grid.col_map.size() ? grid.col_map[col] : 0;
+  return "Column " + std::to_string(static_cast<std::uint64_t>(index) + 1);
+}
+
+std::optional<Date> resolve_cell_date(Date today, const ParsedDate& parsed, bool day_first,
+                                      std::optional<Date> week_start) {
+  // A weekday with a day of the month lies nearest its week, when one is known.
+  if (std::holds_alternative<WeekdayDay>(parsed))
+    return to_date(parsed, day_first, week_start.value_or(today));
+  if (!is_weekday_kind(parsed)) return to_date(parsed, day_first, today);
+  const auto weekdays = resolve_weekday_run(std::span(&parsed, 1));
+  if (!weekdays) return std::nullopt;
+  const Date start = week_start.value_or(default_week_start(today));
+  // A week that would run past the end of the calendar has no dates.
+  if (!start.add_days(6)) return std::nullopt;
+  return dates_from_weekdays(*weekdays, start).front();
+}
+
+std::optional<SheetReading> read_list(const SheetContext& context) {
+  return ListReader(context).run();
+}
+
+}  // namespace kestrova

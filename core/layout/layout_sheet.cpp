@@ -1,0 +1,476 @@
+#include "core/layout/layout_sheet.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "base/text_memo.h"
+#include "core/layout/cells.h"
+#include "core/layout/layout_dates.h"
+#include "core/text/classify.h"
+#include "core/text/dates.h"
+#include "core/text/lexicon.h"
+#include "core/text/text.h"
+
+namespace kestrova {
+
+namespace {
+
+// A text whose person score reaches this reads as a person's name for the
+// crew and roster searches.
+constexpr float kPersonLike = 0.4f;
+
+// Week headings are only tried on texts of this many bytes: shorter ones cannot
+// hold "week of" and a date, longer ones are remarks.
+constexpr std::size_t kMinHeadingBytes = 6;
+constexpr std::size_t kMaxHeadingBytes = 80;
+
+// How far above a crew label a "Crews" header may stand.
+constexpr std::size_t kCrewHeaderReach = 3;
+
+// Texts that may stand in a row of crew labels without being a crew.
+constexpr std::array<std::string_view, 7> kExtraWords = {"other",   "others",   "extra", "extras",
+                                                         "helpers", "floaters", "misc"};
+
+// Lines longer than this many bytes, or of this many words, are remarks.
+constexpr std::size_t kFooterMaxBytes = 70;
+constexpr std::size_t kFooterWords = 9;
+
+// A title that names a month must be short: "Oct 5 2026", not "Oct 5 - 11".
+constexpr std::size_t kMonthTitleWordLimit = 4;
+
+constexpr std::array<std::string_view, 10> kFooterPrefixes = {
+    "approved", "signed", "signature", "prepared by", "notes:",
+    "note:",    "page ",  "printed",   "updated",     "last updated"};
+
+bool is_person_like(std::string_view text) {
+  return person_score(text) >= kPersonLike;
+}
+
+bool is_extra_word(std::string_view folded) {
+  return std::find(kExtraWords.begin(), kExtraWords.end(), folded) != kExtraWords.end();
+}
+
+// The rows and columns find_crews scans: present in cells and inside the maps.
+std::size_t row_count(const Grid& grid) {
+  return std::min(grid.row_map.size(), grid.cells.size());
+}
+
+std::vector<std::string> entry_texts(const CellParse& parse) {
+  std::vector<std::string> texts;
+  texts.reserve(parse.entries.size());
+  for (const CellEntry& e : parse.entries) texts.push_back(e.text);
+  return texts;
+}
+
+// The crew and roster searches over one grid, filling one context.
+class SheetScan {
+ public:
+  explicit SheetScan(SheetContext& context) : ctx_(context), grid_(context.grid) {}
+
+  void week_headings() {
+    for (std::size_t r = 0; r < row_count(grid_); ++r) {
+      const std::size_t cols = std::min(grid_.cells[r].size(), grid_.col_map.size());
+      for (std::size_t c = 0; c < cols; ++c) {
+        const std::string_view text = grid_.cells[r][c].text;
+        if (text.size() < kMinHeadingBytes || text.size() > kMaxHeadingBytes) continue;
+        const auto& week =
+            weeks_.get(text, [&](std::string_view t) { return read_week_heading(t, ctx_.today); });
+        if (week) ctx_.week_headings.push_back({r, c, week->date, week->ending});
+      }
+    }
+  }
+
+  void crews() {
+    for (std::size_t r = 0; r < row_count(grid_); ++r) {
+      const std::size_t cols = std::min(grid_.cells[r].size(), grid_.col_map.size());
+      for (std::size_t c = 0; c < cols; ++c) {
+        if (!grid_.cells[r][c].text.empty()) crew_cell(r, c);
+      }
+    }
+  }
+
+  void roster() {
+    if (!roster_on_own_row()) roster_column();
+  }
+
+  void day_order() {
+    DayOrder order;
+    for (const auto& row : grid_.dates) {
+      for (const auto& date : row) {
+        if (date) order.add(*date);
+      }
+    }
+    ctx_.day_first = order.day_first();
+  }
+
+ private:
+  std::string_view text(std::size_t r, std::size_t c) const { return cell_text(grid_, r, c); }
+  std::string folded(std::size_t r, std::size_t c) const { return fold_text(text(r, c)); }
+  void use(std::size_t r, std::size_t c) { ctx_.used_cells.insert({r, c}); }
+  // Whether grid row r stood right under row r - 1 on the sheet as read. A list
+  // down a column ends at an empty cell; the grid drops blank rows, so without
+  // this a list would run on into the table under it.
+  bool under_previous(std::size_t r) const {
+    return r > 0 && grid_.row_map[r] == grid_.row_map[r - 1] + 1;
+  }
+
+  void crew_cell(std::size_t r, std::size_t c) {
+    if (crew_in_one_cell(r, c)) return;
+    if (!crew_names_.get(text(r, c), is_crew_label)) return;
+    const std::vector<std::size_t> run = adjacent_run(grid_, r, c);
+    if (crew_beside_label(r, c, run)) return;
+    crew_below_labels(r, c, run);
+  }
+
+  // "Crew 2: Rosa Vidal, Omar Quinn".
+  bool crew_in_one_cell(std::size_t r, std::size_t c) {
+    const std::string_view whole = text(r, c);
+    const std::size_t colon = whole.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view label = whole.substr(0, colon);
+    if (!is_crew_name(fold_text(label))) return false;
+    const std::string_view rest = whole.substr(colon + 1);
+    if (trim_white_space(rest).empty()) return false;
+    const std::vector<std::string> members = entry_texts(parse_cell(rest, false));
+    if (!std::all_of(members.begin(), members.end(), is_person_like)) return false;
+    register_crew(label, members, ctx_.crews);
+    use(r, c);
+    return true;
+  }
+
+  // "Crew 2 | Rosa Vidal | Omar Quinn": the label first in its row.
+  bool crew_beside_label(std::size_t r, std::size_t c, const std::vector<std::size_t>& run) {
+    std::vector<std::size_t> right;
+    for (const std::size_t col : run) {
+      if (col > c) right.push_back(col);
+    }
+    if (right.empty() || first_filled(grid_, r) != c) return false;
+
+    std::vector<CellParse> parses;
+    for (const std::size_t col : right) {
+      if (grid_date(grid_, r, col)) return false;
+      CellParse parse = parse_cell(text(r, col), false);
+      if (parse.entries.empty() || parse.status) return false;
+      for (const CellEntry& e : parse.entries) {
+        if (!is_person_like(e.text) || is_crew_label(e.text)) return false;
+      }
+      parses.push_back(std::move(parse));
+    }
+
+    const bool accepted = crew_header_above(r) || right.size() >= 2 ||
+                          text(r, right.front()).find(',') != std::string_view::npos;
+    if (!accepted) return false;
+
+    std::unordered_set<std::string> seen;
+    for (const std::size_t col : right) {
+      if (!seen.insert(folded(r, col)).second) return false;
+    }
+
+    std::vector<std::string> members;
+    for (std::size_t i = 0; i < right.size(); ++i) {
+      for (std::string& t : entry_texts(parses[i])) members.push_back(std::move(t));
+      use(r, right[i]);
+    }
+    register_crew(crew_label(text(r, c)), members, ctx_.crews);
+    use(r, c);
+    return true;
+  }
+
+  // A "Crews" header alone on one of the few rows above; never above row 0.
+  bool crew_header_above(std::size_t r) const {
+    for (std::size_t step = 1; step <= kCrewHeaderReach && step <= r; ++step) {
+      const std::size_t above = r - step;
+      if (filled_count(grid_, above) != 1) continue;
+      const auto col = first_filled(grid_, above);
+      if (col && is_crew_header(folded(above, *col))) return true;
+    }
+    return false;
+  }
+
+  // "Crew 1 | Crew 2" over columns of names.
+  void crew_below_labels(std::size_t r, std::size_t c, const std::vector<std::size_t>& run) {
+    std::size_t other_crews = 0;
+    for (const std::size_t col : run) {
+      const std::string_view label = crew_label(text(r, col));
+      const bool crew = is_crew_name(fold_text(label));
+      if (!crew && !is_extra_word(fold_text(label))) return;
+      if (crew && col != c) ++other_crews;
+    }
+    if (other_crews == 0) return;
+
+    std::vector<std::string> members;
+    for (std::size_t below = r + 1; below < row_count(grid_); ++below) {
+      if (!under_previous(below) || !is_filled(grid_, below, c) || grid_date(grid_, below, c))
+        break;
+      const std::string_view member = text(below, c);
+      if (!is_person_like(member) || is_crew_label(member)) break;
+      members.emplace_back(member);
+      use(below, c);
+    }
+    if (members.empty()) return;
+    register_crew(crew_label(text(r, c)), members, ctx_.crews);
+    use(r, c);
+  }
+
+  // A name cell under a roster heading or header: not empty, person-like, no
+  // crew label, no day-off word.
+  bool is_roster_name(std::size_t r, std::size_t c) const {
+    const std::string_view t = text(r, c);
+    if (t.empty() || !is_person_like(t)) return false;
+    const std::string f = fold_text(t);
+    return !is_crew_name(f) && !off_kind(f);
+  }
+
+  // "Staff:" alone on its row over a list of names.
+  bool roster_on_own_row() {
+    for (std::size_t r = 0; r < row_count(grid_); ++r) {
+      if (filled_count(grid_, r) != 1) continue;
+      const auto col = first_filled(grid_, r);
+      if (!col || !is_roster_title(folded(r, *col))) continue;
+      std::vector<std::string> names;
+      for (std::size_t below = r + 1; below < row_count(grid_); ++below) {
+        if (!under_previous(below) || !is_roster_name(below, *col) ||
+            is_roster_title(folded(below, *col)))
+          break;
+        for (std::string& t : entry_texts(parse_cell(text(below, *col), false)))
+          names.push_back(std::move(t));
+        for (std::size_t c = 0; c < grid_.col_map.size(); ++c) use(below, c);
+      }
+      if (names.empty()) continue;
+      use(r, *col);
+      ctx_.roster = std::move(names);
+      return true;
+    }
+    return false;
+  }
+
+  // A roster or name header over a column of names, in a row of several cells.
+  void roster_column() {
+    for (std::size_t r = 0; r < row_count(grid_); ++r) {
+      if (filled_count(grid_, r) < 2) continue;
+      std::vector<std::optional<HeaderRole>> roles;  // of the row's cells, on first need
+      for (std::size_t c = 0; c < grid_.col_map.size(); ++c) {
+        const auto [title, person] = roster_headings_.get(text(r, c), [](std::string_view t) {
+          const std::string f = fold_text(t);
+          return std::pair(is_roster_title(f), header_role(f) == HeaderRole::Person);
+        });
+        if (!title && !person) continue;
+        if (roles.empty()) {
+          for (std::size_t k = 0; k < grid_.col_map.size(); ++k) {
+            roles.push_back(header_roles_.get(
+                text(r, k), [](std::string_view t) { return header_role(fold_text(t)); }));
+          }
+        }
+        const std::vector<std::size_t> run = adjacent_run(grid_, r, c);
+        const bool side = side_table(r, run, roles);
+        if (!title && !side) continue;
+
+        std::vector<std::size_t> members;
+        for (std::size_t below = r + 1;
+             below < row_count(grid_) && under_previous(below) && is_roster_name(below, c);
+             ++below) {
+          members.push_back(below);
+        }
+        if (members.size() < 2) continue;
+
+        if (side) {
+          for (const std::size_t col : run) {
+            use(r, col);
+            for (const std::size_t m : members) use(m, col);
+          }
+        } else if (std::count_if(roles.begin(), roles.end(),
+                                 [](const auto& role) { return role.has_value(); }) <= 1) {
+          use(r, c);
+          for (const std::size_t m : members) use(m, c);
+        }
+        std::vector<std::string> names;
+        for (const std::size_t m : members) names.push_back(collapse_spaces(text(m, c)));
+        ctx_.roster = std::move(names);
+        return;
+      }
+    }
+  }
+
+  // A small table beside the main one: the main table's headers left of the
+  // run name at least two roles, one of them neither Person nor Crew, and the
+  // run holds no date.
+  bool side_table(std::size_t r, const std::vector<std::size_t>& run,
+                  const std::vector<std::optional<HeaderRole>>& roles) const {
+    std::size_t with_role = 0;
+    bool other_role = false;
+    for (std::size_t c = 0; c < run.front(); ++c) {
+      if (!roles[c]) continue;
+      ++with_role;
+      other_role = other_role || (*roles[c] != HeaderRole::Person && *roles[c] != HeaderRole::Crew);
+    }
+    if (with_role < 2 || !other_role) return false;
+    return std::none_of(run.begin(), run.end(),
+                        [&](std::size_t col) { return grid_date(grid_, r, col).has_value(); });
+  }
+
+  SheetContext& ctx_;
+  const Grid& grid_;
+  // Each distinct text is tested once: a sheet repeats its names and jobs.
+  TextMemo<std::optional<WeekOf>> weeks_;
+  TextMemo<bool> crew_names_;
+  TextMemo<std::pair<bool, bool>> roster_headings_;   // a roster title, a Person header
+  TextMemo<std::optional<HeaderRole>> header_roles_;  // a whole header row meets repeats
+};
+
+// The candidate with the greatest row; on that row the latest one for which
+// `later` says so against the best so far.
+template <typename Accept, typename Later>
+const WeekHeading* nearest_heading(std::span<const WeekHeading> headings, std::size_t row,
+                                   Accept accept, Later later) {
+  const WeekHeading* best = nullptr;
+  for (const WeekHeading& h : headings) {
+    if (h.row > row || !accept(h)) continue;
+    if (best == nullptr || h.row > best->row || (h.row == best->row && later(h, *best))) best = &h;
+  }
+  return best;
+}
+
+}  // namespace
+
+SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
+                        const SmartMatcher& matcher) {
+  SheetContext context{{}, std::nullopt, grid, {}, {}, answers, matcher, today, false};
+  SheetScan scan(context);
+  scan.week_headings();
+  scan.crews();
+  scan.roster();
+  scan.day_order();
+  return context;
+}
+
+std::string_view crew_label(std::string_view text) {
+  std::string_view label = trim_white_space(text);
+  while (!label.empty()) {
+    if (label.back() == ':' || label.back() == '-') {
+      label.remove_suffix(1);
+    } else if (label.ends_with("\u2013") || label.ends_with("\u2014")) {
+      label.remove_suffix(std::string_view("\u2013").size());
+    } else {
+      break;
+    }
+    label = trim_white_space(label);
+  }
+  return label;
+}
+
+bool is_crew_label(std::string_view text) {
+  return is_crew_name(fold_text(crew_label(text)));
+}
+
+void register_crew(std::string_view label, std::span<const std::string> members, CrewMap& crews) {
+  std::vector<std::string> kept;
+  for (const std::string& m : members) {
+    std::string name = collapse_spaces(m);
+    if (!name.empty()) kept.push_back(std::move(name));
+  }
+  if (kept.empty()) return;
+  crews.try_emplace(fold_text(label), CrewList{collapse_spaces(label), std::move(kept)});
+}
+
+std::vector<std::size_t> adjacent_run(const Grid& grid, std::size_t row, std::size_t col) {
+  const std::size_t cols = grid.col_map.size();
+  if (row >= grid.row_map.size() || col >= cols || !is_filled(grid, row, col)) return {col};
+  std::size_t first = col;
+  while (first > 0 && cells_adjacent(grid, row, first - 1, first)) --first;
+  std::size_t last = col;
+  while (last + 1 < cols && cells_adjacent(grid, row, last, last + 1)) ++last;
+  std::vector<std::size_t> run;
+  run.reserve(last - first + 1);
+  for (std::size_t c = first; c <= last; ++c) run.push_back(c);
+  return run;
+}
+
+bool is_title_line(std::string_view text, Date today, bool month_titles) {
+  if (week_of_date(text, today)) return true;
+  const std::string folded = fold_text(text);
+  const std::string_view f = folded;
+  if (f.find("schedule") != std::string_view::npos || f.find("horario") != std::string_view::npos)
+    return true;
+  if (f.starts_with("week ") || f.starts_with("semana ")) return true;
+  if (!month_titles) return false;
+
+  std::vector<std::string_view> words;
+  for (std::size_t begin = 0; begin <= f.size();) {
+    const std::size_t end = std::min(f.find(' ', begin), f.size());
+    words.push_back(f.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  const bool names_month =
+      std::any_of(words.begin(), words.end(), [](std::string_view w) { return month_number(w); });
+  if (!names_month) return false;
+  const bool has_digit = f.find_first_of("0123456789") != std::string_view::npos;
+  return has_digit && words.size() < kMonthTitleWordLimit;
+}
+
+std::optional<NamePart> name_part_header(std::string_view folded) {
+  static constexpr std::array<std::string_view, 10> kFirst = {
+      "first",       "first name", "firstname", "given name", "fname",
+      "first names", "forename",   "nombre",    "nombres",    "primer nombre"};
+  static constexpr std::array<std::string_view, 9> kLast = {"last",     "last name", "lastname",
+                                                            "surname",  "surnames",  "lname",
+                                                            "apellido", "apellidos", "family name"};
+  std::string_view key = trim_white_space(folded);
+  while (!key.empty() && (key.back() == ':' || key.back() == '.')) key.remove_suffix(1);
+  key = trim_white_space(key);
+  if (std::find(kFirst.begin(), kFirst.end(), key) != kFirst.end()) return NamePart::First;
+  if (std::find(kLast.begin(), kLast.end(), key) != kLast.end()) return NamePart::Last;
+  return std::nullopt;
+}
+
+std::string join_name_parts(std::string_view first, std::string_view last) {
+  const std::string_view f = trim_white_space(first);
+  const std::string_view l = trim_white_space(last);
+  if (f.empty()) return std::string(l);
+  if (l.empty()) return std::string(f);
+  std::string name;
+  name.reserve(f.size() + 1 + l.size());
+  name.append(f).append(" ").append(l);
+  return name;
+}
+
+bool is_footer_line(std::string_view text) {
+  if (text.find("___") != std::string_view::npos) return true;
+  if (text.size() > kFooterMaxBytes) return true;
+  const std::string folded = fold_text(text);
+  const std::string_view f = folded;
+  for (const std::string_view prefix : kFooterPrefixes) {
+    if (f.starts_with(prefix)) return true;
+  }
+  if (f.starts_with('*')) return true;
+  return static_cast<std::size_t>(std::count(f.begin(), f.end(), ' ')) + 1 >= kFooterWords;
+}
+
+const WeekHeading* governing_week_heading(std::span<const WeekHeading> headings, std::size_t row,
+                                          std::size_t first_col, std::size_t end_col) {
+  if (headings.empty()) return nullptr;
+  const auto latest = [](const WeekHeading&, const WeekHeading&) { return true; };
+  const WeekHeading* pick = nearest_heading(
+      headings, row,
+      [&](const WeekHeading& h) { return h.col + 2 >= first_col && h.col < end_col; }, latest);
+  if (pick == nullptr) {
+    pick = nearest_heading(
+        headings, row, [&](const WeekHeading& h) { return h.col < end_col; },
+        [](const WeekHeading& h, const WeekHeading& best) { return h.col > best.col; });
+  }
+  if (pick == nullptr) {
+    pick = nearest_heading(
+        headings, row, [](const WeekHeading&) { return true; }, latest);
+  }
+  if (pick == nullptr) pick = &headings.front();
+  return pick;
+}
+
+std::optional<Date> week_heading_date(std::span<const WeekHeading> headings, std::size_t row,
+                                      std::size_t first_col, std::size_t end_col) {
+  const WeekHeading* pick = governing_week_heading(headings, row, first_col, end_col);
+  if (pick == nullptr) return std::nullopt;
+  return week_start_of(pick->date);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,148 @@
+#include "core/layout/read_schedule.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/layout/cells.h"
+#include "core/layout/freetext.h"
+#include "core/layout/grid.h"
+#include "core/layout/layout.h"
+#include "core/layout/layout_calendar.h"
+#include "core/layout/layout_choice.h"
+#include "core/layout/layout_grid.h"
+#include "core/layout/layout_list.h"
+#include "core/layout/layout_sheet.h"
+#include "core/read/read_source.h"
+#include "core/text/text.h"
+
+namespace kestrova {
+
+namespace {
+
+// A job cell such as "Smith kitchen and Jones bath" names two jobs when the
+// schedule names each of them on its own elsewhere; the cell alone cannot
+// tell that from a description ("Roof and HVAC replacement project"), so the
+// cell parse leaves it whole and this step splits it. Job labels (the rows or
+// columns of a jobs grid) are names as written and stay whole.
+void split_joined_jobs(SheetReading& reading) {
+  std::unordered_set<std::string_view> texts;
+  for (const Assignment& a : reading.assignments) {
+    if (a.job) texts.insert(*a.job);
+  }
+  // Keyed by copies: the assignments below are moved while it is read.
+  std::unordered_map<std::string, std::vector<std::string>> splits;
+  {
+    std::unordered_set<std::string> known;  // folded
+    std::unordered_set<std::string> labels;
+    for (const std::string& label : reading.jobs) labels.insert(fold_text(label));
+    std::vector<std::string_view> joined;
+    for (const std::string_view text : texts) {
+      std::string folded = fold_text(text);
+      const bool label = labels.contains(folded);
+      known.insert(std::move(folded));
+      if (label) continue;
+      for (const std::string_view sep : {" & ", " and ", " And ", " y "}) {
+        if (text.find(sep) != std::string_view::npos) {
+          joined.push_back(text);
+          break;
+        }
+      }
+    }
+    if (joined.empty()) return;
+    for (const std::string& label : labels) known.insert(label);
+    const auto is_known = [&](std::string_view folded) {
+      return known.contains(std::string(folded));
+    };
+    for (const std::string_view text : joined) {
+      std::vector<std::string> parts = split_joined_job(text, is_known);
+      if (!parts.empty()) splits.emplace(std::string(text), std::move(parts));
+    }
+  }
+  if (splits.empty()) return;
+  std::vector<Assignment> out;
+  out.reserve(reading.assignments.size() + splits.size());
+  for (Assignment& a : reading.assignments) {
+    const auto split = a.job ? splits.find(*a.job) : splits.end();
+    if (split == splits.end()) {
+      out.push_back(std::move(a));
+      continue;
+    }
+    for (const std::string& part : split->second) {
+      Assignment& one = out.emplace_back(a);
+      one.job = part;
+    }
+  }
+  reading.assignments = std::move(out);
+}
+
+}  // namespace
+
+std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
+                                          const SmartMatcher& matcher) {
+  // Every reader, in either orientation, parses a cell text once.
+  CellParses parses;
+  SheetContext context = find_crews(grid, today, answers, matcher);
+  context.parses = &parses;
+  const Grid turned = transpose(grid);
+  SheetContext turned_context = find_crews(turned, today, answers, matcher);
+  turned_context.parses = &parses;
+
+  // Reader order breaks ties: calendar, grid as read, grid transposed, list.
+  std::vector<SheetReading> candidates;
+  const auto add = [&](std::optional<SheetReading> reading) {
+    if (reading) candidates.push_back(std::move(*reading));
+  };
+  const auto add_all = [&](std::vector<SheetReading> readings) {
+    for (SheetReading& r : readings) candidates.push_back(std::move(r));
+  };
+  add(read_calendar(context));
+  add_all(read_grid(context, Orientation::AsRead));
+  add_all(read_grid(turned_context, Orientation::Transposed));
+  add(read_list(context));
+  for (SheetReading& candidate : candidates) split_joined_jobs(candidate);
+
+  // A roster block speaks for the sheet as the user wrote it.
+  std::optional<std::vector<std::string>> roster;
+  if (!grid.transposed) roster = context.roster;
+  return rank_layouts(std::move(candidates), answers, roster);
+}
+
+Reading choose_sheet(const Workbook& workbook, const Settings& settings, const Answers& answers,
+                     const SmartMatcher& matcher) {
+  std::vector<SheetCandidate> candidates;
+  const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
+  for (std::size_t i = 0; i < sheets; ++i) {
+    const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i));
+    if (grid.row_map.empty()) continue;
+    const bool inventory = is_inventory_sheet(grid);
+    if (std::optional<SheetReading> r = choose_layout(grid, settings.today, answers, matcher)) {
+      candidates.push_back({i, std::move(*r), inventory});
+    }
+  }
+  return rank_sheets(workbook, std::move(candidates), answers);
+}
+
+std::expected<Reading, ReadFailure> read_schedule(const SourceInput& input,
+                                                  const Settings& settings, const Answers& answers,
+                                                  const SmartMatcher& matcher) {
+  ReadResult workbook = read_source(input);
+  if (!workbook) return std::unexpected(std::move(workbook.error()));
+  auto reading = settle_reading(choose_sheet(*workbook, settings, answers, matcher), input,
+                                settings.today, matcher);
+  if (!reading) return std::unexpected(ReadFailure{reading.error(), {}});
+  // A file's sheets carry names from its author; a pasted text's one sheet
+  // has the program's own name.
+  if (std::holds_alternative<SourceFile>(input)) {
+    reading->sheet_names.reserve(workbook->sheets.size() + workbook->skipped_sheets.size());
+    for (const Sheet& sheet : workbook->sheets) reading->sheet_names.push_back(sheet.name);
+    for (const std::string& name : workbook->skipped_sheets) reading->sheet_names.push_back(name);
+  }
+  return reading;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,260 @@
+#include "core/match/groups.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kestrova {
+
+namespace {
+
+// The latest answer per subject key, built once so that every lookup costs one
+// subject key instead of a walk over all answers.
+class AnswerIndex {
+ public:
+  AnswerIndex(ChipKind kind, const Answers& answers) : kind_(kind) {
+    for (const AnswerItem& item : answers.items) {
+      if (std::holds_alternative<AnswerNo>(item.answer)) has_no_ = true;
+      latest_.insert_or_assign(subject_key(item.question), &item.answer);
+    }
+  }
+  // Whether any answer is a No: without one, nothing can be vetoed.
+  bool has_no() const { return has_no_; }
+
+  const Answer* find(std::string_view a, std::string_view b) const {
+    if (latest_.empty()) return nullptr;
+    const auto it = latest_.find(subject_key(pair_question(kind_, a, b)));
+    return it == latest_.end() ? nullptr : it->second;
+  }
+  bool is_no(std::string_view a, std::string_view b) const {
+    const Answer* answer = find(a, b);
+    return answer != nullptr && std::holds_alternative<AnswerNo>(*answer);
+  }
+
+ private:
+  ChipKind kind_;
+  bool has_no_ = false;
+  std::unordered_map<std::string, const Answer*> latest_;
+};
+
+// The id whose text stands for a group of two: see group_display_names.
+NameId better_form(NameId x, NameId y, std::span<const FormRank> ranks) {
+  if (ranks[x] != ranks[y]) return ranks[x] > ranks[y] ? x : y;
+  return std::min(x, y);
+}
+
+// Per root id, the id of its group's display text (other entries unused).
+std::vector<NameId> best_ids(std::span<const FormRank> ranks, GroupForest& forest) {
+  std::vector<NameId> best(ranks.size());
+  std::vector<bool> seen(ranks.size(), false);
+  for (NameId id = 0; id < ranks.size(); ++id) {
+    const NameId root = forest.find(id);
+    if (!seen[root]) {
+      seen[root] = true;
+      best[root] = id;
+    } else if (ranks[id] > ranks[best[root]]) {
+      best[root] = id;
+    }
+  }
+  return best;
+}
+
+std::vector<std::string> display_names(std::span<const std::string> names,
+                                       std::span<const FormRank> ranks, GroupForest& forest) {
+  const std::vector<NameId> best = best_ids(ranks, forest);
+  std::vector<std::string> display;
+  display.reserve(names.size());
+  for (NameId id = 0; id < names.size(); ++id) display.push_back(names[best[forest.find(id)]]);
+  return display;
+}
+
+struct Edge {
+  NameId i = 0;
+  NameId j = 0;
+  MatchReason reason = MatchReason::Spelling;
+};
+
+class Resolver {
+ public:
+  Resolver(ChipKind kind, std::span<const std::string> names, const PairLists& pairs,
+           const Answers& answers)
+      : kind_(kind), names_(names), pairs_(pairs), answers_(kind, answers) {
+    ranks_.reserve(names.size());
+    for (const std::string& name : names) ranks_.push_back(form_rank(name));
+  }
+
+  GroupResult run(const Judge& judge) {
+    const std::unordered_set<std::uint64_t> vetoed = vetoes();
+    GroupForest forest(names_.size());
+    std::vector<Edge> edges = merge_sure_pairs(forest, vetoed);
+
+    // Work list: the unsure pairs, then the short names whose full names lie
+    // apart (or whose match was vetoed).
+    std::vector<IdPair> work = pairs_.unsure;
+    for (const auto& [k, full] : pairs_.fits) {
+      bool apart = false;
+      const NameId root = forest.find(full.front());
+      for (NameId x : full) apart = apart || forest.find(x) != root;
+      if (apart || vetoed.contains(id_pair_code(k, full.front()))) {
+        for (NameId x : full) work.emplace_back(k, x);
+      }
+    }
+
+    GroupResult out;
+    // Display names kept per root and updated on each union, so each decision
+    // names the groups as they stand without walking every name again.
+    std::vector<NameId> best = best_ids(ranks_, forest);
+    std::unordered_set<std::uint64_t> seen;
+    std::unordered_set<std::string> asked;
+    for (const auto& [a, b] : work) {
+      const NameId ra = forest.find(a);
+      const NameId rb = forest.find(b);
+      if (ra == rb) continue;
+      if (!seen.insert(id_pair_code(std::min(ra, rb), std::max(ra, rb))).second) continue;
+      if (held_apart(forest, ra, rb)) continue;
+      const std::string& da = names_[best[ra]];
+      const std::string& db = names_[best[rb]];
+      std::optional<MatchReason> joined;
+      bool decided = false;
+      for (const auto& [x, y] : {std::pair{&da, &db}, std::pair{&names_[a], &names_[b]}}) {
+        const Answer* answer = answers_.find(*x, *y);
+        if (answer == nullptr || std::holds_alternative<AnswerPick>(*answer)) continue;
+        decided = true;
+        if (std::holds_alternative<AnswerYes>(*answer)) joined = MatchReason::Answered;
+        break;
+      }
+      if (!decided) {
+        switch (judge(da, db)) {
+          case Verdict::Same:
+            joined = MatchReason::Model;
+            break;
+          case Verdict::Different:
+            break;
+          case Verdict::NoOpinion:
+            // Length-prefixed, so that no two pairs of texts share a key.
+            if (asked.insert(std::to_string(da.size()) + ':' + da + db).second) {
+              out.questions.push_back(pair_question(kind_, da, db));
+            }
+            break;
+        }
+      }
+      if (joined) {
+        const NameId kept = better_form(best[ra], best[rb], ranks_);
+        forest.unite(a, b);
+        best[ra] = kept;
+        edges.push_back({a, b, *joined});
+      }
+    }
+
+    out.display = display_names(names_, ranks_, forest);
+    out.roots.reserve(names_.size());
+    for (NameId id = 0; id < names_.size(); ++id) out.roots.push_back(forest.find(id));
+    std::unordered_set<std::string_view> chipped;
+    for (const Edge& edge : edges) {
+      for (NameId x : {edge.i, edge.j}) {
+        if (names_[x] == out.display[x] || !chipped.insert(names_[x]).second) continue;
+        out.chips.push_back({names_[x], out.display[x], kind_, edge.reason});
+      }
+    }
+    return out;
+  }
+
+ private:
+  // The sure matches that a No undoes: for each match of a trial grouping, a
+  // No to either name and its trial display name, or to the two names.
+  std::unordered_set<std::uint64_t> vetoes() {
+    std::unordered_set<std::uint64_t> vetoed;
+    if (!answers_.has_no()) return vetoed;
+    GroupForest trial(names_.size());
+    const std::vector<Edge> edges = merge_sure_pairs(trial, vetoed);
+    const std::vector<std::string> display = display_names(names_, ranks_, trial);
+    for (const Edge& e : edges) {
+      if (answers_.is_no(names_[e.i], display[e.i]) || answers_.is_no(names_[e.i], names_[e.j]) ||
+          answers_.is_no(names_[e.j], display[e.j])) {
+        vetoed.insert(id_pair_code(e.i, e.j));
+      }
+    }
+    return vetoed;
+  }
+
+  std::vector<Edge> merge_sure_pairs(GroupForest& forest,
+                                     const std::unordered_set<std::uint64_t>& vetoed) const {
+    std::vector<Edge> edges;
+    for (const SurePair& p : pairs_.sure) {
+      if (vetoed.contains(id_pair_code(p.i, p.j))) continue;
+      if (held_apart(forest, forest.find(p.i), forest.find(p.j))) continue;
+      forest.unite(p.i, p.j);
+      edges.push_back({p.i, p.j, p.reason});
+    }
+    for (const auto& [k, full] : pairs_.fits) {
+      const NameId root = forest.find(full.front());
+      bool one_group = true;
+      for (NameId x : full) one_group = one_group && forest.find(x) == root;
+      if (!one_group || vetoed.contains(id_pair_code(k, full.front()))) continue;
+      if (held_apart(forest, root, forest.find(k))) continue;
+      forest.unite(full.front(), k);
+      edges.push_back({k, full.front(), MatchReason::OnlyMatch});
+    }
+    return edges;
+  }
+
+  // Whether joining the groups of two roots would put a pair the user holds
+  // apart into one group.
+  bool held_apart(GroupForest& forest, NameId ra, NameId rb) const {
+    if (ra == rb) return false;
+    for (const auto& [x, y] : pairs_.apart) {
+      const NameId rx = forest.find(x);
+      const NameId ry = forest.find(y);
+      if ((rx == ra && ry == rb) || (rx == rb && ry == ra)) return true;
+    }
+    return false;
+  }
+
+  ChipKind kind_;
+  std::span<const std::string> names_;
+  const PairLists& pairs_;
+  AnswerIndex answers_;
+  std::vector<FormRank> ranks_;
+};
+
+}  // namespace
+
+GroupForest::GroupForest(std::size_t size) : parent_(size) {
+  for (std::size_t i = 0; i < size; ++i) parent_[i] = static_cast<NameId>(i);
+}
+
+NameId GroupForest::find(NameId x) {
+  NameId root = x;
+  while (parent_[root] != root) root = parent_[root];
+  while (parent_[x] != root) {
+    const NameId next = parent_[x];
+    parent_[x] = root;
+    x = next;
+  }
+  return root;
+}
+
+void GroupForest::unite(NameId a, NameId b) {
+  const NameId ra = find(a);
+  const NameId rb = find(b);
+  if (ra != rb) parent_[rb] = ra;
+}
+
+Question pair_question(ChipKind kind, std::string_view a, std::string_view b) {
+  if (kind == ChipKind::Job) return SameSite{std::string(a), std::string(b)};
+  return SamePerson{std::string(a), std::string(b)};
+}
+
+std::vector<std::string> group_display_names(std::span<const std::string> names,
+                                             GroupForest& forest) {
+  std::vector<FormRank> ranks;
+  ranks.reserve(names.size());
+  for (const std::string& name : names) ranks.push_back(form_rank(name));
+  return display_names(names, ranks, forest);
+}
+
+GroupResult resolve_groups(ChipKind kind, std::span<const std::string> names, PairLists pairs,
+                           const Answers& answers, const Judge& judge) {
+  return Resolver(kind, names, pairs, answers).run(judge);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,86 @@
+#pragma once
+// Group resolution: the one grouping engine behind the person and the site
+// matching. A pass hands it its names (one per distinct key), the pairs it
+// found between them, the user's answers and a judge that forwards to the
+// smart matcher; it returns the groups, their display names, the chips of the
+// matches it made and the questions for the pairs it could not settle. Earlier
+// answers count both ways: Yes joins, No keeps apart, and No to a chip's two
+// texts undoes the sure match behind it. Pure; keeps nothing between calls.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/match/matcher.h"
+#include "core/match/names.h"
+#include "core/session/chip.h"
+#include "core/session/session.h"
+
+namespace kestrova {
+
+// A name's position in the list handed to resolve_groups.
+using NameId = std::uint32_t;
+using IdPair = std::pair<NameId, NameId>;
+// One number for an ordered pair of ids, for hash sets of pairs.
+inline std::uint64_t id_pair_code(NameId i, NameId j) {
+  return (std::uint64_t{i} << 32) | j;
+}
+
+struct SurePair {
+  NameId i = 0;
+  NameId j = 0;
+  MatchReason reason = MatchReason::Spelling;
+  bool operator==(const SurePair&) const = default;
+};
+
+// What a pass found between its names. Every id is below the number of names
+// and every fits list has at least one id: the passes guarantee both.
+struct PairLists {
+  std::vector<SurePair> sure;  // Spelling, Nickname, Address or JobNumber
+  std::vector<IdPair> unsure;  // alike, but needing a decision
+  // A short name -> the full names it could stand for (the OnlyMatch rule),
+  // in the order the pass met them.
+  std::map<NameId, std::vector<NameId>> fits;
+  // Names the user said are different and that no merge may put into one
+  // group, whatever joins them to a third name.
+  std::vector<IdPair> apart;
+};
+
+struct GroupResult {
+  std::vector<NameId> roots;         // per name id, the root of its final group
+  std::vector<std::string> display;  // per name id, its group's display name
+  std::vector<Chip> chips;
+  std::vector<Question> questions;  // SamePerson or SameSite only
+};
+
+// Asks whether two display names are one person (or one job).
+using Judge = std::function<Verdict(std::string_view a, std::string_view b)>;
+
+// A union-find forest over name ids with full path compression; a union keeps
+// the root of its first argument's group.
+class GroupForest {
+ public:
+  explicit GroupForest(std::size_t size);
+  NameId find(NameId x);
+  void unite(NameId a, NameId b);
+
+ private:
+  std::vector<NameId> parent_;
+};
+
+// SameSite for jobs, else SamePerson, with the two texts as given.
+Question pair_question(ChipKind kind, std::string_view a, std::string_view b);
+
+// Per name id, the display name of its group: the member text with the most
+// characters, then the most characters above U+007F, then the lowest id.
+std::vector<std::string> group_display_names(std::span<const std::string> names,
+                                             GroupForest& forest);
+
+GroupResult resolve_groups(ChipKind kind, std::span<const std::string> names, PairLists pairs,
+                           const Answers& answers, const Judge& judge);
+
+}  // namespace kestrova

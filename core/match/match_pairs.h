@@ -1,0 +1,27 @@
+#pragma once
+// The pairs the person and the site pass find between their names (one name
+// per distinct key, in pass order), before group resolution. Each pass scores
+// only the pairs its candidate index proposes; the *_every_pair versions score
+// every two names and give the same lists, in the same order, more slowly: the
+// reference the index is tested against. Pure; any thread.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_set>
+
+#include "core/match/groups.h"
+
+namespace kestrova {
+
+// Pairs of names never compared, as id_pair_code(i, j) with i < j.
+using KeptApart = std::unordered_set<std::uint64_t>;
+
+PairLists person_pairs(std::span<const std::string> names, const KeptApart& kept_apart);
+PairLists person_pairs_every_pair(std::span<const std::string> names, const KeptApart& kept_apart);
+
+// The site pass's pairs (its sure and unsure lists; the apart list is the
+// pass's own).
+PairLists site_pairs(std::span<const std::string> names);
+PairLists site_pairs_every_pair(std::span<const std::string> names);
+
+}  // namespace kestrova

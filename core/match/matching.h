@@ -1,0 +1,84 @@
+#pragma once
+// Name and site matching: every spelling of one person, and every way of
+// writing one job, grouped under one canonical key and one display name.
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/string_hash.h"
+#include "core/layout/reading.h"
+#include "core/match/groups.h"
+#include "core/match/matcher.h"
+#include "core/session/chip.h"
+#include "core/session/session.h"
+
+namespace kestrova {
+
+// A hash map from an owned text to an owned text, compared byte for byte and
+// searched with a string_view. StringHash gives the same hash as std::hash of
+// the string, so the map's order is that of a plain string map.
+using TextMap = std::unordered_map<std::string, std::string, StringHash, std::equal_to<>>;
+
+// The result of matching one reading. The check sees names only through the
+// lookups below; the chips' order is their identity (the page undoes a chip by
+// its index, findings list the indexes they rely on).
+struct MatchResult {
+  std::vector<Chip> chips;          // person pass first, then site pass
+  std::vector<Question> questions;  // open SamePerson and SameSite questions
+  TextMap person_keys;              // person key -> canonical person key
+  TextMap site_keys;                // site key -> canonical site key
+  TextMap site_texts;               // collapsed job text -> its own site key, when kept apart
+  TextMap person_names;             // canonical person key -> display name
+  TextMap site_names;               // canonical site key -> display name
+};
+
+// "same name, different spelling", "nickname", ...
+std::string_view match_reason_label(MatchReason reason);
+// "Spelling", "Nickname", ...
+std::string_view match_reason_name(MatchReason reason);
+
+// The canonical key of a written person's group.
+std::string canonical_person(const MatchResult& result, std::string_view written);
+// The canonical key of a written job's group.
+std::string canonical_site(const MatchResult& result, std::string_view written);
+// The name shown for a key: the map's entry (even an empty one), or the key
+// itself.
+std::string display_name(const TextMap& names, std::string_view key);
+
+// Records a written form under a key, keeping per key the form to show: the
+// longest (white space collapsed), on equal length the one with more
+// characters above U+007F, else the first recorded.
+void note_written_form(TextMap& forms, std::string_view key, std::string_view written);
+// Stores the value under the key, replacing an earlier one.
+void set_text(TextMap& map, std::string_view key, std::string_view value);
+
+// Writes a pass's groups into its two maps: every key to its group's root
+// key, and every root key to its group's display name. keys holds the key of
+// each name id.
+void write_group_maps(const GroupResult& groups, std::span<const std::string> keys,
+                      TextMap& key_roots, TextMap& root_names);
+
+// The judges the passes hand to group resolution: each asks the matcher about
+// two texts, with others (every name, or every site, of the pass) as context.
+Judge judge_same_person_call(const SmartMatcher& matcher, std::vector<std::string> others);
+Judge judge_same_site_call(const SmartMatcher& matcher, std::vector<std::string> others);
+
+// The person pass: groups the spellings of every person of the reading (its
+// assignments, then its roster) and fills person_keys and person_names, and
+// appends its chips and questions.
+void match_people(const Reading& reading, const Answers& answers, const SmartMatcher& matcher,
+                  MatchResult& result);
+// The site pass: groups the written forms of every job of the reading (its
+// assignments, then its job list) and fills site_keys, site_texts and
+// site_names, and appends its chips and questions after the person pass's.
+void match_sites(const Reading& reading, const Answers& answers, const SmartMatcher& matcher,
+                 MatchResult& result);
+
+// Groups the people and jobs of a reading, honouring the answers, then asking
+// the matcher, then leaving a question. Never fails.
+MatchResult match_names(const Reading& reading, const Answers& answers,
+                        const SmartMatcher& matcher);
+
+}  // namespace kestrova

@@ -1,0 +1,548 @@
+// The person pass: every written person name reduced to one entry per person
+// key, the entries compared two by two by a fixed list of rules, the result
+// grouped by resolve_groups. Only the pairs a candidate index proposes are
+// compared: every pair the rules can join shares one of its keys.
+#include <algorithm>
+#include <array>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/match/alike_texts.h"
+#include "core/match/match_pairs.h"
+#include "core/match/matching.h"
+#include "core/match/names.h"
+#include "core/text/classify.h"
+#include "core/text/text.h"
+
+namespace kestrova {
+
+namespace {
+
+// Jaro-Winkler at or above this makes two names (or first words) look alike.
+constexpr double kLookAlike = 0.85;
+// A name as the pair rules see it.
+struct Person {
+  std::string first;
+  std::vector<std::string> rest;
+  std::string joined;
+  std::optional<std::string> suffix;  // jr, sr, ii, iii or iv, taken out of the words
+  PersonKind kind = PersonKind::Employee;
+
+  // Worked out once per name rather than once per pair.
+  SimilarityText joined_text{""};
+  SimilarityText first_text{""};
+  std::vector<std::string> long_words;  // words of two bytes or more, sorted, no repeats
+  std::span<const std::string_view> first_variants;
+  unsigned weight = 0;
+  unsigned rest_weight = 0;
+};
+
+unsigned word_weight(std::string_view word) {
+  return word.size() >= 2 ? 2 : 1;
+}
+
+bool is_generation(std::string_view word) {
+  return word == "jr" || word == "sr" || word == "ii" || word == "iii" || word == "iv";
+}
+
+// "Reyes, Tom" is read as "Tom Reyes" when the part before the comma is one word.
+std::string reordered(const std::string& display) {
+  const std::size_t comma = display.find(',');
+  if (comma == std::string::npos) return display;
+  const std::string_view before = trim_white_space(std::string_view(display).substr(0, comma));
+  const std::string_view after = trim_white_space(std::string_view(display).substr(comma + 1));
+  if (after.empty() || before.find(' ') != std::string_view::npos) return display;
+  std::string out(after);
+  out += ' ';
+  out += before;
+  return out;
+}
+
+Person person_parts(const std::string& display) {
+  Person p;
+  std::vector<std::string> words = text_words(reordered(display));
+  const auto gen = std::ranges::find_if(words, is_generation);
+  if (gen != words.end()) {
+    p.suffix = *gen;
+    words.erase(gen);
+  }
+  std::erase_if(words, [](const std::string& w) { return is_company_suffix(w); });
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) p.joined += ' ';
+    p.joined += words[i];
+    p.weight += word_weight(words[i]);
+    if (i > 0) p.rest_weight += word_weight(words[i]);
+    if (words[i].size() >= 2) p.long_words.push_back(words[i]);
+  }
+  std::ranges::sort(p.long_words);
+  p.long_words.erase(std::unique(p.long_words.begin(), p.long_words.end()), p.long_words.end());
+  if (!words.empty()) {
+    p.first = std::move(words.front());
+    p.rest.assign(std::make_move_iterator(words.begin() + 1), std::make_move_iterator(words.end()));
+  }
+  p.kind = person_kind(display);
+  p.joined_text = SimilarityText(p.joined);
+  p.first_text = SimilarityText(p.first);
+  p.first_variants = nickname_variants(p.first);
+  return p;
+}
+
+// Only pairs with something in common are compared at all. The cheap exact
+// tests come first; Jaro-Winkler only when they all fail.
+bool worth_a_look(const Person& a, const Person& b) {
+  const std::u32string_view fa = a.first_text.scalars();
+  const std::u32string_view fb = b.first_text.scalars();
+  if (fa.empty() || fb.empty()) {
+    if (fa.empty() && fb.empty()) return true;
+  } else if (fa[0] == fb[0]) {
+    return true;
+  }
+  return nickname_related(a.first, a.first_variants, b.first, b.first_variants) ||
+         share_an_element(a.long_words, b.long_words) ||
+         similar_at_least(a.joined_text, b.joined_text, kLookAlike);
+}
+
+enum class Outcome { None, Spelling, Nickname, Unsure, Fits };
+
+// The rules. Every pair with an outcome other than None must be among the
+// candidates below: a rule that joins names by something new needs its key
+// in candidate_pairs too (the pair tests compare the two on random names).
+Outcome compare_people(const Person& a, const Person& b) {
+  if (!worth_a_look(a, b)) return Outcome::None;
+  if (a.suffix && b.suffix && *a.suffix != *b.suffix) return Outcome::None;
+  if (a.joined == b.joined) return Outcome::Spelling;
+  if (a.kind != PersonKind::Employee || b.kind != PersonKind::Employee) return Outcome::None;
+  const bool a_single = a.rest.empty();
+  const bool b_single = b.rest.empty();
+  const bool single = a_single || b_single;
+
+  enum class Route { Same, InitialA, InitialB, Other };
+  Route route = Route::Other;
+  if (a.first == b.first) {
+    route = Route::Same;
+  } else if (initial_fits(a.first, b.first, !b.rest.empty())) {
+    route = Route::InitialA;
+  } else if (initial_fits(b.first, a.first, !a.rest.empty())) {
+    route = Route::InitialB;
+  } else if (nickname_related(a.first, a.first_variants, b.first, b.first_variants)) {
+    route = Route::Same;
+  }
+
+  if (route != Route::Other) {
+    const WordsCompare c = compare_words(a.rest, b.rest);
+    if (c == WordsCompare::Close) return Outcome::Unsure;
+    if (c == WordsCompare::Different) return Outcome::None;
+    if (single) return Outcome::Unsure;
+    if (route == Route::Same && c == WordsCompare::Same) {
+      if (a.first == b.first) return Outcome::Spelling;
+      // A nickname of several names ("Sam": Samuel or Samantha) is asked about.
+      return nickname_sure(a.first, a.first_variants, b.first, b.first_variants) ? Outcome::Nickname
+                                                                                 : Outcome::Unsure;
+    }
+    if (a.weight == b.weight) return Outcome::Unsure;
+    const bool a_full = a.weight > b.weight;
+    if ((route == Route::InitialA && a_full) || (route == Route::InitialB && !a_full)) {
+      return Outcome::Unsure;
+    }
+    const Person& full = a_full ? a : b;
+    const Person& short_form = a_full ? b : a;
+    if (full.rest_weight < short_form.rest_weight) return Outcome::Unsure;
+    return Outcome::Fits;
+  }
+
+  // A one-word name that is the other's last word: the surname alone.
+  const bool a_last_of_b = a_single && !b_single && a.first == b.rest.back();
+  const bool b_last_of_a = b_single && !a_single && a.rest.back() == b.first;
+  if (similar_at_least(a.first_text, b.first_text, kLookAlike)) {
+    const WordsCompare c = compare_words(a.rest, b.rest);
+    if (c == WordsCompare::Same || c == WordsCompare::Initial) {
+      if (a_single && !b_single) return a_last_of_b ? Outcome::Fits : Outcome::Unsure;
+      if (b_single && !a_single) return b_last_of_a ? Outcome::Fits : Outcome::Unsure;
+      return Outcome::Unsure;
+    }
+  }
+  if (a_last_of_b || b_last_of_a) return Outcome::Fits;
+  if (single && similar_at_least(a.joined_text, b.joined_text, kLookAlike)) {
+    return Outcome::Unsure;
+  }
+  return Outcome::None;
+}
+
+// The index's own margin under the rules' thresholds, so that rounding can
+// only add a candidate, never lose one.
+constexpr double kIndexSlack = 1e-6;
+
+// Whether Jaro-Winkler of two texts, either way round, reaches the threshold.
+bool alike_either_way(const SimilarityText& a, const SimilarityText& b, double threshold) {
+  return similar_at_least(a, b, threshold) || similar_at_least(b, a, threshold);
+}
+
+// Gives each distinct text a small number, in order of first sight.
+class WordIds {
+ public:
+  std::uint32_t id(std::string_view word) {
+    const auto [it, inserted] = ids_.try_emplace(word, static_cast<std::uint32_t>(words_.size()));
+    if (inserted) words_.push_back(word);
+    return it->second;
+  }
+  std::span<const std::string_view> words() const { return words_; }
+
+ private:
+  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  std::vector<std::string_view> words_;
+};
+
+constexpr std::uint32_t kNoWord = UINT32_MAX;
+
+// What the index knows of one name.
+struct NameKeys {
+  std::uint32_t first = kNoWord;   // the first word
+  std::uint32_t next = kNoWord;    // the second word, when there is one
+  std::uint32_t last = kNoWord;    // the last word, when there are two or more
+  std::uint32_t rest = kNoWord;    // every word after the first, as one text
+  std::int16_t next_initial = -1;  // the second word's first byte
+  std::int16_t initial_rest = -1;  // the byte when the rest is one one-byte word
+};
+
+std::uint64_t pair_key(std::uint64_t a, std::uint64_t b) {
+  return (a << 32) | b;
+}
+
+// Collects candidate pairs (smaller id first) as pair codes.
+class Candidates {
+ public:
+  void add(NameId a, NameId b) {
+    if (a == b) return;
+    codes_.push_back(a < b ? id_pair_code(a, b) : id_pair_code(b, a));
+  }
+  template <class Range>
+  void add_all(NameId a, const Range& others) {
+    for (NameId b : others) add(a, b);
+  }
+  std::vector<std::uint64_t> sorted() && {
+    std::ranges::sort(codes_);
+    codes_.erase(std::unique(codes_.begin(), codes_.end()), codes_.end());
+    return std::move(codes_);
+  }
+
+ private:
+  std::vector<std::uint64_t> codes_;
+};
+
+using Members = std::vector<NameId>;
+
+template <class Key>
+const Members* members_of(const std::unordered_map<Key, Members>& map, Key key) {
+  const auto it = map.find(key);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+// Within a group of names whose first words can be one name (the same word, a
+// nickname, an initial), the pairs whose remaining words do not differ: one
+// side has none, the second words are equal or alike, or one side is a lone
+// initial of the other's second word. queries are paired with members.
+void pairs_in_group(std::span<const NameId> queries, std::span<const NameId> members,
+                    std::span<const NameKeys> keys,
+                    const std::vector<std::vector<std::uint32_t>>& alike_next, Candidates& out) {
+  // Small groups are simply paired whole.
+  constexpr std::size_t kSmallGroup = 8;
+  if (queries.size() * members.size() <= kSmallGroup * kSmallGroup) {
+    for (NameId q : queries) out.add_all(q, members);
+    return;
+  }
+  Members alone;
+  std::unordered_map<std::uint32_t, Members> by_next;
+  std::unordered_map<std::int16_t, Members> by_next_initial;
+  std::unordered_map<std::int16_t, Members> by_initial_rest;
+  for (NameId m : members) {
+    const NameKeys& k = keys[m];
+    if (k.next == kNoWord) {
+      alone.push_back(m);
+      continue;
+    }
+    by_next[k.next].push_back(m);
+    if (k.next_initial >= 0) by_next_initial[k.next_initial].push_back(m);
+    if (k.initial_rest >= 0) by_initial_rest[k.initial_rest].push_back(m);
+  }
+  for (NameId q : queries) {
+    const NameKeys& k = keys[q];
+    if (k.next == kNoWord) {
+      out.add_all(q, members);
+      continue;
+    }
+    out.add_all(q, alone);
+    if (const Members* m = members_of(by_next, k.next)) out.add_all(q, *m);
+    for (std::uint32_t w : alike_next[k.next]) {
+      if (const Members* m = members_of(by_next, w)) out.add_all(q, *m);
+    }
+    if (k.initial_rest >= 0) {
+      if (const Members* m = members_of(by_next_initial, k.initial_rest)) out.add_all(q, *m);
+    }
+    if (k.next_initial >= 0) {
+      if (const Members* m = members_of(by_initial_rest, k.next_initial)) out.add_all(q, *m);
+    }
+  }
+}
+
+// The pairs compare_people can give an outcome other than None, and some
+// more: the rules decide. Each branch of the rules has its key here:
+// - first words that can be one name (equal, nickname-related, an initial and
+//   a word it begins, directly or through a nickname), with remaining words
+//   that do not differ;
+// - first words alike, with the same remaining words, or a lone initial for
+//   the other's second word;
+// - a one-word name and any name: first words alike, the one word being the
+//   other's last word, or the whole names alike.
+std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
+  WordIds words;
+  WordIds rests;
+  std::vector<NameKeys> keys(people.size());
+  std::unordered_map<std::string_view, Members> by_name;  // first word or a full name for it
+  std::unordered_map<char, Members> initials;             // one-byte first words
+  std::unordered_map<char, Members> by_letter;  // first words of two bytes or more, by letters
+  for (NameId i = 0; i < people.size(); ++i) {
+    const Person& p = people[i];
+    NameKeys& k = keys[i];
+    k.first = words.id(p.first);
+    by_name[p.first].push_back(i);
+    for (std::string_view full : p.first_variants) {
+      if (full != p.first) by_name[full].push_back(i);
+    }
+    if (p.first.size() == 1) {
+      initials[p.first[0]].push_back(i);
+    } else if (p.first.size() >= 2) {
+      std::string letters(1, p.first[0]);
+      for (std::string_view full : p.first_variants) {
+        if (!full.empty() && letters.find(full[0]) == std::string::npos) letters += full[0];
+      }
+      for (char c : letters) by_letter[c].push_back(i);
+    }
+    if (p.rest.empty()) continue;
+    k.next = words.id(p.rest.front());
+    k.last = words.id(p.rest.back());
+    k.rest = rests.id(std::string_view(p.joined).substr(p.first.size() + 1));
+    if (!p.rest.front().empty()) k.next_initial = static_cast<unsigned char>(p.rest.front()[0]);
+    if (p.rest.size() == 1 && p.rest.front().size() == 1) k.initial_rest = k.next_initial;
+  }
+
+  // Alike first words (the rules' look-alike test on first words) and alike
+  // second words (their near-same-word test), over distinct words only.
+  std::vector<std::string_view> firsts;
+  std::vector<std::string_view> nexts;
+  std::vector<std::uint32_t> first_slot(words.words().size(), kNoWord);
+  std::vector<std::uint32_t> next_slot(words.words().size(), kNoWord);
+  for (const NameKeys& k : keys) {
+    if (first_slot[k.first] == kNoWord) {
+      first_slot[k.first] = static_cast<std::uint32_t>(firsts.size());
+      firsts.push_back(words.words()[k.first]);
+    }
+    if (k.next != kNoWord && next_slot[k.next] == kNoWord) {
+      next_slot[k.next] = static_cast<std::uint32_t>(nexts.size());
+      nexts.push_back(words.words()[k.next]);
+    }
+  }
+  const auto alike_first_slots = alike_texts(firsts, kLookAlike - kIndexSlack);
+  const auto alike_next_slots = alike_texts(nexts, kNearlySameWord - kIndexSlack);
+  // Back to word ids.
+  std::vector<std::vector<std::uint32_t>> alike_first(words.words().size());
+  std::vector<std::vector<std::uint32_t>> alike_next(words.words().size());
+  for (std::uint32_t w = 0; w < words.words().size(); ++w) {
+    if (first_slot[w] != kNoWord) {
+      for (std::uint32_t s : alike_first_slots[first_slot[w]]) {
+        alike_first[w].push_back(words.id(firsts[s]));
+      }
+    }
+    if (next_slot[w] != kNoWord) {
+      for (std::uint32_t s : alike_next_slots[next_slot[w]]) {
+        alike_next[w].push_back(words.id(nexts[s]));
+      }
+    }
+  }
+
+  Candidates out;
+  // First words that can be one name.
+  for (const auto& [name, members] : by_name) {
+    pairs_in_group(members, members, keys, alike_next, out);
+  }
+  for (const auto& [letter, queries] : initials) {
+    if (const Members* members = members_of(by_letter, letter)) {
+      pairs_in_group(queries, *members, keys, alike_next, out);
+    }
+  }
+
+  // First words alike: the same remaining words, or a lone initial for the
+  // other's second word; a one-word name with any name.
+  std::unordered_map<std::uint32_t, Members> by_first;
+  std::unordered_map<std::uint64_t, Members> by_first_and_rest;
+  std::unordered_map<std::uint64_t, Members> by_first_and_next_initial;
+  std::unordered_map<std::uint32_t, Members> by_last;
+  for (NameId i = 0; i < people.size(); ++i) {
+    const NameKeys& k = keys[i];
+    by_first[k.first].push_back(i);
+    if (k.next == kNoWord) continue;
+    by_first_and_rest[pair_key(k.first, k.rest)].push_back(i);
+    if (k.next_initial >= 0) {
+      by_first_and_next_initial[pair_key(k.first, static_cast<std::uint64_t>(k.next_initial))]
+          .push_back(i);
+    }
+    by_last[k.last].push_back(i);
+  }
+  std::vector<NameId> one_word;
+  for (NameId i = 0; i < people.size(); ++i) {
+    const NameKeys& k = keys[i];
+    std::vector<std::uint32_t> firsts_alike = alike_first[k.first];
+    firsts_alike.push_back(k.first);
+    for (std::uint32_t f : firsts_alike) {
+      if (k.next == kNoWord) {
+        if (const Members* m = members_of(by_first, f)) out.add_all(i, *m);
+        continue;
+      }
+      if (const Members* m = members_of(by_first_and_rest, pair_key(f, k.rest))) {
+        out.add_all(i, *m);
+      }
+      if (k.initial_rest >= 0) {
+        const std::uint64_t key = pair_key(f, static_cast<std::uint64_t>(k.initial_rest));
+        if (const Members* m = members_of(by_first_and_next_initial, key)) out.add_all(i, *m);
+      }
+    }
+    if (k.next != kNoWord) continue;
+    one_word.push_back(i);
+    if (const Members* m = members_of(by_last, k.first)) out.add_all(i, *m);
+  }
+  // A one-word name and any name alike as a whole.
+  for (NameId i : one_word) {
+    for (NameId j = 0; j < people.size(); ++j) {
+      if (i != j && alike_either_way(people[i].joined_text, people[j].joined_text,
+                                     kLookAlike - kIndexSlack)) {
+        out.add(i, j);
+      }
+    }
+  }
+  return std::move(out).sorted();
+}
+
+// Adds the outcome of comparing names i < j to the pass's lists.
+void note_outcome(std::span<const Person> people, NameId i, NameId j, Outcome outcome,
+                  PairLists& pairs) {
+  switch (outcome) {
+    case Outcome::Spelling:
+      pairs.sure.push_back({i, j, MatchReason::Spelling});
+      break;
+    case Outcome::Nickname:
+      pairs.sure.push_back({i, j, MatchReason::Nickname});
+      break;
+    case Outcome::Unsure:
+      pairs.unsure.emplace_back(i, j);
+      break;
+    case Outcome::Fits: {
+      const bool i_short = people[i].weight < people[j].weight;
+      pairs.fits[i_short ? i : j].push_back(i_short ? j : i);
+      break;
+    }
+    case Outcome::None:
+      break;
+  }
+}
+
+std::vector<Person> people_of(std::span<const std::string> names) {
+  std::vector<Person> people;
+  people.reserve(names.size());
+  for (const std::string& name : names) people.push_back(person_parts(name));
+  return people;
+}
+
+}  // namespace
+
+PairLists person_pairs(std::span<const std::string> names, const KeptApart& kept_apart) {
+  const std::vector<Person> people = people_of(names);
+  PairLists pairs;
+  for (std::uint64_t code : candidate_pairs(people)) {
+    const auto i = static_cast<NameId>(code >> 32);
+    const auto j = static_cast<NameId>(code & UINT32_MAX);
+    const Outcome outcome = compare_people(people[i], people[j]);
+    if (outcome == Outcome::None || kept_apart.contains(code)) continue;
+    note_outcome(people, i, j, outcome, pairs);
+  }
+  return pairs;
+}
+
+PairLists person_pairs_every_pair(std::span<const std::string> names, const KeptApart& kept_apart) {
+  const std::vector<Person> people = people_of(names);
+  PairLists pairs;
+  for (NameId i = 0; i < people.size(); ++i) {
+    for (NameId j = i + 1; j < people.size(); ++j) {
+      const Outcome outcome = compare_people(people[i], people[j]);
+      if (outcome == Outcome::None || kept_apart.contains(id_pair_code(i, j))) continue;
+      note_outcome(people, i, j, outcome, pairs);
+    }
+  }
+  return pairs;
+}
+
+void match_people(const Reading& reading, const Answers& answers, const SmartMatcher& matcher,
+                  MatchResult& result) {
+  // Written names: the assignments' people, then the roster.
+  std::vector<std::string_view> written;
+  for (const Assignment& a : reading.assignments) {
+    if (a.person) written.push_back(*a.person);
+  }
+  if (reading.roster) {
+    for (const std::string& name : *reading.roster) written.push_back(name);
+  }
+
+  // One entry per person key, in order of first appearance.
+  std::vector<std::string> keys;
+  std::unordered_map<std::string, NameId> id_of;
+  std::vector<NameId> written_ids;
+  written_ids.reserve(written.size());
+  TextMap forms;
+  // A name written again has the key it had the first time, and its form is
+  // already noted: only each distinct text is keyed.
+  std::unordered_map<std::string_view, NameId> id_of_written;
+  for (std::string_view name : written) {
+    if (const auto seen = id_of_written.find(name); seen != id_of_written.end()) {
+      written_ids.push_back(seen->second);
+      continue;
+    }
+    std::string key = person_key(name);
+    const auto [it, inserted] = id_of.try_emplace(key, static_cast<NameId>(keys.size()));
+    if (inserted) keys.push_back(key);
+    written_ids.push_back(it->second);
+    id_of_written.emplace(name, it->second);
+    note_written_form(forms, key, name);
+  }
+  std::vector<std::string> names;
+  names.reserve(keys.size());
+  for (const std::string& key : keys) names.push_back(display_name(forms, key));
+
+  // Names read from one cell are different people: never compared.
+  KeptApart same_cell;
+  {
+    std::map<std::tuple<std::uint16_t, std::uint32_t, std::uint32_t>, std::vector<NameId>> cells;
+    std::size_t w = 0;
+    for (const Assignment& a : reading.assignments) {
+      if (!a.person) continue;
+      cells[{a.cell.sheet, a.cell.row, a.cell.col}].push_back(written_ids[w++]);
+    }
+    for (auto& [cell, ids] : cells) {
+      std::ranges::sort(ids);
+      ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+      for (std::size_t x = 0; x < ids.size(); ++x) {
+        for (std::size_t y = x + 1; y < ids.size(); ++y)
+          same_cell.insert(id_pair_code(ids[x], ids[y]));
+      }
+    }
+  }
+
+  PairLists pairs = person_pairs(names, same_cell);
+
+  GroupResult groups = resolve_groups(ChipKind::Person, names, std::move(pairs), answers,
+                                      judge_same_person_call(matcher, names));
+  write_group_maps(groups, keys, result.person_keys, result.person_names);
+  std::ranges::move(groups.chips, std::back_inserter(result.chips));
+  std::ranges::move(groups.questions, std::back_inserter(result.questions));
+}
+
+}  // namespace kestrova

@@ -1,0 +1,29 @@
+#include "core/read/read_zip.h"
+
+namespace kestrova {
+
+std::expected<ZipPackage, ReadFailure> open_zip_package(std::span<const std::uint8_t> bytes) {
+  auto archive = ZipArchive::open(bytes);
+  if (!archive)
+    return std::unexpected(ReadFailure(ReadError::Unreadable, "the ZIP archive cannot be opened"));
+  return ZipPackage{std::move(*archive)};
+}
+
+const std::vector<std::string>& zip_entry_names(const ZipPackage& package) {
+  return package.archive.names();
+}
+
+std::optional<Bytes> read_zip_entry(const ZipPackage& package, std::string_view name) {
+  return package.archive.read(name, kZipEntryLimit);
+}
+
+std::optional<BudgetedEntry> open_zip_entry(const ZipPackage& package, std::string_view name,
+                                            ReadBudget& budget) {
+  const auto index = package.archive.find(name);
+  if (!index) return std::nullopt;
+  auto entry = package.archive.open_entry(*index, kZipEntryLimit);
+  if (!entry) return std::nullopt;
+  return BudgetedEntry(std::move(*entry), budget);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,112 @@
+#pragma once
+// What a check is saved as, and how a saved check comes back.
+//
+// - The check workbook: an xlsx package with four visible sheets (findings, the
+//   week grid, the cleaned schedule, the name and job matches) and a very hidden
+//   sheet "KestrovaState" that carries the session's JSON. Its bytes are a pure
+//   function of the session and the analysis: fixed templates, fixed part order,
+//   fixed entry times.
+// - Restoring: the session saved in such a workbook, also after a spreadsheet
+//   program saved it again (xlsx, xlsb or ods), as long as the state sheet kept
+//   its name and its text pieces in its first column.
+// - The findings CSV and the rows it shares with the workbook's first sheet.
+// - The name the save dialog proposes.
+//
+// Everything here is a pure function of its arguments: no lock, no file, any
+// thread. Writing works in memory; a ZIP writer failure is a programming error
+// (InternalError "zip entry", "zip write" or "zip finish").
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/check/analysis.h"
+#include "core/read/read.h"
+#include "core/session/session.h"
+
+namespace kestrova {
+
+// ---------------------------------------------------------------------------
+// Finding rows and the findings CSV
+
+// Finding, Date, Person, Job, Details, Matches used.
+using FindingRow = std::array<std::string, 6>;
+
+// One row per finding, in order, then one per information note. A row is a
+// finding's exactly when its position is below the number of findings.
+std::vector<FindingRow> finding_rows(const Analysis& analysis);
+
+// The findings CSV: a UTF-8 byte-order mark, the header line and one line per
+// finding row, each ending in a line feed. A field that a spreadsheet program
+// would take for a formula (first character "=", "+", "-", "@", tab or carriage
+// return) is led by an apostrophe.
+Bytes findings_csv(const Analysis& analysis);
+
+// ---------------------------------------------------------------------------
+// The check workbook
+
+// The seven cell formats of the workbook's style sheet, by index.
+inline constexpr std::uint8_t kStylePlain = 0;
+inline constexpr std::uint8_t kStyleHeader = 1;    // bold
+inline constexpr std::uint8_t kStyleRed = 2;       // double-booked, assigned while off
+inline constexpr std::uint8_t kStyleAmber = 3;     // not booked
+inline constexpr std::uint8_t kStyleNobody = 4;    // unstaffed: hatched
+inline constexpr std::uint8_t kStyleWrapped = 5;   // long texts, unmarked week cells
+inline constexpr std::uint8_t kStyleGreyText = 6;  // the first cell of an information note
+
+struct ExportCell {
+  std::string text;
+  std::uint8_t style = kStylePlain;
+  bool operator==(const ExportCell&) const = default;
+};
+
+// One sheet as built in memory: rows top to bottom (a row may be empty), the
+// column widths from column A on.
+struct ExportSheet {
+  std::vector<std::vector<ExportCell>> rows;
+  std::vector<float> widths;
+  std::string name;
+  bool very_hidden = false;
+  bool operator==(const ExportSheet&) const = default;
+};
+
+inline constexpr std::string_view kStateSheetName = "KestrovaState";
+// Characters (Unicode scalar values) of session JSON per state-sheet cell, well
+// below the 32,767 that spreadsheet programs allow in one cell.
+inline constexpr std::size_t kStatePieceChars = 30'000;
+
+// The bytes of the check workbook. Never fails on any input.
+Bytes check_workbook(const Session& session, const Analysis& analysis);
+
+// The five sheets of the check workbook, in their order.
+std::vector<ExportSheet> export_sheets(const Session& session, const Analysis& analysis);
+// Appends a row of header cells (style 1), one per label; a label may be empty.
+void header_row(ExportSheet& sheet, const std::vector<std::string>& labels);
+// The worksheet part of one sheet.
+std::string sheet_xml(const ExportSheet& sheet);
+// Text made safe for XML character data and attribute values: tab, line feed
+// and carriage return kept, other control characters and U+FFFE, U+FFFF dropped,
+// " & < > escaped. A byte that is not UTF-8 becomes U+FFFD.
+std::string xml_escape(std::string_view text);
+// The letters of a column from its position (0 is A, 25 Z, 26 AA, 702 AAA).
+std::string column_letters(std::size_t position);
+
+// ---------------------------------------------------------------------------
+// Restoring
+
+// The session saved in a check workbook, or nothing when the bytes are not a
+// ZIP-based workbook with a sheet named exactly "KestrovaState" whose first
+// column's texts, joined in row order, are a session JSON that reads.
+std::optional<Session> restore_session(std::span<const std::uint8_t> bytes);
+
+// ---------------------------------------------------------------------------
+// The default save name
+
+// "Schedule check - week of {Monday}.xlsx": the Monday of the week of the
+// reading's first date, or of settings.today when the reading has no dates.
+std::string default_save_name(const Analysis& analysis, const Settings& settings);
+
+}  // namespace kestrova

@@ -1,0 +1,256 @@
+#include "core/session/session.h"
+
+#include <algorithm>
+
+#include "base/overloaded.h"
+#include "base/unicode.h"
+#include "core/read/read_source.h"
+#include "core/text/text.h"
+
+namespace kestrova {
+
+namespace {
+
+// A text as it stands in a subject key: spaces collapsed, lower case, accents kept.
+std::string normal_form(std::string_view text) {
+  return to_lower(collapse_spaces(text));
+}
+
+constexpr std::string_view kTags[] = {"same_person", "same_site",        "pick_sheet",
+                                      "pick_layout", "weekday_mismatch", "fill_down",
+                                      "column_role", "cell_meaning",     "paste_as_table"};
+static_assert(std::size(kTags) == std::variant_size_v<Question>);
+
+// Typographic quotation marks around inserted schedule text.
+constexpr std::string_view kOpen = "\u201C";
+constexpr std::string_view kClose = "\u201D";
+
+std::string in_quotes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 6);
+  out += kOpen;
+  out += text;
+  out += kClose;
+  return out;
+}
+
+}  // namespace
+
+std::string_view question_tag(const Question& question) {
+  return kTags[question.index()];
+}
+
+std::string pair_key(std::string_view a, std::string_view b) {
+  std::string x = normal_form(a);
+  std::string y = normal_form(b);
+  // std::string compares as unsigned bytes (char_traits<char>::compare is memcmp-like).
+  if (y < x) std::swap(x, y);
+  x += '|';
+  x += y;
+  return x;
+}
+
+std::string subject_key(const Question& question) {
+  const std::string tag(question_tag(question));
+  return std::visit(Overloaded{
+                        [&](const SamePerson& q) { return tag + ":" + pair_key(q.a, q.b); },
+                        [&](const SameSite& q) { return tag + ":" + pair_key(q.a, q.b); },
+                        [&](const PickSheet&) { return tag; },
+                        [&](const PickLayout&) { return tag; },
+                        [&](const WeekdayMismatch& q) { return tag + ":" + normal_form(q.text); },
+                        [&](const FillDown& q) {
+                          return tag + ":" + normal_form(q.column) + ":" +
+                                 std::to_string(q.block_row);
+                        },
+                        [&](const ColumnRole& q) { return tag + ":" + normal_form(q.header); },
+                        [&](const CellMeaning& q) { return tag + ":" + normal_form(q.text); },
+                        [&](const PasteAsTable&) { return tag; },
+                    },
+                    question);
+}
+
+const Answer* find_answer(const Answers& answers, const Question& question) {
+  const std::string key = subject_key(question);
+  for (auto it = answers.items.rbegin(); it != answers.items.rend(); ++it) {
+    if (subject_key(it->question) == key) return &it->answer;
+  }
+  return nullptr;
+}
+
+bool find_question(std::span<const Question> questions, const Question& question) {
+  return std::find(questions.begin(), questions.end(), question) != questions.end();
+}
+
+Question chip_question(const Chip& chip) {
+  if (chip.kind == ChipKind::Job) return SameSite{chip.written, chip.treated};
+  return SamePerson{chip.written, chip.treated};
+}
+
+Question clone_question(const Question& question) {
+  return question;
+}
+
+void forget_answer(Answers& answers, std::string_view subject) {
+  std::erase_if(answers.items,
+                [&](const AnswerItem& item) { return subject_key(item.question) == subject; });
+}
+
+// ---------------------------------------------------------------------------
+// Question texts
+
+std::vector<std::string> yes_no_options() {
+  return {"Yes", "No"};
+}
+
+std::string answer_label(const Answer& answer) {
+  return std::visit(Overloaded{
+                        [](const AnswerYes&) { return std::string("Yes"); },
+                        [](const AnswerNo&) { return std::string("No"); },
+                        [](const AnswerPick& a) { return a.text; },
+                    },
+                    answer);
+}
+
+QuestionView question_view(const Question& question) {
+  QuestionView view;
+  view.subject = subject_key(question);
+  view.question = clone_question(question);
+  std::visit(
+      Overloaded{
+          [&](const SamePerson& q) {
+            view.text = "Are " + in_quotes(q.a) + " and " + in_quotes(q.b) + " the same person?";
+            view.options = yes_no_options();
+          },
+          [&](const SameSite& q) {
+            view.text = "Are " + in_quotes(q.a) + " and " + in_quotes(q.b) + " the same job?";
+            view.options = yes_no_options();
+          },
+          [&](const PickSheet& q) {
+            view.text =
+                "This workbook has more than one sheet that looks like a schedule. Which one "
+                "should I check?";
+            view.options = q.options;
+            view.current = q.chosen;
+          },
+          [&](const PickLayout& q) {
+            view.text = "I can read this schedule two ways. Which is right?";
+            view.options = q.options;
+            view.current = q.chosen;
+          },
+          [&](const WeekdayMismatch& q) {
+            view.text = in_quotes(q.text) +
+                        " names a different weekday than its date: " + q.used.format("%-m/%-d/%Y") +
+                        " is a " + q.used.format("%A") + ". Is the date right?";
+            view.options = yes_no_options();
+          },
+          [&](const FillDown& q) {
+            view.text = "Some cells under " + in_quotes(q.column) +
+                        " are blank. Does each blank mean the same as the cell above it?";
+            view.options = yes_no_options();
+          },
+          [&](const ColumnRole& q) {
+            view.text = "Is " + in_quotes(q.header) + " a list of people or of jobs?";
+            view.options = q.options;
+            view.current = q.chosen;
+          },
+          [&](const CellMeaning& q) {
+            view.text = "I couldn't tell what " + in_quotes(q.text) + " means, so I left it out.";
+          },
+          [&](const PasteAsTable&) {
+            view.text =
+                "I can't read free-form text like a text message. Copy the cells from your "
+                "spreadsheet and paste "
+                "them instead.";
+          },
+      },
+      question);
+  return view;
+}
+
+// ---------------------------------------------------------------------------
+// Session, source and settings
+
+SourceInput source_input(const Source& source) {
+  return std::visit(Overloaded{
+                        [](const FileSource& s) -> SourceInput {
+                          return SourceFile{s.name, s.bytes};
+                        },
+                        [](const PasteSource& s) -> SourceInput { return SourceText{s.text}; },
+                        [](const TableSource& s) -> SourceInput { return SourceText{s.text}; },
+                    },
+                    source);
+}
+
+std::optional<TableRows> editable_table(const Source& source, std::string_view sheet_name) {
+  const ReadResult book = read_source(source_input(source));
+  if (!book || book->sheets.empty()) return std::nullopt;
+  const auto named = std::find_if(book->sheets.begin(), book->sheets.end(),
+                                  [&](const Sheet& s) { return s.name == sheet_name; });
+  const Sheet& sheet = named != book->sheets.end() ? *named : book->sheets.front();
+  if (sheet.rows.size() > kEditableRows) return std::nullopt;
+  std::size_t width = 0;
+  for (const Row& row : sheet.rows) width = std::max(width, row.size());
+  if (width > kEditableCells) return std::nullopt;
+  TableRows rows;
+  rows.reserve(sheet.rows.size());
+  for (const Row& row : sheet.rows) {
+    auto& out = rows.emplace_back(width);
+    for (std::size_t c = 0; c < row.size(); ++c) out[c] = row[c].text;
+  }
+  return rows;
+}
+
+std::string rows_to_tsv(const TableRows& rows) {
+  std::string out;
+  for (const auto& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (c > 0) out += '\t';
+      const std::string& cell = row[c];
+      if (cell.find_first_of("\t\n\r\"") == std::string::npos) {
+        out += cell;
+        continue;
+      }
+      out += '"';
+      for (char ch : cell) {
+        if (ch == '"') out += '"';
+        out += ch;
+      }
+      out += '"';
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+void edited_source(Source& source, const TableRows& rows) {
+  std::string name =
+      std::visit(Overloaded{
+                     [](const FileSource& s) { return s.name + " (edited)"; },
+                     [](const PasteSource&) { return std::string("Pasted schedule (edited)"); },
+                     [](const TableSource& s) { return s.name; },
+                 },
+                 source);
+  source = TableSource{std::move(name), rows_to_tsv(rows)};
+}
+
+void flip_day_off(Session& session, Date date) {
+  auto& days = session.settings.days_off;
+  if (days.erase(date) == 0) days.insert(date);
+}
+
+void set_sheet_answer(Session& session, std::string_view sheet) {
+  session.answers.items.push_back(
+      {PickSheet{{}, std::string(sheet)}, AnswerPick{std::string(sheet)}});
+}
+
+void set_layout_answer(Session& session, std::string_view layout) {
+  session.answers.items.push_back(
+      {PickLayout{{}, std::string(layout)}, AnswerPick{std::string(layout)}});
+}
+
+void set_role_answer(Session& session, std::string_view header, std::string_view role) {
+  session.answers.items.push_back(
+      {ColumnRole{std::string(header), {}, std::string(role)}, AnswerPick{std::string(role)}});
+}
+
+}  // namespace kestrova

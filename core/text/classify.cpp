@@ -1,0 +1,176 @@
+#include "core/text/classify.h"
+
+#include <string>
+#include <vector>
+
+#include "base/unicode.h"
+#include "base/utf8.h"
+#include "core/text/text.h"
+
+namespace kestrova {
+
+namespace {
+
+// No chance at all. The other scores are written where each rule returns them: the rule is their
+// meaning, and callers compare them with thresholds of their own.
+constexpr float kZero = 0.0f;
+
+// Longer texts are sentences or notes, not names.
+constexpr std::size_t kMaxPersonBytes = 40;
+
+bool has_ascii_digit(std::string_view word) {
+  for (char c : word) {
+    if (c >= '0' && c <= '9') return true;
+  }
+  return false;
+}
+
+bool any_has_ascii_digit(const std::vector<std::string>& words) {
+  for (const std::string& w : words) {
+    if (has_ascii_digit(w)) return true;
+  }
+  return false;
+}
+
+bool street_word_after_first(const std::vector<std::string>& words) {
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (kStreetWords.contains(words[i])) return true;
+  }
+  return false;
+}
+
+// Marks a day off, an open slot or a part of the day: neither a person nor a job.
+bool is_non_name_marker(std::string_view folded) {
+  return off_kind(folded).has_value() || is_unassigned(folded) ||
+         part_of_day_word(folded).has_value();
+}
+
+// Only letters, spaces, apostrophes, periods and hyphens, as written.
+bool has_only_name_characters(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char32_t c = next_code_point(text, i);
+    if (c == U' ' || c == U'\'' || c == U'.' || c == U'-') continue;
+    if (c < 0x80) {
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    } else if (!is_alphabetic(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool is_street_address(std::string_view folded) {
+  if (folded.empty()) return false;
+  const auto b = static_cast<unsigned char>(folded.front());
+  if (!((b >= '0' && b <= '9') || b >= 0x80)) return false;
+  return kStreetAddressPattern.is_match(folded);
+}
+
+// Both patterns need a digit.
+bool has_job_number(std::string_view folded) {
+  return may_hold_digit(folded) && kJobNumberPattern.is_match(folded);
+}
+
+bool has_possessive(std::string_view text) {
+  return text.find("'s") != std::string_view::npos ||
+         text.find("\u2019s") != std::string_view::npos || text.ends_with("s'");
+}
+
+}  // namespace
+
+std::string_view person_kind_name(PersonKind kind) {
+  switch (kind) {
+    case PersonKind::Employee:
+      return "employee";
+    case PersonKind::Placeholder:
+      return "placeholder";
+    case PersonKind::Subcontractor:
+      return "subcontractor";
+  }
+  return "employee";
+}
+
+namespace detail {
+
+const Regex& job_number_regex() {
+  static const Regex re(R"((^|\s)(j|job|#|no\.?|wo|po)\s*-?\s*#?\d{2,}|^\d{2,}-\d{2,}(\s|$)|^#\d+)",
+                        "regex");
+  return re;
+}
+
+const Regex& street_address_regex() {
+  static const Regex re(R"(^\d{1,6}[a-z]?\s+[a-z])", "regex");
+  return re;
+}
+
+}  // namespace detail
+
+float person_score(std::string_view text) {
+  const std::string folded = fold_text(text);
+  if (folded.empty() || folded.size() > kMaxPersonBytes) return kZero;
+  if (is_non_name_marker(folded) || is_shop(folded) || is_travel(folded)) return kZero;
+  if (is_role_word(folded)) return 0.8f;
+  if (is_crew_name(folded)) return 0.6f;
+
+  const std::vector<std::string> words = folded_words(folded);
+  if (looks_like_company_words(words)) return 0.7f;
+  if (words.empty() || words.size() > 4) return 0.05f;
+  if (any_has_ascii_digit(words)) return 0.05f;
+  if (is_street_address(folded) || has_job_number(folded)) return 0.05f;
+  if (street_word_after_first(words)) return 0.1f;
+  for (const std::string& w : words) {
+    if (kJobWords.contains(w) && !is_first_name(w) && !is_surname(w)) return 0.1f;
+  }
+
+  const std::size_t count = words.size();
+  if (is_first_name(words.front())) return count >= 2 ? 0.95f : 0.85f;
+  // An initial and then a surname or a longer word: "J. Smith", "J Robertson".
+  if (words.front().size() == 1 && count >= 2 && (is_surname(words[1]) || words[1].size() > 2)) {
+    return 0.85f;
+  }
+  if (count >= 2) {
+    if (is_surname(words.back())) return 0.7f;
+  } else if (is_surname(words.front())) {
+    return 0.45f;
+  }
+  return has_only_name_characters(text) ? 0.4f : 0.1f;
+}
+
+float site_score(std::string_view text) {
+  const std::string folded = fold_text(text);
+  if (folded.empty()) return kZero;
+  if (is_non_name_marker(folded)) return kZero;
+  if (is_shop(folded) || is_travel(folded) || is_street_address(folded)) return 0.95f;
+  if (has_job_number(folded)) return 0.9f;
+
+  const std::vector<std::string> words = folded_words(folded);
+  if (words.empty()) return kZero;
+  if (street_word_after_first(words)) return 0.85f;
+  for (const std::string& w : words) {
+    if (kJobWords.contains(w)) return 0.85f;
+  }
+  if (has_possessive(text)) return 0.7f;
+  if (is_role_word(folded) || is_crew_name(folded)) return 0.05f;
+  if (looks_like_company_words(words)) return 0.3f;
+  if (any_has_ascii_digit(words)) return 0.5f;
+
+  const std::size_t count = words.size();
+  const bool first_is_first_name = is_first_name(words.front());
+  if (first_is_first_name && !is_surname(words.front())) {
+    return count >= 2 ? 0.15f : 0.1f;
+  }
+  if (count == 1 && is_surname(words.front())) {
+    return first_is_first_name ? 0.3f : 0.45f;
+  }
+  if (count >= 2 && first_is_first_name) return 0.15f;
+  return 0.4f;
+}
+
+PersonKind person_kind(std::string_view name) {
+  if (is_role_word(fold_text(name))) return PersonKind::Placeholder;
+  if (looks_like_company(name)) return PersonKind::Subcontractor;
+  return PersonKind::Employee;
+}
+
+}  // namespace kestrova

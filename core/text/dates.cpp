@@ -1,0 +1,657 @@
+#include "core/text/dates.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "base/error.h"
+#include "base/regex.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
+#include "core/text/lexicon.h"
+#include "core/text/text.h"
+
+namespace kestrova {
+
+namespace {
+
+// Longest folded, trimmed text that is still tried as a date.
+constexpr std::size_t kMaxDateTextBytes = 40;
+// A yearless neighbour this many days before a date has crossed the turn of the year.
+constexpr std::int64_t kYearWrapDays = 301;
+// Day serials run from 1899-12-31 (1) to 9999-12-31.
+constexpr std::int64_t kMaxSerial = 2958465;
+// Dates whose numbers are all 12 or less stay month first when they span less
+// than this many days; else they are day first when that order spans less
+// than kCloseDayFirstDays.
+constexpr std::int64_t kCloseMonthFirstDays = 32;
+constexpr std::int64_t kCloseDayFirstDays = 15;
+// A day header without its month is looked for this many days after the one
+// before it: the longest span a header run may have.
+constexpr std::int64_t kWeekdayDayReach = 62;
+
+template <typename T>
+struct Word {
+  std::string_view text;
+  T value;
+};
+
+// English and Spanish weekday words, folded.
+// clang-format off
+constexpr Word<Weekday> kWeekdayWords[] = {
+    {"mo", 0}, {"mon", 0}, {"monday", 0}, {"lu", 0}, {"lun", 0}, {"lunes", 0},
+    {"tu", 1}, {"tue", 1}, {"tues", 1}, {"tuesday", 1}, {"ma", 1}, {"mar", 1}, {"martes", 1},
+    {"we", 2}, {"wed", 2}, {"weds", 2}, {"wednesday", 2}, {"mi", 2}, {"mie", 2}, {"mier", 2},
+    {"miercoles", 2},
+    {"thu", 3}, {"thur", 3}, {"thurs", 3}, {"thursday", 3}, {"ju", 3}, {"jue", 3}, {"jueves", 3},
+    {"fr", 4}, {"fri", 4}, {"friday", 4}, {"vi", 4}, {"vie", 4}, {"viernes", 4},
+    {"sa", 5}, {"sat", 5}, {"saturday", 5}, {"sab", 5}, {"sabado", 5},
+    {"su", 6}, {"sun", 6}, {"sunday", 6}, {"do", 6}, {"dom", 6}, {"domingo", 6},
+};
+// clang-format on
+
+constexpr Word<std::uint8_t> kDayCodes[] = {
+    {"m", 0}, {"t", 1}, {"w", 2},  {"h", 3}, {"r", 3},  {"th", 3},
+    {"f", 4}, {"s", 5}, {"sa", 6}, {"u", 7}, {"su", 7},
+};
+
+// The weekday words that are unlikely to be anything but a weekday; the
+// two-letter and Spanish short forms are also names ('Mar', 'Dom').
+constexpr std::string_view kPlainWeekdayWords[] = {
+    "mon",      "tue",     "wed",      "thu",     "fri",    "sat",     "sun",
+    "tues",     "weds",    "thur",     "thurs",   "monday", "tuesday", "wednesday",
+    "thursday", "friday",  "saturday", "sunday",  "lunes",  "martes",  "miercoles",
+    "jueves",   "viernes", "sabado",   "domingo",
+};
+
+template <typename T, std::size_t N>
+std::optional<T> look_up(const Word<T> (&table)[N], std::string_view text) {
+  for (const Word<T>& w : table) {
+    if (w.text == text) return w.value;
+  }
+  return std::nullopt;
+}
+
+std::string_view trim_end_bytes(std::string_view text, std::string_view bytes) {
+  while (!text.empty() && bytes.find(text.back()) != std::string_view::npos) text.remove_suffix(1);
+  return text;
+}
+
+// Removes every leading code point for which drop(c) holds.
+template <typename Pred>
+std::string_view trim_front(std::string_view text, Pred drop) {
+  while (!text.empty()) {
+    std::size_t i = 0;
+    const char32_t c = next_code_point(text, i);
+    if (!drop(c)) break;
+    text.remove_prefix(i);
+  }
+  return text;
+}
+
+// Removes every trailing code point for which drop(c) holds.
+template <typename Pred>
+std::string_view trim_back(std::string_view text, Pred drop) {
+  while (!text.empty()) {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 &&
+           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+      --start;
+    }
+    std::size_t i = start;
+    const char32_t c = next_code_point(text, i);
+    // A malformed tail decodes short of the end; it is never trimmed.
+    if (i != text.size() || !drop(c)) break;
+    text.remove_suffix(text.size() - start);
+  }
+  return text;
+}
+
+template <typename Pred>
+std::string_view trim_both(std::string_view text, Pred drop) {
+  return trim_back(trim_front(text, drop), drop);
+}
+
+// A decimal number written in ASCII digits, or none.
+std::optional<std::uint32_t> read_number(std::string_view digits) {
+  std::uint32_t value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc{} || end != digits.data() + digits.size() || digits.empty())
+    return std::nullopt;
+  return value;
+}
+
+std::optional<ParsedDate> iso_date(const Captures& m) {
+  const auto year = read_number(*m.get(1));
+  const auto month = read_number(*m.get(2));
+  const auto day = read_number(*m.get(3));
+  if (!year || !month || !day || !Date::from_ymd(*year, *month, *day)) return std::nullopt;
+  return MonthDay{*month, *day, static_cast<std::int32_t>(*year), std::nullopt};
+}
+
+std::optional<ParsedDate> numeric_date(const Captures& m) {
+  const auto first = read_number(*m.get(1));
+  const auto second = read_number(*m.get(3));
+  if (!first || !second) return std::nullopt;
+  std::optional<std::int32_t> year;
+  if (const auto year_text = m.get(4)) {
+    year = parse_year(*year_text);
+    if (!year) return std::nullopt;
+  }
+  // "3-4" is more often a range or a code than a date; "3-15" and "10-4" are dates.
+  if (*m.get(2) == "-" && !year &&
+      (*first > 12 || *second == 0 || *second > 31 || (*first <= 9 && *second <= 12))) {
+    return std::nullopt;
+  }
+  if (*first == 0 || *first > 31 || *second == 0 || *second > 31) return std::nullopt;
+  if (*first > 12 && *second > 12) return std::nullopt;
+  return NumericPair{*first, *second, year, std::nullopt};
+}
+
+std::optional<ParsedDate> month_word_date(std::string_view word, std::string_view day_text,
+                                          std::optional<std::string_view> year_text) {
+  const auto month = month_number(word);
+  const auto day = read_number(day_text);
+  if (!month || !day || *day < 1 || *day > 31) return std::nullopt;
+  // A year the rule refuses is dropped; the month and day still stand.
+  std::optional<std::int32_t> year;
+  if (year_text) year = parse_year(*year_text);
+  return MonthDay{static_cast<std::uint32_t>(*month), *day, year, std::nullopt};
+}
+
+template <typename T>
+void set_weekday(ParsedDate& date, Weekday weekday) {
+  if (auto* d = std::get_if<T>(&date)) d->weekday = weekday;
+}
+
+std::optional<std::int32_t> year_of(const ParsedDate& date) {
+  if (const auto* p = std::get_if<NumericPair>(&date)) return p->year;
+  if (const auto* d = std::get_if<MonthDay>(&date)) return d->year;
+  return std::nullopt;
+}
+
+// A weekday with a day of the month is pinned by its weekday: it never moves a year.
+bool has_year(const ParsedDate& date) {
+  return std::holds_alternative<Serial>(date) || std::holds_alternative<WeekdayDay>(date) ||
+         year_of(date).has_value();
+}
+
+// A day of the month alone after a weekday word: "12", "12th", "1st".
+std::optional<std::uint32_t> day_of_month(std::string_view text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 2) return std::nullopt;
+  const std::string_view suffix = text.substr(digits);
+  if (!suffix.empty() && suffix != "st" && suffix != "nd" && suffix != "rd" && suffix != "th")
+    return std::nullopt;
+  const auto day = read_number(text.substr(0, digits));
+  if (!day || *day < 1 || *day > 31) return std::nullopt;
+  return day;
+}
+
+// How far a weekday with a day of the month is looked for around the
+// reference: every pairing of a day and a weekday comes round within 14 months.
+constexpr int kWeekdayDayMonths = 14;
+
+// The date nearest the reference whose day of the month is day and whose
+// weekday is weekday (the earlier on a tie).
+std::optional<Date> nearest_weekday_day(const WeekdayDay& date, Date reference) {
+  std::optional<Date> best;
+  std::int64_t best_distance = 0;
+  const std::int64_t month0 = std::int64_t{reference.year()} * 12 + reference.month() - 1;
+  for (std::int64_t m = month0 - kWeekdayDayMonths; m <= month0 + kWeekdayDayMonths; ++m) {
+    const std::int64_t year = m >= 0 ? m / 12 : -((-m + 11) / 12);
+    const auto candidate = Date::from_ymd(year, m - year * 12 + 1, date.day);
+    if (!candidate || candidate->weekday() != date.weekday) continue;
+    const std::int64_t distance = std::llabs(days_between(reference, *candidate));
+    if (!best || distance < best_distance) {
+      best = candidate;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+// The first date after a date whose day of the month and weekday are those
+// of a weekday with a day, within a header's span; none past it.
+std::optional<Date> next_weekday_day(const WeekdayDay& date, Date after, std::int64_t within) {
+  for (std::int64_t k = 1; k <= within; ++k) {
+    const auto d = after.add_days(k);
+    if (!d) return std::nullopt;
+    if (d->day() == date.day && d->weekday() == date.weekday) return d;
+  }
+  return std::nullopt;
+}
+
+// The weekdays a day code stands for.
+std::vector<Weekday> code_weekdays(std::uint8_t code) {
+  switch (code) {
+    case 0:
+      return {0};
+    case 1:
+      return {1, 3};
+    case 2:
+      return {2};
+    case 3:
+      return {3};
+    case 4:
+      return {4};
+    case 5:
+      return {5, 6};
+    case 6:
+      return {5};
+    case 7:
+      return {6};
+    default:
+      return {};
+  }
+}
+
+bool code_stands_for(std::uint8_t code, Weekday weekday) {
+  const auto days = code_weekdays(code);
+  return std::find(days.begin(), days.end(), weekday) != days.end();
+}
+
+// Moves a date without a year forward a whole year at a time while it lies at
+// least kYearWrapDays before target. 29 February cannot move (the next year has
+// none), nor can a date at the end of the calendar. Returns whether it moved.
+bool move_before(Date& date, Date target) {
+  if (date.month() == 2 && date.day() == 29) return false;
+  bool moved = false;
+  while (days_between(date, target) >= kYearWrapDays) {
+    // Jumping k years keeps at least kYearWrapDays to go, so it equals k single moves.
+    const std::int64_t k =
+        std::max<std::int64_t>(1, (days_between(date, target) - kYearWrapDays) / 366);
+    auto next = Date::from_ymd(date.year() + k, date.month(), date.day());
+    if (!next && k > 1)
+      next = Date::from_ymd(std::int64_t{date.year()} + 1, date.month(), date.day());
+    if (!next) break;
+    date = *next;
+    moved = true;
+  }
+  return moved;
+}
+
+std::int64_t span_days(const std::vector<Date>& dates) {
+  const auto [lo, hi] = std::minmax_element(dates.begin(), dates.end());
+  return days_between(*lo, *hi);
+}
+
+}  // namespace
+
+bool is_weekday_kind(const ParsedDate& date) {
+  return std::holds_alternative<WeekdayOnly>(date) || std::holds_alternative<DayCode>(date);
+}
+
+std::optional<std::int32_t> parse_year(std::string_view text) {
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  const auto magnitude = read_number(digits);
+  if (!magnitude || *magnitude > 2147483647u) return std::nullopt;
+  const std::int64_t value = negative ? -std::int64_t{*magnitude} : std::int64_t{*magnitude};
+  if (text.size() == 4) {
+    if (value >= 1990 && value <= 2100) return static_cast<std::int32_t>(value);
+    return std::nullopt;
+  }
+  if (text.size() == 2) return static_cast<std::int32_t>(2000 + value);
+  return std::nullopt;
+}
+
+std::optional<Weekday> weekday_word(std::string_view folded) {
+  return look_up(kWeekdayWords, trim_end_bytes(folded, ":,."));
+}
+
+std::optional<std::uint8_t> day_code(std::string_view folded) {
+  return look_up(kDayCodes, trim_end_bytes(folded, "."));
+}
+
+std::optional<ParsedDate> parse_date_pattern(std::string_view folded) {
+  static const Regex iso(R"(^(\d{4})-(\d{1,2})-(\d{1,2})(?:[t ].*)?$)", "regex");
+  static const Regex numeric(R"(^(\d{1,2})\s*([/.\-])\s*(\d{1,2})(?:\s*[/.\-]\s*(\d{4}|\d{2}))?$)",
+                             "regex");
+  static const Regex month_first(
+      R"(^([a-z]{3,10})\.?\s*(\d{1,2})(?:st|nd|rd|th)?(?:\s*,?\s*(\d{4}))?$)", "regex");
+  static const Regex day_first(
+      R"(^(\d{1,2})(?:st|nd|rd|th)?(?:\s*[\- ]\s*|\s+de\s+)([a-z]{3,10})\.?(?:\s*(?:[\- ,]|\s+de\s+)\s*(\d{4}|\d{2}))?$)",
+      "regex");
+  // The first pattern that matches decides, even when its values are refused.
+  if (const auto m = iso.captures(folded)) return iso_date(*m);
+  if (const auto m = numeric.captures(folded)) return numeric_date(*m);
+  if (const auto m = month_first.captures(folded))
+    return month_word_date(*m->get(1), *m->get(2), m->get(3));
+  if (const auto m = day_first.captures(folded))
+    return month_word_date(*m->get(2), *m->get(1), m->get(3));
+  return std::nullopt;
+}
+
+std::optional<ParsedDate> parse_date(std::string_view text) {
+  const std::string folded = fold_text(text);
+  const std::string_view trimmed =
+      trim_both(folded, [](char32_t c) { return c == '*' || c == ':' || is_white_space(c); });
+  if (trimmed.empty() || trimmed.size() > kMaxDateTextBytes) return std::nullopt;
+
+  if (const auto w = weekday_word(trimmed)) return WeekdayOnly{*w};
+  if (const auto code = day_code(trimmed)) return DayCode{*code};
+  // Every other form holds a day number: without a digit the text is no date.
+  if (!may_hold_digit(trimmed)) return std::nullopt;
+  if (auto date = parse_date_pattern(trimmed)) return date;
+
+  // Tokens at " ", "," and "-", as byte spans of the trimmed text.
+  struct Token {
+    std::size_t start;
+    std::size_t end;
+  };
+  std::vector<Token> tokens;
+  for (std::size_t i = 0; i < trimmed.size();) {
+    if (trimmed[i] == ' ' || trimmed[i] == ',' || trimmed[i] == '-') {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < trimmed.size() && trimmed[i] != ' ' && trimmed[i] != ',' && trimmed[i] != '-') ++i;
+    tokens.push_back({start, i});
+  }
+  if (tokens.size() < 2) return std::nullopt;
+
+  const auto token_text = [&](const Token& t) { return trimmed.substr(t.start, t.end - t.start); };
+  const std::string_view after_first =
+      trim_front(trimmed.substr(tokens.front().end),
+                 [](char32_t c) { return c == ',' || c == '-' || c == '.' || is_white_space(c); });
+
+  if (const auto w = weekday_word(token_text(tokens.front()))) {
+    if (auto date = parse_date_pattern(after_first)) {
+      set_weekday<NumericPair>(*date, *w);
+      set_weekday<MonthDay>(*date, *w);
+      return date;
+    }
+    // "Mon 12", "Monday 12th", "Lun 12": a day header without its month.
+    if (const auto day = day_of_month(after_first)) return WeekdayDay{*w, *day};
+  }
+  if (day_code(token_text(tokens.front()))) {
+    if (auto date = parse_date_pattern(after_first)) return date;
+  }
+  if (const auto w = weekday_word(token_text(tokens.back()))) {
+    const std::string_view before =
+        trim_back(trimmed.substr(0, tokens.back().start),
+                  [](char32_t c) { return c == ',' || c == '-' || is_white_space(c); });
+    if (auto date = parse_date_pattern(before)) {
+      set_weekday<NumericPair>(*date, *w);
+      set_weekday<MonthDay>(*date, *w);
+      return date;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Date> nearest_year(std::uint32_t month, std::uint32_t day, Date reference) {
+  if (month > 12 || day > 31) return std::nullopt;
+  std::optional<Date> best;
+  std::int64_t best_distance = 0;
+  for (std::int64_t year = std::int64_t{reference.year()} - 1;
+       year <= std::int64_t{reference.year()} + 1; ++year) {
+    const auto candidate = Date::from_ymd(year, month, day);
+    if (!candidate) continue;
+    const std::int64_t distance = std::llabs(days_between(reference, *candidate));
+    if (!best || distance < best_distance) {
+      best = candidate;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+std::optional<Date> to_date(const ParsedDate& date, bool day_first, Date reference) {
+  std::uint32_t month = 0;
+  std::uint32_t day = 0;
+  std::optional<std::int32_t> year;
+  if (const auto* p = std::get_if<NumericPair>(&date)) {
+    month = day_first ? p->second : p->first;
+    day = day_first ? p->first : p->second;
+    year = p->year;
+  } else if (const auto* d = std::get_if<MonthDay>(&date)) {
+    month = d->month;
+    day = d->day;
+    year = d->year;
+  } else if (const auto* s = std::get_if<Serial>(&date)) {
+    if (s->days < 1 || s->days > kMaxSerial) return std::nullopt;
+    return Date::from_ymd(1899, 12, 30)->add_days(s->days);
+  } else if (const auto* w = std::get_if<WeekdayDay>(&date)) {
+    return nearest_weekday_day(*w, reference);
+  } else {
+    return std::nullopt;
+  }
+  if (year) return Date::from_ymd(*year, month, day);
+  return nearest_year(month, day, reference);
+}
+
+bool looks_like_date(std::string_view text) {
+  const auto date = parse_date(text);
+  if (!date) return false;
+  if (!std::holds_alternative<WeekdayOnly>(*date)) return true;
+  const std::string folded = fold_text(text);
+  const std::string_view word = trim_both(
+      folded, [](char32_t c) { return c == '*' || c == '.' || c == ':' || is_white_space(c); });
+  return std::find(std::begin(kPlainWeekdayWords), std::end(kPlainWeekdayWords), word) !=
+         std::end(kPlainWeekdayWords);
+}
+
+std::optional<std::vector<Date>> fix_year_wrap(std::span<const ParsedDate> run, Date reference,
+                                               bool day_first) {
+  std::vector<Date> dates;
+  dates.reserve(run.size());
+  for (const ParsedDate& header : run) {
+    const auto date = to_date(header, day_first, reference);
+    if (!date) return std::nullopt;
+    dates.push_back(*date);
+  }
+  std::vector<bool> movable(run.size());
+  for (std::size_t i = 0; i < run.size(); ++i) movable[i] = !has_year(run[i]);
+
+  // Dates only move forward and each move is forced by a neighbour, so the
+  // walks reach the same dates in any order; they repeat until nothing moves,
+  // so a turn of the year reaches every header of the run, not just the
+  // neighbour of the one that crossed it. Alternating directions carries a move
+  // along the run in one walk either way.
+  const auto settle_pair = [&](std::size_t i) {
+    bool moved = false;
+    if (movable[i + 1] && move_before(dates[i + 1], dates[i])) moved = true;
+    if (movable[i] && move_before(dates[i], dates[i + 1])) moved = true;
+    return moved;
+  };
+  for (bool moved = run.size() > 1, forward = true; moved; forward = !forward) {
+    moved = false;
+    for (std::size_t k = 0; k + 1 < run.size(); ++k) {
+      if (settle_pair(forward ? k : run.size() - 2 - k)) moved = true;
+    }
+  }
+  return dates;
+}
+
+std::optional<std::vector<Weekday>> resolve_weekday_run(std::span<const ParsedDate> run) {
+  if (run.empty()) return std::nullopt;
+  std::vector<Weekday> candidates;
+  if (const auto* w = std::get_if<WeekdayOnly>(&run.front())) {
+    candidates = {w->weekday};
+  } else if (const auto* c = std::get_if<DayCode>(&run.front())) {
+    candidates = code_weekdays(c->code);
+  } else {
+    return std::nullopt;
+  }
+  // Monday first, then Sunday, then the rest in order of the week.
+  std::sort(candidates.begin(), candidates.end(), [](Weekday a, Weekday b) {
+    const auto rank = [](Weekday d) { return d == 0 ? 0 : d == 6 ? 1 : d + 1; };
+    return rank(a) < rank(b);
+  });
+
+  for (const Weekday first : candidates) {
+    std::vector<Weekday> days{first};
+    bool ok = true;
+    for (std::size_t i = 1; ok && i < run.size(); ++i) {
+      const Weekday previous = days.back();
+      const auto next = static_cast<Weekday>((previous + 1) % 7);
+      if (const auto* c = std::get_if<DayCode>(&run[i])) {
+        ok = code_stands_for(c->code, next);
+        if (ok) days.push_back(next);
+      } else if (const auto* w = std::get_if<WeekdayOnly>(&run[i])) {
+        // Weekday words may skip days ('Mon', 'Wed', 'Fri') but not go back.
+        ok = w->weekday == next || w->weekday > previous;
+        if (ok) days.push_back(w->weekday);
+      } else {
+        ok = false;
+      }
+    }
+    if (ok) return days;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Days forward from one weekday to the next one that is the other: 1 to 7.
+std::int64_t days_to_next(Weekday from, Weekday to) {
+  const int gap = ((static_cast<int>(to) - static_cast<int>(from)) % 7 + 7) % 7;
+  return gap == 0 ? 7 : gap;
+}
+
+}  // namespace
+
+std::int64_t weekday_run_days(std::span<const Weekday> weekdays) {
+  std::int64_t days = 0;
+  for (std::size_t i = 1; i < weekdays.size(); ++i)
+    days += days_to_next(weekdays[i - 1], weekdays[i]);
+  return days;
+}
+
+std::vector<Date> dates_from_weekdays(std::span<const Weekday> weekdays, Date week_start) {
+  std::vector<Date> dates;
+  dates.reserve(weekdays.size());
+  for (std::size_t i = 0; i < weekdays.size(); ++i) {
+    // The first weekday within the week; each later one after the one before,
+    // so a run that crosses the end of the week goes on into the next.
+    const std::optional<Date> date =
+        i == 0 ? week_start.add_days(days_to_next(week_start.weekday(), weekdays[0]) % 7)
+               : dates.back().add_days(days_to_next(weekdays[i - 1], weekdays[i]));
+    if (!date) throw InternalError("date out of range");
+    dates.push_back(*date);
+  }
+  return dates;
+}
+
+std::optional<std::vector<Date>> resolve_header_dates(std::span<const ParsedDate> run,
+                                                      std::optional<Date> week_start,
+                                                      Date reference, bool day_first_hint) {
+  if (run.empty()) return std::nullopt;
+
+  if (std::any_of(run.begin(), run.end(), is_weekday_kind)) {
+    if (!std::all_of(run.begin(), run.end(), is_weekday_kind)) return std::nullopt;
+    const auto weekdays = resolve_weekday_run(run);
+    // A run that would go past the end of the calendar has no dates.
+    if (!weekdays || !week_start || !week_start->add_days(6 + weekday_run_days(*weekdays)))
+      return std::nullopt;
+    return dates_from_weekdays(*weekdays, *week_start);
+  }
+
+  // Day headers without their month ("Mon 12", "Tue 13"): the first is placed
+  // nearest the week the run belongs to, each later one after the one before.
+  if (std::all_of(run.begin(), run.end(),
+                  [](const ParsedDate& d) { return std::holds_alternative<WeekdayDay>(d); })) {
+    std::vector<Date> dates;
+    dates.reserve(run.size());
+    for (const ParsedDate& header : run) {
+      const WeekdayDay& day = std::get<WeekdayDay>(header);
+      const auto date = dates.empty() ? nearest_weekday_day(day, week_start.value_or(reference))
+                                      : next_weekday_day(day, dates.back(), kWeekdayDayReach);
+      if (!date) return std::nullopt;
+      dates.push_back(*date);
+    }
+    return dates;
+  }
+
+  bool first_above_12 = false;
+  bool second_above_12 = false;
+  for (const ParsedDate& header : run) {
+    if (const auto* p = std::get_if<NumericPair>(&header)) {
+      first_above_12 = first_above_12 || p->first > 12;
+      second_above_12 = second_above_12 || p->second > 12;
+    }
+  }
+  const bool day_first =
+      (first_above_12 && !second_above_12) || (day_first_hint && !second_above_12);
+
+  auto dates = fix_year_wrap(run, reference, day_first);
+  if (!dates) return std::nullopt;
+  if (day_first || second_above_12) return dates;
+
+  // Every number is 12 or less: prefer the order whose dates lie close together.
+  if (span_days(*dates) < kCloseMonthFirstDays) return dates;
+  auto alternative = fix_year_wrap(run, reference, true);
+  if (closer_day_first(span_days(*dates),
+                       alternative ? std::optional(span_days(*alternative)) : std::nullopt))
+    return alternative;
+  return dates;
+}
+
+bool closer_day_first(std::int64_t month_first_span, std::optional<std::int64_t> day_first_span) {
+  return month_first_span >= kCloseMonthFirstDays && day_first_span &&
+         *day_first_span < kCloseDayFirstDays;
+}
+
+std::optional<WeekOf> read_week_heading(std::string_view heading, Date reference) {
+  static const Regex week_of(
+      R"((?:week\s*(?:of|starting|beginning|begins|start(?:ing)?)?|wk\s*(?:of)?|w/?e|semana\s*(?:del?)?|for the week of|starting|beginning)\s*[:\-]?\s*(.+)$)",
+      "regex");
+  // "Week ending 10/16", "Wk ending 10/16": the opening above takes "week" and
+  // leaves the word to the date, so it is looked for there.
+  static const Regex ending_word(R"(^(?:ending|ends)\b\s*[:\-]?\s*)", "regex");
+  const std::string folded = fold_text(heading);
+  const auto m = week_of.captures(folded);
+  if (!m) return std::nullopt;
+  std::string_view group = trim_white_space(m->get(1).value_or(""));
+  // "W/E" is "week ending".
+  const std::size_t start = m->span().start;
+  const std::string_view opening = trim_end_bytes(
+      trim_white_space(std::string_view(folded).substr(
+          start, static_cast<std::size_t>(m->get(1)->data() - folded.data()) - start)),
+      ":- ");
+  bool ending = opening == "w/e" || opening == "we";
+  if (const auto e = ending_word.captures(group)) {
+    ending = true;
+    group = group.substr(e->span().end);
+  }
+
+  const auto cut_at = [&](std::string_view mark) {
+    const std::size_t at = group.find(mark);
+    return at == std::string_view::npos ? group : group.substr(0, at);
+  };
+  std::string_view first_word = group;
+  for (const std::string_view mark :
+       {std::string_view(" "), std::string_view("\u2013"), std::string_view("\u2014")}) {
+    const std::string_view cut = cut_at(mark);
+    if (cut.size() < first_word.size()) first_word = cut;
+  }
+  // A heading may name the whole week: its first date is the one to read
+  // ("10/12-10/16", "10/12 thru 10/16", "Oct 12-16").
+  for (const std::string_view candidate : {group, first_word, cut_at(" - "), cut_at(" to "),
+                                           cut_at("-"), cut_at(" thru "), cut_at(" through ")}) {
+    const auto date = parse_date(trim_end_bytes(candidate, ":,."));
+    if (!date || is_weekday_kind(*date)) continue;
+    const auto* pair = std::get_if<NumericPair>(&*date);
+    const bool day_first = pair && pair->first >= 13 && pair->second <= 12;
+    const auto day = to_date(*date, day_first, reference);
+    if (!day) return std::nullopt;
+    return WeekOf{*day, ending};
+  }
+  return std::nullopt;
+}
+
+std::optional<Date> week_of_date(std::string_view heading, Date reference) {
+  const auto week = read_week_heading(heading, reference);
+  if (!week) return std::nullopt;
+  return week->date;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,141 @@
+#include "core/text/text.h"
+
+#include "base/unicode.h"
+#include "base/utf8.h"
+
+namespace kestrova {
+
+namespace {
+
+bool ascii_space(unsigned char b) {
+  return b == ' ' || (b >= 0x09 && b <= 0x0D);
+}
+
+}  // namespace
+
+std::string collapse_spaces(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool pending = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++i;
+      if (ascii_space(b)) {
+        pending = !out.empty();
+        continue;
+      }
+      if (pending) {
+        out.push_back(' ');
+        pending = false;
+      }
+      out.push_back(static_cast<char>(b));
+      continue;
+    }
+    const std::size_t start = i;
+    const char32_t c = next_code_point(text, i);
+    if (is_white_space(c)) {
+      pending = !out.empty();
+      continue;
+    }
+    if (pending) {
+      out.push_back(' ');
+      pending = false;
+    }
+    out.append(text.substr(start, i - start));
+  }
+  return out;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  // Most cell texts start and end with a printable ASCII character.
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text.front());
+    const auto last = static_cast<unsigned char>(text.back());
+    if (first > 0x20 && first < 0x7F && last > 0x20 && last < 0x7F) return text;
+  }
+  return trim_chars(text, "");
+}
+
+std::string_view trim_chars(std::string_view text, std::string_view ascii, TextEnds ends) {
+  const auto removable = [&](char32_t c) {
+    return is_white_space(c) ||
+           (c < 0x80 && ascii.find(static_cast<char>(c)) != std::string_view::npos);
+  };
+  std::size_t begin = 0;
+  if (ends != TextEnds::Back) {
+    while (begin < text.size()) {
+      std::size_t next = begin;
+      if (!removable(next_code_point(text, next))) break;
+      begin = next;
+    }
+  }
+  std::size_t end = text.size();
+  if (ends != TextEnds::Front) {
+    while (end > begin) {
+      // Step back to the start of the last character.
+      std::size_t start = end - 1;
+      while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+      std::size_t next = start;
+      if (!removable(next_code_point(text, next)) || next != end) break;
+      end = start;
+    }
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::string strip_accents(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    append_decomposed_without_marks(out, next_code_point(text, i));
+  }
+  return out;
+}
+
+std::string fold_text(std::string_view text) {
+  return to_lower(strip_accents(collapse_spaces(text)));
+}
+
+std::vector<std::string> text_words(std::string_view text) {
+  return folded_words(fold_text(text));
+}
+
+std::vector<std::string> folded_words(std::string_view folded) {
+  std::vector<std::string> words;
+  std::string current;
+  std::size_t i = 0;
+  while (i < folded.size()) {
+    const std::size_t start = i;
+    const char32_t c = next_code_point(folded, i);
+    if (c == U'\'' || c == U'\u2019') continue;
+    const bool word =
+        c < 0x80 ? ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+                 : is_word_char(c);
+    if (word) {
+      current.append(folded, start, i - start);
+    } else if (!current.empty()) {
+      words.push_back(std::move(current));
+      current.clear();
+    }
+  }
+  if (!current.empty()) words.push_back(std::move(current));
+  return words;
+}
+
+bool may_hold_digit(std::string_view text) {
+  for (const char c : text) {
+    if ((c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+}  // namespace kestrova
