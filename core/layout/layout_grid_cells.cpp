@@ -1,0 +1,458 @@
+// The cell reader of the grid reader: each block's label rows and day cells
+// into one reading, with its columns and arrangement.
+#include <algorithm>
+#include <unordered_set>
+
+#include "base/error.h"
+#include "base/regex.h"
+#include "core/layout/layout_dates.h"
+#include "core/layout/layout_emit.h"
+#include "core/layout/layout_grid.h"
+#include "core/layout/layout_grid_internal.h"
+#include "core/text/text.h"
+#include "core/text/times.h"
+
+namespace kestrova {
+
+namespace {
+
+// A label row without data is read when its label reads this much as a person
+// (or a job); the layout choice ranks the result.
+constexpr float kLabelScore = 0.45f;
+
+// A label of this many words without data may be a remark (a sentence, or a
+// line that names a clock time).
+constexpr std::size_t kRemarkWords = 5;
+
+// The smart look: one entry that reads as neither a job nor a person.
+constexpr float kSmartSiteBelow = 0.3f;
+constexpr float kSmartPersonBelow = 0.5f;
+constexpr std::size_t kSmartNeighbours = 3;
+
+// ---------------------------------------------------------------------------
+// Body cells.
+
+// A clock time with am or pm ("7:30 am"): a long label that names one is a
+// remark, not a person or a job.
+const Regex& clock_time_regex() {
+  static const Regex regex(R"((?i)\b\d{1,2}(:\d{2})?\s?(am|pm)\b)", "clock time pattern");
+  return regex;
+}
+
+std::size_t word_count(std::string_view text) {
+  const std::string collapsed = collapse_spaces(text);
+  if (collapsed.empty()) return 0;
+  return static_cast<std::size_t>(std::count(collapsed.begin(), collapsed.end(), ' ')) + 1;
+}
+
+// What a day's time, start, end and note columns say on one row.
+struct DayExtras {
+  std::optional<std::string> note;
+  std::optional<TimePair> time;
+};
+
+class CellReader {
+ public:
+  CellReader(const SheetContext& ctx, bool jobs, SheetReading& reading, GridMemo& memo)
+      : ctx_(ctx), grid_(ctx.grid), jobs_(jobs), reading_(reading), memo_(memo) {}
+
+  void weekday_questions(std::span<const HeaderBlock> headers) {
+    for (const HeaderBlock& block : headers) {
+      for (std::size_t i = 0; i < block.columns.size(); ++i) {
+        const auto weekday = written_weekday(block.parsed[i]);
+        if (!weekday || block.resolved[i].weekday() == *weekday) continue;
+        add_question(
+            WeekdayMismatch{collapse_spaces(cell_text(grid_, block.date_row, block.columns[i])),
+                            block.resolved[i]});
+      }
+    }
+  }
+
+  void block(const GridBlock& g) {
+    for (const DayColumns& day : g.days) reading_.dates.insert(day.date);
+    const std::string header =
+        g.name_column ? collapse_spaces(cell_text(grid_, g.date_row, *g.name_column)) : "";
+    std::vector<std::size_t> notes_rows;
+    std::vector<FillCell> rows = label_rows(g, notes_rows);
+    const std::uint32_t block_row = source_position(grid_, g.date_row, 0).row;
+    fill_down(rows, header, block_row, reading_, ctx_.answers);
+    const std::size_t first_assignment = reading_.assignments.size();
+    for (const FillCell& row : rows) read_row(g, row);
+    if (!notes_rows.empty()) add_day_notes(g, notes_rows, first_assignment);
+  }
+
+ private:
+  void add_question(Question question) {
+    if (!find_question(reading_.questions, question))
+      reading_.questions.push_back(std::move(question));
+  }
+
+  // A Notes row under the people or jobs: each day's text is a note on
+  // every entry of the block on that day.
+  void add_day_notes(const GridBlock& g, std::span<const std::size_t> notes_rows,
+                     std::size_t first_assignment) {
+    for (const DayColumns& day : g.days) {
+      std::optional<std::string> note;
+      for (const std::size_t r : notes_rows) {
+        for (const DayColumn& dc : day.columns) {
+          if (!is_content(dc.kind) || is_used(ctx_, r, dc.column)) continue;
+          const std::string text = collapse_spaces(content_text(g, r, day, dc));
+          if (text.empty()) continue;
+          note = merge_notes(note, text);
+          ++reading_.read;
+        }
+      }
+      if (!note) continue;
+      for (std::size_t i = first_assignment; i < reading_.assignments.size(); ++i) {
+        Assignment& a = reading_.assignments[i];
+        if (a.date == day.date) a.note = merge_notes(a.note, note);
+      }
+    }
+  }
+
+  // The text of a day cell, and where it stands: a blank cell covered by a
+  // merge that began in an earlier day of the block repeats that day's value,
+  // so that "Oak St" merged over Mon to Wed books all three days. A row with
+  // no label of its own is left as written: a text merged across it is a
+  // banner ("CREW B", "Inspection Wed - all hands") far more often than the
+  // row above going on to a job every day.
+  std::string_view content_text(const GridBlock& g, std::size_t row, const DayColumns& day,
+                                const DayColumn& dc) const {
+    const std::string_view own = cell_text(grid_, row, dc.column);
+    if (!own.empty() || grid_.spans.empty() || day.columns.empty()) return own;
+    if (g.name_column && trim_white_space(row_label(grid_, g, row)).empty()) return own;
+    const auto from = merged_from(grid_, row, dc.column);
+    if (!from || *from >= day.columns.front().column || g.days.front().columns.empty() ||
+        *from < g.days.front().columns.front().column)
+      return own;
+    for (const DayColumns& other : g.days) {
+      for (const DayColumn& odc : other.columns) {
+        if (odc.column == *from && is_content(odc.kind) && !is_used(ctx_, row, *from) &&
+            !is_typed_value(grid_cell(grid_, row, *from)))
+          return cell_text(grid_, row, *from);
+      }
+    }
+    return own;
+  }
+
+  bool label_passes(std::string_view label) const {
+    if (jobs_) return memo_.site(label) >= kLabelScore || label_off_kind(label).has_value();
+    return memo_.person(label) >= kLabelScore;
+  }
+
+  // A row without data whose long label reads as a sentence or names a clock time.
+  static bool is_remark(std::string_view label) {
+    const std::string_view trimmed = trim_white_space(label);
+    if (word_count(trimmed) < kRemarkWords) return false;
+    const char last = trimmed.back();
+    if (last == '.' || last == '!' || last == '?') return true;
+    return clock_time_regex().is_match(trimmed);
+  }
+
+  // A row whose only text is a title line.
+  bool is_lone_title(const GridBlock& g, std::size_t row, std::string_view label) const {
+    std::string_view only;
+    std::size_t texts = 0;
+    if (g.name_column && !label.empty()) {
+      only = label;
+      ++texts;
+    }
+    for (const DayColumns& day : g.days) {
+      for (const DayColumn& dc : day.columns) {
+        const std::string_view text = cell_text(grid_, row, dc.column);
+        if (text.empty()) continue;
+        if (++texts > 1) return false;
+        only = text;
+      }
+    }
+    return texts == 1 && is_title_line(only, ctx_.today);
+  }
+
+  std::vector<FillCell> label_rows(const GridBlock& g, std::vector<std::size_t>& notes_rows) const {
+    std::vector<FillCell> rows;
+    for (std::size_t r = g.first_row; r < g.end_row; ++r) {
+      const std::string label = row_label(grid_, g, r);
+      const std::string folded = fold_text(label);
+      const bool has_data = block_row_has_data(ctx_, g, r);
+      if (!label.empty() && is_title_line(label, ctx_.today, !has_data)) continue;
+      if (is_totals_label(folded)) continue;
+      if (is_roster_title(folded) || is_crew_header(folded)) break;  // the body ends here
+      if (g.name_column && is_used(ctx_, r, *g.name_column)) continue;
+      if (const auto extra = extra_row(folded)) {
+        // "Notes:" too, which as a line of its own would be a footer.
+        if (*extra == ExtraRow::Notes && has_data) notes_rows.push_back(r);
+        continue;
+      }
+      if (!label.empty() && is_footer_line(label)) continue;
+      if (!has_data) {
+        if (trim_white_space(label).empty() || !label_passes(label) || is_remark(label)) continue;
+      }
+      if (header_role(folded)) {
+        // A repeated heading row ("Name | Job | Job") is skipped, and so is the
+        // heading row of a table right under the grid ("Employee | Start |
+        // End | Approved"); a label that happens to read like a heading is
+        // read when its row holds data.
+        const bool data = std::any_of(g.days.begin(), g.days.end(), [&](const DayColumns& d) {
+          return row_has_data_cell(grid_, r, d.columns, ctx_.today);
+        });
+        if (!data || is_heading_row(grid_, r, row_start(g), row_end(g))) continue;
+      }
+      if (is_lone_title(g, r, label)) continue;
+      rows.push_back({collapse_spaces(label), r, has_data});
+    }
+    return rows;
+  }
+
+  void read_row(const GridBlock& g, const FillCell& row) {
+    const std::string& label = row.text;
+    if (label.empty()) {
+      ++reading_.unread;  // data without a label, and nothing above to repeat
+      return;
+    }
+    const std::string folded = fold_text(label);
+    bool open_slots = false;
+    std::optional<OffKind> off;
+    if (!jobs_) {
+      if (ctx_.crews.empty() && is_crew_label(label)) {
+        reading_.notes.push_back("No crew list found for \u201c" + label +
+                                 "\u201d; read it as one name.");
+      }
+      open_slots = is_unassigned(folded);
+    } else {
+      off = label_off_kind(label);
+      if (!off) add_job(label, folded);
+    }
+    for (const DayColumns& day : g.days) {
+      if (open_slots) {
+        read_open_slots(g, row.row, day);
+      } else {
+        read_day(g, row.row, label, off, day);
+      }
+    }
+  }
+
+  void add_job(const std::string& label, const std::string& folded) {
+    if (job_keys_.insert(folded).second) reading_.jobs.push_back(label);
+  }
+
+  // A people row labelled with an open-slot word: its cells name jobs that
+  // still need someone.
+  void read_open_slots(const GridBlock& g, std::size_t row, const DayColumns& day) {
+    for (const DayColumn& dc : day.columns) {
+      const std::string_view text = content_text(g, row, day, dc);
+      if (text.empty() || is_used(ctx_, row, dc.column) ||
+          is_typed_value(grid_cell(grid_, row, dc.column)))
+        continue;
+      const CellRef cell = cell_ref(grid_, row, dc.column);
+      for (const CellEntry& entry : memo_.parse(text, true).entries) {
+        Assignment slot;
+        slot.job = collapse_spaces(entry.text);
+        slot.date = day.date;
+        slot.cell = cell;
+        slot.unstaffed = true;
+        reading_.assignments.push_back(std::move(slot));
+      }
+      ++reading_.read;
+    }
+  }
+
+  DayExtras day_extras(std::size_t row, const DayColumns& day) {
+    DayExtras extras;
+    std::optional<std::string_view> start;
+    std::optional<std::string_view> end;
+    for (const DayColumn& dc : day.columns) {
+      const std::string_view text = cell_text(grid_, row, dc.column);
+      if (text.empty()) continue;
+      switch (dc.kind) {
+        case DayColumnKind::Time:
+          if (const auto range = time_range_only(text)) extras.time = range;
+          ++reading_.read;
+          break;
+        case DayColumnKind::Start:
+          start = text;
+          break;
+        case DayColumnKind::End:
+          end = text;
+          break;
+        case DayColumnKind::Note:
+          extras.note = collapse_spaces(text);
+          ++reading_.read;
+          break;
+        case DayColumnKind::Morning:
+        case DayColumnKind::Afternoon:
+        case DayColumnKind::Entry:
+          break;
+      }
+    }
+    if (start && end) {
+      if (const auto range = time_range_from_pair(*start, *end)) extras.time = range;
+      ++reading_.read;
+    }
+    return extras;
+  }
+
+  void read_day(const GridBlock& g, std::size_t row, const std::string& label,
+                std::optional<OffKind> off, const DayColumns& day) {
+    const DayExtras extras = day_extras(row, day);
+    for (const DayColumn& dc : day.columns) {
+      if (!is_content(dc.kind)) continue;
+      const std::string_view text = content_text(g, row, day, dc);
+      if (text.empty() || is_used(ctx_, row, dc.column) ||
+          is_typed_value(grid_cell(grid_, row, dc.column)))
+        continue;
+      const CellRef cell = cell_ref(grid_, row, dc.column);
+      const std::optional<PartOfDay> part = column_part(dc.kind);
+      if (!jobs_) {
+        read_person_cell(row, label, day, text, extras, part, cell);
+      } else if (!off) {
+        push_cell(reading_, ctx_.crews, label, day.date, memo_.parse(text, false),
+                  CellDefaults{extras.note, extras.time, part}, cell, &names_);
+      } else {
+        const CellParse& parse = memo_.parse(text, false);
+        for (const CellEntry& e : parse.entries) {
+          push_absence(reading_.assignments, ctx_.crews, e.text, day.date, *off,
+                       e.part_of_day ? e.part_of_day : part, e.note, cell);
+        }
+        ++(parse.entries.empty() ? reading_.unread : reading_.read);
+      }
+    }
+  }
+
+  // A people row's cell names jobs, perhaps with a day off.
+  void read_person_cell(std::size_t row, const std::string& person, const DayColumns& day,
+                        std::string_view text, const DayExtras& extras,
+                        std::optional<PartOfDay> part, CellRef cell) {
+    const CellParse& read = memo_.parse(text, true);
+    const std::optional<CellParse> looked = smart_look(row, day, text, read);
+    const CellParse& parse = looked ? *looked : read;
+    const CellDefaults defaults{merge_notes(parse.note, extras.note),
+                                parse.time ? parse.time : extras.time,
+                                parse.part_of_day ? parse.part_of_day : part};
+    for (const CellEntry& e : parse.entries)
+      push_work(reading_, ctx_.crews, person, e.text, day.date, e, defaults, cell, &names_);
+    const bool worked = !parse.entries.empty();
+    if (parse.status) {
+      const std::optional<PartOfDay> off_part = parse.status->part ? parse.status->part
+                                                : worked           ? std::nullopt
+                                                                   : defaults.part_of_day;
+      push_absence(reading_.assignments, ctx_.crews, person, day.date, parse.status->kind, off_part,
+                   worked ? std::nullopt : defaults.note, cell);
+      ++reading_.read;
+    } else if (worked || parse.unassigned) {
+      ++reading_.read;
+    } else if (parse.time || parse.job_status) {
+      ++reading_.unread;
+    }
+  }
+
+  // With a model, a single entry that reads as neither a job nor a person is
+  // asked about: it may be a note, nothing, or a day off. The cell's parse as
+  // the answer changes it, or none.
+  std::optional<CellParse> smart_look(std::size_t row, const DayColumns& day, std::string_view text,
+                                      const CellParse& read) const {
+    if (!ctx_.matcher.is_available() || read.entries.size() != 1 || read.status) return {};
+    const std::string& entry = read.entries.front().text;
+    if (memo_.site(entry) >= kSmartSiteBelow || memo_.person(entry) >= kSmartPersonBelow) return {};
+    std::vector<std::string> neighbours;
+    for (std::size_t c = 0; c < col_count(grid_) && neighbours.size() < kSmartNeighbours; ++c) {
+      const bool in_day = std::any_of(day.columns.begin(), day.columns.end(),
+                                      [&](const DayColumn& dc) { return dc.column == c; });
+      const std::string_view t = cell_text(grid_, row, c);
+      if (!in_day && !t.empty()) neighbours.emplace_back(t);
+    }
+    const auto meaning = ctx_.matcher.guess_cell_meaning(text, "day", neighbours);
+    if (meaning != "note" && meaning != "empty" && meaning != "status") return {};
+    CellParse parse = read;
+    if (meaning == "status") {
+      parse.status = DayOffStatus{OffKind::Out, std::nullopt};
+    } else {
+      parse.note = entry;
+    }
+    parse.entries.clear();
+    return parse;
+  }
+
+  const SheetContext& ctx_;
+  const Grid& grid_;
+  bool jobs_;
+  SheetReading& reading_;
+  GridMemo& memo_;
+  RefusedNames names_;
+  std::unordered_set<std::string> job_keys_;  // folded, as the jobs were added
+};
+
+// The reading's columns: the first block's name column and day columns.
+std::vector<Column> reading_columns(const Grid& grid, const GridBlock& g, bool jobs,
+                                    Orientation orientation) {
+  const auto column_at = [&](std::size_t col, std::string role) {
+    const SheetPosition at = source_position(grid, g.date_row, col);
+    return Column{collapse_spaces(cell_text(grid, g.date_row, col)), std::move(role),
+                  orientation == Orientation::AsRead ? at.col : at.row};
+  };
+  std::vector<Column> columns;
+  if (g.name_column) columns.push_back(column_at(*g.name_column, jobs ? "Job" : "Person"));
+  for (const DayColumns& day : g.days) {
+    if (day.columns.empty()) continue;
+    columns.push_back(
+        column_at(day.columns.front().column, "Day " + day.date.format("%a %-m/%-d")));
+  }
+  return columns;
+}
+
+BlockArrangement arrangement_of(const Grid& grid, std::span<const HeaderBlock> headers) {
+  std::size_t header_rows = 0;
+  for (std::size_t k = 0; k < headers.size(); ++k) {
+    if (k == 0 || headers[k].date_row != headers[k - 1].date_row) ++header_rows;
+  }
+  if (headers.size() > header_rows) return BlockArrangement::SideBySide;
+  // A header that jumps over a column from one week into the next holds two
+  // blocks side by side. In a transposed grid the header cells share one sheet
+  // column, so this never holds there.
+  for (const HeaderBlock& block : headers) {
+    for (std::size_t i = 0; i + 1 < block.columns.size(); ++i) {
+      const std::uint32_t a = source_position(grid, block.date_row, block.columns[i]).col;
+      const std::uint32_t b = source_position(grid, block.date_row, block.columns[i + 1]).col;
+      if (b > a + 1 && week_start_of(block.dates[i]) != week_start_of(block.dates[i + 1]))
+        return BlockArrangement::SideBySide;
+    }
+  }
+  return header_rows >= 2 ? BlockArrangement::Stacked : BlockArrangement::Single;
+}
+
+}  // namespace
+
+SheetReading cells_reading(const SheetContext& context, std::span<const HeaderBlock> headers,
+                           std::span<const GridBlock> grids, bool jobs, Orientation orientation,
+                           GridMemo& memo) {
+  if (headers.size() != grids.size()) throw InternalError("grid blocks without their headers");
+  SheetReading reading;
+  // About one assignment per day cell with text: growing the list step by
+  // step would copy it over and over.
+  std::size_t cells = 0;
+  for (const GridBlock& g : grids) {
+    for (const DayColumns& day : g.days) {
+      for (const DayColumn& dc : day.columns) {
+        for (std::size_t r = g.first_row; r < g.end_row; ++r)
+          cells += cell_text(context.grid, r, dc.column).empty() ? 0 : 1;
+      }
+    }
+  }
+  reading.assignments.reserve(cells);
+  CellReader reader(context, jobs, reading, memo);
+  reader.weekday_questions(headers);
+  for (const GridBlock& g : grids) reader.block(g);
+  if (!grids.empty())
+    reading.columns = reading_columns(context.grid, grids.front(), jobs, orientation);
+  reading.arrangement = arrangement_of(context.grid, headers);
+  reading.layout =
+      static_cast<LayoutKind>(1 + 2 * static_cast<int>(jobs) + static_cast<int>(orientation));
+  return reading;
+}
+
+SheetReading read_grid_cells(const SheetContext& context, std::span<const HeaderBlock> headers,
+                             std::span<const GridBlock> grids, bool jobs, Orientation orientation) {
+  GridMemo memo(context);
+  return cells_reading(context, headers, grids, jobs, orientation, memo);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,253 @@
+// The header step of the grid reader: runs of dates or weekdays along a row,
+// resolved into header blocks and cut where a column repeats the labels.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <variant>
+
+#include "core/layout/layout_dates.h"
+#include "core/layout/layout_grid.h"
+#include "core/layout/layout_grid_internal.h"
+#include "core/text/text.h"
+
+namespace kestrova {
+
+namespace {
+
+// A header spans at most this many days after its first one: nine weeks.
+constexpr std::int64_t kMaxHeaderSpanDays = 62;
+
+// How many rows under a header are compared when looking for a column that
+// repeats the names of the block on its left.
+constexpr std::size_t kCutTestRows = 40;
+
+bool strictly_increasing(std::span<const Date> dates) {
+  return std::adjacent_find(dates.begin(), dates.end(), [](Date a, Date b) { return a >= b; }) ==
+         dates.end();
+}
+
+// ---------------------------------------------------------------------------
+// Header runs.
+
+// A row's run of header cells as it grows. For a run of weekdays it keeps the
+// weekday of its last entry as resolve_weekday_run reads the run, so that a
+// new weekday is checked against that one entry; only when that reading
+// breaks (a day code such as "T" that must be read the other way) is the whole
+// run read again, which happens at most once per reading of the first entry.
+class HeaderRun {
+ public:
+  bool empty() const { return dates_.empty(); }
+  const std::vector<std::size_t>& columns() const { return columns_; }
+  const std::vector<ParsedDate>& dates() const { return dates_; }
+
+  // Appends the cell when it continues the run; false when the run ends
+  // before it.
+  bool extend(std::size_t col, const ParsedDate& date) {
+    const ParsedDate& last = dates_.back();
+    if (is_weekday_kind(last) != is_weekday_kind(date)) return false;
+    if (std::holds_alternative<Serial>(last) != std::holds_alternative<Serial>(date)) return false;
+    if (is_weekday_kind(date)) {
+      std::optional<std::vector<Weekday>> step;
+      if (last_weekday_) {
+        const std::array<ParsedDate, 2> pair = {WeekdayOnly{*last_weekday_}, date};
+        step = resolve_weekday_run(pair);
+      }
+      if (step) {
+        last_weekday_ = (*step)[1];
+      } else {
+        dates_.push_back(date);
+        const auto whole = resolve_weekday_run(dates_);
+        dates_.pop_back();
+        if (!whole) return false;
+        last_weekday_ = whole->back();
+      }
+    }
+    columns_.push_back(col);
+    dates_.push_back(date);
+    return true;
+  }
+
+  void start(std::size_t col, const ParsedDate& date) {
+    columns_.assign(1, col);
+    dates_.assign(1, date);
+    last_weekday_.reset();
+    if (is_weekday_kind(date)) {
+      if (const auto days = resolve_weekday_run(dates_)) last_weekday_ = days->front();
+    }
+  }
+
+  void clear() {
+    columns_.clear();
+    dates_.clear();
+    last_weekday_.reset();
+  }
+
+ private:
+  std::vector<std::size_t> columns_;
+  std::vector<ParsedDate> dates_;
+  std::optional<Weekday> last_weekday_;
+};
+
+// The weekday answers: a header whose weekday word disagrees with its date
+// takes the date of that weekday in the same week when the user said the date
+// is wrong.
+std::vector<Date> used_dates(const SheetContext& ctx, std::size_t row,
+                             std::span<const std::size_t> columns,
+                             std::span<const ParsedDate> parsed, std::span<const Date> resolved) {
+  std::vector<Date> used(resolved.begin(), resolved.end());
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    const auto weekday = written_weekday(parsed[i]);
+    if (!weekday || resolved[i].weekday() == *weekday) continue;
+    const Question question =
+        WeekdayMismatch{collapse_spaces(cell_text(ctx.grid, row, columns[i])), resolved[i]};
+    const Answer* answer = find_answer(ctx.answers, question);
+    if (answer == nullptr || !std::holds_alternative<AnswerNo>(*answer)) continue;
+    const auto shift =
+        static_cast<std::int64_t>(*weekday) - static_cast<std::int64_t>(resolved[i].weekday());
+    used[i] = resolved[i].add_days(shift).value_or(resolved[i]);
+  }
+  return used;
+}
+
+// The first word of a folded text: up to its first space.
+std::string_view first_word(std::string_view folded) {
+  return folded.substr(0, folded.find(' '));
+}
+
+// Where a run is cut into side-by-side blocks: the indexes of the entries
+// that begin a new block. A blank-headed column between two date columns cuts
+// when it repeats, in most of the rows under the header, the labels of the
+// column just left of the run.
+std::vector<std::size_t> block_starts(const Grid& grid, std::size_t row,
+                                      std::span<const std::size_t> columns) {
+  std::vector<std::size_t> starts = {0};
+  if (columns.front() == 0) return starts;
+  const std::size_t label_col = columns.front() - 1;
+  const std::size_t end = std::min(row + kCutTestRows, row_count(grid));
+  std::vector<std::string> labels;
+  for (std::size_t r = row + 1; r < end; ++r)
+    labels.push_back(fold_text(cell_text(grid, r, label_col)));
+
+  for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
+    for (std::size_t x = columns[i] + 1; x < columns[i + 1]; ++x) {
+      if (is_filled(grid, row, x)) continue;
+      std::size_t pairs = 0;
+      std::size_t matches = 0;
+      for (std::size_t k = 0; k < labels.size(); ++k) {
+        if (labels[k].empty()) continue;
+        const std::string other = fold_text(cell_text(grid, row + 1 + k, x));
+        if (other.empty()) continue;
+        ++pairs;
+        if (other == labels[k] || first_word(other) == first_word(labels[k])) ++matches;
+      }
+      if (pairs >= 2 && matches * kShareDenominator >= pairs * kShareNumerator) {
+        starts.push_back(i + 1);
+        break;
+      }
+    }
+  }
+  return starts;
+}
+
+// Turns one run into header blocks, or drops it.
+void accept_run(const SheetContext& ctx, std::size_t row, const HeaderRun& run,
+                std::vector<HeaderBlock>& blocks) {
+  const std::vector<std::size_t>& columns = run.columns();
+  const std::vector<ParsedDate>& parsed = run.dates();
+  if (parsed.size() < 2) return;
+  if (parsed.size() == 2 && std::holds_alternative<DayCode>(parsed[0]) &&
+      std::holds_alternative<DayCode>(parsed[1])) {
+    return;  // "M T" is two letters, not a header
+  }
+  const WeekHeading* heading =
+      governing_week_heading(ctx.week_headings, row, columns.front(), columns.back() + 1);
+  const std::optional<WeekOf> week_of =
+      heading != nullptr ? std::optional(heading->week()) : std::nullopt;
+  // A run of weekdays starts where its heading or the default week puts its
+  // first weekday; dates take the Monday of the heading's week for the days
+  // they leave unwritten.
+  Date week = week_of ? week_start_of(week_of->date) : default_week_start(ctx.today);
+  if (is_weekday_kind(parsed.front())) {
+    if (const auto weekdays = resolve_weekday_run(parsed))
+      week = weekday_run_start(*weekdays, week_of, ctx.today);
+  }
+  const auto resolved = resolve_header_dates(parsed, week, ctx.today, ctx.day_first);
+  if (!resolved) return;
+  std::vector<Date> used = used_dates(ctx, row, columns, parsed, *resolved);
+  // An answer that would make the dates go backwards is not applied.
+  if (!strictly_increasing(used)) {
+    if (!strictly_increasing(*resolved)) return;
+    used = *resolved;
+  }
+  if (days_between(used.front(), used.back()) > kMaxHeaderSpanDays) return;
+
+  std::vector<std::size_t> starts = block_starts(ctx.grid, row, columns);
+  starts.push_back(columns.size());
+  for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
+    const auto first = static_cast<std::ptrdiff_t>(starts[b]);
+    const auto last = static_cast<std::ptrdiff_t>(starts[b + 1]);
+    HeaderBlock block;
+    block.columns.assign(columns.begin() + first, columns.begin() + last);
+    block.parsed.assign(parsed.begin() + first, parsed.begin() + last);
+    block.dates.assign(used.begin() + first, used.begin() + last);
+    block.resolved.assign(resolved->begin() + first, resolved->begin() + last);
+    block.date_row = row;
+    blocks.push_back(std::move(block));
+  }
+}
+
+}  // namespace
+
+std::vector<HeaderBlock> find_header_blocks(const SheetContext& ctx) {
+  const Grid& grid = ctx.grid;
+  std::vector<HeaderBlock> blocks;
+  HeaderRun run;
+  const auto end_run = [&](std::size_t row) {
+    if (!run.empty()) accept_run(ctx, row, run, blocks);
+    run.clear();
+  };
+  for (std::size_t r = 0; r < row_count(grid); ++r) {
+    for (std::size_t c = 0; c < col_count(grid); ++c) {
+      if (is_used(ctx, r, c)) {
+        end_run(r);
+        continue;
+      }
+      if (const auto& date = grid_date(grid, r, c)) {
+        if (run.empty()) {
+          run.start(c, *date);
+        } else if (!run.extend(c, *date)) {
+          end_run(r);
+          run.start(c, *date);
+        }
+      } else if (is_filled(grid, r, c)) {
+        end_run(r);
+      }
+    }
+    end_run(r);
+    if (blocks.size() > kMaxHeaderBlocks) break;
+  }
+  return blocks;
+}
+
+void place_weekday_blocks(std::span<HeaderBlock> blocks) {
+  if (blocks.empty()) return;
+  Date latest = blocks.front().dates.back();
+  for (std::size_t k = 1; k < blocks.size(); ++k) {
+    HeaderBlock& block = blocks[k];
+    const bool bare = std::all_of(block.parsed.begin(), block.parsed.end(),
+                                  [](const ParsedDate& d) { return is_weekday_kind(d); });
+    if (bare && block.dates.front() <= latest) {
+      const std::int64_t weeks = days_between(block.dates.front(), latest) / 7 + 1;
+      std::vector<Date> moved;
+      for (const Date d : block.dates) {
+        const auto later = d.add_days(weeks * 7);
+        if (!later) break;
+        moved.push_back(*later);
+      }
+      if (moved.size() == block.dates.size()) block.dates = std::move(moved);
+    }
+    latest = std::max(latest, block.dates.back());
+  }
+}
+
+}  // namespace kestrova
