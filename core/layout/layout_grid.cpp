@@ -958,10 +958,11 @@ class CellReader {
       const std::string_view t = cell_text(grid_, row, c);
       if (!in_day && !t.empty()) neighbours.emplace_back(t);
     }
-    const auto meaning = ctx_.matcher.guess_cell_meaning(text, "day", neighbours);
-    if (meaning != "note" && meaning != "empty" && meaning != "status") return {};
+    const std::optional<CellGuess> meaning =
+        ctx_.matcher.guess_cell_meaning(text, "day", neighbours);
+    if (!meaning) return {};
     CellParse parse = read;
-    if (meaning == "status") {
+    if (*meaning == CellGuess::Status) {
       parse.status = DayOffStatus{OffKind::Out, std::nullopt};
     } else {
       parse.note = entry;

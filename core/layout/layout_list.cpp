@@ -644,10 +644,10 @@ class ListReader {
       if (!header_row_ && !col.answered && person > kAskPersonMean &&
           std::fabs(person - site) < kAskMargin) {
         const std::string label = column_label(grid_, header_row_, c);
-        const std::optional<std::string> reply = ctx_.matcher.guess_column_role(label, samples(c));
-        if (reply == "person") {
+        const std::optional<ColumnGuess> reply = ctx_.matcher.guess_column_role(label, samples(c));
+        if (reply == ColumnGuess::Person) {
           person = kDecided;
-        } else if (reply == "site") {
+        } else if (reply == ColumnGuess::Site) {
           person = 0;
           site = kDecided;
         } else {

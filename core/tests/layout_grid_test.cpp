@@ -890,13 +890,14 @@ TEST(ReadGridCells, SmartLook) {
   const Grid grid = build_grid(testing::sheet_of(rows), 0);
   const Answers answers;
   struct Case {
-    const char* reply;
+    const char* what;
+    std::optional<CellGuess> reply;
     Lines tuesday;  // Ann Lee's assignments on Tuesday
   };
-  for (const Case& c : std::vector<Case>{{"note", {}},
-                                         {"empty", {}},
-                                         {"status", {"10-06 Ann Lee off=Out"}},
-                                         {"person", {"10-06 Ann Lee @ ~~~"}}}) {
+  for (const Case& c : std::vector<Case>{{"note", CellGuess::Note, {}},
+                                         {"empty", CellGuess::Empty, {}},
+                                         {"status", CellGuess::Status, {"10-06 Ann Lee off=Out"}},
+                                         {"no reply", std::nullopt, {"10-06 Ann Lee @ ~~~"}}}) {
     testing::FakeMatcher model;
     model.cell_meaning = c.reply;
     const SheetContext ctx = find_crews(grid, kWednesday, answers, model);
@@ -905,12 +906,12 @@ TEST(ReadGridCells, SmartLook) {
     // about, with the first texts of its row outside its day.
     using Asked = testing::FakeMatcher::CellQuestion;
     EXPECT_EQ(model.cells_asked, (std::vector<Asked>{{"~~~", "day", {"Ann Lee", "Smith Rd"}}}))
-        << c.reply;
+        << c.what;
     Lines tuesday;
     for (const Assignment& a : r.assignments) {
       if (a.date == ymd(2026, 10, 6) && a.person == "Ann Lee") tuesday.push_back(show(a));
     }
-    EXPECT_EQ(tuesday, c.tuesday) << c.reply;
+    EXPECT_EQ(tuesday, c.tuesday) << c.what;
   }
 }
 
