@@ -1100,8 +1100,7 @@ SheetReading cells_reading(const SheetContext& context, std::span<const HeaderBl
   if (!grids.empty())
     reading.columns = reading_columns(context.grid, grids.front(), jobs, orientation);
   reading.arrangement = arrangement_of(context.grid, headers);
-  reading.layout =
-      static_cast<LayoutKind>(1 + 2 * static_cast<int>(jobs) + static_cast<int>(orientation));
+  reading.layout = grid_layout(jobs, orientation);
   return reading;
 }
 
@@ -1308,6 +1307,12 @@ bool row_has_data_cell(const Grid& grid, std::size_t row, std::span<const DayCol
     return !text.empty() && !grid_date(grid, row, dc.column) && !is_title_line(text, today) &&
            !header_role(fold_text(text));
   });
+}
+
+LayoutKind grid_layout(bool jobs, Orientation orientation) {
+  if (orientation == Orientation::AsRead)
+    return jobs ? LayoutKind::JobByDay : LayoutKind::PersonByDay;
+  return jobs ? LayoutKind::DayByJob : LayoutKind::DayByPerson;
 }
 
 std::vector<SheetReading> read_grid(const SheetContext& context, Orientation orientation) {

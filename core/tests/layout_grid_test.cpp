@@ -918,6 +918,26 @@ TEST(ReadGridCells, SmartLook) {
 // ---------------------------------------------------------------------------
 // Arrangements and orientation.
 
+TEST(ReadGrid, LayoutByLabelsAndOrientation) {
+  struct Case {
+    const char* what;
+    bool jobs;
+    Orientation orientation;
+    LayoutKind layout;
+    int code;  // the layout's number, which must not move
+  };
+  const Case cases[] = {
+      {"people as read", false, Orientation::AsRead, LayoutKind::PersonByDay, 1},
+      {"people transposed", false, Orientation::Transposed, LayoutKind::DayByPerson, 2},
+      {"jobs as read", true, Orientation::AsRead, LayoutKind::JobByDay, 3},
+      {"jobs transposed", true, Orientation::Transposed, LayoutKind::DayByJob, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(grid_layout(c.jobs, c.orientation), c.layout) << c.what;
+    EXPECT_EQ(static_cast<int>(grid_layout(c.jobs, c.orientation)), c.code) << c.what;
+  }
+}
+
 TEST(ReadGrid, Arrangements) {
   struct Case {
     const char* what;
