@@ -983,17 +983,17 @@ class CellReader {
 // The reading's columns: the first block's name column and day columns.
 std::vector<Column> reading_columns(const Grid& grid, const GridBlock& g, bool jobs,
                                     Orientation orientation) {
-  const auto column_at = [&](std::size_t col, std::string role) {
+  const auto column_at = [&](std::size_t col, std::string role, bool day) {
     const SheetPosition at = source_position(grid, g.date_row, col);
     return Column{collapse_spaces(cell_text(grid, g.date_row, col)), std::move(role),
-                  orientation == Orientation::AsRead ? at.col : at.row};
+                  orientation == Orientation::AsRead ? at.col : at.row, day};
   };
   std::vector<Column> columns;
-  if (g.name_column) columns.push_back(column_at(*g.name_column, jobs ? "Job" : "Person"));
+  if (g.name_column) columns.push_back(column_at(*g.name_column, jobs ? "Job" : "Person", false));
   for (const DayColumns& day : g.days) {
     if (day.columns.empty()) continue;
     columns.push_back(
-        column_at(day.columns.front().column, "Day " + day.date.format("%a %-m/%-d")));
+        column_at(day.columns.front().column, "Day " + day.date.format("%a %-m/%-d"), true));
   }
   return columns;
 }

@@ -669,9 +669,9 @@ TEST(ReadGridCells, PeopleGrid) {
   EXPECT_EQ(r.assignments[1].cell, (CellRef{1, 2, 0}));
   EXPECT_EQ(r.read, 2u);
   EXPECT_EQ(r.unread, 0u);
-  EXPECT_EQ(r.columns, (std::vector<Column>{{"Name", "Person", 0},
-                                            {"Mon 10/5", "Day Mon 10/5", 1},
-                                            {"Tue 10/6", "Day Tue 10/6", 2}}));
+  EXPECT_EQ(r.columns, (std::vector<Column>{{"Name", "Person", 0, false},
+                                            {"Mon 10/5", "Day Mon 10/5", 1, true},
+                                            {"Tue 10/6", "Day Tue 10/6", 2, true}}));
   EXPECT_EQ(r.dates, (std::set<Date>{ymd(2026, 10, 5), ymd(2026, 10, 6)}));
   EXPECT_EQ(r.arrangement, BlockArrangement::Single);
   EXPECT_EQ(r.layout, LayoutKind::PersonByDay);
@@ -1010,9 +1010,9 @@ TEST(ReadGrid, TransposedGrid) {
                              "10-12 Ann Lee @ Elm St", "10-12 Bo Park @ Oak Ave"}));
   // Cells and columns in the sheet's own orientation.
   EXPECT_EQ(r.assignments[1].cell, (CellRef{2, 1, 0}));
-  EXPECT_EQ(r.columns, (std::vector<Column>{{"Name", "Person", 0},
-                                            {"Mon 10/5", "Day Mon 10/5", 1},
-                                            {"Tue 10/6", "Day Tue 10/6", 2}}));
+  EXPECT_EQ(r.columns, (std::vector<Column>{{"Name", "Person", 0, false},
+                                            {"Mon 10/5", "Day Mon 10/5", 1, true},
+                                            {"Tue 10/6", "Day Tue 10/6", 2, true}}));
   // The fill-down question names the sheet row of the grid's first column.
   EXPECT_TRUE(r.questions.empty());
 }

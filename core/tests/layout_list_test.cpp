@@ -285,6 +285,12 @@ TEST(Columns, RolesFromHeadersAndCounts) {
     const auto reading = read_rows(c.rows);
     ASSERT_TRUE(reading) << c.what;
     EXPECT_EQ(columns(*reading), c.columns) << c.what;
+    // The columns read as the entries' day are day columns; a date or weekday
+    // column left unread ("When", "Day" beside a date column) is not.
+    for (const Column& column : reading->columns) {
+      EXPECT_EQ(column.day, column.role == "Date" || column.role == "Day")
+          << c.what << ": " << column.header;
+    }
   }
 }
 
