@@ -171,7 +171,9 @@ ReadingView reading_view(const Analysis& analysis) {
   view.sheet = reading.sheet;
   if (reading.layout) view.layout = std::string(layout_sentence(*reading.layout));
   view.layout_options = reading.layout_options;
-  for (const Column& column : reading.columns) view.columns.push_back({column.header, column.role});
+  for (const Column& column : reading.columns) {
+    view.columns.push_back({column.header, column.role, column.day});
+  }
   view.roles_editable = reading.layout == LayoutKind::LongList;
   for (const Role role : kRoles) view.roles.emplace_back(role_label(role));
   for (const Question& q : analysis.questions) {
@@ -219,7 +221,8 @@ ordered_json reading_json(const ReadingView& reading) {
   out["layout_options"] = reading.layout_options;
   out["columns"] = ordered_json::array();
   for (const ColumnView& column : reading.columns) {
-    out["columns"].push_back({{"header", column.header}, {"role", column.role}});
+    out["columns"].push_back(
+        {{"header", column.header}, {"role", column.role}, {"day", column.day}});
   }
   out["roles_editable"] = reading.roles_editable;
   out["roles"] = reading.roles;
@@ -382,6 +385,8 @@ void write_reading(JsonWriter& w, const ReadingView& reading) {
     w.text(column.header);
     w.key("role");
     w.text(column.role);
+    w.key("day");
+    w.boolean(column.day);
     w.close_object();
   }
   w.close_array();

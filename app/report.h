@@ -89,6 +89,7 @@ struct AnsweredQuestion {
 struct ColumnView {
   std::string header;
   std::string role;
+  bool day = false;  // a day column: the page shows a run of them as one entry
   bool operator==(const ColumnView&) const = default;
 };
 

@@ -32,11 +32,11 @@ class WordMatcher final : public SmartMatcher {
                           std::span<const std::string>) const override {
     return Verdict::NoOpinion;
   }
-  std::optional<std::string> guess_cell_meaning(std::string_view, std::string_view,
-                                                std::span<const std::string>) const override {
+  std::optional<CellGuess> guess_cell_meaning(std::string_view, std::string_view,
+                                              std::span<const std::string>) const override {
     return std::nullopt;
   }
-  std::optional<std::string> guess_column_role(std::string_view,
+  std::optional<ColumnGuess> guess_column_role(std::string_view,
                                                std::span<const std::string>) const override {
     return std::nullopt;
   }

@@ -18,9 +18,9 @@ class FakeMatcher final : public SmartMatcher {
   // Same-person and same-job verdicts by the pair as asked.
   std::map<std::pair<std::string, std::string>, Verdict> verdicts;
   // The one reply to every cell-meaning question.
-  std::optional<std::string> cell_meaning;
+  std::optional<CellGuess> cell_meaning;
   // The one reply to every column-role question.
-  std::optional<std::string> column_role;
+  std::optional<ColumnGuess> column_role;
 
   // The pairs judged, in order.
   mutable std::vector<std::pair<std::string, std::string>> asked;
@@ -53,14 +53,14 @@ class FakeMatcher final : public SmartMatcher {
                           std::span<const std::string>) const override {
     return judge(a, b);
   }
-  std::optional<std::string> guess_cell_meaning(
+  std::optional<CellGuess> guess_cell_meaning(
       std::string_view cell, std::string_view column,
       std::span<const std::string> neighbours) const override {
     cells_asked.push_back(
         {std::string(cell), std::string(column), {neighbours.begin(), neighbours.end()}});
     return cell_meaning;
   }
-  std::optional<std::string> guess_column_role(
+  std::optional<ColumnGuess> guess_column_role(
       std::string_view header, std::span<const std::string> samples) const override {
     columns_asked.emplace_back(std::string(header),
                                std::vector<std::string>(samples.begin(), samples.end()));

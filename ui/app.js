@@ -716,22 +716,20 @@ function readRow(label, control) {
   return h("div", { class: "read-row" }, h("span", { class: "label", text: label }), control);
 }
 
-const DAY_ROLE = /^(Day|Date)(\s|$)/;
-
-// Columns as listed: with fixed roles, a run of day or date columns is one
-// entry "first to last", read as "Days".
+// Columns as listed: with fixed roles, a run of the columns the program marks
+// as day columns is one entry "first to last", read as "Days".
 function columnEntries(columns, editable) {
   if (editable)
     return columns.map((column) => ({ column, header: column.header, role: column.role }));
   const entries = [];
   for (let i = 0; i < columns.length;) {
-    if (!DAY_ROLE.test(columns[i].role)) {
+    if (columns[i].day !== true) {
       entries.push({ header: columns[i].header, role: columns[i].role });
       i += 1;
       continue;
     }
     let end = i;
-    while (end + 1 < columns.length && DAY_ROLE.test(columns[end + 1].role)) end += 1;
+    while (end + 1 < columns.length && columns[end + 1].day === true) end += 1;
     const header =
       end === i
         ? columns[i].header

@@ -29,7 +29,8 @@ Analysis small_analysis() {
   const Date mon = ymd(2026, 10, 12);
   Analysis a;
   a.reading.sheet = "Sheet1";
-  a.reading.columns = {{"Who", "Person", 0}, {"Where", "Job", 1}};
+  a.reading.columns = {
+      {"Who", "Person", 0, false}, {"Where", "Job", 1, false}, {"When", "Date", 2, true}};
   a.reading.assignments.resize(2);
   a.reading.dates = {mon};
   a.reading.notes = {"A note."};
@@ -91,7 +92,9 @@ TEST(RenderReport, WholeReportAsJson) {
       "sheet": "Sheet1",
       "layout": "one row per assignment",
       "layout_options": ["one row per assignment"],
-      "columns": [{"header": "Who", "role": "Person"}, {"header": "Where", "role": "Job"}],
+      "columns": [{"header": "Who", "role": "Person", "day": false},
+                  {"header": "Where", "role": "Job", "day": false},
+                  {"header": "When", "role": "Date", "day": true}],
       "roles_editable": true,
       "roles": ["Person", "Job", "Date", "Day", "Time", "Start time", "End time", "Status", "Note",
                 "Ignore"],

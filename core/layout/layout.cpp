@@ -1,5 +1,8 @@
 #include "core/layout/layout.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace kestrova {
 
 namespace {
@@ -13,64 +16,60 @@ std::string optional_name(std::optional<T> value, std::string_view (*name)(T)) {
   return out;
 }
 
+// Each layout's name, the sentence the user sees, and its family, in the
+// order of the codes.
+struct LayoutRow {
+  LayoutKind kind;
+  std::string_view name;
+  std::string_view sentence;
+  std::uint8_t family;
+};
+constexpr LayoutRow kLayouts[] = {
+    {LayoutKind::LongList, "LongList", "one row per assignment", 0},
+    {LayoutKind::PersonByDay, "PersonByDay", "people down the side, days across the top", 1},
+    {LayoutKind::DayByPerson, "DayByPerson", "days down the side, people across the top", 1},
+    {LayoutKind::JobByDay, "JobByDay", "jobs down the side, days across the top", 2},
+    {LayoutKind::DayByJob, "DayByJob", "days down the side, jobs across the top", 2},
+    {LayoutKind::CrewBased, "CrewBased", "crews with a crew list", 3},
+    {LayoutKind::CalendarMonth, "CalendarMonth", "a month calendar", 4},
+};
+
+constexpr bool layouts_in_code_order() {
+  for (std::size_t i = 0; i < std::size(kLayouts); ++i) {
+    if (static_cast<std::size_t>(kLayouts[i].kind) != i) return false;
+  }
+  return true;
+}
+static_assert(layouts_in_code_order(), "a layout's row is at its code");
+
+// The layout's row; none for a value that is no layout.
+const LayoutRow* layout_row(LayoutKind kind) {
+  const auto code = static_cast<std::size_t>(kind);
+  return code < std::size(kLayouts) ? &kLayouts[code] : nullptr;
+}
+
 }  // namespace
 
 std::string_view layout_sentence(LayoutKind kind) {
-  switch (kind) {
-    case LayoutKind::LongList:
-      return "one row per assignment";
-    case LayoutKind::PersonByDay:
-      return "people down the side, days across the top";
-    case LayoutKind::DayByPerson:
-      return "days down the side, people across the top";
-    case LayoutKind::JobByDay:
-      return "jobs down the side, days across the top";
-    case LayoutKind::DayByJob:
-      return "days down the side, jobs across the top";
-    case LayoutKind::CrewBased:
-      return "crews with a crew list";
-    case LayoutKind::CalendarMonth:
-      return "a month calendar";
-  }
-  return "";
+  const LayoutRow* row = layout_row(kind);
+  return row == nullptr ? "" : row->sentence;
 }
 
 std::uint8_t layout_family(LayoutKind kind) {
-  switch (kind) {
-    case LayoutKind::LongList:
-      return 0;
-    case LayoutKind::PersonByDay:
-    case LayoutKind::DayByPerson:
-      return 1;
-    case LayoutKind::JobByDay:
-    case LayoutKind::DayByJob:
-      return 2;
-    case LayoutKind::CrewBased:
-      return 3;
-    case LayoutKind::CalendarMonth:
-      return 4;
-  }
-  return 0;
+  const LayoutRow* row = layout_row(kind);
+  return row == nullptr ? 0 : row->family;
 }
 
 std::string_view layout_kind_name(LayoutKind kind) {
-  switch (kind) {
-    case LayoutKind::LongList:
-      return "LongList";
-    case LayoutKind::PersonByDay:
-      return "PersonByDay";
-    case LayoutKind::DayByPerson:
-      return "DayByPerson";
-    case LayoutKind::JobByDay:
-      return "JobByDay";
-    case LayoutKind::DayByJob:
-      return "DayByJob";
-    case LayoutKind::CrewBased:
-      return "CrewBased";
-    case LayoutKind::CalendarMonth:
-      return "CalendarMonth";
+  const LayoutRow* row = layout_row(kind);
+  return row == nullptr ? "" : row->name;
+}
+
+std::optional<LayoutKind> layout_of_sentence(std::string_view sentence) {
+  for (const LayoutRow& row : kLayouts) {
+    if (row.sentence == sentence) return row.kind;
   }
-  return "";
+  return std::nullopt;
 }
 
 std::string_view block_arrangement_name(BlockArrangement arrangement) {

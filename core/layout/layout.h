@@ -20,6 +20,8 @@ std::string_view layout_sentence(LayoutKind kind);
 // Layouts of one family never raise the layout question between them: the two
 // people grids share a family, as do the two job grids.
 std::uint8_t layout_family(LayoutKind kind);
+// The layout whose sentence is exactly `sentence`, if any.
+std::optional<LayoutKind> layout_of_sentence(std::string_view sentence);
 // The enumerators' names ("LongList", "Stacked", ...).
 std::string_view layout_kind_name(LayoutKind kind);
 std::string_view block_arrangement_name(BlockArrangement arrangement);

@@ -797,7 +797,8 @@ std::optional<SheetReading> read_calendar(const SheetContext& ctx) {
   reading.dates = days_spanned(reading.assignments);
   for (const WeekColumn& c : columns) {
     reading.columns.push_back({collapse_spaces(cell_text(grid, header->row, c.column)),
-                               std::string(weekday_short_name(c.weekday)), grid.col_map[c.column]});
+                               std::string(weekday_short_name(c.weekday)), grid.col_map[c.column],
+                               false});
   }
   reading.arrangement = BlockArrangement::Single;
   reading.layout = LayoutKind::CalendarMonth;

@@ -97,6 +97,12 @@ PeopleOrJobs choose_people_or_jobs(const SheetContext& context, std::span<const 
   return people_or_jobs(context, grids, memo);
 }
 
+LayoutKind grid_layout(bool jobs, Orientation orientation) {
+  if (orientation == Orientation::AsRead)
+    return jobs ? LayoutKind::JobByDay : LayoutKind::PersonByDay;
+  return jobs ? LayoutKind::DayByJob : LayoutKind::DayByPerson;
+}
+
 std::vector<SheetReading> read_grid(const SheetContext& context, Orientation orientation) {
   std::vector<HeaderBlock> blocks = find_header_blocks(context);
   if (blocks.empty() || blocks.size() > kMaxHeaderBlocks) return {};

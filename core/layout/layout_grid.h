@@ -116,8 +116,12 @@ inline constexpr std::size_t kBlockAreaFactor = 4;
 // scores higher (people on a tie); two, the chosen one first, when the scores
 // differ by less than kPeopleOrJobsMargin. Every reading has the layout
 // PersonByDay, DayByPerson, JobByDay or DayByJob, by the labels and the
-// orientation. Questions: weekday mismatches and fill-down.
+// orientation (grid_layout). Questions: weekday mismatches and fill-down.
 std::vector<SheetReading> read_grid(const SheetContext& context, Orientation orientation);
+
+// The layout of a grid reading whose labels are jobs (or people), read in
+// `orientation`: labels down the side as read, across the top when transposed.
+LayoutKind grid_layout(bool jobs, Orientation orientation);
 
 // The header blocks of the grid, rows top to bottom and left to right: each
 // row's runs of dates (or of weekdays, or of serial numbers; a filled cell or

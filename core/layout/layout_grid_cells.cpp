@@ -360,10 +360,11 @@ class CellReader {
       const std::string_view t = cell_text(grid_, row, c);
       if (!in_day && !t.empty()) neighbours.emplace_back(t);
     }
-    const auto meaning = ctx_.matcher.guess_cell_meaning(text, "day", neighbours);
-    if (meaning != "note" && meaning != "empty" && meaning != "status") return {};
+    const std::optional<CellGuess> meaning =
+        ctx_.matcher.guess_cell_meaning(text, "day", neighbours);
+    if (!meaning) return {};
     CellParse parse = read;
-    if (meaning == "status") {
+    if (*meaning == CellGuess::Status) {
       parse.status = DayOffStatus{OffKind::Out, std::nullopt};
     } else {
       parse.note = entry;
@@ -384,17 +385,17 @@ class CellReader {
 // The reading's columns: the first block's name column and day columns.
 std::vector<Column> reading_columns(const Grid& grid, const GridBlock& g, bool jobs,
                                     Orientation orientation) {
-  const auto column_at = [&](std::size_t col, std::string role) {
+  const auto column_at = [&](std::size_t col, std::string role, bool day) {
     const SheetPosition at = source_position(grid, g.date_row, col);
     return Column{collapse_spaces(cell_text(grid, g.date_row, col)), std::move(role),
-                  orientation == Orientation::AsRead ? at.col : at.row};
+                  orientation == Orientation::AsRead ? at.col : at.row, day};
   };
   std::vector<Column> columns;
-  if (g.name_column) columns.push_back(column_at(*g.name_column, jobs ? "Job" : "Person"));
+  if (g.name_column) columns.push_back(column_at(*g.name_column, jobs ? "Job" : "Person", false));
   for (const DayColumns& day : g.days) {
     if (day.columns.empty()) continue;
     columns.push_back(
-        column_at(day.columns.front().column, "Day " + day.date.format("%a %-m/%-d")));
+        column_at(day.columns.front().column, "Day " + day.date.format("%a %-m/%-d"), true));
   }
   return columns;
 }
@@ -444,8 +445,7 @@ SheetReading cells_reading(const SheetContext& context, std::span<const HeaderBl
   if (!grids.empty())
     reading.columns = reading_columns(context.grid, grids.front(), jobs, orientation);
   reading.arrangement = arrangement_of(context.grid, headers);
-  reading.layout =
-      static_cast<LayoutKind>(1 + 2 * static_cast<int>(jobs) + static_cast<int>(orientation));
+  reading.layout = grid_layout(jobs, orientation);
   return reading;
 }
 

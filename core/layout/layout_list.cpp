@@ -644,10 +644,10 @@ class ListReader {
       if (!header_row_ && !col.answered && person > kAskPersonMean &&
           std::fabs(person - site) < kAskMargin) {
         const std::string label = column_label(grid_, header_row_, c);
-        const std::optional<std::string> reply = ctx_.matcher.guess_column_role(label, samples(c));
-        if (reply == "person") {
+        const std::optional<ColumnGuess> reply = ctx_.matcher.guess_column_role(label, samples(c));
+        if (reply == ColumnGuess::Person) {
           person = kDecided;
-        } else if (reply == "site") {
+        } else if (reply == ColumnGuess::Site) {
           person = 0;
           site = kDecided;
         } else {
@@ -1173,8 +1173,9 @@ class ListReader {
       if (col.role == Role::Ignore && col.stats.cells == 0) continue;
       // The second half of a name is read with the first: both are Person.
       const Role role = name_halves_ && c == name_halves_->partner ? Role::Person : col.role;
-      reading_.columns.push_back(
-          {column_label(grid_, header_row_, c), std::string(role_label(role)), grid_.col_map[c]});
+      reading_.columns.push_back({column_label(grid_, header_row_, c),
+                                  std::string(role_label(role)), grid_.col_map[c],
+                                  role == Role::Date || role == Role::Day});
     }
   }
 

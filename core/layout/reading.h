@@ -72,10 +72,14 @@ struct JobNumberPair {
 
 // A column the chosen reader recognised: its header, the role it gave it, and
 // its position in the sheet as read (the sheet row for a transposed grid).
+// `day` marks a column that says on which day its entries are: a grid's day
+// column, or a list's date or weekday column. (A month calendar's weekday
+// columns are not: each shows as its own weekday.)
 struct Column {
   std::string header;
   std::string role;
   std::uint32_t index = 0;
+  bool day = false;
   bool operator==(const Column&) const = default;
 };
 

@@ -12,12 +12,12 @@ Verdict NoModel::judge_same_site(std::string_view, std::string_view,
   return Verdict::NoOpinion;
 }
 
-std::optional<std::string> NoModel::guess_cell_meaning(std::string_view, std::string_view,
-                                                       std::span<const std::string>) const {
+std::optional<CellGuess> NoModel::guess_cell_meaning(std::string_view, std::string_view,
+                                                     std::span<const std::string>) const {
   return std::nullopt;
 }
 
-std::optional<std::string> NoModel::guess_column_role(std::string_view,
+std::optional<ColumnGuess> NoModel::guess_column_role(std::string_view,
                                                       std::span<const std::string>) const {
   return std::nullopt;
 }

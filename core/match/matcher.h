@@ -13,6 +13,13 @@ namespace kestrova {
 
 enum class Verdict : std::uint8_t { Same, Different, NoOpinion };
 
+// What a cell the rules cannot classify holds: a day-off status, a note, or
+// nothing that counts.
+enum class CellGuess : std::uint8_t { Status, Note, Empty };
+
+// What a column too close to call holds: people's names or jobs.
+enum class ColumnGuess : std::uint8_t { Person, Site };
+
 // One (day, person) pair that a free-form line puts at a job.
 struct FreeTextEntry {
   std::string person;
@@ -36,12 +43,12 @@ class SmartMatcher {
   // Whether two written job names are one job; others is every job of the pass.
   virtual Verdict judge_same_site(std::string_view a, std::string_view b,
                                   std::span<const std::string> others) const = 0;
-  // "status", "note" or "empty" for a cell the rules cannot classify.
-  virtual std::optional<std::string> guess_cell_meaning(
+  // What a cell the rules cannot classify holds, or nothing.
+  virtual std::optional<CellGuess> guess_cell_meaning(
       std::string_view cell, std::string_view column,
       std::span<const std::string> neighbors) const = 0;
-  // "person" or "site" for a column too close to call.
-  virtual std::optional<std::string> guess_column_role(
+  // What a column too close to call holds, or nothing.
+  virtual std::optional<ColumnGuess> guess_column_role(
       std::string_view header, std::span<const std::string> samples) const = 0;
   // The entries of one free-form line, or nothing when it was not read.
   virtual std::optional<std::vector<FreeTextEntry>> read_free_text(
@@ -60,10 +67,10 @@ class NoModel final : public SmartMatcher {
                             std::span<const std::string> others) const override;
   Verdict judge_same_site(std::string_view a, std::string_view b,
                           std::span<const std::string> others) const override;
-  std::optional<std::string> guess_cell_meaning(
+  std::optional<CellGuess> guess_cell_meaning(
       std::string_view cell, std::string_view column,
       std::span<const std::string> neighbors) const override;
-  std::optional<std::string> guess_column_role(std::string_view header,
+  std::optional<ColumnGuess> guess_column_role(std::string_view header,
                                                std::span<const std::string> samples) const override;
   std::optional<std::vector<FreeTextEntry>> read_free_text(
       std::string_view line, std::span<const std::string> known_people,

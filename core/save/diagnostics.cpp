@@ -146,12 +146,7 @@ void add_question_redactions(std::vector<Redaction>& pairs, const Question& ques
 // Whether a picked answer is one of the program's own words (a layout sentence
 // or a column role) rather than text from the schedule or from the page.
 bool own_wording(const Question& question, std::string_view pick) {
-  if (std::holds_alternative<PickLayout>(question)) {
-    for (std::uint8_t kind = 0; kind <= static_cast<std::uint8_t>(LayoutKind::CalendarMonth);
-         ++kind) {
-      if (layout_sentence(static_cast<LayoutKind>(kind)) == pick) return true;
-    }
-  }
+  if (std::holds_alternative<PickLayout>(question) && layout_of_sentence(pick)) return true;
   return std::holds_alternative<ColumnRole>(question) && role_from_pick(pick).has_value();
 }
 

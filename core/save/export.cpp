@@ -41,17 +41,17 @@ std::string row_date(Date date) {
 
 using ExportRow = std::vector<ExportCell>;
 
-std::uint8_t finding_style(FindingKind kind) {
+CellStyle finding_style(FindingKind kind) {
   switch (kind) {
     case FindingKind::DoubleBooked:
     case FindingKind::AssignedWhileOff:
-      return kStyleRed;
+      return CellStyle::Red;
     case FindingKind::NotBooked:
-      return kStyleAmber;
+      return CellStyle::Amber;
     case FindingKind::Unstaffed:
-      return kStyleNobody;
+      return CellStyle::Nobody;
   }
-  return kStylePlain;
+  return CellStyle::Plain;
 }
 
 // What the check goes on with until a question is answered.
@@ -65,8 +65,8 @@ std::string reading_used_for_now(const Question& question) {
 
 // A row of a label and three blank cells before the text of a question or note.
 ExportRow labelled_row(std::string_view label, std::string text) {
-  ExportRow row = {{std::string(label), kStylePlain}, {}, {}, {}};
-  row.push_back({std::move(text), kStyleWrapped});
+  ExportRow row = {{std::string(label), CellStyle::Plain}, {}, {}, {}};
+  row.push_back({std::move(text), CellStyle::Wrapped});
   return row;
 }
 
@@ -78,21 +78,22 @@ ExportSheet findings_sheet(const Analysis& analysis) {
     const FindingRow& row = rows[i];
     const bool is_finding = i < analysis.findings.size();
     sheet.rows.push_back({
-        {row[0], is_finding ? finding_style(analysis.findings[i].kind) : kStyleGreyText},
-        {row[1], kStylePlain},
-        {row[2], kStylePlain},
-        {row[3], kStylePlain},
-        {row[4], kStyleWrapped},
-        {row[5], kStyleWrapped},
+        {row[0], is_finding ? finding_style(analysis.findings[i].kind) : CellStyle::GreyText},
+        {row[1], CellStyle::Plain},
+        {row[2], CellStyle::Plain},
+        {row[3], CellStyle::Plain},
+        {row[4], CellStyle::Wrapped},
+        {row[5], CellStyle::Wrapped},
     });
   }
-  if (rows.empty()) sheet.rows.push_back({{"No problems found", kStylePlain}, {}, {}, {}, {}, {}});
+  if (rows.empty())
+    sheet.rows.push_back({{"No problems found", CellStyle::Plain}, {}, {}, {}, {}, {}});
   if (!analysis.questions.empty()) {
     sheet.rows.emplace_back();
     header_row(sheet, {"Still open", "", "", "", "Question", "Reading used for now"});
     for (const Question& question : analysis.questions) {
       ExportRow row = labelled_row("Question", question_view(question).text);
-      row.push_back({reading_used_for_now(question), kStyleWrapped});
+      row.push_back({reading_used_for_now(question), CellStyle::Wrapped});
       sheet.rows.push_back(std::move(row));
     }
   }
@@ -106,9 +107,9 @@ ExportSheet findings_sheet(const Analysis& analysis) {
   return sheet;
 }
 
-std::uint8_t mark_style(const std::optional<CellMark>& mark) {
-  if (!mark) return kStyleWrapped;
-  return *mark == CellMark::Red ? kStyleRed : kStyleAmber;
+CellStyle mark_style(const std::optional<CellMark>& mark) {
+  if (!mark) return CellStyle::Wrapped;
+  return *mark == CellMark::Red ? CellStyle::Red : CellStyle::Amber;
 }
 
 ExportSheet week_sheet(const WeekView& week) {
@@ -120,7 +121,7 @@ ExportSheet week_sheet(const WeekView& week) {
   }
   header_row(sheet, labels);
   for (const PersonRow& person : week.people) {
-    ExportRow row = {{person.name, kStylePlain}};
+    ExportRow row = {{person.name, CellStyle::Plain}};
     for (const PersonCell& cell : person.cells) {
       row.push_back({join(cell.items, "\n"), mark_style(cell.mark)});
     }
@@ -132,15 +133,15 @@ ExportSheet week_sheet(const WeekView& week) {
     for (const Date& date : week.dates) labels.push_back(date_label(date));
     header_row(sheet, labels);
     for (const JobRow& job : week.jobs) {
-      ExportRow row = {{job.name, kStylePlain}};
+      ExportRow row = {{job.name, CellStyle::Plain}};
       for (const JobCell& cell : job.cells) {
         if (!cell.unstaffed) {
-          row.push_back({join(cell.people, ", "), kStyleWrapped});
+          row.push_back({join(cell.people, ", "), CellStyle::Wrapped});
         } else if (cell.people.empty()) {
-          row.push_back({"Nobody on it", kStyleNobody});
+          row.push_back({"Nobody on it", CellStyle::Nobody});
         } else {
           // Someone is there and the job still asks for more.
-          row.push_back({join(cell.people, ", ") + " (needs someone)", kStyleNobody});
+          row.push_back({join(cell.people, ", ") + " (needs someone)", CellStyle::Nobody});
         }
       }
       sheet.rows.push_back(std::move(row));
@@ -190,7 +191,7 @@ ExportSheet cleaned_sheet(const Analysis& analysis) {
         optional_text(a.job),
     };
     ExportRow& row = sheet.rows.emplace_back();
-    for (const std::string& text : cells) row.push_back({text, kStylePlain});
+    for (const std::string& text : cells) row.push_back({text, CellStyle::Plain});
   }
   return sheet;
 }
@@ -199,21 +200,21 @@ ExportSheet matches_sheet(const Session& session, const Analysis& analysis) {
   ExportSheet sheet{.rows = {}, .widths = {10, 30, 30, 34}, .name = "Name and site matches"};
   header_row(sheet, {"Kind", "Written as", "Treated as", "Why"});
   for (const Chip& chip : analysis.chips) {
-    sheet.rows.push_back({{chip.kind == ChipKind::Person ? "Person" : "Job", kStylePlain},
-                          {chip.written, kStylePlain},
-                          {chip.treated, kStylePlain},
-                          {std::string(match_reason_label(chip.reason)), kStylePlain}});
+    sheet.rows.push_back({{chip.kind == ChipKind::Person ? "Person" : "Job", CellStyle::Plain},
+                          {chip.written, CellStyle::Plain},
+                          {chip.treated, CellStyle::Plain},
+                          {std::string(match_reason_label(chip.reason)), CellStyle::Plain}});
   }
   if (analysis.chips.empty()) {
-    sheet.rows.push_back({{"No names or jobs were matched.", kStylePlain}, {}, {}, {}});
+    sheet.rows.push_back({{"No names or jobs were matched.", CellStyle::Plain}, {}, {}, {}});
   }
   if (!session.answers.items.empty()) {
     sheet.rows.emplace_back();
     header_row(sheet, {"Your answers", "Question", "Answer", ""});
     for (const AnswerItem& item : session.answers.items) {
       sheet.rows.push_back({{},
-                            {question_view(item.question).text, kStyleWrapped},
-                            {answer_label(item.answer), kStylePlain},
+                            {question_view(item.question).text, CellStyle::Wrapped},
+                            {answer_label(item.answer), CellStyle::Plain},
                             {}});
     }
   }
@@ -230,7 +231,7 @@ ExportSheet state_sheet(const Session& session) {
     for (std::size_t chars = 0; chars < kStatePieceChars && at < json.size(); ++chars) {
       next_code_point(json, at);
     }
-    sheet.rows.push_back({{json.substr(start, at - start), kStylePlain}});
+    sheet.rows.push_back({{json.substr(start, at - start), CellStyle::Plain}});
   }
   return sheet;
 }
@@ -248,16 +249,49 @@ constexpr std::string_view kPackageRelsNs =
 constexpr std::string_view kContentTypesNs =
     "http://schemas.openxmlformats.org/package/2006/content-types";
 
-// Lines 3 to 9 of the style sheet; line 1 is the declaration, line 2 the root.
-constexpr std::string_view kStyleLines[] = {
+// The style sheet around its cell formats: lines 3 to 6 before them, lines 8
+// and 9 after; line 1 is the declaration, line 2 the root, line 7 the cell formats.
+constexpr std::string_view kStyleLinesBefore[] = {
     R"(<fonts count="3"><font><sz val="11"/><name val="Calibri"/></font><font><b/><sz val="11"/><name val="Calibri"/></font><font><sz val="11"/><color rgb="FF666666"/><name val="Calibri"/></font></fonts>)",
     R"(<fills count="5"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill><fill><patternFill patternType="solid"><fgColor rgb="FFF8C9C4"/><bgColor indexed="64"/></patternFill></fill><fill><patternFill patternType="solid"><fgColor rgb="FFFCE3A6"/><bgColor indexed="64"/></patternFill></fill><fill><patternFill patternType="lightUp"><fgColor rgb="FFB0B0B0"/><bgColor rgb="FFFFFFFF"/></patternFill></fill></fills>)",
     R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>)",
     R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>)",
-    R"(<cellXfs count="7"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"><alignment vertical="top"/></xf><xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"><alignment vertical="top"/></xf><xf numFmtId="0" fontId="0" fillId="2" borderId="0" xfId="0" applyFill="1" applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf><xf numFmtId="0" fontId="0" fillId="3" borderId="0" xfId="0" applyFill="1" applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf><xf numFmtId="0" fontId="0" fillId="4" borderId="0" xfId="0" applyFill="1" applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0" applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf><xf numFmtId="0" fontId="2" fillId="0" borderId="0" xfId="0" applyFont="1"><alignment vertical="top"/></xf></cellXfs>)",
+};
+constexpr std::string_view kStyleLinesAfter[] = {
     R"(<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>)",
     R"(</styleSheet>)",
 };
+
+// Each cell format's entry in the style sheet's cell formats (cellXfs), in
+// the order of the codes: a cell's "s" attribute is its code.
+struct StyleEntry {
+  CellStyle style;
+  std::string_view xf;
+};
+constexpr StyleEntry kCellStyles[] = {
+    {CellStyle::Plain,
+     R"(<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"><alignment vertical="top"/></xf>)"},
+    {CellStyle::Header,
+     R"(<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"><alignment vertical="top"/></xf>)"},
+    {CellStyle::Red,
+     R"(<xf numFmtId="0" fontId="0" fillId="2" borderId="0" xfId="0" applyFill="1" applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf>)"},
+    {CellStyle::Amber,
+     R"(<xf numFmtId="0" fontId="0" fillId="3" borderId="0" xfId="0" applyFill="1" applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf>)"},
+    {CellStyle::Nobody,
+     R"(<xf numFmtId="0" fontId="0" fillId="4" borderId="0" xfId="0" applyFill="1" applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf>)"},
+    {CellStyle::Wrapped,
+     R"(<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0" applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf>)"},
+    {CellStyle::GreyText,
+     R"(<xf numFmtId="0" fontId="2" fillId="0" borderId="0" xfId="0" applyFont="1"><alignment vertical="top"/></xf>)"},
+};
+
+constexpr bool styles_in_code_order() {
+  for (std::size_t i = 0; i < std::size(kCellStyles); ++i) {
+    if (static_cast<std::size_t>(kCellStyles[i].style) != i) return false;
+  }
+  return true;
+}
+static_assert(styles_in_code_order(), "a cell's style code is its entry's position");
 
 // Appends name="value"; the value is already safe for XML.
 void attribute(std::string& out, std::string_view name, std::string_view value) {
@@ -338,7 +372,16 @@ std::string workbook_rels(std::size_t sheets) {
 
 std::string styles_xml() {
   std::string out = root_start("styleSheet", kMainNs) + '>';
-  for (const std::string_view line : kStyleLines) {
+  for (const std::string_view line : kStyleLinesBefore) {
+    out += '\n';
+    out += line;
+  }
+  out += "\n<cellXfs";
+  attribute(out, "count", std::to_string(std::size(kCellStyles)));
+  out += '>';
+  for (const StyleEntry& entry : kCellStyles) out += entry.xf;
+  out += "</cellXfs>";
+  for (const std::string_view line : kStyleLinesAfter) {
     out += '\n';
     out += line;
   }
@@ -414,7 +457,7 @@ Bytes findings_csv(const Analysis& analysis) {
 
 void header_row(ExportSheet& sheet, const std::vector<std::string>& labels) {
   std::vector<ExportCell>& row = sheet.rows.emplace_back();
-  for (const std::string& label : labels) row.push_back({label, kStyleHeader});
+  for (const std::string& label : labels) row.push_back({label, CellStyle::Header});
 }
 
 std::string xml_escape(std::string_view text) {
@@ -492,10 +535,10 @@ std::string sheet_xml(const ExportSheet& sheet) {
     out += '>';
     for (std::size_t k = 0; k < cells.size(); ++k) {
       const ExportCell& cell = cells[k];
-      if (cell.text.empty() && cell.style == kStylePlain) continue;
+      if (cell.text.empty() && cell.style == CellStyle::Plain) continue;
       out += "<c";
       attribute(out, "r", column_letters(k) + number);
-      attribute(out, "s", std::to_string(cell.style));
+      attribute(out, "s", std::to_string(static_cast<unsigned>(cell.style)));
       if (cell.text.empty()) {
         out += "/>";
         continue;

@@ -48,18 +48,22 @@ Bytes findings_csv(const Analysis& analysis);
 // ---------------------------------------------------------------------------
 // The check workbook
 
-// The seven cell formats of the workbook's style sheet, by index.
-inline constexpr std::uint8_t kStylePlain = 0;
-inline constexpr std::uint8_t kStyleHeader = 1;    // bold
-inline constexpr std::uint8_t kStyleRed = 2;       // double-booked, assigned while off
-inline constexpr std::uint8_t kStyleAmber = 3;     // not booked
-inline constexpr std::uint8_t kStyleNobody = 4;    // unstaffed: hatched
-inline constexpr std::uint8_t kStyleWrapped = 5;   // long texts, unmarked week cells
-inline constexpr std::uint8_t kStyleGreyText = 6;  // the first cell of an information note
+// The cell formats of the workbook's style sheet. A cell names its format by
+// the code, which is the format's position in the style sheet: the codes must
+// not move.
+enum class CellStyle : std::uint8_t {
+  Plain = 0,
+  Header = 1,    // bold
+  Red = 2,       // double-booked, assigned while off
+  Amber = 3,     // not booked
+  Nobody = 4,    // unstaffed: hatched
+  Wrapped = 5,   // long texts, unmarked week cells
+  GreyText = 6,  // the first cell of an information note
+};
 
 struct ExportCell {
   std::string text;
-  std::uint8_t style = kStylePlain;
+  CellStyle style = CellStyle::Plain;
   bool operator==(const ExportCell&) const = default;
 };
 
@@ -83,7 +87,7 @@ Bytes check_workbook(const Session& session, const Analysis& analysis);
 
 // The five sheets of the check workbook, in their order.
 std::vector<ExportSheet> export_sheets(const Session& session, const Analysis& analysis);
-// Appends a row of header cells (style 1), one per label; a label may be empty.
+// Appends a row of header cells (CellStyle::Header), one per label; a label may be empty.
 void header_row(ExportSheet& sheet, const std::vector<std::string>& labels);
 // The worksheet part of one sheet.
 std::string sheet_xml(const ExportSheet& sheet);

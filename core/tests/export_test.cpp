@@ -23,8 +23,8 @@ std::string text_of(const Bytes& bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
-std::vector<std::uint8_t> sheet_styles(const ExportSheet& sheet, std::size_t row) {
-  std::vector<std::uint8_t> out;
+std::vector<CellStyle> sheet_styles(const ExportSheet& sheet, std::size_t row) {
+  std::vector<CellStyle> out;
   for (const auto& cell : sheet.rows.at(row)) out.push_back(cell.style);
   return out;
 }
@@ -175,11 +175,11 @@ TEST(CheckWorkbook, SheetXml) {
   ExportSheet sheet{.rows = {}, .widths = {20, 8.5f, 0.1f}, .name = "S"};
   header_row(sheet, {"Head", ""});
   sheet.rows.push_back({});  // a blank row writes nothing
-  sheet.rows.push_back({{"", kStylePlain},
-                        {"", kStyleWrapped},
-                        {"a<b>\x02", kStyleRed},
-                        {"", kStylePlain},
-                        {"x", kStylePlain}});
+  sheet.rows.push_back({{"", CellStyle::Plain},
+                        {"", CellStyle::Wrapped},
+                        {"a<b>\x02", CellStyle::Red},
+                        {"", CellStyle::Plain},
+                        {"x", CellStyle::Plain}});
   EXPECT_EQ(sheet_xml(sheet),
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
             "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
@@ -198,7 +198,7 @@ TEST(CheckWorkbook, SheetXml) {
   // Very hidden: no pane; no widths: no cols; no rows: no pane either.
   const std::string_view empty_data = "<sheetData></sheetData></worksheet>";
   ExportSheet hidden{
-      .rows = {{{"x", kStylePlain}}}, .widths = {}, .name = "H", .very_hidden = true};
+      .rows = {{{"x", CellStyle::Plain}}}, .widths = {}, .name = "H", .very_hidden = true};
   const std::string hidden_xml = sheet_xml(hidden);
   EXPECT_EQ(hidden_xml.find("<sheetViews>"), std::string::npos);
   EXPECT_EQ(hidden_xml.find("<cols>"), std::string::npos);
@@ -221,7 +221,7 @@ TEST(CheckWorkbook, ErrorAnalysis) {
             (std::vector<Texts>{{"Finding", "Date", "Person", "Job", "Details", "Matches used"},
                                 {"No problems found"}}));
   EXPECT_EQ(sheets[0].rows[1].size(), 6u);
-  EXPECT_EQ(sheet_styles(sheets[0], 1), std::vector<std::uint8_t>(6, kStylePlain));
+  EXPECT_EQ(sheet_styles(sheets[0], 1), std::vector<CellStyle>(6, CellStyle::Plain));
   EXPECT_EQ(sheet_texts(sheets[1]), (std::vector<Texts>{{"Person"}}));
   EXPECT_EQ(sheets[1].widths, (std::vector<float>{24}));
   EXPECT_EQ(sheets[2].rows.size(), 1u);
@@ -230,7 +230,7 @@ TEST(CheckWorkbook, ErrorAnalysis) {
   EXPECT_EQ(matches[1], (Texts{"No names or jobs were matched."}));
   EXPECT_EQ(matches[2], Texts{});
   EXPECT_EQ(matches[3], (Texts{"Your answers", "Question", "Answer"}));
-  EXPECT_EQ(sheet_styles(sheets[3], 3), std::vector<std::uint8_t>(4, kStyleHeader));
+  EXPECT_EQ(sheet_styles(sheets[3], 3), std::vector<CellStyle>(4, CellStyle::Header));
   // Every answer in stored order, superseded ones included.
   for (std::size_t i = 0; i < session.answers.items.size(); ++i) {
     const AnswerItem& item = session.answers.items[i];
@@ -238,7 +238,8 @@ TEST(CheckWorkbook, ErrorAnalysis) {
               (Texts{"", question_view(item.question).text, answer_label(item.answer)}))
         << i;
     EXPECT_EQ(sheet_styles(sheets[3], 4 + i),
-              (std::vector<std::uint8_t>{kStylePlain, kStyleWrapped, kStylePlain, kStylePlain}));
+              (std::vector<CellStyle>{CellStyle::Plain, CellStyle::Wrapped, CellStyle::Plain,
+                                      CellStyle::Plain}));
   }
   EXPECT_EQ(sheets[4].name, "KestrovaState");
   EXPECT_TRUE(sheets[4].very_hidden);
@@ -259,25 +260,25 @@ TEST(CheckWorkbook, FindingsSheet) {
     ASSERT_EQ(sheet.rows[1 + i].size(), 6u);
     for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(sheet.rows[1 + i][k].text, rows[i][k]);
   }
-  const std::uint8_t first_styles[] = {kStyleRed,    kStyleRed,      kStyleAmber,
-                                       kStyleNobody, kStyleGreyText, kStyleGreyText};
+  const CellStyle first_styles[] = {CellStyle::Red,    CellStyle::Red,      CellStyle::Amber,
+                                    CellStyle::Nobody, CellStyle::GreyText, CellStyle::GreyText};
   for (std::size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(sheet_styles(sheet, 1 + i),
-              (std::vector<std::uint8_t>{first_styles[i], kStylePlain, kStylePlain, kStylePlain,
-                                         kStyleWrapped, kStyleWrapped}))
+              (std::vector<CellStyle>{first_styles[i], CellStyle::Plain, CellStyle::Plain,
+                                      CellStyle::Plain, CellStyle::Wrapped, CellStyle::Wrapped}))
         << i;
   }
   const std::vector<Texts> texts = sheet_texts(sheet);
   ASSERT_EQ(texts.size(), 18u);
   EXPECT_EQ(texts[7], Texts{});
   EXPECT_EQ(texts[8], (Texts{"Still open", "", "", "", "Question", "Reading used for now"}));
-  EXPECT_EQ(sheet_styles(sheet, 8), std::vector<std::uint8_t>(6, kStyleHeader));
+  EXPECT_EQ(sheet_styles(sheet, 8), std::vector<CellStyle>(6, CellStyle::Header));
   EXPECT_EQ(texts[9], (Texts{"Question", "", "", "",
                              "Are \u201CTom Shah\u201D and \u201CT. Shah\u201D the same person?",
                              "kept apart"}));
   EXPECT_EQ(sheet_styles(sheet, 9),
-            (std::vector<std::uint8_t>{kStylePlain, kStylePlain, kStylePlain, kStylePlain,
-                                       kStyleWrapped, kStyleWrapped}));
+            (std::vector<CellStyle>{CellStyle::Plain, CellStyle::Plain, CellStyle::Plain,
+                                    CellStyle::Plain, CellStyle::Wrapped, CellStyle::Wrapped}));
   EXPECT_EQ(texts[15], Texts{});
   EXPECT_EQ(texts[16], (Texts{"Notes", "", "", "", "Note"}));
   EXPECT_EQ(texts[17], (Texts{"Note", "", "", "", analysis.reading.notes[0]}));
@@ -340,20 +341,20 @@ TEST(CheckWorkbook, WeekGridSheet) {
   EXPECT_EQ(texts[1], (Texts{"Richard Keller", "1420 Johnson St 7a\u20133:30p", "",
                              "1420 Johnson St\nSmith remodel"}));
   EXPECT_EQ(sheet_styles(sheet, 1),
-            (std::vector<std::uint8_t>{kStylePlain, kStyleWrapped, kStyleWrapped, kStyleRed,
-                                       kStyleWrapped, kStyleWrapped}));
-  EXPECT_EQ(sheet_styles(sheet, 2)[4], kStyleRed);    // assigned while off
-  EXPECT_EQ(sheet_styles(sheet, 3)[4], kStyleAmber);  // not booked
+            (std::vector<CellStyle>{CellStyle::Plain, CellStyle::Wrapped, CellStyle::Wrapped,
+                                    CellStyle::Red, CellStyle::Wrapped, CellStyle::Wrapped}));
+  EXPECT_EQ(sheet_styles(sheet, 2)[4], CellStyle::Red);    // assigned while off
+  EXPECT_EQ(sheet_styles(sheet, 3)[4], CellStyle::Amber);  // not booked
   const std::size_t jobs_at = 1 + analysis.week.people.size();
   EXPECT_EQ(texts[jobs_at], Texts{});
   EXPECT_EQ(texts[jobs_at + 1],
             (Texts{"Job", "Mon 10/12", "Tue 10/13", "Wed 10/14", "Thu 10/15", "Fri 10/16"}));
-  EXPECT_EQ(sheet_styles(sheet, jobs_at + 1), std::vector<std::uint8_t>(6, kStyleHeader));
+  EXPECT_EQ(sheet_styles(sheet, jobs_at + 1), std::vector<CellStyle>(6, CellStyle::Header));
   const std::size_t north_lot = jobs_at + 1 + analysis.week.jobs.size();
   EXPECT_EQ(texts[north_lot], (Texts{"North Lot", "", "", "", "", "Nobody on it"}));
   EXPECT_EQ(sheet_styles(sheet, north_lot),
-            (std::vector<std::uint8_t>{kStylePlain, kStyleWrapped, kStyleWrapped, kStyleWrapped,
-                                       kStyleWrapped, kStyleNobody}));
+            (std::vector<CellStyle>{CellStyle::Plain, CellStyle::Wrapped, CellStyle::Wrapped,
+                                    CellStyle::Wrapped, CellStyle::Wrapped, CellStyle::Nobody}));
   EXPECT_EQ(texts[jobs_at + 2][1], "Richard Keller, Tom Shah");
 }
 
@@ -381,7 +382,7 @@ TEST(CheckWorkbook, CleanedScheduleSheet) {
                                  "Yes", "", "North Lot"}));
   for (std::size_t r = 0; r < texts.size(); ++r) {
     EXPECT_EQ(sheet_styles(sheet, r),
-              std::vector<std::uint8_t>(12, r == 0 ? kStyleHeader : kStylePlain));
+              std::vector<CellStyle>(12, r == 0 ? CellStyle::Header : CellStyle::Plain));
   }
 
   // Without a display name for an entry, the names as written stand in.
@@ -442,7 +443,7 @@ TEST(CheckWorkbook, StatePiecesOf30000Characters) {
     std::string joined;
     for (const auto& row : state.rows) {
       ASSERT_EQ(row.size(), 1u);
-      EXPECT_EQ(row[0].style, kStylePlain);
+      EXPECT_EQ(row[0].style, CellStyle::Plain);
       joined += row[0].text;
     }
     EXPECT_EQ(joined, session_to_json(session));
@@ -522,6 +523,20 @@ TEST(CheckWorkbook, PackagePartsInOrderWithFixedTimes) {
       "<fonts count=\"3\">"));
   EXPECT_TRUE(styles.ends_with("</cellStyles>\n</styleSheet>"));
   EXPECT_EQ(std::count(styles.begin(), styles.end(), '\n'), 8);
+  // Line 7: the cell formats, one per style at its code's position, written
+  // exactly as spreadsheet programs have been reading them.
+  EXPECT_NE(
+      styles.find(
+          "\n<cellXfs count=\"7\">"
+          R"(<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"><alignment vertical="top"/></xf>)"  // Plain
+          R"(<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"><alignment vertical="top"/></xf>)"  // Header
+          R"(<xf numFmtId="0" fontId="0" fillId="2" borderId="0" xfId="0" applyFill="1" applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf>)"  // Red
+          R"(<xf numFmtId="0" fontId="0" fillId="3" borderId="0" xfId="0" applyFill="1" applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf>)"  // Amber
+          R"(<xf numFmtId="0" fontId="0" fillId="4" borderId="0" xfId="0" applyFill="1" applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf>)"  // Nobody
+          R"(<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0" applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf>)"  // Wrapped
+          R"(<xf numFmtId="0" fontId="2" fillId="0" borderId="0" xfId="0" applyFont="1"><alignment vertical="top"/></xf>)"  // GreyText
+          "</cellXfs>\n"),
+      std::string::npos);
   const std::vector<ExportSheet> sheets = export_sheets(session, analysis);
   for (std::size_t n = 1; n <= 5; ++n) {
     EXPECT_EQ(part("xl/worksheets/sheet" + std::to_string(n) + ".xml"), sheet_xml(sheets[n - 1]));

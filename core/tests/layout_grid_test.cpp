@@ -669,9 +669,9 @@ TEST(ReadGridCells, PeopleGrid) {
   EXPECT_EQ(r.assignments[1].cell, (CellRef{1, 2, 0}));
   EXPECT_EQ(r.read, 2u);
   EXPECT_EQ(r.unread, 0u);
-  EXPECT_EQ(r.columns, (std::vector<Column>{{"Name", "Person", 0},
-                                            {"Mon 10/5", "Day Mon 10/5", 1},
-                                            {"Tue 10/6", "Day Tue 10/6", 2}}));
+  EXPECT_EQ(r.columns, (std::vector<Column>{{"Name", "Person", 0, false},
+                                            {"Mon 10/5", "Day Mon 10/5", 1, true},
+                                            {"Tue 10/6", "Day Tue 10/6", 2, true}}));
   EXPECT_EQ(r.dates, (std::set<Date>{ymd(2026, 10, 5), ymd(2026, 10, 6)}));
   EXPECT_EQ(r.arrangement, BlockArrangement::Single);
   EXPECT_EQ(r.layout, LayoutKind::PersonByDay);
@@ -890,13 +890,14 @@ TEST(ReadGridCells, SmartLook) {
   const Grid grid = build_grid(testing::sheet_of(rows), 0);
   const Answers answers;
   struct Case {
-    const char* reply;
+    const char* what;
+    std::optional<CellGuess> reply;
     Lines tuesday;  // Ann Lee's assignments on Tuesday
   };
-  for (const Case& c : std::vector<Case>{{"note", {}},
-                                         {"empty", {}},
-                                         {"status", {"10-06 Ann Lee off=Out"}},
-                                         {"person", {"10-06 Ann Lee @ ~~~"}}}) {
+  for (const Case& c : std::vector<Case>{{"note", CellGuess::Note, {}},
+                                         {"empty", CellGuess::Empty, {}},
+                                         {"status", CellGuess::Status, {"10-06 Ann Lee off=Out"}},
+                                         {"no reply", std::nullopt, {"10-06 Ann Lee @ ~~~"}}}) {
     testing::FakeMatcher model;
     model.cell_meaning = c.reply;
     const SheetContext ctx = find_crews(grid, kWednesday, answers, model);
@@ -905,17 +906,37 @@ TEST(ReadGridCells, SmartLook) {
     // about, with the first texts of its row outside its day.
     using Asked = testing::FakeMatcher::CellQuestion;
     EXPECT_EQ(model.cells_asked, (std::vector<Asked>{{"~~~", "day", {"Ann Lee", "Smith Rd"}}}))
-        << c.reply;
+        << c.what;
     Lines tuesday;
     for (const Assignment& a : r.assignments) {
       if (a.date == ymd(2026, 10, 6) && a.person == "Ann Lee") tuesday.push_back(show(a));
     }
-    EXPECT_EQ(tuesday, c.tuesday) << c.reply;
+    EXPECT_EQ(tuesday, c.tuesday) << c.what;
   }
 }
 
 // ---------------------------------------------------------------------------
 // Arrangements and orientation.
+
+TEST(ReadGrid, LayoutByLabelsAndOrientation) {
+  struct Case {
+    const char* what;
+    bool jobs;
+    Orientation orientation;
+    LayoutKind layout;
+    int code;  // the layout's number, which must not move
+  };
+  const Case cases[] = {
+      {"people as read", false, Orientation::AsRead, LayoutKind::PersonByDay, 1},
+      {"people transposed", false, Orientation::Transposed, LayoutKind::DayByPerson, 2},
+      {"jobs as read", true, Orientation::AsRead, LayoutKind::JobByDay, 3},
+      {"jobs transposed", true, Orientation::Transposed, LayoutKind::DayByJob, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(grid_layout(c.jobs, c.orientation), c.layout) << c.what;
+    EXPECT_EQ(static_cast<int>(grid_layout(c.jobs, c.orientation)), c.code) << c.what;
+  }
+}
 
 TEST(ReadGrid, Arrangements) {
   struct Case {
@@ -989,9 +1010,9 @@ TEST(ReadGrid, TransposedGrid) {
                              "10-12 Ann Lee @ Elm St", "10-12 Bo Park @ Oak Ave"}));
   // Cells and columns in the sheet's own orientation.
   EXPECT_EQ(r.assignments[1].cell, (CellRef{2, 1, 0}));
-  EXPECT_EQ(r.columns, (std::vector<Column>{{"Name", "Person", 0},
-                                            {"Mon 10/5", "Day Mon 10/5", 1},
-                                            {"Tue 10/6", "Day Tue 10/6", 2}}));
+  EXPECT_EQ(r.columns, (std::vector<Column>{{"Name", "Person", 0, false},
+                                            {"Mon 10/5", "Day Mon 10/5", 1, true},
+                                            {"Tue 10/6", "Day Tue 10/6", 2, true}}));
   // The fill-down question names the sheet row of the grid's first column.
   EXPECT_TRUE(r.questions.empty());
 }

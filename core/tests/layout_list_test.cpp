@@ -285,6 +285,12 @@ TEST(Columns, RolesFromHeadersAndCounts) {
     const auto reading = read_rows(c.rows);
     ASSERT_TRUE(reading) << c.what;
     EXPECT_EQ(columns(*reading), c.columns) << c.what;
+    // The columns read as the entries' day are day columns; a date or weekday
+    // column left unread ("When", "Day" beside a date column) is not.
+    for (const Column& column : reading->columns) {
+      EXPECT_EQ(column.day, column.role == "Date" || column.role == "Day")
+          << c.what << ": " << column.header;
+    }
   }
 }
 
@@ -339,29 +345,33 @@ TEST(Columns, CloseNameColumnAsksTheMatcherThenTheUser) {
     rows.push_back({"10/12", name, "Ann Lee", "Oak St remodel"});
   const Lines samples = {"Smith", "Jones", "Miller", "Rivera", "Tucker", "Hill", "Main", "Oakley"};
 
+  // (An answer the model writes that is neither role is no reply: the
+  // engine's own tests read those.)
   struct Case {
-    std::optional<std::string> reply;
+    const char* what;
+    std::optional<ColumnGuess> reply;
     Lines columns;
     Lines questions;
   };
   const char* question = "column_role:column 2 [Person] [Job] chosen Person";
   for (const Case& c : std::vector<Case>{
-           {std::nullopt,
+           {"no reply",
+            std::nullopt,
             {"Column 1=Date", "Column 2=Person", "Column 3=Person", "Column 4=Job"},
             {question}},
-           {"person", {"Column 1=Date", "Column 2=Person", "Column 3=Person", "Column 4=Job"}, {}},
-           {"site", {"Column 1=Date", "Column 2=Job", "Column 3=Person", "Column 4=Ignore"}, {}},
-           {"Person",
+           {"person",
+            ColumnGuess::Person,
             {"Column 1=Date", "Column 2=Person", "Column 3=Person", "Column 4=Job"},
-            {question}},
-           {"note",
-            {"Column 1=Date", "Column 2=Person", "Column 3=Person", "Column 4=Job"},
-            {question}},
+            {}},
+           {"site",
+            ColumnGuess::Site,
+            {"Column 1=Date", "Column 2=Job", "Column 3=Person", "Column 4=Ignore"},
+            {}},
        }) {
     testing::FakeMatcher matcher;
     matcher.column_role = c.reply;
     const auto reading = read_rows(rows, {}, matcher);
-    const std::string what = c.reply.value_or("no reply");
+    const std::string what = c.what;
     ASSERT_TRUE(reading) << what;
     EXPECT_EQ(columns(*reading), c.columns) << what;
     EXPECT_EQ(questions(*reading), c.questions) << what;

@@ -40,8 +40,18 @@ TEST(LayoutKinds, SentencesFamiliesAndNames) {
     EXPECT_EQ(layout_family(c.kind), c.family) << c.debug;
     EXPECT_EQ(debug_form(std::optional<LayoutKind>(c.kind)), c.debug);
     EXPECT_EQ(static_cast<int>(c.kind), &c - cases.data()) << "codes follow the table";
+    EXPECT_EQ(layout_of_sentence(c.sentence), c.kind) << c.debug;
   }
   EXPECT_EQ(debug_form(std::optional<LayoutKind>()), "None");
+  // Only a whole sentence, written exactly, is a layout's.
+  EXPECT_EQ(layout_of_sentence("One row per assignment"), std::nullopt);
+  EXPECT_EQ(layout_of_sentence("one row per assignment "), std::nullopt);
+  EXPECT_EQ(layout_of_sentence(""), std::nullopt);
+  // A value that is no layout has no texts.
+  const auto no_layout = static_cast<LayoutKind>(7);
+  EXPECT_EQ(layout_sentence(no_layout), "");
+  EXPECT_EQ(layout_kind_name(no_layout), "");
+  EXPECT_EQ(layout_family(no_layout), 0);
 }
 
 TEST(LayoutKinds, ArrangementsAndTheEmptyReading) {

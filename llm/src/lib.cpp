@@ -24,6 +24,27 @@ std::span<const std::string> first(std::span<const std::string> texts, std::size
   return texts.first(std::min(texts.size(), n));
 }
 
+// The answers' texts in the replies, one row per answer.
+template <typename Code>
+struct AnswerText {
+  std::string_view text;
+  Code code;
+};
+constexpr AnswerText<CellGuess> kCellGuessTexts[] = {
+    {"status", CellGuess::Status}, {"note", CellGuess::Note}, {"empty", CellGuess::Empty}};
+constexpr AnswerText<ColumnGuess> kColumnGuessTexts[] = {{"person", ColumnGuess::Person},
+                                                         {"site", ColumnGuess::Site}};
+
+template <typename Code, std::size_t N>
+std::optional<Code> code_of(const AnswerText<Code> (&table)[N],
+                            const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  for (const AnswerText<Code>& row : table) {
+    if (row.text == *text) return row.code;
+  }
+  return std::nullopt;
+}
+
 // The value under `key` when the reply is an object that has it.
 const nlohmann::json* member(const nlohmann::json& object, const char* key) {
   if (!object.is_object()) return nullptr;
@@ -121,6 +142,14 @@ std::optional<std::string> read_answer_text(const std::optional<nlohmann::json>&
   return answer->get<std::string>();
 }
 
+std::optional<CellGuess> read_cell_guess(const std::optional<nlohmann::json>& reply) {
+  return code_of(kCellGuessTexts, read_answer_text(reply));
+}
+
+std::optional<ColumnGuess> read_column_guess(const std::optional<nlohmann::json>& reply) {
+  return code_of(kColumnGuessTexts, read_answer_text(reply));
+}
+
 std::optional<std::vector<FreeTextEntry>> read_free_text_reply(
     const std::optional<nlohmann::json>& reply, std::string_view line) {
   if (!reply) return std::nullopt;
@@ -189,15 +218,15 @@ Verdict SmartEngine::judge_same_site(std::string_view a, std::string_view b,
   return verdict_from_reply(ask_pair(SmartTask::SameSite, a, b, sites), setup_.same_threshold);
 }
 
-std::optional<std::string> SmartEngine::guess_cell_meaning(
+std::optional<CellGuess> SmartEngine::guess_cell_meaning(
     std::string_view cell, std::string_view column, std::span<const std::string> neighbours) const {
-  return read_answer_text(
+  return read_cell_guess(
       generate(SmartTask::CellMeaning, cell_meaning_input(cell, column, neighbours)));
 }
 
-std::optional<std::string> SmartEngine::guess_column_role(
+std::optional<ColumnGuess> SmartEngine::guess_column_role(
     std::string_view header, std::span<const std::string> samples) const {
-  return read_answer_text(generate(SmartTask::ColumnRole, column_role_input(header, samples)));
+  return read_column_guess(generate(SmartTask::ColumnRole, column_role_input(header, samples)));
 }
 
 std::optional<std::vector<FreeTextEntry>> SmartEngine::read_free_text(

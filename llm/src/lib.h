@@ -103,10 +103,10 @@ class SmartEngine final : public SmartMatcher {
                             std::span<const std::string> roster) const override;
   Verdict judge_same_site(std::string_view a, std::string_view b,
                           std::span<const std::string> sites) const override;
-  std::optional<std::string> guess_cell_meaning(
+  std::optional<CellGuess> guess_cell_meaning(
       std::string_view cell, std::string_view column,
       std::span<const std::string> neighbours) const override;
-  std::optional<std::string> guess_column_role(std::string_view header,
+  std::optional<ColumnGuess> guess_column_role(std::string_view header,
                                                std::span<const std::string> samples) const override;
   std::optional<std::vector<FreeTextEntry>> read_free_text(
       std::string_view line, std::span<const std::string> known_people,
@@ -153,6 +153,11 @@ std::optional<PairReply> read_pair_reply(const std::optional<nlohmann::json>& re
 Verdict verdict_from_reply(const std::optional<PairReply>& reply, float same_threshold);
 // The "answer" when it is a string.
 std::optional<std::string> read_answer_text(const std::optional<nlohmann::json>& reply);
+// The "answer" of a cell-meaning reply: "status", "note" or "empty", exactly
+// as the task's grammar writes them; any other answer is none.
+std::optional<CellGuess> read_cell_guess(const std::optional<nlohmann::json>& reply);
+// The "answer" of a column-role reply: "person" or "site"; any other is none.
+std::optional<ColumnGuess> read_column_guess(const std::optional<nlohmann::json>& reply);
 // The entries of the reply's groups (each day with each person), or nothing
 // when there are none or when any entry's folded person or site is empty or
 // not contained in the folded line.

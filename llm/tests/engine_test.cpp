@@ -226,10 +226,13 @@ TEST_F(Engine, ForcedRepliesBecomeTheInterfacesResults) {
             std::nullopt);
   EXPECT_EQ(engine(setup({{SmartTask::ColumnRole, forced(R"({"answer":""})")}}))
                 ->guess_column_role("Crew", none),
-            "");
+            std::nullopt);
+  EXPECT_EQ(engine(setup({{SmartTask::ColumnRole, forced(R"({"answer":"site"})")}}))
+                ->guess_column_role("Crew", none),
+            ColumnGuess::Site);
   EXPECT_EQ(engine(setup({{SmartTask::CellMeaning, forced(R"({"answer":"note"})")}}))
                 ->guess_cell_meaning("call first", "Tue", none),
-            "note");
+            CellGuess::Note);
 
   const auto renee = engine(setup({{SmartTask::FreeText, forced(renee_reply)}}));
   EXPECT_EQ(renee->read_free_text("Ren\xC3\xA9"
@@ -296,6 +299,36 @@ TEST_F(Engine, ReadsPairReplies) {
   EXPECT_EQ(read_answer_text(Json::parse(R"({"answer":null})")), std::nullopt);
   EXPECT_EQ(read_answer_text(Json::parse(R"({})")), std::nullopt);
   EXPECT_EQ(read_answer_text(std::nullopt), std::nullopt);
+}
+
+// Only the answers the grammars write are read, byte for byte; anything else
+// is no answer, so the reader asks the user as it does without a model.
+TEST(SmartTask, ReadsCellMeaningAndColumnRoleAnswers) {
+  struct Case {
+    const char* what;
+    std::optional<Json> reply;
+    std::optional<CellGuess> cell;
+    std::optional<ColumnGuess> column;
+  };
+  const auto answer = [](Json value) { return Json{{"answer", std::move(value)}}; };
+  const Case cases[] = {
+      {"status", answer("status"), CellGuess::Status, std::nullopt},
+      {"note", answer("note"), CellGuess::Note, std::nullopt},
+      {"empty", answer("empty"), CellGuess::Empty, std::nullopt},
+      {"person", answer("person"), std::nullopt, ColumnGuess::Person},
+      {"site", answer("site"), std::nullopt, ColumnGuess::Site},
+      {"another case", answer("Person"), std::nullopt, std::nullopt},
+      {"another case for a cell", answer("Status"), std::nullopt, std::nullopt},
+      {"a space after", answer("site "), std::nullopt, std::nullopt},
+      {"an empty answer", answer(""), std::nullopt, std::nullopt},
+      {"an answer that is no text", answer(1), std::nullopt, std::nullopt},
+      {"no answer", Json::object(), std::nullopt, std::nullopt},
+      {"no reply", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_cell_guess(c.reply), c.cell) << c.what;
+    EXPECT_EQ(read_column_guess(c.reply), c.column) << c.what;
+  }
 }
 
 TEST_F(Engine, ReadsFreeTextGroupsAndChecksThemAgainstTheLine) {
@@ -551,11 +584,11 @@ TEST_F(Engine, AProgrammingErrorAbortsThePassAndSilencesTheEngine) {
 
 TEST_F(Engine, WritesDebugLinesOnlyWhileTheVariableIsSet) {
   const auto e = engine(setup());
-  std::optional<std::string> role;
+  std::optional<ColumnGuess> role;
   const std::string written = standard_error_of(
       [&] { role = e->guess_column_role("Crew", Texts{"Dan"}); }, /*debug=*/false);
   EXPECT_EQ(written, "");
-  EXPECT_EQ(role, "person");
+  EXPECT_EQ(role, ColumnGuess::Person);
 }
 
 TEST_F(Engine, ServesCallsFromSeveralThreads) {

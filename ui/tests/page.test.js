@@ -1359,7 +1359,8 @@ describe("what each state shows", () => {
 
   test("what I read: sheet and layout choices, column roles", async () => {
     const reading = (change) => (r) => Object.assign(r.reading, change);
-    const cols = (...pairs) => pairs.map(([header, role]) => ({ header, role }));
+    // [header, role, day]: day marks the program's day columns.
+    const cols = (...rows) => rows.map(([header, role, day = false]) => ({ header, role, day }));
     const cases = [
       {
         what: "several sheets and layouts",
@@ -1395,11 +1396,11 @@ describe("what each state shows", () => {
         change: reading({
           columns: cols(
             ["Name", "Person"],
-            ["Mon", "Day"],
-            ["Tue", "Day"],
-            ["Wed", "Day"],
+            ["Mon", "Day", true],
+            ["Tue", "Day", true],
+            ["Wed", "Day", true],
             ["Job", "Job"],
-            ["Thu", "Date"],
+            ["Thu", "Date", true],
             ["", "Note"],
           ),
         }),
@@ -1409,6 +1410,28 @@ describe("what each state shows", () => {
           ["Job", "Job"],
           ["Thu", "Days"],
           ["(no header)", "Note"],
+        ],
+      },
+      {
+        what: "fixed roles: the program says which columns are days, not the role's words",
+        change: reading({
+          columns: cols(
+            ["Name", "Person"],
+            ["Monday", "Mon"],
+            ["Tuesday", "Tue"],
+            ["Start", "Day shift"],
+            ["Week 1", "Job", true],
+            ["Week 2", "Crew", true],
+            ["Notes", "Date notes"],
+          ),
+        }),
+        columns: [
+          ["Name", "Person"],
+          ["Monday", "Mon"],
+          ["Tuesday", "Tue"],
+          ["Start", "Day shift"],
+          ["Week 1 to Week 2", "Days"],
+          ["Notes", "Date notes"],
         ],
       },
       {
@@ -1567,7 +1590,7 @@ describe("schedule text stays text", () => {
           layout_options: [PAYLOAD, SCRIPT],
           roles_editable: true,
         });
-        r.reading.columns = [{ header: PAYLOAD, role: "Person" }];
+        r.reading.columns = [{ header: PAYLOAD, role: "Person", day: false }];
       });
       await showReport(t, report);
       await t.emit("problem", SCRIPT);
@@ -2125,7 +2148,7 @@ describe("looks", () => {
             for (const p of r.week.people) p.cells = dates.map(() => ({ items: [long] }));
             for (const j of r.week.jobs)
               j.cells = dates.map(() => ({ people: [long], unstaffed: false }));
-            r.reading.columns = [{ header: long, role: "Person" }];
+            r.reading.columns = [{ header: long, role: "Person", day: false }];
             r.reading.sheets = [long, "B"];
             r.reading.sheet = long;
             r.questions[0].text = long;

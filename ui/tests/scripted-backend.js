@@ -382,10 +382,10 @@ function check(session) {
       sheet: session.sheet,
       layout: PERSON_BY_DAY,
       layout_options: [PERSON_BY_DAY],
-      columns: header.map((text, c) => ({
-        header: text,
-        role: c === 0 ? "Person" : dateColumns.some((d) => d.c === c) ? "Day" : "Ignore",
-      })),
+      columns: header.map((text, c) => {
+        const day = dateColumns.some((d) => d.c === c);
+        return { header: text, role: c === 0 ? "Person" : day ? "Day" : "Ignore", day };
+      }),
       roles_editable: false,
       roles: ROLES,
       sheets: [],
