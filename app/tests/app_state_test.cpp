@@ -1,4 +1,4 @@
-#include "app_state.h"
+#include "backend/app_state.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app_state.h"
+#include "backend/app_state.h"
 #include "base/regex.h"
 #include "fake_matcher.h"
 

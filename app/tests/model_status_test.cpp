@@ -1,4 +1,4 @@
-#include "model_status.h"
+#include "backend/model_status.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "app_state.h"
 #include "app_test_support.h"
+#include "backend/app_state.h"
 #include "core/check/example.h"
 
 namespace kestrova {
