@@ -4,11 +4,11 @@
 #include <optional>
 #include <utility>
 
+#include "backend/product.h"
 #include "base/file_name.h"
 #include "base/utf8.h"
 #include "core/check/example.h"
 #include "core/save/diagnostics.h"
-#include "page/config.h"
 #include "platform/process.h"
 #include "platform/save.h"
 

@@ -9,10 +9,10 @@
 #include <thread>
 #include <utility>
 
+#include "backend/product.h"
 #include "core/check/example.h"
 #include "core/check/pipeline.h"
 #include "core/match/matcher.h"
-#include "page/config.h"
 #include "platform/save.h"
 
 namespace kestrova {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <vector>
 
+#include "backend/product.h"
 #include "page/page_files.h"
 #include "platform/process.h"
 

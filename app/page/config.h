@@ -1,28 +1,13 @@
 #pragma once
-// The shell's fixed configuration: the product's names, the origin the page is
-// served from, its content policy, and the main window's properties.
+// The page's fixed configuration: the origin it is served from, its content
+// policy, and the main window's properties.
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "backend/product.h"
+
 namespace kestrova {
-
-inline constexpr std::string_view kProductName = "Kestrova";
-inline constexpr std::string_view kVersion = "0.1.0";
-inline constexpr std::string_view kDescription =
-    "Kestrova: finds double-bookings and gaps in a contractor's crew schedule, offline.";
-inline constexpr std::string_view kApplicationId = "com.veltrane.kestrova";
-
-// The system and processor the program was built for, as the diagnostics and
-// the self-test's verdict name them.
-inline constexpr std::string_view kSystemFamily = "linux";
-#if defined(__x86_64__)
-inline constexpr std::string_view kArchitecture = "x86_64";
-#elif defined(__aarch64__)
-inline constexpr std::string_view kArchitecture = "aarch64";
-#else
-inline constexpr std::string_view kArchitecture = "unknown";
-#endif
 
 // The page is served from our own scheme; nothing else may load.
 inline constexpr std::string_view kPageScheme = "kestrova";
