@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "backend/product.h"
+#include "backend/refresh.h"
 #include "base/file_name.h"
 #include "base/utf8.h"
 #include "core/check/example.h"

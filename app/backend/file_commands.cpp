@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "backend/refresh.h"
 #include "base/file_name.h"
 #include "base/unicode.h"
 #include "base/utf8.h"

@@ -1,5 +1,7 @@
 // Everything in the application core that runs a check: refresh, the model
 // pass, and the model-status announcement that refreshes an open session.
+#include "backend/refresh.h"
+
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -7,9 +9,48 @@
 #include "backend/app_state.h"
 #include "backend/model_status.h"
 #include "base/error.h"
+#include "core/check/example.h"
 #include "core/check/pipeline.h"
 
 namespace kestrova {
+
+RefreshStart begin_refresh(AppState& state) {
+  RefreshStart start;
+  start.generation = state.generation.fetch_add(1) + 1;
+  Guard session(state.session);
+  start.session = *session;
+  start.edits = state.session_edits;
+  return start;
+}
+
+Report no_session_report(std::uint64_t generation) {
+  return render_report(example_session(default_settings()), Analysis{}, generation,
+                       SmartState::Off);
+}
+
+Report finish_refresh(AppState& state, const Session& session, Analysis analysis,
+                      std::uint64_t generation, std::uint64_t check_ms, SmartState smart,
+                      std::uint64_t edits) {
+  log_line(state, "rules: " + std::to_string(analysis.findings.size()) + " findings, " +
+                      std::to_string(analysis.questions.size()) + " questions in " +
+                      std::to_string(check_ms) + " ms");
+  Report report = render_report(session, analysis, generation, smart);
+  store_analysis(state, std::move(analysis), generation, edits);
+  return report;
+}
+
+bool store_analysis(AppState& state, Analysis analysis, std::uint64_t generation,
+                    std::uint64_t edits) {
+  Analysis replaced;  // the old analysis is freed after the lock is released
+  {
+    Guard stored(state.analysis);
+    if (generation < stored->generation) return false;
+    replaced = std::exchange(stored->analysis, std::move(analysis));
+    stored->generation = generation;
+    stored->edits = edits;
+  }
+  return true;
+}
 
 Report refresh_report(AppState& state, const EmitEvent& emit) {
   RefreshStart start = begin_refresh(state);

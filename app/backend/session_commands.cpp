@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "backend/refresh.h"
 #include "core/check/example.h"
 #include "core/text/text.h"
 #include "platform/read_file.h"

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "backend/app_state.h"
+#include "backend/refresh.h"
 #include "backend/report.h"
 #include "core/session/session.h"
 

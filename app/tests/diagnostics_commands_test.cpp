@@ -11,6 +11,7 @@
 
 #include "app_test_support.h"
 #include "backend/file_commands.h"
+#include "backend/refresh.h"
 #include "test_support.h"
 #include "zip_writer.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "backend/app_state.h"
+#include "backend/refresh.h"
 #include "base/regex.h"
 #include "fake_matcher.h"
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "backend/refresh.h"
 #include "core/check/example.h"
 #include "core/check/pipeline.h"
 #include "core/save/export.h"

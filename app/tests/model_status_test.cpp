@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "backend/refresh.h"
 
 namespace kestrova {
 namespace {

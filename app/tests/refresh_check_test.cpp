@@ -4,6 +4,7 @@
 #include <string>
 
 #include "backend/app_state.h"
+#include "backend/refresh.h"
 #include "base/regex.h"
 #include "core/check/example.h"
 #include "core/check/pipeline.h"

@@ -1,5 +1,7 @@
 // Refresh and the model pass, on sessions whose check ends in a read error; the
 // example week's real check is in refresh_check_test.
+#include "backend/refresh.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

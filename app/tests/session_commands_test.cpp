@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "backend/refresh.h"
 #include "core/check/example.h"
 #include "platform/read_file.h"
 
