@@ -199,7 +199,7 @@ CommandOutcome outcome(const CommandResult& result) {
 // ---------------------------------------------------------------------------
 // The commands that run at once
 
-CommandOutcome app_mode(Commands& c) {
+CommandOutcome app_mode(Commands& c, Args&) {
   if (c.state.self_test) {
     const std::uint64_t ready = elapsed_ms(c.state.start);
     Guard stored(c.state.self_test->page_ready_ms);
@@ -212,7 +212,7 @@ CommandOutcome app_mode(Commands& c) {
   return reply;
 }
 
-CommandOutcome about() {
+CommandOutcome about(Commands&, Args&) {
   ordered_json reply = ordered_json::object();
   reply["version"] = kVersion;
   reply["variant"] = "off";
@@ -235,7 +235,7 @@ CommandOutcome about() {
   return reply;
 }
 
-CommandOutcome page_error(Commands& c, const Args& args) {
+CommandOutcome page_error(Commands& c, Args& args) {
   auto message = args.text("message");
   if (!message) return failed(message);
   const std::string failure = "page error: " + *message;
@@ -251,7 +251,7 @@ CommandOutcome page_error(Commands& c, const Args& args) {
   return nullptr;
 }
 
-CommandOutcome self_test_done(Commands& c, const Args& args) {
+CommandOutcome self_test_done(Commands& c, Args& args) {
   auto rendered = args.rendered("rendered");
   if (!rendered) return failed(rendered);
   if (c.state.self_test) {
@@ -259,110 +259,6 @@ CommandOutcome self_test_done(Commands& c, const Args& args) {
     if (c.evaluate_self_test) c.evaluate_self_test(*rendered);
   }
   return nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// The commands that run on a worker with their arguments and a body
-
-using WorkerBody = CommandOutcome (*)(Commands&, Args&);
-
-struct WorkerCommand {
-  std::string_view name;
-  WorkerBody body;
-};
-
-const std::array<WorkerCommand, 14> kWorkerCommands = {{
-    {"start",
-     [](Commands& c, Args& a) -> CommandOutcome {
-       auto today = a.text("todayIso");
-       if (!today) return failed(today);
-       return outcome(start(c.state, c.emitter(), *today));
-     }},
-    {"example",
-     [](Commands& c, Args& a) -> CommandOutcome {
-       auto today = a.text("todayIso");
-       if (!today) return failed(today);
-       return outcome(example(c.state, c.emitter(), *today));
-     }},
-    {"answer",
-     [](Commands& c, Args& a) -> CommandOutcome {
-       auto subject = a.text("subject");
-       if (!subject) return failed(subject);
-       auto option = a.text("option");
-       if (!option) return failed(option);
-       return outcome(answer(c.state, c.emitter(), *subject, *option));
-     }},
-    {"undo_chip",
-     [](Commands& c, Args& a) -> CommandOutcome {
-       auto index = a.count("index");
-       if (!index) return failed(index);
-       return outcome(undo_chip(c.state, c.emitter(), *index));
-     }},
-    {"forget_answer",
-     [](Commands& c, Args& a) -> CommandOutcome {
-       auto subject = a.text("subject");
-       if (!subject) return failed(subject);
-       return outcome(forget_answer(c.state, c.emitter(), *subject));
-     }},
-    {"set_role",
-     [](Commands& c, Args& a) -> CommandOutcome {
-       auto header = a.text("header");
-       if (!header) return failed(header);
-       auto role = a.text("role");
-       if (!role) return failed(role);
-       return outcome(set_role(c.state, c.emitter(), *header, *role));
-     }},
-    {"set_layout",
-     [](Commands& c, Args& a) -> CommandOutcome {
-       auto layout = a.text("layout");
-       if (!layout) return failed(layout);
-       return outcome(set_layout(c.state, c.emitter(), *layout));
-     }},
-    {"set_sheet",
-     [](Commands& c, Args& a) -> CommandOutcome {
-       auto sheet = a.text("sheet");
-       if (!sheet) return failed(sheet);
-       return outcome(set_sheet(c.state, c.emitter(), *sheet));
-     }},
-    {"set_workdays",
-     [](Commands& c, Args& a) -> CommandOutcome {
-       auto days = a.week("days");
-       if (!days) return failed(days);
-       return outcome(set_workdays(c.state, c.emitter(), *days));
-     }},
-    {"toggle_day_off",
-     [](Commands& c, Args& a) -> CommandOutcome {
-       auto date = a.text("date");
-       if (!date) return failed(date);
-       return outcome(toggle_day_off(c.state, c.emitter(), *date));
-     }},
-    {"table",
-     [](Commands& c, Args&) -> CommandOutcome { return editable_table_json(table(c.state)); }},
-    {"set_table",
-     [](Commands& c, Args& a) -> CommandOutcome {
-       auto rows = a.rows("rows");
-       if (!rows) return failed(rows);
-       auto session = a.count("session");
-       if (!session) return failed(session);
-       return outcome(set_table(c.state, c.emitter(), *rows, *session));
-     }},
-    {"paste",
-     [](Commands& c, Args& a) -> CommandOutcome {
-       auto text = a.take_text("text");
-       if (!text) return failed(text);
-       return outcome(paste(c.state, c.emitter(), std::move(*text)));
-     }},
-    {"diagnostics",
-     [](Commands& c, Args&) -> CommandOutcome { return ordered_json(diagnostics(c.state)); }},
-}};
-
-constexpr std::array<std::string_view, 7> kOtherCommands = {
-    "app_mode", "about", "page_error", "self_test_done", "open_file", "save", "save_diagnostics"};
-
-const WorkerCommand* find_worker_command(std::string_view name) {
-  const auto found = std::find_if(kWorkerCommands.begin(), kWorkerCommands.end(),
-                                  [&](const WorkerCommand& w) { return w.name == name; });
-  return found != kWorkerCommands.end() ? &*found : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -381,7 +277,7 @@ bool guarded_step(Commands& c, std::string_view name, ReplyFn& reply, F&& step) 
   return false;
 }
 
-void open_file(Commands& c, ReplyFn reply) {
+void open_file(Commands& c, std::string_view, ReplyFn reply) {
   c.host.show_file_dialog(
       open_schedule_dialog(), [&c, reply = std::move(reply)](DialogAnswer path) mutable {
         if (!path) return reply("null");
@@ -407,7 +303,7 @@ void write_save(Commands& c, ReplyFn reply, SaveTarget target) {
 // extension gets the extension of the filter chosen in the dialog (".xlsx"
 // when it has none) only after the dialog closed, so when that file exists
 // the user is asked before it is replaced.
-void save(Commands& c, ReplyFn reply) {
+void save(Commands& c, std::string_view, ReplyFn reply) {
   c.host.run_worker([&c, reply = std::move(reply)]() mutable {
     std::string proposed;
     if (!guarded_step(c, "save", reply, [&] { proposed = proposed_save_name(c.state); })) return;
@@ -431,8 +327,8 @@ void save(Commands& c, ReplyFn reply) {
   });
 }
 
-void save_diagnostics(Commands& c, const Args& args, ReplyFn reply) {
-  auto text = args.text("text");
+void save_diagnostics(Commands& c, std::string_view args_json, ReplyFn reply) {
+  auto text = Args("save_diagnostics", args_json).text("text");
   if (!text) return reply(failed(text));
   c.host.show_file_dialog(
       diagnostics_dialog(),
@@ -449,6 +345,121 @@ void save_diagnostics(Commands& c, const Args& args, ReplyFn reply) {
       });
 }
 
+// ---------------------------------------------------------------------------
+// The table of commands
+
+// How a command runs: at once on the calling thread, on a worker (arguments
+// first, then its body), or by its own steps (a command with a dialog, which
+// holds no worker while the dialog is open).
+enum class Runs : std::uint8_t { AtOnce, OnWorker, OwnSteps };
+
+struct CommandEntry {
+  std::string_view name;
+  Runs runs;
+  // AtOnce and OnWorker: the body, run under run_command.
+  CommandOutcome (*body)(Commands&, Args&) = nullptr;
+  // OwnSteps: starts the command, which answers `reply` itself.
+  void (*start)(Commands&, std::string_view args_json, ReplyFn reply) = nullptr;
+};
+
+// Every command of the page, found by its exact name.
+constexpr CommandEntry kCommands[] = {
+    {"app_mode", Runs::AtOnce, app_mode},
+    {"about", Runs::AtOnce, about},
+    {"page_error", Runs::AtOnce, page_error},
+    {"self_test_done", Runs::AtOnce, self_test_done},
+    {"start", Runs::OnWorker,
+     [](Commands& c, Args& a) -> CommandOutcome {
+       auto today = a.text("todayIso");
+       if (!today) return failed(today);
+       return outcome(start(c.state, c.emitter(), *today));
+     }},
+    {"example", Runs::OnWorker,
+     [](Commands& c, Args& a) -> CommandOutcome {
+       auto today = a.text("todayIso");
+       if (!today) return failed(today);
+       return outcome(example(c.state, c.emitter(), *today));
+     }},
+    {"answer", Runs::OnWorker,
+     [](Commands& c, Args& a) -> CommandOutcome {
+       auto subject = a.text("subject");
+       if (!subject) return failed(subject);
+       auto option = a.text("option");
+       if (!option) return failed(option);
+       return outcome(answer(c.state, c.emitter(), *subject, *option));
+     }},
+    {"undo_chip", Runs::OnWorker,
+     [](Commands& c, Args& a) -> CommandOutcome {
+       auto index = a.count("index");
+       if (!index) return failed(index);
+       return outcome(undo_chip(c.state, c.emitter(), *index));
+     }},
+    {"forget_answer", Runs::OnWorker,
+     [](Commands& c, Args& a) -> CommandOutcome {
+       auto subject = a.text("subject");
+       if (!subject) return failed(subject);
+       return outcome(forget_answer(c.state, c.emitter(), *subject));
+     }},
+    {"set_role", Runs::OnWorker,
+     [](Commands& c, Args& a) -> CommandOutcome {
+       auto header = a.text("header");
+       if (!header) return failed(header);
+       auto role = a.text("role");
+       if (!role) return failed(role);
+       return outcome(set_role(c.state, c.emitter(), *header, *role));
+     }},
+    {"set_layout", Runs::OnWorker,
+     [](Commands& c, Args& a) -> CommandOutcome {
+       auto layout = a.text("layout");
+       if (!layout) return failed(layout);
+       return outcome(set_layout(c.state, c.emitter(), *layout));
+     }},
+    {"set_sheet", Runs::OnWorker,
+     [](Commands& c, Args& a) -> CommandOutcome {
+       auto sheet = a.text("sheet");
+       if (!sheet) return failed(sheet);
+       return outcome(set_sheet(c.state, c.emitter(), *sheet));
+     }},
+    {"set_workdays", Runs::OnWorker,
+     [](Commands& c, Args& a) -> CommandOutcome {
+       auto days = a.week("days");
+       if (!days) return failed(days);
+       return outcome(set_workdays(c.state, c.emitter(), *days));
+     }},
+    {"toggle_day_off", Runs::OnWorker,
+     [](Commands& c, Args& a) -> CommandOutcome {
+       auto date = a.text("date");
+       if (!date) return failed(date);
+       return outcome(toggle_day_off(c.state, c.emitter(), *date));
+     }},
+    {"table", Runs::OnWorker,
+     [](Commands& c, Args&) -> CommandOutcome { return editable_table_json(table(c.state)); }},
+    {"set_table", Runs::OnWorker,
+     [](Commands& c, Args& a) -> CommandOutcome {
+       auto rows = a.rows("rows");
+       if (!rows) return failed(rows);
+       auto session = a.count("session");
+       if (!session) return failed(session);
+       return outcome(set_table(c.state, c.emitter(), *rows, *session));
+     }},
+    {"paste", Runs::OnWorker,
+     [](Commands& c, Args& a) -> CommandOutcome {
+       auto text = a.take_text("text");
+       if (!text) return failed(text);
+       return outcome(paste(c.state, c.emitter(), std::move(*text)));
+     }},
+    {"diagnostics", Runs::OnWorker,
+     [](Commands& c, Args&) -> CommandOutcome { return ordered_json(diagnostics(c.state)); }},
+    {"open_file", Runs::OwnSteps, nullptr, open_file},
+    {"save", Runs::OwnSteps, nullptr, save},
+    {"save_diagnostics", Runs::OwnSteps, nullptr, save_diagnostics},
+};
+
+const CommandEntry* find_command(std::string_view name) {
+  const auto found = std::ranges::find(kCommands, name, &CommandEntry::name);
+  return found != std::end(kCommands) ? &*found : nullptr;
+}
+
 }  // namespace
 
 EmitEvent Commands::emitter() const {
@@ -457,8 +468,7 @@ EmitEvent Commands::emitter() const {
 }
 
 bool is_command_name(std::string_view name) {
-  return find_worker_command(name) != nullptr ||
-         std::find(kOtherCommands.begin(), kOtherCommands.end(), name) != kOtherCommands.end();
+  return find_command(name) != nullptr;
 }
 
 std::string command_not_found(std::string_view name) {
@@ -477,33 +487,30 @@ std::string invalid_args(std::string_view key, std::string_view command,
 
 bool dispatch_command(Commands& c, std::string_view name, std::string_view args_json,
                       ReplyFn reply) {
-  if (const WorkerCommand* command = find_worker_command(name)) {
-    c.host.run_worker(
-        [&c, command, args = std::string(args_json), reply = std::move(reply)]() mutable {
-          reply(run_command(c.state, command->name, [&] {
-            Args parsed(command->name, std::move(args));
-            return command->body(c, parsed);
-          }));
-        });
-    return true;
-  }
-  if (name == "open_file") {
-    open_file(c, std::move(reply));
-  } else if (name == "save") {
-    save(c, std::move(reply));
-  } else if (name == "save_diagnostics") {
-    save_diagnostics(c, Args(name, args_json), std::move(reply));
-  } else if (name == "app_mode") {
-    reply(run_command(c.state, name, [&] { return app_mode(c); }));
-  } else if (name == "about") {
-    reply(run_command(c.state, name, [] { return about(); }));
-  } else if (name == "page_error") {
-    reply(run_command(c.state, name, [&] { return page_error(c, Args(name, args_json)); }));
-  } else if (name == "self_test_done") {
-    reply(run_command(c.state, name, [&] { return self_test_done(c, Args(name, args_json)); }));
-  } else {
+  const CommandEntry* command = find_command(name);
+  if (command == nullptr) {
     reply(std::unexpected(command_not_found(name)));
     return false;
+  }
+  switch (command->runs) {
+    case Runs::AtOnce:
+      reply(run_command(c.state, command->name, [&] {
+        Args parsed(command->name, args_json);
+        return command->body(c, parsed);
+      }));
+      break;
+    case Runs::OnWorker:
+      c.host.run_worker(
+          [&c, command, args = std::string(args_json), reply = std::move(reply)]() mutable {
+            reply(run_command(c.state, command->name, [&] {
+              Args parsed(command->name, std::move(args));
+              return command->body(c, parsed);
+            }));
+          });
+      break;
+    case Runs::OwnSteps:
+      command->start(c, args_json, std::move(reply));
+      break;
   }
   return true;
 }
