@@ -75,9 +75,11 @@ Report refresh_report(AppState& state, const EmitEvent& emit) {
 }
 
 void run_model_pass(ModelPassJob job) {
-  // The thread's boundary: a programming error ends the pass, not the program.
+  AppState& state = *job.state;
+  // The thread's boundary: a programming error ends the pass, not the
+  // program, and leaves its line in the log as a failed command does.
+  std::string detail;
   try {
-    AppState& state = *job.state;
     const auto t0 = std::chrono::steady_clock::now();
     const SmartMatcher* engine = loaded_engine();
     Analysis analysis = engine ? check_own_session(job.session, *engine)
@@ -89,8 +91,15 @@ void run_model_pass(ModelPassJob job) {
     Report report = render_report(job.session, analysis, job.generation, SmartState::Done);
     store_analysis(state, std::move(analysis), job.generation, job.edits);
     emit_report(job.emit, report);
+    return;
+  } catch (const InternalError& e) {
+    detail = e.what();
   } catch (...) {
+    // Other exceptions may quote the data they failed on; the log keeps no
+    // schedule text.
+    detail = "unexpected error";
   }
+  log_line(state, "model pass failed: " + detail);
 }
 
 CheckedCopy checked_copy(AppState& state) {

@@ -64,7 +64,9 @@ struct ModelPassJob {
 // Checks the job's session again with the loaded engine (NoModel when none).
 // Still current when its check ends, it logs "model: {} findings, {} questions
 // in {} ms", stores its analysis and emits a "report" with smart state done;
-// otherwise it ends without a trace. The body of the model-pass thread.
+// otherwise it ends without a trace. A programming error ends the pass with
+// the log line "model pass failed: {detail}" (as run_command words it). The
+// body of the model-pass thread.
 void run_model_pass(ModelPassJob job);
 
 }  // namespace kestrova

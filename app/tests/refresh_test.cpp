@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app_test_support.h"
 #include "backend/app_state.h"
+#include "base/error.h"
 #include "core/check/example.h"
 
 namespace kestrova {
@@ -108,6 +111,34 @@ TEST(RunModelPass, LandsOnlyWhileCurrent) {
     EXPECT_EQ(report["generation"], 1u);
     EXPECT_EQ(report["smart"], "done");
     EXPECT_EQ(report["name"], "model.csv");
+  }
+}
+
+TEST(RunModelPass, AFailureEndsThePassAndIsLogged) {
+  // The pass fails at its last step, sending the report; what it failed on
+  // reaches the log only when it is a programming error's own text.
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {"programming error", [] { throw InternalError("report event: no channel"); },
+       "model pass failed: report event: no channel"},
+      {"other exception, which may quote the schedule",
+       [] { throw std::runtime_error("cannot send Dana Whitfield"); },
+       "model pass failed: unexpected error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppState state;
+    state.generation = 1;
+    run_model_pass(
+        {&state, [&c](std::string_view, std::string) { c.fail(); }, empty_file_session(), 1});
+    const std::vector<std::string> logged = logged_messages(state);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_TRUE(logged[0].starts_with("model: 0 findings")) << logged[0];
+    EXPECT_EQ(logged[1], c.logged);
   }
 }
 
