@@ -4,7 +4,8 @@
 // keeps the analysis, is in refresh.h.
 //
 // AppState is built once by start-up and reached by every command, event
-// handler and background thread until the process ends. Its three locks
+// handler and background thread; the threads of its own that reach it are in
+// its ThreadGroup, joined before it goes. Its three locks
 // (session, analysis, log) are each held only to copy, replace or append,
 // never two at once, and never while a check or render_report runs.
 #include <atomic>
@@ -26,6 +27,7 @@
 #include "backend/command_host.h"
 #include "backend/locked.h"
 #include "backend/report.h"
+#include "backend/thread_group.h"
 #include "core/check/analysis.h"
 #include "core/match/matcher.h"
 #include "core/session/session.h"
@@ -84,6 +86,10 @@ struct AppState {
   std::uint64_t session_edits = 0;
   // Refreshes begun so far; raised by one at the start of each, never lowered.
   std::atomic<std::uint64_t> generation{0};
+  // The threads that reach this state: dropped files' opens, model passes,
+  // the self-test's evaluation. Last, so that it is destroyed first: its
+  // threads are joined before the rest of the state goes.
+  ThreadGroup threads;
 };
 
 // All seven weekdays working, no days off, today 2026-10-10: the settings

@@ -73,7 +73,8 @@ class CommandHost {
   // Runs the task on a worker thread; returns at once. Any thread.
   virtual void run_worker(std::move_only_function<void()> task) = 0;
 
-  // Starts the task on a thread of its own, not waited for. Any thread.
+  // Starts the task on a thread of its own, which the host joins before the
+  // application state goes (AppState::threads). Any thread.
   virtual void run_thread(std::move_only_function<void()> task) = 0;
 
   // Shows the dialog without holding any thread while it is open, and calls

@@ -3,7 +3,6 @@
 #include "backend/refresh.h"
 
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "backend/app_state.h"
@@ -66,7 +65,7 @@ Report refresh_report(AppState& state, const EmitEvent& emit) {
   if (engine) {
     ModelPassJob job{&state, emit, std::move(*start.session), start.generation, start.edits};
     try {
-      std::thread(run_model_pass, std::move(job)).detach();
+      state.threads.start([job = std::move(job)]() mutable { run_model_pass(std::move(job)); });
     } catch (const std::system_error& e) {
       throw InternalError(std::string("model pass thread: ") + e.what());
     }

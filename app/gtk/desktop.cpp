@@ -1,6 +1,5 @@
 #include "gtk/desktop.h"
 
-#include <thread>
 #include <utility>
 
 #include "backend/model_status.h"
@@ -16,7 +15,7 @@ void DesktopHost::run_worker(std::move_only_function<void()> task) {
 }
 
 void DesktopHost::run_thread(std::move_only_function<void()> task) {
-  std::thread(std::move(task)).detach();
+  app_.state.threads.start(std::move(task));
 }
 
 void DesktopHost::show_file_dialog(FileDialog dialog,
@@ -85,6 +84,7 @@ std::expected<void, std::string> setup_main_window(Application& app,
 }
 
 void on_run_event(Application& app) {
+  app.state.threads.join_all();
   remove_scratch_at_exit(app.state.scratch);
 }
 

@@ -69,8 +69,10 @@ std::expected<void, std::string> setup_main_window(Application& app,
                                                    const std::filesystem::path& scratch,
                                                    bool self_test);
 
-// The shell's exit event (the event loop has ended, main thread): removes the
-// scratch folder, or leaves it to the clean-up helper.
+// The shell's exit event (the event loop has ended, main thread): waits for
+// the state's own threads (a dropped file still opening, the self-test's
+// evaluation), then removes the scratch folder, or leaves it to the clean-up
+// helper.
 void on_run_event(Application& app);
 
 }  // namespace kestrova

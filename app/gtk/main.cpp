@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
     if (options.json_out) self_test.json_out = *options.json_out;
     self_test.linger = options.linger;
     // Started before anything that could hang (the sweep, the window, the
-    // page), so that a run always ends with a verdict.
+    // page), so that a run always ends with a verdict. It holds copies, none
+    // of the state, and ends the process itself when it fires, so it is left
+    // to run rather than joined.
     try {
       std::thread(self_test_watchdog, self_test.json_out, kVerdictTimeLimit, self_test.done)
           .detach();
@@ -77,8 +79,9 @@ int main(int argc, char** argv) {
   }
   const int code = app.shell->run();
   on_run_event(app);
-  // Worker threads may still run; end without running static destructors
-  // under them.
+  // The state's own threads have been joined; a command may still run on
+  // GLib's thread pool, which cannot be joined, so end without running
+  // destructors under it.
   std::fflush(nullptr);
   std::_Exit(code);
 }
