@@ -1,11 +1,13 @@
 #include "headless/headless_host.h"
 
-#include <glib.h>
 #include <stdio.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -15,7 +17,6 @@
 #include "backend/commands.h"
 #include "backend/json_depth.h"
 #include "backend/model_status.h"
-#include "gtk/tasks.h"
 
 namespace kestrova {
 
@@ -27,6 +28,52 @@ using json = nlohmann::ordered_json;
 std::string json_line(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
+
+using Task = std::move_only_function<void()>;
+
+// The host's main thread (the one that built the queue): tasks posted from
+// other threads run there one at a time, in the order they were posted; a task
+// posted on the main thread itself runs at once. After quit() the tasks
+// already posted still run, then run() returns.
+class MainQueue {
+ public:
+  void post(Task task) {
+    if (std::this_thread::get_id() == main_thread_) return task();
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    posted_.notify_one();
+  }
+
+  // Main thread.
+  void run() {
+    for (;;) {
+      Task task;
+      {
+        std::unique_lock lock(mutex_);
+        posted_.wait(lock, [this] { return quit_ || !tasks_.empty(); });
+        if (tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+  }
+
+  // Main thread.
+  void quit() {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+
+ private:
+  const std::thread::id main_thread_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<Task> tasks_;
+  bool quit_ = false;
+};
 
 class HeadlessHost;
 
@@ -51,34 +98,39 @@ class HeadlessHost final : public CommandHost {
   HeadlessHost() : commands_{state_, *this, nullptr} {}
 
   int run() {
-    loop_ = g_main_loop_new(nullptr, FALSE);
     // As the window's setup hook does: the model status and its "model" event.
     setup_model_status(state_, commands_.emitter());
     std::thread reader([this] { read_input(); });
-    g_main_loop_run(loop_);
+    main_.run();
+    // The input has ended (the reader is done) and every command and thread
+    // has posted its end; what is left of their threads is returning.
     reader.join();
-    g_main_loop_unref(loop_);
+    state_.threads.join_all();
     return 0;
   }
 
-  void run_worker(std::move_only_function<void()> task) override {
-    ++workers_;
-    run_on_worker(std::move(task), [this] {
-      --workers_;
-      maybe_quit();
-    });
+  // Commands run on threads of their own, owned with the state's other
+  // threads; each posts its end to the main thread.
+  void run_worker(Task task) override { run_thread(std::move(task)); }
+
+  void run_thread(Task task) override {
+    ++threads_;
+    try {
+      state_.threads.start([this, task = std::move(task)]() mutable {
+        task();
+        run_on_main([this] {
+          --threads_;
+          maybe_quit();
+        });
+      });
+    } catch (...) {
+      --threads_;
+      throw;
+    }
   }
 
-  void run_thread(std::move_only_function<void()> task) override {
-    ++threads_;
-    std::thread([this, task = std::move(task)]() mutable {
-      task();
-      run_on_main([this] {
-        --threads_;
-        maybe_quit();
-      });
-    }).detach();
-  }
+  // Runs the task on the main thread. Any thread.
+  void run_on_main(Task task) { main_.post(std::move(task)); }
 
   void show_file_dialog(FileDialog dialog,
                         std::move_only_function<void(DialogAnswer)> done) override {
@@ -101,7 +153,7 @@ class HeadlessHost final : public CommandHost {
                        std::move_only_function<void(bool)> done) override {
     run_on_main([this, path = std::move(path), done = std::move(done)]() mutable {
       write(json_line({{"dialog", {{"kind", "replace"}, {"path", path.string()}}}}));
-      dialogs_.push_back({{}, std::move(done)});
+      dialogs_.push_back({{}, std::move(done), {}});
       answer_dialogs();
     });
   }
@@ -237,9 +289,7 @@ class HeadlessHost final : public CommandHost {
   }
 
   void maybe_quit() {
-    if (ended_ && replies_ == 0 && workers_ == 0 && threads_ == 0 && dialogs_.empty()) {
-      g_main_loop_quit(loop_);
-    }
+    if (ended_ && replies_ == 0 && threads_ == 0 && dialogs_.empty()) main_.quit();
   }
 
   // Writes one line; main thread.
@@ -249,15 +299,14 @@ class HeadlessHost final : public CommandHost {
     std::fflush(stdout);
   }
 
+  MainQueue main_;
   AppState state_;
   Commands commands_;
-  GMainLoop* loop_ = nullptr;
-  // Main thread only, except the counters, which workers and threads change.
+  // Main thread only, except the counter of threads, which any thread raises.
   std::deque<Waiting> dialogs_;
   std::deque<json> answers_;
   bool ended_ = false;
   std::size_t replies_ = 0;
-  std::atomic<std::size_t> workers_{0};
   std::atomic<std::size_t> threads_{0};
 };
 
@@ -268,7 +317,7 @@ LineReply::~LineReply() {
 void LineReply::operator()(CommandReplyText text) {
   HeadlessHost* host = std::exchange(host_, nullptr);
   if (host == nullptr) return;
-  run_on_main([host, id = std::move(id_), text = std::move(text)]() mutable {
+  host->run_on_main([host, id = std::move(id_), text = std::move(text)]() mutable {
     host->replied(id, std::move(text));
   });
 }

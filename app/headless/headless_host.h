@@ -56,7 +56,9 @@
 namespace kestrova {
 
 // Runs the host on standard input and output until the input has ended and
-// all work is done; returns the exit code. Main thread; runs a GLib main loop.
+// all work is done, every thread it started joined; returns the exit code.
+// Main thread, which runs the host's queue of replies, events and dialogs;
+// commands and dropped files run on threads of their own (std::thread).
 int run_headless_host();
 
 }  // namespace kestrova
