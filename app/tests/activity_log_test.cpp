@@ -1,4 +1,4 @@
-#include "activity_log.h"
+#include "backend/activity_log.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app_state.h"
+#include "backend/app_state.h"
 #include "base/regex.h"
 
 namespace kestrova {

@@ -1,4 +1,4 @@
-#include "app_state.h"
+#include "backend/app_state.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "backend/refresh.h"
 #include "base/error.h"
 #include "check_samples.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app_state.h"
+#include "backend/app_state.h"
 #include "base/regex.h"
 
 namespace kestrova {

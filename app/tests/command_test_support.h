@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "command_host.h"
-#include "commands.h"
+#include "backend/command_host.h"
+#include "backend/commands.h"
 
 namespace kestrova {
 

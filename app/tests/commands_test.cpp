@@ -1,7 +1,7 @@
 // The command dispatcher: names, the shell's argument errors, the four
 // commands that run at once, the dialogs of open_file, save and
 // save_diagnostics, and drag and drop.
-#include "commands.h"
+#include "backend/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "backend/file_commands.h"
+#include "backend/json_depth.h"
+#include "backend/model_status.h"
 #include "command_test_support.h"
 #include "core/save/export.h"
-#include "file_commands.h"
-#include "json_depth.h"
-#include "model_status.h"
 #include "test_support.h"
 
 namespace kestrova {

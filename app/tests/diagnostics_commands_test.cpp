@@ -1,5 +1,5 @@
 // The diagnostics command's own lines and the text it builds around them.
-#include "diagnostics_commands.h"
+#include "backend/diagnostics_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "app_test_support.h"
-#include "file_commands.h"
+#include "backend/file_commands.h"
+#include "backend/refresh.h"
 #include "test_support.h"
 #include "zip_writer.h"
 

@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app_state.h"
+#include "backend/app_state.h"
+#include "backend/refresh.h"
 #include "base/regex.h"
 #include "fake_matcher.h"
 
@@ -28,12 +29,12 @@ TEST(EngineSlot, FilledOnce) {
 
 TEST(EngineSlot, RefreshStartsTheModelPass) {
   if (!loaded_engine()) fill_engine_slot(std::make_unique<FakeMatcher>());
-  static AppState state;  // the model-pass thread may outlive this test's frame
+  std::promise<std::string> done;
+  AppState state;  // its thread group joins the model pass before it goes
   Session session;
   session.source = FileSource{"week.csv", {}};
   *Guard(state.session) = session;
 
-  std::promise<std::string> done;
   const Report first = refresh_report(state, [&done](std::string_view name, std::string payload) {
     if (name == "report") done.set_value(std::move(payload));
   });

@@ -1,7 +1,7 @@
 // Opening and saving files: what open_path reads, logs and opens, what it
 // refuses at once, every fixture from real programs, and the rules of the
 // saved name.
-#include "file_commands.h"
+#include "backend/file_commands.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "backend/refresh.h"
 #include "core/check/example.h"
 #include "core/check/pipeline.h"
 #include "core/save/export.h"

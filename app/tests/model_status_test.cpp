@@ -1,4 +1,4 @@
-#include "model_status.h"
+#include "backend/model_status.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "backend/refresh.h"
 
 namespace kestrova {
 namespace {

@@ -1,11 +1,11 @@
-#include "shell/page_files.h"
+#include "page/page_files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "base/regex.h"
-#include "shell/config.h"
+#include "page/config.h"
 
 namespace kestrova {
 namespace {

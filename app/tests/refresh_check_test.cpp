@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "app_state.h"
+#include "backend/app_state.h"
+#include "backend/refresh.h"
 #include "base/regex.h"
 #include "core/check/example.h"
 #include "core/check/pipeline.h"

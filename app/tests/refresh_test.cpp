@@ -1,13 +1,18 @@
 // Refresh and the model pass, on sessions whose check ends in a read error; the
 // example week's real check is in refresh_check_test.
+#include "backend/refresh.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app_state.h"
 #include "app_test_support.h"
+#include "backend/app_state.h"
+#include "base/error.h"
 #include "core/check/example.h"
 
 namespace kestrova {
@@ -106,6 +111,34 @@ TEST(RunModelPass, LandsOnlyWhileCurrent) {
     EXPECT_EQ(report["generation"], 1u);
     EXPECT_EQ(report["smart"], "done");
     EXPECT_EQ(report["name"], "model.csv");
+  }
+}
+
+TEST(RunModelPass, AFailureEndsThePassAndIsLogged) {
+  // The pass fails at its last step, sending the report; what it failed on
+  // reaches the log only when it is a programming error's own text.
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {"programming error", [] { throw InternalError("report event: no channel"); },
+       "model pass failed: report event: no channel"},
+      {"other exception, which may quote the schedule",
+       [] { throw std::runtime_error("cannot send Dana Whitfield"); },
+       "model pass failed: unexpected error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppState state;
+    state.generation = 1;
+    run_model_pass(
+        {&state, [&c](std::string_view, std::string) { c.fail(); }, empty_file_session(), 1});
+    const std::vector<std::string> logged = logged_messages(state);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_TRUE(logged[0].starts_with("model: 0 findings")) << logged[0];
+    EXPECT_EQ(logged[1], c.logged);
   }
 }
 

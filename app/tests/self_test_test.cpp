@@ -1,7 +1,7 @@
 // The self-test's verdict: its failures and their texts, the full and the
 // short verdict as printed, who of the evaluation, a duplicate and the
 // watchdog gives it, and the file it is written to.
-#include "self_test.h"
+#include "backend/self_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The commands that open and change the session, on AppState directly. The
 // questions and chips they look up are put into the stored analysis by hand,
 // so these cases do not depend on what a check finds.
-#include "session_commands.h"
+#include "backend/session_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "backend/refresh.h"
 #include "core/check/example.h"
 #include "platform/read_file.h"
 

@@ -25,9 +25,9 @@ const PAGE_FILES = {
 // The content policy the shell sends, read from its configuration so the two
 // cannot drift apart.
 function contentPolicy() {
-  const config = fs.readFileSync(path.join(repoRoot, "app", "shell", "config.h"), "utf8");
+  const config = fs.readFileSync(path.join(repoRoot, "app", "page", "config.h"), "utf8");
   const match = /kContentPolicy\s*=\s*((?:"[^"]*"\s*)+);/.exec(config);
-  if (!match) throw new Error("kContentPolicy not found in the shell's configuration");
+  if (!match) throw new Error("kContentPolicy not found in the page's configuration");
   return [...match[1].matchAll(/"([^"]*)"/g)].map((m) => m[1]).join("");
 }
 

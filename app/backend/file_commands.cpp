@@ -1,0 +1,169 @@
+#include "backend/file_commands.h"
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "backend/refresh.h"
+#include "base/file_name.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
+#include "core/save/export.h"
+#include "platform/read_file.h"
+#include "platform/save.h"
+
+namespace kestrova {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::string_view> extension_of_path(const fs::path& path) {
+  const auto component = last_path_component(path.native());
+  if (!component) return std::nullopt;
+  return component_extension(*component);
+}
+
+}  // namespace
+
+std::string could_not_open(std::string_view reason) {
+  return "I couldn't open that file (" + std::string(reason) + ").";
+}
+
+std::string could_not_open(const ReadFileFailure& failure) {
+  switch (failure.os_error) {
+    case ENOENT:
+    case ENOTDIR:  // a folder on the way is gone or is now a file
+      return "That file no longer exists.";
+    case EACCES:
+    case EPERM:
+      return "You don't have permission to open that file.";
+    default:
+      return could_not_open(failure.reason);
+  }
+}
+
+std::string file_name_text(const fs::path& path, std::string_view fallback) {
+  const auto component = last_path_component(path.native());
+  return component ? utf8_lossy(*component) : std::string(fallback);
+}
+
+std::string logged_extension(const fs::path& path) {
+  const auto extension = extension_of_path(path);
+  return extension ? to_lower(utf8_lossy(*extension)) : std::string();
+}
+
+CommandResult open_path(AppState& state, const EmitEvent& emit, const fs::path& path) {
+  const auto t0 = std::chrono::steady_clock::now();
+  auto bytes = read_regular_file(path);
+  if (!bytes) return std::unexpected(could_not_open(bytes.error()));
+  const std::string extension = logged_extension(path);
+
+  std::optional<Session> session = restore_session(*bytes);
+  if (session) {
+    log_line(state, "reopened a saved check (." + extension + ")");
+  } else {
+    log_line(state, "opened ." + extension + " (" + std::to_string(bytes->size()) + " bytes) in " +
+                        std::to_string(elapsed_ms(t0)) + " ms");
+    session.emplace();
+    session->settings = fresh_settings(state);
+    session->source = FileSource{file_name_text(path, "Schedule"), std::move(*bytes)};
+  }
+  open_session(state, std::move(*session));
+  return refresh_report(state, emit);
+}
+
+void open_dropped_file(AppState& state, const EmitEvent& emit, const fs::path& path) {
+  CommandResult opened = open_path(state, emit, path);
+  if (!emit) return;
+  if (opened) {
+    emit_report(emit, *opened);
+  } else {
+    emit("problem", json_text(nlohmann::ordered_json(opened.error())));
+  }
+}
+
+FileDialog open_schedule_dialog() {
+  return {DialogKind::Open,
+          "Open a schedule",
+          "",
+          {{"Schedules",
+            {"csv", "tsv", "txt", "xlsx", "xls", "xlsm", "xlsb", "ods", "numbers", "docx"}},
+           {"All files", {}}}};
+}
+
+FileDialog save_check_dialog(std::string proposed_name) {
+  return {
+      DialogKind::Save,
+      "Save the schedule check",
+      std::move(proposed_name),
+      {{"Excel workbook (reopens with your answers)", {"xlsx"}}, {"CSV, findings only", {"csv"}}}};
+}
+
+SaveTarget save_target(const fs::path& chosen, std::string_view extension) {
+  SaveTarget target;
+  const auto typed = extension_of_path(chosen);
+  if (typed) {
+    target.path = chosen;
+  } else {
+    target.path = chosen.native() + "." + std::string(extension);
+    target.appended = true;
+  }
+  target.csv = equals_ignoring_ascii_case(typed ? *typed : extension, "csv");
+  return target;
+}
+
+std::string_view filter_extension(const FileDialog& dialog, std::optional<std::size_t> filter) {
+  if (filter && *filter < dialog.filters.size() && !dialog.filters[*filter].extensions.empty()) {
+    return dialog.filters[*filter].extensions.front();
+  }
+  return "xlsx";
+}
+
+std::string proposed_save_name(AppState& state) {
+  Settings settings = default_settings();
+  {
+    Guard session(state.session);
+    if (session->has_value()) settings = (*session)->settings;
+  }
+  Guard stored(state.analysis);
+  return default_save_name(stored->analysis, settings);
+}
+
+nlohmann::ordered_json save_result_json(const SaveResult& result) {
+  return {{"name", result.name}, {"format", result.format}};
+}
+
+std::expected<SaveResult, std::string> save_to(AppState& state, const SaveTarget& target) {
+  // The session and the analysis of that same state: a change sent just
+  // before the save must not give a workbook half of one check and half of
+  // another.
+  const CheckedCopy copy = checked_copy(state);
+  if (!copy.session) return std::unexpected(std::string(kNothingToSave));
+  const Bytes bytes =
+      target.csv ? findings_csv(copy.analysis) : check_workbook(*copy.session, copy.analysis);
+  if (auto saved = save_atomically(target.path, bytes); !saved) {
+    return std::unexpected(std::move(saved.error()));
+  }
+  log_line(state, std::string(target.csv ? "saved findings CSV (" : "saved workbook (") +
+                      std::to_string(bytes.size()) + " bytes)");
+  return SaveResult{file_name_text(target.path, ""), target.csv ? "csv" : "xlsx"};
+}
+
+bool path_exists(const fs::path& path) {
+  std::error_code error;
+  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,53 @@
+#include "backend/model_status.h"
+
+#include <utility>
+
+namespace kestrova {
+
+namespace {
+
+Locked<ModelStatus>& process_record() {
+  static Locked<ModelStatus> record;
+  return record;
+}
+
+}  // namespace
+
+std::string_view model_state_name(ModelState state) {
+  switch (state) {
+    case ModelState::Loading:
+      return "Loading";
+    case ModelState::Ready:
+      return "Ready";
+    case ModelState::Off:
+      return "Off";
+  }
+  return "Off";
+}
+
+ModelStatus no_model_status() {
+  return {ModelState::Off, "this build has no model", std::nullopt, std::nullopt};
+}
+
+void set_model_status(Locked<ModelStatus>& record, ModelStatus status) {
+  ModelStatus replaced;  // freed after the lock is released
+  Guard held(record);
+  if (held.broken()) return;
+  replaced = std::exchange(*held, std::move(status));
+}
+
+ModelStatus current_model_status(Locked<ModelStatus>& record) {
+  Guard held(record);
+  if (held.broken()) return {ModelState::Off, "", std::nullopt, std::nullopt};
+  return *held;
+}
+
+void set_model_status(ModelStatus status) {
+  set_model_status(process_record(), std::move(status));
+}
+
+ModelStatus current_model_status() {
+  return current_model_status(process_record());
+}
+
+}  // namespace kestrova

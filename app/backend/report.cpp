@@ -1,0 +1,657 @@
+#include "backend/report.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <variant>
+
+#include "core/layout/layout.h"
+#include "core/layout/layout_list.h"
+#include "core/match/matching.h"
+#include "core/save/export.h"
+#include "core/session/session_json.h"
+#include "core/text/text.h"
+
+namespace kestrova {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json optional_text(const std::optional<std::string>& text) {
+  return text ? ordered_json(*text) : ordered_json(nullptr);
+}
+
+// The finding kind as the page names it.
+std::string_view finding_kind_value(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::DoubleBooked:
+      return "double_booked";
+    case FindingKind::AssignedWhileOff:
+      return "assigned_while_off";
+    case FindingKind::NotBooked:
+      return "not_booked";
+    case FindingKind::Unstaffed:
+      return "unstaffed";
+  }
+  return "double_booked";
+}
+
+// The answers the layout select records carry a question without options; the
+// page shows that choice in its select, not among the answers.
+bool recorded_by_layout_select(const Question& question) {
+  if (const auto* q = std::get_if<PickLayout>(&question)) return q->options.empty();
+  return false;
+}
+
+// A choice made with a column's role select. It is listed among the answers
+// all the same: a role that loses the whole reading also takes the selects
+// away, and the answer's Change is then the one way back.
+const ColumnRole* role_select_choice(const Question& question) {
+  const auto* q = std::get_if<ColumnRole>(&question);
+  return q != nullptr && q->options.empty() ? q : nullptr;
+}
+
+bool is_pair_question(const Question& question) {
+  return std::holds_alternative<SamePerson>(question) || std::holds_alternative<SameSite>(question);
+}
+
+// The subject of every answer, the latest first: an answer hides the older
+// answers to its subject.
+std::vector<std::pair<std::string, const AnswerItem*>> latest_answers(const Answers& answers) {
+  std::vector<std::pair<std::string, const AnswerItem*>> out;
+  std::set<std::string> met;
+  for (auto item = answers.items.rbegin(); item != answers.items.rend(); ++item) {
+    std::string subject = subject_key(item->question);
+    if (met.insert(subject).second) out.emplace_back(std::move(subject), &*item);
+  }
+  return out;
+}
+
+// The check's questions split by their subjects: those no answer covers yet,
+// and the answered subjects the check still asks about. Subject keys are
+// worked out only when there are answers to compare them with.
+struct AskedQuestions {
+  std::vector<const Question*> open;
+  std::set<std::string> answered;  // answered subjects that are still asked
+  std::set<std::string> asked;     // every subject asked, when there are answers
+};
+
+AskedQuestions asked_questions(const std::vector<Question>& questions,
+                               const std::set<std::string>& answered_subjects) {
+  AskedQuestions out;
+  out.open.reserve(questions.size());
+  for (const Question& q : questions) {
+    if (answered_subjects.empty()) {
+      out.open.push_back(&q);
+      continue;
+    }
+    std::string subject = subject_key(q);
+    if (answered_subjects.contains(subject)) {
+      out.answered.insert(subject);
+    } else {
+      out.open.push_back(&q);
+    }
+    out.asked.insert(std::move(subject));
+  }
+  return out;
+}
+
+// The latest answer per subject, oldest first, each at the place of the latest
+// answer to its subject.
+std::vector<AnsweredQuestion> answered_questions(
+    const std::vector<std::pair<std::string, const AnswerItem*>>& latest,
+    const AskedQuestions& asked) {
+  std::vector<AnsweredQuestion> out;
+  for (const auto& [subject, item] : latest) {
+    // A newer answer on the subject hides the older ones, also when that
+    // newer answer is itself left out here.
+    if (recorded_by_layout_select(item->question)) continue;
+    AnsweredQuestion& a = out.emplace_back();
+    a.undid_chip = is_pair_question(item->question) &&
+                   std::holds_alternative<AnswerNo>(item->answer) && !asked.asked.contains(subject);
+    a.still_asked = asked.answered.contains(subject);
+    if (const ColumnRole* role = role_select_choice(item->question)) {
+      a.text = "What \u201c" + role->header + "\u201d holds";
+    } else {
+      a.text = question_view(item->question).text;
+    }
+    a.answer = answer_label(item->answer);
+    a.subject = subject;
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// How much answering a question can change: the reading's own questions
+// decide how the whole schedule is read; a pair with a name that stands in a
+// finding may settle that finding; any other pair only tidies the names.
+int usefulness_rank(const Question& question, const std::set<std::string>& finding_names) {
+  const std::string* a = nullptr;
+  const std::string* b = nullptr;
+  if (const auto* q = std::get_if<SamePerson>(&question)) {
+    a = &q->a;
+    b = &q->b;
+  } else if (const auto* q = std::get_if<SameSite>(&question)) {
+    a = &q->a;
+    b = &q->b;
+  } else {
+    return 0;
+  }
+  return finding_names.contains(fold_text(*a)) || finding_names.contains(fold_text(*b)) ? 1 : 2;
+}
+
+// The open questions the report carries, the most useful first (in the
+// check's order within one kind of usefulness), and how many are left out.
+std::vector<QuestionView> carried_questions(std::vector<const Question*> open,
+                                            const std::vector<Finding>& findings,
+                                            std::uint64_t& left_out) {
+  std::set<std::string> finding_names;
+  for (const Finding& f : findings) {
+    if (f.person) finding_names.insert(fold_text(*f.person));
+    if (f.site) finding_names.insert(fold_text(*f.site));
+    for (const std::string& site : f.sites) finding_names.insert(fold_text(site));
+  }
+  std::vector<std::pair<int, const Question*>> ranked;
+  ranked.reserve(open.size());
+  for (const Question* q : open) ranked.emplace_back(usefulness_rank(*q, finding_names), q);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  const std::size_t kept = std::min(ranked.size(), kReportQuestions);
+  left_out = ranked.size() - kept;
+  std::vector<QuestionView> out;
+  out.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) out.push_back(question_view(*ranked[i].second));
+  return out;
+}
+
+ReadingView reading_view(const Analysis& analysis) {
+  const Reading& reading = analysis.reading;
+  ReadingView view;
+  view.sheet = reading.sheet;
+  if (reading.layout) view.layout = std::string(layout_sentence(*reading.layout));
+  view.layout_options = reading.layout_options;
+  for (const Column& column : reading.columns) {
+    view.columns.push_back({column.header, column.role, column.day});
+  }
+  view.roles_editable = reading.layout == LayoutKind::LongList;
+  for (const Role role : kRoles) view.roles.emplace_back(role_label(role));
+  for (const Question& q : analysis.questions) {
+    if (const auto* pick = std::get_if<PickSheet>(&q)) {
+      view.sheets = pick->options;
+      break;
+    }
+  }
+  return view;
+}
+
+ordered_json week_json(const WeekView& week) {
+  ordered_json out = ordered_json::object();
+  out["dates"] = ordered_json::array();
+  for (Date date : week.dates) out["dates"].push_back(iso(date));
+  out["working"] = ordered_json::array();
+  for (bool working : week.working) out["working"].push_back(working);
+  out["people"] = ordered_json::array();
+  for (const PersonRow& row : week.people) {
+    ordered_json cells = ordered_json::array();
+    for (const PersonCell& cell : row.cells) {
+      ordered_json c = ordered_json::object();
+      c["items"] = cell.items;
+      if (cell.mark) c["mark"] = cell_mark_name(*cell.mark);
+      cells.push_back(std::move(c));
+    }
+    out["people"].push_back(
+        {{"name", row.name}, {"kind", person_kind_name(row.kind)}, {"cells", std::move(cells)}});
+  }
+  out["jobs"] = ordered_json::array();
+  for (const JobRow& row : week.jobs) {
+    ordered_json cells = ordered_json::array();
+    for (const JobCell& cell : row.cells) {
+      cells.push_back({{"people", cell.people}, {"unstaffed", cell.unstaffed}});
+    }
+    out["jobs"].push_back({{"name", row.name}, {"cells", std::move(cells)}});
+  }
+  return out;
+}
+
+ordered_json reading_json(const ReadingView& reading) {
+  ordered_json out = ordered_json::object();
+  out["sheet"] = reading.sheet;
+  out["layout"] = optional_text(reading.layout);
+  out["layout_options"] = reading.layout_options;
+  out["columns"] = ordered_json::array();
+  for (const ColumnView& column : reading.columns) {
+    out["columns"].push_back(
+        {{"header", column.header}, {"role", column.role}, {"day", column.day}});
+  }
+  out["roles_editable"] = reading.roles_editable;
+  out["roles"] = reading.roles;
+  out["sheets"] = reading.sheets;
+  return out;
+}
+
+// The report written straight into its text, byte for byte what dumping
+// report_json gives: a large week view costs one text, not a tree of values
+// that is built, dumped and freed.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out) : out_(out) {}
+
+  void open_object() {
+    comma();
+    out_ += '{';
+    first_ = true;
+  }
+  void close_object() {
+    out_ += '}';
+    first_ = false;
+  }
+  void open_array() {
+    comma();
+    out_ += '[';
+    first_ = true;
+  }
+  void close_array() {
+    out_ += ']';
+    first_ = false;
+  }
+  // The keys are this file's own plain ASCII words.
+  void key(std::string_view name) {
+    comma();
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+    first_ = true;
+  }
+  void text(std::string_view value) {
+    comma();
+    if (plain(value)) {
+      out_ += '"';
+      out_ += value;
+      out_ += '"';
+    } else {
+      // Escapes and the replacement of bad bytes stay the library's own.
+      out_ += json_text(ordered_json(std::string(value)));
+    }
+  }
+  void optional(const std::optional<std::string>& value) {
+    if (value) {
+      text(*value);
+    } else {
+      literal("null");
+    }
+  }
+  void boolean(bool value) { literal(value ? "true" : "false"); }
+  void number(std::uint64_t value) { literal(std::to_string(value)); }
+  void texts(const std::vector<std::string>& values) {
+    open_array();
+    for (const std::string& value : values) text(value);
+    close_array();
+  }
+  void value(const ordered_json& json) { literal(json_text(json)); }
+
+ private:
+  // Printable ASCII without a quote or a backslash is written as it stands.
+  static bool plain(std::string_view value) {
+    for (const char c : value) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') return false;
+    }
+    return true;
+  }
+  void literal(std::string_view value) {
+    comma();
+    out_ += value;
+  }
+  void comma() {
+    if (!first_) out_ += ',';
+    first_ = false;
+  }
+
+  std::string& out_;
+  bool first_ = true;
+};
+
+void write_week(JsonWriter& w, const WeekView& week) {
+  w.open_object();
+  w.key("dates");
+  w.open_array();
+  for (Date date : week.dates) w.text(iso(date));
+  w.close_array();
+  w.key("working");
+  w.open_array();
+  for (bool working : week.working) w.boolean(working);
+  w.close_array();
+  w.key("people");
+  w.open_array();
+  for (const PersonRow& row : week.people) {
+    w.open_object();
+    w.key("name");
+    w.text(row.name);
+    w.key("kind");
+    w.text(person_kind_name(row.kind));
+    w.key("cells");
+    w.open_array();
+    for (const PersonCell& cell : row.cells) {
+      w.open_object();
+      w.key("items");
+      w.texts(cell.items);
+      if (cell.mark) {
+        w.key("mark");
+        w.text(cell_mark_name(*cell.mark));
+      }
+      w.close_object();
+    }
+    w.close_array();
+    w.close_object();
+  }
+  w.close_array();
+  w.key("jobs");
+  w.open_array();
+  for (const JobRow& row : week.jobs) {
+    w.open_object();
+    w.key("name");
+    w.text(row.name);
+    w.key("cells");
+    w.open_array();
+    for (const JobCell& cell : row.cells) {
+      w.open_object();
+      w.key("people");
+      w.texts(cell.people);
+      w.key("unstaffed");
+      w.boolean(cell.unstaffed);
+      w.close_object();
+    }
+    w.close_array();
+    w.close_object();
+  }
+  w.close_array();
+  w.close_object();
+}
+
+void write_reading(JsonWriter& w, const ReadingView& reading) {
+  w.open_object();
+  w.key("sheet");
+  w.text(reading.sheet);
+  w.key("layout");
+  w.optional(reading.layout);
+  w.key("layout_options");
+  w.texts(reading.layout_options);
+  w.key("columns");
+  w.open_array();
+  for (const ColumnView& column : reading.columns) {
+    w.open_object();
+    w.key("header");
+    w.text(column.header);
+    w.key("role");
+    w.text(column.role);
+    w.key("day");
+    w.boolean(column.day);
+    w.close_object();
+  }
+  w.close_array();
+  w.key("roles_editable");
+  w.boolean(reading.roles_editable);
+  w.key("roles");
+  w.texts(reading.roles);
+  w.key("sheets");
+  w.texts(reading.sheets);
+  w.close_object();
+}
+
+}  // namespace
+
+std::string_view smart_state_name(SmartState state) {
+  switch (state) {
+    case SmartState::Off:
+      return "off";
+    case SmartState::Pending:
+      return "pending";
+    case SmartState::Done:
+      return "done";
+  }
+  return "off";
+}
+
+std::string source_name(const Source& source) {
+  if (const auto* file = std::get_if<FileSource>(&source)) return file->name;
+  if (const auto* table = std::get_if<TableSource>(&source)) return table->name;
+  return "Pasted schedule";
+}
+
+std::string_view read_error_sentence(ReadError error) {
+  switch (error) {
+    case ReadError::EmptyFile:
+      return "That file is empty.";
+    case ReadError::NotASchedule:
+      return "I couldn't find a schedule in that file: no column or row of dates or weekdays next "
+             "to names. If it's a picture or a PDF, copy the cells from the spreadsheet instead "
+             "and "
+             "paste them here.";
+    case ReadError::Unreadable:
+      return "I can't read that file. Save it from your spreadsheet as .xlsx or .csv, or copy the "
+             "cells and paste them here.";
+    case ReadError::TooLarge:
+      return "That file is too large for me to check. Keep only the schedule in it, or copy "
+             "the schedule's cells and paste them here.";
+  }
+  return "I can't read that file.";
+}
+
+Report render_report(const Session& session, const Analysis& analysis, std::uint64_t generation,
+                     SmartState smart) {
+  Report report;
+  report.generation = generation;
+  report.smart = smart;
+  report.status_line = kStatusLine;
+  report.name = source_name(session.source);
+  if (analysis.error) report.error = std::string(read_error_sentence(*analysis.error));
+  report.notes = analysis.reading.notes;
+
+  report.flags.reserve(analysis.findings.size());
+  for (const Finding& f : analysis.findings) {
+    report.flags.push_back({f.kind, std::string(finding_label(f.kind)), f.date, f.message, f.person,
+                            f.site, f.sites, f.chips});
+  }
+  report.info.reserve(analysis.info.size());
+  for (const InfoNote& note : analysis.info) {
+    report.info.push_back({std::string(overlap_label(note.kind)), note.date, note.message});
+  }
+  report.chips.reserve(analysis.chips.size());
+  for (std::size_t i = 0; i < analysis.chips.size(); ++i) {
+    const Chip& chip = analysis.chips[i];
+    report.chips.push_back({i, chip.kind, "Treating " + chip.written + " as " + chip.treated,
+                            std::string(match_reason_label(chip.reason))});
+  }
+  const auto latest = latest_answers(session.answers);
+  std::set<std::string> answered_subjects;
+  for (const auto& answer : latest) answered_subjects.insert(answer.first);
+  AskedQuestions asked = asked_questions(analysis.questions, answered_subjects);
+  report.questions =
+      carried_questions(std::move(asked.open), analysis.findings, report.questions_more);
+  report.answered = answered_questions(latest, asked);
+
+  report.week = analysis.week;
+  report.week.entry_names.clear();
+  report.reading = reading_view(analysis);
+  report.workdays = session.settings.workdays;
+  report.days_off.assign(session.settings.days_off.begin(), session.settings.days_off.end());
+  report.save_name = default_save_name(analysis, session.settings);
+  report.editable = !analysis.error && analysis.reading.assignments.size() <= kEditableAssignments;
+  return report;
+}
+
+ordered_json report_json(const Report& report) {
+  ordered_json out = ordered_json::object();
+  out["generation"] = report.generation;
+  out["smart"] = smart_state_name(report.smart);
+  out["status_line"] = report.status_line;
+  out["name"] = report.name;
+  out["error"] = optional_text(report.error);
+  out["notes"] = report.notes;
+
+  out["flags"] = ordered_json::array();
+  for (const Flag& f : report.flags) {
+    ordered_json flag = ordered_json::object();
+    flag["kind"] = finding_kind_value(f.kind);
+    flag["label"] = f.label;
+    flag["date"] = iso(f.date);
+    flag["message"] = f.message;
+    flag["person"] = optional_text(f.person);
+    flag["site"] = optional_text(f.site);
+    flag["sites"] = f.sites;
+    flag["chips"] = f.chips;
+    out["flags"].push_back(std::move(flag));
+  }
+  out["info"] = ordered_json::array();
+  for (const InfoView& note : report.info) {
+    out["info"].push_back(
+        {{"label", note.label}, {"date", iso(note.date)}, {"message", note.message}});
+  }
+  out["chips"] = ordered_json::array();
+  for (const ChipView& chip : report.chips) {
+    out["chips"].push_back({{"index", chip.index},
+                            {"kind", chip.kind == ChipKind::Person ? "person" : "site"},
+                            {"text", chip.text},
+                            {"reason", chip.reason}});
+  }
+  out["questions"] = ordered_json::array();
+  for (const QuestionView& view : report.questions) {
+    out["questions"].push_back(question_view_json(view));
+  }
+  out["questions_more"] = report.questions_more;
+  out["answered"] = ordered_json::array();
+  for (const AnsweredQuestion& a : report.answered) {
+    out["answered"].push_back({{"subject", a.subject},
+                               {"text", a.text},
+                               {"answer", a.answer},
+                               {"undid_chip", a.undid_chip},
+                               {"still_asked", a.still_asked}});
+  }
+  out["week"] = week_json(report.week);
+  out["reading"] = reading_json(report.reading);
+  out["workdays"] = report.workdays;
+  out["days_off"] = ordered_json::array();
+  for (Date date : report.days_off) out["days_off"].push_back(iso(date));
+  out["save_name"] = report.save_name;
+  out["editable"] = report.editable;
+  return out;
+}
+
+std::string report_text(const Report& report) {
+  std::string out;
+  JsonWriter w(out);
+  w.open_object();
+  w.key("generation");
+  w.number(report.generation);
+  w.key("smart");
+  w.text(smart_state_name(report.smart));
+  w.key("status_line");
+  w.text(report.status_line);
+  w.key("name");
+  w.text(report.name);
+  w.key("error");
+  w.optional(report.error);
+  w.key("notes");
+  w.texts(report.notes);
+  w.key("flags");
+  w.open_array();
+  for (const Flag& f : report.flags) {
+    w.open_object();
+    w.key("kind");
+    w.text(finding_kind_value(f.kind));
+    w.key("label");
+    w.text(f.label);
+    w.key("date");
+    w.text(iso(f.date));
+    w.key("message");
+    w.text(f.message);
+    w.key("person");
+    w.optional(f.person);
+    w.key("site");
+    w.optional(f.site);
+    w.key("sites");
+    w.texts(f.sites);
+    w.key("chips");
+    w.open_array();
+    for (std::uint64_t chip : f.chips) w.number(chip);
+    w.close_array();
+    w.close_object();
+  }
+  w.close_array();
+  w.key("info");
+  w.open_array();
+  for (const InfoView& note : report.info) {
+    w.open_object();
+    w.key("label");
+    w.text(note.label);
+    w.key("date");
+    w.text(iso(note.date));
+    w.key("message");
+    w.text(note.message);
+    w.close_object();
+  }
+  w.close_array();
+  w.key("chips");
+  w.open_array();
+  for (const ChipView& chip : report.chips) {
+    w.open_object();
+    w.key("index");
+    w.number(chip.index);
+    w.key("kind");
+    w.text(chip.kind == ChipKind::Person ? "person" : "site");
+    w.key("text");
+    w.text(chip.text);
+    w.key("reason");
+    w.text(chip.reason);
+    w.close_object();
+  }
+  w.close_array();
+  w.key("questions");
+  w.open_array();
+  for (const QuestionView& view : report.questions) w.value(question_view_json(view));
+  w.close_array();
+  w.key("questions_more");
+  w.number(report.questions_more);
+  w.key("answered");
+  w.open_array();
+  for (const AnsweredQuestion& a : report.answered) {
+    w.open_object();
+    w.key("subject");
+    w.text(a.subject);
+    w.key("text");
+    w.text(a.text);
+    w.key("answer");
+    w.text(a.answer);
+    w.key("undid_chip");
+    w.boolean(a.undid_chip);
+    w.key("still_asked");
+    w.boolean(a.still_asked);
+    w.close_object();
+  }
+  w.close_array();
+  w.key("week");
+  write_week(w, report.week);
+  w.key("reading");
+  write_reading(w, report.reading);
+  w.key("workdays");
+  w.open_array();
+  for (bool workday : report.workdays) w.boolean(workday);
+  w.close_array();
+  w.key("days_off");
+  w.open_array();
+  for (Date date : report.days_off) w.text(iso(date));
+  w.close_array();
+  w.key("save_name");
+  w.text(report.save_name);
+  w.key("editable");
+  w.boolean(report.editable);
+  w.close_object();
+  return out;
+}
+
+std::string json_text(const nlohmann::ordered_json& json) {
+  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,47 @@
+#include "gtk/tasks.h"
+
+#include <gio/gio.h>
+
+namespace kestrova {
+
+namespace {
+
+using Task = std::move_only_function<void()>;
+
+void delete_task(gpointer data) {
+  delete static_cast<Task*>(data);
+}
+
+}  // namespace
+
+void run_on_worker(Task task, Task finished) {
+  GAsyncReadyCallback callback = nullptr;
+  Task* when_done = nullptr;
+  if (finished) {
+    when_done = new Task(std::move(finished));
+    callback = [](GObject*, GAsyncResult*, gpointer data) {
+      auto* done = static_cast<Task*>(data);
+      (*done)();
+      delete done;
+    };
+  }
+  GTask* job = g_task_new(nullptr, nullptr, callback, when_done);
+  g_task_set_task_data(job, new Task(std::move(task)), delete_task);
+  g_task_run_in_thread(job, [](GTask* self, gpointer, gpointer data, GCancellable*) {
+    (*static_cast<Task*>(data))();
+    g_task_return_boolean(self, TRUE);
+  });
+  g_object_unref(job);
+}
+
+void run_on_main(Task task) {
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<Task*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new Task(std::move(task)), delete_task);
+}
+
+}  // namespace kestrova

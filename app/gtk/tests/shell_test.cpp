@@ -1,0 +1,879 @@
+// The window and its web view under a real display (Xvfb): the page comes from
+// our scheme with its policy, commands and events travel, every foreign load is
+// refused, the window keeps its minimum size, and nothing of the web view's
+// data is left after exit.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend/file_commands.h"
+#include "backend/model_status.h"
+#include "gtk/desktop.h"
+#include "gtk/native_dialogs.h"
+#include "gtk/web_shell.h"
+#include "page/config.h"
+#include "platform/scratch.h"
+#include "tests/app_test_support.h"
+#include "tests/test_support.h"
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::TempDir;
+
+// Waits are generous so a loaded two-core machine passes; nothing here checks
+// how long anything took.
+constexpr auto kPatience = std::chrono::seconds(90);
+
+// Runs the main loop until `done` holds or patience runs out.
+bool run_until(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+void run_for(std::chrono::milliseconds time) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < until) {
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// Runs an async function body in the page and returns its result as JSON.
+json page_eval(WebKitWebView* view, const std::string& body) {
+  struct Result {
+    bool done = false;
+    std::string text;
+  } result;
+  const std::string wrapped = "return JSON.stringify(await (async () => {" + body + "})());";
+  webkit_web_view_call_async_javascript_function(
+      view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        auto* r = static_cast<Result*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), res, &error);
+        if (value != nullptr) {
+          char* text = jsc_value_to_string(value);
+          r->text = text;
+          g_free(text);
+          g_object_unref(value);
+        } else {
+          r->text = json{{"script error", error->message}}.dump();
+          g_error_free(error);
+        }
+        r->done = true;
+      },
+      &result);
+  EXPECT_TRUE(run_until([&] { return result.done; }));
+  return json::parse(result.text, nullptr, false);
+}
+
+// A loopback listener that counts the connections it is offered.
+class Listener {
+ public:
+  Listener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    listen(fd_, 16);
+  }
+  ~Listener() { close(fd_); }
+  int port() const { return port_; }
+  int accepted() {
+    for (;;) {
+      const int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) return count_;
+      close(c);
+      ++count_;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  int count_ = 0;
+};
+
+// Records the page's calls and answers a few test commands.
+struct Backend {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::string>> calls;
+
+  CommandHandler handler() {
+    return [this](CommandCall& call) {
+      {
+        std::lock_guard lock(mutex);
+        calls.emplace_back(call.name, call.args);
+      }
+      if (call.name == "app_mode") {
+        call.reply.resolve(R"~({"selfTest":false,"uiTest":false,"version":"0.1.0"})~");
+      } else if (call.name == "echo") {
+        call.reply.resolve(call.args);
+      } else if (call.name == "fail") {
+        call.reply.reject("It broke.");
+      } else if (call.name == "worker") {
+        // Answered from another thread, as a worker task would.
+        std::thread([reply = std::move(call.reply)]() mutable {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          reply.resolve("[1,2,3]");
+        }).detach();
+      } else if (call.name == "silent") {
+        // Handled, but never answered.
+      } else if (call.name == "bad_json") {
+        call.reply.resolve("{not json");
+      } else {
+        return false;
+      }
+      return true;
+    };
+  }
+
+  std::size_t count() {
+    std::lock_guard lock(mutex);
+    return calls.size();
+  }
+  std::pair<std::string, std::string> first() {
+    std::lock_guard lock(mutex);
+    return calls.front();
+  }
+};
+
+class LoadedPage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto toolkit = WebShell::start_toolkit();
+    ASSERT_TRUE(toolkit) << toolkit.error();
+    temp_ = new TempDir();
+    backend_ = new Backend();
+    auto scratch = create_scratch_folder(temp_->path(), getpid());
+    ASSERT_TRUE(scratch) << scratch.error();
+    auto shell = WebShell::open(main_window_spec(*scratch), backend_->handler());
+    ASSERT_TRUE(shell) << shell.error();
+    shell_ = shell->release();
+    // The page's first command tells that the document and its module loaded.
+    ASSERT_TRUE(run_until([] { return backend_->count() > 0; }));
+  }
+  static void TearDownTestSuite() {
+    delete shell_;
+    delete backend_;
+    delete temp_;
+  }
+  void SetUp() override {
+    ASSERT_NE(shell_, nullptr);
+    ASSERT_NE(shell_->view(), nullptr);
+  }
+  static WebKitWebView* view() { return shell_->view(); }
+  static json eval(const std::string& body) { return page_eval(view(), body); }
+
+  static TempDir* temp_;
+  static Backend* backend_;
+  static WebShell* shell_;
+};
+
+TempDir* LoadedPage::temp_ = nullptr;
+Backend* LoadedPage::backend_ = nullptr;
+WebShell* LoadedPage::shell_ = nullptr;
+
+TEST_F(LoadedPage, ComesFromOurSchemeWithItsPolicy) {
+  EXPECT_EQ(backend_->first(), std::make_pair(std::string("app_mode"), std::string("{}")));
+  EXPECT_STREQ(webkit_web_view_get_uri(view()), "kestrova://app/index.html");
+  const json page = eval(R"~(
+    const response = await fetch("/assets/style.css");
+    return {
+      title: document.title,
+      brand: document.getElementById("brand-from").textContent,
+      secure: window.isSecureContext,
+      styled: getComputedStyle(document.body).fontSize,
+      policy: response.headers.get("Content-Security-Policy"),
+      type: response.headers.get("Content-Type"),
+    };)~");
+  EXPECT_EQ(page["title"], "Kestrova");
+  EXPECT_EQ(page["brand"], "a free tool from Veltrane");
+  EXPECT_EQ(page["secure"], true);
+  EXPECT_EQ(page["styled"], "16px");
+  EXPECT_EQ(page["policy"], std::string(kContentPolicy));
+  EXPECT_EQ(page["type"], "text/css; charset=utf-8");
+}
+
+TEST_F(LoadedPage, CommandsAndReplies) {
+  const struct {
+    const char* call;
+    const char* outcome;
+  } cases[] = {
+      {R"~(invoke("echo", {a: [1, "é"], b: null}))~", R"~({"a":[1,"é"],"b":null})~"},
+      {R"~(invoke("echo"))~", "{}"},
+      {R"~(invoke("worker"))~", "[1,2,3]"},
+      {R"~(invoke("fail"))~", "error: It broke."},
+      {R"~(invoke("silent"))~", "error: The command ended without an answer."},
+      {R"~(invoke("bad_json"))~", "error: The command's answer is not JSON."},
+      {R"~(invoke("Echo"))~", "error: Command Echo not found"},
+      {R"~(invoke("open-file"))~", "error: Command open-file not found"},
+      {R"~(window.webkit.messageHandlers.invoke.postMessage("echo"))~",
+       "error: Command  not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    const json outcome = eval(std::string(R"~(
+      const invoke = (cmd, args = {}) =>
+          window.webkit.messageHandlers.invoke.postMessage({cmd, args});
+      try { return JSON.stringify(await )~") +
+                              c.call + R"~(); }
+      catch (e) { return "error: " + e.message; })~");
+    EXPECT_EQ(outcome, c.outcome);
+  }
+}
+
+TEST_F(LoadedPage, EventsReachThePage) {
+  eval(R"~(
+    window.received = [];
+    window.addEventListener("kestrova-event", (e) => window.received.push(e.detail));
+    return null;)~");
+  // From another thread, as a worker would; the name and payload are data,
+  // never script. The first name is one the page's script does not handle, so
+  // the half report leaves the page as it was for the tests that follow.
+  std::thread([] {
+    shell_->emit("probe", R"~({"generation":3,"name":"</script><script>x()</script>"})~");
+    shell_->emit("not json", "{");  // dropped by the page's JSON reader
+    shell_->emit("a\"b'); window.hacked = 1; ('", "true");
+    shell_->emit("model", R"~("I'll ask you about any name or site I'm unsure of")~");
+  }).join();
+  json received;
+  ASSERT_TRUE(run_until([&] {
+    received = eval("return window.received;");
+    return received.size() >= 3;
+  }));
+  run_for(std::chrono::milliseconds(200));
+  received = eval("return {events: window.received, hacked: window.hacked ?? null};");
+  const json expected = json::parse(R"~([
+    {"name": "probe", "payload": {"generation": 3, "name": "</script><script>x()</script>"}},
+    {"name": "a\"b'); window.hacked = 1; ('", "payload": true},
+    {"name": "model", "payload": "I'll ask you about any name or site I'm unsure of"}])~");
+  EXPECT_EQ(received["events"], expected);
+  EXPECT_EQ(received["hacked"], nullptr);
+}
+
+TEST_F(LoadedPage, EveryForeignLoadIsRefused) {
+  Listener listener;
+  const std::string port = std::to_string(listener.port());
+  const std::string host = "127.0.0.1:" + port;
+  eval("window.marker = 42; return null;");
+  const std::vector<std::string> targets = {"http://" + host + "/x", "https://" + host + "/x",
+                                            "ws://" + host + "/x", "wss://" + host + "/x",
+                                            "file:///etc/hostname"};
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target);
+    const json outcome = eval(R"~(
+      const url = )~" + json(target).dump() +
+                              R"~(;
+      const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+      const result = {};
+      try { await fetch(url); result.fetch = "loaded"; } catch (e) { result.fetch = "refused"; }
+      result.image = await new Promise((resolve) => {
+        const img = new Image();
+        img.onload = () => resolve("loaded");
+        img.onerror = () => resolve("refused");
+        img.src = url;
+        setTimeout(() => resolve("refused"), 5000);
+      });
+      result.socket = await new Promise((resolve) => {
+        try {
+          const ws = new WebSocket(url.replace(/^http/, "ws"));
+          ws.onopen = () => resolve("loaded");
+          ws.onerror = ws.onclose = () => resolve("refused");
+          setTimeout(() => resolve("refused"), 5000);
+        } catch (e) { resolve("refused"); }
+      });
+      result.frame = await new Promise((resolve) => {
+        const frame = document.createElement("iframe");
+        frame.onload = () => {
+          let reached = "refused";
+          try { if (frame.contentWindow.location.href === url) reached = "loaded"; }
+          catch (e) { reached = "loaded"; }  // a foreign document would be cross-origin
+          frame.remove();
+          resolve(reached);
+        };
+        frame.src = url;
+        document.body.append(frame);
+        setTimeout(() => { frame.remove(); resolve("refused"); }, 3000);
+      });
+      location.href = url;
+      await wait(300);
+      window.open(url);
+      await wait(300);
+      return result;)~");
+    EXPECT_EQ(outcome, json::parse(
+                           R"~({"fetch":"refused","image":"refused","socket":"refused",
+                               "frame":"refused"})~"));
+    // A navigation asked for by the program itself is refused as well.
+    webkit_web_view_load_uri(view(), target.c_str());
+    run_for(std::chrono::milliseconds(300));
+    // Still the same document: nothing navigated away from it.
+    EXPECT_STREQ(webkit_web_view_get_uri(view()), "kestrova://app/index.html");
+    EXPECT_EQ(eval("return window.marker ?? null;"), 42);
+  }
+  EXPECT_EQ(listener.accepted(), 0);
+
+  // What the policy admits: our own files and data images.
+  const json own = eval(R"~(
+    const ok = (await fetch("/assets/app.js")).ok;
+    const image = await new Promise((resolve) => {
+      const img = new Image();
+      img.onload = () => resolve(img.width);
+      img.onerror = () => resolve("refused");
+      img.src = "data:image/gif;base64,R0lGODlhAQABAAAAACH5BAEKAAEALAAAAAABAAEAAAICTAEAOw==";
+    });
+    return {ok, image};)~");
+  EXPECT_EQ(own, json::parse(R"~({"ok":true,"image":1})~"));
+}
+
+TEST_F(LoadedPage, InlineCodeDoesNotRun) {
+  const json outcome = eval(R"~(
+    let violations = 0;
+    document.addEventListener("securitypolicyviolation", () => ++violations);
+    const script = document.createElement("script");
+    script.textContent = "window.inlineRan = true;";
+    document.body.append(script);
+    const button = document.createElement("button");
+    button.setAttribute("onclick", "window.handlerRan = true;");
+    document.body.append(button);
+    button.click();
+    button.remove();
+    let evalRan = false;
+    try { evalRan = eval("true"); } catch (e) {}
+    let functionRan = false;
+    try { functionRan = new Function("return true")(); } catch (e) {}
+    const styled = document.createElement("div");
+    styled.setAttribute("style", "color: rgb(1, 2, 3)");
+    document.body.append(styled);
+    const color = getComputedStyle(styled).color;
+    styled.remove();
+    const sheet = document.createElement("style");
+    sheet.textContent = "body { color: rgb(4, 5, 6) !important; }";
+    document.head.append(sheet);
+    const bodyColor = getComputedStyle(document.body).color;
+    sheet.remove();
+    await new Promise((r) => setTimeout(r, 200));
+    return {
+      inline: window.inlineRan ?? false,
+      handler: window.handlerRan ?? false,
+      evalRan, functionRan,
+      inlineStyle: color === "rgb(1, 2, 3)",
+      styleElement: bodyColor === "rgb(4, 5, 6)",
+      reported: violations > 0,
+    };)~");
+  EXPECT_EQ(outcome, json::parse(R"~({"inline":false,"handler":false,"evalRan":false,
+      "functionRan":false,"inlineStyle":false,"styleElement":false,"reported":true})~"));
+}
+
+TEST_F(LoadedPage, DocumentRegions) {
+  const json regions = eval(R"~(
+    const text = (el) => el.textContent.replace(/\s+/g, " ").trim();
+    const out = {};
+    for (const el of document.querySelectorAll("[id]")) {
+      out[el.id] = {
+        tag: el.tagName.toLowerCase(),
+        text: text(el),
+        title: el.getAttribute("title"),
+        cls: el.getAttribute("class"),
+        hidden: el.hidden,
+        tabindex: el.getAttribute("tabindex"),
+      };
+    }
+    out.closers = [...document.querySelectorAll("[data-close]")].map(
+        (b) => b.closest("dialog").id + ":" + text(b));
+    out.legend = [...document.querySelectorAll(".legend-item")].map(text);
+    out.legendLabel = document.querySelector(".legend").getAttribute("aria-label");
+    out.order = [...document.querySelectorAll("section")].map((s) => s.id);
+    out.rows = document.getElementById("paste-text").rows;
+    out.workdaysLabel = document.getElementById("workdays").getAttribute("aria-labelledby");
+    out.toggleControls = document.getElementById("table-toggle").getAttribute("aria-controls");
+    out.live = document.getElementById("findings-body").getAttribute("aria-live");
+    out.lang = document.documentElement.lang;
+    return out;)~");
+  const struct {
+    const char* id;
+    const char* tag;
+    const char* text;
+    const char* title;
+  } cases[] = {
+      {"open", "button", "Open file…", "Open a schedule file (Ctrl+O / ⌘O)"},
+      {"paste", "button", "Paste", "Paste cells copied from a spreadsheet (Ctrl+V / ⌘V)"},
+      {"save", "button", "Save…", "Save the check as a workbook (Ctrl+S / ⌘S)"},
+      {"about", "button", "About", nullptr},
+      {"example", "button", "Show the example", nullptr},
+      {"grid-h", "h2", "Week", nullptr},
+      {"jobs-h", "h2", "Jobs", nullptr},
+      {"table-h", "h2", "Your schedule", nullptr},
+      {"table-toggle", "button", "Edit the schedule", nullptr},
+      {"findings-h", "h2", "Findings", nullptr},
+      {"questions-h", "h2", "Questions", nullptr},
+      {"read-h", "h2", "What I read", nullptr},
+      {"drop-overlay", "div", "Drop the file to check it", nullptr},
+      {"paste-dialog", "dialog",
+       "Paste a schedule Copy the cells in Excel, Google Sheets or Numbers, then paste them "
+       "here. Lines from a text message work too. Cancel Check this schedule",
+       nullptr},
+      {"paste-go", "button", "Check this schedule", nullptr},
+      {"about-h", "h2", "About Kestrova", nullptr},
+      {"diag-button", "button", "Save diagnostics…", nullptr},
+      {"diag-dialog", "dialog",
+       "Diagnostics This is everything the file will contain. Names and jobs are replaced by "
+       "placeholders (Person 1, Site 2). Cancel Save…",
+       nullptr},
+      {"diag-save", "button", "Save…", nullptr},
+      {"source-name", "b", "", nullptr},
+      {"problem-banner", "div", "", nullptr},
+      {"paste-text", "textarea", "", nullptr},
+      {"diag-text", "pre", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(regions.contains(c.id));
+    const json& r = regions[c.id];
+    EXPECT_EQ(r["tag"], c.tag);
+    EXPECT_EQ(r["text"], c.text);
+    if (c.title) {
+      EXPECT_EQ(r["title"], c.title);
+    }
+  }
+  for (const char* id : {"problem-banner", "drop-overlay", "toast"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(regions[id]["hidden"], true);
+  }
+  for (const char* id : {"grid-h", "jobs-h", "table-h", "findings-h", "questions-h", "read-h"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(regions[id]["tabindex"], "-1");
+  }
+  const struct {
+    const char* id;
+    const char* cls;
+  } classes[] = {{"about", "quiet"},           {"example", "link"},     {"smart-status", "smart"},
+                 {"problem-banner", "banner"}, {"grid-body", "scroll"}, {"jobs-body", "scroll"},
+                 {"drop-overlay", "drop"},     {"toast", "toast"},      {"paste-go", "primary"},
+                 {"diag-save", "primary"}};
+  for (const auto& c : classes) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(regions[c.id]["cls"], c.cls);
+  }
+  EXPECT_EQ(regions["closers"],
+            json::parse(R"~(["paste-dialog:Cancel","about-dialog:Close","diag-dialog:Cancel"])~"));
+  EXPECT_EQ(regions["legend"], json::parse(R"~(["Double-booked or working while off",
+      "Not booked","Job with nobody on it"])~"));
+  EXPECT_EQ(regions["legendLabel"], "Colors");
+  EXPECT_EQ(regions["order"], json::parse(R"~(["grid-panel","jobs-panel","table-panel",
+      "findings-panel","questions-panel","read-panel"])~"));
+  EXPECT_EQ(regions["rows"], 12);
+  EXPECT_EQ(regions["workdaysLabel"], "workdays-label");
+  EXPECT_EQ(regions["toggleControls"], "table-body");
+  EXPECT_EQ(regions["live"], "polite");
+  EXPECT_EQ(regions["lang"], "en");
+}
+
+// Sizes the window's inner area and waits until the page sees the new width.
+void resize(GtkWindow* window, WebKitWebView* view, int width, int height) {
+  gtk_window_resize(window, width, height);
+  run_until([&] { return page_eval(view, "return window.innerWidth;") == width; });
+}
+
+TEST_F(LoadedPage, LayoutFollowsTheWindowWidth) {
+  const std::string probe = R"~(
+    const box = (sel) => document.querySelector(sel).getBoundingClientRect();
+    return {
+      width: window.innerWidth,
+      side: Math.round(box(".side-col").width),
+      beside: box(".side-col").top < box(".main-col").bottom,
+    };)~";
+  resize(shell_->window(), view(), 1280, 800);
+  EXPECT_EQ(eval(probe), json::parse(R"~({"width":1280,"side":400,"beside":true})~"));
+  resize(shell_->window(), view(), 1100, 800);
+  const json narrow = eval(probe);
+  EXPECT_EQ(narrow["width"], 1100);
+  EXPECT_EQ(narrow["beside"], false);  // the side panels move below the week
+  resize(shell_->window(), view(), 1280, 800);
+}
+
+TEST_F(LoadedPage, StyleRules) {
+  const json styles = eval(R"~(
+    const make = (html) => {
+      const holder = document.createElement("div");
+      holder.innerHTML = html;
+      document.body.append(holder);
+      return holder;
+    };
+    const holder = make(`
+      <table class="week"><tbody><tr><th>Ann</th>
+        <td class="red">a</td><td class="amber">b</td><td class="unstaffed">c</td>
+        <td class="nonworking">d</td><td class="red nonworking">e</td></tr></tbody></table>
+      <span class="sr">read out</span>
+      <div class="drop" hidden>x</div>
+      <ul class="findings"><li class="finding double_booked">1</li>
+        <li class="finding not_booked">2</li><li class="finding unstaffed">3</li></ul>
+      <button class="primary">p</button><button class="link">l</button>`);
+    const cs = (sel) => getComputedStyle(holder.querySelector(sel));
+    const toast = document.getElementById("toast");
+    const overlay = document.getElementById("drop-overlay");
+    toast.hidden = false;
+    toast.textContent = "x";
+    overlay.hidden = false;
+    const t = toast.getBoundingClientRect();
+    const onTop = document.elementFromPoint(t.left + t.width / 2, t.top + t.height / 2);
+    toast.hidden = true;
+    overlay.hidden = true;
+    const out = {
+      body: getComputedStyle(document.body).backgroundColor,
+      lineHeight: Math.round(parseFloat(getComputedStyle(document.body).lineHeight) * 100 /
+                             parseFloat(getComputedStyle(document.body).fontSize)) / 100,
+      toolbar: getComputedStyle(document.querySelector(".toolbar")).position,
+      red: [cs(".red").backgroundColor, cs(".red").color, cs(".red").fontWeight,
+            cs(".red").boxShadow],
+      amber: [cs(".amber").backgroundColor, cs(".amber").fontWeight],
+      unstaffed: [cs(".unstaffed").backgroundImage.startsWith("repeating-linear-gradient"),
+                  cs(".unstaffed").color],
+      nonworking: cs("td.nonworking:not(.red)").backgroundColor,
+      redWinsOverNonworking: cs("td.red.nonworking").backgroundColor,
+      nameColumn: [cs("th").position, cs("th").minWidth],
+      cellWidth: cs(".red").minWidth,
+      sr: holder.querySelector(".sr").getBoundingClientRect().width,
+      hiddenWins: cs(".drop").display,
+      findingEdges: [cs(".double_booked").borderLeftColor, cs(".not_booked").borderLeftColor,
+                     cs("li.unstaffed").borderLeftColor],
+      unstaffedFindingPlain: cs("li.unstaffed").backgroundImage,
+      primary: cs(".primary").backgroundColor,
+      link: cs(".link").textDecorationLine,
+      toastOnTop: toast.contains(onTop),
+    };
+    holder.remove();
+    return out;)~");
+  const json expected = json::parse(R"~({
+    "body": "rgb(246, 246, 244)",
+    "lineHeight": 1.45,
+    "toolbar": "sticky",
+    "red": ["rgb(248, 201, 196)", "rgb(122, 18, 9)", "600", "rgb(192, 57, 43) 4px 0px 0px 0px inset"],
+    "amber": ["rgb(252, 227, 166)", "400"],
+    "unstaffed": [true, "rgb(122, 18, 9)"],
+    "nonworking": "rgb(236, 236, 234)",
+    "redWinsOverNonworking": "rgb(248, 201, 196)",
+    "nameColumn": ["sticky", "150px"],
+    "cellWidth": "120px",
+    "sr": 1,
+    "hiddenWins": "none",
+    "findingEdges": ["rgb(192, 57, 43)", "rgb(183, 121, 31)", "rgb(176, 176, 176)"],
+    "unstaffedFindingPlain": "none",
+    "primary": "rgb(11, 92, 173)",
+    "link": "underline",
+    "toastOnTop": true
+  })~");
+  for (const auto& [key, value] : expected.items()) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(styles[key], value);
+  }
+}
+
+TEST_F(LoadedPage, DarkSchemeFollowsTheSystem) {
+  GtkSettings* settings = gtk_settings_get_default();
+  g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  const std::string probe = R"~(
+    const holder = document.createElement("div");
+    holder.innerHTML = `<table class="week"><tr><td class="red">a</td><td class="amber">b</td>
+        <td class="unstaffed">c</td></tr></table>`;
+    document.body.append(holder);
+    const cs = (sel) => getComputedStyle(holder.querySelector(sel));
+    const out = {
+      dark: matchMedia("(prefers-color-scheme: dark)").matches,
+      body: getComputedStyle(document.body).backgroundColor,
+      ink: getComputedStyle(document.body).color,
+      red: cs(".red").backgroundColor,
+      amber: cs(".amber").backgroundColor,
+      unstaffed: cs(".unstaffed").color,
+    };
+    holder.remove();
+    return out;)~";
+  json dark;
+  run_until([&] {
+    dark = eval(probe);
+    return dark["dark"] == true;
+  });
+  g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+  EXPECT_EQ(dark, json::parse(R"~({"dark":true,"body":"rgb(23, 25, 27)",
+      "ink":"rgb(236, 238, 239)","red":"rgb(92, 29, 23)","amber":"rgb(87, 65, 20)",
+      "unstaffed":"rgb(255, 217, 212)"})~"));
+  run_until([&] { return eval(probe)["dark"] == false; });
+}
+
+TEST_F(LoadedPage, WindowKeepsItsMinimumSize) {
+  GtkWindow* window = shell_->window();
+  EXPECT_STREQ(gtk_window_get_title(window), "Kestrova");
+  gtk_window_resize(window, 300, 200);
+  run_for(std::chrono::milliseconds(500));
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window, &width, &height);
+  EXPECT_GE(width, 960);
+  EXPECT_GE(height, 640);
+  const json inner = eval("return [window.innerWidth, window.innerHeight];");
+  EXPECT_GE(inner[0].get<int>(), 960);
+  EXPECT_GE(inner[1].get<int>(), 640);
+  resize(window, view(), 1280, 800);
+}
+
+// ---------------------------------------------------------------------------
+// The native dialogs the commands show.
+
+TEST(NativeDialogs, ExtensionPatternsIgnoreLetterCase) {
+  EXPECT_EQ(extension_pattern("csv"), "*.[cC][sS][vV]");
+  EXPECT_EQ(extension_pattern("7z"), "*.7[zZ]");
+  EXPECT_EQ(extension_pattern(""), "*");
+}
+
+// The open toplevel window of this type, once the main loop has shown it.
+template <class Check>
+GtkWidget* shown_window(Check is_kind) {
+  GtkWidget* found = nullptr;
+  run_until([&] {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next) {
+      if (is_kind(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) {
+        found = GTK_WIDGET(w->data);
+      }
+    }
+    g_list_free(windows);
+    return found != nullptr;
+  });
+  return found;
+}
+
+TEST(NativeDialogs, TheSaveDialogOffersItsFiltersAndReturnsThePath) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  TempDir temp;
+  std::optional<DialogAnswer> answer;
+  show_native_file_dialog(nullptr, save_check_dialog("Schedule check - week of 2026-10-12.xlsx"),
+                          [&](DialogAnswer a) { answer = std::move(a); });
+  GtkWidget* dialog = shown_window([](gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
+  ASSERT_NE(dialog, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Save the schedule check");
+  gchar* name = gtk_file_chooser_get_current_name(chooser);
+  EXPECT_STREQ(name, "Schedule check - week of 2026-10-12.xlsx");
+  g_free(name);
+  EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
+
+  // Each filter admits its extension in any case, and nothing else.
+  GSList* filters = gtk_file_chooser_list_filters(chooser);
+  ASSERT_EQ(g_slist_length(filters), 2u);
+  auto admits = [](GtkFileFilter* filter, const char* file) {
+    GtkFileFilterInfo info{};
+    info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+    info.display_name = file;
+    return gtk_file_filter_filter(filter, &info) != FALSE;
+  };
+  auto* workbook = GTK_FILE_FILTER(filters->data);
+  auto* csv = GTK_FILE_FILTER(filters->next->data);
+  EXPECT_STREQ(gtk_file_filter_get_name(workbook), "Excel workbook (reopens with your answers)");
+  EXPECT_TRUE(admits(workbook, "week.xlsx") && admits(workbook, "WEEK.XLSX"));
+  EXPECT_FALSE(admits(workbook, "week.csv"));
+  EXPECT_STREQ(gtk_file_filter_get_name(csv), "CSV, findings only");
+  EXPECT_TRUE(admits(csv, "Week.Csv"));
+  g_slist_free(filters);
+
+  const fs::path chosen = temp.path() / "Crew week.xlsx";
+  gtk_file_chooser_set_current_folder(chooser, temp.path().c_str());
+  gtk_file_chooser_set_current_name(chooser, "Crew week.xlsx");
+  run_for(std::chrono::milliseconds(300));  // the chooser loads the folder
+  // As the user would: the Save button, which has the chooser check the name.
+  gtk_button_clicked(
+      GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
+  ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, DialogAnswer(DialogChoice(chosen, 0)));  // the workbook filter, as shown
+}
+
+// A name typed without an extension comes back as typed, with the filter the
+// user chose beside it: the save command takes the extension from it.
+TEST(NativeDialogs, TheSaveDialogTellsTheChosenFilter) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  TempDir temp;
+  std::optional<DialogAnswer> answer;
+  show_native_file_dialog(nullptr, save_check_dialog("Schedule check - week of 2026-10-12.xlsx"),
+                          [&](DialogAnswer a) { answer = std::move(a); });
+  GtkWidget* dialog = shown_window([](gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
+  ASSERT_NE(dialog, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  GSList* filters = gtk_file_chooser_list_filters(chooser);
+  ASSERT_EQ(g_slist_length(filters), 2u);
+  gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(filters->next->data));
+  g_slist_free(filters);
+  gtk_file_chooser_set_current_folder(chooser, temp.path().c_str());
+  gtk_file_chooser_set_current_name(chooser, "findings2");
+  run_for(std::chrono::milliseconds(300));  // the chooser loads the folder
+  gtk_button_clicked(
+      GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
+  ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, DialogAnswer(DialogChoice(temp.path() / "findings2", 1)));
+}
+
+TEST(NativeDialogs, TheOpenDialogCancelled) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  std::optional<DialogAnswer> answer;
+  show_native_file_dialog(nullptr, open_schedule_dialog(),
+                          [&](DialogAnswer a) { answer = std::move(a); });
+  GtkWidget* dialog = shown_window([](gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Open a schedule");
+  EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)), GTK_FILE_CHOOSER_ACTION_OPEN);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, std::nullopt);
+}
+
+TEST(NativeDialogs, TheReplaceQuestion) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  for (const auto response : {GTK_RESPONSE_ACCEPT, GTK_RESPONSE_CANCEL}) {
+    std::optional<bool> replace;
+    ask_to_replace(nullptr, "/somewhere/Crew week.xlsx", [&](bool yes) { replace = yes; });
+    GtkWidget* dialog = shown_window([](gpointer w) { return GTK_IS_MESSAGE_DIALOG(w); });
+    ASSERT_NE(dialog, nullptr);
+    gchar* text = nullptr;
+    g_object_get(dialog, "text", &text, nullptr);
+    EXPECT_STREQ(text, "\u201cCrew week.xlsx\u201d already exists. Replace it?");
+    g_free(text);
+    gtk_dialog_response(GTK_DIALOG(dialog), response);
+    ASSERT_TRUE(run_until([&] { return replace.has_value(); }));
+    EXPECT_EQ(*replace, response == GTK_RESPONSE_ACCEPT);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The real commands behind the window: replies from GLib's thread pool reach
+// the page, errors as rejected calls, and a dropped file as events.
+
+TEST(WindowCommands, ThePageReachesTheCommands) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  TempDir temp;
+  auto scratch = create_scratch_folder(temp.path(), getpid());
+  ASSERT_TRUE(scratch) << scratch.error();
+  AppState state;
+  state.scratch = *scratch;
+  Desktop desktop(state);
+  Application& app = desktop.app;
+  ASSERT_TRUE(setup_main_window(app, state.scratch, false));
+  WebKitWebView* view = app.shell->view();
+  ASSERT_TRUE(run_until([&] {
+    return page_eval(view, "return location.href + ' ' + document.readyState;") ==
+           page_uri("index.html") + " complete";
+  }));
+
+  const json replies = page_eval(view, R"~(
+      const call = (cmd, args) => window.webkit.messageHandlers.invoke.postMessage({cmd, args})
+          .then((value) => ({ok: value}), (e) => ({error: e.message}));
+      window.received = [];
+      window.addEventListener("kestrova-event", (e) => window.received.push(e.detail));
+      const [mode, unknown, missing, start, bad] = await Promise.all([
+          call("app_mode", {}), call("Save", {}), call("undo_chip", {}),
+          call("start", {todayIso: "2026-10-12"}), call("toggle_day_off", {date: "x"})]);
+      return [mode, unknown, missing, start.ok.name, bad];)~");
+  const json expected = json::parse(R"~([
+      {"ok": {"selfTest": false, "uiTest": false, "version": "0.1.0"}},
+      {"error": "Command Save not found"},
+      {"error": "command undo_chip missing required key index"},
+      "Example week",
+      {"error": "bad date"}])~");
+  EXPECT_EQ(replies, expected);
+
+  // The setup hook announced the model status.
+  EXPECT_EQ(current_model_status(), no_model_status());
+  EXPECT_EQ(logged_messages(state).front(), "model: Off");
+
+  std::ofstream(temp.path() / "dropped.csv") << "Crew,Mon\n";
+  on_drag_drop(desktop.commands,
+               {DragKind::Drop, {temp.path() / "dropped.csv", temp.path() / "other"}});
+  json received;
+  ASSERT_TRUE(run_until([&] {
+    received = page_eval(view, "return window.received;");
+    return received.size() >= 2;
+  })) << received.dump();
+  EXPECT_EQ(received[0], json::parse(R"({"name": "drag", "payload": false})"));
+  EXPECT_EQ(received[1]["name"], "report");
+  EXPECT_EQ(received[1]["payload"]["name"], "dropped.csv");
+
+  app.shell->request_exit(0);
+  app.shell->run();
+  on_run_event(app);
+}
+
+// ---------------------------------------------------------------------------
+// Ending: each way out ends the loop with its code and leaves no web data.
+
+TEST(ShellExit, EveryWayOutLeavesNoWebData) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  const struct {
+    const char* what;
+    std::function<void(WebShell&)> leave;
+    int code;
+  } cases[] = {
+      {"exit requested from a thread",
+       [](WebShell& shell) { std::thread([&shell] { shell.request_exit(7); }).join(); }, 7},
+      {"window closed", [](WebShell& shell) { gtk_window_close(shell.window()); }, 0},
+      {"terminated", [](WebShell&) { kill(getpid(), SIGTERM); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir temp;
+    auto scratch = create_scratch_folder(temp.path(), getpid());
+    ASSERT_TRUE(scratch) << scratch.error();
+    AppState state;
+    state.scratch = *scratch;
+    Backend backend;
+    Application app{state, backend.handler(), nullptr, nullptr};
+    ASSERT_TRUE(setup_main_window(app, state.scratch, false));
+    ASSERT_TRUE(run_until([&] { return backend.count() > 0; }));
+    // Something for the web view to keep, had it any place to keep it.
+    page_eval(app.shell->view(), R"~(
+        localStorage.setItem("k", "v");
+        await caches.open("c").catch(() => null);
+        return null;)~");
+    EXPECT_TRUE(fs::exists(*scratch / "webview"));
+    c.leave(*app.shell);
+    EXPECT_EQ(app.shell->run(), c.code);
+    EXPECT_EQ(app.shell->view(), nullptr);
+    on_run_event(app);
+    EXPECT_FALSE(fs::exists(*scratch));
+    // The web view's processes have had time to write anything they kept
+    // back: nothing came back.
+    run_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+    app.shell.reset();
+  }
+}
+
+}  // namespace
+}  // namespace kestrova

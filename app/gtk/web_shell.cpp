@@ -1,0 +1,525 @@
+#include "gtk/web_shell.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <vector>
+
+#include "backend/product.h"
+#include "page/page_files.h"
+#include "platform/process.h"
+
+namespace kestrova {
+
+namespace {
+
+// A proxy nobody answers: if a request ever got past the content filter, it
+// would go there and fail, loopback included.
+constexpr const char* kDeadProxy = "http://127.0.0.1:9";
+
+constexpr const char* kMessageHandler = "invoke";
+
+// The browser engine's helper processes ("WebKitWebProcess",
+// "WebKitNetworkProcess"), and how long they get to end on their own at exit.
+constexpr std::string_view kEngineProcessPrefix = "WebKit";
+constexpr std::chrono::milliseconds kEngineGrace{2000};
+
+// Dispatches an event on the page; `name` and `payload` arrive as arguments,
+// so no text of ours is ever pasted into the script.
+constexpr const char* kEventScript =
+    "window.dispatchEvent(new CustomEvent('kestrova-event', "
+    "{detail: {name: name, payload: JSON.parse(payload)}}));";
+
+// Block everything, then let our own origin and data addresses through (a
+// filter's regular expression has no alternation, so one rule each).
+std::string offline_rules() {
+  return std::string(R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}},)") +
+         R"({"trigger":{"url-filter":"^)" + std::string(kPageOrigin) +
+         R"(/"},"action":{"type":"ignore-previous-rules"}},)" +
+         R"({"trigger":{"url-filter":"^data:"},"action":{"type":"ignore-previous-rules"}}])";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Replies
+
+struct CommandReply::State {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  ~State() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+};
+
+namespace {
+
+struct Outcome {
+  CommandReply::State* state;  // owned; freed on the main thread
+  bool ok;
+  std::string text;
+};
+
+}  // namespace
+
+CommandReply::CommandReply(WebKitScriptMessageReply* reply, JSCContext* context)
+    : state_(
+          new State{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))}) {}
+
+CommandReply::CommandReply(CommandReply&& other) noexcept : state_(other.state_) {
+  other.state_ = nullptr;
+}
+
+CommandReply& CommandReply::operator=(CommandReply&& other) noexcept {
+  if (this != &other) {
+    if (state_ != nullptr) send(false, "The command was replaced before it answered.");
+    state_ = other.state_;
+    other.state_ = nullptr;
+  }
+  return *this;
+}
+
+CommandReply::~CommandReply() {
+  if (state_ != nullptr) send(false, "The command ended without an answer.");
+}
+
+void CommandReply::resolve(std::string json) {
+  send(true, std::move(json));
+}
+
+void CommandReply::reject(std::string message) {
+  send(false, std::move(message));
+}
+
+void CommandReply::send(bool ok, std::string text) {
+  if (state_ == nullptr) return;
+  auto* outcome = new Outcome{state_, ok, std::move(text)};
+  state_ = nullptr;
+  // WebKit objects belong to the main thread; from there this runs at once.
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* o = static_cast<Outcome*>(data);
+        if (!o->ok) {
+          webkit_script_message_reply_return_error_message(o->state->reply, o->text.c_str());
+          return G_SOURCE_REMOVE;
+        }
+        JSCValue* value = jsc_value_new_from_json(o->state->context, o->text.c_str());
+        if (value == nullptr || jsc_context_get_exception(o->state->context) != nullptr) {
+          jsc_context_clear_exception(o->state->context);
+          webkit_script_message_reply_return_error_message(o->state->reply,
+                                                           "The command's answer is not JSON.");
+        } else {
+          webkit_script_message_reply_return_value(o->state->reply, value);
+        }
+        if (value != nullptr) g_object_unref(value);
+        return G_SOURCE_REMOVE;
+      },
+      outcome,
+      [](gpointer data) {
+        auto* o = static_cast<Outcome*>(data);
+        delete o->state;
+        delete o;
+      });
+}
+
+// ---------------------------------------------------------------------------
+// The window
+
+struct WebShell::Impl {
+  CommandHandler handler;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;  // owned by the window
+  WebKitWebContext* context = nullptr;
+  WebKitWebsiteDataManager* data = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  std::vector<guint> signal_sources;
+  int exit_code = 0;
+  bool exit_requested = false;
+
+  ~Impl() {
+    close();
+    g_main_loop_unref(loop);
+  }
+
+  void quit(int code) {
+    if (exit_requested) return;
+    exit_requested = true;
+    exit_code = code;
+    g_main_loop_quit(loop);
+  }
+
+  // Destroys the window and drops our references to the browser engine, so its
+  // processes end and stop writing to the data folder.
+  void close() {
+    for (const guint id : signal_sources) g_source_remove(id);
+    signal_sources.clear();
+    if (window != nullptr) gtk_widget_destroy(window);
+    window = nullptr;
+    view = nullptr;
+    g_clear_object(&content);
+    g_clear_object(&context);
+    g_clear_object(&data);
+  }
+};
+
+namespace {
+
+void on_page_request(WebKitURISchemeRequest* request, gpointer) {
+  auto fail = [request](GIOErrorEnum code, const char* message) {
+    GError* error = g_error_new_literal(G_IO_ERROR, code, message);
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  };
+  if (!is_page_uri(webkit_uri_scheme_request_get_uri(request))) {
+    fail(G_IO_ERROR_PERMISSION_DENIED, "not a page of this program");
+    return;
+  }
+  const PageFile* file = find_page_file(webkit_uri_scheme_request_get_path(request));
+  if (file == nullptr) {
+    fail(G_IO_ERROR_NOT_FOUND, "no such page file");
+    return;
+  }
+  auto body = decode_page_file(*file);
+  if (!body) {
+    fail(G_IO_ERROR_FAILED, body.error().c_str());
+    return;
+  }
+  const auto size = static_cast<gint64>(body->size());
+  auto* text = new std::string(std::move(*body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  const std::string content_type(file->content_type);
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  const std::string policy(kContentPolicy);
+  soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  // The headers replace the response's own, so the type goes in again; with
+  // nosniff the engine takes the files for nothing but what they are.
+  soup_message_headers_append(headers, "Content-Type", (content_type + "; charset=utf-8").c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri != nullptr && is_page_uri(uri)) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      // One window; nothing opens another.
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      // A response the view cannot show would become a download.
+      if (!webkit_response_policy_decision_is_mime_type_supported(
+              WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  webkit_download_cancel(download);
+}
+
+std::string json_text(JSCValue* value) {
+  char* json = jsc_value_to_json(value, 0);
+  std::string text = json != nullptr ? json : "null";
+  g_free(json);
+  return text;
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto* impl = static_cast<WebShell::Impl*>(data);
+  std::string name;
+  std::string args = "{}";
+  if (jsc_value_is_object(message)) {
+    JSCValue* cmd = jsc_value_object_get_property(message, "cmd");
+    if (jsc_value_is_string(cmd)) {
+      char* text = jsc_value_to_string(cmd);
+      name = text;
+      g_free(text);
+    }
+    g_object_unref(cmd);
+    JSCValue* value = jsc_value_object_get_property(message, "args");
+    if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) args = json_text(value);
+    g_object_unref(value);
+  }
+  CommandCall call{std::move(name), std::move(args),
+                   CommandReply(reply, jsc_value_get_context(message))};
+  if (!impl->handler || !impl->handler(call)) {
+    call.reply.reject("Command " + call.name + " not found");
+  }
+  return TRUE;
+}
+
+// Compiles the offline content filter into `folder` and waits for it: the page
+// must not start loading before the filter is in place.
+std::expected<WebKitUserContentFilter*, std::string> compile_offline_filter(
+    const std::filesystem::path& folder) {
+  struct Wait {
+    GMainLoop* loop;
+    WebKitUserContentFilter* filter = nullptr;
+    GError* error = nullptr;
+  } wait{g_main_loop_new(nullptr, FALSE)};
+  WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(folder.c_str());
+  const std::string rules = offline_rules();
+  GBytes* bytes = g_bytes_new(rules.data(), rules.size());
+  webkit_user_content_filter_store_save(
+      store, "offline", bytes, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* w = static_cast<Wait*>(data);
+        w->filter = webkit_user_content_filter_store_save_finish(
+            WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &w->error);
+        g_main_loop_quit(w->loop);
+      },
+      &wait);
+  g_main_loop_run(wait.loop);
+  g_main_loop_unref(wait.loop);
+  g_bytes_unref(bytes);
+  g_object_unref(store);
+  if (wait.filter == nullptr) {
+    std::string message = "the offline content filter does not compile";
+    if (wait.error != nullptr) {
+      message += ": ";
+      message += wait.error->message;
+      g_error_free(wait.error);
+    }
+    return std::unexpected(message);
+  }
+  return wait.filter;
+}
+
+WebKitSettings* view_settings() {
+  WebKitSettings* s = webkit_settings_new();
+  // Software rendering: the page is plain and this saves about 100 MB.
+  webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_developer_extras(s, FALSE);
+  webkit_settings_set_enable_webgl(s, FALSE);
+  webkit_settings_set_enable_webrtc(s, FALSE);
+  webkit_settings_set_enable_media_stream(s, FALSE);
+  webkit_settings_set_enable_encrypted_media(s, FALSE);
+  webkit_settings_set_enable_page_cache(s, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(s, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(s, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(s, FALSE);
+  return s;
+}
+
+}  // namespace
+
+std::expected<void, std::string> WebShell::start_toolkit() {
+  static bool started = false;
+  if (started) return {};
+  g_set_prgname(std::string(kApplicationId).c_str());
+  g_set_application_name(std::string(kProductName).c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open a display");
+  started = true;
+  return {};
+}
+
+WebShell::WebShell(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+WebShell::~WebShell() = default;
+
+std::expected<std::unique_ptr<WebShell>, std::string> WebShell::open(const WindowSpec& spec,
+                                                                     CommandHandler handler) {
+  auto impl = std::make_shared<Impl>();
+  impl->handler = std::move(handler);
+  // First of all, so that a signal during start-up also ends the program
+  // through its exit handler.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    impl->signal_sources.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer data) -> gboolean {
+          static_cast<Impl*>(data)->quit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        impl.get()));
+  }
+
+  auto filter = compile_offline_filter(spec.data_folder / "filters");
+  if (!filter) return std::unexpected(filter.error());
+
+  impl->data = webkit_website_data_manager_new(
+      "base-data-directory", (spec.data_folder / "data").c_str(), "base-cache-directory",
+      (spec.data_folder / "cache").c_str(), nullptr);
+  const char* const no_exceptions[] = {nullptr};
+  WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(kDeadProxy, no_exceptions);
+  webkit_website_data_manager_set_network_proxy_settings(impl->data,
+                                                         WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+  webkit_network_proxy_settings_free(proxy);
+
+  impl->context = webkit_web_context_new_with_website_data_manager(impl->data);
+  webkit_web_context_set_cache_model(impl->context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_spell_checking_enabled(impl->context, FALSE);
+  const std::string scheme(kPageScheme);
+  webkit_web_context_register_uri_scheme(impl->context, scheme.c_str(), on_page_request, nullptr,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl->context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  g_signal_connect(impl->context, "download-started", G_CALLBACK(on_download_started), nullptr);
+
+  impl->content = webkit_user_content_manager_new();
+  webkit_user_content_manager_add_filter(impl->content, *filter);
+  webkit_user_content_filter_unref(*filter);
+  g_signal_connect(impl->content,
+                   (std::string("script-message-with-reply-received::") + kMessageHandler).c_str(),
+                   G_CALLBACK(on_script_message), impl.get());
+  webkit_user_content_manager_register_script_message_handler_with_reply(impl->content,
+                                                                         kMessageHandler, nullptr);
+
+  WebKitSettings* settings = view_settings();
+  impl->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl->context,
+                                            "user-content-manager", impl->content, "settings",
+                                            settings, nullptr));
+  g_object_unref(settings);
+  if (impl->view == nullptr) return std::unexpected("the web view cannot be created");
+  g_signal_connect(impl->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(impl->view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+
+  impl->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (impl->window == nullptr) return std::unexpected("the window cannot be created");
+  GtkWindow* window = GTK_WINDOW(impl->window);
+  gtk_window_set_title(window, spec.title.c_str());
+  gtk_widget_set_name(impl->window, spec.label.c_str());
+  gtk_window_set_default_size(window, spec.width, spec.height);
+  GdkGeometry limits{};
+  limits.min_width = spec.min_width;
+  limits.min_height = spec.min_height;
+  gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(impl->window), GTK_WIDGET(impl->view));
+  g_signal_connect(impl->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* self = static_cast<Impl*>(data);
+                     self->window = nullptr;
+                     self->view = nullptr;
+                     self->quit(0);
+                   }),
+                   impl.get());
+
+  webkit_web_view_load_uri(impl->view, page_uri(spec.page).c_str());
+  gtk_widget_show_all(impl->window);
+  return std::unique_ptr<WebShell>(new WebShell(std::move(impl)));
+}
+
+namespace {
+
+struct EmitJob {
+  std::weak_ptr<WebShell::Impl> shell;
+  std::string name;
+  std::string payload;
+};
+
+struct ExitJob {
+  std::weak_ptr<WebShell::Impl> shell;
+  int code;
+};
+
+}  // namespace
+
+void WebShell::emit(std::string_view name, std::string payload_json) {
+  auto* job = new EmitJob{impl_, std::string(name), std::move(payload_json)};
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* job = static_cast<EmitJob*>(data);
+        const auto shell = job->shell.lock();
+        if (!shell || shell->view == nullptr) return G_SOURCE_REMOVE;
+        if (!g_utf8_validate(job->name.data(), static_cast<gssize>(job->name.size()), nullptr) ||
+            !g_utf8_validate(job->payload.data(), static_cast<gssize>(job->payload.size()),
+                             nullptr)) {
+          return G_SOURCE_REMOVE;
+        }
+        GVariantBuilder args;
+        g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+        g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(job->name.c_str()));
+        g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(job->payload.c_str()));
+        webkit_web_view_call_async_javascript_function(shell->view, kEventScript, -1,
+                                                       g_variant_builder_end(&args), nullptr,
+                                                       nullptr, nullptr, nullptr, nullptr);
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer data) { delete static_cast<EmitJob*>(data); });
+}
+
+void WebShell::request_exit(int code) {
+  auto* job = new ExitJob{impl_, code};
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* job = static_cast<ExitJob*>(data);
+        if (const auto shell = job->shell.lock()) shell->quit(job->code);
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer data) { delete static_cast<ExitJob*>(data); });
+}
+
+namespace {
+
+// Runs the main loop until the engine's processes are gone or `limit` passed.
+bool engine_ended_within(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    if (child_processes(kEngineProcessPrefix).empty()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    g_usleep(10'000);
+  }
+}
+
+}  // namespace
+
+int WebShell::run() {
+  if (!impl_->exit_requested) g_main_loop_run(impl_->loop);
+  impl_->close();
+  // The engine's processes end once the window and its context are gone, but
+  // one still starting up lingers and would write its cache into the data
+  // folder after that has been removed: it is stopped.
+  if (!engine_ended_within(kEngineGrace)) {
+    for (const pid_t pid : child_processes(kEngineProcessPrefix)) kill(pid, SIGKILL);
+    engine_ended_within(kEngineGrace);
+  }
+  return impl_->exit_code;
+}
+
+GtkWindow* WebShell::window() const {
+  return impl_->window != nullptr ? GTK_WINDOW(impl_->window) : nullptr;
+}
+
+WebKitWebView* WebShell::view() const {
+  return impl_->view;
+}
+
+}  // namespace kestrova

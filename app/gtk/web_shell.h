@@ -1,0 +1,107 @@
+#pragma once
+// The desktop window: one GTK window whose whole client area is a WebKit view
+// showing the page compiled into the program, offline.
+//
+// The page is served from our own scheme with the content policy as a
+// response header. Every other load is refused three times over: navigations
+// and new windows to anything but our origin are ignored, a content filter
+// blocks every request that is not ours or a data address, and the network
+// goes to a dead proxy. The web view keeps its data in the window's data
+// folder, inside the scratch folder that is removed at exit.
+//
+// The page reaches the backend through one channel: it posts {cmd, args} to
+// the "invoke" message handler and gets a promise of the reply. The backend
+// reaches the page with events, dispatched there as a "kestrova-event" whose
+// detail is {name, payload}.
+//
+// Threads: everything here runs on the main thread, except CommandReply's
+// members, WebShell::emit and WebShell::request_exit, which any thread may
+// call while the WebShell exists.
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "page/config.h"
+
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
+typedef struct _JSCContext JSCContext;
+
+namespace kestrova {
+
+// The reply channel of one command call. It answers exactly once: with a JSON
+// value (the page's promise resolves with it) or an error text (the promise is
+// rejected with an Error carrying that text). A reply that is dropped without
+// an answer fails the call, so the page never waits for ever.
+class CommandReply {
+ public:
+  CommandReply(WebKitScriptMessageReply* reply, JSCContext* context);
+  CommandReply(CommandReply&& other) noexcept;
+  CommandReply& operator=(CommandReply&& other) noexcept;
+  CommandReply(const CommandReply&) = delete;
+  CommandReply& operator=(const CommandReply&) = delete;
+  ~CommandReply();
+
+  // `json` must be one JSON value; a text that is not fails the call.
+  void resolve(std::string json);
+  void reject(std::string message);
+
+  struct State;
+
+ private:
+  void send(bool ok, std::string text);
+  State* state_ = nullptr;
+};
+
+struct CommandCall {
+  std::string name;
+  std::string args;  // the arguments object as JSON text ("{}" when none were sent)
+  CommandReply reply;
+};
+
+// Called on the main thread for every call the page makes. It answers the
+// call itself or moves the reply into a task that will; it returns false for
+// a name it does not know, and the shell then fails the call with
+// "Command {name} not found".
+using CommandHandler = std::function<bool(CommandCall&)>;
+
+class WebShell {
+ public:
+  // Prepares GTK; fails when no display can be opened. Once per process.
+  static std::expected<void, std::string> start_toolkit();
+
+  // Creates the window and its web view and starts loading the page.
+  static std::expected<std::unique_ptr<WebShell>, std::string> open(const WindowSpec& spec,
+                                                                    CommandHandler handler);
+  ~WebShell();
+  WebShell(const WebShell&) = delete;
+  WebShell& operator=(const WebShell&) = delete;
+
+  // Sends the event `name` with a JSON payload to the page. Dropped when the
+  // window is gone or the payload is not UTF-8; nobody is told.
+  void emit(std::string_view name, std::string payload_json);
+
+  // Ends the event loop with this exit code.
+  void request_exit(int code);
+
+  // Runs the event loop until the window is closed (exit code 0), an exit is
+  // requested, or the process gets SIGINT, SIGTERM or SIGHUP (exit code 0).
+  // Then closes the window, lets the web view's processes go, and returns the
+  // exit code.
+  int run();
+
+  // For the window-event handlers and tests; null once the window is closed.
+  GtkWindow* window() const;
+  WebKitWebView* view() const;
+
+  struct Impl;
+
+ private:
+  explicit WebShell(std::shared_ptr<Impl> impl);
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace kestrova

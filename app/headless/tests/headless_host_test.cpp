@@ -1,0 +1,308 @@
+// The headless host as the page tests use it: a process that takes commands
+// as JSON lines and answers with lines, on the real dispatcher and state.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::TempDir;
+
+const fs::path kFixtures = fs::path(KESTROVA_TEST_DATA) / "fixtures";
+
+// Waits are generous so a loaded machine passes; nothing here checks how long
+// anything took.
+constexpr auto kPatience = std::chrono::seconds(120);
+
+// One running host with pipes on its standard input and output.
+class Host {
+ public:
+  Host() {
+    int in[2];
+    int out[2];
+    EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      execl(KESTROVA_HEADLESS, KESTROVA_HEADLESS, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~Host() {
+    if (to_ >= 0) close(to_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(from_);
+  }
+
+  void send(const json& line) { send_text(line.dump()); }
+
+  // One line as written, ended by "\n".
+  void send_text(std::string text) {
+    text += "\n";
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = write(to_, text.data() + done, text.size() - done);
+      ASSERT_GT(n, 0);
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  // The next line out, or null when none came.
+  json next() {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      if (const auto lf = buffer_.find('\n'); lf != std::string::npos) {
+        std::string line = buffer_.substr(0, lf);
+        buffer_.erase(0, lf + 1);
+        return json::parse(line);
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd p{from_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return nullptr;
+      char chunk[65536];
+      const ssize_t n = read(from_, chunk, sizeof chunk);
+      if (n <= 0) return nullptr;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Lines up to and including the first for which `last` holds.
+  std::vector<json> until(const std::function<bool(const json&)>& last) {
+    std::vector<json> lines;
+    for (json line = next(); !line.is_null(); line = next()) {
+      lines.push_back(line);
+      if (last(line)) return lines;
+    }
+    ADD_FAILURE() << "the host stopped before the awaited line";
+    return lines;
+  }
+
+  // The reply to command `id`, the lines before it kept in `seen`.
+  json reply(const json& id) {
+    const auto lines = until([&](const json& l) { return l.contains("id") && l["id"] == id; });
+    seen.insert(seen.end(), lines.begin(), lines.end() - (lines.empty() ? 0 : 1));
+    return lines.empty() ? json() : lines.back();
+  }
+
+  json command(const json& id, std::string_view name, json args = json::object()) {
+    send({{"id", id}, {"cmd", name}, {"args", std::move(args)}});
+    return reply(id);
+  }
+
+  // Ends the input and returns the exit code once the host has finished.
+  int finish() {
+    close(to_);
+    to_ = -1;
+    for (json line = next(); !line.is_null(); line = next()) seen.push_back(line);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::vector<json> seen;
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+  std::string buffer_;
+};
+
+TEST(HeadlessHost, LineFormats) {
+  Host host;
+  EXPECT_EQ(
+      host.next(),
+      json::parse(
+          R"({"event":"model","payload":"I'll ask you about any name or site I'm unsure of"})"));
+  EXPECT_EQ(host.command(1, "app_mode"),
+            json::parse(R"({"id":1,"ok":{"selfTest":false,"uiTest":false,"version":"0.1.0"}})"));
+  EXPECT_EQ(host.command("two", "open-file"),
+            json::parse(R"({"id":"two","error":"Command open-file not found"})"));
+  EXPECT_EQ(host.command(3, "undo_chip"),
+            json::parse(R"({"id":3,"error":"command undo_chip missing required key index"})"));
+  host.send({{"id", 4}});
+  EXPECT_EQ(host.next(),
+            json::parse(R"({"id":4,"error":"not a command line: a command line has \"cmd\""})"));
+
+  host.send({{"drag", "enter"}});
+  host.send({{"drag", "leave"}});
+  EXPECT_EQ(host.next(), json::parse(R"({"event":"drag","payload":true})"));
+  EXPECT_EQ(host.next(), json::parse(R"({"event":"drag","payload":false})"));
+
+  host.send({{"id", 5}, {"cmd", "save"}});
+  const json dialog = json::parse(R"j({"dialog":{"kind":"save","title":"Save the schedule check",
+      "name":"Schedule check - week of 2026-10-05.xlsx","filters":[
+      {"name":"Excel workbook (reopens with your answers)","extensions":["xlsx"]},
+      {"name":"CSV, findings only","extensions":["csv"]}]}})j");
+  EXPECT_EQ(host.next(), dialog);
+  host.send({{"dialog", nullptr}});
+  EXPECT_EQ(host.next(), json::parse(R"({"id":5,"ok":null})"));
+  EXPECT_EQ(host.finish(), 0);
+}
+
+// `depth` arrays, one inside the other, around `inner`.
+std::string nested_arrays(std::size_t depth, std::string_view inner = "") {
+  return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+// Lines nested deeper than 1000 levels are refused before they are parsed or
+// copied, wherever the nesting sits; the host goes on answering. Up to 1000
+// levels a line is read as usual.
+TEST(HeadlessHost, DeeplyNestedLinesAreRefused) {
+  const std::string refused =
+      R"({"id":null,"error":"not a command line: nested more than 1000 levels deep"})";
+  const struct {
+    std::string line;
+    std::string answer;
+    const char* what;
+  } cases[] = {
+      {R"({"id":1,"cmd":"app_mode","args":{"x":)" + nested_arrays(70'000) + "}}", refused,
+       "arguments"},
+      {R"({"id":)" + nested_arrays(70'000) + R"(,"cmd":"app_mode"})", refused, "the id"},
+      {R"({"dialog":)" + nested_arrays(70'000) + "}", refused, "a dialog answer"},
+      {R"({"drop":)" + nested_arrays(70'000) + "}", refused, "a drop"},
+      {R"({"id":2,"cmd":"app_mode","args":{"x":)" + nested_arrays(999) + "}}", refused,
+       "one level too deep"},
+      {R"({"id":3,"cmd":"app_mode","args":{"x":)" + nested_arrays(998) + "}}",
+       R"({"id":3,"ok":{"selfTest":false,"uiTest":false,"version":"0.1.0"}})",
+       "exactly 1000 levels"},
+      {R"({"id":4,"cmd":"app_mode","args":{"x":")" + nested_arrays(70'000) + R"("}})",
+       R"({"id":4,"ok":{"selfTest":false,"uiTest":false,"version":"0.1.0"}})",
+       "brackets inside a text"},
+  };
+  Host host;
+  host.next();  // the model event
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.send_text(c.line);
+    EXPECT_EQ(host.next(), json::parse(c.answer));
+  }
+  EXPECT_EQ(host.command(5, "app_mode")["ok"]["version"], "0.1.0");
+  EXPECT_EQ(host.finish(), 0);
+}
+
+// A dialog left open holds no thread: other commands, worker ones included,
+// are answered meanwhile. A dialog still open when the input ends is
+// cancelled.
+TEST(HeadlessHost, AnOpenDialogHoldsNothingUpNorTheExit) {
+  Host host;
+  host.next();  // the model event
+  host.send({{"id", "open"}, {"cmd", "open_file"}});
+  EXPECT_EQ(host.next()["dialog"]["kind"], "open");
+  EXPECT_TRUE(host.command(1, "app_mode").contains("ok"));
+  EXPECT_TRUE(host.command(2, "about").contains("ok"));
+  EXPECT_EQ(host.command(3, "start", {{"todayIso", "2026-10-12"}})["ok"]["name"], "Example week");
+  EXPECT_TRUE(host.command(4, "table")["ok"]["rows"].is_array());
+  EXPECT_EQ(host.finish(), 0);
+  EXPECT_EQ(host.seen.back(), json::parse(R"({"id":"open","ok":null})"));
+}
+
+TEST(HeadlessHost, OfThreeDroppedFilesOnlyTheFirstOpens) {
+  Host host;
+  host.next();
+  host.send({{"drop",
+              {(kFixtures / "example-week.utf8.csv").string(),
+               (kFixtures / "damaged-empty.csv").string(), "/nonexistent"}}});
+  EXPECT_EQ(host.next(), json::parse(R"({"event":"drag","payload":false})"));
+  const json report = host.next();
+  EXPECT_EQ(report["event"], "report");
+  EXPECT_EQ(report["payload"]["name"], "example-week.utf8.csv");
+  EXPECT_EQ(host.finish(), 0);
+  EXPECT_TRUE(host.seen.empty());  // nothing more: one report, no problem
+}
+
+// A save dialog's answer may name the filter chosen in it: a name typed
+// without an extension takes that filter's.
+TEST(HeadlessHost, ASaveAnswerNamesItsFilter) {
+  TempDir temp;
+  Host host;
+  host.next();
+  host.command(1, "start", {{"todayIso", "2026-10-12"}});
+  const struct {
+    json answer;
+    const char* reply;
+  } cases[] = {
+      {{{"path", (temp.path() / "findings2").string()}, {"filter", "CSV, findings only"}},
+       R"({"name":"findings2.csv","format":"csv"})"},
+      {{{"path", (temp.path() / "week").string()}, {"filter", "no such filter"}},
+       R"({"name":"week.xlsx","format":"xlsx"})"},
+  };
+  int id = 2;
+  for (const auto& c : cases) {
+    host.send({{"dialog", c.answer}});
+    EXPECT_EQ(host.command(id++, "save")["ok"], json::parse(c.reply)) << c.answer.dump();
+  }
+  EXPECT_EQ(host.finish(), 0);
+}
+
+// The whole road: open the example week, answer, save the check workbook,
+// start afresh, reopen it, and see the same report.
+TEST(HeadlessHost, ASavedCheckReopensWithTheSameReport) {
+  TempDir temp;
+  json before;
+  {
+    Host host;
+    host.next();
+    EXPECT_EQ(host.command(1, "app_mode")["ok"]["selfTest"], false);
+    host.command(2, "start", {{"todayIso", "2026-10-12"}});
+    host.send({{"dialog", (kFixtures / "example-week.gnumeric.xlsx").string()}});
+    json report = host.command(3, "open_file")["ok"];
+    ASSERT_EQ(report["name"], "example-week.gnumeric.xlsx");
+    ASSERT_FALSE(report["questions"].empty());
+    {
+      const json& asked = report["questions"][0];
+      const json option = asked["options"].empty() ? json("Yes") : asked["options"][0];
+      report = host.command(4, "answer", {{"subject", asked["subject"]}, {"option", option}})["ok"];
+      EXPECT_EQ(report["answered"].size(), 1u);
+    }
+    report = host.command(5, "toggle_day_off", {{"date", "2026-10-14"}})["ok"];
+    report = host.command(6, "set_workdays",
+                          {{"days", {true, true, true, true, true, false, false}}})["ok"];
+    before = report;
+
+    host.send({{"dialog", (temp.path() / "Week check").string()}});
+    EXPECT_EQ(host.command(7, "save")["ok"],
+              json::parse(R"({"name":"Week check.xlsx","format":"xlsx"})"));
+    EXPECT_EQ(host.finish(), 0);
+  }
+  Host fresh;
+  fresh.next();
+  fresh.send({{"dialog", (temp.path() / "Week check.xlsx").string()}});
+  json after = fresh.command(1, "open_file")["ok"];
+  EXPECT_EQ(fresh.finish(), 0);
+
+  ASSERT_TRUE(after.is_object());
+  EXPECT_EQ(after["generation"], 1);
+  after.erase("generation");
+  before.erase("generation");
+  EXPECT_EQ(after, before);
+}
+
+}  // namespace
+}  // namespace kestrova
