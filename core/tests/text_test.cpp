@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/unicode.h"
+
 namespace kestrova {
 namespace {
 
@@ -51,6 +57,27 @@ TEST(FoldText, Cases) {
            {"O’Brien", "o’brien"},
        }) {
     EXPECT_EQ(fold_text(c.in), c.out) << c.in;
+  }
+}
+
+// The one-pass form for ASCII texts must give what the three steps give.
+TEST(FoldText, AsciiIsTheThreeSteps) {
+  std::vector<std::string> texts = {"", " ", "\t\n\v\f\r", "  Crew  2:\tAna ", "MIXED case Z@[`{"};
+  std::string every;  // every ASCII byte, NUL and controls included
+  for (int b = 0; b < 0x80; ++b) every.push_back(static_cast<char>(b));
+  texts.push_back(every);
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 500; ++i) {
+    std::string text;
+    const std::size_t size = (state = state * 1103515245u + 12345u) >> 27;
+    for (std::size_t k = 0; k < size; ++k) {
+      state = state * 1103515245u + 12345u;
+      text.push_back(static_cast<char>((state >> 16) % 0x80));
+    }
+    texts.push_back(std::move(text));
+  }
+  for (const std::string& text : texts) {
+    EXPECT_EQ(fold_text(text), to_lower(strip_accents(collapse_spaces(text)))) << text;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "core/text/text.h"
 
+#include <algorithm>
+
 #include "base/unicode.h"
 #include "base/utf8.h"
 
@@ -102,7 +104,27 @@ std::string strip_accents(std::string_view text) {
 }
 
 std::string fold_text(std::string_view text) {
-  return to_lower(strip_accents(collapse_spaces(text)));
+  // Most cell texts are ASCII, where stripping accents changes nothing and
+  // lower-casing is per byte: one pass, one string.
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+  if (!ascii) return to_lower(strip_accents(collapse_spaces(text)));
+  std::string out;
+  out.reserve(text.size());
+  bool pending = false;
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (ascii_space(b)) {
+      pending = !out.empty();
+      continue;
+    }
+    if (pending) {
+      out.push_back(' ');
+      pending = false;
+    }
+    out.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : ch);
+  }
+  return out;
 }
 
 std::vector<std::string> text_words(std::string_view text) {
