@@ -116,11 +116,27 @@ class SheetScan {
   }
 
   void crew_cell(std::size_t r, std::size_t c) {
-    if (crew_in_one_cell(r, c)) return;
-    if (!crew_names_.get(text(r, c), is_crew_label)) return;
+    const CrewText kind = crew_texts_.get(text(r, c), crew_text);
+    if (kind.one_cell && crew_in_one_cell(r, c)) return;
+    if (!kind.label) return;
     const std::vector<std::size_t> run = adjacent_run(grid_, r, c);
     if (crew_beside_label(r, c, run)) return;
     crew_below_labels(r, c, run);
+  }
+
+  // What a cell's text alone tells the crew search; most texts are neither.
+  struct CrewText {
+    bool one_cell = false;  // "Crew 2: ..." with something after the colon
+    bool label = false;     // a crew label
+  };
+  static CrewText crew_text(std::string_view whole) {
+    CrewText kind;
+    const std::size_t colon = whole.find(':');
+    kind.one_cell = colon != std::string_view::npos &&
+                    !trim_white_space(whole.substr(colon + 1)).empty() &&
+                    is_crew_name(fold_text(whole.substr(0, colon)));
+    kind.label = is_crew_label(whole);
+    return kind;
   }
 
   // "Crew 2: Rosa Vidal, Omar Quinn".
@@ -313,7 +329,7 @@ class SheetScan {
   const Grid& grid_;
   // Each distinct text is tested once: a sheet repeats its names and jobs.
   TextMemo<std::optional<WeekOf>> weeks_;
-  TextMemo<bool> crew_names_;
+  TextMemo<CrewText> crew_texts_;
   TextMemo<std::pair<bool, bool>> roster_headings_;   // a roster title, a Person header
   TextMemo<std::optional<HeaderRole>> header_roles_;  // a whole header row meets repeats
 };
