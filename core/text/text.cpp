@@ -16,6 +16,14 @@ bool ascii_space(unsigned char b) {
 }  // namespace
 
 std::string collapse_spaces(std::string_view text) {
+  // Most texts need no change: ASCII, single spaces inside, none at the ends.
+  bool collapsed = true;
+  for (std::size_t i = 0; i < text.size() && collapsed; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    collapsed = b < 0x80 && (!ascii_space(b) ||
+                             (b == ' ' && i > 0 && i + 1 < text.size() && text[i - 1] != ' '));
+  }
+  if (collapsed) return std::string(text);
   std::string out;
   out.reserve(text.size());
   bool pending = false;
@@ -109,21 +117,22 @@ std::string fold_text(std::string_view text) {
   const bool ascii = std::all_of(text.begin(), text.end(),
                                  [](char b) { return static_cast<unsigned char>(b) < 0x80; });
   if (!ascii) return to_lower(strip_accents(collapse_spaces(text)));
-  std::string out;
-  out.reserve(text.size());
+  std::string out(text.size(), '\0');
+  std::size_t size = 0;
   bool pending = false;
   for (const char ch : text) {
     const auto b = static_cast<unsigned char>(ch);
     if (ascii_space(b)) {
-      pending = !out.empty();
+      pending = size > 0;
       continue;
     }
     if (pending) {
-      out.push_back(' ');
+      out[size++] = ' ';
       pending = false;
     }
-    out.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : ch);
+    out[size++] = b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : ch;
   }
+  out.resize(size);
   return out;
 }
 
