@@ -268,9 +268,9 @@ class TextCache {
       if (!f.off && !f.unassigned) {
         const CellParse& parse = people(t);
         float sum = 0;
-        for (const CellEntry& e : parse.entries) sum += person_score(e.text);
+        for (const CellEntry& e : parse.entries) sum += parses_.person(e.text);
         if (!parse.entries.empty()) f.person = sum / static_cast<float>(parse.entries.size());
-        f.site = site_score(t);
+        f.site = parses_.site(t);
       }
       return f;
     });
