@@ -1,6 +1,8 @@
 #include "check_tool.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -64,6 +66,95 @@ ordered_json chip_json(const Chip& chip) {
           {"treated", chip.treated},
           {"kind", chip.kind == ChipKind::Person ? "person" : "job"},
           {"reason", match_reason_label(chip.reason)}};
+}
+
+// check_json(...).dump(2, ' ', false, replace) written straight out: a long
+// schedule's findings are many, and building the tree, dumping it and freeing
+// it cost more than the rest of the tool's output.
+class PrettyJson {
+ public:
+  std::string take() { return std::move(out_); }
+
+  void string(std::string_view text) {
+    // Printable ASCII without a quote or backslash stands as it is; any other
+    // text is escaped (and bad bytes replaced) by the library's own dump.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+      return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
+    });
+    if (plain) {
+      out_.push_back('"');
+      out_.append(text);
+      out_.push_back('"');
+    } else {
+      out_ += ordered_json(std::string(text))
+                  .dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    }
+  }
+  void null() { out_ += "null"; }
+  void number(std::uint64_t n) { out_ += std::to_string(n); }
+  void optional_string(const std::optional<std::string>& text) {
+    if (text) {
+      string(*text);
+    } else {
+      null();
+    }
+  }
+  void strings(const std::vector<std::string>& texts) {
+    if (texts.empty()) {
+      out_ += "[]";
+      return;
+    }
+    open('[');
+    for (const std::string& t : texts) {
+      item();
+      string(t);
+    }
+    close(']');
+  }
+
+  // An object or array: open, then key/item before each member, then close.
+  void open(char bracket) {
+    out_.push_back(bracket);
+    first_.push_back(true);
+  }
+  void close(char bracket) {
+    const bool empty = first_.back();
+    first_.pop_back();
+    if (!empty) {
+      out_.push_back('\n');
+      indent();
+    }
+    out_.push_back(bracket);
+  }
+  void item() {
+    out_ += first_.back() ? "\n" : ",\n";
+    first_.back() = false;
+    indent();
+  }
+  void key(std::string_view name) {
+    item();
+    string(name);
+    out_ += ": ";
+  }
+
+ private:
+  void indent() { out_.append(2 * first_.size(), ' '); }
+
+  std::string out_;
+  std::vector<bool> first_;  // per open bracket: no member written yet
+};
+
+void write_chip(PrettyJson& w, const Chip& chip) {
+  w.open('{');
+  w.key("written");
+  w.string(chip.written);
+  w.key("treated");
+  w.string(chip.treated);
+  w.key("kind");
+  w.string(chip.kind == ChipKind::Person ? "person" : "job");
+  w.key("reason");
+  w.string(match_reason_label(chip.reason));
+  w.close('}');
 }
 
 }  // namespace
@@ -158,6 +249,105 @@ ordered_json check_json(const Analysis& analysis) {
         {{"type", question_tag(q)}, {"text", view.text}, {"options", view.options}});
   }
   return out;
+}
+
+std::string check_json_text(const Analysis& analysis) {
+  PrettyJson w;
+  w.open('{');
+  w.key("error");
+  if (analysis.error) {
+    w.string(read_error_name(*analysis.error));
+  } else {
+    w.null();
+  }
+  if (analysis.error && !analysis.error_detail.empty()) {
+    w.key("detail");
+    w.string(analysis.error_detail);
+  }
+  w.key("layout");
+  if (analysis.reading.layout) {
+    w.string(layout_sentence(*analysis.reading.layout));
+  } else {
+    w.null();
+  }
+  w.key("dates");
+  w.open('[');
+  for (Date date : analysis.reading.dates) {
+    w.item();
+    w.string(iso(date));
+  }
+  w.close(']');
+  w.key("assignments");
+  w.number(analysis.reading.assignments.size());
+
+  w.key("findings");
+  w.open('[');
+  for (const Finding& f : analysis.findings) {
+    w.item();
+    w.open('{');
+    w.key("label");
+    w.string(finding_label(f.kind));
+    w.key("date");
+    w.string(iso(f.date));
+    w.key("person");
+    w.optional_string(f.person);
+    w.key("jobs");
+    w.strings(finding_jobs(f));
+    w.key("message");
+    w.string(f.message);
+    w.key("matches");
+    w.open('[');
+    for (std::uint64_t index : f.chips) {
+      if (index >= analysis.chips.size()) continue;
+      w.item();
+      write_chip(w, analysis.chips[index]);
+    }
+    w.close(']');
+    w.close('}');
+  }
+  w.close(']');
+  w.key("notes");
+  w.open('[');
+  for (const InfoNote& n : analysis.info) {
+    w.item();
+    w.open('{');
+    w.key("label");
+    w.string(overlap_label(n.kind));
+    w.key("date");
+    w.string(iso(n.date));
+    w.key("person");
+    w.string(n.person);
+    w.key("jobs");
+    w.strings(n.sites);
+    w.key("message");
+    w.string(n.message);
+    w.close('}');
+  }
+  w.close(']');
+  w.key("chips");
+  w.open('[');
+  for (const Chip& chip : analysis.chips) {
+    w.item();
+    write_chip(w, chip);
+  }
+  w.close(']');
+  w.key("questions");
+  w.open('[');
+  for (const Question& q : analysis.questions) {
+    const QuestionView view = question_view(q);
+    w.item();
+    w.open('{');
+    w.key("type");
+    w.string(question_tag(q));
+    w.key("text");
+    w.string(view.text);
+    w.key("options");
+    w.strings(view.options);
+    w.close('}');
+  }
+  w.close(']');
+  w.close('}');
+  return w.take();
 }
 
 std::string check_text(const Analysis& analysis) {

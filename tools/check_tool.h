@@ -36,6 +36,10 @@ std::expected<CheckArgs, std::string> parse_check_args(std::span<const std::stri
 // "options"}.
 nlohmann::ordered_json check_json(const Analysis& analysis);
 
+// The text of check_json(analysis).dump(2, ' ', false, replace), written
+// without building the tree: what kestrova-check prints.
+std::string check_json_text(const Analysis& analysis);
+
 // "label | YYYY-MM-DD | person | jobs | message" for each finding, then for each
 // note, then "Question | text | options" for each question; a read error is the
 // one line "Error | name", or "Error | name | detail" when the failure has one.

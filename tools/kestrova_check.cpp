@@ -77,9 +77,7 @@ int main(int argc, char** argv) {
   if (args->text) {
     std::cout << kestrova::check_text(analysis);
   } else {
-    std::cout << kestrova::check_json(analysis).dump(
-                     2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-              << "\n";
+    std::cout << kestrova::check_json_text(analysis) << "\n";
   }
   return analysis.error ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -281,6 +282,33 @@ TEST(NumberText, DecimalNumberAcceptsOnlyPlainDecimalText) {
   const auto huge = decimal_number("1e999");
   ASSERT_TRUE(huge.has_value());
   EXPECT_TRUE(std::isnan(*huge));
+}
+
+// Texts of every length up to a few blocks, each differing from another of
+// its length in one byte only (the first, a middle or the last), all kept
+// apart.
+TEST(TextMemo, KeepsTextsOfEveryLengthApart) {
+  TextMemo<std::string> memo;
+  std::vector<std::string> texts;
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string base(n, 'a');
+    texts.push_back(base);
+    for (const std::size_t at : {std::size_t{0}, n / 2, n == 0 ? 0 : n - 1}) {
+      if (at >= n) continue;
+      std::string one = base;
+      one[at] = '\xC3';
+      texts.push_back(one);
+      one[at] = '\0';
+      texts.push_back(std::move(one));
+    }
+  }
+  const auto copy = [](std::string_view t) { return std::string(t); };
+  for (const std::string& t : texts) EXPECT_EQ(memo.get(t, copy), t);
+  for (const std::string& t : texts) EXPECT_EQ(memo.get(t, copy), t);
+  std::vector<std::string> distinct = texts;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  EXPECT_EQ(memo.size(), distinct.size());
 }
 
 TEST(TextMemo, ComputesEachTextOnceUpToItsLimit) {

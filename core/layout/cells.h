@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/text_memo.h"
+#include "core/text/classify.h"
 #include "core/text/lexicon.h"
 #include "core/text/times.h"
 
@@ -56,19 +57,23 @@ struct CellParse {
 // Reads a body cell. jobs_mode: the cell names jobs (false: it names people).
 CellParse parse_cell(std::string_view text, bool jobs_mode);
 
-// parse_cell of each distinct text in each mode, worked out once for every
-// reader of one sheet: the layout readers try the sheet as read and turned,
-// and meet the same texts. A reference stays valid until the next lookup in
-// the same mode. Not thread-safe.
+// parse_cell of each distinct text in each mode, and its person and site
+// scores, worked out once for every reader of one sheet: the layout readers
+// try the sheet as read and turned, and meet the same texts. A reference stays
+// valid until the next lookup in the same mode. Not thread-safe.
 class CellParses {
  public:
   const CellParse& get(std::string_view text, bool jobs_mode) {
     return memos_[jobs_mode ? 1 : 0].get(
         text, [jobs_mode](std::string_view t) { return parse_cell(t, jobs_mode); });
   }
+  float person(std::string_view text) { return people_.get(text, person_score); }
+  float site(std::string_view text) { return sites_.get(text, site_score); }
 
  private:
   TextMemo<CellParse> memos_[2];
+  TextMemo<float> people_;
+  TextMemo<float> sites_;
 };
 
 // The whole text is a day-off word, perhaps with a part-of-day word before or

@@ -47,10 +47,10 @@ struct CellStats {
 
 // Schedules repeat a few cell texts (job names, "Off", a person's name) many
 // times over. Parsing and scoring are pure functions of the text, so one
-// reading of the grid keeps each text's results once, and its parses are
-// those every reader of the sheet shares when the context carries them. A
-// reference one lookup gives stays valid until the next lookup of the same
-// kind (parse in one mode, scores, stats).
+// reading of the grid keeps each text's results once, and its parses and
+// scores are those every reader of the sheet shares when the context carries
+// them. A reference one lookup gives stays valid until the next lookup of the
+// same kind (parse in one mode, scores, stats).
 class GridMemo {
  public:
   explicit GridMemo(const SheetContext& ctx) : parses_(ctx.parses ? *ctx.parses : own_parses_) {}
@@ -61,8 +61,8 @@ class GridMemo {
     return parses_.get(text, jobs_mode);
   }
 
-  float person(std::string_view text) { return scores(text).first; }
-  float site(std::string_view text) { return scores(text).second; }
+  float person(std::string_view text) { return parses_.person(text); }
+  float site(std::string_view text) { return parses_.site(text); }
 
   const CellStats& stats(std::string_view text) {
     return stats_.get(text, [&](std::string_view t) {
@@ -92,14 +92,8 @@ class GridMemo {
   }
 
  private:
-  const std::pair<float, float>& scores(std::string_view text) {
-    return scores_.get(
-        text, [](std::string_view t) { return std::pair(person_score(t), site_score(t)); });
-  }
-
   CellParses own_parses_;
   CellParses& parses_;
-  TextMemo<std::pair<float, float>> scores_;
   TextMemo<CellStats> stats_;
 };
 

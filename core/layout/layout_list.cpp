@@ -268,9 +268,9 @@ class TextCache {
       if (!f.off && !f.unassigned) {
         const CellParse& parse = people(t);
         float sum = 0;
-        for (const CellEntry& e : parse.entries) sum += person_score(e.text);
+        for (const CellEntry& e : parse.entries) sum += parses_.person(e.text);
         if (!parse.entries.empty()) f.person = sum / static_cast<float>(parse.entries.size());
-        f.site = site_score(t);
+        f.site = parses_.site(t);
       }
       return f;
     });
@@ -1033,8 +1033,9 @@ class ListReader {
       }
     }
     if (start_text && end_text) {
-      v.time = time_range_from_pair(*start_text, *end_text);
-      if (twelve_hours(v.time) && pair_written_alike(*start_text, *end_text)) {
+      const PairTime& pair = pair_time(*start_text, *end_text);
+      v.time = pair.time;
+      if (pair.alike) {
         v.time.reset();
         ask_meaning(std::string(trim_white_space(*start_text)) + "-" +
                     std::string(trim_white_space(*end_text)));
@@ -1062,6 +1063,26 @@ class ListReader {
       }
     }
     return v;
+  }
+
+  // The hours of a start and an end cell, and whether they read twelve hours
+  // written alike; a list repeats a few start and end times on every row.
+  struct PairTime {
+    std::optional<TimePair> time;
+    bool alike = false;
+  };
+  const PairTime& pair_time(std::string_view start, std::string_view end) {
+    // The start's length first keeps the key of each pair its own.
+    std::string key = std::to_string(start.size());
+    key += ':';
+    key += start;
+    key += end;
+    return pair_times_.get(key, [&](std::string_view) {
+      PairTime pair;
+      pair.time = time_range_from_pair(start, end);
+      pair.alike = twelve_hours(pair.time) && pair_written_alike(start, end);
+      return pair;
+    });
   }
 
   // A time written with both ends alike ("8:00-8:00") is twelve hours, a whole
@@ -1213,7 +1234,8 @@ class ListReader {
   // Weekday questions listed, by text and date: whether the answer was "no".
   std::unordered_map<std::string, bool> mismatches_;
   TextCache texts_;
-  RefusedNames refused_;  // person and job texts that read as dates or numbers
+  TextMemo<PairTime> pair_times_;  // by start length, ":", start, end
+  RefusedNames refused_;           // person and job texts that read as dates or numbers
 };
 
 }  // namespace
@@ -1239,6 +1261,7 @@ std::vector<std::size_t> list_data_rows(const SheetContext& context,
   const std::size_t cols = col_count(grid);
   std::vector<std::size_t> rows;
   TextMemo<bool> header_words;
+  TextMemo<bool> skipped_leads;  // a totals label or a roster title, by text
   for (std::size_t r = start; r < std::min(end, row_count(grid)); ++r) {
     const std::size_t filled = filled_count(grid, r);
     if (filled == 0 || (filled == 1 && cols >= 2)) continue;
@@ -1246,8 +1269,11 @@ std::vector<std::size_t> list_data_rows(const SheetContext& context,
     const auto first = first_filled(grid, r);
     if (!first) continue;
     const std::string_view lead = cell_text(grid, r, *first);
-    const std::string folded = fold_text(lead);
-    if (is_totals_label(folded) || is_roster_title(folded)) continue;
+    if (skipped_leads.get(lead, [](std::string_view t) {
+          const std::string folded = fold_text(t);
+          return is_totals_label(folded) || is_roster_title(folded);
+        }))
+      continue;
     if (filled <= 2 && is_footer_line(lead)) continue;
     if (!context.used_cells.empty()) {
       bool free_cell = false;

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/text_memo.h"
 #include "core/layout/cells.h"
@@ -63,10 +68,33 @@ std::vector<std::string> entry_texts(const CellParse& parse) {
   return texts;
 }
 
+// What the scan learns of each distinct text, by the text's number.
+template <typename Value>
+class ByText {
+ public:
+  void reset(std::size_t texts) { values_.assign(texts, std::nullopt); }
+  // The value for the text numbered id, computed by compute(text) on first use.
+  template <typename Compute>
+  const Value& get(std::uint32_t id, std::string_view text, Compute compute) {
+    std::optional<Value>& value = values_[id];
+    if (!value) value = compute(text);
+    return *value;
+  }
+
+ private:
+  std::vector<std::optional<Value>> values_;
+};
+
 // The crew and roster searches over one grid, filling one context.
 class SheetScan {
  public:
-  explicit SheetScan(SheetContext& context) : ctx_(context), grid_(context.grid) {}
+  explicit SheetScan(SheetContext& context) : ctx_(context), grid_(context.grid) {
+    number_texts();
+    weeks_.reset(texts_.size());
+    crew_texts_.reset(texts_.size());
+    roster_headings_.reset(texts_.size());
+    header_roles_.reset(texts_.size());
+  }
 
   void week_headings() {
     for (std::size_t r = 0; r < row_count(grid_); ++r) {
@@ -74,8 +102,8 @@ class SheetScan {
       for (std::size_t c = 0; c < cols; ++c) {
         const std::string_view text = grid_.cells[r][c].text;
         if (text.size() < kMinHeadingBytes || text.size() > kMaxHeadingBytes) continue;
-        const auto& week =
-            weeks_.get(text, [&](std::string_view t) { return read_week_heading(t, ctx_.today); });
+        const auto& week = weeks_.get(
+            id(r, c), text, [&](std::string_view t) { return read_week_heading(t, ctx_.today); });
         if (week) ctx_.week_headings.push_back({r, c, week->date, week->ending});
       }
     }
@@ -105,6 +133,36 @@ class SheetScan {
   }
 
  private:
+  // Numbers each distinct text of the scanned cells once, the empty text 0:
+  // the passes below then look a cell's text up by its number, so a cell
+  // costs one hash lookup in all.
+  void number_texts() {
+    std::unordered_map<std::string_view, std::uint32_t, TextHash> numbers;
+    texts_.push_back({});
+    numbers.emplace(std::string_view(), 0);
+    const std::size_t rows = row_count(grid_);
+    row_start_.resize(rows + 1);
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t cols = std::min(grid_.cells[r].size(), grid_.col_map.size());
+      row_start_[r + 1] = row_start_[r] + cols;
+    }
+    ids_.resize(row_start_[rows]);
+    for (std::size_t r = 0; r < rows; ++r) {
+      std::uint32_t* row = ids_.data() + row_start_[r];
+      for (std::size_t c = 0; c < row_start_[r + 1] - row_start_[r]; ++c) {
+        const std::string_view t = grid_.cells[r][c].text;
+        const auto [at, added] = numbers.try_emplace(t, static_cast<std::uint32_t>(texts_.size()));
+        if (added) texts_.push_back(t);
+        row[c] = at->second;
+      }
+    }
+  }
+  // The number of the text cell_text gives for the cell.
+  std::uint32_t id(std::size_t r, std::size_t c) const {
+    return r + 1 < row_start_.size() && c < row_start_[r + 1] - row_start_[r]
+               ? ids_[row_start_[r] + c]
+               : 0;
+  }
   std::string_view text(std::size_t r, std::size_t c) const { return cell_text(grid_, r, c); }
   std::string folded(std::size_t r, std::size_t c) const { return fold_text(text(r, c)); }
   void use(std::size_t r, std::size_t c) { ctx_.used_cells.insert({r, c}); }
@@ -116,11 +174,27 @@ class SheetScan {
   }
 
   void crew_cell(std::size_t r, std::size_t c) {
-    if (crew_in_one_cell(r, c)) return;
-    if (!crew_names_.get(text(r, c), is_crew_label)) return;
+    const CrewText kind = crew_texts_.get(id(r, c), text(r, c), crew_text);
+    if (kind.one_cell && crew_in_one_cell(r, c)) return;
+    if (!kind.label) return;
     const std::vector<std::size_t> run = adjacent_run(grid_, r, c);
     if (crew_beside_label(r, c, run)) return;
     crew_below_labels(r, c, run);
+  }
+
+  // What a cell's text alone tells the crew search; most texts are neither.
+  struct CrewText {
+    bool one_cell = false;  // "Crew 2: ..." with something after the colon
+    bool label = false;     // a crew label
+  };
+  static CrewText crew_text(std::string_view whole) {
+    CrewText kind;
+    const std::size_t colon = whole.find(':');
+    kind.one_cell = colon != std::string_view::npos &&
+                    !trim_white_space(whole.substr(colon + 1)).empty() &&
+                    is_crew_name(fold_text(whole.substr(0, colon)));
+    kind.label = is_crew_label(whole);
+    return kind;
   }
 
   // "Crew 2: Rosa Vidal, Omar Quinn".
@@ -251,15 +325,17 @@ class SheetScan {
       if (filled_count(grid_, r) < 2) continue;
       std::vector<std::optional<HeaderRole>> roles;  // of the row's cells, on first need
       for (std::size_t c = 0; c < grid_.col_map.size(); ++c) {
-        const auto [title, person] = roster_headings_.get(text(r, c), [](std::string_view t) {
-          const std::string f = fold_text(t);
-          return std::pair(is_roster_title(f), header_role(f) == HeaderRole::Person);
-        });
+        const auto [title, person] =
+            roster_headings_.get(id(r, c), text(r, c), [](std::string_view t) {
+              const std::string f = fold_text(t);
+              return std::pair(is_roster_title(f), header_role(f) == HeaderRole::Person);
+            });
         if (!title && !person) continue;
         if (roles.empty()) {
           for (std::size_t k = 0; k < grid_.col_map.size(); ++k) {
-            roles.push_back(header_roles_.get(
-                text(r, k), [](std::string_view t) { return header_role(fold_text(t)); }));
+            roles.push_back(header_roles_.get(id(r, k), text(r, k), [](std::string_view t) {
+              return header_role(fold_text(t));
+            }));
           }
         }
         const std::vector<std::size_t> run = adjacent_run(grid_, r, c);
@@ -311,11 +387,14 @@ class SheetScan {
 
   SheetContext& ctx_;
   const Grid& grid_;
+  std::vector<std::uint32_t> ids_;       // per scanned cell, row by row
+  std::vector<std::size_t> row_start_;   // where each row's cells start in ids_
+  std::vector<std::string_view> texts_;  // by number
   // Each distinct text is tested once: a sheet repeats its names and jobs.
-  TextMemo<std::optional<WeekOf>> weeks_;
-  TextMemo<bool> crew_names_;
-  TextMemo<std::pair<bool, bool>> roster_headings_;   // a roster title, a Person header
-  TextMemo<std::optional<HeaderRole>> header_roles_;  // a whole header row meets repeats
+  ByText<std::optional<WeekOf>> weeks_;
+  ByText<CrewText> crew_texts_;
+  ByText<std::pair<bool, bool>> roster_headings_;   // a roster title, a Person header
+  ByText<std::optional<HeaderRole>> header_roles_;  // a whole header row meets repeats
 };
 
 // The candidate with the greatest row; on that row the latest one for which

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/unicode.h"
+
 namespace kestrova {
 namespace {
 
@@ -51,6 +57,51 @@ TEST(FoldText, Cases) {
            {"O’Brien", "o’brien"},
        }) {
     EXPECT_EQ(fold_text(c.in), c.out) << c.in;
+  }
+}
+
+// Random ASCII texts, spaces and other white space frequent, NUL and controls
+// included; the generator is fixed so a failure repeats.
+std::vector<std::string> random_ascii_texts() {
+  std::vector<std::string> texts = {"", " ", "a", " a", "a ", "a  b", "a b", "a\tb", "\t\n\v\f\r"};
+  std::string every;  // every ASCII byte
+  for (int b = 0; b < 0x80; ++b) every.push_back(static_cast<char>(b));
+  texts.push_back(every);
+  std::uint32_t state = 12345;
+  const auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 16; };
+  for (int i = 0; i < 500; ++i) {
+    std::string text;
+    const std::size_t size = next() % 24;
+    for (std::size_t k = 0; k < size; ++k) {
+      const std::uint32_t roll = next();
+      text.push_back(roll % 4 == 0 ? " \t\n\r"[roll / 4 % 4] : static_cast<char>(roll / 4 % 0x80));
+    }
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+// For ASCII, collapsing is the words between white space, joined by one space.
+TEST(CollapseSpaces, AsciiIsTheWordsJoined) {
+  for (const std::string& text : random_ascii_texts()) {
+    std::string joined;
+    std::string word;
+    for (const char c : text + " ") {
+      if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+        if (!word.empty()) joined += (joined.empty() ? "" : " ") + word;
+        word.clear();
+      } else {
+        word.push_back(c);
+      }
+    }
+    EXPECT_EQ(collapse_spaces(text), joined) << text;
+  }
+}
+
+// The one-pass form for ASCII texts must give what the three steps give.
+TEST(FoldText, AsciiIsTheThreeSteps) {
+  for (const std::string& text : random_ascii_texts()) {
+    EXPECT_EQ(fold_text(text), to_lower(strip_accents(collapse_spaces(text)))) << text;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "core/text/text.h"
 
+#include <algorithm>
+
 #include "base/unicode.h"
 #include "base/utf8.h"
 
@@ -14,6 +16,14 @@ bool ascii_space(unsigned char b) {
 }  // namespace
 
 std::string collapse_spaces(std::string_view text) {
+  // Most texts need no change: ASCII, single spaces inside, none at the ends.
+  bool collapsed = true;
+  for (std::size_t i = 0; i < text.size() && collapsed; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    collapsed = b < 0x80 && (!ascii_space(b) ||
+                             (b == ' ' && i > 0 && i + 1 < text.size() && text[i - 1] != ' '));
+  }
+  if (collapsed) return std::string(text);
   std::string out;
   out.reserve(text.size());
   bool pending = false;
@@ -102,7 +112,28 @@ std::string strip_accents(std::string_view text) {
 }
 
 std::string fold_text(std::string_view text) {
-  return to_lower(strip_accents(collapse_spaces(text)));
+  // Most cell texts are ASCII, where stripping accents changes nothing and
+  // lower-casing is per byte: one pass, one string.
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+  if (!ascii) return to_lower(strip_accents(collapse_spaces(text)));
+  std::string out(text.size(), '\0');
+  std::size_t size = 0;
+  bool pending = false;
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (ascii_space(b)) {
+      pending = size > 0;
+      continue;
+    }
+    if (pending) {
+      out[size++] = ' ';
+      pending = false;
+    }
+    out[size++] = b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : ch;
+  }
+  out.resize(size);
+  return out;
 }
 
 std::vector<std::string> text_words(std::string_view text) {

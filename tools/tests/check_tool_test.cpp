@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/check/pipeline.h"
 #include "input_file.h"
 
 namespace kestrova {
@@ -190,6 +191,62 @@ TEST(CheckOutput, Json) {
   EXPECT_EQ(check_json(failed), ordered_json::parse(R"({"error": "Unreadable",
       "detail": "xl/worksheets/sheet1.xml: XML MismatchedEndTag at 812", "layout": null,
       "dates": [], "assignments": 0, "findings": [], "notes": [], "chips": [], "questions": []})"));
+}
+
+std::string pretty(const Analysis& a) {
+  return check_json(a).dump(2, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+TEST(CheckOutput, JsonTextIsThePrettyDump) {
+  Analysis failed;
+  failed.error = ReadError::Unreadable;
+  Analysis detailed = failed;
+  detailed.error_detail = "xl/worksheets/sheet1.xml: \"bad\" \\ at 812";
+  // Texts the writer must hand to the escaping: quotes, backslashes, control
+  // characters, DEL, UTF-8, curly quotes, bad bytes, empty.
+  const std::vector<std::string> odd = {
+      "say \"hi\"", "back\\slash", "tab\there",     "line\nbreak",       std::string("nul\0x", 5),
+      "del\x7f",    "Peña",        "“2320 Oak St”", "bad \xff\xfe byte", "",
+      "/ slash <b>"};
+  Analysis strange = sample();
+  for (const std::string& t : odd) {
+    strange.chips.push_back({t, t, ChipKind::Job, MatchReason::Spelling});
+    strange.findings.push_back({FindingKind::Unstaffed, oct(14), t, t, t, {t, t}, {2, 99}});
+    strange.info.push_back({OverlapKind::SplitDay, oct(14), t, {t}, t});
+    strange.questions.push_back(SamePerson{t, "x"});
+  }
+  strange.info.push_back({OverlapKind::SplitDay, oct(15), "Al", {}, "no jobs"});
+  const struct {
+    const char* what;
+    Analysis analysis;
+  } cases[] = {
+      {"every field kind", sample()},
+      {"nothing found", Analysis{}},
+      {"a read error", failed},
+      {"a read error with its detail", detailed},
+      {"texts that need escaping, in every field kind", strange},
+  };
+  for (const auto& c : cases) EXPECT_EQ(check_json_text(c.analysis), pretty(c.analysis)) << c.what;
+}
+
+TEST(CheckOutput, JsonTextOfEveryFixtureIsThePrettyDump) {
+  namespace fs = std::filesystem;
+  Settings settings;
+  settings.workdays.fill(true);
+  settings.today = oct(10);
+  const NoModel matcher;
+  std::size_t checked = 0;
+  for (const auto& entry :
+       fs::recursive_directory_iterator(fs::path(KESTROVA_TEST_DATA) / "fixtures")) {
+    if (!entry.is_regular_file()) continue;
+    const auto bytes = read_input<Bytes>(entry.path().string());
+    ASSERT_TRUE(bytes) << entry.path();
+    const Analysis a = run_check(SourceFile{entry.path().filename().string(), *bytes}, settings,
+                                 Answers{}, matcher);
+    ++checked;
+    EXPECT_EQ(check_json_text(a), pretty(a)) << entry.path().filename();
+  }
+  EXPECT_GT(checked, 10u);
 }
 
 TEST(CheckOutput, Text) {
