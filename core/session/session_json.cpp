@@ -4,8 +4,11 @@
 
 #include "core/session/session_json.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "base/base64.h"
 #include "base/error.h"
@@ -645,68 +648,119 @@ class RootFrame final : public Frame {
   bool done_ = false;
 };
 
+// Feeds the parser's events to the frames, keeping where in the document each
+// level stands so that a refusal can say where it happened.
 class SessionReader final : public nlohmann::json_sax<nlohmann::json> {
  public:
-  explicit SessionReader(Session& out) { stack_.push_back(std::make_unique<RootFrame>(out)); }
+  explicit SessionReader(Session& out) {
+    stack_.push_back(std::make_unique<RootFrame>(out));
+    levels_.emplace_back();
+  }
+
+  // Why the document was refused; meaningful once parsing gave up.
+  SessionFailure failure() const {
+    return failure_.value_or(SessionFailure(SessionError::NotJson, "the parser gave up"));
+  }
 
   bool null() override {
     Scalar s;
-    return stack_.back()->scalar(s);
+    return scalar(s);
   }
   bool boolean(bool value) override {
     Scalar s;
     s.kind = Scalar::Kind::Bool;
     s.boolean = value;
-    return stack_.back()->scalar(s);
+    return scalar(s);
   }
   bool number_integer(number_integer_t) override {
     Scalar s;
     s.kind = Scalar::Kind::OtherNumber;
-    return stack_.back()->scalar(s);
+    return scalar(s);
   }
   bool number_unsigned(number_unsigned_t value) override {
     Scalar s;
     s.kind = Scalar::Kind::Unsigned;
     s.number = value;
-    return stack_.back()->scalar(s);
+    return scalar(s);
   }
   bool number_float(number_float_t, const string_t&) override {
     Scalar s;
     s.kind = Scalar::Kind::OtherNumber;
-    return stack_.back()->scalar(s);
+    return scalar(s);
   }
   bool string(string_t& value) override {
     Scalar s;
     s.kind = Scalar::Kind::String;
     s.text = std::move(value);
-    return stack_.back()->scalar(s);
+    return scalar(s);
   }
-  bool binary(binary_t&) override { return false; }
+  bool binary(binary_t&) override { return refuse("unexpected value"); }
   bool start_object(std::size_t) override { return push(true); }
-  bool key(string_t& name) override { return stack_.back()->key(name); }
+  bool key(string_t& name) override {
+    levels_.back().at = levels_.size() > 2 ? "." + name : name;
+    return stack_.back()->key(name) || refuse("unexpected key");
+  }
   bool end_object() override { return pop(); }
   bool start_array(std::size_t) override { return push(false); }
   bool end_array() override { return pop(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception&) override {
+    failure_ = SessionFailure(SessionError::NotJson, "at byte " + std::to_string(position));
     return false;
   }
 
  private:
+  // Where one open container stands: the key or index of its current value.
+  struct Level {
+    bool array = false;
+    std::size_t count = 0;
+    std::string at;
+  };
+
+  // The next value of an array level gets its index.
+  void next_value() {
+    Level& level = levels_.back();
+    if (level.array) level.at = "[" + std::to_string(level.count++) + "]";
+  }
+  std::string path(std::size_t levels) const {
+    std::string out;
+    for (std::size_t i = 0; i < levels; ++i) out += levels_[i].at;
+    return out.empty() ? "the top level" : out;
+  }
+  bool refuse(std::string_view what, std::size_t levels = SIZE_MAX) {
+    failure_ = SessionFailure(SessionError::NotASession,
+                              path(std::min(levels, levels_.size())) + ": " + std::string(what));
+    return false;
+  }
+
+  bool scalar(Scalar& s) {
+    next_value();
+    return stack_.back()->scalar(s) || refuse("unexpected value");
+  }
   bool push(bool object) {
+    next_value();
     // The root frame is not a level of nesting.
-    if (stack_.size() >= kMaxDepth) return false;
+    if (stack_.size() >= kMaxDepth) {
+      failure_ = SessionFailure(SessionError::TooDeep, path(levels_.size()));
+      return false;
+    }
     auto child = stack_.back()->open(object);
-    if (!child) return false;
+    if (!child) return refuse(object ? "unexpected object" : "unexpected array");
     stack_.push_back(std::move(child));
+    levels_.push_back({.array = !object});
     return true;
   }
   bool pop() {
-    if (!stack_.back()->close()) return false;
+    // A record that does not close is named by its place in its parent.
+    if (!stack_.back()->close()) return refuse("incomplete or invalid", levels_.size() - 1);
     stack_.pop_back();
+    levels_.pop_back();
     return true;
   }
 
   std::vector<std::unique_ptr<Frame>> stack_;
+  std::vector<Level> levels_;  // one per frame
+  std::optional<SessionFailure> failure_;
 };
 
 }  // namespace
@@ -736,7 +790,25 @@ std::string session_to_json(const Session& session) {
   }
 }
 
-std::optional<Session> session_from_json(std::string_view text) {
+std::string_view session_error_name(SessionError error) {
+  switch (error) {
+    case SessionError::NotJson:
+      return "NotJson";
+    case SessionError::NotASession:
+      return "NotASession";
+    case SessionError::TooDeep:
+      return "TooDeep";
+    case SessionError::NewerVersion:
+      return "NewerVersion";
+    case SessionError::NotAWorkbook:
+      return "NotAWorkbook";
+    case SessionError::NoStateSheet:
+      return "NoStateSheet";
+  }
+  return "?";
+}
+
+SessionResult session_from_json(std::string_view text) {
   Session session;
   SessionReader reader(session);
   bool ok = false;
@@ -744,10 +816,14 @@ std::optional<Session> session_from_json(std::string_view text) {
     ok = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &reader,
                                    nlohmann::json::input_format_t::json, /*strict=*/true,
                                    /*ignore_comments=*/false);
-  } catch (const nlohmann::json::exception&) {
-    ok = false;
+  } catch (const nlohmann::json::exception& e) {
+    return std::unexpected(SessionFailure(SessionError::NotJson, e.what()));
   }
-  if (!ok || session.version > kSessionVersion) return std::nullopt;
+  if (!ok) return std::unexpected(reader.failure());
+  if (session.version > kSessionVersion) {
+    return std::unexpected(
+        SessionFailure(SessionError::NewerVersion, "version " + std::to_string(session.version)));
+  }
   return session;
 }
 
