@@ -103,12 +103,55 @@ std::optional<std::vector<std::uint64_t>> local_header_offsets(std::span<const s
   return offsets;
 }
 
+ZipFailure refused(ZipError error, std::string detail) {
+  return ZipFailure(error, std::move(detail));
+}
+
+// What a streamed entry's failure means, in the words read_index uses for the
+// same checks on a whole entry.
+std::string_view stream_failure_text(ZipError why) {
+  switch (why) {
+    case ZipError::BadSize:
+      return "inflates to another size";
+    case ZipError::CrcMismatch:
+      return "CRC-32 mismatch";
+    default:
+      return "bad deflate data";
+  }
+}
+
 struct ZipFileCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
 }  // namespace
+
+std::string_view zip_error_name(ZipError error) {
+  switch (error) {
+    case ZipError::NotAnArchive:
+      return "NotAnArchive";
+    case ZipError::BadDirectory:
+      return "BadDirectory";
+    case ZipError::NoSuchEntry:
+      return "NoSuchEntry";
+    case ZipError::Encrypted:
+      return "Encrypted";
+    case ZipError::UnsupportedMethod:
+      return "UnsupportedMethod";
+    case ZipError::BadLocalHeader:
+      return "BadLocalHeader";
+    case ZipError::BadSize:
+      return "BadSize";
+    case ZipError::DamagedData:
+      return "DamagedData";
+    case ZipError::CrcMismatch:
+      return "CrcMismatch";
+    case ZipError::OutOfMemory:
+      return "OutOfMemory";
+  }
+  return "?";
+}
 
 std::string zip_name_text(std::string_view stored) {
   if (is_valid_utf8(stored)) return std::string(stored);
@@ -121,8 +164,7 @@ std::string zip_name_text(std::string_view stored) {
   return out;
 }
 
-// Where an entry's data lies and what the directory says of it; nothing when
-// the entry cannot be read at all.
+// Where an entry's data lies and what the directory says of it.
 struct ZipArchive::EntryData {
   std::span<const std::uint8_t> packed;
   bool deflated = false;
@@ -136,7 +178,7 @@ struct ZipArchive::State {
   std::vector<std::uint64_t> local_offsets;  // per entry
   // What entry_data found for each entry, so that an entry read again (a part
   // shared by many sheets) is checked once.
-  std::vector<std::optional<std::optional<EntryData>>> checked;
+  std::vector<std::optional<ZipResult<EntryData>>> checked;
   libdeflate_decompressor* inflater = nullptr;
 
   ~State() {
@@ -150,36 +192,46 @@ ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
 ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
 ZipArchive::~ZipArchive() = default;
 
-std::optional<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
+ZipResult<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
   // libzip takes an empty buffer for a new, empty archive; we only read.
-  if (bytes.size() < kMinArchive) return std::nullopt;
+  if (bytes.size() < kMinArchive)
+    return std::unexpected(refused(ZipError::NotAnArchive, "shorter than an end record"));
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
   if (!source) {
     zip_error_fini(&error);
-    return std::nullopt;
+    return std::unexpected(refused(ZipError::OutOfMemory, "no buffer source"));
   }
   zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  zip_error_fini(&error);
   if (!archive) {
+    // libzip says "Not a zip archive" when it finds no end record; any other
+    // refusal is about the directory it found.
+    const ZipError why = zip_error_code_zip(&error) == ZIP_ER_NOZIP ? ZipError::NotAnArchive
+                                                                    : ZipError::BadDirectory;
+    std::string detail = zip_error_strerror(&error);
+    zip_error_fini(&error);
     zip_source_free(source);
-    return std::nullopt;
+    return std::unexpected(refused(why, std::move(detail)));
   }
+  zip_error_fini(&error);
   auto state = std::make_unique<State>();
   state->archive = archive;  // owns the source from here
   state->bytes = bytes;
 
   const zip_int64_t count = zip_get_num_entries(archive, 0);
-  if (count < 0) return std::nullopt;
+  if (count < 0) return std::unexpected(refused(ZipError::BadDirectory, "no entry count"));
   auto offsets = local_header_offsets(bytes, static_cast<std::size_t>(count));
-  if (!offsets) return std::nullopt;
+  if (!offsets)
+    return std::unexpected(refused(ZipError::BadDirectory, "a directory record cannot be read"));
   state->local_offsets = std::move(*offsets);
   ZipArchive result(std::move(state));
   result.names_.reserve(static_cast<std::size_t>(count));
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    if (!raw) return std::nullopt;
+    if (!raw)
+      return std::unexpected(
+          refused(ZipError::BadDirectory, "entry " + std::to_string(i) + " has no name"));
     result.names_.push_back(zip_name_text(raw));
   }
   result.first_.reserve(result.names_.size());
@@ -204,10 +256,10 @@ std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
   return it->second;
 }
 
-std::optional<std::vector<std::uint8_t>> ZipArchive::read(std::string_view name,
-                                                          std::uint64_t cap) const {
+ZipResult<std::vector<std::uint8_t>> ZipArchive::read(std::string_view name,
+                                                      std::uint64_t cap) const {
   const auto index = find(name);
-  if (!index) return std::nullopt;
+  if (!index) return std::unexpected(refused(ZipError::NoSuchEntry, "no such entry"));
   return read_index(*index, cap);
 }
 
@@ -220,39 +272,51 @@ struct ZipEntryReader::Inflater {
   }
 };
 
-std::optional<ZipArchive::EntryData> ZipArchive::entry_data(std::size_t index) const {
-  if (index >= names_.size()) return std::nullopt;
+ZipResult<ZipArchive::EntryData> ZipArchive::entry_data(std::size_t index) const {
+  if (index >= names_.size())
+    return std::unexpected(refused(ZipError::NoSuchEntry, "no entry " + std::to_string(index)));
   if (state_->checked.size() != names_.size()) state_->checked.resize(names_.size());
   auto& known = state_->checked[index];
   if (!known) known = check_entry(index);
   return *known;
 }
 
-std::optional<ZipArchive::EntryData> ZipArchive::check_entry(std::size_t index) const {
+ZipResult<ZipArchive::EntryData> ZipArchive::check_entry(std::size_t index) const {
+  const auto fail = [&](ZipError why, std::string_view what) {
+    return std::unexpected(refused(why, std::string(what)));
+  };
   zip_t* za = state_->archive;
   const auto idx = static_cast<zip_uint64_t>(index);
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(za, idx, 0, &st) != 0) return std::nullopt;
+  if (zip_stat_index(za, idx, 0, &st) != 0)
+    return fail(ZipError::BadDirectory, "no directory record");
   constexpr auto kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
                            ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
-  if ((st.valid & kNeeded) != kNeeded) return std::nullopt;
-  if (st.encryption_method != ZIP_EM_NONE) return std::nullopt;
-  if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) return std::nullopt;
+  if ((st.valid & kNeeded) != kNeeded)
+    return fail(ZipError::BadDirectory, "an incomplete directory record");
+  if (st.encryption_method != ZIP_EM_NONE) return fail(ZipError::Encrypted, "encrypted");
+  if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
+    return fail(ZipError::UnsupportedMethod,
+                "compression method " + std::to_string(st.comp_method));
   const std::span<const std::uint8_t> b = state_->bytes;
   const std::uint64_t local = state_->local_offsets[index];
-  if (!has_signature(b, local, 3, 4) || b.size() - local < 30) return std::nullopt;
-  if (st.comp_size > b.size()) return std::nullopt;
-  if (st.comp_method == ZIP_CM_STORE && st.comp_size != st.size) return std::nullopt;
+  if (!has_signature(b, local, 3, 4) || b.size() - local < 30)
+    return fail(ZipError::BadLocalHeader, "no local header signature");
+  if (st.comp_size > b.size())
+    return fail(ZipError::BadSize, "compressed size larger than the archive");
+  if (st.comp_method == ZIP_CM_STORE && st.comp_size != st.size)
+    return fail(ZipError::BadSize, "stored with two different sizes");
   if (st.comp_method == ZIP_CM_DEFLATE && st.size / kMaxDeflateRatio > st.comp_size + 1)
-    return std::nullopt;
+    return fail(ZipError::BadSize, "size beyond any deflate ratio");
   // libzip checks the local header against the directory when it opens the
   // entry; the data itself is then taken straight from the archive's bytes.
   ZipFile file(zip_fopen_index(za, idx, ZIP_FL_COMPRESSED));
-  if (!file) return std::nullopt;
+  if (!file) return fail(ZipError::BadLocalHeader, zip_strerror(za));
   const auto at = static_cast<std::size_t>(local);
   const std::uint64_t data = local + 30 + le(b, at + 26, 2) + le(b, at + 28, 2);
-  if (data > b.size() || b.size() - data < st.comp_size) return std::nullopt;
+  if (data > b.size() || b.size() - data < st.comp_size)
+    return fail(ZipError::BadSize, "data past the end of the archive");
   EntryData out;
   out.packed = b.subspan(static_cast<std::size_t>(data), static_cast<std::size_t>(st.comp_size));
   out.deflated = st.comp_method == ZIP_CM_DEFLATE;
@@ -271,15 +335,15 @@ std::uint64_t ZipArchive::entry_size(std::size_t index) const {
   return st.size;
 }
 
-std::optional<std::vector<std::uint8_t>> ZipArchive::read_index(std::size_t index,
-                                                                std::uint64_t cap) const {
-  const auto entry = entry_data(index);
-  if (!entry) return std::nullopt;
+ZipResult<std::vector<std::uint8_t>> ZipArchive::read_index(std::size_t index,
+                                                            std::uint64_t cap) const {
+  auto entry = entry_data(index);
+  if (!entry) return std::unexpected(std::move(entry.error()));
   if (entry->size > cap) {
     // Only the first `cap` bytes are wanted: stream them, growing the buffer as
     // data actually arrives, and stop there (the CRC-32 is never reached).
     auto stream = open_entry(index, cap);
-    if (!stream) return std::nullopt;
+    if (!stream) return std::unexpected(std::move(stream.error()));
     std::vector<std::uint8_t> out;
     while (out.size() < cap) {
       const std::size_t want =
@@ -287,7 +351,10 @@ std::optional<std::vector<std::uint8_t>> ZipArchive::read_index(std::size_t inde
       const std::size_t have = out.size();
       out.resize(have + want);
       const auto got = stream->read(reinterpret_cast<char*>(out.data() + have), want);
-      if (!got) return std::nullopt;
+      if (!got) {
+        const ZipError why = stream->failure().value_or(ZipError::DamagedData);
+        return std::unexpected(refused(why, std::string(stream_failure_text(why))));
+      }
       out.resize(have + *got);
       if (*got == 0) break;
     }
@@ -301,20 +368,25 @@ std::optional<std::vector<std::uint8_t>> ZipArchive::read_index(std::size_t inde
   } else if (entry->size > 0 || !entry->packed.empty()) {
     out.resize(static_cast<std::size_t>(entry->size));
     if (!state_->inflater) state_->inflater = libdeflate_alloc_decompressor();
-    if (!state_->inflater) return std::nullopt;
+    if (!state_->inflater) return std::unexpected(refused(ZipError::OutOfMemory, "no inflater"));
     std::size_t produced = 0;
     const auto rc =
         libdeflate_deflate_decompress(state_->inflater, entry->packed.data(), entry->packed.size(),
                                       out.data(), out.size(), &produced);
-    if (rc != LIBDEFLATE_SUCCESS || produced != out.size()) return std::nullopt;
+    if (rc == LIBDEFLATE_SHORT_OUTPUT || rc == LIBDEFLATE_INSUFFICIENT_SPACE ||
+        (rc == LIBDEFLATE_SUCCESS && produced != out.size()))
+      return std::unexpected(refused(ZipError::BadSize, "inflates to another size"));
+    if (rc != LIBDEFLATE_SUCCESS)
+      return std::unexpected(refused(ZipError::DamagedData, "bad deflate data"));
   }
-  if (libdeflate_crc32(0, out.data(), out.size()) != entry->crc) return std::nullopt;
+  if (libdeflate_crc32(0, out.data(), out.size()) != entry->crc)
+    return std::unexpected(refused(ZipError::CrcMismatch, "CRC-32 mismatch"));
   return out;
 }
 
-std::optional<ZipEntryReader> ZipArchive::open_entry(std::size_t index, std::uint64_t cap) const {
-  const auto entry = entry_data(index);
-  if (!entry) return std::nullopt;
+ZipResult<ZipEntryReader> ZipArchive::open_entry(std::size_t index, std::uint64_t cap) const {
+  auto entry = entry_data(index);
+  if (!entry) return std::unexpected(std::move(entry.error()));
   ZipEntryReader reader;
   reader.packed_ = entry->packed;
   reader.deflated_ = entry->deflated;
@@ -323,7 +395,8 @@ std::optional<ZipEntryReader> ZipArchive::open_entry(std::size_t index, std::uin
   reader.cap_ = cap;
   if (reader.deflated_) {
     reader.inflater_ = std::make_unique<ZipEntryReader::Inflater>();
-    if (!reader.inflater_->ok) return std::nullopt;
+    if (!reader.inflater_->ok)
+      return std::unexpected(refused(ZipError::OutOfMemory, "no inflater"));
   }
   return reader;
 }
@@ -333,7 +406,7 @@ ZipEntryReader& ZipEntryReader::operator=(ZipEntryReader&&) noexcept = default;
 ZipEntryReader::~ZipEntryReader() = default;
 
 std::optional<std::size_t> ZipEntryReader::read(char* out, std::size_t size) {
-  if (failed_) return std::nullopt;
+  if (failure_) return std::nullopt;
   if (done_) return 0;
   const std::size_t want =
       static_cast<std::size_t>(std::min<std::uint64_t>({size, cap_ - produced_, UINT_MAX}));
@@ -361,25 +434,19 @@ std::optional<std::size_t> ZipEntryReader::read(char* out, std::size_t size) {
     if (rc == Z_STREAM_END) {
       at_end = true;
     } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && got > 0)) {
-      failed_ = true;  // damaged data, or the compressed bytes ran out
-      return std::nullopt;
+      // Damaged data, or the compressed bytes ran out before the stream's end.
+      return fail(rc == Z_BUF_ERROR ? ZipError::BadSize : ZipError::DamagedData);
     }
   }
   produced_ += got;
   running_crc_ = libdeflate_crc32(running_crc_, out, got);
-  if (produced_ > size_ && produced_ <= cap_) {
-    failed_ = true;  // more bytes than the directory says
-    return std::nullopt;
-  }
+  if (produced_ > size_ && produced_ <= cap_) return fail(ZipError::BadSize);  // more than said
   if (at_end) {
-    if (produced_ != size_ || running_crc_ != crc_) {
-      failed_ = true;
-      return std::nullopt;
-    }
+    if (produced_ != size_) return fail(ZipError::BadSize);
+    if (running_crc_ != crc_) return fail(ZipError::CrcMismatch);
     done_ = true;
   } else if (got == 0 && !deflated_) {
-    failed_ = true;
-    return std::nullopt;
+    return fail(ZipError::BadSize);
   }
   return got;
 }

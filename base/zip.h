@@ -12,7 +12,8 @@
 //   only, for package formats whose part names are case-insensitive.
 // - Entries may be stored (method 0) or deflated (method 8). An encrypted entry,
 //   any other method, a bad local header, damaged compressed data, a size that
-//   contradicts the directory and a CRC-32 mismatch all give nothing.
+//   contradicts the directory and a CRC-32 mismatch are each refused with a
+//   ZipFailure that says which check fired.
 // - A read is capped by the caller: an entry longer than the cap gives exactly
 //   its first `cap` bytes, and its CRC-32 is then not compared. No allocation
 //   exceeds the cap (plus the compressed bytes, which lie within the archive).
@@ -23,6 +24,7 @@
 // movable, not copyable, and must be used by one thread at a time.
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,10 +40,41 @@ namespace kestrova {
 
 class ZipEntryReader;
 
+// Why an archive does not open or an entry cannot be read.
+enum class ZipError : std::uint8_t {
+  NotAnArchive = 0,       // too short, or no end-of-central-directory record
+  BadDirectory = 1,       // the central directory is cut short, multi-disk or points outside
+  NoSuchEntry = 2,        // no entry of that name or index
+  Encrypted = 3,          // the entry is encrypted
+  UnsupportedMethod = 4,  // neither stored nor deflated
+  BadLocalHeader = 5,     // the local header is missing or contradicts the directory
+  BadSize = 6,            // a size that contradicts the directory or the archive's bytes
+  DamagedData = 7,        // the compressed data does not inflate
+  CrcMismatch = 8,        // the bytes do not match the directory's CRC-32
+  OutOfMemory = 9,        // an inflater could not be set up
+};
+
+// A refused archive or entry: the reason and, for developers, the check that
+// fired ("CRC-32 mismatch", or libzip's "Not a zip archive"); an entry's detail
+// leaves its name to the caller.
+struct ZipFailure {
+  ZipError error = ZipError::NotAnArchive;
+  std::string detail;
+
+  ZipFailure(ZipError e, std::string why = {}) : error(e), detail(std::move(why)) {}
+  operator ZipError() const { return error; }
+};
+
+// The enumerators' names ("CrcMismatch", ...), for details and test messages.
+std::string_view zip_error_name(ZipError error);
+
+template <typename T>
+using ZipResult = std::expected<T, ZipFailure>;
+
 class ZipArchive {
  public:
-  // Opens the archive in `bytes` (borrowed), or nothing when it cannot be read.
-  static std::optional<ZipArchive> open(std::span<const std::uint8_t> bytes);
+  // Opens the archive in `bytes` (borrowed), or says why it cannot be read.
+  static ZipResult<ZipArchive> open(std::span<const std::uint8_t> bytes);
 
   ZipArchive(ZipArchive&&) noexcept;
   ZipArchive& operator=(ZipArchive&&) noexcept;
@@ -57,21 +90,21 @@ class ZipArchive {
   std::optional<std::size_t> find_ignoring_case(std::string_view name) const;
 
   // The decompressed bytes of the entry with exactly this name, at most `cap`
-  // of them; nothing when the entry is missing or cannot be read.
-  std::optional<std::vector<std::uint8_t>> read(std::string_view name, std::uint64_t cap) const;
-  std::optional<std::vector<std::uint8_t>> read_index(std::size_t index, std::uint64_t cap) const;
-  // The entry's decompressed bytes as a stream, at most `cap` of them; nothing
-  // when the entry cannot be opened (missing index, encrypted, another method,
-  // a bad local header). The archive's bytes must outlive the reader.
-  std::optional<ZipEntryReader> open_entry(std::size_t index, std::uint64_t cap) const;
+  // of them; the failure when the entry is missing or cannot be read.
+  ZipResult<std::vector<std::uint8_t>> read(std::string_view name, std::uint64_t cap) const;
+  ZipResult<std::vector<std::uint8_t>> read_index(std::size_t index, std::uint64_t cap) const;
+  // The entry's decompressed bytes as a stream, at most `cap` of them; the
+  // failure when the entry cannot be opened (missing index, encrypted, another
+  // method, a bad local header). The archive's bytes must outlive the reader.
+  ZipResult<ZipEntryReader> open_entry(std::size_t index, std::uint64_t cap) const;
   // The decompressed size the directory gives for an entry.
   std::uint64_t entry_size(std::size_t index) const;
 
  private:
   struct State;
   struct EntryData;
-  std::optional<EntryData> entry_data(std::size_t index) const;
-  std::optional<EntryData> check_entry(std::size_t index) const;
+  ZipResult<EntryData> entry_data(std::size_t index) const;
+  ZipResult<EntryData> check_entry(std::size_t index) const;
   explicit ZipArchive(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
   std::vector<std::string> names_;
@@ -81,7 +114,8 @@ class ZipArchive {
 
 // One entry's bytes as they are inflated. A damaged stream, a size that
 // contradicts the directory and a CRC-32 mismatch at the end make read() give
-// nothing; reaching the cap ends the stream early, without the CRC-32 check.
+// nothing, and failure() then says which; reaching the cap ends the stream
+// early, without the CRC-32 check.
 class ZipEntryReader final : public ByteInput {
  public:
   ZipEntryReader(ZipEntryReader&&) noexcept;
@@ -89,9 +123,15 @@ class ZipEntryReader final : public ByteInput {
   ~ZipEntryReader() override;
 
   std::optional<std::size_t> read(char* out, std::size_t size) override;
+  // Why read() gave nothing; nothing while the stream is sound.
+  std::optional<ZipError> failure() const { return failure_; }
 
  private:
   friend class ZipArchive;
+  std::nullopt_t fail(ZipError why) {
+    failure_ = why;
+    return std::nullopt;
+  }
   struct Inflater;
   ZipEntryReader() = default;
 
@@ -104,7 +144,7 @@ class ZipEntryReader final : public ByteInput {
   std::uint64_t produced_ = 0;
   std::uint32_t running_crc_ = 0;
   bool done_ = false;
-  bool failed_ = false;
+  std::optional<ZipError> failure_;
   std::unique_ptr<Inflater> inflater_;
 };
 

@@ -40,7 +40,7 @@ void check_hostile(benchmark::State& state, const testing::HostileFile& file) {
   for (auto _ : state) {
     const Analysis analysis = run_check(SourceFile{file.name, bytes}, settings, {}, matcher);
     outcome = analysis.error
-                  ? std::string(read_error_name(*analysis.error)) + " " + analysis.error_detail
+                  ? std::string(read_error_name(*analysis.error)) + " " + analysis.error->detail
                   : std::to_string(analysis.findings.size()) + " findings";
     benchmark::DoNotOptimize(analysis);
   }

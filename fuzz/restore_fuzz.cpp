@@ -10,16 +10,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  std::optional<kestrova::Session> session;
-  if (size >= 4 && data[0] == 'P' && data[1] == 'K' && data[2] == 3 && data[3] == 4) {
-    session = kestrova::restore_session(bytes);
-  } else {
+  const auto session = [&] {
+    if (size >= 4 && data[0] == 'P' && data[1] == 'K' && data[2] == 3 && data[3] == 4)
+      return kestrova::restore_session(bytes);
     const std::string sheet(reinterpret_cast<const char*>(data), size);
-    session = kestrova::restore_session(
+    return kestrova::restore_session(
         kestrova::testing::make_xlsx({{"Findings", "", kestrova::testing::sheet_xml("")},
                                       {"KestrovaState", "veryHidden", sheet}},
                                      "", "", "", false));
-  }
+  }();
   if (!session) return 0;
   if (session->version > 1) __builtin_trap();
   // Saving drops the characters a workbook cannot hold; after that the session

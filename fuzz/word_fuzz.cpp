@@ -1,6 +1,6 @@
 #include <cstdint>
-#include <optional>
 #include <span>
+#include <utility>
 
 #include "core/read/read_word.h"
 #include "core/read/read_zip.h"
@@ -10,15 +10,16 @@
 // whose merged ranges are well-formed and whose cells are text cells.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::span<const std::uint8_t> part(data, size);
-  std::optional<kestrova::Bytes> entry;
+  kestrova::Bytes entry;
   if (size >= 4 && data[0] == 'P' && data[1] == 'K' && data[2] == 3 && data[3] == 4) {
     auto package = kestrova::open_zip_package(part);
     if (!package) return 0;
     for (const auto& name : kestrova::zip_entry_names(*package))
       (void)kestrova::read_zip_entry(*package, name);
-    entry = kestrova::read_zip_entry(*package, "word/document.xml");
-    if (!entry) return 0;
-    part = *entry;
+    auto document = kestrova::read_zip_entry(*package, "word/document.xml");
+    if (!document) return 0;
+    entry = std::move(*document);
+    part = entry;
   }
   const auto sheet = kestrova::read_word_tables(part, "fuzz.docx");
   if (!sheet) return 0;

@@ -212,7 +212,7 @@ std::expected<CheckArgs, std::string> parse_check_args(std::span<const std::stri
 ordered_json check_json(const Analysis& analysis) {
   ordered_json out;
   out["error"] = analysis.error ? ordered_json(read_error_name(*analysis.error)) : nullptr;
-  if (analysis.error && !analysis.error_detail.empty()) out["detail"] = analysis.error_detail;
+  if (analysis.error && !analysis.error->detail.empty()) out["detail"] = analysis.error->detail;
   out["layout"] =
       analysis.reading.layout ? ordered_json(layout_sentence(*analysis.reading.layout)) : nullptr;
   out["dates"] = ordered_json::array();
@@ -353,7 +353,7 @@ std::string check_json_text(const Analysis& analysis) {
 std::string check_text(const Analysis& analysis) {
   if (analysis.error) {
     std::string out = "Error | " + std::string(read_error_name(*analysis.error));
-    if (!analysis.error_detail.empty()) out += " | " + analysis.error_detail;
+    if (!analysis.error->detail.empty()) out += " | " + analysis.error->detail;
     return out + "\n";
   }
   std::string out;

@@ -70,10 +70,19 @@ CommandResult open_path(AppState& state, const EmitEvent& emit, const fs::path& 
   if (!bytes) return std::unexpected(could_not_open(bytes.error()));
   const std::string extension = logged_extension(path);
 
-  std::optional<Session> session = restore_session(*bytes);
-  if (session) {
+  auto restored = restore_session(*bytes);
+  std::optional<Session> session;
+  if (restored) {
+    session = std::move(*restored);
     log_line(state, "reopened a saved check (." + extension + ")");
   } else {
+    // A saved check whose state does not read is opened as a schedule; say why.
+    if (restored.error() != SessionError::NotAWorkbook &&
+        restored.error() != SessionError::NoStateSheet) {
+      log_line(state,
+               "saved state not restored: " + std::string(session_error_name(restored.error())) +
+                   " (" + restored.error().detail + ")");
+    }
     log_line(state, "opened ." + extension + " (" + std::to_string(bytes->size()) + " bytes) in " +
                         std::to_string(elapsed_ms(t0)) + " ms");
     session.emplace();

@@ -22,25 +22,29 @@ using ByteVec = std::vector<std::uint8_t>;
 using testing::build_zip;
 using TestEntry = testing::ZipFileEntry;
 
-std::string text_of(const std::optional<ByteVec>& bytes) {
+std::string text_of(const ZipResult<ByteVec>& bytes) {
+  if (!bytes) return "refused: " + std::string(zip_error_name(bytes.error()));
   return std::string(as_text(*bytes));
 }
 
 constexpr std::uint64_t kCap = 268435456;
 
-// The entry read as a stream in pieces of `piece` bytes; nothing when it does
-// not open or a piece cannot be had.
-std::optional<std::string> streamed(const ZipArchive& archive, std::string_view name,
-                                    std::uint64_t cap = kCap, std::size_t piece = 4096) {
+// The entry read as a stream in pieces of `piece` bytes; the reason when it
+// does not open or a piece cannot be had.
+std::expected<std::string, ZipError> streamed(const ZipArchive& archive, std::string_view name,
+                                              std::uint64_t cap = kCap, std::size_t piece = 4096) {
   const auto index = archive.find(name);
-  if (!index) return std::nullopt;
+  if (!index) return std::unexpected(ZipError::NoSuchEntry);
   auto entry = archive.open_entry(*index, cap);
-  if (!entry) return std::nullopt;
+  if (!entry) return std::unexpected(entry.error().error);
   std::string out;
   std::string buffer(piece, '\0');
   for (;;) {
     const auto got = entry->read(buffer.data(), buffer.size());
-    if (!got) return std::nullopt;
+    if (!got) {
+      if (!entry->failure()) return std::unexpected(ZipError::NotAnArchive);  // unexplained
+      return std::unexpected(*entry->failure());
+    }
     if (*got == 0) return out;
     out.append(buffer, 0, *got);
   }
@@ -98,36 +102,54 @@ TEST(Zip, NamesMatchExactly) {
   for (const char* other : {"Word/document.xml", "./word/document.xml", "/word/document.xml",
                             "word\\document.xml", "word/document.xm", ""}) {
     EXPECT_FALSE(archive->contains(other)) << other;
-    EXPECT_FALSE(archive->read(other, kCap)) << other;
+    EXPECT_EQ(text_of(archive->read(other, kCap)), "refused: NoSuchEntry") << other;
   }
 }
 
-TEST(Zip, UnreadableEntriesGiveNothingAndLeaveTheOthersReadable) {
+TEST(Zip, UnreadableEntriesAreRefusedWithTheirReasonAndLeaveTheOthersReadable) {
   struct Case {
     const char* label;
     TestEntry entry;
+    ZipError reason;  // whole and streamed alike
   };
   const std::vector<Case> cases = {
-      {"crc mismatch, deflated", {.name = "x", .data = kLong, .crc = 0x12345678}},
-      {"crc mismatch, stored", {.name = "x", .data = kLong, .method = 0, .crc = 0x12345678}},
-      {"damaged deflate data", {.name = "x", .data = kLong, .corrupt_packed = true}},
-      {"encrypted", {.name = "x", .data = kLong, .method = 0, .flags = 1}},
-      {"bzip2 method", {.name = "x", .data = kLong, .method = 12}},
-      {"lzma method", {.name = "x", .data = kLong, .method = 14}},
-      {"unassigned method", {.name = "x", .data = kLong, .method = 7}},
+      {"crc mismatch, deflated",
+       {.name = "x", .data = kLong, .crc = 0x12345678},
+       ZipError::CrcMismatch},
+      {"crc mismatch, stored",
+       {.name = "x", .data = kLong, .method = 0, .crc = 0x12345678},
+       ZipError::CrcMismatch},
+      {"damaged deflate data",
+       {.name = "x", .data = kLong, .corrupt_packed = true},
+       ZipError::DamagedData},
+      {"encrypted", {.name = "x", .data = kLong, .method = 0, .flags = 1}, ZipError::Encrypted},
+      {"bzip2 method", {.name = "x", .data = kLong, .method = 12}, ZipError::UnsupportedMethod},
+      {"lzma method", {.name = "x", .data = kLong, .method = 14}, ZipError::UnsupportedMethod},
+      {"unassigned method", {.name = "x", .data = kLong, .method = 7}, ZipError::UnsupportedMethod},
       {"size larger than the data",
-       {.name = "x", .data = kLong, .size = static_cast<std::uint32_t>(kLong.size() + 1)}},
+       {.name = "x", .data = kLong, .size = static_cast<std::uint32_t>(kLong.size() + 1)},
+       ZipError::BadSize},
       {"size smaller than the data",
-       {.name = "x", .data = kLong, .size = static_cast<std::uint32_t>(kLong.size() - 1)}},
-      {"size beyond any deflate ratio", {.name = "x", .data = "abc", .size = 200000000}},
-      {"bad local header signature", {.name = "x", .data = kLong, .bad_local_signature = true}},
+       {.name = "x", .data = kLong, .size = static_cast<std::uint32_t>(kLong.size() - 1)},
+       ZipError::BadSize},
+      {"size beyond any deflate ratio",
+       {.name = "x", .data = "abc", .size = 200000000},
+       ZipError::BadSize},
+      {"bad local header signature",
+       {.name = "x", .data = kLong, .bad_local_signature = true},
+       ZipError::BadLocalHeader},
   };
   for (const auto& c : cases) {
     const ByteVec zip = build_zip({c.entry, {.name = "ok", .data = "fine"}});
     auto archive = ZipArchive::open(zip);
     ASSERT_TRUE(archive) << c.label;
-    EXPECT_FALSE(archive->read("x", kCap)) << c.label;
-    EXPECT_FALSE(streamed(*archive, "x")) << c.label;
+    const auto whole = archive->read("x", kCap);
+    ASSERT_FALSE(whole) << c.label;
+    EXPECT_EQ(zip_error_name(whole.error()), zip_error_name(c.reason)) << c.label;
+    EXPECT_FALSE(whole.error().detail.empty()) << c.label;
+    const auto stream = streamed(*archive, "x");
+    ASSERT_FALSE(stream) << c.label;
+    EXPECT_EQ(zip_error_name(stream.error()), zip_error_name(c.reason)) << c.label;
     EXPECT_EQ(text_of(archive->read("ok", kCap)), "fine") << c.label;
     EXPECT_EQ(streamed(*archive, "ok"), "fine") << c.label;
   }
@@ -143,10 +165,11 @@ TEST(Zip, CapCutsLongEntriesWithoutComparingTheCrc) {
     EXPECT_EQ(text_of(archive->read("bad-crc", 1000)), kLong.substr(0, 1000)) << method;
     EXPECT_EQ(text_of(archive->read("good", kLong.size())), kLong) << method;
     // At exactly the entry's length the whole entry is read, so the CRC counts.
-    EXPECT_FALSE(archive->read("bad-crc", kLong.size())) << method;
+    EXPECT_EQ(text_of(archive->read("bad-crc", kLong.size())), "refused: CrcMismatch") << method;
     EXPECT_EQ(text_of(archive->read("good", 0)), "") << method;
     EXPECT_EQ(streamed(*archive, "bad-crc", 1000, 333), kLong.substr(0, 1000)) << method;
-    EXPECT_FALSE(streamed(*archive, "bad-crc", kLong.size())) << method;
+    EXPECT_EQ(streamed(*archive, "bad-crc", kLong.size()), std::unexpected(ZipError::CrcMismatch))
+        << method;
     EXPECT_EQ(streamed(*archive, "good", kLong.size()), kLong) << method;
   }
 }
@@ -174,31 +197,42 @@ TEST(Zip, NamesAreUtf8OrCodePage437) {
             (std::vector<std::string>{"café/menñ.txt", "Martín.txt", "\u2591\u00DF\u00A0"}));
   EXPECT_EQ(text_of(archive->read("café/menñ.txt", kCap)), "cp437");
   EXPECT_EQ(text_of(archive->read("Martín.txt", kCap)), "utf8");
-  EXPECT_FALSE(archive->read("caf\x82/men\xa4.txt", kCap));
+  EXPECT_EQ(text_of(archive->read("caf\x82/men\xa4.txt", kCap)), "refused: NoSuchEntry");
 }
 
 TEST(Zip, DamagedArchivesDoNotOpen) {
   const ByteVec good = build_zip({{.name = "a", .data = kLong}, {.name = "b", .data = "b"}});
   ASSERT_TRUE(ZipArchive::open(good));
-  std::vector<std::pair<const char*, ByteVec>> cases = {
-      {"empty", {}},
-      {"signature only", {0x50, 0x4B, 0x03, 0x04}},
-      {"first half", ByteVec(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
-      {"last byte missing", ByteVec(good.begin(), good.end() - 1)},
-      {"central directory cut", ByteVec(good.begin(), good.end() - 30)},
+  struct Case {
+    const char* label;
+    ByteVec bytes;
+    ZipError reason;
+  };
+  std::vector<Case> cases = {
+      {"empty", {}, ZipError::NotAnArchive},
+      {"signature only", {0x50, 0x4B, 0x03, 0x04}, ZipError::NotAnArchive},
+      {"first half", ByteVec(good.begin(), good.begin() + static_cast<long>(good.size() / 2)),
+       ZipError::NotAnArchive},
+      {"last byte missing", ByteVec(good.begin(), good.end() - 1), ZipError::NotAnArchive},
+      {"central directory cut", ByteVec(good.begin(), good.end() - 30), ZipError::NotAnArchive},
   };
   ByteVec multi_disk = good;
   multi_disk[multi_disk.size() - 22 + 4] = 1;  // number of this disk
-  cases.emplace_back("multi-disk", multi_disk);
+  cases.push_back({"multi-disk", multi_disk, ZipError::BadDirectory});
   ByteVec offset_out = good;
   offset_out[offset_out.size() - 22 + 16 + 3] =
       0x7F;  // central directory offset far beyond the bytes
-  cases.emplace_back("directory offset outside", offset_out);
+  cases.push_back({"directory offset outside", offset_out, ZipError::BadDirectory});
   ByteVec random(2048);
   std::uint32_t x = 20261012;
   for (auto& b : random) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
-  cases.emplace_back("random bytes", random);
-  for (const auto& [label, bytes] : cases) EXPECT_FALSE(ZipArchive::open(bytes)) << label;
+  cases.push_back({"random bytes", random, ZipError::NotAnArchive});
+  for (const auto& c : cases) {
+    const auto archive = ZipArchive::open(c.bytes);
+    ASSERT_FALSE(archive) << c.label;
+    EXPECT_EQ(zip_error_name(archive.error()), zip_error_name(c.reason))
+        << c.label << ": " << archive.error().detail;
+  }
 }
 
 TEST(Zip, EmptyArchiveOpensWithNoNames) {

@@ -24,10 +24,9 @@ struct Analysis {
   // The reading's questions in their order, then the matcher's.
   std::vector<Question> questions;
   WeekView week;
-  std::optional<ReadError> error;
-  // With an error, which check fired and where, for tools and tests; often
-  // empty. Never shown to the user.
-  std::string error_detail;
+  // Why the source did not read. Its detail (which check fired and where,
+  // often empty) is for tools and tests, never shown to the user.
+  std::optional<ReadFailure> error;
   bool operator==(const Analysis&) const = default;
 };
 

@@ -53,8 +53,7 @@ Analysis run_check(const SourceInput& input, const Settings& settings, const Ans
   std::expected<Reading, ReadFailure> read = read_schedule(input, settings, answers, matcher);
   Analysis analysis;
   if (!read) {
-    analysis.error = read.error().error;
-    analysis.error_detail = std::move(read.error().detail);
+    analysis.error = std::move(read.error());
     return analysis;
   }
   Reading& reading = *read;

@@ -183,6 +183,13 @@ struct ReadFailure {
 
   ReadFailure(ReadError e, std::string why = {}) : error(e), detail(std::move(why)) {}
   operator ReadError() const { return error; }
+
+  // Two failures are equal in error and detail; against a bare ReadError only
+  // the error counts.
+  bool operator==(const ReadFailure&) const = default;
+  friend bool operator==(const ReadFailure& failure, ReadError error) {
+    return failure.error == error;
+  }
 };
 
 using ReadResult = std::expected<Workbook, ReadFailure>;

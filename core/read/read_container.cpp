@@ -50,7 +50,8 @@ ReadResult read_word_document(const ZipPackage& package, std::string_view file_n
                               ReadBudget& budget) {
   auto part = open_zip_entry(package, "word/document.xml", budget);
   if (!part) {
-    return std::unexpected(ReadFailure(ReadError::Unreadable, "word/document.xml cannot be read"));
+    return std::unexpected(ReadFailure(ReadError::Unreadable,
+                                       "word/document.xml cannot be read: " + part.error().detail));
   }
   std::string why;
   std::optional<Sheet> sheet = read_word_tables(*part, file_name, budget, &why);
@@ -71,9 +72,7 @@ ReadResult read_word_document(const ZipPackage& package, std::string_view file_n
 
 ReadResult read_container(std::string_view file_name, std::span<const std::uint8_t> bytes) {
   auto package = open_zip_package(bytes);
-  if (!package) {
-    return std::unexpected(ReadFailure(ReadError::Unreadable, "the ZIP archive cannot be opened"));
-  }
+  if (!package) return std::unexpected(std::move(package.error()));
   ReadBudget budget;
   switch (choose_branch(zip_entry_names(*package))) {
     case Branch::Workbook:

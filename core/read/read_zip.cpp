@@ -4,8 +4,10 @@ namespace kestrova {
 
 std::expected<ZipPackage, ReadFailure> open_zip_package(std::span<const std::uint8_t> bytes) {
   auto archive = ZipArchive::open(bytes);
-  if (!archive)
-    return std::unexpected(ReadFailure(ReadError::Unreadable, "the ZIP archive cannot be opened"));
+  if (!archive) {
+    return std::unexpected(ReadFailure(
+        ReadError::Unreadable, "the ZIP archive cannot be opened: " + archive.error().detail));
+  }
   return ZipPackage{std::move(*archive)};
 }
 
@@ -13,16 +15,16 @@ const std::vector<std::string>& zip_entry_names(const ZipPackage& package) {
   return package.archive.names();
 }
 
-std::optional<Bytes> read_zip_entry(const ZipPackage& package, std::string_view name) {
+ZipResult<Bytes> read_zip_entry(const ZipPackage& package, std::string_view name) {
   return package.archive.read(name, kZipEntryLimit);
 }
 
-std::optional<BudgetedEntry> open_zip_entry(const ZipPackage& package, std::string_view name,
-                                            ReadBudget& budget) {
+ZipResult<BudgetedEntry> open_zip_entry(const ZipPackage& package, std::string_view name,
+                                        ReadBudget& budget) {
   const auto index = package.archive.find(name);
-  if (!index) return std::nullopt;
+  if (!index) return std::unexpected(ZipFailure(ZipError::NoSuchEntry, "no such entry"));
   auto entry = package.archive.open_entry(*index, kZipEntryLimit);
-  if (!entry) return std::nullopt;
+  if (!entry) return std::unexpected(std::move(entry.error()));
   return BudgetedEntry(std::move(*entry), budget);
 }
 

@@ -34,13 +34,13 @@ const std::vector<std::string>& zip_entry_names(const ZipPackage& package);
 // The decompressed bytes of the entry with exactly this name, cut at
 // kZipEntryLimit (a cut entry's CRC-32 is not compared); nothing when the entry
 // is missing, encrypted, uses a method other than stored or deflate, is damaged
-// or fails its CRC-32.
-std::optional<Bytes> read_zip_entry(const ZipPackage& package, std::string_view name);
+// or fails its CRC-32 (the failure says which).
+ZipResult<Bytes> read_zip_entry(const ZipPackage& package, std::string_view name);
 
 // The same entry streamed, its inflating charged to the read's work budget;
-// nothing when it is missing or cannot be opened (its damage shows as it is
-// read).
-std::optional<BudgetedEntry> open_zip_entry(const ZipPackage& package, std::string_view name,
-                                            ReadBudget& budget);
+// the failure when it is missing or cannot be opened (its damage shows as it
+// is read).
+ZipResult<BudgetedEntry> open_zip_entry(const ZipPackage& package, std::string_view name,
+                                        ReadBudget& budget);
 
 }  // namespace kestrova

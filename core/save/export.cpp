@@ -595,7 +595,7 @@ class StateSheetSink final : public spreadsheet::WorkbookSink, spreadsheet::Shee
     return *this;
   }
   void end_sheet(const std::optional<std::string>& failure) override {
-    if (in_state_ && failure) failed_ = true;
+    if (in_state_ && failure) failure_ = *failure;
     in_state_ = false;
   }
   bool value(std::uint32_t row, std::uint32_t col, const spreadsheet::Value& value) override {
@@ -613,10 +613,15 @@ class StateSheetSink final : public spreadsheet::WorkbookSink, spreadsheet::Shee
   }
   bool merged(const spreadsheet::MergedRegion&) override { return in_state_; }
 
-  // The texts of the used range's first column, joined in row order; none
-  // when there is no state sheet or it could not be read whole.
-  std::optional<std::string> joined() const {
-    if (!found_ || failed_) return std::nullopt;
+  // The texts of the used range's first column, joined in row order; the
+  // failure when there is no state sheet or it could not be read whole.
+  std::expected<std::string, SessionFailure> joined() const {
+    if (!found_)
+      return std::unexpected(SessionFailure(SessionError::NoStateSheet, "no state sheet"));
+    if (failure_) {
+      return std::unexpected(
+          SessionFailure(SessionError::NotASession, "the state sheet: " + *failure_));
+    }
     std::string out;
     for (const auto& [at, text] : texts_) {
       if (at.second == left_) out += text;
@@ -630,23 +635,25 @@ class StateSheetSink final : public spreadsheet::WorkbookSink, spreadsheet::Shee
   std::uint32_t left_ = UINT32_MAX;
   bool in_state_ = false;
   bool found_ = false;
-  bool failed_ = false;
+  std::optional<std::string> failure_;  // why the state sheet did not read whole
 };
 
 }  // namespace
 
-std::optional<Session> restore_session(std::span<const std::uint8_t> bytes) {
+SessionResult restore_session(std::span<const std::uint8_t> bytes) {
   // Only ZIP-based workbooks can carry a state sheet; nothing else is parsed.
-  if (!starts_with_zip_signature(bytes)) return std::nullopt;
+  if (!starts_with_zip_signature(bytes))
+    return std::unexpected(SessionFailure(SessionError::NotAWorkbook, "no ZIP signature"));
   ReadBudget budget;
   auto reader = spreadsheet::open_workbook(bytes, budget);
-  if (!reader) return std::nullopt;
+  if (!reader) return std::unexpected(SessionFailure(SessionError::NotAWorkbook, reader.error()));
   // Only the first column's texts count; numbers and anything to the right are
   // what a user may have typed.
   StateSheetSink sink((*reader)->strings());
-  if (!(*reader)->read(sink)) return std::nullopt;
+  if (auto read = (*reader)->read(sink); !read)
+    return std::unexpected(SessionFailure(SessionError::NotAWorkbook, read.error()));
   const auto joined = sink.joined();
-  if (!joined) return std::nullopt;
+  if (!joined) return std::unexpected(joined.error());
   return session_from_json(*joined);
 }
 

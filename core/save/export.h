@@ -101,10 +101,12 @@ std::string column_letters(std::size_t position);
 // ---------------------------------------------------------------------------
 // Restoring
 
-// The session saved in a check workbook, or nothing when the bytes are not a
-// ZIP-based workbook with a sheet named exactly "KestrovaState" whose first
-// column's texts, joined in row order, are a session JSON that reads.
-std::optional<Session> restore_session(std::span<const std::uint8_t> bytes);
+// The session saved in a check workbook, or why there is none: the bytes are
+// not a ZIP-based workbook (NotAWorkbook), it has no sheet named exactly
+// "KestrovaState" (NoStateSheet), or that sheet does not read whole
+// (NotASession) or its first column's texts, joined in row order, are not a
+// session JSON that reads.
+SessionResult restore_session(std::span<const std::uint8_t> bytes);
 
 // ---------------------------------------------------------------------------
 // The default save name

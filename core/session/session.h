@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <set>
 #include <span>
@@ -221,10 +222,36 @@ void set_role_answer(Session& session, std::string_view header, std::string_view
 // ---------------------------------------------------------------------------
 // Session JSON
 
+// Why a saved session does not read. The last two come from restoring one
+// from a check workbook (restore_session).
+enum class SessionError : std::uint8_t {
+  NotJson = 0,       // not well-formed, strict JSON
+  NotASession = 1,   // JSON, but not a session's records or values
+  TooDeep = 2,       // nested deeper than any session
+  NewerVersion = 3,  // a version this program does not know
+  NotAWorkbook = 4,  // not a ZIP-based workbook that reads
+  NoStateSheet = 5,  // a workbook without a state sheet
+};
+
+// A refused session: the reason and, for developers, where it was refused
+// ("answers.items[1][0].block_row: unexpected value", "at byte 12").
+struct SessionFailure {
+  SessionError error = SessionError::NotJson;
+  std::string detail;
+
+  SessionFailure(SessionError e, std::string why = {}) : error(e), detail(std::move(why)) {}
+  operator SessionError() const { return error; }
+};
+
+using SessionResult = std::expected<Session, SessionFailure>;
+
+// The enumerators' names ("NotJson", ...), for logs and test messages.
+std::string_view session_error_name(SessionError error);
+
 // The session as compact JSON. A writer failure throws InternalError.
 std::string session_to_json(const Session& session);
-// The session, or nothing for any document that is not a well-formed session of
-// version 0 or 1. Nothing of a partly read document is kept.
-std::optional<Session> session_from_json(std::string_view text);
+// The session, or why the document is not a well-formed session of version 0
+// or 1. Nothing of a partly read document is kept.
+SessionResult session_from_json(std::string_view text);
 
 }  // namespace kestrova

@@ -4,8 +4,16 @@
 
 #include "core/session/session_json.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "base/base64.h"
 #include "base/error.h"
@@ -159,84 +167,109 @@ std::unique_ptr<Frame> open_held(Held& held, bool object) {
   return std::make_unique<HeldListFrame>(held);
 }
 
+// Where the next value of a record goes: to the tag, to one of the record's
+// fields, nowhere (a key nobody asked for), or nowhere because the record is
+// broken and the document is refused.
+enum class Slot : std::uint8_t { Tag, Field, Skip, Fail };
+struct Target {
+  Slot slot = Slot::Skip;
+  std::size_t field = 0;  // with Slot::Field
+};
+
+// One kind of a tagged record: the tag that names it, its fields (indexes into
+// the record's field names) in the order of its array form, and how the held
+// fields make the value (false when a field is missing or of the wrong form).
+template <typename Out>
+struct TaggedKind {
+  std::string_view tag;
+  std::span<const std::size_t> fields;
+  bool (*make)(std::vector<Held>& held, Out& out);
+};
+
 // A tagged record in either form: an object whose tag key may stand anywhere
 // (the other known keys are held until the end), or an array of the tag and
-// then the tag's fields in order.
-class TaggedFrame : public Frame {
+// then the tag's fields in order. Its kinds come from one table.
+template <typename Out>
+class TaggedFrame final : public Frame {
  public:
-  TaggedFrame(bool object, std::string_view tag_key, std::span<const std::string_view> tags,
-              std::span<const std::string_view> field_names)
+  TaggedFrame(bool object, std::string_view tag_key, std::span<const std::string_view> field_names,
+              std::span<const TaggedKind<Out>> kinds, Out& out)
       : object_(object),
         tag_key_(tag_key),
-        tags_(tags),
         field_names_(field_names),
+        kinds_(kinds),
+        out_(out),
         held_(field_names.size()) {}
 
   bool key(std::string& name) override {
-    current_ = kSkip;
+    current_ = {};
     if (name == tag_key_) {
       if (tag_seen_) return false;
       tag_seen_ = true;
-      current_ = kTag;
+      current_.slot = Slot::Tag;
       return true;
     }
     for (std::size_t f = 0; f < field_names_.size(); ++f) {
       if (name != field_names_[f]) continue;
       // A repeated field is counted, and fails only if the tag needs it.
-      if (held_[f].count++ == 0) current_ = static_cast<int>(f);
+      if (held_[f].count++ == 0) current_ = {Slot::Field, f};
       return true;
     }
     return true;
   }
 
   bool scalar(Scalar& s) override {
-    const int target = next_target();
-    if (target == kFail) return false;
-    if (target == kTag) return take_tag(s);
-    if (target >= 0) held_[target].take(s);
-    return true;
+    const Target target = next_target();
+    switch (target.slot) {
+      case Slot::Fail:
+        return false;
+      case Slot::Tag:
+        return take_tag(s);
+      case Slot::Field:
+        held_[target.field].take(s);
+        return true;
+      case Slot::Skip:
+        return true;
+    }
+    return false;
   }
 
   std::unique_ptr<Frame> open(bool object) override {
-    const int target = next_target();
-    if (target == kFail || target == kTag) return nullptr;
-    if (target == kSkip) return std::make_unique<SkipFrame>();
-    return open_held(held_[target], object);
+    const Target target = next_target();
+    switch (target.slot) {
+      case Slot::Fail:
+      case Slot::Tag:
+        return nullptr;
+      case Slot::Skip:
+        return std::make_unique<SkipFrame>();
+      case Slot::Field:
+        return open_held(held_[target.field], object);
+    }
+    return nullptr;
   }
 
   bool close() override {
-    if (!tag_) return false;
-    if (!object_ && position_ != 1 + fields_of(*tag_).size()) return false;
-    return build(*tag_, held_);
+    if (!kind_) return false;
+    if (!object_ && position_ != 1 + kind_->fields.size()) return false;
+    return kind_->make(held_, out_);
   }
 
- protected:
-  // The fields of a tag, as indexes into field_names, in their order.
-  virtual std::span<const int> fields_of(std::size_t tag) const = 0;
-  virtual bool build(std::size_t tag, std::vector<Held>& held) = 0;
-
  private:
-  static constexpr int kTag = -1;
-  static constexpr int kSkip = -2;
-  static constexpr int kFail = -3;
-
-  int next_target() {
+  Target next_target() {
     if (object_) return current_;
     const std::size_t at = position_++;
-    if (at == 0) return kTag;
-    if (!tag_) return kFail;
-    const auto fields = fields_of(*tag_);
-    if (at > fields.size()) return kFail;
-    const int f = fields[at - 1];
+    if (at == 0) return {Slot::Tag};
+    if (!kind_ || at > kind_->fields.size()) return {Slot::Fail};
+    const std::size_t f = kind_->fields[at - 1];
     ++held_[f].count;
-    return f;
+    return {Slot::Field, f};
   }
 
   bool take_tag(const Scalar& s) {
     if (s.kind != Scalar::Kind::String) return false;
-    for (std::size_t t = 0; t < tags_.size(); ++t) {
-      if (s.text == tags_[t]) {
-        tag_ = t;
+    for (const TaggedKind<Out>& kind : kinds_) {
+      if (s.text == kind.tag) {
+        kind_ = &kind;
         return true;
       }
     }
@@ -245,145 +278,136 @@ class TaggedFrame : public Frame {
 
   bool object_;
   std::string_view tag_key_;
-  std::span<const std::string_view> tags_;
   std::span<const std::string_view> field_names_;
+  std::span<const TaggedKind<Out>> kinds_;
+  Out& out_;
   std::vector<Held> held_;
-  std::optional<std::size_t> tag_;
+  const TaggedKind<Out>* kind_ = nullptr;
   bool tag_seen_ = false;
-  int current_ = kSkip;
+  Target current_;
   std::size_t position_ = 0;
 };
 
 // Question fields, in the order of their JSON names.
-enum QField : int { kA, kB, kOptions, kChosen, kText, kUsed, kColumn, kBlockRow, kHeader };
+enum QField : std::size_t { kA, kB, kOptions, kChosen, kText, kUsed, kColumn, kBlockRow, kHeader };
 constexpr std::string_view kQuestionFieldNames[] = {"a",    "b",      "options",   "chosen", "text",
                                                     "used", "column", "block_row", "header"};
-constexpr std::string_view kQuestionTags[] = {"same_person", "same_site",        "pick_sheet",
-                                              "pick_layout", "weekday_mismatch", "fill_down",
-                                              "column_role", "cell_meaning",     "paste_as_table"};
-constexpr int kPairFields[] = {kA, kB};
-constexpr int kPickFields[] = {kOptions, kChosen};
-constexpr int kMismatchFields[] = {kText, kUsed};
-constexpr int kFillFields[] = {kColumn, kBlockRow};
-constexpr int kRoleFields[] = {kHeader, kOptions, kChosen};
-constexpr int kCellFields[] = {kText};
-constexpr std::span<const int> kQuestionFields[] = {kPairFields, kPairFields,     kPickFields,
-                                                    kPickFields, kMismatchFields, kFillFields,
-                                                    kRoleFields, kCellFields,     {}};
+constexpr std::size_t kPairFields[] = {kA, kB};
+constexpr std::size_t kPickFields[] = {kOptions, kChosen};
+constexpr std::size_t kMismatchFields[] = {kText, kUsed};
+constexpr std::size_t kFillFields[] = {kColumn, kBlockRow};
+constexpr std::size_t kRoleFields[] = {kHeader, kOptions, kChosen};
+constexpr std::size_t kCellFields[] = {kText};
 
-class QuestionFrame final : public TaggedFrame {
- public:
-  QuestionFrame(bool object, std::optional<Question>& out)
-      : TaggedFrame(object, "type", kQuestionTags, kQuestionFieldNames), out_(out) {}
+using QuestionOut = std::optional<Question>;
 
- protected:
-  std::span<const int> fields_of(std::size_t tag) const override { return kQuestionFields[tag]; }
+template <typename Pair>
+bool make_pair_question(std::vector<Held>& h, QuestionOut& out) {
+  auto a = std::move(h[kA]).as_text();
+  auto b = std::move(h[kB]).as_text();
+  if (!a || !b) return false;
+  out = Pair{std::move(*a), std::move(*b)};
+  return true;
+}
 
-  bool build(std::size_t tag, std::vector<Held>& h) override {
-    switch (tag) {
-      case 0:
-      case 1: {
-        auto a = std::move(h[kA]).as_text();
-        auto b = std::move(h[kB]).as_text();
-        if (!a || !b) return false;
-        if (tag == 0) {
-          out_ = SamePerson{std::move(*a), std::move(*b)};
-        } else {
-          out_ = SameSite{std::move(*a), std::move(*b)};
-        }
-        return true;
-      }
-      case 2:
-      case 3: {
-        auto options = std::move(h[kOptions]).as_list();
-        auto chosen = std::move(h[kChosen]).as_text();
-        if (!options || !chosen) return false;
-        if (tag == 2) {
-          out_ = PickSheet{std::move(*options), std::move(*chosen)};
-        } else {
-          out_ = PickLayout{std::move(*options), std::move(*chosen)};
-        }
-        return true;
-      }
-      case 4: {
-        const auto used = h[kUsed].as_date();
-        auto text = std::move(h[kText]).as_text();
-        if (!text || !used) return false;
-        out_ = WeekdayMismatch{std::move(*text), *used};
-        return true;
-      }
-      case 5: {
-        auto column = std::move(h[kColumn]).as_text();
-        const auto row = h[kBlockRow].as_u32();
-        if (!column || !row) return false;
-        out_ = FillDown{std::move(*column), *row};
-        return true;
-      }
-      case 6: {
-        auto header = std::move(h[kHeader]).as_text();
-        auto options = std::move(h[kOptions]).as_list();
-        auto chosen = std::move(h[kChosen]).as_text();
-        if (!header || !options || !chosen) return false;
-        out_ = ColumnRole{std::move(*header), std::move(*options), std::move(*chosen)};
-        return true;
-      }
-      case 7: {
-        auto text = std::move(h[kText]).as_text();
-        if (!text) return false;
-        out_ = CellMeaning{std::move(*text)};
-        return true;
-      }
-      default:
-        out_ = PasteAsTable{};
-        return true;
-    }
-  }
+template <typename Pick>
+bool make_pick_question(std::vector<Held>& h, QuestionOut& out) {
+  auto options = std::move(h[kOptions]).as_list();
+  auto chosen = std::move(h[kChosen]).as_text();
+  if (!options || !chosen) return false;
+  out = Pick{std::move(*options), std::move(*chosen)};
+  return true;
+}
 
- private:
-  std::optional<Question>& out_;
+// Every question kind the reader knows: a new kind is one row here (and its
+// writer in question_json).
+constexpr TaggedKind<QuestionOut> kQuestionKinds[] = {
+    {"same_person", kPairFields, make_pair_question<SamePerson>},
+    {"same_site", kPairFields, make_pair_question<SameSite>},
+    {"pick_sheet", kPickFields, make_pick_question<PickSheet>},
+    {"pick_layout", kPickFields, make_pick_question<PickLayout>},
+    {"weekday_mismatch", kMismatchFields,
+     [](std::vector<Held>& h, QuestionOut& out) {
+       const auto used = h[kUsed].as_date();
+       auto text = std::move(h[kText]).as_text();
+       if (!text || !used) return false;
+       out = WeekdayMismatch{std::move(*text), *used};
+       return true;
+     }},
+    {"fill_down", kFillFields,
+     [](std::vector<Held>& h, QuestionOut& out) {
+       auto column = std::move(h[kColumn]).as_text();
+       const auto row = h[kBlockRow].as_u32();
+       if (!column || !row) return false;
+       out = FillDown{std::move(*column), *row};
+       return true;
+     }},
+    {"column_role", kRoleFields,
+     [](std::vector<Held>& h, QuestionOut& out) {
+       auto header = std::move(h[kHeader]).as_text();
+       auto options = std::move(h[kOptions]).as_list();
+       auto chosen = std::move(h[kChosen]).as_text();
+       if (!header || !options || !chosen) return false;
+       out = ColumnRole{std::move(*header), std::move(*options), std::move(*chosen)};
+       return true;
+     }},
+    {"cell_meaning", kCellFields,
+     [](std::vector<Held>& h, QuestionOut& out) {
+       auto text = std::move(h[kText]).as_text();
+       if (!text) return false;
+       out = CellMeaning{std::move(*text)};
+       return true;
+     }},
+    {"paste_as_table",
+     {},
+     [](std::vector<Held>&, QuestionOut& out) {
+       out = PasteAsTable{};
+       return true;
+     }},
 };
+static_assert(std::size(kQuestionKinds) == std::variant_size_v<Question>,
+              "every question kind has a row");
 
-enum SField : int { kName, kBytes, kSourceText };
+std::unique_ptr<Frame> question_frame(bool object, QuestionOut& out) {
+  return std::make_unique<TaggedFrame<QuestionOut>>(object, "type", kQuestionFieldNames,
+                                                    kQuestionKinds, out);
+}
+
+enum SField : std::size_t { kName, kBytes, kSourceText };
 constexpr std::string_view kSourceFieldNames[] = {"name", "bytes", "text"};
-constexpr std::string_view kSourceKinds[] = {"file", "paste", "table"};
-constexpr int kFileFields[] = {kName, kBytes};
-constexpr int kPasteFields[] = {kSourceText};
-constexpr int kTableFields[] = {kName, kSourceText};
-constexpr std::span<const int> kSourceFields[] = {kFileFields, kPasteFields, kTableFields};
+constexpr std::size_t kFileFields[] = {kName, kBytes};
+constexpr std::size_t kPasteFields[] = {kSourceText};
+constexpr std::size_t kTableFields[] = {kName, kSourceText};
 
-class SourceFrame final : public TaggedFrame {
- public:
-  SourceFrame(bool object, Source& out)
-      : TaggedFrame(object, "kind", kSourceKinds, kSourceFieldNames), out_(out) {}
-
- protected:
-  std::span<const int> fields_of(std::size_t tag) const override { return kSourceFields[tag]; }
-
-  bool build(std::size_t tag, std::vector<Held>& h) override {
-    if (tag == 0) {
-      auto name = std::move(h[kName]).as_text();
-      const auto encoded = std::move(h[kBytes]).as_text();
-      if (!name || !encoded) return false;
-      auto bytes = base64_decode(*encoded);
-      if (!bytes) return false;
-      out_ = FileSource{std::move(*name), std::move(*bytes)};
-      return true;
-    }
-    auto text = std::move(h[kSourceText]).as_text();
-    if (!text) return false;
-    if (tag == 1) {
-      out_ = PasteSource{std::move(*text)};
-      return true;
-    }
-    auto name = std::move(h[kName]).as_text();
-    if (!name) return false;
-    out_ = TableSource{std::move(*name), std::move(*text)};
-    return true;
-  }
-
- private:
-  Source& out_;
+constexpr TaggedKind<Source> kSourceKinds[] = {
+    {"file", kFileFields,
+     [](std::vector<Held>& h, Source& out) {
+       auto name = std::move(h[kName]).as_text();
+       const auto encoded = std::move(h[kBytes]).as_text();
+       if (!name || !encoded) return false;
+       auto bytes = base64_decode(*encoded);
+       if (!bytes) return false;
+       out = FileSource{std::move(*name), std::move(*bytes)};
+       return true;
+     }},
+    {"paste", kPasteFields,
+     [](std::vector<Held>& h, Source& out) {
+       auto text = std::move(h[kSourceText]).as_text();
+       if (!text) return false;
+       out = PasteSource{std::move(*text)};
+       return true;
+     }},
+    {"table", kTableFields,
+     [](std::vector<Held>& h, Source& out) {
+       auto text = std::move(h[kSourceText]).as_text();
+       auto name = std::move(h[kName]).as_text();
+       if (!text || !name) return false;
+       out = TableSource{std::move(*name), std::move(*text)};
+       return true;
+     }},
 };
+static_assert(std::size(kSourceKinds) == std::variant_size_v<Source>,
+              "every source kind has a row");
 
 // A record of fixed fields in either form: an object (any key order, unknown
 // keys skipped, each known key exactly once) or an array of exactly its fields.
@@ -393,27 +417,27 @@ class RecordFrame : public Frame {
       : object_(object), names_(names) {}
 
   bool key(std::string& name) override {
-    current_ = -1;
+    current_ = {};
     for (std::size_t f = 0; f < names_.size(); ++f) {
       if (name != names_[f]) continue;
       if (seen_ & (1u << f)) return false;
       seen_ |= 1u << f;
-      current_ = static_cast<int>(f);
+      current_ = {Slot::Field, f};
     }
     return true;
   }
 
   bool scalar(Scalar& s) override {
-    const int f = next_field();
-    if (f == kFail) return false;
-    return f < 0 || field_scalar(f, s);
+    const Target target = next_field();
+    if (target.slot == Slot::Fail) return false;
+    return target.slot == Slot::Skip || field_scalar(target.field, s);
   }
 
   std::unique_ptr<Frame> open(bool object) override {
-    const int f = next_field();
-    if (f == kFail) return nullptr;
-    if (f < 0) return std::make_unique<SkipFrame>();
-    return field_open(f, object);
+    const Target target = next_field();
+    if (target.slot == Slot::Fail) return nullptr;
+    if (target.slot == Slot::Skip) return std::make_unique<SkipFrame>();
+    return field_open(target.field, object);
   }
 
   bool close() override {
@@ -422,23 +446,21 @@ class RecordFrame : public Frame {
   }
 
  protected:
-  virtual bool field_scalar(int field, Scalar& s) = 0;
-  virtual std::unique_ptr<Frame> field_open(int field, bool object) = 0;
+  virtual bool field_scalar(std::size_t field, Scalar& s) = 0;
+  virtual std::unique_ptr<Frame> field_open(std::size_t field, bool object) = 0;
   virtual bool finish() { return true; }
 
  private:
-  static constexpr int kFail = -2;
-
-  int next_field() {
+  Target next_field() {
     if (object_) return current_;
-    if (position_ >= names_.size()) return kFail;
-    return static_cast<int>(position_++);
+    if (position_ >= names_.size()) return {Slot::Fail};
+    return {Slot::Field, position_++};
   }
 
   bool object_;
   std::span<const std::string_view> names_;
   unsigned seen_ = 0;
-  int current_ = -1;
+  Target current_;
   std::size_t position_ = 0;
 };
 
@@ -494,7 +516,7 @@ class ItemFrame final : public Frame {
   }
   std::unique_ptr<Frame> open(bool object) override {
     const std::size_t at = position_++;
-    if (at == 0) return std::make_unique<QuestionFrame>(object, question_);
+    if (at == 0) return question_frame(object, question_);
     if (at == 1 && object) return std::make_unique<AnswerFrame>(answer_);
     return nullptr;
   }
@@ -531,8 +553,8 @@ class AnswersFrame final : public RecordFrame {
   AnswersFrame(bool object, Answers& out) : RecordFrame(object, kAnswersFields), out_(out) {}
 
  protected:
-  bool field_scalar(int, Scalar&) override { return false; }
-  std::unique_ptr<Frame> field_open(int, bool object) override {
+  bool field_scalar(std::size_t, Scalar&) override { return false; }
+  std::unique_ptr<Frame> field_open(std::size_t, bool object) override {
     if (object) return nullptr;
     return std::make_unique<ItemsFrame>(out_.items);
   }
@@ -572,7 +594,7 @@ class DatesFrame final : public Frame {
   std::set<Date>& out_;
 };
 
-enum SettingsField : int { kWorkdays, kDaysOff, kToday };
+enum SettingsField : std::size_t { kWorkdays, kDaysOff, kToday };
 constexpr std::string_view kSettingsFields[] = {"workdays", "days_off", "today"};
 
 class SettingsFrame final : public RecordFrame {
@@ -580,14 +602,14 @@ class SettingsFrame final : public RecordFrame {
   SettingsFrame(bool object, Settings& out) : RecordFrame(object, kSettingsFields), out_(out) {}
 
  protected:
-  bool field_scalar(int field, Scalar& s) override {
+  bool field_scalar(std::size_t field, Scalar& s) override {
     if (field != kToday) return false;
     const auto date = as_date(s);
     if (!date) return false;
     out_.today = *date;
     return true;
   }
-  std::unique_ptr<Frame> field_open(int field, bool object) override {
+  std::unique_ptr<Frame> field_open(std::size_t field, bool object) override {
     if (object || field == kToday) return nullptr;
     if (field == kWorkdays) return std::make_unique<WorkdaysFrame>(out_.workdays);
     return std::make_unique<DatesFrame>(out_.days_off);
@@ -597,7 +619,7 @@ class SettingsFrame final : public RecordFrame {
   Settings& out_;
 };
 
-enum SessionField : int { kVersion, kSource, kAnswers, kSettings };
+enum SessionField : std::size_t { kVersion, kSource, kAnswers, kSettings };
 constexpr std::string_view kSessionFields[] = {"version", "source", "answers", "settings"};
 
 class SessionFrame final : public RecordFrame {
@@ -605,17 +627,18 @@ class SessionFrame final : public RecordFrame {
   SessionFrame(bool object, Session& out) : RecordFrame(object, kSessionFields), out_(out) {}
 
  protected:
-  bool field_scalar(int field, Scalar& s) override {
+  bool field_scalar(std::size_t field, Scalar& s) override {
     if (field != kVersion) return false;
     const auto version = as_u32(s);
     if (!version) return false;
     out_.version = *version;
     return true;
   }
-  std::unique_ptr<Frame> field_open(int field, bool object) override {
+  std::unique_ptr<Frame> field_open(std::size_t field, bool object) override {
     switch (field) {
       case kSource:
-        return std::make_unique<SourceFrame>(object, out_.source);
+        return std::make_unique<TaggedFrame<Source>>(object, "kind", kSourceFieldNames,
+                                                     kSourceKinds, out_.source);
       case kAnswers:
         return std::make_unique<AnswersFrame>(object, out_.answers);
       case kSettings:
@@ -645,68 +668,119 @@ class RootFrame final : public Frame {
   bool done_ = false;
 };
 
+// Feeds the parser's events to the frames, keeping where in the document each
+// level stands so that a refusal can say where it happened.
 class SessionReader final : public nlohmann::json_sax<nlohmann::json> {
  public:
-  explicit SessionReader(Session& out) { stack_.push_back(std::make_unique<RootFrame>(out)); }
+  explicit SessionReader(Session& out) {
+    stack_.push_back(std::make_unique<RootFrame>(out));
+    levels_.emplace_back();
+  }
+
+  // Why the document was refused; meaningful once parsing gave up.
+  SessionFailure failure() const {
+    return failure_.value_or(SessionFailure(SessionError::NotJson, "the parser gave up"));
+  }
 
   bool null() override {
     Scalar s;
-    return stack_.back()->scalar(s);
+    return scalar(s);
   }
   bool boolean(bool value) override {
     Scalar s;
     s.kind = Scalar::Kind::Bool;
     s.boolean = value;
-    return stack_.back()->scalar(s);
+    return scalar(s);
   }
   bool number_integer(number_integer_t) override {
     Scalar s;
     s.kind = Scalar::Kind::OtherNumber;
-    return stack_.back()->scalar(s);
+    return scalar(s);
   }
   bool number_unsigned(number_unsigned_t value) override {
     Scalar s;
     s.kind = Scalar::Kind::Unsigned;
     s.number = value;
-    return stack_.back()->scalar(s);
+    return scalar(s);
   }
   bool number_float(number_float_t, const string_t&) override {
     Scalar s;
     s.kind = Scalar::Kind::OtherNumber;
-    return stack_.back()->scalar(s);
+    return scalar(s);
   }
   bool string(string_t& value) override {
     Scalar s;
     s.kind = Scalar::Kind::String;
     s.text = std::move(value);
-    return stack_.back()->scalar(s);
+    return scalar(s);
   }
-  bool binary(binary_t&) override { return false; }
+  bool binary(binary_t&) override { return refuse("unexpected value"); }
   bool start_object(std::size_t) override { return push(true); }
-  bool key(string_t& name) override { return stack_.back()->key(name); }
+  bool key(string_t& name) override {
+    levels_.back().at = levels_.size() > 2 ? "." + name : name;
+    return stack_.back()->key(name) || refuse("unexpected key");
+  }
   bool end_object() override { return pop(); }
   bool start_array(std::size_t) override { return push(false); }
   bool end_array() override { return pop(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception&) override {
+    failure_ = SessionFailure(SessionError::NotJson, "at byte " + std::to_string(position));
     return false;
   }
 
  private:
+  // Where one open container stands: the key or index of its current value.
+  struct Level {
+    bool array = false;
+    std::size_t count = 0;
+    std::string at;
+  };
+
+  // The next value of an array level gets its index.
+  void next_value() {
+    Level& level = levels_.back();
+    if (level.array) level.at = "[" + std::to_string(level.count++) + "]";
+  }
+  std::string path(std::size_t levels) const {
+    std::string out;
+    for (std::size_t i = 0; i < levels; ++i) out += levels_[i].at;
+    return out.empty() ? "the top level" : out;
+  }
+  bool refuse(std::string_view what, std::size_t levels = SIZE_MAX) {
+    failure_ = SessionFailure(SessionError::NotASession,
+                              path(std::min(levels, levels_.size())) + ": " + std::string(what));
+    return false;
+  }
+
+  bool scalar(Scalar& s) {
+    next_value();
+    return stack_.back()->scalar(s) || refuse("unexpected value");
+  }
   bool push(bool object) {
+    next_value();
     // The root frame is not a level of nesting.
-    if (stack_.size() >= kMaxDepth) return false;
+    if (stack_.size() >= kMaxDepth) {
+      failure_ = SessionFailure(SessionError::TooDeep, path(levels_.size()));
+      return false;
+    }
     auto child = stack_.back()->open(object);
-    if (!child) return false;
+    if (!child) return refuse(object ? "unexpected object" : "unexpected array");
     stack_.push_back(std::move(child));
+    levels_.push_back({.array = !object, .count = 0, .at = {}});
     return true;
   }
   bool pop() {
-    if (!stack_.back()->close()) return false;
+    // A record that does not close is named by its place in its parent.
+    if (!stack_.back()->close()) return refuse("incomplete or invalid", levels_.size() - 1);
     stack_.pop_back();
+    levels_.pop_back();
     return true;
   }
 
   std::vector<std::unique_ptr<Frame>> stack_;
+  std::vector<Level> levels_;  // one per frame
+  std::optional<SessionFailure> failure_;
 };
 
 }  // namespace
@@ -736,7 +810,25 @@ std::string session_to_json(const Session& session) {
   }
 }
 
-std::optional<Session> session_from_json(std::string_view text) {
+std::string_view session_error_name(SessionError error) {
+  switch (error) {
+    case SessionError::NotJson:
+      return "NotJson";
+    case SessionError::NotASession:
+      return "NotASession";
+    case SessionError::TooDeep:
+      return "TooDeep";
+    case SessionError::NewerVersion:
+      return "NewerVersion";
+    case SessionError::NotAWorkbook:
+      return "NotAWorkbook";
+    case SessionError::NoStateSheet:
+      return "NoStateSheet";
+  }
+  return "?";
+}
+
+SessionResult session_from_json(std::string_view text) {
   Session session;
   SessionReader reader(session);
   bool ok = false;
@@ -744,10 +836,14 @@ std::optional<Session> session_from_json(std::string_view text) {
     ok = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &reader,
                                    nlohmann::json::input_format_t::json, /*strict=*/true,
                                    /*ignore_comments=*/false);
-  } catch (const nlohmann::json::exception&) {
-    ok = false;
+  } catch (const nlohmann::json::exception& e) {
+    return std::unexpected(SessionFailure(SessionError::NotJson, e.what()));
   }
-  if (!ok || session.version > kSessionVersion) return std::nullopt;
+  if (!ok) return std::unexpected(reader.failure());
+  if (session.version > kSessionVersion) {
+    return std::unexpected(
+        SessionFailure(SessionError::NewerVersion, "version " + std::to_string(session.version)));
+  }
   return session;
 }
 

@@ -586,6 +586,12 @@ TEST(RestoreSession, DroppedCharactersStayDropped) {
   EXPECT_EQ(*back, session);
 }
 
+// A restore as "read", or its refusal as "Reason (detail)".
+std::string outcome(const SessionResult& result) {
+  if (result) return "read";
+  return std::string(session_error_name(result.error())) + " (" + result.error().detail + ")";
+}
+
 // An xlsx package (shared strings allowed) with the state's pieces placed by
 // the given sheetData rows.
 Bytes state_workbook(const std::string& name, const std::string& rows, std::string state = "",
@@ -613,12 +619,12 @@ TEST(RestoreSession, FirstColumnTextsOnly) {
   const struct {
     std::string what;
     Bytes bytes;
-    bool restores;
+    std::string_view outcome;
   } cases[] = {
       {"pieces in rows 1 to 3",
        state_workbook("KestrovaState", row(1, inline_cell("A1", a)) + row(2, inline_cell("A2", b)) +
                                            row(3, inline_cell("A3", c))),
-       true},
+       "read"},
       {"blank rows, a number, a shared string and text to the right",
        state_workbook(
            "KestrovaState",
@@ -627,20 +633,22 @@ TEST(RestoreSession, FirstColumnTextsOnly) {
                row(6, "<c r=\"B6\" t=\"s\"><v>0</v></c><c r=\"C6\" t=\"s\"><v>1</v></c>") +
                row(8, inline_cell("B8", c)),
            "hidden", shared),
-       true},
+       "read"},
       {"merely hidden", state_workbook("KestrovaState", row(1, inline_cell("A1", json)), "hidden"),
-       true},
-      {"visible", state_workbook("KestrovaState", row(1, inline_cell("A1", json))), true},
+       "read"},
+      {"visible", state_workbook("KestrovaState", row(1, inline_cell("A1", json))), "read"},
       {"name in another case", state_workbook("kestrovastate", row(1, inline_cell("A1", json))),
-       false},
-      {"renamed", state_workbook("KestrovaState2", row(1, inline_cell("A1", json))), false},
-      {"a piece missing", state_workbook("KestrovaState", row(1, inline_cell("A1", a))), false},
-      {"empty sheet", state_workbook("KestrovaState", ""), false},
+       "NoStateSheet (no state sheet)"},
+      {"renamed", state_workbook("KestrovaState2", row(1, inline_cell("A1", json))),
+       "NoStateSheet (no state sheet)"},
+      {"a piece missing", state_workbook("KestrovaState", row(1, inline_cell("A1", a))),
+       "NotJson (at byte 101)"},
+      {"empty sheet", state_workbook("KestrovaState", ""), "NotJson (at byte 1)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto back = restore_session(c.bytes);
-    ASSERT_EQ(back.has_value(), c.restores);
+    ASSERT_EQ(outcome(back), c.outcome);
     if (back) {
       EXPECT_EQ(*back, session);
     }
@@ -653,7 +661,7 @@ TEST(RestoreSession, StoredVersionTwoIsRefused) {
   json.replace(11, 1, "2");
   const Bytes bytes = state_workbook(
       "KestrovaState", "<row r=\"1\">" + inline_cell("A1", json) + "</row>", "veryHidden");
-  EXPECT_FALSE(restore_session(bytes));
+  EXPECT_EQ(outcome(restore_session(bytes)), "NewerVersion (version 2)");
 }
 
 TEST(RestoreSession, OdsWithAStateTable) {
@@ -667,10 +675,11 @@ TEST(RestoreSession, OdsWithAStateTable) {
   const auto back = restore_session(testing::make_ods(table("Findings") + table("KestrovaState")));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, session);
-  EXPECT_FALSE(restore_session(testing::make_ods(table("Findings"))));
+  EXPECT_EQ(outcome(restore_session(testing::make_ods(table("Findings")))),
+            "NoStateSheet (no state sheet)");
 }
 
-TEST(RestoreSession, WhatIsNotAZipWorkbookGivesNothing) {
+TEST(RestoreSession, WhatIsNotAZipWorkbookIsRefusedWithItsReason) {
   const Bytes json_bytes = [] {
     const std::string json = session_to_json(samples::answered_session());
     return Bytes(json.begin(), json.end());
@@ -678,16 +687,21 @@ TEST(RestoreSession, WhatIsNotAZipWorkbookGivesNothing) {
   const struct {
     std::string what;
     Bytes bytes;
+    std::string_view outcome;
   } cases[] = {
-      {"nothing", {}},
-      {"three bytes", {'P', 'K', 3}},
-      {"the JSON itself", json_bytes},
-      {"a legacy xls", testing::fixture_bytes("example-week.gnumeric.xls")},
-      {"an xlsx without a state sheet", testing::fixture_bytes("example-week.gnumeric.xlsx")},
-      {"a Word document", testing::fixture_bytes("example-week-table.libreoffice.docx")},
-      {"a damaged archive", testing::fixture_bytes("damaged-truncated.xlsx")},
+      {"nothing", {}, "NotAWorkbook (no ZIP signature)"},
+      {"three bytes", {'P', 'K', 3}, "NotAWorkbook (no ZIP signature)"},
+      {"the JSON itself", json_bytes, "NotAWorkbook (no ZIP signature)"},
+      {"a legacy xls", testing::fixture_bytes("example-week.gnumeric.xls"),
+       "NotAWorkbook (no ZIP signature)"},
+      {"an xlsx without a state sheet", testing::fixture_bytes("example-week.gnumeric.xlsx"),
+       "NoStateSheet (no state sheet)"},
+      {"a Word document", testing::fixture_bytes("example-week-table.libreoffice.docx"),
+       "NotAWorkbook (not a workbook package)"},
+      {"a damaged archive", testing::fixture_bytes("damaged-truncated.xlsx"),
+       "NotAWorkbook (neither a compound file nor a ZIP package: Not a zip archive)"},
   };
-  for (const auto& c : cases) EXPECT_FALSE(restore_session(c.bytes)) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(outcome(restore_session(c.bytes)), c.outcome) << c.what;
 
   // Cut short anywhere, a check workbook restores or gives nothing; it never
   // crashes.

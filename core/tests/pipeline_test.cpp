@@ -78,8 +78,7 @@ void expect_well_formed(const Analysis& a) {
 TEST(RunCheck, ReadErrorsGiveAnOtherwiseEmptyAnalysis) {
   const auto expect_only = [](const Analysis& analysis, ReadError error, std::string detail) {
     Analysis expected;
-    expected.error = error;
-    expected.error_detail = std::move(detail);
+    expected.error = ReadFailure(error, std::move(detail));
     EXPECT_EQ(analysis, expected);
   };
   for (const auto& c : testing::kDamagedFixtures) {
@@ -317,7 +316,7 @@ TEST_P(RunCheckHostile, IsRefusedOrChecked) {
   const auto it = read.find(file.name);
   const std::string expected = it == read.end() ? "TooLarge" : it->second;
   EXPECT_EQ(a.error ? std::string(read_error_name(*a.error)) : "checked", expected)
-      << a.error_detail;
+      << (a.error ? a.error->detail : "");
   if (!a.error) expect_well_formed(a);
 }
 

@@ -490,10 +490,10 @@ TEST(ReadContainer, WordDocuments) {
             "Unreadable (word/document.xml: XML MismatchedEndTag at 134)"},
            {"an encrypted part",
             {{"word/document.xml", kTableDoc, 0, 1}},
-            "Unreadable (word/document.xml cannot be read)"},
+            "Unreadable (word/document.xml cannot be read: encrypted)"},
            {"an unknown compression method",
             {{"word/document.xml", kTableDoc, 12}},
-            "Unreadable (word/document.xml cannot be read)"},
+            "Unreadable (word/document.xml cannot be read: compression method 12)"},
        }) {
     const Bytes zip = make_zip(c.entries);
     EXPECT_EQ(summary(read_container("C:\\docs/crew week.docx", zip)), c.expected) << c.what;
@@ -591,12 +591,12 @@ TEST(ReadContainer, DamagedPackagesAreUnreadable) {
   // Cut before the end-of-central-directory record.
   const Bytes cut(zip.begin(), zip.end() - 10);
   EXPECT_EQ(summary(read_container("a.docx", cut)),
-            "Unreadable (the ZIP archive cannot be opened)");
+            "Unreadable (the ZIP archive cannot be opened: Not a zip archive)");
   EXPECT_EQ(summary(read_source(SourceFile{"a.docx", cut})),
-            "Unreadable (the ZIP archive cannot be opened)");
+            "Unreadable (the ZIP archive cannot be opened: Not a zip archive)");
   // Only the signature.
   EXPECT_EQ(summary(read_container("a.docx", Bytes{0x50, 0x4B, 0x03, 0x04})),
-            "Unreadable (the ZIP archive cannot be opened)");
+            "Unreadable (the ZIP archive cannot be opened: shorter than an end record)");
 }
 
 // ---------------------------------------------------------------------------

@@ -532,11 +532,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReadWorkbook, DamagedFilesAreUnreadable) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"damaged-truncated.xlsx", "neither a compound file nor a ZIP package"},
+      {"damaged-truncated.xlsx", "neither a compound file nor a ZIP package: Not a zip archive"},
       {"damaged-bad-sheet-xml.xlsx",
        "sheet \u201Cexample-week\u201D: xl/worksheets/sheet1.xml: XML MismatchedEndTag at 2088"},
       {"damaged-zip-no-workbook.zip", "not a workbook package"},
-      {"damaged-random.bin", "neither a compound file nor a ZIP package"},
+      {"damaged-random.bin", "neither a compound file nor a ZIP package: Not a zip archive"},
   };
   for (const auto& [file, detail] : cases) {
     const auto book = read_workbook(testing::fixture_bytes(file));

@@ -22,7 +22,9 @@ TEST(ReadZip, OpensAPackageAndReadsEntriesByExactName) {
   ASSERT_TRUE(part);
   EXPECT_TRUE(as_text(*part).ends_with("</w:document>"));
   for (const char* missing : {"Word/document.xml", "./word/document.xml", "word/", "nothing"}) {
-    EXPECT_FALSE(read_zip_entry(*package, missing)) << missing;
+    const auto entry = read_zip_entry(*package, missing);
+    ASSERT_FALSE(entry) << missing;
+    EXPECT_EQ(entry.error().error, ZipError::NoSuchEntry) << missing;
   }
 
   // The package can be handed on whole; the bytes stay with the caller.
@@ -33,15 +35,27 @@ TEST(ReadZip, OpensAPackageAndReadsEntriesByExactName) {
 TEST(ReadZip, PackagesThatCannotBeOpenedAreUnreadable) {
   const Bytes file = testing::fixture_bytes("merged-table.libreoffice.docx");
   ASSERT_FALSE(file.empty());
-  const std::vector<std::pair<const char*, Bytes>> cases = {
-      {"first half only", Bytes(file.begin(), file.begin() + static_cast<long>(file.size() / 2))},
-      {"signature only", Bytes{0x50, 0x4B, 0x03, 0x04}},
-      {"nothing", Bytes{}},
+  Bytes multi_disk = file;
+  multi_disk[multi_disk.size() - 22 + 4] = 1;  // number of this disk
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* detail;
   };
-  for (const auto& [label, bytes] : cases) {
-    const auto package = open_zip_package(bytes);
-    ASSERT_FALSE(package) << label;
-    EXPECT_EQ(package.error(), ReadError::Unreadable) << label;
+  const std::vector<Case> cases = {
+      {"first half only", Bytes(file.begin(), file.begin() + static_cast<long>(file.size() / 2)),
+       "the ZIP archive cannot be opened: Not a zip archive"},
+      {"signature only", Bytes{0x50, 0x4B, 0x03, 0x04},
+       "the ZIP archive cannot be opened: shorter than an end record"},
+      {"nothing", Bytes{}, "the ZIP archive cannot be opened: shorter than an end record"},
+      {"multi-disk", multi_disk,
+       "the ZIP archive cannot be opened: Multi-disk zip archives not supported"},
+  };
+  for (const auto& c : cases) {
+    const auto package = open_zip_package(c.bytes);
+    ASSERT_FALSE(package) << c.what;
+    EXPECT_EQ(package.error(), ReadError::Unreadable) << c.what;
+    EXPECT_EQ(package.error().detail, c.detail) << c.what;
   }
 }
 

@@ -552,6 +552,12 @@ TEST(SessionJson, DaysOffReadAsAnAscendingSet) {
             (std::vector<Date>{ymd(2026, 10, 12), ymd(2027, 1, 1)}));
 }
 
+// A refusal as "Reason (detail)", or "read" for a document that reads.
+std::string refusal(const SessionResult& result) {
+  if (result) return "read";
+  return std::string(session_error_name(result.error())) + " (" + result.error().detail + ")";
+}
+
 TEST(SessionJson, VersionZeroIsKeptAndTwoIsRefused) {
   std::string text(kDoc);
   text.replace(text.find("\"version\":1"), 11, "\"version\":0");
@@ -559,11 +565,24 @@ TEST(SessionJson, VersionZeroIsKeptAndTwoIsRefused) {
   ASSERT_TRUE(s);
   EXPECT_EQ(s->version, 0u);
   EXPECT_NE(session_to_json(*s).find("{\"version\":0,"), std::string::npos);
-  for (const std::string_view v :
-       {"2", "4294967295", "4294967296", "-1", "1.0", "1e0", "-0", "\"1\"", "null"}) {
+  const struct {
+    std::string_view version;
+    std::string_view why;
+  } cases[] = {
+      {"2", "NewerVersion (version 2)"},
+      {"4294967295", "NewerVersion (version 4294967295)"},
+      {"4294967296", "NotASession (version: unexpected value)"},
+      {"-1", "NotASession (version: unexpected value)"},
+      {"1.0", "NotASession (version: unexpected value)"},
+      {"1e0", "NotASession (version: unexpected value)"},
+      {"-0", "NotASession (version: unexpected value)"},
+      {"\"1\"", "NotASession (version: unexpected value)"},
+      {"null", "NotASession (version: unexpected value)"},
+  };
+  for (const auto& c : cases) {
     std::string bad(kDoc);
-    bad.replace(bad.find("\"version\":1"), 11, "\"version\":" + std::string(v));
-    EXPECT_FALSE(session_from_json(bad)) << v;
+    bad.replace(bad.find("\"version\":1"), 11, "\"version\":" + std::string(c.version));
+    EXPECT_EQ(refusal(session_from_json(bad)), c.why) << c.version;
   }
 }
 
@@ -571,106 +590,150 @@ TEST(SessionJson, VersionZeroIsKeptAndTwoIsRefused) {
 struct Mutation {
   std::string_view from;
   std::string_view to;
+  std::string_view why;  // the refusal: its reason and where ("NotASession (source.kind: ...)")
 };
 
 TEST(SessionJson, RefusesDamagedDocuments) {
   const Mutation cases[] = {
       // top level
-      {"{\"version\"", "{\"version\":1,\"version\""},
-      {"\"today\":\"2026-10-10\"}}", "\"today\":\"2026-10-10\"}}{}"},
-      {"\"today\":\"2026-10-10\"}}", "\"today\":\"2026-10-10\"}} x"},
-      {"\"today\":\"2026-10-10\"}}", "\"today\":\"2026-10-10\"},}"},
-      {"\"version\":1,", ""},
-      {"\"version\":1,", "\"Version\":1,"},
+      {"{\"version\"", "{\"version\":1,\"version\"", "NotASession (version: unexpected key)"},
+      {"\"today\":\"2026-10-10\"}}", "\"today\":\"2026-10-10\"}}{}", "NotJson (at byte 316)"},
+      {"\"today\":\"2026-10-10\"}}", "\"today\":\"2026-10-10\"}} x", "NotJson (at byte 317)"},
+      {"\"today\":\"2026-10-10\"}}", "\"today\":\"2026-10-10\"},}", "NotJson (at byte 316)"},
+      {"\"version\":1,", "", "NotASession (the top level: incomplete or invalid)"},
+      {"\"version\":1,", "\"Version\":1,", "NotASession (the top level: incomplete or invalid)"},
       // source
-      {"\"kind\":\"paste\"", "\"kind\":\"Paste\""},
-      {"\"kind\":\"paste\"", "\"kind\":\"folder\""},
-      {"\"kind\":\"paste\"", "\"kind\":1"},
-      {"\"kind\":\"paste\",", ""},
-      {"\"kind\":\"paste\"", "\"kind\":\"paste\",\"kind\":\"paste\""},
-      {"\"text\":\"a,b\"", "\"text\":\"a,b\",\"text\":\"a,b\""},
-      {"\"text\":\"a,b\"", "\"text\":7"},
-      {"\"kind\":\"paste\",\"text\":\"a,b\"", "\"kind\":\"table\",\"text\":\"a,b\""},
-      {"\"kind\":\"paste\",\"text\":\"a,b\"", "\"kind\":\"file\",\"name\":\"f\",\"bytes\":\"aGk\""},
+      {"\"kind\":\"paste\"", "\"kind\":\"Paste\"", "NotASession (source.kind: unexpected value)"},
+      {"\"kind\":\"paste\"", "\"kind\":\"folder\"", "NotASession (source.kind: unexpected value)"},
+      {"\"kind\":\"paste\"", "\"kind\":1", "NotASession (source.kind: unexpected value)"},
+      {"\"kind\":\"paste\",", "", "NotASession (source: incomplete or invalid)"},
+      {"\"kind\":\"paste\"", "\"kind\":\"paste\",\"kind\":\"paste\"",
+       "NotASession (source.kind: unexpected key)"},
+      {"\"text\":\"a,b\"", "\"text\":\"a,b\",\"text\":\"a,b\"",
+       "NotASession (source: incomplete or invalid)"},
+      {"\"text\":\"a,b\"", "\"text\":7", "NotASession (source: incomplete or invalid)"},
+      {"\"kind\":\"paste\",\"text\":\"a,b\"", "\"kind\":\"table\",\"text\":\"a,b\"",
+       "NotASession (source: incomplete or invalid)"},
+      {"\"kind\":\"paste\",\"text\":\"a,b\"", "\"kind\":\"file\",\"name\":\"f\",\"bytes\":\"aGk\"",
+       "NotASession (source: incomplete or invalid)"},
+      {"\"kind\":\"paste\",\"text\":\"a,b\"", "\"kind\":\"file\",\"name\":\"f\",\"bytes\":\"aGl=\"",
+       "NotASession (source: incomplete or invalid)"},
       {"\"kind\":\"paste\",\"text\":\"a,b\"",
-       "\"kind\":\"file\",\"name\":\"f\",\"bytes\":\"aGl=\""},
+       "\"kind\":\"file\",\"name\":\"f\",\"bytes\":\"aG\\nk=\"",
+       "NotASession (source: incomplete or invalid)"},
       {"\"kind\":\"paste\",\"text\":\"a,b\"",
-       "\"kind\":\"file\",\"name\":\"f\",\"bytes\":\"aG\\nk=\""},
-      {"\"kind\":\"paste\",\"text\":\"a,b\"",
-       "\"kind\":\"file\",\"name\":\"f\",\"bytes\":[104,105]"},
-      {"\"kind\":\"paste\",\"text\":\"a,b\"", "\"kind\":\"file\",\"bytes\":\"aGk=\""},
-      {"{\"kind\":\"paste\",\"text\":\"a,b\"}", "[\"paste\"]"},
-      {"{\"kind\":\"paste\",\"text\":\"a,b\"}", "[\"paste\",\"a,b\",\"c\"]"},
-      {"{\"kind\":\"paste\",\"text\":\"a,b\"}", "[\"file\",\"f\"]"},
-      {"{\"kind\":\"paste\",\"text\":\"a,b\"}", "\"a,b\""},
+       "\"kind\":\"file\",\"name\":\"f\",\"bytes\":[104,105]",
+       "NotASession (source: incomplete or invalid)"},
+      {"\"kind\":\"paste\",\"text\":\"a,b\"", "\"kind\":\"file\",\"bytes\":\"aGk=\"",
+       "NotASession (source: incomplete or invalid)"},
+      {"{\"kind\":\"paste\",\"text\":\"a,b\"}", "[\"paste\"]",
+       "NotASession (source: incomplete or invalid)"},
+      {"{\"kind\":\"paste\",\"text\":\"a,b\"}", "[\"paste\",\"a,b\",\"c\"]",
+       "NotASession (source[2]: unexpected value)"},
+      {"{\"kind\":\"paste\",\"text\":\"a,b\"}", "[\"file\",\"f\"]",
+       "NotASession (source: incomplete or invalid)"},
+      {"{\"kind\":\"paste\",\"text\":\"a,b\"}", "\"a,b\"",
+       "NotASession (source: unexpected value)"},
       // answers and items
-      {"{\"items\":[", "{\"items\":[],\"items\":["},
-      {"{\"items\":[[{", "{\"items\":{\"0\":[{"},
-      {"\"yes\"],", "\"yes\",\"no\"],"},
-      {",\"yes\"],", "],"},
-      {"\"yes\"],", "\"maybe\"],"},
-      {"\"yes\"],", "\"pick\"],"},
-      {"\"yes\"],", "\"Yes\"],"},
-      {"\"yes\"],", "{\"yes\":1}],"},
-      {"\"yes\"],", "{\"no\":null,\"yes\":null}],"},
-      {"\"yes\"],", "{}],"},
-      {"\"yes\"],", "[\"yes\"]],"},
-      {"\"yes\"],", "true],"},
-      {"{\"pick\":\"x\"}", "{\"pick\":\"x\",\"note\":1}"},
-      {"{\"pick\":\"x\"}", "{\"pick\":null}"},
-      {"{\"pick\":\"x\"}", "{\"choose\":\"x\"}"},
+      {"{\"items\":[", "{\"items\":[],\"items\":[", "NotASession (answers.items: unexpected key)"},
+      {"{\"items\":[[{", "{\"items\":{\"0\":[{", "NotASession (answers.items: unexpected object)"},
+      {"\"yes\"],", "\"yes\",\"no\"],", "NotASession (answers.items[0][2]: unexpected value)"},
+      {",\"yes\"],", "],", "NotASession (answers.items[0]: incomplete or invalid)"},
+      {"\"yes\"],", "\"maybe\"],", "NotASession (answers.items[0][1]: unexpected value)"},
+      {"\"yes\"],", "\"pick\"],", "NotASession (answers.items[0][1]: unexpected value)"},
+      {"\"yes\"],", "\"Yes\"],", "NotASession (answers.items[0][1]: unexpected value)"},
+      {"\"yes\"],", "{\"yes\":1}],", "NotASession (answers.items[0][1].yes: unexpected value)"},
+      {"\"yes\"],", "{\"no\":null,\"yes\":null}],",
+       "NotASession (answers.items[0][1].yes: unexpected key)"},
+      {"\"yes\"],", "{}],", "NotASession (answers.items[0][1]: incomplete or invalid)"},
+      {"\"yes\"],", "[\"yes\"]],", "NotASession (answers.items[0][1]: unexpected array)"},
+      {"\"yes\"],", "true],", "NotASession (answers.items[0][1]: unexpected value)"},
+      {"{\"pick\":\"x\"}", "{\"pick\":\"x\",\"note\":1}",
+       "NotASession (answers.items[1][1].note: unexpected key)"},
+      {"{\"pick\":\"x\"}", "{\"pick\":null}",
+       "NotASession (answers.items[1][1].pick: unexpected value)"},
+      {"{\"pick\":\"x\"}", "{\"choose\":\"x\"}",
+       "NotASession (answers.items[1][1].choose: unexpected key)"},
       // questions
-      {"\"type\":\"same_person\"", "\"type\":\"Same_person\""},
-      {"\"type\":\"same_person\"", "\"type\":\"same_person\",\"type\":\"same_person\""},
-      {"\"type\":\"same_person\",", ""},
-      {"\"type\":\"same_person\"", "\"type\":[\"same_person\"]"},
-      {",\"b\":\"Richard Keller\"", ""},
-      {"\"b\":\"Richard Keller\"", "\"b\":\"Richard Keller\",\"b\":\"x\""},
-      {"\"b\":\"Richard Keller\"", "\"b\":null"},
+      {"\"type\":\"same_person\"", "\"type\":\"Same_person\"",
+       "NotASession (answers.items[0][0].type: unexpected value)"},
+      {"\"type\":\"same_person\"", "\"type\":\"same_person\",\"type\":\"same_person\"",
+       "NotASession (answers.items[0][0].type: unexpected key)"},
+      {"\"type\":\"same_person\",", "", "NotASession (answers.items[0][0]: incomplete or invalid)"},
+      {"\"type\":\"same_person\"", "\"type\":[\"same_person\"]",
+       "NotASession (answers.items[0][0].type: unexpected array)"},
+      {",\"b\":\"Richard Keller\"", "", "NotASession (answers.items[0][0]: incomplete or invalid)"},
+      {"\"b\":\"Richard Keller\"", "\"b\":\"Richard Keller\",\"b\":\"x\"",
+       "NotASession (answers.items[0][0]: incomplete or invalid)"},
+      {"\"b\":\"Richard Keller\"", "\"b\":null",
+       "NotASession (answers.items[0][0]: incomplete or invalid)"},
       {"{\"type\":\"same_person\",\"a\":\"Rick K\",\"b\":\"Richard Keller\"}",
-       "[\"same_person\",\"a\",\"b\",\"c\"]"},
+       "[\"same_person\",\"a\",\"b\",\"c\"]",
+       "NotASession (answers.items[0][0][3]: unexpected value)"},
       {"{\"type\":\"same_person\",\"a\":\"Rick K\",\"b\":\"Richard Keller\"}",
-       "[\"same_person\",\"a\"]"},
-      {"{\"type\":\"same_person\",\"a\":\"Rick K\",\"b\":\"Richard Keller\"}", "[]"},
-      {"{\"type\":\"same_person\",\"a\":\"Rick K\",\"b\":\"Richard Keller\"}", "\"same_person\""},
-      {"{\"type\":\"same_person\",\"a\":\"Rick K\",\"b\":\"Richard Keller\"}", "null"},
+       "[\"same_person\",\"a\"]", "NotASession (answers.items[0][0]: incomplete or invalid)"},
+      {"{\"type\":\"same_person\",\"a\":\"Rick K\",\"b\":\"Richard Keller\"}", "[]",
+       "NotASession (answers.items[0][0]: incomplete or invalid)"},
+      {"{\"type\":\"same_person\",\"a\":\"Rick K\",\"b\":\"Richard Keller\"}", "\"same_person\"",
+       "NotASession (answers.items[0][0]: unexpected value)"},
+      {"{\"type\":\"same_person\",\"a\":\"Rick K\",\"b\":\"Richard Keller\"}", "null",
+       "NotASession (answers.items[0][0]: unexpected value)"},
       {"{\"type\":\"same_person\",\"a\":\"Rick K\",\"b\":\"Richard Keller\"}",
-       "[\"paste_as_table\",1]"},
+       "[\"paste_as_table\",1]", "NotASession (answers.items[0][0][1]: unexpected value)"},
       {"{\"type\":\"same_person\",\"a\":\"Rick K\",\"b\":\"Richard Keller\"}",
-       "{\"type\":\"pick_sheet\",\"options\":[\"a\",1],\"chosen\":\"a\"}"},
+       "{\"type\":\"pick_sheet\",\"options\":[\"a\",1],\"chosen\":\"a\"}",
+       "NotASession (answers.items[0][0]: incomplete or invalid)"},
       {"{\"type\":\"same_person\",\"a\":\"Rick K\",\"b\":\"Richard Keller\"}",
-       "{\"type\":\"pick_sheet\",\"options\":\"a\",\"chosen\":\"a\"}"},
+       "{\"type\":\"pick_sheet\",\"options\":\"a\",\"chosen\":\"a\"}",
+       "NotASession (answers.items[0][0]: incomplete or invalid)"},
       {"{\"type\":\"same_person\",\"a\":\"Rick K\",\"b\":\"Richard Keller\"}",
-       "{\"type\":\"weekday_mismatch\",\"text\":\"Thu 4/31\",\"used\":\"2026-04-31\"}"},
+       "{\"type\":\"weekday_mismatch\",\"text\":\"Thu 4/31\",\"used\":\"2026-04-31\"}",
+       "NotASession (answers.items[0][0]: incomplete or invalid)"},
       {"{\"type\":\"same_person\",\"a\":\"Rick K\",\"b\":\"Richard Keller\"}",
-       "{\"type\":\"weekday_mismatch\",\"text\":\"x\",\"used\":\"2026-4-30\"}"},
+       "{\"type\":\"weekday_mismatch\",\"text\":\"x\",\"used\":\"2026-4-30\"}",
+       "NotASession (answers.items[0][0]: incomplete or invalid)"},
       {"{\"type\":\"same_person\",\"a\":\"Rick K\",\"b\":\"Richard Keller\"}",
-       "{\"type\":\"column_role\",\"header\":\"h\",\"chosen\":\"c\"}"},
-      {"\"block_row\":7", "\"block_row\":-1"},
-      {"\"block_row\":7", "\"block_row\":4294967296"},
-      {"\"block_row\":7", "\"block_row\":7.0"},
-      {"\"block_row\":7", "\"block_row\":7e0"},
-      {"\"block_row\":7", "\"block_row\":\"7\""},
-      {"\"block_row\":7", "\"block_row\":07"},
+       "{\"type\":\"column_role\",\"header\":\"h\",\"chosen\":\"c\"}",
+       "NotASession (answers.items[0][0]: incomplete or invalid)"},
+      {"\"block_row\":7", "\"block_row\":-1",
+       "NotASession (answers.items[1][0]: incomplete or invalid)"},
+      {"\"block_row\":7", "\"block_row\":4294967296",
+       "NotASession (answers.items[1][0]: incomplete or invalid)"},
+      {"\"block_row\":7", "\"block_row\":7.0",
+       "NotASession (answers.items[1][0]: incomplete or invalid)"},
+      {"\"block_row\":7", "\"block_row\":7e0",
+       "NotASession (answers.items[1][0]: incomplete or invalid)"},
+      {"\"block_row\":7", "\"block_row\":\"7\"",
+       "NotASession (answers.items[1][0]: incomplete or invalid)"},
+      {"\"block_row\":7", "\"block_row\":07", "NotJson (at byte 188)"},
       // settings
-      {"[true,true,true,true,true,false,false]", "[true,true,true,true,true,false]"},
-      {"[true,true,true,true,true,false,false]", "[true,true,true,true,true,false,false,false]"},
-      {"[true,true,true,true,true,false,false]", "[1,1,1,1,1,0,0]"},
-      {"[true,true,true,true,true,false,false]", "[]"},
-      {"[\"2026-10-12\"]", "[\"2026-13-01\"]"},
-      {"[\"2026-10-12\"]", "[\"2026-10-12T00:00\"]"},
-      {"[\"2026-10-12\"]", "[20261012]"},
-      {"[\"2026-10-12\"]", "\"2026-10-12\""},
-      {"\"today\":\"2026-10-10\"", "\"today\":\"2026-10-10\",\"today\":\"2026-10-10\""},
-      {",\"today\":\"2026-10-10\"", ""},
-      {"\"today\":\"2026-10-10\"", "\"today\":\"10/10/2026\""},
-      {"\"today\":\"2026-10-10\"", "\"today\":\"2026-02-29\""},
+      {"[true,true,true,true,true,false,false]", "[true,true,true,true,true,false]",
+       "NotASession (settings.workdays: incomplete or invalid)"},
+      {"[true,true,true,true,true,false,false]", "[true,true,true,true,true,false,false,false]",
+       "NotASession (settings.workdays[7]: unexpected value)"},
+      {"[true,true,true,true,true,false,false]", "[1,1,1,1,1,0,0]",
+       "NotASession (settings.workdays[0]: unexpected value)"},
+      {"[true,true,true,true,true,false,false]", "[]",
+       "NotASession (settings.workdays: incomplete or invalid)"},
+      {"[\"2026-10-12\"]", "[\"2026-13-01\"]",
+       "NotASession (settings.days_off[0]: unexpected value)"},
+      {"[\"2026-10-12\"]", "[\"2026-10-12T00:00\"]",
+       "NotASession (settings.days_off[0]: unexpected value)"},
+      {"[\"2026-10-12\"]", "[20261012]", "NotASession (settings.days_off[0]: unexpected value)"},
+      {"[\"2026-10-12\"]", "\"2026-10-12\"", "NotASession (settings.days_off: unexpected value)"},
+      {"\"today\":\"2026-10-10\"", "\"today\":\"2026-10-10\",\"today\":\"2026-10-10\"",
+       "NotASession (settings.today: unexpected key)"},
+      {",\"today\":\"2026-10-10\"", "", "NotASession (settings: incomplete or invalid)"},
+      {"\"today\":\"2026-10-10\"", "\"today\":\"10/10/2026\"",
+       "NotASession (settings.today: unexpected value)"},
+      {"\"today\":\"2026-10-10\"", "\"today\":\"2026-02-29\"",
+       "NotASession (settings.today: unexpected value)"},
       // text and encoding
-      {"\"text\":\"a,b\"", "\"text\":\"a\xFF\""},
-      {"\"text\":\"a,b\"", "\"text\":\"\\ud800\""},
-      {"\"text\":\"a,b\"", "\"text\":\"a\x01\""},
-      {"\"text\":\"a,b\"", "\"text\":'a,b'"},
-      {"\"text\":\"a,b\"", "\"text\":\"a,b\" /* note */"},
+      {"\"text\":\"a,b\"", "\"text\":\"a\xFF\"", "NotJson (at byte 48)"},
+      {"\"text\":\"a,b\"", "\"text\":\"\\ud800\"", "NotJson (at byte 53)"},
+      {"\"text\":\"a,b\"", "\"text\":\"a\x01\"", "NotJson (at byte 48)"},
+      {"\"text\":\"a,b\"", "\"text\":'a,b'", "NotJson (at byte 46)"},
+      {"\"text\":\"a,b\"", "\"text\":\"a,b\" /* note */", "NotJson (at byte 52)"},
   };
   ASSERT_TRUE(session_from_json(kDoc));
   for (const auto& m : cases) {
@@ -678,15 +741,25 @@ TEST(SessionJson, RefusesDamagedDocuments) {
     const auto at = text.find(m.from);
     ASSERT_NE(at, std::string::npos) << m.from;
     text.replace(at, m.from.size(), m.to);
-    EXPECT_FALSE(session_from_json(text)) << text;
+    EXPECT_EQ(refusal(session_from_json(text)), m.why) << text;
   }
-  for (const std::string_view text :
-       {"", " \n", "null", "1", "\"x\"", "[]", "{}", "[1,[\"paste\",\"x\"],[[]]]"}) {
-    EXPECT_FALSE(session_from_json(text)) << text;
+  const Mutation whole[] = {
+      {"", "", "NotJson (at byte 1)"},
+      {" \n", "", "NotJson (at byte 3)"},
+      {"null", "", "NotASession (the top level: unexpected value)"},
+      {"1", "", "NotASession (the top level: unexpected value)"},
+      {"\"x\"", "", "NotASession (the top level: unexpected value)"},
+      {"[]", "", "NotASession (the top level: incomplete or invalid)"},
+      {"{}", "", "NotASession (the top level: incomplete or invalid)"},
+      {"[1,[\"paste\",\"x\"],[[]]]", "", "NotASession (the top level: incomplete or invalid)"},
+  };
+  for (const auto& m : whole) EXPECT_EQ(refusal(session_from_json(m.from)), m.why) << m.from;
+  // Cut short anywhere, the document is refused as JSON that ends too soon.
+  for (std::size_t n = 0; n < kDoc.size(); ++n) {
+    const auto cut = session_from_json(kDoc.substr(0, n));
+    ASSERT_FALSE(cut) << n;
+    EXPECT_EQ(cut.error(), SessionError::NotJson) << n;
   }
-  // Cut short anywhere, the document is refused.
-  for (std::size_t n = 0; n < kDoc.size(); ++n)
-    EXPECT_FALSE(session_from_json(kDoc.substr(0, n))) << n;
 }
 
 TEST(SessionJson, QuestionFormsThatRead) {
@@ -726,8 +799,11 @@ TEST(SessionJson, DepthLimit) {
     return R"({"x":)" + nested(total - 1) + "," + std::string(kDoc.substr(1));
   };
   EXPECT_TRUE(session_from_json(with_depth(127)));
-  EXPECT_FALSE(session_from_json(with_depth(128)));
-  EXPECT_FALSE(session_from_json(with_depth(100000)));
+  // Refused where the 128th level would open: inside "x", 126 arrays down.
+  std::string where = "TooDeep (x";
+  for (int level = 0; level < 126; ++level) where += "[0]";
+  EXPECT_EQ(refusal(session_from_json(with_depth(128))), where + ")");
+  EXPECT_EQ(refusal(session_from_json(with_depth(100000))).substr(0, 11), "TooDeep (x[");
 }
 
 }  // namespace

@@ -340,7 +340,8 @@ class OdsReader final : public WorkbookReader {
   // table of the spreadsheet body, delivered as it is read.
   std::expected<void, std::string> read(WorkbookSink& sink) override {
     auto input = open_part(zip_, kContent, budget_);
-    if (!input) return std::unexpected("content.xml missing or unreadable");
+    if (!input)
+      return std::unexpected("content.xml missing or unreadable: " + input.error().detail);
     XmlReader x(*input);
     x.skip_blank_text(true);
     std::unordered_set<std::string> hidden_styles;

@@ -37,7 +37,8 @@ OpenResult open_workbook(std::span<const std::uint8_t> bytes, ReadBudget& budget
     return open_xls(bytes, budget);
   }
   auto zip = ZipArchive::open(bytes);
-  if (!zip) return std::unexpected("neither a compound file nor a ZIP package");
+  if (!zip)
+    return std::unexpected("neither a compound file nor a ZIP package: " + zip.error().detail);
   const auto kind = package_kind(zip->names());
   if (!kind) return std::unexpected("not a workbook package");
   return open_package(std::move(*zip), *kind, budget);

@@ -15,23 +15,17 @@ std::optional<std::size_t> find_part(const ZipArchive& zip, std::string_view nam
   return zip.find_ignoring_case(name);
 }
 
-std::optional<BudgetedEntry> open_part(const ZipArchive& zip, std::string_view name,
-                                       ReadBudget& budget) {
+ZipResult<BudgetedEntry> open_part(const ZipArchive& zip, std::string_view name,
+                                   ReadBudget& budget) {
   const auto index = find_part(zip, name);
-  if (!index) return std::nullopt;
+  if (!index) return std::unexpected(ZipFailure(ZipError::NoSuchEntry, "no such entry"));
   auto entry = zip.open_entry(*index, kPartCap);
-  if (!entry) return std::nullopt;
+  if (!entry) return std::unexpected(std::move(entry.error()));
   return BudgetedEntry(std::move(*entry), budget);
 }
 
-std::optional<std::vector<std::uint8_t>> read_part(const ZipArchive& zip, std::string_view name,
-                                                   ReadBudget& budget) {
-  const auto index = find_part(zip, name);
-  if (!index) return std::nullopt;
-  // The directory's size is checked against the budget before anything is
-  // inflated; the entry's own cap stops a size that lies.
-  if (!budget.work(std::min(zip.entry_size(*index), kPartCap))) return std::nullopt;
-  return zip.read_index(*index, kPartCap);
+std::string part_failure(std::string_view name, const ZipFailure& failure) {
+  return std::string(name) + ": part missing or unreadable: " + failure.detail;
 }
 
 std::string resolve_target(std::string_view source_part, std::string_view target) {

@@ -28,14 +28,12 @@ inline constexpr std::uint64_t kPartCap = 268'435'456;
 // in ASCII letter case (OPC part names are case-insensitive).
 std::optional<std::size_t> find_part(const ZipArchive& zip, std::string_view name);
 
-// A part streamed; nothing when it is missing or cannot be opened.
-std::optional<BudgetedEntry> open_part(const ZipArchive& zip, std::string_view name,
-                                       ReadBudget& budget);
+// A part streamed; the failure when it is missing or cannot be opened.
+ZipResult<BudgetedEntry> open_part(const ZipArchive& zip, std::string_view name,
+                                   ReadBudget& budget);
 
-// A whole part, its size charged to the budget; nothing when it is missing or
-// cannot be read.
-std::optional<std::vector<std::uint8_t>> read_part(const ZipArchive& zip, std::string_view name,
-                                                   ReadBudget& budget);
+// "name: part missing or unreadable: why", the detail of a part open_part refused.
+std::string part_failure(std::string_view name, const ZipFailure& failure);
 
 // Runs on_event over every event of a streamed part until the handler refuses
 // or the part ends. The reason is given when the part cannot be read: missing,
@@ -46,7 +44,7 @@ std::optional<std::string> walk_part(const ZipArchive& zip, std::string_view nam
                                      ReadBudget& budget, Handler&& on_event,
                                      bool skip_blank_text = false) {
   auto input = open_part(zip, name, budget);
-  if (!input) return std::string(name) + ": part missing or unreadable";
+  if (!input) return part_failure(name, input.error());
   XmlReader x(*input);
   x.skip_blank_text(skip_blank_text);
   bool closed = false;

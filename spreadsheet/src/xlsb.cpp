@@ -38,7 +38,7 @@ class XlsbReader final : public WorkbookReader {
       SheetSink& cells = sink.begin_sheet(sheet.info);
       auto part = open_part(zip_, sheet.part, budget_);
       if (!part) {
-        sink.end_sheet(sheet.part + ": sheet part missing or unreadable");
+        sink.end_sheet(sheet.part + ": sheet part missing or unreadable: " + part.error().detail);
         continue;
       }
       auto failed = xlsb::read_worksheet(*part, context, cells);
@@ -63,7 +63,7 @@ template <typename Read>
 auto read_whole_part(const ZipArchive& zip, std::string_view name, ReadBudget& budget, Read&& read)
     -> decltype(read(std::declval<ByteInput&>())) {
   auto part = open_part(zip, name, budget);
-  if (!part) return std::unexpected(std::string(name) + ": part missing or unreadable");
+  if (!part) return std::unexpected(part_failure(name, part.error()));
   auto out = read(*part);
   if (!out) return std::unexpected(std::string(name) + ": " + out.error());
   return out;

@@ -278,16 +278,19 @@ TEST(CompoundFile, RefusesBadHeaders) {
     std::size_t at;
     std::uint32_t value;
     int width;
+    std::string_view why;  // the refusal
   };
   const Case cases[] = {
-      {"signature", 0, 0x00, 1},
-      {"byte order", 28, 0xFEFF, 2},
-      {"sector shift", 30, 10, 2},
-      {"mini sector shift", 32, 7, 2},
-      {"FAT sector count of zero", 44, 0, 4},
-      {"FAT sector count beyond the file", 44, 0x7FFFFFFF, 4},
-      {"FAT sector outside the file", 76, 5000, 4},
-      {"directory outside the file", 48, 5000, 4},
+      {"signature", 0, 0x00, 1, "not a compound file"},
+      {"byte order", 28, 0xFEFF, 2, "compound file has a bad byte order mark"},
+      {"sector shift", 30, 10, 2, "compound file has an unsupported version or sector size"},
+      {"mini sector shift", 32, 7, 2, "compound file has an unsupported mini sector size"},
+      {"FAT sector count of zero", 44, 0, 4, "compound file has a bad FAT size"},
+      {"FAT sector count beyond the file", 44, 0x7FFFFFFF, 4, "compound file has a bad FAT size"},
+      {"FAT sector outside the file", 76, 5000, 4,
+       "compound file lists a FAT sector outside the file"},
+      // The directory's first sector lies past every FAT entry.
+      {"directory outside the file", 48, 5000, 4, "sector chain points past the allocation table"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -295,11 +298,16 @@ TEST(CompoundFile, RefusesBadHeaders) {
     if (c.width == 1) b[c.at] = static_cast<std::uint8_t>(c.value);
     if (c.width == 2) put16(b, c.at, static_cast<std::uint16_t>(c.value));
     if (c.width == 4) put32(b, c.at, c.value);
-    EXPECT_FALSE(CompoundFile::open(b));
+    const auto cf = CompoundFile::open(b);
+    ASSERT_FALSE(cf);
+    EXPECT_EQ(cf.error(), c.why);
   }
-  EXPECT_FALSE(CompoundFile::open(Bytes(good.bytes.begin(), good.bytes.begin() + 511)));
-  EXPECT_FALSE(CompoundFile::open(Bytes(good.bytes.begin(), good.bytes.begin() + 512)))
-      << "no sectors at all";
+  const auto short_header = CompoundFile::open(Bytes(good.bytes.begin(), good.bytes.begin() + 511));
+  ASSERT_FALSE(short_header);
+  EXPECT_EQ(short_header.error(), "not a compound file");
+  const auto header_only = CompoundFile::open(Bytes(good.bytes.begin(), good.bytes.begin() + 512));
+  ASSERT_FALSE(header_only);
+  EXPECT_EQ(header_only.error(), "compound file has no sectors");
 }
 
 TEST(CompoundFile, DamagedChainsFailTheStreamWithoutHanging) {

@@ -161,7 +161,7 @@ TEST(XlsbPackage, FollowsRelationshipsAndSkipsChartSheets) {
             "xl/_rels/workbook.bin.rels: XML UnexpectedEof at 15");
   wb = testing::open(testing::make_zip({{"xl/workbook.bin", text(workbook)}}));
   ASSERT_TRUE(wb);
-  EXPECT_EQ(wb->sheet_range("Data").error(), ": sheet part missing or unreadable");
+  EXPECT_EQ(wb->sheet_range("Data").error(), ": sheet part missing or unreadable: no such entry");
   // A damaged workbook part fails it too.
   EXPECT_FALSE(testing::opens(testing::make_zip(
       {{"xl/workbook.bin", text(Bytes{0x9C, 0x01, 0x20})}, {"xl/_rels/workbook.bin.rels", rels}})));

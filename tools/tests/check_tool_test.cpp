@@ -187,7 +187,7 @@ TEST(CheckOutput, Json) {
   EXPECT_EQ(check_json(failed), ordered_json::parse(R"({"error": "Unreadable", "layout": null,
       "dates": [], "assignments": 0, "findings": [], "notes": [], "chips": [], "questions": []})"));
   // The developer's detail of the failure follows the error, when there is one.
-  failed.error_detail = "xl/worksheets/sheet1.xml: XML MismatchedEndTag at 812";
+  failed.error->detail = "xl/worksheets/sheet1.xml: XML MismatchedEndTag at 812";
   EXPECT_EQ(check_json(failed), ordered_json::parse(R"({"error": "Unreadable",
       "detail": "xl/worksheets/sheet1.xml: XML MismatchedEndTag at 812", "layout": null,
       "dates": [], "assignments": 0, "findings": [], "notes": [], "chips": [], "questions": []})"));
@@ -267,7 +267,7 @@ TEST(CheckOutput, Text) {
   Analysis failed;
   failed.error = ReadError::EmptyFile;
   EXPECT_EQ(check_text(failed), "Error | EmptyFile\n");
-  failed.error_detail = "no byte but a BOM";
+  failed.error->detail = "no byte but a BOM";
   EXPECT_EQ(check_text(failed), "Error | EmptyFile | no byte but a BOM\n");
 }
 
