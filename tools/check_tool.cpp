@@ -260,9 +260,9 @@ std::string check_json_text(const Analysis& analysis) {
   } else {
     w.null();
   }
-  if (analysis.error && !analysis.error_detail.empty()) {
+  if (analysis.error && !analysis.error->detail.empty()) {
     w.key("detail");
-    w.string(analysis.error_detail);
+    w.string(analysis.error->detail);
   }
   w.key("layout");
   if (analysis.reading.layout) {

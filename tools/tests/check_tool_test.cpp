@@ -201,7 +201,8 @@ TEST(CheckOutput, JsonTextIsThePrettyDump) {
   Analysis failed;
   failed.error = ReadError::Unreadable;
   Analysis detailed = failed;
-  detailed.error_detail = "xl/worksheets/sheet1.xml: \"bad\" \\ at 812";
+  detailed.error =
+      ReadFailure{ReadError::Unreadable, "xl/worksheets/sheet1.xml: \"bad\" \\ at 812"};
   // Texts the writer must hand to the escaping: quotes, backslashes, control
   // characters, DEL, UTF-8, curly quotes, bad bytes, empty.
   const std::vector<std::string> odd = {
