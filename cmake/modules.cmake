@@ -1,9 +1,10 @@
-# kestrova_module(NAME SOURCES file... [DEPS target...])
+# kestrova_module(NAME SOURCES file... [PUBLIC target...] [PRIVATE target...])
 # One static library per engine concern, so a module and its tests build on
-# their own. A file tests/NAME_test.cpp beside the calling CMakeLists becomes
+# their own. PUBLIC: the modules the module's headers include; PRIVATE: those
+# only its sources include. A file tests/NAME_test.cpp beside the calling CMakeLists becomes
 # the module's GoogleTest executable, registered with CTest.
 function(kestrova_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   add_library(kestrova_${name} STATIC ${M_SOURCES})
   # A module with a src/ folder is included by bare name; core's stage folders
   # are included from the project root, as "core/<stage>/x.h".
@@ -12,7 +13,7 @@ function(kestrova_module name)
   else()
     target_include_directories(kestrova_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   endif()
-  target_link_libraries(kestrova_${name} PUBLIC ${M_DEPS})
+  target_link_libraries(kestrova_${name} PUBLIC ${M_PUBLIC} PRIVATE ${M_PRIVATE})
   set(test_file ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}_test.cpp)
   if(KESTROVA_TESTS AND EXISTS ${test_file})
     kestrova_test(${name}_test ${test_file} kestrova_${name})

@@ -1,10 +1,13 @@
 #include "backend/session_commands.h"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
 #include "backend/refresh.h"
 #include "core/check/example.h"
+#include "core/check/pipeline.h"
+#include "core/read/read_source.h"
 #include "core/text/text.h"
 #include "platform/read_file.h"
 
@@ -158,6 +161,25 @@ CommandResult toggle_day_off(AppState& state, const EmitEvent& emit, std::string
   if (!day) return std::unexpected(std::string(kBadDate));
   edit_session(state, [&](Session& session) { flip_day_off(session, *day); });
   return refresh_report(state, emit);
+}
+
+std::optional<TableRows> editable_table(const Source& source, std::string_view sheet_name) {
+  const ReadResult book = read_source(source_input(source));
+  if (!book || book->sheets.empty()) return std::nullopt;
+  const auto named = std::find_if(book->sheets.begin(), book->sheets.end(),
+                                  [&](const Sheet& s) { return s.name == sheet_name; });
+  const Sheet& sheet = named != book->sheets.end() ? *named : book->sheets.front();
+  if (sheet.rows.size() > kEditableRows) return std::nullopt;
+  std::size_t width = 0;
+  for (const Row& row : sheet.rows) width = std::max(width, row.size());
+  if (width > kEditableCells) return std::nullopt;
+  TableRows rows;
+  rows.reserve(sheet.rows.size());
+  for (const Row& row : sheet.rows) {
+    auto& out = rows.emplace_back(width);
+    for (std::size_t c = 0; c < row.size(); ++c) out[c] = row[c].text;
+  }
+  return rows;
 }
 
 std::string too_big_to_edit() {

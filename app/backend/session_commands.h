@@ -100,6 +100,16 @@ struct EditableTable {
   bool operator==(const EditableTable&) const = default;
 };
 
+// The largest sheet the table editor takes: rows, and cells in its longest
+// row. A larger schedule is edited in the user's spreadsheet.
+inline constexpr std::size_t kEditableRows = 400;
+inline constexpr std::size_t kEditableCells = 60;
+
+// The rows of the named sheet (else the first), all of one width; nothing when
+// the source does not read, has no sheet, or is larger than kEditableRows rows
+// or kEditableCells cells in a row.
+std::optional<TableRows> editable_table(const Source& source, std::string_view sheet_name);
+
 // "This schedule is too big to edit here (over 400 rows or 60 columns). ..."
 std::string too_big_to_edit();
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "backend/refresh.h"
 #include "core/check/example.h"
 #include "platform/read_file.h"
+#include "test_files.h"
+#include "test_values.h"
 
 namespace kestrova {
 namespace {
@@ -297,6 +301,78 @@ std::string tsv_of(std::size_t rows, std::size_t columns) {
     text += '\n';
   }
   return text;
+}
+
+TEST(Source, EditedTableReadsBackAsTheSameRows) {
+  const TableRows rows = {
+      {"Crew", "Mon 10/12", "Note"}, {"Dan \"D\" Lee", "a\tb", "two\nlines"}, {"", "", ""}};
+  Source source = PasteSource{"x"};
+  edited_source(source, rows);
+  const auto back = editable_table(source, "Pasted");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, rows);
+}
+
+TEST(Source, EditableTableLimits) {
+  const struct {
+    std::size_t rows;
+    std::size_t cells;
+    bool fits;
+  } cases[] = {
+      {400, 60, true},
+      {401, 2, false},
+      {3, 61, false},
+      {1, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cells));
+    const auto rows = editable_table(PasteSource{tsv_of(c.rows, c.cells)}, "Pasted");
+    ASSERT_EQ(rows.has_value(), c.fits);
+    if (!c.fits) continue;
+    ASSERT_EQ(rows->size(), c.rows);
+    for (const auto& row : *rows) EXPECT_EQ(row.size(), c.cells);
+    EXPECT_EQ(rows->back().back(),
+              "r" + std::to_string(c.rows - 1) + "c" + std::to_string(c.cells - 1));
+  }
+}
+
+TEST(Source, EditableTablePadsShortRows) {
+  const auto rows =
+      editable_table(TableSource{"t", "a\tb\n1\t2\t3\t4\t5\nx\ty\tz\n"}, "no such sheet");
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(
+      *rows,
+      (TableRows{{"a", "b", "", "", ""}, {"1", "2", "3", "4", "5"}, {"x", "y", "z", "", ""}}));
+}
+
+TEST(Source, EditableTableOfAnUnreadableSourceIsNothing) {
+  EXPECT_FALSE(editable_table(PasteSource{"  \n\t "}, "Pasted"));
+  EXPECT_FALSE(editable_table(FileSource{"empty.csv", {}}, "empty"));
+}
+
+TEST(Source, EditableTableOfARealFile) {
+  std::ifstream in(testing::fixture_path("example-week.utf8.csv"), std::ios::binary);
+  ASSERT_TRUE(in);
+  const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto rows = editable_table(FileSource{"example-week.utf8.csv", bytes}, "example-week.utf8");
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 9u);
+  EXPECT_EQ(rows->front(), (std::vector<std::string>{"Crew", "Mon 10/12", "Tue 10/13", "Wed 10/14",
+                                                     "Thu 10/15", "Fri 10/16"}));
+  EXPECT_EQ((*rows)[3][0], "Mart\u00EDn Ch\u00E1vez");
+  EXPECT_EQ((*rows)[2], (std::vector<std::string>{"Rick K", "", "", "", "Parker kitchen", ""}));
+}
+
+TEST(ExampleWeek, ReadsAsNineRowsOfSixCells) {
+  Settings settings;
+  settings.today = testing::ymd(2026, 10, 10);
+  const auto rows = editable_table(example_session(settings).source, "Pasted");
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 9u);
+  EXPECT_EQ((*rows)[2], (std::vector<std::string>{"Rick K", "", "", "", "Parker kitchen", ""}));
+  EXPECT_EQ((*rows)[8], (std::vector<std::string>{"Helper 1", "1420 Johnson St", "1420 Johnson St",
+                                                  "", "", ""}));
+  EXPECT_EQ(rows_to_tsv(*rows), example_schedule_text(settings.today));
 }
 
 TEST(TableCommand, RowsWithinTheEditorsLimits) {

@@ -9,6 +9,17 @@
 
 namespace kestrova {
 
+SourceInput source_input(const Source& source) {
+  return std::visit(Overloaded{
+                        [](const FileSource& s) -> SourceInput {
+                          return SourceFile{s.name, s.bytes};
+                        },
+                        [](const PasteSource& s) -> SourceInput { return SourceText{s.text}; },
+                        [](const TableSource& s) -> SourceInput { return SourceText{s.text}; },
+                    },
+                    source);
+}
+
 Analysis check_session(const Session& session, const SmartMatcher& matcher) {
   return run_check(source_input(session.source), session.settings, session.answers, matcher);
 }

@@ -7,6 +7,10 @@
 
 namespace kestrova {
 
+// The readers' input for a source; a table's name is not passed on, so it is
+// read exactly like pasted text.
+SourceInput source_input(const Source& source);
+
 // Checks a session: its source read with its settings and answers. Pure: takes
 // no lock and keeps nothing; the matcher is used only from the calling thread.
 Analysis check_session(const Session& session, const SmartMatcher& matcher);

@@ -4,7 +4,6 @@
 
 #include "base/overloaded.h"
 #include "base/unicode.h"
-#include "core/read/read_source.h"
 #include "core/text/text.h"
 
 namespace kestrova {
@@ -169,36 +168,6 @@ QuestionView question_view(const Question& question) {
 
 // ---------------------------------------------------------------------------
 // Session, source and settings
-
-SourceInput source_input(const Source& source) {
-  return std::visit(Overloaded{
-                        [](const FileSource& s) -> SourceInput {
-                          return SourceFile{s.name, s.bytes};
-                        },
-                        [](const PasteSource& s) -> SourceInput { return SourceText{s.text}; },
-                        [](const TableSource& s) -> SourceInput { return SourceText{s.text}; },
-                    },
-                    source);
-}
-
-std::optional<TableRows> editable_table(const Source& source, std::string_view sheet_name) {
-  const ReadResult book = read_source(source_input(source));
-  if (!book || book->sheets.empty()) return std::nullopt;
-  const auto named = std::find_if(book->sheets.begin(), book->sheets.end(),
-                                  [&](const Sheet& s) { return s.name == sheet_name; });
-  const Sheet& sheet = named != book->sheets.end() ? *named : book->sheets.front();
-  if (sheet.rows.size() > kEditableRows) return std::nullopt;
-  std::size_t width = 0;
-  for (const Row& row : sheet.rows) width = std::max(width, row.size());
-  if (width > kEditableCells) return std::nullopt;
-  TableRows rows;
-  rows.reserve(sheet.rows.size());
-  for (const Row& row : sheet.rows) {
-    auto& out = rows.emplace_back(width);
-    for (std::size_t c = 0; c < row.size(); ++c) out[c] = row[c].text;
-  }
-  return rows;
-}
 
 std::string rows_to_tsv(const TableRows& rows) {
   std::string out;

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "base/date.h"
-#include "core/read/read.h"
 #include "core/session/chip.h"
 
 namespace kestrova {
@@ -156,7 +155,7 @@ std::vector<std::string> yes_no_options();
 // A file the user opened or dropped: its name and its whole contents.
 struct FileSource {
   std::string name;
-  Bytes bytes;
+  std::vector<std::uint8_t> bytes;
   bool operator==(const FileSource&) const = default;
 };
 // Text the user pasted, as given.
@@ -193,18 +192,6 @@ struct Session {
 // Rows for the table editor.
 using TableRows = std::vector<std::vector<std::string>>;
 
-// The largest sheet the table editor takes: rows, and cells in its longest
-// row. A larger schedule is edited in the user's spreadsheet.
-inline constexpr std::size_t kEditableRows = 400;
-inline constexpr std::size_t kEditableCells = 60;
-
-// The readers' input for a source; a table's name is not passed on, so it is
-// read exactly like pasted text.
-SourceInput source_input(const Source& source);
-// The rows of the named sheet (else the first), all of one width; nothing when
-// the source does not read, has no sheet, or is larger than kEditableRows rows
-// or kEditableCells cells in a row.
-std::optional<TableRows> editable_table(const Source& source, std::string_view sheet_name);
 // Turns the source into a table of the edited rows, named after what it was.
 void edited_source(Source& source, const TableRows& rows);
 inline void edited_source(Session& session, const TableRows& rows) {

@@ -97,17 +97,5 @@ TEST(ExampleWeek, SessionKeepsTheCallersSettings) {
             Source(TableSource{"Example week", example_schedule_text(settings.today)}));
 }
 
-TEST(ExampleWeek, ReadsAsNineRowsOfSixCells) {
-  Settings settings;
-  settings.today = ymd(2026, 10, 10);
-  const auto rows = editable_table(example_session(settings).source, "Pasted");
-  ASSERT_TRUE(rows);
-  ASSERT_EQ(rows->size(), 9u);
-  EXPECT_EQ((*rows)[2], (std::vector<std::string>{"Rick K", "", "", "", "Parker kitchen", ""}));
-  EXPECT_EQ((*rows)[8], (std::vector<std::string>{"Helper 1", "1420 Johnson St", "1420 Johnson St",
-                                                  "", "", ""}));
-  EXPECT_EQ(rows_to_tsv(*rows), example_schedule_text(settings.today));
-}
-
 }  // namespace
 }  // namespace kestrova

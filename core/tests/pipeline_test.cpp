@@ -204,6 +204,23 @@ TEST(RunCheck, WrittenDateAndTimeForms) {
   EXPECT_EQ(down.reading.assignments.size(), 6u);
 }
 
+TEST(Source, ReaderInput) {
+  const auto file = source_input(FileSource{"crew.csv", {'a', ',', 'b'}});
+  ASSERT_TRUE(std::holds_alternative<SourceFile>(file));
+  EXPECT_EQ(std::get<SourceFile>(file).name, "crew.csv");
+  EXPECT_EQ(std::get<SourceFile>(file).bytes, (Bytes{'a', ',', 'b'}));
+  const auto paste = source_input(PasteSource{"a\tb"});
+  ASSERT_TRUE(std::holds_alternative<SourceText>(paste));
+  EXPECT_EQ(std::get<SourceText>(paste).text, "a\tb");
+  // A table is read as pasted text: its name never reaches the readers.
+  const auto table = source_input(TableSource{"Example week", "x\ty\n"});
+  ASSERT_TRUE(std::holds_alternative<SourceText>(table));
+  EXPECT_EQ(std::get<SourceText>(table).text, "x\ty\n");
+  const auto book = read_source(table);
+  ASSERT_TRUE(book);
+  EXPECT_EQ(book->sheets.at(0).name, "Pasted");
+}
+
 TEST(CheckSession, ReadsEachKindOfSource) {
   const std::string text = example_schedule_text(default_settings().today);
   const Analysis direct = check_text(text);

@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
-#include "core/read/read_source.h"
 #include "core/session/session_json.h"
-#include "test_files.h"
 #include "test_values.h"
 
 namespace kestrova {
@@ -224,23 +222,6 @@ TEST(QuestionView, AnswerLabels) {
 // ---------------------------------------------------------------------------
 // Sources and settings
 
-TEST(Source, ReaderInput) {
-  const auto file = source_input(FileSource{"crew.csv", {'a', ',', 'b'}});
-  ASSERT_TRUE(std::holds_alternative<SourceFile>(file));
-  EXPECT_EQ(std::get<SourceFile>(file).name, "crew.csv");
-  EXPECT_EQ(std::get<SourceFile>(file).bytes, (Bytes{'a', ',', 'b'}));
-  const auto paste = source_input(PasteSource{"a\tb"});
-  ASSERT_TRUE(std::holds_alternative<SourceText>(paste));
-  EXPECT_EQ(std::get<SourceText>(paste).text, "a\tb");
-  // A table is read as pasted text: its name never reaches the readers.
-  const auto table = source_input(TableSource{"Example week", "x\ty\n"});
-  ASSERT_TRUE(std::holds_alternative<SourceText>(table));
-  EXPECT_EQ(std::get<SourceText>(table).text, "x\ty\n");
-  const auto book = read_source(table);
-  ASSERT_TRUE(book);
-  EXPECT_EQ(book->sheets.at(0).name, "Pasted");
-}
-
 TEST(Source, RowsToTsvQuotesOnlyWhatNeedsIt) {
   const struct {
     TableRows rows;
@@ -277,78 +258,6 @@ TEST(Source, EditedSourceNames) {
     edited_source(source, rows);
     EXPECT_EQ(source, Source(TableSource{std::string(c.name), "Crew\tMon\nDan Lee\n"}));
   }
-}
-
-TEST(Source, EditedTableReadsBackAsTheSameRows) {
-  const TableRows rows = {
-      {"Crew", "Mon 10/12", "Note"}, {"Dan \"D\" Lee", "a\tb", "two\nlines"}, {"", "", ""}};
-  Source source = PasteSource{"x"};
-  edited_source(source, rows);
-  const auto back = editable_table(source, "Pasted");
-  ASSERT_TRUE(back);
-  EXPECT_EQ(*back, rows);
-}
-
-std::string grid_text(std::size_t rows, std::size_t cells) {
-  std::string out;
-  for (std::size_t r = 0; r < rows; ++r) {
-    for (std::size_t c = 0; c < cells; ++c) {
-      if (c > 0) out += '\t';
-      out += 'r' + std::to_string(r) + 'c' + std::to_string(c);
-    }
-    out += '\n';
-  }
-  return out;
-}
-
-TEST(Source, EditableTableLimits) {
-  const struct {
-    std::size_t rows;
-    std::size_t cells;
-    bool fits;
-  } cases[] = {
-      {400, 60, true},
-      {401, 2, false},
-      {3, 61, false},
-      {1, 1, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cells));
-    const auto rows = editable_table(PasteSource{grid_text(c.rows, c.cells)}, "Pasted");
-    ASSERT_EQ(rows.has_value(), c.fits);
-    if (!c.fits) continue;
-    ASSERT_EQ(rows->size(), c.rows);
-    for (const auto& row : *rows) EXPECT_EQ(row.size(), c.cells);
-    EXPECT_EQ(rows->back().back(),
-              "r" + std::to_string(c.rows - 1) + "c" + std::to_string(c.cells - 1));
-  }
-}
-
-TEST(Source, EditableTablePadsShortRows) {
-  const auto rows =
-      editable_table(TableSource{"t", "a\tb\n1\t2\t3\t4\t5\nx\ty\tz\n"}, "no such sheet");
-  ASSERT_TRUE(rows);
-  EXPECT_EQ(
-      *rows,
-      (TableRows{{"a", "b", "", "", ""}, {"1", "2", "3", "4", "5"}, {"x", "y", "z", "", ""}}));
-}
-
-TEST(Source, EditableTableOfAnUnreadableSourceIsNothing) {
-  EXPECT_FALSE(editable_table(PasteSource{"  \n\t "}, "Pasted"));
-  EXPECT_FALSE(editable_table(FileSource{"empty.csv", {}}, "empty"));
-}
-
-TEST(Source, EditableTableOfARealFile) {
-  std::ifstream in(testing::fixture_path("example-week.utf8.csv"), std::ios::binary);
-  ASSERT_TRUE(in);
-  const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto rows = editable_table(FileSource{"example-week.utf8.csv", bytes}, "example-week.utf8");
-  ASSERT_TRUE(rows);
-  ASSERT_EQ(rows->size(), 9u);
-  EXPECT_EQ(rows->front(), (std::vector<std::string>{"Crew", "Mon 10/12", "Tue 10/13", "Wed 10/14",
-                                                     "Thu 10/15", "Fri 10/16"}));
-  EXPECT_EQ((*rows)[3][0], "Mart\u00EDn Ch\u00E1vez");
-  EXPECT_EQ((*rows)[2], (std::vector<std::string>{"Rick K", "", "", "", "Parker kitchen", ""}));
 }
 
 TEST(Settings, FlipDayOffKeepsTheSetAscending) {
@@ -453,7 +362,7 @@ TEST(SessionJson, WritesEachQuestionKind) {
 }
 
 TEST(SessionJson, RoundTripsEverySourceAndQuestion) {
-  Bytes every_byte(256);
+  std::vector<std::uint8_t> every_byte(256);
   for (int i = 0; i < 256; ++i) every_byte[i] = static_cast<std::uint8_t>(i);
   const Source sources[] = {
       FileSource{"crew.xlsx", every_byte},
@@ -479,7 +388,7 @@ TEST(SessionJson, RoundTripsEverySourceAndQuestion) {
 
 TEST(SessionJson, BytesArePaddedBase64) {
   const struct {
-    Bytes bytes;
+    std::vector<std::uint8_t> bytes;
     std::string_view encoded;
   } cases[] = {{{}, ""}, {{0}, "AA=="}, {{0, 1}, "AAE="}, {{0, 1, 2}, "AAEC"}};
   for (const auto& c : cases) {
