@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -46,6 +47,26 @@ constexpr std::array<std::uint8_t, 256> kTextClasses = [] {
   t['&'] = kNotBlank | kNeedsDecoding;
   return t;
 }();
+
+// Past the spaces at p, up to stop: eight bytes at a time, the first other
+// byte found in a word from its lowest set bit (bytes are loaded little-end
+// first).
+const char* skip_spaces(const char* p, const char* stop) {
+  constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+  while (stop - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      const std::uint64_t other = w ^ kSpaces;
+      if (other) return p + std::countr_zero(other) / 8;
+    } else if (w != kSpaces) {
+      break;
+    }
+    p += 8;
+  }
+  while (p < stop && *p == ' ') ++p;
+  return p;
+}
 
 // Moves i to the end of the name that starts there; `bad` turns true when the
 // name holds a character no name may hold.
@@ -397,12 +418,14 @@ XmlEvent XmlReader::read_text() {
   const char* p = doc_.data() + start;
   const char* const stop = doc_.data() + validated_;
   std::uint8_t seen = 0;
-  while (p < stop && *p != '<') {
-    // Runs of spaces (the indentation of pretty-printed parts) eight at a time.
-    std::uint64_t w;
-    while (stop - p >= 8 && (std::memcpy(&w, p, 8), w == 0x2020202020202020ull)) p += 8;
-    if (p == stop || *p == '<') break;
-    seen |= kTextClasses[static_cast<unsigned char>(*p++)];
+  while (p < stop) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '<') break;
+    seen |= kTextClasses[c];
+    ++p;
+    // After a line end or a space, the spaces that follow (the indentation of
+    // pretty-printed parts) go eight at a time.
+    if (c == '\n' || c == ' ') p = skip_spaces(p, stop);
   }
   if (p == stop && !input_done_) {
     // A long blank run that would be dropped anyway need not be held: it goes
