@@ -302,7 +302,11 @@ bool CellCollector::value(std::uint32_t row, std::uint32_t col, const ss::Value&
     // row costs linear time, not quadratic.
     width_ = std::max(width_, std::size_t{col} + 1);
     if (r.capacity() <= col) r.reserve(std::max(width_, r.capacity() + r.capacity() / 2));
-    r.resize(std::size_t{col} + 1);
+    // Cells mostly come left to right: the new one goes straight to the end,
+    // not made blank first and then overwritten.
+    r.resize(col);
+    r.push_back(std::move(cell));
+    return true;
   }
   r[col] = std::move(cell);
   return true;
