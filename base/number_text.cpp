@@ -91,17 +91,35 @@ std::optional<double> decimal_number(std::string_view text) {
   };
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   std::size_t mantissa_digits = digits();
+  std::size_t fraction_digits = 0;
   if (i < text.size() && text[i] == '.') {
     ++i;
-    mantissa_digits += digits();
+    fraction_digits = digits();
+    mantissa_digits += fraction_digits;
   }
   if (mantissa_digits == 0) return std::nullopt;
+  bool exponent = false;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     if (digits() == 0) return std::nullopt;
+    exponent = true;
   }
   if (i != text.size()) return std::nullopt;
+
+  if (!exponent && mantissa_digits <= 15) {
+    // Most numbers in a file are short: their digits as an integer are exact
+    // in a double, and so is the power of ten, and one correctly rounded
+    // division gives exactly the nearest double, as from_chars would.
+    static constexpr double kPowers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::uint64_t mantissa = 0;
+    for (const char c : text) {
+      if (is_digit(c)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    const double value = static_cast<double>(mantissa) / kPowers[fraction_digits];
+    return text.front() == '-' ? -value : value;
+  }
 
   // from_chars takes no leading '+'.
   const std::string_view unsigned_text = text.front() == '+' ? text.substr(1) : text;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -44,6 +45,34 @@ constexpr std::array<std::uint8_t, 256> kTextClasses = [] {
   for (unsigned char c : std::string_view(" \t\n")) t[c] = 0;
   t['\r'] = kNeedsDecoding;
   t['&'] = kNotBlank | kNeedsDecoding;
+  return t;
+}();
+
+// Past the spaces at p, up to stop: eight bytes at a time, the first other
+// byte found in a word from its lowest set bit (bytes are loaded little-end
+// first).
+const char* skip_spaces(const char* p, const char* stop) {
+  constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+  while (stop - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      const std::uint64_t other = w ^ kSpaces;
+      if (other) return p + std::countr_zero(other) / 8;
+    } else if (w != kSpaces) {
+      break;
+    }
+    p += 8;
+  }
+  while (p < stop && *p == ' ') ++p;
+  return p;
+}
+
+// What ends the plain run of an attribute value: either quote, "<" (an error)
+// or "&" (a reference to decode).
+constexpr std::array<bool, 256> kValueStops = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("\"'<&")) t[c] = true;
   return t;
 }();
 
@@ -397,12 +426,14 @@ XmlEvent XmlReader::read_text() {
   const char* p = doc_.data() + start;
   const char* const stop = doc_.data() + validated_;
   std::uint8_t seen = 0;
-  while (p < stop && *p != '<') {
-    // Runs of spaces (the indentation of pretty-printed parts) eight at a time.
-    std::uint64_t w;
-    while (stop - p >= 8 && (std::memcpy(&w, p, 8), w == 0x2020202020202020ull)) p += 8;
-    if (p == stop || *p == '<') break;
-    seen |= kTextClasses[static_cast<unsigned char>(*p++)];
+  while (p < stop) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '<') break;
+    seen |= kTextClasses[c];
+    ++p;
+    // After a line end or a space, the spaces that follow (the indentation of
+    // pretty-printed parts) go eight at a time.
+    if (c == '\n' || c == ' ') p = skip_spaces(p, stop);
   }
   if (p == stop && !input_done_) {
     // A long blank run that would be dropped anyway need not be held: it goes
@@ -507,7 +538,7 @@ XmlEvent XmlReader::read_end_tag() {
   bool matched = false;
   if (!open_starts_.empty()) {
     const std::string_view open = innermost_open();
-    if (n - i > open.size() && doc_.compare(i, open.size(), open) == 0 &&
+    if (n - i > open.size() && std::memcmp(doc_.data() + i, open.data(), open.size()) == 0 &&
         (byte_class(doc_[i + open.size()]) & kEndsName)) {
       name = doc_.substr(i, open.size());
       i += open.size();
@@ -553,6 +584,9 @@ bool XmlReader::bind_namespaces() {
 XmlEvent XmlReader::read_start_tag() {
   const std::size_t start = pos_;
   const std::size_t n = validated_;
+  // The document through a local pointer: the compiler need not load it again
+  // after each attribute is stored.
+  const char* const d = doc_.data();
   bool bad = false;
   std::size_t i = scan_name(doc_, pos_ + 1, n, bad);
   const std::string_view name = doc_.substr(pos_ + 1, i - pos_ - 1);
@@ -564,16 +598,16 @@ XmlEvent XmlReader::read_start_tag() {
   bool empty = false;
   for (;;) {
     const std::size_t before_space = i;
-    while (i < n && is_xml_space(doc_[i])) ++i;
+    while (i < n && is_xml_space(d[i])) ++i;
     if (i >= n) return fail(XmlErrorCode::UnexpectedEof, start);
-    const char c = doc_[i];
+    const char c = d[i];
     if (c == '>') {
       ++i;
       break;
     }
     if (c == '/') {
       if (i + 1 >= n) return fail(XmlErrorCode::UnexpectedEof, start);
-      if (doc_[i + 1] != '>') return fail(XmlErrorCode::BadTag, i);
+      if (d[i + 1] != '>') return fail(XmlErrorCode::BadTag, i);
       empty = true;
       i += 2;
       break;
@@ -585,32 +619,34 @@ XmlEvent XmlReader::read_start_tag() {
       return fail(XmlErrorCode::TooManyAttributes, attr_start);
     }
     i = scan_name(doc_, i, n, bad);
-    const std::string_view attr_name = doc_.substr(attr_start, i - attr_start);
+    const std::string_view attr_name(d + attr_start, i - attr_start);
     if (!valid_name(attr_name, bad)) return fail(XmlErrorCode::BadName, attr_start);
-    while (i < n && is_xml_space(doc_[i])) ++i;
+    while (i < n && is_xml_space(d[i])) ++i;
     if (i >= n) return fail(XmlErrorCode::UnexpectedEof, start);
-    if (doc_[i] != '=') return fail(XmlErrorCode::BadAttribute, i);
+    if (d[i] != '=') return fail(XmlErrorCode::BadAttribute, i);
     ++i;
-    while (i < n && is_xml_space(doc_[i])) ++i;
+    while (i < n && is_xml_space(d[i])) ++i;
     if (i >= n) return fail(XmlErrorCode::UnexpectedEof, start);
-    const char quote = doc_[i];
+    const char quote = d[i];
     if (quote != '"' && quote != '\'') return fail(XmlErrorCode::BadAttribute, i);
     // To the closing quote, noting "<" (an error) and "&" (to decode).
     std::size_t close = i + 1;
     std::size_t lt = std::string_view::npos;
-    while (close < n && doc_[close] != quote) {
-      if (doc_[close] == '<' && lt == std::string_view::npos) lt = close;
-      if (doc_[close] == '&') needs_decoding = true;
+    for (;;) {
+      while (close < n && !kValueStops[static_cast<unsigned char>(d[close])]) ++close;
+      if (close >= n || d[close] == quote) break;
+      if (d[close] == '<' && lt == std::string_view::npos) lt = close;
+      if (d[close] == '&') needs_decoding = true;
       ++close;
     }
     if (close >= n) return fail(XmlErrorCode::UnexpectedEof, start);
     if (lt != std::string_view::npos) return fail(XmlErrorCode::BadAttribute, lt);
-    const std::string_view raw = doc_.substr(i + 1, close - i - 1);
+    const std::string_view raw(d + i + 1, close - i - 1);
     attributes_.push_back(XmlAttribute{attr_name, xml_local_name(attr_name), raw, true});
     declares_namespace |= attr_name.starts_with("xmlns");
     i = close + 1;
     // After a value there must be white space, ">" or "/>".
-    if (i < n && !is_xml_space(doc_[i]) && doc_[i] != '>' && doc_[i] != '/')
+    if (i < n && !is_xml_space(d[i]) && d[i] != '>' && d[i] != '/')
       return fail(XmlErrorCode::BadTag, i);
   }
   if (open_starts_.size() >= kXmlMaxDepth) return fail(XmlErrorCode::TooDeep, start);

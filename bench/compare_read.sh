@@ -4,15 +4,21 @@
 # dates (1,000,020 cells), written by gnumeric's ssconvert as xlsx, ods and xls.
 # Each run of `kestrova-dump --summary` is paired with a run of the reference
 # (`unzip -p` of the parts the engine reads; for xls, reading the file); the
-# medians of five pairs are printed with their ratio and the peak memory.
+# medians of the rounds (five, or KESTROVA_ROUNDS) are printed with their ratio
+# and the peak memory, in elapsed time and in processor time (user and system:
+# steadier than elapsed time on a busy machine).
 #
-#   bench/compare_read.sh DUMP [WORK_DIR]
+#   bench/compare_read.sh DUMP [WORK_DIR [BASE_DUMP]]
 #
 # DUMP is a Release build of kestrova-dump; WORK_DIR keeps the generated files
-# between runs (default: a temporary folder).
+# between runs (default: a temporary folder). BASE_DUMP, another build (of the
+# commit a change starts from), joins each round, so both ratios come from the
+# same run under the same load.
 set -euo pipefail
 dump=$1
 work=${2:-$(mktemp -d)}
+base=${3:-}
+rounds=${KESTROVA_ROUNDS:-5}
 mkdir -p "$work"
 
 if [ ! -f "$work/schedule.xlsx" ]; then
@@ -46,31 +52,40 @@ if [ ! -f "$work/schedule.xlsx" ]; then
   for kind in xlsx ods xls; do ssconvert "$work/schedule.csv" "$work/schedule.$kind" 2>/dev/null; done
 fi
 
-# Seconds and peak KiB of one run, as "S K".
+# Elapsed seconds, processor seconds and peak KiB of one run, as "S C K".
 measure() {
-  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" > /dev/null 2>&1 || true
-  tail -1 "$work/time.txt"
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" > /dev/null 2>&1 || true
+  tail -1 "$work/time.txt" | awk '{ print $1, $2 + $3, $4 }'
 }
-median() { sort -n | sed -n 3p; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 compare() {
   local kind=$1
   shift
-  local ours=() theirs=() ours_mem=() theirs_mem=()
-  for _ in 1 2 3 4 5; do
-    read -r t m < <(measure "$dump" --summary "$work/schedule.$kind")
-    ours+=("$t"); ours_mem+=("$m")
-    read -r t m < <(measure "$@")
-    theirs+=("$t"); theirs_mem+=("$m")
+  local who runs=(ours theirs) t c m
+  declare -A time cpu mem
+  [ -n "$base" ] && runs=(base ours theirs)
+  for ((r = 0; r < rounds; r++)); do
+    for who in "${runs[@]}"; do
+      case $who in
+        base) read -r t c m < <(measure "$base" --summary "$work/schedule.$kind") ;;
+        ours) read -r t c m < <(measure "$dump" --summary "$work/schedule.$kind") ;;
+        theirs) read -r t c m < <(measure "$@") ;;
+      esac
+      time[$who]+="$t "; cpu[$who]+="$c "; mem[$who]+="$m "
+    done
   done
-  local a b ma mb
-  a=$(printf '%s\n' "${ours[@]}" | median)
-  b=$(printf '%s\n' "${theirs[@]}" | median)
-  ma=$(printf '%s\n' "${ours_mem[@]}" | median)
-  mb=$(printf '%s\n' "${theirs_mem[@]}" | median)
-  awk -v k="$kind" -v a="$a" -v b="$b" -v ma="$ma" -v mb="$mb" 'BEGIN {
-    printf "%-5s read %.2f s, %d MiB; reference %.2f s, %d MiB; ratio %.2f\n",
-           k, a, ma / 1024, b, mb / 1024, (b > 0 ? a / b : 0) }'
+  med() { tr ' ' '\n' <<< "$1" | grep . | median; }
+  local rt rc
+  rt=$(med "${time[theirs]}"); rc=$(med "${cpu[theirs]}")
+  for who in "${runs[@]}"; do
+    [ "$who" = theirs ] && continue
+    awk -v k="$kind" -v w="$([ "$who" = base ] && echo "base read" || echo read)" \
+        -v a="$(med "${time[$who]}")" -v ac="$(med "${cpu[$who]}")" -v ma="$(med "${mem[$who]}")" \
+        -v b="$rt" -v bc="$rc" -v mb="$(med "${mem[theirs]}")" 'BEGIN {
+      printf "%-5s %-9s %.2f s (cpu %.2f s), %d MiB; reference %.2f s (cpu %.2f s), %d MiB; ratio %.2f (cpu %.2f)\n",
+             k, w, a, ac, ma / 1024, b, bc, mb / 1024, (b > 0 ? a / b : 0), (bc > 0 ? ac / bc : 0) }'
+  done
 }
 
 compare xlsx unzip -p "$work/schedule.xlsx" xl/worksheets/sheet1.xml xl/sharedStrings.xml \

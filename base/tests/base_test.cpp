@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -309,6 +313,31 @@ TEST(TextMemo, KeepsTextsOfEveryLengthApart) {
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   EXPECT_EQ(memo.size(), distinct.size());
+}
+
+// Short numbers take a quicker way than long ones; both must give the double
+// the standard conversion gives, to the last bit, sign of zero included.
+TEST(NumberText, DecimalNumberShortAndLongAgreeWithTheStandardConversion) {
+  std::mt19937_64 random(7);
+  for (int n = 0; n < 20000; ++n) {
+    std::string text = n % 3 == 0 ? "-" : "";
+    const std::size_t length = 1 + random() % 18;  // shorter and longer than 15 digits
+    const std::size_t point = random() % (length + 2);
+    for (std::size_t i = 0; i < length; ++i) {
+      if (i == point) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    double want = 0;
+    std::from_chars(text.data(), text.data() + text.size(), want);
+    const auto got = decimal_number(text);
+    ASSERT_TRUE(got) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*got), std::bit_cast<std::uint64_t>(want)) << text;
+  }
+  for (const char* zero : {"-0", "-0.000", "0", ".0"}) {
+    double want = 0;
+    std::from_chars(zero, zero + std::strlen(zero), want);
+    EXPECT_EQ(std::signbit(*decimal_number(zero)), std::signbit(want)) << zero;
+  }
 }
 
 TEST(TextMemo, ComputesEachTextOnceUpToItsLimit) {

@@ -78,6 +78,12 @@ TEST(Xml, Events) {
       {"<a><!-- <b> & --><?pi x?>y</a>", "<a>[y]</a>"},
       {"<a><![CDATA[<b>&amp;]]></a>", "<a>{<b>&amp;}</a>"},
       {"<a>  spaced\t </a>", "<a>[  spaced\t ]</a>"},
+      // Runs of spaces shorter and longer than a word, ending at markup, at a
+      // reference, at other text or at the end of the document.
+      {"<a>\n                 <b/>         x</a>", "<a>[\n                 ]<b/>[         x]</a>"},
+      {"<a>x \t        &amp;        </a>", "<a>[x \t        &        ]</a>"},
+      {"<a>\n \n   \n       y", "<a>[\n \n   \n       y]"},
+      {"<a>          ", "<a>[          ]"},
       {"<a>1\r\n2\r3\n4</a>", "<a>[1\n2\n3\n4]</a>"},
       {"<a>&amp;&lt;&gt;&quot;&apos;</a>", "<a>[&<>\"']</a>"},
       {"<a>&#65;&#x42;&#x1F600;&#233;</a>", "<a>[AB\xF0\x9F\x98\x80\xC3\xA9]</a>"},

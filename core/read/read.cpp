@@ -31,11 +31,6 @@ CellText::CellText(const CellText& other) noexcept {
   if (is_shared()) block()->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
-CellText::CellText(CellText&& other) noexcept {
-  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-  other.bytes_[kInline] = 0;
-}
-
 CellText& CellText::operator=(const CellText& other) noexcept {
   if (this != &other) {
     if (other.is_shared()) other.block()->refs.fetch_add(1, std::memory_order_relaxed);
@@ -45,37 +40,13 @@ CellText& CellText::operator=(const CellText& other) noexcept {
   return *this;
 }
 
-CellText& CellText::operator=(CellText&& other) noexcept {
-  if (this != &other) {
-    release();
-    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    other.bytes_[kInline] = 0;
-  }
-  return *this;
-}
-
-CellText::Block* CellText::block() const noexcept {
-  Block* b;
-  std::memcpy(&b, bytes_, sizeof b);
-  return b;
-}
-
-void CellText::release() noexcept {
-  if (!is_shared()) return;
+void CellText::release_block() noexcept {
   Block* b = block();
   if (b->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     b->~Block();
     ::operator delete(b);
   }
   bytes_[kInline] = 0;
-}
-
-const char* CellText::data() const noexcept {
-  return is_shared() ? block()->chars() : bytes_;
-}
-
-std::size_t CellText::size() const noexcept {
-  return is_shared() ? block()->size : static_cast<std::size_t>(bytes_[kInline]);
 }
 
 std::ostream& operator<<(std::ostream& out, const CellText& text) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <iosfwd>
 #include <optional>
@@ -65,16 +66,30 @@ class CellText {
   CellText(const std::string& text) : CellText(std::string_view(text)) {}
   CellText(const char* text) : CellText(std::string_view(text)) {}
   CellText(const CellText& other) noexcept;
-  CellText(CellText&& other) noexcept;
+  // Moves, reads and the end of an inline text are defined here, so that the
+  // millions of cells of a large sheet pay no call for them.
+  CellText(CellText&& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    other.bytes_[kInline] = 0;
+  }
   CellText& operator=(const CellText& other) noexcept;
-  CellText& operator=(CellText&& other) noexcept;
+  CellText& operator=(CellText&& other) noexcept {
+    if (this != &other) {
+      release();
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+      other.bytes_[kInline] = 0;
+    }
+    return *this;
+  }
   ~CellText() { release(); }
 
   std::string_view view() const noexcept { return {data(), size()}; }
   operator std::string_view() const noexcept { return view(); }
   std::string str() const { return std::string(view()); }
-  const char* data() const noexcept;
-  std::size_t size() const noexcept;
+  const char* data() const noexcept { return is_shared() ? block()->chars() : bytes_; }
+  std::size_t size() const noexcept {
+    return is_shared() ? block()->size : static_cast<std::size_t>(bytes_[kInline]);
+  }
   bool empty() const noexcept { return size() == 0; }
   char operator[](std::size_t i) const noexcept { return data()[i]; }
   std::string_view::const_iterator begin() const noexcept { return view().begin(); }
@@ -108,8 +123,16 @@ class CellText {
     std::size_t size;
     char* chars() { return reinterpret_cast<char*>(this + 1); }
   };
-  Block* block() const noexcept;
-  void release() noexcept;
+  Block* block() const noexcept {
+    Block* b;
+    std::memcpy(&b, bytes_, sizeof b);
+    return b;
+  }
+  void release() noexcept {
+    if (is_shared()) release_block();
+  }
+  // Gives up this value's share of its shared text; the last share frees it.
+  void release_block() noexcept;
 
   // Inline: the text in bytes_[0..14], its length in bytes_[15]. Shared: a
   // Block pointer in bytes_[0..7] and kSharedTag in bytes_[15].

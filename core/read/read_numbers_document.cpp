@@ -109,7 +109,13 @@ Cell duration_cell(double seconds) {
   const std::uint64_t size = total < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(total)
                                        : static_cast<std::uint64_t>(total);
   Cell c;
-  c.text = (total < 0 ? "-" : "") + two_digits(size / 60) + ':' + two_digits(size % 60);
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal plus a
+  // temporary string here once CellText's moves are inlined.
+  std::string text = total < 0 ? "-" : "";
+  text += two_digits(size / 60);
+  text += ':';
+  text += two_digits(size % 60);
+  c.text = text;
   c.kind = CellKind::Time;
   c.minutes = static_cast<std::uint16_t>(((total % 1440) + 1440) % 1440);
   return c;

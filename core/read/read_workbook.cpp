@@ -254,6 +254,16 @@ bool CellCollector::take(std::uint64_t units) {
   return true;
 }
 
+Cell CellCollector::shared_cell(std::uint32_t index) {
+  // A shared string becomes a cell once; every cell showing it copies that
+  // cell, and with it shares the text.
+  const std::string_view text = strings_.at(index);
+  if (text.size() <= CellText::kInline) return Cell::from_text(text);
+  const auto [made, fresh] = shared_cells_.try_emplace(index);
+  if (fresh) made->second = Cell::from_text(text);
+  return made->second;
+}
+
 bool CellCollector::value(std::uint32_t row, std::uint32_t col, const ss::Value& value) {
   if (failure_) return false;
   if (std::holds_alternative<ss::Empty>(value)) return true;
@@ -271,22 +281,10 @@ bool CellCollector::value(std::uint32_t row, std::uint32_t col, const ss::Value&
   if ((std::uint64_t{bottom_} - top_ + 1) * (std::uint64_t{right_} - left_ + 1) > kMaxRangeCells) {
     return fail("used range too large", true);
   }
-  Cell cell;
-  if (const auto* shared = std::get_if<ss::SharedText>(&value)) {
-    // A shared string becomes a cell once; every cell showing it copies that
-    // cell, and with it shares the text.
-    if (shared->index >= strings_.size()) return fail("shared string index out of range");
-    const std::string_view text = strings_.at(shared->index);
-    if (text.size() <= CellText::kInline) {
-      cell = Cell::from_text(text);
-    } else {
-      const auto [made, fresh] = shared_cells_.try_emplace(shared->index);
-      if (fresh) made->second = Cell::from_text(text);
-      cell = made->second;
-    }
-  } else {
-    cell = value_cell(value, strings_);
-  }
+  const auto* shared = std::get_if<ss::SharedText>(&value);
+  if (shared && shared->index >= strings_.size()) return fail("shared string index out of range");
+  // Made in place, not made blank and then assigned.
+  Cell cell = shared ? shared_cell(shared->index) : value_cell(value, strings_);
   if (!budget_.text(cell.text.size())) return fail(std::string(budget_.reason()), true);
   text_ += cell.text.size();
   if (row >= rows_.size()) {
@@ -302,7 +300,11 @@ bool CellCollector::value(std::uint32_t row, std::uint32_t col, const ss::Value&
     // row costs linear time, not quadratic.
     width_ = std::max(width_, std::size_t{col} + 1);
     if (r.capacity() <= col) r.reserve(std::max(width_, r.capacity() + r.capacity() / 2));
-    r.resize(std::size_t{col} + 1);
+    // Cells mostly come left to right: the new one goes straight to the end,
+    // not made blank first and then overwritten.
+    r.resize(col);
+    r.push_back(std::move(cell));
+    return true;
   }
   r[col] = std::move(cell);
   return true;

@@ -54,6 +54,8 @@ class CellCollector final : public spreadsheet::SheetSink {
  private:
   bool take(std::uint64_t units);
   bool fail(std::string why, bool too_large = false);
+  // The cell of shared string `index`, which is in range.
+  Cell shared_cell(std::uint32_t index);
 
   ReadBudget& budget_;
   const spreadsheet::StringTable& strings_;

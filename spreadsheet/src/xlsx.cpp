@@ -235,6 +235,55 @@ class XlsxReader final : public WorkbookReader {
   ReadBudget& budget_;
 };
 
+// What a cell's "t" attribute says its value is; a type no reader knows is
+// read as a number, as "n" is.
+enum class CellType : std::uint8_t { Number, Shared, Inline, Bool, Error, Date };
+
+CellType cell_type(std::string_view t) {
+  if (t == "s") return CellType::Shared;
+  if (t == "inlineStr" || t == "str") return CellType::Inline;
+  if (t == "b") return CellType::Bool;
+  if (t == "e") return CellType::Error;
+  if (t == "d") return CellType::Date;
+  return CellType::Number;
+}
+
+// A cell's reference ("r"), type ("t") and style ("s") attributes, each as
+// XmlReader::attribute gives it (the first of that name, when resolved), in
+// one pass over the attributes: a sheet has millions of cells.
+struct CellAttributes {
+  std::optional<std::string_view> ref;
+  std::optional<std::string_view> type;
+  std::optional<std::string_view> style;
+};
+
+CellAttributes cell_attributes(const XmlReader& x) {
+  CellAttributes out;
+  bool seen_ref = false, seen_type = false, seen_style = false;
+  for (const auto& a : x.attributes()) {
+    if (a.local_name.size() != 1) continue;
+    std::optional<std::string_view>* slot = nullptr;
+    bool* seen = nullptr;
+    switch (a.local_name[0]) {
+      case 'r':
+        slot = &out.ref, seen = &seen_ref;
+        break;
+      case 't':
+        slot = &out.type, seen = &seen_type;
+        break;
+      case 's':
+        slot = &out.style, seen = &seen_style;
+        break;
+      default:
+        continue;
+    }
+    if (*seen) continue;
+    *seen = true;
+    if (a.resolved) *slot = a.value;
+  }
+  return out;
+}
+
 // The state of one sheet part as it streams past: the position, the styles
 // that cells without their own take, and the cell being read.
 struct SheetState {
@@ -248,7 +297,7 @@ struct SheetState {
   bool in_v = false;
   bool in_is = false;
   std::uint32_t col = 0;
-  std::string type;
+  CellType type = CellType::Number;
   std::optional<std::uint64_t> style;
   std::string value_text;
   StringItem inline_text;
@@ -273,28 +322,28 @@ std::optional<std::string> XlsxReader::read_sheet(const std::string& part, Sheet
   // The value of the cell just closed.
   auto cell_value = [&](const XmlReader& x, Value& value) {
     std::string_view v = trim_xml_space(s.value_text);
-    const std::string_view type = s.type;
-    if (type == "s") {
+    const CellType type = s.type;
+    if (type == CellType::Shared) {
       if (v.empty()) return true;
       const auto i = parse_decimal_digits(v);
       if (!i || *i >= shared_.size()) return fail(x, "bad shared string index");
       value = SharedText{static_cast<std::uint32_t>(*i)};
-    } else if (type == "inlineStr" || type == "str") {
+    } else if (type == CellType::Inline) {
       if (s.has_inline) {
         value = Text{s.inline_text.finish()};
       } else {
         decode_escapes(s.value_text);
         value = Text{s.value_text};
       }
-    } else if (type == "b") {
+    } else if (type == CellType::Bool) {
       if (!v.empty()) value = Boolean{is_true(v)};
-    } else if (type == "e") {
+    } else if (type == CellType::Error) {
       if (const auto code = error_code(v)) {
         value = ErrorValue{*code};
       } else if (!v.empty()) {
         value = Text{v};
       }
-    } else if (type == "d") {
+    } else if (type == CellType::Date) {
       if (!v.empty()) value = IsoDateTime{v};
     } else if (!v.empty()) {
       const auto number = decimal_number(v);
@@ -309,8 +358,9 @@ std::optional<std::string> XlsxReader::read_sheet(const std::string& part, Sheet
       case XmlEvent::StartElement: {
         const auto n = x.local_name();
         if (n == "c") {
-          if (auto r = x.attribute("r")) {
-            const auto ref = parse_cell_ref(*r);
+          const CellAttributes a = cell_attributes(x);
+          if (a.ref) {
+            const auto ref = parse_cell_ref(*a.ref);
             if (!ref) return fail(x, "bad cell reference");
             s.row = ref->row;
             s.col = ref->col;
@@ -321,8 +371,8 @@ std::optional<std::string> XlsxReader::read_sheet(const std::string& part, Sheet
           s.next_col = s.col + 1;
           s.in_cell = true;
           s.has_inline = false;
-          s.type = x.attribute("t").value_or("n");
-          s.style = attribute_number(x, "s");
+          s.type = cell_type(a.type.value_or("n"));
+          s.style = a.style ? parse_decimal_digits(trim_xml_space(*a.style)) : std::nullopt;
           s.value_text.clear();
         } else if (s.in_cell && n == "v") {
           s.in_v = true;

@@ -273,7 +273,8 @@ TEST(Xlsx, StringsRichTextPhoneticAndEscapes) {
             R"(<c r="F2" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c>)"
             R"(<c r="G2" t="str"><f>A1</f><v>formula text</v></c><c r="H2" t="e"><v>#DIV/0!</v></c>)"
             R"(<c r="I2" t="e"><v>#SPILL!</v></c><c r="J2" t="b"><v>0</v></c><c r="K2" t="d"><v>2026-10-12T07:30:00</v></c>)"
-            R"(<c r="L2"><v>-1.5E3</v></c></row>)")}},
+            R"(<c r="L2"><v>-1.5E3</v></c><c t="s" s="0" r="M2"><v>0</v></c>)"
+            R"(<c r="N2" t="n"><v>2</v></c></row>)")}},
       shared);
   auto reader = open(bytes);
   ASSERT_TRUE(reader);
@@ -291,7 +292,9 @@ TEST(Xlsx, StringsRichTextPhoneticAndEscapes) {
                                        Text{"#SPILL!"},
                                        Boolean{false},
                                        IsoDateTime{"2026-10-12T07:30:00"},
-                                       Float{-1500}};
+                                       Float{-1500},
+                                       Text{"plain"},  // attributes in another order
+                                       Float{2}};
   for (std::uint32_t c = 0; c < expected.size(); ++c) EXPECT_EQ(at(*range, 1, c), expected[c]) << c;
 }
 
