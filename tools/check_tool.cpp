@@ -342,7 +342,7 @@ std::string check_json_text(const Analysis& analysis) {
   w.key("questions");
   w.open('[');
   for (const Question& q : analysis.questions) {
-    const QuestionView view = question_view(q);
+    const QuestionWording view = question_wording(q);
     w.item();
     w.open('{');
     w.key("type");
@@ -387,7 +387,7 @@ std::string check_text(const Analysis& analysis) {
     out.append("\n");
   }
   for (const Question& q : analysis.questions) {
-    const QuestionView view = question_view(q);
+    const QuestionWording view = question_wording(q);
     out.append("Question | ").append(view.text).append(" | ");
     out.append(join(view.options, ", ")).append("\n");
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/text/classify.h"
@@ -453,7 +454,9 @@ void check_not_booked(const Reading& reading, const Tables& t, Names& names,
                       const MatchResult& matches, Problems& out) {
   // Either name of an open same-person question may be the other's days: until
   // it is answered, saying that one of them has nothing would be a guess.
-  std::set<std::string> undecided;
+  // Views of the keys Names holds (their nodes do not move): a large schedule
+  // can ask about a great many pairs.
+  std::unordered_set<std::string_view> undecided;
   for (const Question& question : matches.questions) {
     if (const auto* same = std::get_if<SamePerson>(&question)) {
       undecided.insert(names.person_key(same->a));
