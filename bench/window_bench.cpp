@@ -61,8 +61,7 @@ void BM_CheckToolPrintsAnalysis(benchmark::State& state) {
     const Analysis analysis =
         run_check(SourceFile{list_file().filename().string(), Bytes(input->begin(), input->end())},
                   args.settings, Answers{}, NoModel{});
-    const std::string json =
-        check_json(analysis).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const std::string json = check_json_text(analysis);
     bytes = json.size();
     benchmark::DoNotOptimize(json.data());
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/join.h"
+#include "base/utf8.h"
 #include "core/layout/layout.h"
 #include "core/match/matching.h"
 #include "core/text/text.h"
@@ -76,12 +77,10 @@ class PrettyJson {
   std::string take() { return std::move(out_); }
 
   void string(std::string_view text) {
-    // Printable ASCII without a quote or backslash stands as it is; any other
-    // text is escaped (and bad bytes replaced) by the library's own dump.
-    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-      return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
-    });
-    if (plain) {
+    // Well-formed UTF-8 without a control character, a quote or a backslash
+    // stands as it is, as the library writes it with ensure_ascii off; any
+    // other text is escaped (and bad bytes replaced) by the library's own dump.
+    if (plain(text)) {
       out_.push_back('"');
       out_.append(text);
       out_.push_back('"');
@@ -138,6 +137,15 @@ class PrettyJson {
   }
 
  private:
+  static bool plain(std::string_view text) {
+    bool ascii = true;
+    for (const char c : text) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || c == '"' || c == '\\') return false;
+      if (u >= 0x80) ascii = false;
+    }
+    return ascii || is_valid_utf8(text);
+  }
   void indent() { out_.append(2 * first_.size(), ' '); }
 
   std::string out_;
@@ -334,7 +342,7 @@ std::string check_json_text(const Analysis& analysis) {
   w.key("questions");
   w.open('[');
   for (const Question& q : analysis.questions) {
-    const QuestionView view = question_view(q);
+    const QuestionWording view = question_wording(q);
     w.item();
     w.open('{');
     w.key("type");
@@ -379,7 +387,7 @@ std::string check_text(const Analysis& analysis) {
     out.append("\n");
   }
   for (const Question& q : analysis.questions) {
-    const QuestionView view = question_view(q);
+    const QuestionWording view = question_wording(q);
     out.append("Question | ").append(view.text).append(" | ");
     out.append(join(view.options, ", ")).append("\n");
   }

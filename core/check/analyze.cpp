@@ -6,6 +6,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/text/classify.h"
@@ -453,7 +454,9 @@ void check_not_booked(const Reading& reading, const Tables& t, Names& names,
                       const MatchResult& matches, Problems& out) {
   // Either name of an open same-person question may be the other's days: until
   // it is answered, saying that one of them has nothing would be a guess.
-  std::set<std::string> undecided;
+  // Views of the keys Names holds (their nodes do not move): a large schedule
+  // can ask about a great many pairs.
+  std::unordered_set<std::string_view> undecided;
   for (const Question& question : matches.questions) {
     if (const auto* same = std::get_if<SamePerson>(&question)) {
       undecided.insert(names.person_key(same->a));
@@ -551,22 +554,40 @@ void check_unstaffed(const Reading& reading, const Settings& settings, const Tab
   }
 }
 
-// The chips a finding relies on: person chips for its person, job chips for
-// its jobs, by exact name.
-void attach_chips(const std::vector<Chip>& chips, Finding& finding) {
-  for (std::size_t i = 0; i < chips.size(); ++i) {
-    const Chip& chip = chips[i];
-    bool touches = false;
-    if (chip.kind == ChipKind::Job) {
-      touches = (finding.site && *finding.site == chip.treated) ||
-                std::find(finding.sites.begin(), finding.sites.end(), chip.treated) !=
-                    finding.sites.end();
-    } else {
-      touches = finding.person && *finding.person == chip.treated;
+// The chips by the name they treat a written name as, person chips apart from
+// job chips, each list in chip order: a finding looks up its own names instead
+// of going through every chip.
+class ChipIndex {
+ public:
+  explicit ChipIndex(const std::vector<Chip>& chips) {
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+      const Chip& chip = chips[i];
+      (chip.kind == ChipKind::Job ? jobs_ : people_)[chip.treated].push_back(i);
     }
-    if (touches) finding.chips.push_back(i);
   }
-}
+
+  // The chips a finding relies on: person chips for its person, job chips for
+  // its jobs, by exact name, in chip order.
+  void attach(Finding& finding) const {
+    std::vector<std::uint64_t>& out = finding.chips;
+    const std::size_t start = out.size();
+    const auto add = [&out](const Lists& lists, const std::string& name) {
+      const auto found = lists.find(name);
+      if (found != lists.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+    };
+    if (finding.person) add(people_, *finding.person);
+    if (finding.site) add(jobs_, *finding.site);
+    for (const std::string& site : finding.sites) add(jobs_, site);
+    const auto added = out.begin() + static_cast<std::ptrdiff_t>(start);
+    std::sort(added, out.end());
+    out.erase(std::unique(added, out.end()), out.end());
+  }
+
+ private:
+  using Lists = std::unordered_map<std::string, std::vector<std::uint64_t>>;
+  Lists people_;
+  Lists jobs_;
+};
 
 }  // namespace
 
@@ -608,7 +629,8 @@ Problems find_problems(const Reading& reading, const Settings& settings,
   for (const auto& [key, offs] : t.off) check_day_off(key, offs, t, names, out);
   check_not_booked(reading, t, names, matches, out);
   check_unstaffed(reading, settings, t, names, out);
-  for (Finding& finding : out.findings) attach_chips(matches.chips, finding);
+  const ChipIndex chips(matches.chips);
+  for (Finding& finding : out.findings) chips.attach(finding);
 
   std::stable_sort(out.findings.begin(), out.findings.end(),
                    [](const Finding& a, const Finding& b) {

@@ -26,8 +26,7 @@ std::vector<std::vector<std::uint32_t>> alike_texts(std::span<const std::string_
     for (std::size_t y = x; y-- > 0;) {
       const std::uint32_t b = by_length[y];
       if (static_cast<double>(length(b)) < min_ratio * longer) break;
-      if (similar_at_least(prepared[a], prepared[b], threshold) ||
-          similar_at_least(prepared[b], prepared[a], threshold)) {
+      if (similar_either_way(prepared[a], prepared[b], threshold)) {
         alike[a].push_back(b);
         alike[b].push_back(a);
       }

@@ -271,30 +271,58 @@ SimilarityText::SimilarityText(std::string_view text) : scalars_(to_scalars(text
   for (char32_t c : scalars_) ++counts_[c % kBuckets];
 }
 
+namespace {
+
+// Whether the bucket counts and the common prefix leave jaro_winkler of the two
+// texts, either way round, able to reach the threshold. Characters in one
+// bucket may match one another, so the matches are at most the sum of the
+// bucket-wise minimums; with no transposition and the actual common prefix
+// that bounds the value from above. The bound is the same either way round (up
+// to rounding, which the slack covers).
+bool may_reach(const SimilarityText& a, const SimilarityText& b, double threshold,
+               const std::array<std::uint16_t, SimilarityText::kBuckets>& a_counts,
+               const std::array<std::uint16_t, SimilarityText::kBuckets>& b_counts) {
+  const std::u32string_view x = a.scalars();
+  const std::u32string_view y = b.scalars();
+  // Each count is at most UINT16_MAX, so the sum fits in 32 bits; a plain loop
+  // over fixed-size arrays the compiler can do in a few vector steps.
+  std::uint32_t common = 0;
+  for (std::size_t k = 0; k < SimilarityText::kBuckets; ++k) {
+    common += std::min(a_counts[k], b_counts[k]);
+  }
+  if (common == 0) return threshold <= 0.0;
+  std::size_t prefix = 0;
+  const std::size_t limit = std::min({kMaxPrefix, x.size(), y.size()});
+  while (prefix < limit && x[prefix] == y[prefix]) ++prefix;
+  const double c = static_cast<double>(common);
+  const double jaro =
+      (1.0 + c / static_cast<double>(y.size()) + c / static_cast<double>(x.size())) / 3.0;
+  const double bound = jaro + (1.0 - jaro) * (static_cast<double>(prefix) * kPrefixScale);
+  // The slack keeps rounding from turning down a pair the full value keeps.
+  constexpr double kSlack = 1e-9;
+  return bound >= threshold - kSlack;
+}
+
+}  // namespace
+
 bool similar_at_least(const SimilarityText& a, const SimilarityText& b, double threshold) {
   const std::u32string_view x = a.scalars_;
   const std::u32string_view y = b.scalars_;
-  if (!x.empty() && !y.empty() && a.counted_ && b.counted_) {
-    // Characters in one bucket may match one another, so the matches are at
-    // most the sum of the bucket-wise minimums; with no transposition and the
-    // actual common prefix that bounds the value from above.
-    std::size_t common = 0;
-    for (std::size_t k = 0; k < SimilarityText::kBuckets; ++k) {
-      common += std::min(a.counts_[k], b.counts_[k]);
-    }
-    if (common == 0) return threshold <= 0.0;
-    std::size_t prefix = 0;
-    const std::size_t limit = std::min({kMaxPrefix, x.size(), y.size()});
-    while (prefix < limit && x[prefix] == y[prefix]) ++prefix;
-    const double c = static_cast<double>(common);
-    const double jaro =
-        (1.0 + c / static_cast<double>(y.size()) + c / static_cast<double>(x.size())) / 3.0;
-    const double bound = jaro + (1.0 - jaro) * (static_cast<double>(prefix) * kPrefixScale);
-    // The slack keeps rounding from turning down a pair the full value keeps.
-    constexpr double kSlack = 1e-9;
-    if (bound < threshold - kSlack) return false;
+  if (!x.empty() && !y.empty() && a.counted_ && b.counted_ &&
+      !may_reach(a, b, threshold, a.counts_, b.counts_)) {
+    return false;
   }
   return jaro_winkler(x, y) >= threshold;
+}
+
+bool similar_either_way(const SimilarityText& a, const SimilarityText& b, double threshold) {
+  const std::u32string_view x = a.scalars_;
+  const std::u32string_view y = b.scalars_;
+  if (!x.empty() && !y.empty() && a.counted_ && b.counted_ &&
+      !may_reach(a, b, threshold, a.counts_, b.counts_)) {
+    return false;
+  }
+  return jaro_winkler(x, y) >= threshold || jaro_winkler(y, x) >= threshold;
 }
 
 double jaro_winkler(std::string_view a, std::string_view b) {

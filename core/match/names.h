@@ -35,15 +35,23 @@ class SimilarityText {
 
  private:
   friend bool similar_at_least(const SimilarityText&, const SimilarityText&, double);
+  friend bool similar_either_way(const SimilarityText&, const SimilarityText&, double);
+
+ public:
   static constexpr std::size_t kBuckets = 32;
+
+ private:
   std::u32string scalars_;
-  std::array<std::uint16_t, kBuckets> counts_{};
+  alignas(64) std::array<std::uint16_t, kBuckets> counts_{};
   bool counted_ = true;  // false for a text too long for the counts
 };
 // Whether jaro_winkler of the two texts is at least the threshold. Most unlike
 // pairs are turned down from their bucket counts and common prefix alone,
 // which bound the value from above; the rest are computed in full.
 bool similar_at_least(const SimilarityText& a, const SimilarityText& b, double threshold);
+// Whether jaro_winkler of the two texts, one way round or the other (Jaro is
+// not symmetric), is at least the threshold; the bound is worked out once.
+bool similar_either_way(const SimilarityText& a, const SimilarityText& b, double threshold);
 
 // How two word lists compare.
 enum class WordsCompare : std::uint8_t {

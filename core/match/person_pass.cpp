@@ -176,7 +176,7 @@ constexpr double kIndexSlack = 1e-6;
 
 // Whether Jaro-Winkler of two texts, either way round, reaches the threshold.
 bool alike_either_way(const SimilarityText& a, const SimilarityText& b, double threshold) {
-  return similar_at_least(a, b, threshold) || similar_at_least(b, a, threshold);
+  return similar_either_way(a, b, threshold);
 }
 
 // Gives each distinct text a small number, in order of first sight.

@@ -110,10 +110,8 @@ std::string answer_label(const Answer& answer) {
                     answer);
 }
 
-QuestionView question_view(const Question& question) {
-  QuestionView view;
-  view.subject = subject_key(question);
-  view.question = clone_question(question);
+QuestionWording question_wording(const Question& question) {
+  QuestionWording view;
   std::visit(
       Overloaded{
           [&](const SamePerson& q) {
@@ -163,6 +161,17 @@ QuestionView question_view(const Question& question) {
           },
       },
       question);
+  return view;
+}
+
+QuestionView question_view(const Question& question) {
+  QuestionView view;
+  view.subject = subject_key(question);
+  view.question = clone_question(question);
+  QuestionWording wording = question_wording(question);
+  view.text = std::move(wording.text);
+  view.options = std::move(wording.options);
+  view.current = std::move(wording.current);
   return view;
 }
 

@@ -146,6 +146,14 @@ struct QuestionView {
 };
 
 QuestionView question_view(const Question& question);
+// What a question says (its view's text, options and current choice) without
+// its subject key or a copy of the question.
+struct QuestionWording {
+  std::string text;
+  std::vector<std::string> options;
+  std::optional<std::string> current;
+};
+QuestionWording question_wording(const Question& question);
 std::string answer_label(const Answer& answer);
 std::vector<std::string> yes_no_options();
 

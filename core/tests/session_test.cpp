@@ -193,6 +193,11 @@ TEST(QuestionView, SentencesOptionsAndCurrent) {
     EXPECT_EQ(view.current, c.current);
     EXPECT_EQ(view.subject, subject_key(c.question));
     EXPECT_EQ(view.question, c.question);
+    // The wording alone says the same.
+    const QuestionWording wording = question_wording(c.question);
+    EXPECT_EQ(wording.text, c.text);
+    EXPECT_EQ(wording.options, c.options);
+    EXPECT_EQ(wording.current, c.current);
   }
 }
 
