@@ -15,7 +15,7 @@
 #include "byte_writer.h"
 #include "xls_writer.h"
 #include "xlsb_writer.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova::testing {
 

@@ -14,7 +14,7 @@
 #include "hostile_files.h"
 #include "test_files.h"
 #include "test_values.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova {
 namespace {

@@ -19,7 +19,7 @@
 #include "fixture_tables.h"
 #include "hostile_files.h"
 #include "test_files.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova {
 namespace {
