@@ -26,6 +26,16 @@ struct HostileFile {
   std::function<Bytes()> build;  // the file's bytes, built when wanted
 };
 
+// The file's name as a test name: "-" and "." become "_" (a parameterised
+// test's name holds only letters, digits and "_").
+inline std::string test_name(const HostileFile& file) {
+  std::string name = file.name;
+  for (char& c : name) {
+    if (c == '-' || c == '.') c = '_';
+  }
+  return name;
+}
+
 namespace hostile_detail {
 
 inline std::string repeat(std::string_view piece, std::size_t n) {

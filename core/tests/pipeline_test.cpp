@@ -338,13 +338,8 @@ TEST_P(RunCheckHostile, IsRefusedOrChecked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, RunCheckHostile,
-                         ::testing::ValuesIn(testing::hostile_files(false)), [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name) {
-                             if (c == '-' || c == '.') c = '_';
-                           }
-                           return name;
-                         });
+                         ::testing::ValuesIn(testing::hostile_files(false)),
+                         [](const auto& info) { return testing::test_name(info.param); });
 
 }  // namespace
 }  // namespace kestrova
