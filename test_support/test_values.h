@@ -9,6 +9,7 @@
 
 #include "base/date.h"
 #include "core/read/read.h"
+#include "core/session/session.h"
 #include "core/text/lexicon.h"
 #include "core/text/times.h"
 
@@ -17,6 +18,15 @@ namespace kestrova::testing {
 // A date that exists; the tests name only real dates.
 inline Date ymd(int y, int m, int d) {
   return *Date::from_ymd(y, m, d);
+}
+
+// Settings with every day a workday and the given today (by default a
+// Saturday, 2026-10-10, so that the working week checked is the one after it).
+inline Settings every_day_settings(Date today = ymd(2026, 10, 10)) {
+  Settings s;
+  s.workdays.fill(true);
+  s.today = today;
+  return s;
 }
 
 // A sheet named "Week" of text cells, row by row; "" is an Empty cell.

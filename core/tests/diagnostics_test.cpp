@@ -55,8 +55,7 @@ std::string line_starting(const std::string& text, std::string_view prefix) {
 Session paste_session(std::string text) {
   Session session;
   session.source = PasteSource{std::move(text)};
-  session.settings.workdays.fill(true);
-  session.settings.today = kMon;
+  session.settings = testing::every_day_settings(kMon);
   return session;
 }
 
