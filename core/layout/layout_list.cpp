@@ -1125,12 +1125,7 @@ class ListReader {
             made = true;
           }
           if (v.open_slot_col) {
-            Assignment slot;
-            slot.job = collapse_spaces(j.text);
-            slot.date = date;
-            slot.cell = cell(*v.open_slot_col);
-            slot.unstaffed = true;
-            reading_.assignments.push_back(std::move(slot));
+            push_open_slot(reading_.assignments, j.text, date, cell(*v.open_slot_col));
             made = true;
           }
         }
