@@ -112,13 +112,6 @@ struct RowValues {
   std::optional<CellParse> job;
 };
 
-std::size_t row_count(const Grid& grid) {
-  return grid.row_map.size();
-}
-std::size_t col_count(const Grid& grid) {
-  return grid.col_map.size();
-}
-
 std::optional<HeaderRole> header_word(const Grid& grid, std::size_t row, std::size_t col) {
   const std::string_view text = cell_text(grid, row, col);
   if (text.empty()) return std::nullopt;

@@ -56,9 +56,12 @@ bool is_extra_word(std::string_view folded) {
   return std::find(kExtraWords.begin(), kExtraWords.end(), folded) != kExtraWords.end();
 }
 
-// The rows and columns find_crews scans: present in cells and inside the maps.
-std::size_t row_count(const Grid& grid) {
-  return std::min(grid.row_map.size(), grid.cells.size());
+// The rows find_crews scans: present in cells as well as in the map. Kept
+// apart from row_count: build_grid and transpose give as many rows of cells
+// as the map names, but a grid made by hand may hold fewer, and this scan
+// stops at the shorter.
+std::size_t scanned_rows(const Grid& grid) {
+  return std::min(row_count(grid), grid.cells.size());
 }
 
 std::vector<std::string> entry_texts(const CellParse& parse) {
@@ -97,7 +100,7 @@ class SheetScan {
   }
 
   void week_headings() {
-    for (std::size_t r = 0; r < row_count(grid_); ++r) {
+    for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
       const std::size_t cols = std::min(grid_.cells[r].size(), grid_.col_map.size());
       for (std::size_t c = 0; c < cols; ++c) {
         const std::string_view text = grid_.cells[r][c].text;
@@ -110,7 +113,7 @@ class SheetScan {
   }
 
   void crews() {
-    for (std::size_t r = 0; r < row_count(grid_); ++r) {
+    for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
       const std::size_t cols = std::min(grid_.cells[r].size(), grid_.col_map.size());
       for (std::size_t c = 0; c < cols; ++c) {
         if (!grid_.cells[r][c].text.empty()) crew_cell(r, c);
@@ -274,7 +277,7 @@ class SheetScan {
     if (other_crews == 0) return;
 
     std::vector<std::string> members;
-    for (std::size_t below = r + 1; below < row_count(grid_); ++below) {
+    for (std::size_t below = r + 1; below < scanned_rows(grid_); ++below) {
       if (!under_previous(below) || !is_filled(grid_, below, c) || grid_date(grid_, below, c))
         break;
       const std::string_view member = text(below, c);
@@ -298,12 +301,12 @@ class SheetScan {
 
   // "Staff:" alone on its row over a list of names.
   bool roster_on_own_row() {
-    for (std::size_t r = 0; r < row_count(grid_); ++r) {
+    for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
       if (filled_count(grid_, r) != 1) continue;
       const auto col = first_filled(grid_, r);
       if (!col || !is_roster_title(folded(r, *col))) continue;
       std::vector<std::string> names;
-      for (std::size_t below = r + 1; below < row_count(grid_); ++below) {
+      for (std::size_t below = r + 1; below < scanned_rows(grid_); ++below) {
         if (!under_previous(below) || !is_roster_name(below, *col) ||
             is_roster_title(folded(below, *col)))
           break;
@@ -321,7 +324,7 @@ class SheetScan {
 
   // A roster or name header over a column of names, in a row of several cells.
   void roster_column() {
-    for (std::size_t r = 0; r < row_count(grid_); ++r) {
+    for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
       if (filled_count(grid_, r) < 2) continue;
       std::vector<std::optional<HeaderRole>> roles;  // of the row's cells, on first need
       for (std::size_t c = 0; c < grid_.col_map.size(); ++c) {
@@ -344,7 +347,7 @@ class SheetScan {
 
         std::vector<std::size_t> members;
         for (std::size_t below = r + 1;
-             below < row_count(grid_) && under_previous(below) && is_roster_name(below, c);
+             below < scanned_rows(grid_) && under_previous(below) && is_roster_name(below, c);
              ++below) {
           members.push_back(below);
         }
