@@ -497,9 +497,8 @@ std::optional<NamePart> name_part_header(std::string_view folded) {
   static constexpr std::array<std::string_view, 9> kLast = {"last",     "last name", "lastname",
                                                             "surname",  "surnames",  "lname",
                                                             "apellido", "apellidos", "family name"};
-  std::string_view key = trim_white_space(folded);
-  while (!key.empty() && (key.back() == ':' || key.back() == '.')) key.remove_suffix(1);
-  key = trim_white_space(key);
+  const std::string_view key =
+      trim_white_space(trim_ascii(trim_white_space(folded), ":.", TextEnds::Back));
   if (std::find(kFirst.begin(), kFirst.end(), key) != kFirst.end()) return NamePart::First;
   if (std::find(kLast.begin(), kLast.end(), key) != kLast.end()) return NamePart::Last;
   return std::nullopt;
