@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/date.h"
+#include "core/layout/reading.h"
 #include "core/read/read.h"
 #include "core/session/session.h"
 #include "core/text/lexicon.h"
@@ -27,6 +28,15 @@ inline Settings every_day_settings(Date today = ymd(2026, 10, 10)) {
   s.workdays.fill(true);
   s.today = today;
   return s;
+}
+
+// A work assignment: the person at the job on the date, nothing else set.
+inline Assignment work(std::string person, std::string job, Date date) {
+  Assignment a;
+  a.person = std::move(person);
+  a.job = std::move(job);
+  a.date = date;
+  return a;
 }
 
 // A sheet named "Week" of text cells, row by row; "" is an Empty cell.

@@ -13,6 +13,7 @@ namespace kestrova {
 namespace {
 
 using testing::every_day_settings;
+using testing::work;
 using testing::ymd;
 
 // Mon 2026-10-12 to Fri 2026-10-16.
@@ -20,13 +21,6 @@ const Date kMon = ymd(2026, 10, 12);
 const Date kTue = ymd(2026, 10, 13);
 const Date kWed = ymd(2026, 10, 14);
 
-Assignment work(std::string person, std::string job, Date date) {
-  Assignment a;
-  a.person = std::move(person);
-  a.job = std::move(job);
-  a.date = date;
-  return a;
-}
 Assignment work(std::string person, std::string job, Date date, Minutes start, Minutes end) {
   Assignment a = work(std::move(person), std::move(job), date);
   a.start = start;
