@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/text_memo.h"
+#include "base/unicode.h"
 #include "core/layout/cells.h"
 #include "core/layout/layout_dates.h"
 #include "core/text/classify.h"
@@ -427,18 +428,12 @@ SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
 }
 
 std::string_view crew_label(std::string_view text) {
-  std::string_view label = trim_white_space(text);
-  while (!label.empty()) {
-    if (label.back() == ':' || label.back() == '-') {
-      label.remove_suffix(1);
-    } else if (label.ends_with("\u2013") || label.ends_with("\u2014")) {
-      label.remove_suffix(std::string_view("\u2013").size());
-    } else {
-      break;
-    }
-    label = trim_white_space(label);
-  }
-  return label;
+  return trim_if(
+      trim_white_space(text),
+      [](char32_t c) {
+        return c == ':' || c == '-' || c == U'\u2013' || c == U'\u2014' || is_white_space(c);
+      },
+      TextEnds::Back);
 }
 
 bool is_crew_label(std::string_view text) {
