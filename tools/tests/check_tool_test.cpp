@@ -9,6 +9,7 @@
 #include "core/check/pipeline.h"
 #include "input_file.h"
 #include "test_files.h"
+#include "test_values.h"
 
 namespace kestrova {
 namespace {
@@ -215,9 +216,7 @@ TEST(CheckOutput, JsonTextIsThePrettyDump) {
 
 TEST(CheckOutput, JsonTextOfEveryFixtureIsThePrettyDump) {
   namespace fs = std::filesystem;
-  Settings settings;
-  settings.workdays.fill(true);
-  settings.today = oct(10);
+  const Settings settings = testing::every_day_settings(oct(10));
   const NoModel matcher;
   std::size_t checked = 0;
   for (const auto& entry :
