@@ -1,4 +1,7 @@
 #pragma once
+// Base64 for the bytes a saved check carries in text (the session file keeps
+// the opened file so). Pure functions of their arguments, any thread; each
+// returns an owned copy, and the input is only read during the call.
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -1,4 +1,8 @@
 #pragma once
+// Calendar dates: a Date is a plain value (a day count, four bytes), freely
+// copied and shared between threads. The calls are pure; texts they return are
+// owned copies, and the name tables' views are static (valid for the life of
+// the program).
 #include <compare>
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,6 @@
 #pragma once
+// The one exception type of the program's own faults. Failures a user can meet
+// (a file that cannot be read, a bad argument) are values, never exceptions.
 #include <stdexcept>
 #include <string>
 

@@ -1,4 +1,6 @@
 #pragma once
+// A helper for std::visit: a visitor made of lambdas, one per alternative.
+// It holds copies of the lambdas and what they capture, nothing else.
 
 namespace kestrova {
 

@@ -1,4 +1,9 @@
 #pragma once
+// Regular expressions over UTF-8 texts (PCRE2). A Regex owns its compiled
+// pattern; a match borrows the searched text and gives byte spans into it:
+// Captures and every view it returns stay valid as long as that text (and the
+// Regex) lives unchanged. Compiling is the only step that can fail, and only
+// on a programming error.
 #include <cstddef>
 #include <optional>
 #include <string>

@@ -1,4 +1,9 @@
 #pragma once
+// Unicode character properties, decomposition and lower-casing (ICU
+// underneath). Pure functions of their arguments and safe on any thread; texts
+// are UTF-8 in, owned UTF-8 out (or appended to the caller's string), and the
+// input is only read during the call. ICU's data missing from the build is a
+// programming error: InternalError on first use.
 #include <cstddef>
 #include <optional>
 #include <string>

@@ -1,4 +1,8 @@
 #pragma once
+// UTF-8 decoding and encoding, and UTF-16 to UTF-8. Header-only and pure: a
+// call reads its input only while it runs and returns an owned string or
+// appends to the caller's. Malformed input never fails: each call says how it
+// becomes U+FFFD, so a reader may pass any bytes.
 #include <cstddef>
 #include <string>
 #include <string_view>

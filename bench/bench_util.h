@@ -1,4 +1,7 @@
 #pragma once
+// What the benchmarks share for measuring memory: the process's peak resident
+// size, read from and reset through /proc (Linux only; elsewhere the peak
+// reads as 0). Whole-process figures: run one benchmark at a time to read them.
 #include <fstream>
 #include <string>
 

@@ -15,7 +15,7 @@
 #include "core/read/read_source.h"
 #include "schedule_gen.h"
 #include "test_values.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova {
 namespace {

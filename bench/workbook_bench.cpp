@@ -6,7 +6,7 @@
 
 #include "bench_util.h"
 #include "core/read/read_workbook.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova {
 namespace {

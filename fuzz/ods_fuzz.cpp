@@ -6,7 +6,7 @@
 
 #include "core/read/read_workbook.h"
 #include "fuzz_checks.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

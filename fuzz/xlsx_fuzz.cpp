@@ -6,7 +6,7 @@
 
 #include "core/read/read_workbook.h"
 #include "fuzz_checks.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace {
 

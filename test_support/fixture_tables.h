@@ -10,6 +10,12 @@ using TextTable = std::vector<std::vector<std::string>>;
 
 // example-week: 9 rows of 6 cells, "" for an empty cell. The Word document
 // holds D2 as two paragraphs; the other files as one text.
+//
+// The same week as the program's built-in example (example.cpp), written out
+// again on purpose: this table is what the fixture files made by spreadsheet
+// programs hold, an expectation independent of the program, so the readers
+// are checked against the files and not against our own example. The example
+// is tied to the files by its own test (example-week.utf8.csv).
 inline TextTable example_week_texts() {
   return {
       {"Crew", "Mon 10/12", "Tue 10/13", "Wed 10/14", "Thu 10/15", "Fri 10/16"},

@@ -15,7 +15,7 @@
 #include "byte_writer.h"
 #include "xls_writer.h"
 #include "xlsb_writer.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova::testing {
 
@@ -25,6 +25,16 @@ struct HostileFile {
   std::string name;              // also the file name it is read under
   std::function<Bytes()> build;  // the file's bytes, built when wanted
 };
+
+// The file's name as a test name: "-" and "." become "_" (a parameterised
+// test's name holds only letters, digits and "_").
+inline std::string test_name(const HostileFile& file) {
+  std::string name = file.name;
+  for (char& c : name) {
+    if (c == '-' || c == '.') c = '_';
+  }
+  return name;
+}
 
 namespace hostile_detail {
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "base/date.h"
+#include "core/layout/reading.h"
 #include "core/read/read.h"
+#include "core/session/session.h"
 #include "core/text/lexicon.h"
 #include "core/text/times.h"
 
@@ -17,6 +19,24 @@ namespace kestrova::testing {
 // A date that exists; the tests name only real dates.
 inline Date ymd(int y, int m, int d) {
   return *Date::from_ymd(y, m, d);
+}
+
+// Settings with every day a workday and the given today (by default a
+// Saturday, 2026-10-10, so that the working week checked is the one after it).
+inline Settings every_day_settings(Date today = ymd(2026, 10, 10)) {
+  Settings s;
+  s.workdays.fill(true);
+  s.today = today;
+  return s;
+}
+
+// A work assignment: the person at the job on the date, nothing else set.
+inline Assignment work(std::string person, std::string job, Date date) {
+  Assignment a;
+  a.person = std::move(person);
+  a.job = std::move(job);
+  a.date = date;
+  return a;
 }
 
 // A sheet named "Week" of text cells, row by row; "" is an Empty cell.

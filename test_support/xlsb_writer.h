@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "byte_writer.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova::testing::xlsb {
 

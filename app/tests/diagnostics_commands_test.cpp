@@ -13,7 +13,7 @@
 #include "backend/file_commands.h"
 #include "backend/refresh.h"
 #include "test_support.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova {
 namespace {

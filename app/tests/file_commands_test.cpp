@@ -20,6 +20,7 @@
 #include "core/check/pipeline.h"
 #include "core/save/export.h"
 #include "platform/read_file.h"
+#include "test_files.h"
 #include "test_support.h"
 
 namespace kestrova {
@@ -219,26 +220,7 @@ TEST(ReadRegularFile, StopsAtTheLimit) {
 }
 
 TEST(ReadRegularFile, ReadsEveryByteInOneBuffer) {
-  std::string large(300'001, '\0');
-  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 251);
-  const struct {
-    const char* what;
-    std::string bytes;
-  } cases[] = {
-      {"empty", ""},
-      {"one byte", "x"},
-      {"larger than a read step", large},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir temp;
-    write_bytes(temp.path() / "f", c.bytes);
-    const auto got = read_regular_file(temp.path() / "f");
-    ASSERT_TRUE(got) << got.error().reason;
-    EXPECT_EQ(std::string(got->begin(), got->end()), c.bytes);
-    // The buffer of the stated size (and a byte) is the one returned.
-    EXPECT_LE(got->capacity(), c.bytes.size() + 1);
-  }
+  testing::expect_whole_file_reads([](const fs::path& p) { return read_regular_file(p); });
 }
 
 // Every file made by a real program, and every damaged one, opens to a report

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "test_files.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova {
 namespace {

@@ -52,6 +52,14 @@ struct Grid {
   bool operator==(const Grid&) const = default;
 };
 
+// The grid's rows and columns: the lengths of row_map and col_map.
+inline std::size_t row_count(const Grid& grid) {
+  return grid.row_map.size();
+}
+inline std::size_t col_count(const Grid& grid) {
+  return grid.col_map.size();
+}
+
 // A position in the sheet a grid was built from.
 struct SheetPosition {
   std::uint32_t row = 0;

@@ -56,10 +56,6 @@ const Regex& month_year_regex() {
   return re;
 }
 
-std::size_t row_count(const Grid& grid) {
-  return grid.row_map.size();
-}
-
 std::size_t column_count(const Grid& grid) {
   return grid.col_map.size();
 }

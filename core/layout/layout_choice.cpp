@@ -52,10 +52,8 @@ bool is_one_of(const std::array<std::string_view, N>& words, std::string_view te
 // The folded cell text an inventory word is compared with: trailing spaces,
 // "#", "." and ":" removed, then white space trimmed.
 std::string inventory_form(std::string_view text) {
-  std::string folded = fold_text(text);
-  const std::size_t end = folded.find_last_not_of(" #.:");
-  folded.resize(end == std::string::npos ? 0 : end + 1);
-  return std::string(trim_white_space(folded));
+  const std::string folded = fold_text(text);
+  return std::string(trim_white_space(trim_ascii(folded, " #.:", TextEnds::Back)));
 }
 
 bool plausible(const SheetCandidate& candidate, float score) {

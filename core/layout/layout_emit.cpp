@@ -37,9 +37,7 @@ std::optional<std::string> merge_notes(const std::optional<std::string>& a,
 }
 
 bool RefusedNames::refused(std::string_view text) {
-  auto it = known_.find(text);
-  if (it == known_.end()) it = known_.emplace(std::string(text), is_refused_name(text)).first;
-  return it->second;
+  return known_.get(text, is_refused_name);
 }
 
 const std::vector<std::string>* find_crew(const CrewMap& crews, std::string_view text) {

@@ -17,11 +17,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/date.h"
-#include "base/string_hash.h"
+#include "base/text_memo.h"
 #include "core/layout/cells.h"
 #include "core/layout/grid.h"
 #include "core/layout/layout.h"
@@ -62,7 +61,7 @@ class RefusedNames {
   bool refused(std::string_view text);
 
  private:
-  std::unordered_map<std::string, bool, StringHash, std::equal_to<>> known_;
+  TextMemo<bool> known_;
 };
 
 // One work entry: a person (or a crew, expanded into its members) at a job.

@@ -244,14 +244,8 @@ class CellReader {
           is_typed_value(grid_cell(grid_, row, dc.column)))
         continue;
       const CellRef cell = cell_ref(grid_, row, dc.column);
-      for (const CellEntry& entry : memo_.parse(text, true).entries) {
-        Assignment slot;
-        slot.job = collapse_spaces(entry.text);
-        slot.date = day.date;
-        slot.cell = cell;
-        slot.unstaffed = true;
-        reading_.assignments.push_back(std::move(slot));
-      }
+      for (const CellEntry& entry : memo_.parse(text, true).entries)
+        push_open_slot(reading_.assignments, entry.text, day.date, cell);
       ++reading_.read;
     }
   }

@@ -29,13 +29,6 @@ inline constexpr std::size_t kShareDenominator = 10;
 // A cell listing several people, each of whom reads as a person.
 inline constexpr float kCrowdedPerson = 0.5f;
 
-inline std::size_t row_count(const Grid& grid) {
-  return grid.row_map.size();
-}
-inline std::size_t col_count(const Grid& grid) {
-  return grid.col_map.size();
-}
-
 // What the people-or-jobs choice takes from one day cell.
 struct CellStats {
   bool off = false;                  // read for jobs: a day off and nobody named

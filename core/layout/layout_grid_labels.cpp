@@ -44,9 +44,8 @@ std::optional<ExtraRow> extra_row(std::string_view folded) {
       "comments", "comentario", "comentarios", "remarks", "instructions"};
   static constexpr std::array<std::string_view, 7> kHours = {
       "hours", "hrs", "horas", "total hours", "total hrs", "hours worked", "total horas"};
-  std::string_view key = trim_white_space(folded);
-  while (!key.empty() && (key.back() == ':' || key.back() == '.')) key.remove_suffix(1);
-  key = trim_white_space(key);
+  const std::string_view key =
+      trim_white_space(trim_ascii(trim_white_space(folded), ":.", TextEnds::Back));
   if (std::find(kNotes.begin(), kNotes.end(), key) != kNotes.end()) return ExtraRow::Notes;
   if (std::find(kHours.begin(), kHours.end(), key) != kHours.end()) return ExtraRow::Hours;
   return std::nullopt;
@@ -59,9 +58,8 @@ namespace {
 // hours or job numbers ("Reg", "OT", "PO"), which is also how a short name or a
 // person's initials are written.
 bool name_like_heading(std::string_view folded, HeaderRole role) {
-  std::string_view key = trim_white_space(folded);
-  while (!key.empty() && (key.back() == ':' || key.back() == '.')) key.remove_suffix(1);
-  key = trim_white_space(key);
+  const std::string_view key =
+      trim_white_space(trim_ascii(trim_white_space(folded), ":.", TextEnds::Back));
   if (key.empty()) return false;
   if (is_first_name(key)) return true;
   const bool letters =

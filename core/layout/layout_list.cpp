@@ -112,13 +112,6 @@ struct RowValues {
   std::optional<CellParse> job;
 };
 
-std::size_t row_count(const Grid& grid) {
-  return grid.row_map.size();
-}
-std::size_t col_count(const Grid& grid) {
-  return grid.col_map.size();
-}
-
 std::optional<HeaderRole> header_word(const Grid& grid, std::size_t row, std::size_t col) {
   const std::string_view text = cell_text(grid, row, col);
   if (text.empty()) return std::nullopt;
@@ -356,7 +349,7 @@ class ListReader {
     if (!has_dates_somewhere()) return std::nullopt;
 
     date_col_ = column_with(Role::Date);
-    day_col_ = column_with(Role::Day);
+    read_day_col_ = column_with(Role::Day);
     job_col_ = column_with(Role::Job);
     for (std::size_t c = 0; c < cols; ++c) {
       if (columns_[c].role == Role::Person) person_cols_.push_back(c);
@@ -472,7 +465,7 @@ class ListReader {
   void choose_day_column() {
     const bool has_date = column_with(Role::Date).has_value();
     if (const auto answered = first_answered(Role::Day)) {
-      day_column_ = answered;
+      found_day_col_ = answered;
       columns_[*answered].role = Role::Day;
       return;
     }
@@ -482,21 +475,21 @@ class ListReader {
       if (col.answered || col.role != Role::Ignore || col.stats.cells == 0) continue;
       const float r = ratio(col.stats.weekdays, col.stats.cells);
       if (r < kWeekdayRatio) continue;
-      if (!day_column_ || r >= best) {
-        day_column_ = c;
+      if (!found_day_col_ || r >= best) {
+        found_day_col_ = c;
         best = r;
       }
     }
     // Beside a date column a weekday column is not read: the dates come from
     // the date column.
-    if (day_column_) columns_[*day_column_].role = has_date ? Role::Ignore : Role::Day;
+    if (found_day_col_) columns_[*found_day_col_].role = has_date ? Role::Ignore : Role::Day;
   }
 
   // Time, start, end, status and note columns.
   void choose_time_columns() {
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       ListColumn& col = columns_[c];
-      if (col.role != Role::Ignore || c == day_column_) continue;
+      if (col.role != Role::Ignore || c == found_day_col_) continue;
       if (col.answered) {
         switch (*col.answered) {
           case Role::Time:
@@ -576,7 +569,7 @@ class ListReader {
       const auto right = name_part_header(fold_text(text(*header_row_, c + 1)));
       if (!left || !right || *left == *right) continue;
       const auto free = [&](std::size_t k) {
-        return columns_[k].role == Role::Ignore && !columns_[k].answered && k != day_column_;
+        return columns_[k].role == Role::Ignore && !columns_[k].answered && k != found_day_col_;
       };
       if (!free(c) || !free(c + 1)) continue;
       name_halves_ = NameHalves{c, c + 1, *left == NamePart::First};
@@ -612,7 +605,7 @@ class ListReader {
     std::vector<std::size_t> roster_titles;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       const ListColumn& col = columns_[c];
-      if (col.role != Role::Ignore || c == day_column_) continue;
+      if (col.role != Role::Ignore || c == found_day_col_) continue;
       if (name_halves_ && c == name_halves_->partner) continue;
       if (name_halves_ && c == name_halves_->owner) {
         people.push_back(c);
@@ -830,7 +823,7 @@ class ListReader {
       if (next_data == data_rows_.end() || *next_data != row) continue;
       if (date_col_) {
         if (names(date_at(row, *date_col_))) return true;
-      } else if (day_col_ && names(date_at(row, *day_col_))) {
+      } else if (read_day_col_ && names(date_at(row, *read_day_col_))) {
         return true;
       }
     }
@@ -876,8 +869,8 @@ class ListReader {
         }
       } else {
         date = heading_date;
-        if (day_col_) {
-          const auto& parsed = date_at(r, *day_col_);
+        if (read_day_col_) {
+          const auto& parsed = date_at(r, *read_day_col_);
           date = parsed ? cell_date(r, *parsed) : std::nullopt;
         }
       }
@@ -915,7 +908,7 @@ class ListReader {
   }
 
   void fill_dates() {
-    const std::optional<std::size_t> col = date_col_ ? date_col_ : day_col_;
+    const std::optional<std::size_t> col = date_col_ ? date_col_ : read_day_col_;
     if (!col) return;
     std::vector<FillCell> cells;
     cells.reserve(list_rows_.size());
@@ -1125,12 +1118,7 @@ class ListReader {
             made = true;
           }
           if (v.open_slot_col) {
-            Assignment slot;
-            slot.job = collapse_spaces(j.text);
-            slot.date = date;
-            slot.cell = cell(*v.open_slot_col);
-            slot.unstaffed = true;
-            reading_.assignments.push_back(std::move(slot));
+            push_open_slot(reading_.assignments, j.text, date, cell(*v.open_slot_col));
             made = true;
           }
         }
@@ -1207,9 +1195,9 @@ class ListReader {
   std::optional<std::size_t> header_row_;
   std::size_t first_row_ = 0;
   std::vector<std::size_t> data_rows_;
-  std::optional<std::size_t> day_column_;  // the weekday column, whatever its role
+  std::optional<std::size_t> found_day_col_;  // the weekday column, whatever its role
   std::optional<std::size_t> date_col_;
-  std::optional<std::size_t> day_col_;  // the weekday column when it is read
+  std::optional<std::size_t> read_day_col_;  // the weekday column when it is read
   std::optional<std::size_t> job_col_;
   std::vector<std::size_t> person_cols_;
   // A first-name and a last-name column side by side: the left one (owner)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/text_memo.h"
+#include "base/unicode.h"
 #include "core/layout/cells.h"
 #include "core/layout/layout_dates.h"
 #include "core/text/classify.h"
@@ -56,9 +57,12 @@ bool is_extra_word(std::string_view folded) {
   return std::find(kExtraWords.begin(), kExtraWords.end(), folded) != kExtraWords.end();
 }
 
-// The rows and columns find_crews scans: present in cells and inside the maps.
-std::size_t row_count(const Grid& grid) {
-  return std::min(grid.row_map.size(), grid.cells.size());
+// The rows find_crews scans: present in cells as well as in the map. Kept
+// apart from row_count: build_grid and transpose give as many rows of cells
+// as the map names, but a grid made by hand may hold fewer, and this scan
+// stops at the shorter.
+std::size_t scanned_rows(const Grid& grid) {
+  return std::min(row_count(grid), grid.cells.size());
 }
 
 std::vector<std::string> entry_texts(const CellParse& parse) {
@@ -97,7 +101,7 @@ class SheetScan {
   }
 
   void week_headings() {
-    for (std::size_t r = 0; r < row_count(grid_); ++r) {
+    for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
       const std::size_t cols = std::min(grid_.cells[r].size(), grid_.col_map.size());
       for (std::size_t c = 0; c < cols; ++c) {
         const std::string_view text = grid_.cells[r][c].text;
@@ -110,7 +114,7 @@ class SheetScan {
   }
 
   void crews() {
-    for (std::size_t r = 0; r < row_count(grid_); ++r) {
+    for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
       const std::size_t cols = std::min(grid_.cells[r].size(), grid_.col_map.size());
       for (std::size_t c = 0; c < cols; ++c) {
         if (!grid_.cells[r][c].text.empty()) crew_cell(r, c);
@@ -274,7 +278,7 @@ class SheetScan {
     if (other_crews == 0) return;
 
     std::vector<std::string> members;
-    for (std::size_t below = r + 1; below < row_count(grid_); ++below) {
+    for (std::size_t below = r + 1; below < scanned_rows(grid_); ++below) {
       if (!under_previous(below) || !is_filled(grid_, below, c) || grid_date(grid_, below, c))
         break;
       const std::string_view member = text(below, c);
@@ -298,12 +302,12 @@ class SheetScan {
 
   // "Staff:" alone on its row over a list of names.
   bool roster_on_own_row() {
-    for (std::size_t r = 0; r < row_count(grid_); ++r) {
+    for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
       if (filled_count(grid_, r) != 1) continue;
       const auto col = first_filled(grid_, r);
       if (!col || !is_roster_title(folded(r, *col))) continue;
       std::vector<std::string> names;
-      for (std::size_t below = r + 1; below < row_count(grid_); ++below) {
+      for (std::size_t below = r + 1; below < scanned_rows(grid_); ++below) {
         if (!under_previous(below) || !is_roster_name(below, *col) ||
             is_roster_title(folded(below, *col)))
           break;
@@ -321,7 +325,7 @@ class SheetScan {
 
   // A roster or name header over a column of names, in a row of several cells.
   void roster_column() {
-    for (std::size_t r = 0; r < row_count(grid_); ++r) {
+    for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
       if (filled_count(grid_, r) < 2) continue;
       std::vector<std::optional<HeaderRole>> roles;  // of the row's cells, on first need
       for (std::size_t c = 0; c < grid_.col_map.size(); ++c) {
@@ -344,7 +348,7 @@ class SheetScan {
 
         std::vector<std::size_t> members;
         for (std::size_t below = r + 1;
-             below < row_count(grid_) && under_previous(below) && is_roster_name(below, c);
+             below < scanned_rows(grid_) && under_previous(below) && is_roster_name(below, c);
              ++below) {
           members.push_back(below);
         }
@@ -424,18 +428,12 @@ SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
 }
 
 std::string_view crew_label(std::string_view text) {
-  std::string_view label = trim_white_space(text);
-  while (!label.empty()) {
-    if (label.back() == ':' || label.back() == '-') {
-      label.remove_suffix(1);
-    } else if (label.ends_with("\u2013") || label.ends_with("\u2014")) {
-      label.remove_suffix(std::string_view("\u2013").size());
-    } else {
-      break;
-    }
-    label = trim_white_space(label);
-  }
-  return label;
+  return trim_if(
+      trim_white_space(text),
+      [](char32_t c) {
+        return c == ':' || c == '-' || c == U'\u2013' || c == U'\u2014' || is_white_space(c);
+      },
+      TextEnds::Back);
 }
 
 bool is_crew_label(std::string_view text) {
@@ -494,9 +492,8 @@ std::optional<NamePart> name_part_header(std::string_view folded) {
   static constexpr std::array<std::string_view, 9> kLast = {"last",     "last name", "lastname",
                                                             "surname",  "surnames",  "lname",
                                                             "apellido", "apellidos", "family name"};
-  std::string_view key = trim_white_space(folded);
-  while (!key.empty() && (key.back() == ':' || key.back() == '.')) key.remove_suffix(1);
-  key = trim_white_space(key);
+  const std::string_view key =
+      trim_white_space(trim_ascii(trim_white_space(folded), ":.", TextEnds::Back));
   if (std::find(kFirst.begin(), kFirst.end(), key) != kFirst.end()) return NamePart::First;
   if (std::find(kLast.begin(), kLast.end(), key) != kLast.end()) return NamePart::Last;
   return std::nullopt;

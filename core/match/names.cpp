@@ -186,10 +186,6 @@ bool contains_sorted(std::span<const std::string_view> set, std::string_view wor
   return std::binary_search(set.begin(), set.end(), word);
 }
 
-bool trimmed_mark(char c) {
-  return c == ',' || c == '-' || c == '.' || c == '*';
-}
-
 // Jaro-Winkler over two scalar sequences, with the matched flags in one
 // caller-provided buffer of n + m entries.
 double jaro_winkler_with(std::u32string_view a, std::u32string_view b, unsigned char* flags) {
@@ -236,10 +232,7 @@ double jaro_winkler_with(std::u32string_view a, std::u32string_view b, unsigned 
 
 std::string person_key(std::string_view text) {
   const std::string collapsed = collapse_spaces(text);
-  std::string_view s = collapsed;
-  while (!s.empty() && trimmed_mark(s.front())) s.remove_prefix(1);
-  while (!s.empty() && trimmed_mark(s.back())) s.remove_suffix(1);
-  return to_lower(s);
+  return to_lower(trim_ascii(collapsed, ",-.*"));
 }
 
 std::u32string to_scalars(std::string_view text) {

@@ -72,7 +72,7 @@ ExportRow labelled_row(std::string_view label, std::string text) {
 
 ExportSheet findings_sheet(const Analysis& analysis) {
   ExportSheet sheet{.rows = {}, .widths = {20, 16, 22, 34, 70, 40}, .name = "Findings"};
-  header_row(sheet, {"Finding", "Date", "Person", "Job", "Details", "Matches used"});
+  header_row(sheet, {kFindingLabels.begin(), kFindingLabels.end()});
   const std::vector<FindingRow> rows = finding_rows(analysis);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const FindingRow& row = rows[i];
@@ -440,14 +440,14 @@ Bytes findings_csv(const Analysis& analysis) {
     }
     out += '"';
   };
-  auto record = [&](const FindingRow& row) {
+  auto record = [&](const auto& row) {
     for (std::size_t i = 0; i < row.size(); ++i) {
       if (i > 0) out += ',';
       field(row[i]);
     }
     out += '\n';
   };
-  record({"Finding", "Date", "Person", "Job", "Details", "Matches used"});
+  record(kFindingLabels);
   for (const FindingRow& row : finding_rows(analysis)) record(row);
   return Bytes(out.begin(), out.end());
 }

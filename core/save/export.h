@@ -32,8 +32,13 @@ namespace kestrova {
 // ---------------------------------------------------------------------------
 // Finding rows and the findings CSV
 
-// Finding, Date, Person, Job, Details, Matches used.
-using FindingRow = std::array<std::string, 6>;
+// The findings' columns, as the CSV's header line and the Findings sheet's
+// header row name them.
+inline constexpr std::array<std::string_view, 6> kFindingLabels = {
+    "Finding", "Date", "Person", "Job", "Details", "Matches used"};
+
+// One text per column of kFindingLabels.
+using FindingRow = std::array<std::string, kFindingLabels.size()>;
 
 // One row per finding, in order, then one per information note. A row is a
 // finding's exactly when its position is below the number of findings.

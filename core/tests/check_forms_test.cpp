@@ -11,21 +11,17 @@
 #include "core/check/pipeline.h"
 #include "core/save/export.h"
 #include "test_files.h"
+#include "test_values.h"
 
 namespace kestrova {
 namespace {
 
-// Every day working; Saturday 2026-10-10, so the lists' dates are Monday
-// 10/12 to Wednesday 10/14.
-Settings week_settings() {
-  Settings s;
-  s.workdays.fill(true);
-  s.today = *Date::from_ymd(2026, 10, 10);
-  return s;
-}
+using testing::every_day_settings;
 
+// Checked with every day working on Saturday 2026-10-10, so the lists' dates
+// are Monday 10/12 to Wednesday 10/14.
 Analysis check_form(const std::string& name, const Answers& answers = {}) {
-  return run_check(SourceFile{name, testing::fixture_bytes("forms/" + name)}, week_settings(),
+  return run_check(SourceFile{name, testing::fixture_bytes("forms/" + name)}, every_day_settings(),
                    answers, NoModel{});
 }
 

@@ -11,19 +11,12 @@
 namespace kestrova {
 namespace {
 
+using testing::work;
 using testing::ymd;
 
 const Date kMon = ymd(2026, 10, 12);
 const Date kTue = ymd(2026, 10, 13);
 const Date kWed = ymd(2026, 10, 14);
-
-Assignment work(std::string person, std::string job, Date date) {
-  Assignment a;
-  a.person = std::move(person);
-  a.job = std::move(job);
-  a.date = date;
-  return a;
-}
 
 PersonRow person_row(std::string name) {
   PersonRow row;
@@ -55,8 +48,7 @@ std::string line_starting(const std::string& text, std::string_view prefix) {
 Session paste_session(std::string text) {
   Session session;
   session.source = PasteSource{std::move(text)};
-  session.settings.workdays.fill(true);
-  session.settings.today = kMon;
+  session.settings = testing::every_day_settings(kMon);
   return session;
 }
 

@@ -10,7 +10,7 @@
 #include "check_samples.h"
 #include "core/check/example.h"
 #include "test_files.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova {
 namespace {

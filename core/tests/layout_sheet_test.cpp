@@ -335,6 +335,27 @@ TEST(RegisterCrew, CollapsesAndKeepsTheFirst) {
   EXPECT_EQ(crews_of(crews), (Crews{{"crew b", {"Crew B", {"Rosa Vidal", "Omar Quinn"}}}}));
 }
 
+TEST(CrewLabel, DropsTheClosingColonsAndDashes) {
+  const struct {
+    const char* what;
+    std::string_view text;
+    std::string_view label;
+  } cases[] = {
+      {"colon", "Crew A:", "Crew A"},
+      {"spaced hyphen", "Crew A -", "Crew A"},
+      {"en dash", "Team 2 \u2013", "Team 2"},
+      {"em dash", "Team 2\u2014", "Team 2"},
+      {"a run of them with spaces between", " Crew B :- \u2013 ", "Crew B"},
+      {"no-break spaces", "Crew\u00A0F\u00A0:\u00A0", "Crew\u00A0F"},
+      {"nothing to drop", "Crew D", "Crew D"},
+      {"a leading dash stays", "- Crew E", "- Crew E"},
+      {"a dash inside stays", "Crew A-2", "Crew A-2"},
+      {"only marks", ": -", ""},
+      {"a cut sequence at the end stays", "Crew G \xE2\x80", "Crew G \xE2\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(crew_label(c.text), c.label) << c.what;
+}
+
 TEST(AdjacentRun, FollowsTheSheetAsRead) {
   // Sheet columns 0, 1 and 3: the blank column 2 vanishes from the grid but
   // still parts its neighbours.

@@ -14,22 +14,17 @@
 #include "hostile_files.h"
 #include "test_files.h"
 #include "test_values.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova {
 namespace {
 
-// All seven days working, no days off, Saturday 2026-10-10: the example week
-// is Monday 10/12 to Friday 10/16.
-Settings default_settings() {
-  Settings s;
-  s.workdays.fill(true);
-  s.today = *Date::from_ymd(2026, 10, 10);
-  return s;
-}
+using testing::every_day_settings;
 
+// Checked with all seven days working, no days off, on Saturday 2026-10-10:
+// the example week is Monday 10/12 to Friday 10/16.
 Analysis check_file(const std::string& name, const Bytes& bytes) {
-  return run_check(SourceFile{name, bytes}, default_settings(), Answers{}, NoModel{});
+  return run_check(SourceFile{name, bytes}, every_day_settings(), Answers{}, NoModel{});
 }
 
 Analysis check_fixture(const std::string& name) {
@@ -37,7 +32,7 @@ Analysis check_fixture(const std::string& name) {
 }
 
 Analysis check_text(const std::string& text) {
-  return run_check(SourceText{text}, default_settings(), Answers{}, NoModel{});
+  return run_check(SourceText{text}, every_day_settings(), Answers{}, NoModel{});
 }
 
 template <typename T>
@@ -109,7 +104,7 @@ TEST(RunCheck, FreeTextWithoutAModelAsksToPasteATable) {
 // findings and questions as the built-in one; the self-test relies on there
 // being at least one of each.
 TEST(RunCheck, ExampleWeekInEveryFormat) {
-  const Analysis builtin = check_session(example_session(default_settings()), NoModel{});
+  const Analysis builtin = check_session(example_session(every_day_settings()), NoModel{});
   expect_well_formed(builtin);
   ASSERT_FALSE(builtin.findings.empty());
   ASSERT_FALSE(builtin.questions.empty());
@@ -222,11 +217,11 @@ TEST(Source, ReaderInput) {
 }
 
 TEST(CheckSession, ReadsEachKindOfSource) {
-  const std::string text = example_schedule_text(default_settings().today);
+  const std::string text = example_schedule_text(every_day_settings().today);
   const Analysis direct = check_text(text);
   expect_well_formed(direct);
 
-  Session session = example_session(default_settings());
+  Session session = example_session(every_day_settings());
   session.source = PasteSource{text};
   EXPECT_EQ(check_session(session, NoModel{}), direct);
   session.source = FileSource{"week.csv", Bytes(text.begin(), text.end())};
@@ -237,7 +232,7 @@ TEST(CheckSession, ReadsEachKindOfSource) {
 
 // Monday to Friday working; the fixtures below are dated in the autumn of 2026.
 Analysis check_weekdays(const std::string& name) {
-  Settings settings = default_settings();
+  Settings settings = every_day_settings();
   settings.workdays = {true, true, true, true, true, false, false};
   return run_check(SourceFile{name, testing::fixture_bytes(name)}, settings, Answers{}, NoModel{});
 }
@@ -299,7 +294,7 @@ TEST(RunCheck, GridCellsWithDayOffPhrasesAndAsides) {
 // say nothing, with "Rick K" misspelt as "Rich Keler": the reader asks which
 // sheet, and matching whether he is Richard Keller.
 TEST(RunCheck, SheetQuestionComesBeforeTheSamePersonQuestion) {
-  std::string text = example_schedule_text(default_settings().today);
+  std::string text = example_schedule_text(every_day_settings().today);
   text.replace(text.find("Rick K"), 6, "Rich Keler");
   const std::string rows = testing::text_rows_xml(testing::split_rows(text, '\t'));
   const Bytes book = testing::make_xlsx(
@@ -338,13 +333,8 @@ TEST_P(RunCheckHostile, IsRefusedOrChecked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, RunCheckHostile,
-                         ::testing::ValuesIn(testing::hostile_files(false)), [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name) {
-                             if (c == '-' || c == '.') c = '_';
-                           }
-                           return name;
-                         });
+                         ::testing::ValuesIn(testing::hostile_files(false)),
+                         [](const auto& info) { return testing::test_name(info.param); });
 
 }  // namespace
 }  // namespace kestrova

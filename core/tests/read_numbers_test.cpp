@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "test_files.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova {
 namespace {

@@ -15,7 +15,7 @@
 #include "layout_values.h"
 #include "test_files.h"
 #include "test_values.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova {
 namespace {

@@ -19,7 +19,7 @@
 #include "fixture_tables.h"
 #include "hostile_files.h"
 #include "test_files.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova {
 namespace {
@@ -966,13 +966,8 @@ TEST_P(ReadSourceHostile, IsRefusedOrReadWithinTheBudget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, ReadSourceHostile,
-                         ::testing::ValuesIn(testing::hostile_files(false)), [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name) {
-                             if (c == '-' || c == '.') c = '_';
-                           }
-                           return name;
-                         });
+                         ::testing::ValuesIn(testing::hostile_files(false)),
+                         [](const auto& info) { return testing::test_name(info.param); });
 
 }  // namespace
 }  // namespace kestrova

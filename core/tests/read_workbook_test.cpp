@@ -9,7 +9,7 @@
 #include "fixture_tables.h"
 #include "test_files.h"
 #include "test_values.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova {
 namespace {

@@ -142,5 +142,44 @@ TEST(TrimChars, WhiteSpaceAndTheGivenCharactersAtTheChosenEnds) {
   EXPECT_EQ(trim_chars("(Off)", ""), "(Off)");
 }
 
+TEST(TrimAscii, OnlyTheGivenCharactersAtTheChosenEnds) {
+  const struct {
+    const char* what;
+    std::string_view text;
+    std::string_view ascii;
+    TextEnds ends;
+    std::string_view want;
+  } cases[] = {
+      {"both ends", "*.Off!*", "!*.", TextEnds::Both, "Off"},
+      {"front only", "*.Off!*", "!*.", TextEnds::Front, "Off!*"},
+      {"back only", "Notes.:", ":.", TextEnds::Back, "Notes"},
+      {"white space stays unless named", "Notes :", ":.", TextEnds::Back, "Notes "},
+      {"white space named", "po # ", " #", TextEnds::Back, "po"},
+      {"no-break space is not a space here", "po\u00A0", " ", TextEnds::Back, "po\u00A0"},
+      {"all trimmed", "..", ".", TextEnds::Both, ""},
+      {"empty", "", ".", TextEnds::Both, ""},
+      {"a character beside a multi-byte one", "Mar\u00EDa.", ".", TextEnds::Back, "Mar\u00EDa"},
+      {"a non-ASCII character in the set is never trimmed", "\u00EDx\u00ED", "\u00ED",
+       TextEnds::Both, "\u00EDx\u00ED"},
+      {"a malformed tail is kept", "x.\xC3", ".\xC3", TextEnds::Back, "x.\xC3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trim_ascii(c.text, c.ascii, c.ends), c.want) << c.what;
+  }
+}
+
+TEST(TrimIf, DropsWholeCharactersOnly) {
+  const auto not_letter = [](char32_t c) { return c < 'a' || c > 'z'; };
+  EXPECT_EQ(trim_if("\u2013 ab \u2014", not_letter), "ab");
+  EXPECT_EQ(trim_if("\u2013 ab \u2014", not_letter, TextEnds::Front), "ab \u2014");
+  EXPECT_EQ(trim_if("\u2013 ab \u2014", not_letter, TextEnds::Back), "\u2013 ab");
+  // A stray continuation byte or a cut sequence at the end is never dropped,
+  // whatever the predicate says of U+FFFD; at the front a stray byte is one
+  // U+FFFD.
+  EXPECT_EQ(trim_if("ab\x80", not_letter, TextEnds::Back), "ab\x80");
+  EXPECT_EQ(trim_if("ab\xE2\x80", not_letter, TextEnds::Back), "ab\xE2\x80");
+  EXPECT_EQ(trim_if("\x80z", not_letter, TextEnds::Front), "z");
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -12,6 +12,8 @@
 namespace kestrova {
 namespace {
 
+using testing::every_day_settings;
+using testing::work;
 using testing::ymd;
 
 // Mon 2026-10-12 to Fri 2026-10-16.
@@ -19,20 +21,6 @@ const Date kMon = ymd(2026, 10, 12);
 const Date kTue = ymd(2026, 10, 13);
 const Date kWed = ymd(2026, 10, 14);
 
-Settings every_day() {
-  Settings s;
-  s.workdays.fill(true);
-  s.today = kMon;
-  return s;
-}
-
-Assignment work(std::string person, std::string job, Date date) {
-  Assignment a;
-  a.person = std::move(person);
-  a.job = std::move(job);
-  a.date = date;
-  return a;
-}
 Assignment work(std::string person, std::string job, Date date, Minutes start, Minutes end) {
   Assignment a = work(std::move(person), std::move(job), date);
   a.start = start;
@@ -188,7 +176,7 @@ TEST(PushUnique, KeepsFirstAppearanceOrder) {
 TEST(WeekView, ColumnsAndWorkingFlags) {
   Reading reading;
   reading.dates = {kMon, kTue, kWed, ymd(2026, 10, 17), ymd(2026, 10, 18)};
-  Settings settings = every_day();
+  Settings settings = every_day_settings(kMon);
   settings.workdays = {true, true, true, true, true, false, false};
   settings.days_off = {kTue, ymd(2026, 10, 20)};
   const WeekView view = build_week_view(reading, settings, MatchResult{}, {});
@@ -215,7 +203,7 @@ TEST(WeekView, ItemsAndJobCells) {
       open_slot("Oak Ridge", kTue),
   };
   const auto m = usual_names();
-  const WeekView view = build_week_view(reading, every_day(), m.result, {});
+  const WeekView view = build_week_view(reading, every_day_settings(kMon), m.result, {});
   ASSERT_EQ(person_names(view), (Texts{"Dan Lee", "Ann Cho"}));
   EXPECT_EQ(view.people[0].cells[0].items, (Texts{"Main St 7a\u20133:30p", "Oak Ridge"}));
   EXPECT_TRUE(view.people[0].cells[1].items.empty());
@@ -237,7 +225,7 @@ TEST(WeekView, GroupedSpellingsShareOneRow) {
   const auto m = Matches{}
                      .same_person("Rick K", "Richard Keller")
                      .same_job("1420 Johnson Street", "1420 Johnson St");
-  const WeekView view = build_week_view(reading, every_day(), m.result, {});
+  const WeekView view = build_week_view(reading, every_day_settings(kMon), m.result, {});
   ASSERT_EQ(person_names(view), (Texts{"Richard Keller"}));
   EXPECT_EQ(view.people[0].cells[0].items, (Texts{"1420 Johnson St"}));
   ASSERT_EQ(job_names(view), (Texts{"1420 Johnson St"}));
@@ -259,14 +247,14 @@ TEST(WeekView, ShopAndTravelGetNoJobRowUnlessListed) {
                      .job("Travel day")
                      .job("Oak Ridge")
                      .job("North Lot");
-  WeekView view = build_week_view(reading, every_day(), m.result, {});
+  WeekView view = build_week_view(reading, every_day_settings(kMon), m.result, {});
   EXPECT_EQ(view.people[0].cells[0].items, (Texts{"Shop 7a\u201312p", "Travel day", "Oak Ridge"}));
   EXPECT_EQ(job_names(view), (Texts{"Oak Ridge"}));
 
   // Listed by the sheet, the shop gets its row after the assignments' jobs,
   // with the people gathered for it.
   reading.jobs = {"Shop", "Oak Ridge", "North Lot"};
-  view = build_week_view(reading, every_day(), m.result, {});
+  view = build_week_view(reading, every_day_settings(kMon), m.result, {});
   ASSERT_EQ(job_names(view), (Texts{"Oak Ridge", "Shop", "North Lot"}));
   EXPECT_EQ(view.jobs[1].cells[0].people, (Texts{"Elena Flores"}));
   EXPECT_EQ(view.jobs[2].cells, (std::vector<JobCell>{JobCell{}}));
@@ -286,7 +274,7 @@ TEST(WeekView, RosterComesFirstThenEmployeesAheadOfOthers) {
                            "ABC Plumbing LLC", "Helper 1"}) {
     m.person(name);
   }
-  const WeekView view = build_week_view(reading, every_day(), m.result, {});
+  const WeekView view = build_week_view(reading, every_day_settings(kMon), m.result, {});
   EXPECT_EQ(person_names(view), (Texts{"Ann Cho", "Bo Diaz", "Cy Moss", "Di Park", "Zed Ray",
                                        "Helper 2", "ABC Plumbing LLC", "Helper 1"}));
   EXPECT_EQ(person_row(view, "Helper 2").kind, PersonKind::Placeholder);
@@ -315,7 +303,7 @@ TEST(WeekView, Marks) {
       finding(FindingKind::Unstaffed, kMon, std::nullopt, "Shop"),  // no such row
       finding(FindingKind::Unstaffed, kTue, std::nullopt),
   };
-  const WeekView view = build_week_view(reading, every_day(), m.result, findings);
+  const WeekView view = build_week_view(reading, every_day_settings(kMon), m.result, findings);
   const std::vector<std::optional<CellMark>> dan = {CellMark::Red, CellMark::Red, std::nullopt};
   const std::vector<std::optional<CellMark>> ann = {std::nullopt, std::nullopt, CellMark::Amber};
   for (std::size_t i = 0; i < 3; ++i) {
@@ -338,7 +326,7 @@ TEST(WeekView, DatesOffTheGridKeepTheirEntryNames) {
   reading.assignments = {work("Dan Lee", "Main St", kTue), open_slot("Oak Ridge", kMon),
                          day_off("Ann Cho", kMon, OffKind::Off)};
   const auto m = usual_names();
-  WeekView view = build_week_view(reading, every_day(), m.result, {});
+  WeekView view = build_week_view(reading, every_day_settings(kMon), m.result, {});
   // Dan's only date has no column: no row, no job.
   EXPECT_EQ(person_names(view), (Texts{"Ann Cho"}));
   EXPECT_EQ(job_names(view), (Texts{"Oak Ridge", "North Lot"}));
@@ -348,7 +336,7 @@ TEST(WeekView, DatesOffTheGridKeepTheirEntryNames) {
 
   // Without dates: roster rows and listed jobs only, no cells, every entry named.
   reading.dates.clear();
-  view = build_week_view(reading, every_day(), m.result,
+  view = build_week_view(reading, every_day_settings(kMon), m.result,
                          {finding(FindingKind::NotBooked, kMon, "Ann Cho")});
   EXPECT_TRUE(view.dates.empty());
   EXPECT_TRUE(view.working.empty());

@@ -72,46 +72,6 @@ std::optional<T> look_up(const Word<T> (&table)[N], std::string_view text) {
   return std::nullopt;
 }
 
-std::string_view trim_end_bytes(std::string_view text, std::string_view bytes) {
-  while (!text.empty() && bytes.find(text.back()) != std::string_view::npos) text.remove_suffix(1);
-  return text;
-}
-
-// Removes every leading code point for which drop(c) holds.
-template <typename Pred>
-std::string_view trim_front(std::string_view text, Pred drop) {
-  while (!text.empty()) {
-    std::size_t i = 0;
-    const char32_t c = next_code_point(text, i);
-    if (!drop(c)) break;
-    text.remove_prefix(i);
-  }
-  return text;
-}
-
-// Removes every trailing code point for which drop(c) holds.
-template <typename Pred>
-std::string_view trim_back(std::string_view text, Pred drop) {
-  while (!text.empty()) {
-    std::size_t start = text.size() - 1;
-    while (start > 0 && text.size() - start < 4 &&
-           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
-      --start;
-    }
-    std::size_t i = start;
-    const char32_t c = next_code_point(text, i);
-    // A malformed tail decodes short of the end; it is never trimmed.
-    if (i != text.size() || !drop(c)) break;
-    text.remove_suffix(text.size() - start);
-  }
-  return text;
-}
-
-template <typename Pred>
-std::string_view trim_both(std::string_view text, Pred drop) {
-  return trim_back(trim_front(text, drop), drop);
-}
-
 // A decimal number written in ASCII digits, or none.
 std::optional<std::uint32_t> read_number(std::string_view digits) {
   std::uint32_t value = 0;
@@ -302,11 +262,11 @@ std::optional<std::int32_t> parse_year(std::string_view text) {
 }
 
 std::optional<Weekday> weekday_word(std::string_view folded) {
-  return look_up(kWeekdayWords, trim_end_bytes(folded, ":,."));
+  return look_up(kWeekdayWords, trim_ascii(folded, ":,.", TextEnds::Back));
 }
 
 std::optional<std::uint8_t> day_code(std::string_view folded) {
-  return look_up(kDayCodes, trim_end_bytes(folded, "."));
+  return look_up(kDayCodes, trim_ascii(folded, ".", TextEnds::Back));
 }
 
 std::optional<ParsedDate> parse_date_pattern(std::string_view folded) {
@@ -330,8 +290,7 @@ std::optional<ParsedDate> parse_date_pattern(std::string_view folded) {
 
 std::optional<ParsedDate> parse_date(std::string_view text) {
   const std::string folded = fold_text(text);
-  const std::string_view trimmed =
-      trim_both(folded, [](char32_t c) { return c == '*' || c == ':' || is_white_space(c); });
+  const std::string_view trimmed = trim_chars(folded, "*:");
   if (trimmed.empty() || trimmed.size() > kMaxDateTextBytes) return std::nullopt;
 
   if (const auto w = weekday_word(trimmed)) return WeekdayOnly{*w};
@@ -359,8 +318,7 @@ std::optional<ParsedDate> parse_date(std::string_view text) {
 
   const auto token_text = [&](const Token& t) { return trimmed.substr(t.start, t.end - t.start); };
   const std::string_view after_first =
-      trim_front(trimmed.substr(tokens.front().end),
-                 [](char32_t c) { return c == ',' || c == '-' || c == '.' || is_white_space(c); });
+      trim_chars(trimmed.substr(tokens.front().end), ",-.", TextEnds::Front);
 
   if (const auto w = weekday_word(token_text(tokens.front()))) {
     if (auto date = parse_date_pattern(after_first)) {
@@ -376,8 +334,7 @@ std::optional<ParsedDate> parse_date(std::string_view text) {
   }
   if (const auto w = weekday_word(token_text(tokens.back()))) {
     const std::string_view before =
-        trim_back(trimmed.substr(0, tokens.back().start),
-                  [](char32_t c) { return c == ',' || c == '-' || is_white_space(c); });
+        trim_chars(trimmed.substr(0, tokens.back().start), ",-", TextEnds::Back);
     if (auto date = parse_date_pattern(before)) {
       set_weekday<NumericPair>(*date, *w);
       set_weekday<MonthDay>(*date, *w);
@@ -433,8 +390,7 @@ bool looks_like_date(std::string_view text) {
   if (!date) return false;
   if (!std::holds_alternative<WeekdayOnly>(*date)) return true;
   const std::string folded = fold_text(text);
-  const std::string_view word = trim_both(
-      folded, [](char32_t c) { return c == '*' || c == '.' || c == ':' || is_white_space(c); });
+  const std::string_view word = trim_chars(folded, "*.:");
   return std::find(std::begin(kPlainWeekdayWords), std::end(kPlainWeekdayWords), word) !=
          std::end(kPlainWeekdayWords);
 }
@@ -613,10 +569,10 @@ std::optional<WeekOf> read_week_heading(std::string_view heading, Date reference
   std::string_view group = trim_white_space(m->get(1).value_or(""));
   // "W/E" is "week ending".
   const std::size_t start = m->span().start;
-  const std::string_view opening = trim_end_bytes(
-      trim_white_space(std::string_view(folded).substr(
-          start, static_cast<std::size_t>(m->get(1)->data() - folded.data()) - start)),
-      ":- ");
+  const std::string_view opening =
+      trim_ascii(trim_white_space(std::string_view(folded).substr(
+                     start, static_cast<std::size_t>(m->get(1)->data() - folded.data()) - start)),
+                 ":- ", TextEnds::Back);
   bool ending = opening == "w/e" || opening == "we";
   if (const auto e = ending_word.captures(group)) {
     ending = true;
@@ -637,7 +593,7 @@ std::optional<WeekOf> read_week_heading(std::string_view heading, Date reference
   // ("10/12-10/16", "10/12 thru 10/16", "Oct 12-16").
   for (const std::string_view candidate : {group, first_word, cut_at(" - "), cut_at(" to "),
                                            cut_at("-"), cut_at(" thru "), cut_at(" through ")}) {
-    const auto date = parse_date(trim_end_bytes(candidate, ":,."));
+    const auto date = parse_date(trim_ascii(candidate, ":,.", TextEnds::Back));
     if (!date || is_weekday_kind(*date)) continue;
     const auto* pair = std::get_if<NumericPair>(&*date);
     const bool day_first = pair && pair->first >= 13 && pair->second <= 12;

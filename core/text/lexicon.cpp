@@ -18,17 +18,6 @@ bool one_of(std::string_view text, const std::array<std::string_view, N>& words)
   return false;
 }
 
-// Removes every trailing character that is one of `chars`.
-std::string_view strip_trailing(std::string_view text, std::string_view chars) {
-  while (!text.empty() && chars.find(text.back()) != std::string_view::npos) text.remove_suffix(1);
-  return text;
-}
-
-std::string_view strip_leading(std::string_view text, std::string_view chars) {
-  while (!text.empty() && chars.find(text.front()) != std::string_view::npos) text.remove_prefix(1);
-  return text;
-}
-
 std::string_view document(const unsigned char* bytes, std::size_t size) {
   return {reinterpret_cast<const char*>(bytes), size};
 }
@@ -392,10 +381,10 @@ std::optional<HeaderRole> header_role(std::string_view text) {
       {"work order", HeaderRole::JobNumber},
   };
 
-  const std::string_view number_form = trim_white_space(strip_trailing(text, ": "));
+  const std::string_view number_form = trim_white_space(trim_ascii(text, ": ", TextEnds::Back));
   if (one_of(number_form, kNumberHeaders)) return HeaderRole::JobNumber;
 
-  const std::string_view key = trim_white_space(strip_trailing(text, " #.:"));
+  const std::string_view key = trim_white_space(trim_ascii(text, " #.:", TextEnds::Back));
   if (key.empty()) return std::nullopt;
   static constexpr std::size_t kLongest = longest_word(kTable);
   return lookup(key, kTable, kLongest);
@@ -559,13 +548,13 @@ std::optional<OffKind> off_word(std::string_view key) {
 }  // namespace
 
 std::optional<OffKind> off_kind(std::string_view text) {
-  const std::string_view key = strip_trailing(strip_leading(text, "!*."), "!*.");
+  const std::string_view key = trim_ascii(text, "!*.");
   if (const auto kind = off_word(key)) return kind;
   // "(PTO)", "[out sick]": a day-off word set apart in brackets.
   if (key.size() >= 2 &&
       ((key.front() == '(' && key.back() == ')') || (key.front() == '[' && key.back() == ']'))) {
     const std::string_view inner = trim_white_space(key.substr(1, key.size() - 2));
-    return off_word(strip_trailing(strip_leading(inner, "!*."), "!*."));
+    return off_word(trim_ascii(inner, "!*."));
   }
   return std::nullopt;
 }
@@ -582,7 +571,7 @@ std::optional<int> month_number(std::string_view text) {
       {"november", 11},  {"noviembre", 11}, {"dec", 12},     {"december", 12}, {"dic", 12},
       {"diciembre", 12},
   };
-  const std::string_view key = strip_trailing(text, ".");
+  const std::string_view key = trim_ascii(text, ".", TextEnds::Back);
   if (key.empty()) return std::nullopt;
   static constexpr std::size_t kLongest = longest_word(kMonths);
   return lookup(key, kMonths, kLongest);
@@ -648,14 +637,14 @@ bool is_roster_title(std::string_view text) {
                                                                "employee list",
                                                                "employee roster",
                                                                "lista de empleados"};
-  return one_of(strip_trailing(text, ":"), kTitles);
+  return one_of(trim_ascii(text, ":", TextEnds::Back), kTitles);
 }
 
 bool is_crew_header(std::string_view text) {
   static constexpr std::array<std::string_view, 9> kHeaders = {
       "crews",       "teams",        "equipos",          "cuadrillas",         "crew list",
       "crew roster", "crew members", "crew assignments", "who is on each crew"};
-  return one_of(strip_trailing(text, ":"), kHeaders);
+  return one_of(trim_ascii(text, ":", TextEnds::Back), kHeaders);
 }
 
 // ---------------------------------------------------------------------------

@@ -69,30 +69,22 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 std::string_view trim_chars(std::string_view text, std::string_view ascii, TextEnds ends) {
-  const auto removable = [&](char32_t c) {
-    return is_white_space(c) ||
-           (c < 0x80 && ascii.find(static_cast<char>(c)) != std::string_view::npos);
-  };
-  std::size_t begin = 0;
-  if (ends != TextEnds::Back) {
-    while (begin < text.size()) {
-      std::size_t next = begin;
-      if (!removable(next_code_point(text, next))) break;
-      begin = next;
-    }
-  }
-  std::size_t end = text.size();
-  if (ends != TextEnds::Front) {
-    while (end > begin) {
-      // Step back to the start of the last character.
-      std::size_t start = end - 1;
-      while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-      std::size_t next = start;
-      if (!removable(next_code_point(text, next)) || next != end) break;
-      end = start;
-    }
-  }
-  return text.substr(begin, end - begin);
+  return trim_if(
+      text,
+      [&](char32_t c) {
+        return is_white_space(c) ||
+               (c < 0x80 && ascii.find(static_cast<char>(c)) != std::string_view::npos);
+      },
+      ends);
+}
+
+std::string_view trim_ascii(std::string_view text, std::string_view ascii, TextEnds ends) {
+  return trim_if(
+      text,
+      [&](char32_t c) {
+        return c < 0x80 && ascii.find(static_cast<char>(c)) != std::string_view::npos;
+      },
+      ends);
 }
 
 std::string strip_accents(std::string_view text) {

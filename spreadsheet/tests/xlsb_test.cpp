@@ -11,7 +11,7 @@
 #include "workbook_values.h"
 #include "xlsb_records.h"
 #include "xlsb_writer.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova::spreadsheet {
 namespace {

@@ -7,7 +7,7 @@
 #include "spreadsheet.h"
 #include "test_files.h"
 #include "workbook_values.h"
-#include "zip_writer.h"
+#include "zip_packages.h"
 
 namespace kestrova::spreadsheet {
 namespace {

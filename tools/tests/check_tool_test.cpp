@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/check/pipeline.h"
 #include "input_file.h"
+#include "test_files.h"
+#include "test_values.h"
 
 namespace kestrova {
 namespace {
@@ -21,32 +21,16 @@ Date oct(int d) {
 }
 
 TEST(ReadInput, ReadsEveryByteInOneBuffer) {
-  std::string large(300'001, '\0');
-  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 251);
-  const struct {
-    const char* what;
-    std::string bytes;
-  } cases[] = {
-      {"empty", ""},
-      {"one byte", "x"},
-      {"larger than a read step", large},
+  // A buffer starts at one read step when the file states no size.
+  constexpr std::size_t kFirstStep = 1 << 16;
+  const auto as_text = [](const std::filesystem::path& p) { return read_input(p.string()); };
+  const auto as_vector = [](const std::filesystem::path& p) {
+    return read_input<std::vector<char>>(p.string());
   };
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "kestrova-read-input-test").string();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::ofstream(path, std::ios::binary) << c.bytes;
-    const auto got = read_input(path);
-    ASSERT_TRUE(got);
-    EXPECT_EQ(*got, c.bytes);
-    const auto as_vector = read_input<std::vector<char>>(path);
-    ASSERT_TRUE(as_vector);
-    EXPECT_EQ(std::string(as_vector->begin(), as_vector->end()), c.bytes);
-    // The buffer of the stated size (and a byte) is the one returned.
-    EXPECT_LE(as_vector->capacity(), std::max<std::size_t>(c.bytes.size() + 1, 1 << 16));
-  }
-  std::remove(path.c_str());
-  EXPECT_FALSE(read_input(path));
+  testing::expect_whole_file_reads(as_text, kFirstStep);
+  testing::expect_whole_file_reads(as_vector, kFirstStep);
+  EXPECT_FALSE(
+      read_input((std::filesystem::temp_directory_path() / "kestrova-read-input-none").string()));
 }
 
 TEST(CheckArgs, Accepted) {
@@ -232,9 +216,7 @@ TEST(CheckOutput, JsonTextIsThePrettyDump) {
 
 TEST(CheckOutput, JsonTextOfEveryFixtureIsThePrettyDump) {
   namespace fs = std::filesystem;
-  Settings settings;
-  settings.workdays.fill(true);
-  settings.today = oct(10);
+  const Settings settings = testing::every_day_settings(oct(10));
   const NoModel matcher;
   std::size_t checked = 0;
   for (const auto& entry :

@@ -2,7 +2,8 @@
 // Builds ZIP packages in memory for tests, fuzz targets and benchmarks: well
 // formed ones (stored or deflated), and broken ones on request (a wrong CRC-32
 // or size, damaged data, a bad local header, ZIP64 records), so that every
-// reader's handling of damage can be tested from one writer.
+// reader's handling of damage can be tested from one writer. (The program's
+// own writer, for the check workbook, is base/zip_writer.h.)
 #include <libdeflate.h>
 
 #include <cstdint>
