@@ -3,11 +3,12 @@
 // answer should feel instant; the budget for the report is 50 ms.
 #include <benchmark/benchmark.h>
 
-#include "app_state.h"
+#include "backend/app_state.h"
+#include "backend/refresh.h"
+#include "backend/report.h"
 #include "check_samples.h"
 #include "core/check/example.h"
 #include "core/check/pipeline.h"
-#include "report.h"
 
 namespace kestrova {
 namespace {

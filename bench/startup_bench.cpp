@@ -20,7 +20,7 @@
 #include <string>
 
 #include "bench_util.h"
-#include "desktop.h"
+#include "gtk/desktop.h"
 #include "platform/scratch.h"
 
 namespace kestrova {

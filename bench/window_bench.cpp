@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
+#include "backend/app_state.h"
+#include "backend/file_commands.h"
+#include "backend/report.h"
 #include "bench_util.h"
 #include "check_tool.h"
 #include "core/check/pipeline.h"
-#include "file_commands.h"
 #include "input_file.h"
-#include "report.h"
 #include "schedule_gen.h"
 
 namespace kestrova {
