@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/join.h"
-#include "base/utf8.h"
+#include "base/json_writer.h"
 #include "core/layout/layout.h"
 #include "core/match/matching.h"
 #include "core/text/text.h"
@@ -69,100 +69,17 @@ ordered_json chip_json(const Chip& chip) {
           {"reason", match_reason_label(chip.reason)}};
 }
 
-// check_json(...).dump(2, ' ', false, replace) written straight out: a long
-// schedule's findings are many, and building the tree, dumping it and freeing
-// it cost more than the rest of the tool's output.
-class PrettyJson {
- public:
-  std::string take() { return std::move(out_); }
-
-  void string(std::string_view text) {
-    // Well-formed UTF-8 without a control character, a quote or a backslash
-    // stands as it is, as the library writes it with ensure_ascii off; any
-    // other text is escaped (and bad bytes replaced) by the library's own dump.
-    if (plain(text)) {
-      out_.push_back('"');
-      out_.append(text);
-      out_.push_back('"');
-    } else {
-      out_ += ordered_json(std::string(text))
-                  .dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-    }
-  }
-  void null() { out_ += "null"; }
-  void number(std::uint64_t n) { out_ += std::to_string(n); }
-  void optional_string(const std::optional<std::string>& text) {
-    if (text) {
-      string(*text);
-    } else {
-      null();
-    }
-  }
-  void strings(const std::vector<std::string>& texts) {
-    if (texts.empty()) {
-      out_ += "[]";
-      return;
-    }
-    open('[');
-    for (const std::string& t : texts) {
-      item();
-      string(t);
-    }
-    close(']');
-  }
-
-  // An object or array: open, then key/item before each member, then close.
-  void open(char bracket) {
-    out_.push_back(bracket);
-    first_.push_back(true);
-  }
-  void close(char bracket) {
-    const bool empty = first_.back();
-    first_.pop_back();
-    if (!empty) {
-      out_.push_back('\n');
-      indent();
-    }
-    out_.push_back(bracket);
-  }
-  void item() {
-    out_ += first_.back() ? "\n" : ",\n";
-    first_.back() = false;
-    indent();
-  }
-  void key(std::string_view name) {
-    item();
-    string(name);
-    out_ += ": ";
-  }
-
- private:
-  static bool plain(std::string_view text) {
-    bool ascii = true;
-    for (const char c : text) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u < 0x20 || c == '"' || c == '\\') return false;
-      if (u >= 0x80) ascii = false;
-    }
-    return ascii || is_valid_utf8(text);
-  }
-  void indent() { out_.append(2 * first_.size(), ' '); }
-
-  std::string out_;
-  std::vector<bool> first_;  // per open bracket: no member written yet
-};
-
-void write_chip(PrettyJson& w, const Chip& chip) {
-  w.open('{');
+void write_chip(JsonWriter& w, const Chip& chip) {
+  w.open_object();
   w.key("written");
-  w.string(chip.written);
+  w.text(chip.written);
   w.key("treated");
-  w.string(chip.treated);
+  w.text(chip.treated);
   w.key("kind");
-  w.string(chip.kind == ChipKind::Person ? "person" : "job");
+  w.text(chip.kind == ChipKind::Person ? "person" : "job");
   w.key("reason");
-  w.string(match_reason_label(chip.reason));
-  w.close('}');
+  w.text(match_reason_label(chip.reason));
+  w.close_object();
 }
 
 }  // namespace
@@ -260,101 +177,98 @@ ordered_json check_json(const Analysis& analysis) {
 }
 
 std::string check_json_text(const Analysis& analysis) {
-  PrettyJson w;
-  w.open('{');
+  // check_json(...).dump(2, ' ', false, replace) written straight out: a long
+  // schedule's findings are many, and building the tree, dumping it and freeing
+  // it cost more than the rest of the tool's output.
+  JsonWriter w(2);
+  w.open_object();
   w.key("error");
   if (analysis.error) {
-    w.string(read_error_name(*analysis.error));
+    w.text(read_error_name(*analysis.error));
   } else {
     w.null();
   }
   if (analysis.error && !analysis.error->detail.empty()) {
     w.key("detail");
-    w.string(analysis.error->detail);
+    w.text(analysis.error->detail);
   }
   w.key("layout");
   if (analysis.reading.layout) {
-    w.string(layout_sentence(*analysis.reading.layout));
+    w.text(layout_sentence(*analysis.reading.layout));
   } else {
     w.null();
   }
   w.key("dates");
-  w.open('[');
+  w.open_array();
   for (Date date : analysis.reading.dates) {
-    w.item();
-    w.string(iso(date));
+    w.text(iso(date));
   }
-  w.close(']');
+  w.close_array();
   w.key("assignments");
   w.number(analysis.reading.assignments.size());
 
   w.key("findings");
-  w.open('[');
+  w.open_array();
   for (const Finding& f : analysis.findings) {
-    w.item();
-    w.open('{');
+    w.open_object();
     w.key("label");
-    w.string(finding_label(f.kind));
+    w.text(finding_label(f.kind));
     w.key("date");
-    w.string(iso(f.date));
+    w.text(iso(f.date));
     w.key("person");
-    w.optional_string(f.person);
+    w.optional(f.person);
     w.key("jobs");
-    w.strings(finding_jobs(f));
+    w.texts(finding_jobs(f));
     w.key("message");
-    w.string(f.message);
+    w.text(f.message);
     w.key("matches");
-    w.open('[');
+    w.open_array();
     for (std::uint64_t index : f.chips) {
       if (index >= analysis.chips.size()) continue;
-      w.item();
       write_chip(w, analysis.chips[index]);
     }
-    w.close(']');
-    w.close('}');
+    w.close_array();
+    w.close_object();
   }
-  w.close(']');
+  w.close_array();
   w.key("notes");
-  w.open('[');
+  w.open_array();
   for (const InfoNote& n : analysis.info) {
-    w.item();
-    w.open('{');
+    w.open_object();
     w.key("label");
-    w.string(overlap_label(n.kind));
+    w.text(overlap_label(n.kind));
     w.key("date");
-    w.string(iso(n.date));
+    w.text(iso(n.date));
     w.key("person");
-    w.string(n.person);
+    w.text(n.person);
     w.key("jobs");
-    w.strings(n.sites);
+    w.texts(n.sites);
     w.key("message");
-    w.string(n.message);
-    w.close('}');
+    w.text(n.message);
+    w.close_object();
   }
-  w.close(']');
+  w.close_array();
   w.key("chips");
-  w.open('[');
+  w.open_array();
   for (const Chip& chip : analysis.chips) {
-    w.item();
     write_chip(w, chip);
   }
-  w.close(']');
+  w.close_array();
   w.key("questions");
-  w.open('[');
+  w.open_array();
   for (const Question& q : analysis.questions) {
     const QuestionWording view = question_wording(q);
-    w.item();
-    w.open('{');
+    w.open_object();
     w.key("type");
-    w.string(question_tag(q));
+    w.text(question_tag(q));
     w.key("text");
-    w.string(view.text);
+    w.text(view.text);
     w.key("options");
-    w.strings(view.options);
-    w.close('}');
+    w.texts(view.options);
+    w.close_object();
   }
-  w.close(']');
-  w.close('}');
+  w.close_array();
+  w.close_object();
   return w.take();
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/json_writer.h"
 #include "core/layout/layout.h"
 #include "core/layout/layout_list.h"
 #include "core/match/matching.h"
@@ -229,88 +230,6 @@ ordered_json reading_json(const ReadingView& reading) {
   out["sheets"] = reading.sheets;
   return out;
 }
-
-// The report written straight into its text, byte for byte what dumping
-// report_json gives: a large week view costs one text, not a tree of values
-// that is built, dumped and freed.
-class JsonWriter {
- public:
-  explicit JsonWriter(std::string& out) : out_(out) {}
-
-  void open_object() {
-    comma();
-    out_ += '{';
-    first_ = true;
-  }
-  void close_object() {
-    out_ += '}';
-    first_ = false;
-  }
-  void open_array() {
-    comma();
-    out_ += '[';
-    first_ = true;
-  }
-  void close_array() {
-    out_ += ']';
-    first_ = false;
-  }
-  // The keys are this file's own plain ASCII words.
-  void key(std::string_view name) {
-    comma();
-    out_ += '"';
-    out_ += name;
-    out_ += "\":";
-    first_ = true;
-  }
-  void text(std::string_view value) {
-    comma();
-    if (plain(value)) {
-      out_ += '"';
-      out_ += value;
-      out_ += '"';
-    } else {
-      // Escapes and the replacement of bad bytes stay the library's own.
-      out_ += json_text(ordered_json(std::string(value)));
-    }
-  }
-  void optional(const std::optional<std::string>& value) {
-    if (value) {
-      text(*value);
-    } else {
-      literal("null");
-    }
-  }
-  void boolean(bool value) { literal(value ? "true" : "false"); }
-  void number(std::uint64_t value) { literal(std::to_string(value)); }
-  void texts(const std::vector<std::string>& values) {
-    open_array();
-    for (const std::string& value : values) text(value);
-    close_array();
-  }
-  void value(const ordered_json& json) { literal(json_text(json)); }
-
- private:
-  // Printable ASCII without a quote or a backslash is written as it stands.
-  static bool plain(std::string_view value) {
-    for (const char c : value) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') return false;
-    }
-    return true;
-  }
-  void literal(std::string_view value) {
-    comma();
-    out_ += value;
-  }
-  void comma() {
-    if (!first_) out_ += ',';
-    first_ = false;
-  }
-
-  std::string& out_;
-  bool first_ = true;
-};
 
 void write_week(JsonWriter& w, const WeekView& week) {
   w.open_object();
@@ -539,8 +458,8 @@ ordered_json report_json(const Report& report) {
 }
 
 std::string report_text(const Report& report) {
-  std::string out;
-  JsonWriter w(out);
+  // Byte for byte what dumping report_json gives.
+  JsonWriter w;
   w.open_object();
   w.key("generation");
   w.number(report.generation);
@@ -609,7 +528,7 @@ std::string report_text(const Report& report) {
   w.close_array();
   w.key("questions");
   w.open_array();
-  for (const QuestionView& view : report.questions) w.value(question_view_json(view));
+  for (const QuestionView& view : report.questions) w.raw(json_text(question_view_json(view)));
   w.close_array();
   w.key("questions_more");
   w.number(report.questions_more);
@@ -647,7 +566,7 @@ std::string report_text(const Report& report) {
   w.key("editable");
   w.boolean(report.editable);
   w.close_object();
-  return out;
+  return w.take();
 }
 
 std::string json_text(const nlohmann::ordered_json& json) {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/text_memo.h"
+#include "base/text_hash.h"
 #include "base/unicode.h"
 #include "core/layout/cells.h"
 #include "core/layout/layout_dates.h"

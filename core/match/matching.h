@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/string_hash.h"
+#include "base/text_hash.h"
 #include "core/layout/reading.h"
 #include "core/match/groups.h"
 #include "core/match/matcher.h"
@@ -17,9 +17,9 @@
 namespace kestrova {
 
 // A hash map from an owned text to an owned text, compared byte for byte and
-// searched with a string_view. StringHash gives the same hash as std::hash of
-// the string, so the map's order is that of a plain string map.
-using TextMap = std::unordered_map<std::string, std::string, StringHash, std::equal_to<>>;
+// searched with a string_view. Only looked up, never walked: its order reaches
+// no output.
+using TextMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
 
 // The result of matching one reading. The check sees names only through the
 // lookups below; the chips' order is their identity (the page undoes a chip by

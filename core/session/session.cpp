@@ -15,11 +15,6 @@ std::string normal_form(std::string_view text) {
   return to_lower(collapse_spaces(text));
 }
 
-constexpr std::string_view kTags[] = {"same_person", "same_site",        "pick_sheet",
-                                      "pick_layout", "weekday_mismatch", "fill_down",
-                                      "column_role", "cell_meaning",     "paste_as_table"};
-static_assert(std::size(kTags) == std::variant_size_v<Question>);
-
 // Typographic quotation marks around inserted schedule text.
 constexpr std::string_view kOpen = "\u201C";
 constexpr std::string_view kClose = "\u201D";
@@ -34,10 +29,6 @@ std::string in_quotes(std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view question_tag(const Question& question) {
-  return kTags[question.index()];
-}
 
 std::string pair_key(std::string_view a, std::string_view b) {
   std::string x = normal_form(a);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -188,12 +189,13 @@ struct TaggedKind {
 
 // A tagged record in either form: an object whose tag key may stand anywhere
 // (the other known keys are held until the end), or an array of the tag and
-// then the tag's fields in order. Its kinds come from one table.
-template <typename Out>
+// then the tag's fields in order. Its kinds come from one table (of
+// TaggedKind rows, or rows that extend them).
+template <typename Out, typename Kind = TaggedKind<Out>>
 class TaggedFrame final : public Frame {
  public:
   TaggedFrame(bool object, std::string_view tag_key, std::span<const std::string_view> field_names,
-              std::span<const TaggedKind<Out>> kinds, Out& out)
+              std::span<const Kind> kinds, Out& out)
       : object_(object),
         tag_key_(tag_key),
         field_names_(field_names),
@@ -267,7 +269,7 @@ class TaggedFrame final : public Frame {
 
   bool take_tag(const Scalar& s) {
     if (s.kind != Scalar::Kind::String) return false;
-    for (const TaggedKind<Out>& kind : kinds_) {
+    for (const Kind& kind : kinds_) {
       if (s.text == kind.tag) {
         kind_ = &kind;
         return true;
@@ -279,10 +281,10 @@ class TaggedFrame final : public Frame {
   bool object_;
   std::string_view tag_key_;
   std::span<const std::string_view> field_names_;
-  std::span<const TaggedKind<Out>> kinds_;
+  std::span<const Kind> kinds_;
   Out& out_;
   std::vector<Held> held_;
-  const TaggedKind<Out>* kind_ = nullptr;
+  const Kind* kind_ = nullptr;
   bool tag_seen_ = false;
   Target current_;
   std::size_t position_ = 0;
@@ -300,6 +302,29 @@ constexpr std::size_t kRoleFields[] = {kHeader, kOptions, kChosen};
 constexpr std::size_t kCellFields[] = {kText};
 
 using QuestionOut = std::optional<Question>;
+// A question's field values, in the order of its kind's fields.
+using FieldValues = std::vector<OrderedJson>;
+
+// One question kind, read and written: its tag and fields as the reader takes
+// them, its place in the Question variant, and its field values as written.
+struct QuestionKind : TaggedKind<QuestionOut> {
+  std::size_t index;
+  FieldValues (*values)(const Question& question);
+};
+
+template <typename Kind, typename... Kinds>
+constexpr std::size_t variant_index(const std::variant<Kinds...>*) {
+  constexpr bool same[] = {std::is_same_v<Kind, Kinds>...};
+  return static_cast<std::size_t>(std::find(std::begin(same), std::end(same), true) -
+                                  std::begin(same));
+}
+
+template <typename Kind>
+constexpr QuestionKind question_kind(std::string_view tag, std::span<const std::size_t> fields,
+                                     bool (*make)(std::vector<Held>&, QuestionOut&),
+                                     FieldValues (*values)(const Question&)) {
+  return {{tag, fields, make}, variant_index<Kind>(static_cast<const Question*>(nullptr)), values};
+}
 
 template <typename Pair>
 bool make_pair_question(std::vector<Held>& h, QuestionOut& out) {
@@ -308,6 +333,12 @@ bool make_pair_question(std::vector<Held>& h, QuestionOut& out) {
   if (!a || !b) return false;
   out = Pair{std::move(*a), std::move(*b)};
   return true;
+}
+
+template <typename Pair>
+FieldValues pair_values(const Question& question) {
+  const auto& q = std::get<Pair>(question);
+  return {q.a, q.b};
 }
 
 template <typename Pick>
@@ -319,58 +350,99 @@ bool make_pick_question(std::vector<Held>& h, QuestionOut& out) {
   return true;
 }
 
-// Every question kind the reader knows: a new kind is one row here (and its
-// writer in question_json).
-constexpr TaggedKind<QuestionOut> kQuestionKinds[] = {
-    {"same_person", kPairFields, make_pair_question<SamePerson>},
-    {"same_site", kPairFields, make_pair_question<SameSite>},
-    {"pick_sheet", kPickFields, make_pick_question<PickSheet>},
-    {"pick_layout", kPickFields, make_pick_question<PickLayout>},
-    {"weekday_mismatch", kMismatchFields,
-     [](std::vector<Held>& h, QuestionOut& out) {
-       const auto used = h[kUsed].as_date();
-       auto text = std::move(h[kText]).as_text();
-       if (!text || !used) return false;
-       out = WeekdayMismatch{std::move(*text), *used};
-       return true;
-     }},
-    {"fill_down", kFillFields,
-     [](std::vector<Held>& h, QuestionOut& out) {
-       auto column = std::move(h[kColumn]).as_text();
-       const auto row = h[kBlockRow].as_u32();
-       if (!column || !row) return false;
-       out = FillDown{std::move(*column), *row};
-       return true;
-     }},
-    {"column_role", kRoleFields,
-     [](std::vector<Held>& h, QuestionOut& out) {
-       auto header = std::move(h[kHeader]).as_text();
-       auto options = std::move(h[kOptions]).as_list();
-       auto chosen = std::move(h[kChosen]).as_text();
-       if (!header || !options || !chosen) return false;
-       out = ColumnRole{std::move(*header), std::move(*options), std::move(*chosen)};
-       return true;
-     }},
-    {"cell_meaning", kCellFields,
-     [](std::vector<Held>& h, QuestionOut& out) {
-       auto text = std::move(h[kText]).as_text();
-       if (!text) return false;
-       out = CellMeaning{std::move(*text)};
-       return true;
-     }},
-    {"paste_as_table",
-     {},
-     [](std::vector<Held>&, QuestionOut& out) {
-       out = PasteAsTable{};
-       return true;
-     }},
+template <typename Pick>
+FieldValues pick_values(const Question& question) {
+  const auto& q = std::get<Pick>(question);
+  return {q.options, q.chosen};
+}
+
+// Every question kind the session knows, read and written: a new kind is one
+// row here.
+constexpr QuestionKind kQuestionKinds[] = {
+    question_kind<SamePerson>("same_person", kPairFields, make_pair_question<SamePerson>,
+                              pair_values<SamePerson>),
+    question_kind<SameSite>("same_site", kPairFields, make_pair_question<SameSite>,
+                            pair_values<SameSite>),
+    question_kind<PickSheet>("pick_sheet", kPickFields, make_pick_question<PickSheet>,
+                             pick_values<PickSheet>),
+    question_kind<PickLayout>("pick_layout", kPickFields, make_pick_question<PickLayout>,
+                              pick_values<PickLayout>),
+    question_kind<WeekdayMismatch>(
+        "weekday_mismatch", kMismatchFields,
+        [](std::vector<Held>& h, QuestionOut& out) {
+          const auto used = h[kUsed].as_date();
+          auto text = std::move(h[kText]).as_text();
+          if (!text || !used) return false;
+          out = WeekdayMismatch{std::move(*text), *used};
+          return true;
+        },
+        [](const Question& question) {
+          const auto& q = std::get<WeekdayMismatch>(question);
+          return FieldValues{q.text, iso(q.used)};
+        }),
+    question_kind<FillDown>(
+        "fill_down", kFillFields,
+        [](std::vector<Held>& h, QuestionOut& out) {
+          auto column = std::move(h[kColumn]).as_text();
+          const auto row = h[kBlockRow].as_u32();
+          if (!column || !row) return false;
+          out = FillDown{std::move(*column), *row};
+          return true;
+        },
+        [](const Question& question) {
+          const auto& q = std::get<FillDown>(question);
+          return FieldValues{q.column, q.block_row};
+        }),
+    question_kind<ColumnRole>(
+        "column_role", kRoleFields,
+        [](std::vector<Held>& h, QuestionOut& out) {
+          auto header = std::move(h[kHeader]).as_text();
+          auto options = std::move(h[kOptions]).as_list();
+          auto chosen = std::move(h[kChosen]).as_text();
+          if (!header || !options || !chosen) return false;
+          out = ColumnRole{std::move(*header), std::move(*options), std::move(*chosen)};
+          return true;
+        },
+        [](const Question& question) {
+          const auto& q = std::get<ColumnRole>(question);
+          return FieldValues{q.header, q.options, q.chosen};
+        }),
+    question_kind<CellMeaning>(
+        "cell_meaning", kCellFields,
+        [](std::vector<Held>& h, QuestionOut& out) {
+          auto text = std::move(h[kText]).as_text();
+          if (!text) return false;
+          out = CellMeaning{std::move(*text)};
+          return true;
+        },
+        [](const Question& question) { return FieldValues{std::get<CellMeaning>(question).text}; }),
+    question_kind<PasteAsTable>(
+        "paste_as_table", {},
+        [](std::vector<Held>&, QuestionOut& out) {
+          out = PasteAsTable{};
+          return true;
+        },
+        [](const Question&) { return FieldValues{}; }),
 };
 static_assert(std::size(kQuestionKinds) == std::variant_size_v<Question>,
               "every question kind has a row");
 
+// The rows stand in variant order, so a question's index finds its row.
+constexpr bool rows_in_variant_order() {
+  for (std::size_t i = 0; i < std::size(kQuestionKinds); ++i) {
+    if (kQuestionKinds[i].index != i) return false;
+  }
+  return true;
+}
+static_assert(rows_in_variant_order(), "question kinds stand in the order of Question");
+
+const QuestionKind& question_kind_of(const Question& question) {
+  return kQuestionKinds[question.index()];
+}
+
 std::unique_ptr<Frame> question_frame(bool object, QuestionOut& out) {
-  return std::make_unique<TaggedFrame<QuestionOut>>(object, "type", kQuestionFieldNames,
-                                                    kQuestionKinds, out);
+  return std::make_unique<TaggedFrame<QuestionOut, QuestionKind>>(
+      object, "type", kQuestionFieldNames, kQuestionKinds, out);
 }
 
 enum SField : std::size_t { kName, kBytes, kSourceText };
@@ -849,43 +921,18 @@ SessionResult session_from_json(std::string_view text) {
 
 // The JSON forms of questions, answers and question views.
 
+std::string_view question_tag(const Question& question) {
+  return question_kind_of(question).tag;
+}
+
 nlohmann::ordered_json question_json(const Question& question) {
+  const QuestionKind& kind = question_kind_of(question);
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["type"] = question_tag(question);
-  std::visit(Overloaded{
-                 [&](const SamePerson& q) {
-                   out["a"] = q.a;
-                   out["b"] = q.b;
-                 },
-                 [&](const SameSite& q) {
-                   out["a"] = q.a;
-                   out["b"] = q.b;
-                 },
-                 [&](const PickSheet& q) {
-                   out["options"] = q.options;
-                   out["chosen"] = q.chosen;
-                 },
-                 [&](const PickLayout& q) {
-                   out["options"] = q.options;
-                   out["chosen"] = q.chosen;
-                 },
-                 [&](const WeekdayMismatch& q) {
-                   out["text"] = q.text;
-                   out["used"] = iso(q.used);
-                 },
-                 [&](const FillDown& q) {
-                   out["column"] = q.column;
-                   out["block_row"] = q.block_row;
-                 },
-                 [&](const ColumnRole& q) {
-                   out["header"] = q.header;
-                   out["options"] = q.options;
-                   out["chosen"] = q.chosen;
-                 },
-                 [&](const CellMeaning& q) { out["text"] = q.text; },
-                 [&](const PasteAsTable&) {},
-             },
-             question);
+  out["type"] = kind.tag;
+  FieldValues values = kind.values(question);
+  for (std::size_t i = 0; i < kind.fields.size(); ++i) {
+    out[std::string(kQuestionFieldNames[kind.fields[i]])] = std::move(values[i]);
+  }
   return out;
 }
 

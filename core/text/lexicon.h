@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/regex.h"
-#include "base/string_hash.h"
+#include "base/text_hash.h"
 
 namespace kestrova {
 
@@ -32,7 +32,7 @@ class WordSet {
   std::size_t size() const { return words_.size(); }
 
  private:
-  std::unordered_set<std::string, StringHash, std::equal_to<>> words_;
+  std::unordered_set<std::string, TextHash, std::equal_to<>> words_;
 };
 
 // Builds a set from a word-list document: one entry per line (LF or CR LF),

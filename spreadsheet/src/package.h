@@ -14,7 +14,7 @@
 
 #include "base/byte_input.h"
 #include "base/read_budget.h"
-#include "base/string_hash.h"
+#include "base/text_hash.h"
 #include "base/xml.h"
 #include "base/zip.h"
 
@@ -86,7 +86,7 @@ class Relationships {
  private:
   std::vector<Relationship> list_;
   // The first of each id.
-  std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> ids_;
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> ids_;
 };
 
 // A relationship target resolved against the folder of its source part ("."
