@@ -53,6 +53,19 @@ TEST(WordSetFromList, InsertsWordsAsGiven) {
   EXPECT_FALSE(set.contains("bano"));
 }
 
+TEST(WordSet, KeepsEveryWordThroughGrowthAndIgnoresRepeats) {
+  WordSet set;
+  EXPECT_FALSE(set.contains(""));
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 3000; ++i) set.insert("w" + std::to_string(i));
+  }
+  set.insert("");
+  EXPECT_EQ(set.size(), 3001u);
+  for (int i = 0; i < 3000; ++i) EXPECT_TRUE(set.contains("w" + std::to_string(i))) << i;
+  for (const char* w : {"w3000", "w-1", "w", "W1", "w01", "x1"}) EXPECT_FALSE(set.contains(w)) << w;
+  EXPECT_TRUE(set.contains(""));
+}
+
 TEST(EmbeddedNameLists, SizesAfterFolding) {
   // 2,980 first-name entries of which 40 accented ones fold onto an unaccented twin.
   EXPECT_EQ(kFirstNames.size(), 2940u);
