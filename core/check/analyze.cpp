@@ -86,7 +86,7 @@ std::string join_names(const std::vector<std::string>& names) {
 namespace {
 
 using Id = NameIndex::Id;
-constexpr Id kNoId = static_cast<Id>(-1);
+constexpr Id kNoId = NameIndex::kNone;
 
 // How a message says that someone is away.
 std::string_view off_phrase(OffKind kind) {
@@ -259,24 +259,24 @@ void sort_unique(std::vector<std::uint64_t>& words) {
 
 // The entries of the reading by number, in reading order (ordered later, once
 // every name of the check has its number).
-Tables collect(const Reading& reading, const Settings& settings, NameIndex& names) {
+Tables collect(const Reading& reading, const Settings& settings, const NameIndex& names) {
   Tables t;
-  for (const Assignment& a : reading.assignments) {
-    if (a.unstaffed && a.job) {
+  for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
+    const Assignment& a = reading.assignments[i];
+    const Id job = names.entry_job(i);
+    if (a.unstaffed && job != kNoId) {
       // An open slot: whoever the cell also names is not working there.
-      const Id job = names.job(*a.job);
       t.open_slots.emplace_back(a.date, job);
       t.covered.push_back(pack(job, a.date));
       continue;
     }
-    if (!a.person) continue;
-    const Id person = names.person(*a.person);
+    const Id person = names.entry_person(i);
+    if (person == kNoId) continue;
     if (a.status) {
       t.off.push_back(OffRecord{person, a.date, OffEntry{*a.status, a.part_of_day}});
       continue;
     }
-    if (!a.job) continue;
-    const Id job = names.job(*a.job);
+    if (job == kNoId) continue;
     t.covered.push_back(pack(job, a.date));
     t.work.push_back(WorkEntry{person, a.date, DayItem{job, a.start, a.end, a.part_of_day}});
   }
@@ -296,19 +296,35 @@ Tables collect(const Reading& reading, const Settings& settings, NameIndex& name
   return t;
 }
 
+// Sorts the records by person key, then date, keeping the reading's order
+// within one day; returns the days, pack(person key rank, date), each once.
+template <typename Record>
+std::vector<std::uint64_t> by_person_day(std::vector<Record>& records,
+                                         const std::vector<std::uint32_t>& person_rank) {
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;  // day, then place in the reading
+  keys.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    keys.emplace_back(pack(person_rank[records[i].person], records[i].date),
+                      static_cast<std::uint32_t>(i));
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<Record> sorted;
+  sorted.reserve(records.size());
+  std::vector<std::uint64_t> days;
+  for (const auto& [day, i] : keys) {
+    sorted.push_back(records[i]);
+    if (days.empty() || days.back() != day) days.push_back(day);
+  }
+  records = std::move(sorted);
+  return days;
+}
+
 // Puts the tables in the order of the people's and jobs' keys, as the findings
 // of equal sort keys come out.
 void order(Tables& t, const std::vector<std::uint32_t>& person_rank,
            const std::vector<std::uint32_t>& job_rank) {
-  const auto by_person_day = [&](const auto& a, const auto& b) {
-    return pack(person_rank[a.person], a.date) < pack(person_rank[b.person], b.date);
-  };
-  std::stable_sort(t.work.begin(), t.work.end(), by_person_day);
-  std::stable_sort(t.off.begin(), t.off.end(), by_person_day);
-  for (const WorkEntry& e : t.work) t.work_days.push_back(pack(person_rank[e.person], e.date));
-  for (const OffRecord& e : t.off) t.off_days.push_back(pack(person_rank[e.person], e.date));
-  sort_unique(t.work_days);
-  sort_unique(t.off_days);
+  t.work_days = by_person_day(t.work, person_rank);
+  t.off_days = by_person_day(t.off, person_rank);
   std::sort(t.open_slots.begin(), t.open_slots.end(), [&](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : job_rank[a.second] < job_rank[b.second];
   });
@@ -522,8 +538,13 @@ void check_not_booked(const Reading& reading, const Tables& t, NameIndex& names,
   if (reading.roster) {
     for (const std::string& written : *reading.roster) people.push_back(names.person(written));
   } else {
-    for (const WorkEntry& e : t.work) people.push_back(e.person);
-    for (const OffRecord& e : t.off) people.push_back(e.person);
+    // Both tables are in person order already: each person's run once.
+    for (const WorkEntry& e : t.work) {
+      if (people.empty() || people.back() != e.person) people.push_back(e.person);
+    }
+    for (const OffRecord& e : t.off) {
+      if (people.empty() || people.back() != e.person) people.push_back(e.person);
+    }
   }
   std::sort(people.begin(), people.end(), [&](Id a, Id b) { return rank[a] < rank[b]; });
   people.erase(std::unique(people.begin(), people.end()), people.end());
@@ -735,7 +756,12 @@ std::vector<std::string> unplanned_notes(const Reading& reading, const Settings&
 
 Problems find_problems(const Reading& reading, const Settings& settings,
                        const MatchResult& matches) {
-  NameIndex names(matches);
+  NameIndex names(reading, matches);
+  return find_problems(reading, settings, matches, names);
+}
+
+Problems find_problems(const Reading& reading, const Settings& settings, const MatchResult& matches,
+                       NameIndex& names) {
   Tables t = collect(reading, settings, names);
   // Every name the steps below look up gets its number before the numbers are
   // put in the order of their keys.

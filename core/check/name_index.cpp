@@ -27,13 +27,23 @@ std::vector<std::uint32_t> ranks(const Entries& entries, TextOf text_of) {
   std::vector<std::uint32_t> rank(entries.size());
   std::uint32_t place = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && text_of(entries[order[i - 1]]) != text_of(entries[order[i]])) place = static_cast<std::uint32_t>(i);
+    if (i > 0 && text_of(entries[order[i - 1]]) != text_of(entries[order[i]]))
+      place = static_cast<std::uint32_t>(i);
     rank[order[i]] = place;
   }
   return rank;
 }
 
 }  // namespace
+
+NameIndex::NameIndex(const Reading& reading, const MatchResult& matches) : matches_(matches) {
+  entry_people_.reserve(reading.assignments.size());
+  entry_jobs_.reserve(reading.assignments.size());
+  for (const Assignment& a : reading.assignments) {
+    entry_people_.push_back(a.person ? person(*a.person) : kNone);
+    entry_jobs_.push_back(a.job ? job(*a.job) : kNone);
+  }
+}
 
 NameIndex::Id NameIndex::number(std::vector<Entry>& entries, Ids& by_key, std::string key,
                                 const TextMap& names) {
@@ -65,7 +75,8 @@ NameIndex::Id NameIndex::job(std::string_view written) {
 PersonKind NameIndex::person_kind(Id id) {
   Entry& entry = people_[id];
   if (entry.trait == 0)
-    entry.trait = static_cast<std::uint8_t>(1 + static_cast<int>(kestrova::person_kind(entry.name)));
+    entry.trait =
+        static_cast<std::uint8_t>(1 + static_cast<int>(kestrova::person_kind(entry.name)));
   return static_cast<PersonKind>(entry.trait - 1);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/text_hash.h"
+#include "core/layout/reading.h"
 #include "core/match/matching.h"
 #include "core/text/classify.h"
 
@@ -18,18 +19,26 @@ namespace kestrova {
 // the company's own rather than a job.
 bool is_internal_place(std::string_view text);
 
-// Numbers for the people and jobs of one check, given in the order first met,
-// one per group key (every spelling of a person has the same number). Not
-// thread-safe: one index belongs to one call.
+// Numbers for the people and jobs of one check of a reading, one per group key
+// (every spelling of a person has the same number). The find and the week
+// step of one check share one index. Not thread-safe: one index belongs to one
+// check.
 class NameIndex {
  public:
   using Id = std::uint32_t;
+  static constexpr Id kNone = static_cast<Id>(-1);
 
-  explicit NameIndex(const MatchResult& matches) : matches_(matches) {}
+  // Numbers the person and job of every assignment of the reading. The reading
+  // and the matches must outlive the index.
+  NameIndex(const Reading& reading, const MatchResult& matches);
 
   // The number of a written person's or job's group.
   Id person(std::string_view written);
   Id job(std::string_view written);
+  // The numbers of the person and the job of the reading's assignment i, or
+  // kNone where it has none.
+  Id entry_person(std::size_t i) const { return entry_people_[i]; }
+  Id entry_job(std::size_t i) const { return entry_jobs_[i]; }
 
   std::size_t people() const { return people_.size(); }
   std::size_t jobs() const { return jobs_.size(); }
@@ -64,6 +73,8 @@ class NameIndex {
   static Id number(std::vector<Entry>& entries, Ids& by_key, std::string key, const TextMap& names);
 
   const MatchResult& matches_;
+  std::vector<Id> entry_people_;
+  std::vector<Id> entry_jobs_;
   std::vector<Entry> people_;
   std::vector<Entry> jobs_;
   Ids written_people_;

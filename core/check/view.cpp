@@ -14,7 +14,7 @@ namespace kestrova {
 namespace {
 
 using Id = NameIndex::Id;
-constexpr Id kNoId = static_cast<Id>(-1);
+constexpr Id kNoId = NameIndex::kNone;
 
 // A time in 12-hour form: "7a", "3:30p", "12a" (midnight), "12:15p".
 void append_clock_12h(std::string& out, Minutes minutes) {
@@ -121,6 +121,12 @@ std::string cell_item_label(const Assignment& assignment, const std::optional<st
 
 WeekView build_week_view(const Reading& reading, const Settings& settings,
                          const MatchResult& matches, const std::vector<Finding>& findings) {
+  NameIndex names(reading, matches);
+  return build_week_view(reading, settings, findings, names);
+}
+
+WeekView build_week_view(const Reading& reading, const Settings& settings,
+                         const std::vector<Finding>& findings, NameIndex& names) {
   WeekView view;
   view.dates = reading.dates;
   const Columns columns(view.dates);
@@ -130,28 +136,22 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
   }
   const std::size_t width = view.dates.size();
 
-  NameIndex names(matches);
   FirstMet people, jobs;
   if (reading.roster) {
     for (const std::string& name : *reading.roster) people.add(names.person(name));
   }
 
-  // The person and job of each assignment by number, for the names of the entries.
-  std::vector<Id> person_of(reading.assignments.size(), kNoId);
-  std::vector<Id> job_of(reading.assignments.size(), kNoId);
   std::vector<std::vector<PersonCell>> person_cells;  // by person number
   std::vector<std::vector<JobCell>> job_cells;        // by job number
   std::string label;
   for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
     const Assignment& assignment = reading.assignments[i];
-    if (assignment.job) job_of[i] = names.job(*assignment.job);
-    if (assignment.person) person_of[i] = names.person(*assignment.person);
     const auto col = columns.find(assignment.date);
     if (!col) continue;
 
-    const Id job = job_of[i];
+    const Id job = names.entry_job(i);
     if (job != kNoId && !names.job_internal(job)) jobs.add(job);
-    const Id person = person_of[i];
+    const Id person = names.entry_person(i);
     if (person == kNoId) continue;
     people.add(person);
 
@@ -217,8 +217,9 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
   view.entry_names.reserve(reading.assignments.size());
   for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
     EntryNames& entry = view.entry_names.emplace_back();
-    if (person_of[i] != kNoId) entry.person = names.person_name(person_of[i]);
-    if (job_of[i] != kNoId) entry.job = names.job_name(job_of[i]);
+    if (const Id person = names.entry_person(i); person != kNoId)
+      entry.person = names.person_name(person);
+    if (const Id job = names.entry_job(i); job != kNoId) entry.job = names.job_name(job);
   }
   return view;
 }

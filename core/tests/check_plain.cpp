@@ -342,7 +342,8 @@ void check_person_day(const std::string& person_key, Date date, const std::vecto
         if (std::find(clashing.begin(), clashing.end(), job) != clashing.end())
           sites.push_back(names.job(job).name);
       }
-      std::string message = person.name + " is at " + plain_join_names(sites) + " on " + label + ".";
+      std::string message =
+          person.name + " is at " + plain_join_names(sites) + " on " + label + ".";
       out.findings.push_back(Finding{FindingKind::DoubleBooked,
                                      date,
                                      std::move(message),
@@ -352,8 +353,8 @@ void check_person_day(const std::string& person_key, Date date, const std::vecto
                                      {}});
     } else {
       std::vector<std::string> sites = job_names(jobs, names);
-      std::string message = person.name + " splits " + label + " between " + plain_join_names(sites) +
-                            " at different times.";
+      std::string message = person.name + " splits " + label + " between " +
+                            plain_join_names(sites) + " at different times.";
       out.info.push_back(
           InfoNote{OverlapKind::SplitDay, date, person.name, std::move(sites), std::move(message)});
     }
@@ -385,7 +386,8 @@ void check_day_off(const PersonDate& key, const std::vector<OffEntry>& offs, con
     }
     if (sites.empty()) continue;
     std::string message = person.name + " is " + std::string(off_phrase(off.status)) + " on " +
-                          plain_date_label(key.second) + " but is also on " + plain_join_names(sites) + ".";
+                          plain_date_label(key.second) + " but is also on " +
+                          plain_join_names(sites) + ".";
     out.findings.push_back(Finding{FindingKind::AssignedWhileOff,
                                    key.second,
                                    std::move(message),
@@ -425,13 +427,14 @@ void check_not_booked(const Reading& reading, const Tables& t, Names& names,
     for (Date date : t.working_dates) {
       const PersonDate day{key, date};
       if (t.work.contains(day) || t.off.contains(day)) continue;
-      out.findings.push_back(Finding{FindingKind::NotBooked,
-                                     date,
-                                     person.name + " has nothing on " + plain_date_label(date) + ".",
-                                     person.name,
-                                     std::nullopt,
-                                     {},
-                                     {}});
+      out.findings.push_back(
+          Finding{FindingKind::NotBooked,
+                  date,
+                  person.name + " has nothing on " + plain_date_label(date) + ".",
+                  person.name,
+                  std::nullopt,
+                  {},
+                  {}});
     }
   }
 }
@@ -541,7 +544,7 @@ class ChipIndex {
 }  // namespace
 
 Problems find_problems_plainly(const Reading& reading, const Settings& settings,
-                       const MatchResult& matches) {
+                               const MatchResult& matches) {
   Names names(matches);
   const Tables t = collect(reading, settings, names);
   Problems out;
@@ -563,7 +566,6 @@ Problems find_problems_plainly(const Reading& reading, const Settings& settings,
   });
   return out;
 }
-
 
 namespace {
 
@@ -640,7 +642,7 @@ std::string item_label(const Assignment& assignment, const std::optional<std::st
 }
 
 void push_new_text(std::set<std::string>& seen, std::string_view text,
-                 std::vector<std::string>& order) {
+                   std::vector<std::string>& order) {
   if (seen.insert(std::string(text)).second) order.emplace_back(text);
 }
 
@@ -651,9 +653,8 @@ void append_if_new(std::vector<T>& list, const T& text) {
 
 }  // namespace
 
-
 WeekView build_week_view_plainly(const Reading& reading, const Settings& settings,
-                         const MatchResult& matches, const std::vector<Finding>& findings) {
+                                 const MatchResult& matches, const std::vector<Finding>& findings) {
   WeekView view;
   view.dates = reading.dates;
   std::map<Date, std::size_t> column;

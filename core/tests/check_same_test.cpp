@@ -23,9 +23,9 @@ namespace {
 // Few people and jobs, so that they meet often; spellings that share a key,
 // a firm, role words, and the company's own places.
 const std::vector<std::string> kPeople = {
-    "Ana Diaz", "ana diaz", "ANA  DIAZ", "Ben Lee",  "B. Lee",     "Carl Ortiz",
-    "Dana Wu",  "Eve Park", "Helper 2",  "Helper",   "Reyes Roofing LLC", "Moss Electric Inc",
-    "Frank Moss", "frank moss", "Gus"};
+    "Ana Diaz",          "ana diaz",          "ANA  DIAZ",  "Ben Lee",    "B. Lee",
+    "Carl Ortiz",        "Dana Wu",           "Eve Park",   "Helper 2",   "Helper",
+    "Reyes Roofing LLC", "Moss Electric Inc", "Frank Moss", "frank moss", "Gus"};
 const std::vector<std::string> kJobs = {"12 Oak St", "12 oak street", "40 Elm Ave", "Smith Remodel",
                                         "Job #2231", "7 Pine Rd",     "Shop",       "the shop",
                                         "Yard",      "Travel",        "Lee Kitchen"};
