@@ -223,6 +223,26 @@ std::string concat(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
+// The texts before, the names as join_names joins them, then the texts after,
+// in one allocation.
+std::string concat_joined(std::initializer_list<std::string_view> before,
+                          const std::vector<std::string>& names,
+                          std::initializer_list<std::string_view> after) {
+  std::size_t size = 0;
+  for (std::string_view part : before) size += part.size();
+  for (const std::string& name : names) size += name.size() + 5;  // ", " or " and "
+  for (std::string_view part : after) size += part.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view part : before) out += part;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
+  }
+  for (std::string_view part : after) out += part;
+  return out;
+}
+
 // A person's working entry or day-off entry on a date.
 struct WorkEntry {
   Id person = 0;
@@ -381,8 +401,17 @@ std::vector<std::string> job_names(const std::vector<Id>& jobs, const NameIndex&
 
 // One person's working entries on one date: double bookings and the notes on
 // overlaps that are no problem.
+// The lists check_person_day fills, kept from one day to the next so that a
+// long schedule does not allocate them for every day.
+struct DayLists {
+  std::vector<Id> jobs;  // the day's jobs in the order first met
+  std::vector<Id> real_jobs;
+  std::vector<Id> internal_places;
+  std::vector<Id> clashing;
+};
+
 void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabels& labels,
-                      Output& out) {
+                      DayLists& lists, Output& out) {
   // One entry alone neither clashes nor overlaps with anything.
   if (day.size() < 2) return;
   const Id person = day.front().person;
@@ -391,18 +420,21 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
   if (kind == PersonKind::Placeholder) return;
   const std::string& name = names.person_name(person);
 
-  std::vector<Id> jobs;
+  std::vector<Id>& jobs = lists.jobs;
+  std::vector<Id>& real_jobs = lists.real_jobs;
+  std::vector<Id>& internal_places = lists.internal_places;
+  jobs.clear();
+  real_jobs.clear();
+  internal_places.clear();
   for (const WorkEntry& e : day) push_new(jobs, e.item.job);
-  std::vector<Id> real_jobs;
-  std::vector<Id> internal_places;
   for (const Id job : jobs) (names.job_internal(job) ? internal_places : real_jobs).push_back(job);
   const std::string& label = labels(date);
 
   if (kind == PersonKind::Subcontractor) {
     if (real_jobs.size() >= 2) {
       std::vector<std::string> sites = job_names(real_jobs, names);
-      std::string message = concat({name, " is at ", join_names(sites), " on ", label,
-                                    ". That's normal for a subcontractor."});
+      std::string message = concat_joined({name, " is at "}, sites,
+                                          {" on ", label, ". That's normal for a subcontractor."});
       out.note(InfoNote{OverlapKind::SubcontractorMultiSite, date, name, std::move(sites),
                         std::move(message)},
                person);
@@ -432,7 +464,8 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
     return std::find(real_jobs.begin(), real_jobs.end(), job) != real_jobs.end();
   };
   if (real_jobs.size() >= 2) {
-    std::vector<Id> clashing;
+    std::vector<Id>& clashing = lists.clashing;
+    clashing.clear();
     for (std::size_t i = 0; i < day.size(); ++i) {
       for (std::size_t j = i + 1; j < day.size(); ++j) {
         const DayItem& a = day[i].item;
@@ -444,11 +477,12 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
     }
     if (!clashing.empty()) {
       std::vector<std::string> sites;
+      sites.reserve(clashing.size());
       for (const Id job : real_jobs) {
         if (std::find(clashing.begin(), clashing.end(), job) != clashing.end())
           sites.push_back(names.job_name(job));
       }
-      std::string message = concat({name, " is at ", join_names(sites), " on ", label, "."});
+      std::string message = concat_joined({name, " is at "}, sites, {" on ", label, "."});
       out.finding(Finding{FindingKind::DoubleBooked,
                           date,
                           std::move(message),
@@ -460,7 +494,7 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
     } else {
       std::vector<std::string> sites = job_names(jobs, names);
       std::string message =
-          concat({name, " splits ", label, " between ", join_names(sites), " at different times."});
+          concat_joined({name, " splits ", label, " between "}, sites, {" at different times."});
       out.note(InfoNote{OverlapKind::SplitDay, date, name, std::move(sites), std::move(message)},
                person);
     }
@@ -468,7 +502,7 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
   }
   if ((real_jobs.size() == 1 && !internal_places.empty()) || internal_places.size() >= 2) {
     std::vector<std::string> sites = job_names(jobs, names);
-    std::string message = concat({name, " is at ", join_names(sites), " on ", label, "."});
+    std::string message = concat_joined({name, " is at "}, sites, {" on ", label, "."});
     out.note(
         InfoNote{OverlapKind::InternalPlusSite, date, name, std::move(sites), std::move(message)},
         person);
@@ -492,8 +526,9 @@ void check_day_off(std::span<const OffRecord> offs, std::span<const WorkEntry> w
     }
     if (sites.empty()) continue;
     const std::string& name = names.person_name(person);
-    std::string message = concat({name, " is ", off_phrase(off.entry.status), " on ", labels(date),
-                                  " but is also on ", join_names(sites), "."});
+    std::string message = concat_joined(
+        {name, " is ", off_phrase(off.entry.status), " on ", labels(date), " but is also on "},
+        sites, {"."});
     out.finding(Finding{FindingKind::AssignedWhileOff,
                         date,
                         std::move(message),
@@ -548,13 +583,24 @@ void check_not_booked(const Reading& reading, const Tables& t, NameIndex& names,
   }
   std::sort(people.begin(), people.end(), [&](Id a, Id b) { return rank[a] < rank[b]; });
   people.erase(std::unique(people.begin(), people.end()), people.end());
+  // The reading's dates ascend; should they not, each day is looked up anew.
+  const bool ascending = std::is_sorted(t.working_dates.begin(), t.working_dates.end());
   for (const Id person : people) {
     if (undecided[person] || names.person_kind(person) != PersonKind::Employee) continue;
     const std::string& name = names.person_name(person);
+    // The person's days in both tables, walked along with the ascending dates.
+    const std::uint64_t first = std::uint64_t{rank[person]} << 32;
+    auto work = std::lower_bound(t.work_days.begin(), t.work_days.end(), first);
+    auto off = std::lower_bound(t.off_days.begin(), t.off_days.end(), first);
     for (Date date : t.working_dates) {
       const std::uint64_t day = pack(rank[person], date);
-      if (std::binary_search(t.work_days.begin(), t.work_days.end(), day) ||
-          std::binary_search(t.off_days.begin(), t.off_days.end(), day))
+      if (!ascending) {
+        work = std::lower_bound(t.work_days.begin(), t.work_days.end(), day);
+        off = std::lower_bound(t.off_days.begin(), t.off_days.end(), day);
+      }
+      while (work != t.work_days.end() && *work < day) ++work;
+      while (off != t.off_days.end() && *off < day) ++off;
+      if ((work != t.work_days.end() && *work == day) || (off != t.off_days.end() && *off == day))
         continue;
       out.finding(Finding{FindingKind::NotBooked,
                           date,
@@ -786,8 +832,10 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
 
   DateLabels labels;
   Output out;
-  for_each_day(t.work,
-               [&](std::span<const WorkEntry> day) { check_person_day(day, names, labels, out); });
+  DayLists lists;
+  for_each_day(t.work, [&](std::span<const WorkEntry> day) {
+    check_person_day(day, names, labels, lists, out);
+  });
   check_days_off(t, names, person_rank, labels, out);
   check_not_booked(reading, t, names, matches, person_rank, labels, out);
   check_unstaffed(reading, settings, t, names, job_rank, labels, out);

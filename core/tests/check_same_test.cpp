@@ -5,6 +5,7 @@
 // date, days off, open slots, rosters, job lists, dates outside the columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -131,6 +132,11 @@ Case random_case(std::mt19937& rng) {
   const int span = 1 + static_cast<int>(rng() % 21);
   for (int d = 0; d < span; ++d) {
     if (chance(rng, 85)) c.reading.dates.push_back(*base_day().add_days(d));
+  }
+  if (chance(rng, 3)) {
+    // Out of order and twice, though a reader never hands them so.
+    if (!c.reading.dates.empty()) c.reading.dates.push_back(c.reading.dates.front());
+    std::shuffle(c.reading.dates.begin(), c.reading.dates.end(), rng);
   }
   for (unsigned n = rng() % 80; n > 0; --n)
     c.reading.assignments.push_back(random_assignment(rng, span));
