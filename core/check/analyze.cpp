@@ -281,6 +281,8 @@ void sort_unique(std::vector<std::uint64_t>& words) {
 // every name of the check has its number).
 Tables collect(const Reading& reading, const Settings& settings, const NameIndex& names) {
   Tables t;
+  t.work.reserve(reading.assignments.size());
+  t.covered.reserve(reading.assignments.size());
   for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
     const Assignment& a = reading.assignments[i];
     const Id job = names.entry_job(i);

@@ -16,18 +16,19 @@ namespace {
 using Id = NameIndex::Id;
 constexpr Id kNoId = NameIndex::kNone;
 
-// A time in 12-hour form: "7a", "3:30p", "12a" (midnight), "12:15p".
-void append_clock_12h(std::string& out, Minutes minutes) {
+// Writes a time in 12-hour form at p and returns the end: "7a", "3:30p", "12a"
+// (midnight), "12:15p". Room for 8 characters is needed.
+char* write_clock_12h(char* p, Minutes minutes) {
   const unsigned h = minutes / 60, m = minutes % 60;
   const unsigned shown = h == 0 || h == 12 ? 12 : (h > 12 ? h - 12 : h);
-  char digits[8];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, shown).ptr);
+  p = std::to_chars(p, p + 4, shown).ptr;  // at most 1080
   if (m != 0) {
-    out += ':';
-    out += static_cast<char>('0' + m / 10);
-    out += static_cast<char>('0' + m % 10);
+    *p++ = ':';
+    *p++ = static_cast<char>('0' + m / 10);
+    *p++ = static_cast<char>('0' + m % 10);
   }
-  out += h < 12 ? 'a' : 'p';
+  *p++ = h < 12 ? 'a' : 'p';
+  return p;
 }
 
 // Replaces out with the text of one person-cell item.
@@ -39,10 +40,14 @@ void write_item_label(std::string& out, const Assignment& assignment, const std:
     out = *job;
   }
   if (assignment.start && assignment.end) {
-    out += ' ';
-    append_clock_12h(out, *assignment.start);
-    out += "\u2013";
-    append_clock_12h(out, *assignment.end);
+    // " 7a–3:30p" in one append: the dash is three bytes.
+    char text[24];
+    char* p = text;
+    *p++ = ' ';
+    p = write_clock_12h(p, *assignment.start);
+    for (const char c : std::string_view("\u2013")) *p++ = c;
+    p = write_clock_12h(p, *assignment.end);
+    out.append(text, p);
   } else if (assignment.part_of_day) {
     out += " (";
     out += part_of_day_label(*assignment.part_of_day);
