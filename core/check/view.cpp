@@ -155,6 +155,7 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
     if (!col) continue;
 
     const Id job = names.entry_job(i);
+    // Shop and travel places get no job row of their own from the assignments.
     if (job != kNoId && !names.job_internal(job)) jobs.add(job);
     const Id person = names.entry_person(i);
     if (person == kNoId) continue;
