@@ -557,23 +557,24 @@ void check_days_off(const Tables& t, NameIndex& names, const std::vector<std::ui
   });
 }
 
+// The people of the roster, when the reading has one, and those named by an
+// open same-person question, by number.
+struct PeopleAsked {
+  std::optional<std::vector<Id>> roster;
+  std::vector<Id> undecided;
+};
+
 // Employees with neither work nor time off on a working date. With a roster,
 // exactly the roster's people are looked at.
-void check_not_booked(const Reading& reading, const Tables& t, NameIndex& names,
-                      const MatchResult& matches, const std::vector<std::uint32_t>& rank,
-                      DateLabels& labels, Output& out) {
+void check_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& names,
+                      const std::vector<std::uint32_t>& rank, DateLabels& labels, Output& out) {
   // Either name of an open same-person question may be the other's days: until
   // it is answered, saying that one of them has nothing would be a guess.
   std::vector<bool> undecided(names.people());
-  for (const Question& question : matches.questions) {
-    if (const auto* same = std::get_if<SamePerson>(&question)) {
-      undecided[names.person(same->a)] = true;
-      undecided[names.person(same->b)] = true;
-    }
-  }
+  for (const Id person : asked.undecided) undecided[person] = true;
   std::vector<Id> people;
-  if (reading.roster) {
-    for (const std::string& written : *reading.roster) people.push_back(names.person(written));
+  if (asked.roster) {
+    people = *asked.roster;
   } else {
     // Both tables are in person order already: each person's run once.
     for (const WorkEntry& e : t.work) {
@@ -813,13 +814,16 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
   Tables t = collect(reading, settings, names);
   // Every name the steps below look up gets its number before the numbers are
   // put in the order of their keys.
+  PeopleAsked asked;
   if (reading.roster) {
-    for (const std::string& written : *reading.roster) names.person(written);
+    asked.roster.emplace();
+    for (const std::string& written : *reading.roster)
+      asked.roster->push_back(names.person(written));
   }
   for (const Question& question : matches.questions) {
     if (const auto* same = std::get_if<SamePerson>(&question)) {
-      names.person(same->a);
-      names.person(same->b);
+      asked.undecided.push_back(names.person(same->a));
+      asked.undecided.push_back(names.person(same->b));
     }
   }
   if (!reading.jobs.empty()) {
@@ -839,7 +843,7 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
     check_person_day(day, names, labels, lists, out);
   });
   check_days_off(t, names, person_rank, labels, out);
-  check_not_booked(reading, t, names, matches, person_rank, labels, out);
+  check_not_booked(asked, t, names, person_rank, labels, out);
   check_unstaffed(reading, settings, t, names, job_rank, labels, out);
   const ChipIndex chips(matches.chips);
   for (Finding& finding : out.problems.findings) chips.attach(finding);

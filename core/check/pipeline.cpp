@@ -76,14 +76,14 @@ Analysis run_check(const SourceInput& input, const Settings& settings, const Ans
   NameIndex names(reading, matches);
   Problems problems = find_problems(reading, settings, matches, names);
 
-  // The reading keeps its own questions; the analysis lists them with the
-  // matcher's after them.
-  analysis.questions.reserve(reading.questions.size() + matches.questions.size());
-  for (const Question& q : reading.questions) analysis.questions.push_back(clone_question(q));
-  for (const Question& q : matches.questions) analysis.questions.push_back(clone_question(q));
-
   // The marks of the week come from the findings, so the week is built last.
   analysis.week = build_week_view(reading, settings, problems.findings, names);
+
+  // The reading keeps its own questions; the analysis lists them with the
+  // matcher's (taken over, as the matches end here) after them.
+  analysis.questions.reserve(reading.questions.size() + matches.questions.size());
+  for (const Question& q : reading.questions) analysis.questions.push_back(clone_question(q));
+  for (Question& q : matches.questions) analysis.questions.push_back(std::move(q));
   analysis.reading = std::move(reading);
   analysis.findings = std::move(problems.findings);
   analysis.info = std::move(problems.info);
