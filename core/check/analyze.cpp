@@ -1,16 +1,16 @@
 #include "core/check/analyze.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <initializer_list>
+#include <span>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "base/text_hash.h"
+#include "core/check/name_index.h"
 #include "core/text/classify.h"
-#include "core/text/text.h"
 
 namespace kestrova {
 
@@ -85,6 +85,9 @@ std::string join_names(const std::vector<std::string>& names) {
 
 namespace {
 
+using Id = NameIndex::Id;
+constexpr Id kNoId = NameIndex::kNone;
+
 // How a message says that someone is away.
 std::string_view off_phrase(OffKind kind) {
   switch (kind) {
@@ -109,7 +112,7 @@ constexpr int kNoon = 720;
 
 // One working entry of a person on a date.
 struct DayItem {
-  std::string job;  // job key
+  Id job = 0;
   std::optional<Minutes> start;
   std::optional<Minutes> end;
   std::optional<PartOfDay> part;
@@ -119,19 +122,6 @@ struct DayItem {
 struct OffEntry {
   OffKind status = OffKind::Off;
   std::optional<PartOfDay> part;
-};
-
-using PersonDate = std::pair<std::string, Date>;  // person key bytes, then date
-using DateJob = std::pair<Date, std::string>;     // date, then job key bytes
-
-// The working tables of one call.
-struct Tables {
-  std::map<PersonDate, std::vector<DayItem>> work;
-  std::map<PersonDate, std::vector<OffEntry>> off;
-  std::set<DateJob> open_slots;
-  std::set<DateJob> staffed;
-  std::map<std::string, std::set<Date>> job_dates;
-  std::vector<Date> working_dates;  // ascending, as the reading's dates
 };
 
 // The minutes an item covers: [from, to) for the overlap test, [from, to] for
@@ -183,205 +173,305 @@ bool clashes_with_off(const DayItem& item, const OffEntry& off) {
   return clashes_with_part_off(item, *off.part);
 }
 
-// Keys and display names as matching grouped them, each worked out once per
-// call: a long list names the same people and jobs on every row.
-class Names {
- public:
-  explicit Names(const MatchResult& matches) : matches_(matches) {}
-
-  const std::string& person_key(const std::string& written) {
-    auto it = person_keys_.find(written);
-    if (it == person_keys_.end())
-      it = person_keys_.emplace(written, canonical_person(matches_, written)).first;
-    return it->second;
-  }
-
-  const std::string& job_key(const std::string& written) {
-    auto it = job_keys_.find(written);
-    if (it == job_keys_.end())
-      it = job_keys_.emplace(written, canonical_site(matches_, written)).first;
-    return it->second;
-  }
-
-  struct Person {
-    std::string name;
-    PersonKind kind = PersonKind::Employee;
-  };
-  const Person& person(const std::string& key) {
-    auto it = people_.find(key);
-    if (it == people_.end()) {
-      std::string name = display_name(matches_.person_names, key);
-      const PersonKind kind = person_kind(name);
-      it = people_.emplace(key, Person{std::move(name), kind}).first;
-    }
-    return it->second;
-  }
-
-  struct Job {
-    std::string name;
-    bool internal = false;  // the shop, the yard, travel and the like
-  };
-  const Job& job(const std::string& key) {
-    auto it = jobs_.find(key);
-    if (it == jobs_.end()) {
-      std::string name = display_name(matches_.site_names, key);
-      const bool internal = is_internal_place(name);
-      it = jobs_.emplace(key, Job{std::move(name), internal}).first;
-    }
-    return it->second;
-  }
-
-  static bool is_internal_place(std::string_view text) {
-    const std::string folded = fold_text(text);
-    return is_shop(folded) || is_travel(folded);
-  }
-
- private:
-  const MatchResult& matches_;
-  std::unordered_map<std::string, std::string> person_keys_;
-  std::unordered_map<std::string, std::string> job_keys_;
-  std::unordered_map<std::string, Person> people_;
-  std::unordered_map<std::string, Job> jobs_;
-};
-
 bool is_working_date(const Settings& settings, Date date) {
   return settings.workdays[date.weekday()] && !settings.days_off.contains(date);
 }
 
-// The dates on which the schedule gives anyone or any job an entry of any kind.
-std::set<Date> planned_dates(const Reading& reading) {
-  std::set<Date> dates;
-  for (const Assignment& a : reading.assignments) dates.insert(a.date);
-  for (const JobDay& day : reading.job_status_days) dates.insert(day.date);
-  return dates;
+// The dates (as day counts) on which the schedule gives anyone or any job an
+// entry of any kind.
+std::unordered_set<std::int64_t> planned_days(const Reading& reading) {
+  std::unordered_set<std::int64_t> days;
+  for (const Assignment& a : reading.assignments) days.insert(a.date.days());
+  for (const JobDay& day : reading.job_status_days) days.insert(day.date.days());
+  return days;
 }
 
-// The entries of each person and date in a table ordered by person and date,
-// found through a hash of the two: a long list sheet adds to tens of thousands
-// of person-days, and each ordered lookup would compare the key bytes again and
-// again. The index holds views of the keys stored in the table's own nodes.
-class PersonDayIndex {
- public:
-  explicit PersonDayIndex(std::map<PersonDate, std::vector<DayItem>>& table) : table_(table) {}
+// A date's day count as 32 bits that order as the dates do.
+std::uint32_t ordered_days(Date date) {
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(date.days())) ^ 0x80000000u;
+}
 
-  std::vector<DayItem>& at(const std::string& person, Date date) {
-    const auto found = index_.find(Key{person, date});
-    if (found != index_.end()) return *found->second;
-    const auto node = table_.try_emplace(PersonDate{person, date}).first;
-    index_.emplace(Key{node->first.first, date}, &node->second);
-    return node->second;
+Date date_of(std::uint32_t ordered) {
+  return *Date::from_days(static_cast<std::int32_t>(ordered ^ 0x80000000u));
+}
+
+// A number and a date in one word that orders by the number, then the date.
+std::uint64_t pack(std::uint32_t n, Date date) {
+  return static_cast<std::uint64_t>(n) << 32 | ordered_days(date);
+}
+
+// The text of each date as messages write it, made once per date.
+class DateLabels {
+ public:
+  const std::string& operator()(Date date) {
+    const auto [it, fresh] = labels_.try_emplace(date.days());
+    if (fresh) it->second = date_label(date);
+    return it->second;
   }
 
  private:
-  using Key = std::pair<std::string_view, Date>;
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const noexcept {
-      return std::hash<std::string_view>{}(k.first) ^
-             (static_cast<std::size_t>(k.second.days()) * 0x9e3779b97f4a7c15ULL);
-    }
-  };
-  std::map<PersonDate, std::vector<DayItem>>& table_;
-  std::unordered_map<Key, std::vector<DayItem>*, KeyHash> index_;
+  std::unordered_map<std::int64_t, std::string> labels_;
 };
 
-Tables collect(const Reading& reading, const Settings& settings, Names& names) {
-  Tables t;
-  PersonDayIndex work(t.work);
-  for (const Assignment& a : reading.assignments) {
-    if (a.unstaffed && a.job) {
-      // An open slot: whoever the cell also names is not working there.
-      const std::string& job = names.job_key(*a.job);
-      t.open_slots.emplace(a.date, job);
-      t.job_dates[job].insert(a.date);
-      continue;
-    }
-    if (!a.person) continue;
-    const std::string& person = names.person_key(*a.person);
-    if (a.status) {
-      t.off[{person, a.date}].push_back(OffEntry{*a.status, a.part_of_day});
-      continue;
-    }
-    if (!a.job) continue;
-    const std::string& job = names.job_key(*a.job);
-    t.staffed.emplace(a.date, job);
-    t.job_dates[job].insert(a.date);
-    work.at(person, a.date).push_back(DayItem{job, a.start, a.end, a.part_of_day});
+// The texts one after another, in one allocation.
+std::string concat(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view part : parts) out += part;
+  return out;
+}
+
+// The texts before, the names as join_names joins them, then the texts after,
+// in one allocation.
+std::string concat_joined(std::initializer_list<std::string_view> before,
+                          const std::vector<std::string>& names,
+                          std::initializer_list<std::string_view> after) {
+  std::size_t size = 0;
+  for (std::string_view part : before) size += part.size();
+  for (const std::string& name : names) size += name.size() + 5;  // ", " or " and "
+  for (std::string_view part : after) size += part.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view part : before) out += part;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
   }
+  for (std::string_view part : after) out += part;
+  return out;
+}
+
+// A person's working entry or day-off entry on a date.
+struct WorkEntry {
+  Id person = 0;
+  Date date;
+  DayItem item;
+};
+struct OffRecord {
+  Id person = 0;
+  Date date;
+  OffEntry entry;
+};
+
+// The working tables of one call.
+struct Tables {
+  // Ordered by person key, then date; the entries of one day in reading order.
+  std::vector<WorkEntry> work;
+  std::vector<OffRecord> off;
+  // pack(person key rank, date) of each day of work and of time off, ascending.
+  std::vector<std::uint64_t> work_days;
+  std::vector<std::uint64_t> off_days;
+  // Open slots by date, then job key; no two equal.
+  std::vector<std::pair<Date, Id>> open_slots;
+  // pack(job, date) of each job and date someone or an open slot is on, ascending.
+  std::vector<std::uint64_t> covered;
+  // The dates of each job with work or an open slot, by job, then date.
+  std::vector<std::pair<Id, Date>> job_dates;
+  std::vector<Date> working_dates;  // ascending, as the reading's dates
+};
+
+void sort_unique(std::vector<std::uint64_t>& words) {
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+}
+
+// The entries of the reading by number, in reading order (ordered later, once
+// every name of the check has its number).
+Tables collect(const Reading& reading, const Settings& settings, const NameIndex& names) {
+  Tables t;
+  t.work.reserve(reading.assignments.size());
+  t.covered.reserve(reading.assignments.size());
+  for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
+    const Assignment& a = reading.assignments[i];
+    const Id job = names.entry_job(i);
+    if (a.unstaffed && job != kNoId) {
+      // An open slot: whoever the cell also names is not working there.
+      t.open_slots.emplace_back(a.date, job);
+      t.covered.push_back(pack(job, a.date));
+      continue;
+    }
+    const Id person = names.entry_person(i);
+    if (person == kNoId) continue;
+    if (a.status) {
+      t.off.push_back(OffRecord{person, a.date, OffEntry{*a.status, a.part_of_day}});
+      continue;
+    }
+    if (job == kNoId) continue;
+    t.covered.push_back(pack(job, a.date));
+    t.work.push_back(WorkEntry{person, a.date, DayItem{job, a.start, a.end, a.part_of_day}});
+  }
+  sort_unique(t.covered);
+  t.job_dates.reserve(t.covered.size());
+  for (const std::uint64_t word : t.covered)
+    t.job_dates.emplace_back(static_cast<Id>(word >> 32),
+                             date_of(static_cast<std::uint32_t>(word)));
   // A date on which nobody has any entry was not planned (the weeks of a month
   // calendar not filled in yet): nobody is missing from it. unplanned_notes
   // shows such days instead.
-  const std::set<Date> planned = planned_dates(reading);
+  const std::unordered_set<std::int64_t> planned = planned_days(reading);
   for (Date date : reading.dates) {
-    if (is_working_date(settings, date) && planned.contains(date)) t.working_dates.push_back(date);
+    if (is_working_date(settings, date) && planned.contains(date.days()))
+      t.working_dates.push_back(date);
   }
   return t;
 }
 
-// Appends the key when it is not in the list yet.
-void push_new(std::vector<std::string>& keys, const std::string& key) {
-  if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+// Sorts the records by person key, then date, keeping the reading's order
+// within one day; returns the days, pack(person key rank, date), each once.
+template <typename Record>
+std::vector<std::uint64_t> by_person_day(std::vector<Record>& records,
+                                         const std::vector<std::uint32_t>& person_rank) {
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;  // day, then place in the reading
+  keys.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    keys.emplace_back(pack(person_rank[records[i].person], records[i].date),
+                      static_cast<std::uint32_t>(i));
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<Record> sorted;
+  sorted.reserve(records.size());
+  std::vector<std::uint64_t> days;
+  for (const auto& [day, i] : keys) {
+    sorted.push_back(records[i]);
+    if (days.empty() || days.back() != day) days.push_back(day);
+  }
+  records = std::move(sorted);
+  return days;
 }
 
-std::vector<std::string> job_names(const std::vector<std::string>& keys, Names& names) {
+// Puts the tables in the order of the people's and jobs' keys, as the findings
+// of equal sort keys come out.
+void order(Tables& t, const std::vector<std::uint32_t>& person_rank,
+           const std::vector<std::uint32_t>& job_rank) {
+  t.work_days = by_person_day(t.work, person_rank);
+  t.off_days = by_person_day(t.off, person_rank);
+  std::sort(t.open_slots.begin(), t.open_slots.end(), [&](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : job_rank[a.second] < job_rank[b.second];
+  });
+  t.open_slots.erase(std::unique(t.open_slots.begin(), t.open_slots.end()), t.open_slots.end());
+}
+
+// Calls visit with each run of entries of one person on one date.
+template <typename Record, typename Visit>
+void for_each_day(const std::vector<Record>& records, Visit visit) {
+  for (std::size_t i = 0; i < records.size();) {
+    std::size_t j = i + 1;
+    while (j < records.size() && records[j].person == records[i].person &&
+           records[j].date == records[i].date)
+      ++j;
+    visit(std::span<const Record>(records.data() + i, j - i));
+    i = j;
+  }
+}
+
+// The findings and notes as they are made, with what they are ordered by.
+struct Output {
+  struct Order {
+    Date date;
+    std::uint8_t kind = 0;
+    Id person = kNoId;
+    Id site = kNoId;
+  };
+  Problems problems;
+  std::vector<Order> finding_order;
+  std::vector<Order> info_order;
+
+  void finding(Finding finding, Id person, Id site) {
+    finding_order.push_back(
+        Order{finding.date, static_cast<std::uint8_t>(finding.kind), person, site});
+    problems.findings.push_back(std::move(finding));
+  }
+  void note(InfoNote note, Id person) {
+    info_order.push_back(Order{note.date, static_cast<std::uint8_t>(note.kind), person, kNoId});
+    problems.info.push_back(std::move(note));
+  }
+};
+
+// Appends the number when it is not in the list yet.
+void push_new(std::vector<Id>& ids, Id id) {
+  if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+}
+
+std::vector<std::string> job_names(const std::vector<Id>& jobs, const NameIndex& names) {
   std::vector<std::string> out;
-  out.reserve(keys.size());
-  for (const std::string& key : keys) out.push_back(names.job(key).name);
+  out.reserve(jobs.size());
+  for (const Id job : jobs) out.push_back(names.job_name(job));
   return out;
 }
 
 // One person's working entries on one date: double bookings and the notes on
 // overlaps that are no problem.
-void check_person_day(const std::string& person_key, Date date, const std::vector<DayItem>& items,
-                      Names& names, Problems& out) {
-  const Names::Person& person = names.person(person_key);
-  if (person.kind == PersonKind::Placeholder) return;
+// The lists check_person_day fills, kept from one day to the next so that a
+// long schedule does not allocate them for every day.
+struct DayLists {
+  std::vector<Id> jobs;  // the day's jobs in the order first met
+  std::vector<Id> real_jobs;
+  std::vector<Id> internal_places;
+  std::vector<Id> clashing;
+};
 
-  std::vector<std::string> jobs;
-  for (const DayItem& item : items) push_new(jobs, item.job);
-  std::vector<std::string> real_jobs;
-  std::vector<std::string> internal_places;
-  for (const std::string& job : jobs)
-    (names.job(job).internal ? internal_places : real_jobs).push_back(job);
-  const std::string label = date_label(date);
+void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabels& labels,
+                      DayLists& lists, Output& out) {
+  // One entry alone neither clashes nor overlaps with anything.
+  if (day.size() < 2) return;
+  const Id person = day.front().person;
+  const Date date = day.front().date;
+  const PersonKind kind = names.person_kind(person);
+  if (kind == PersonKind::Placeholder) return;
+  const std::string& name = names.person_name(person);
 
-  if (person.kind == PersonKind::Subcontractor) {
+  std::vector<Id>& jobs = lists.jobs;
+  std::vector<Id>& real_jobs = lists.real_jobs;
+  std::vector<Id>& internal_places = lists.internal_places;
+  jobs.clear();
+  real_jobs.clear();
+  internal_places.clear();
+  for (const WorkEntry& e : day) push_new(jobs, e.item.job);
+  for (const Id job : jobs) (names.job_internal(job) ? internal_places : real_jobs).push_back(job);
+  const std::string& label = labels(date);
+
+  if (kind == PersonKind::Subcontractor) {
     if (real_jobs.size() >= 2) {
       std::vector<std::string> sites = job_names(real_jobs, names);
-      std::string message = person.name + " is at " + join_names(sites) + " on " + label +
-                            ". That's normal for a subcontractor.";
-      out.info.push_back(InfoNote{OverlapKind::SubcontractorMultiSite, date, person.name,
-                                  std::move(sites), std::move(message)});
+      std::string message = concat_joined({name, " is at "}, sites,
+                                          {" on ", label, ". That's normal for a subcontractor."});
+      out.note(InfoNote{OverlapKind::SubcontractorMultiSite, date, name, std::move(sites),
+                        std::move(message)},
+               person);
     }
     return;
   }
 
   // The same job twice at overlapping times: one note per job.
-  for (const std::string& job : jobs) {
+  for (const Id job : jobs) {
     bool twice = false;
-    for (std::size_t i = 0; i < items.size() && !twice; ++i) {
-      if (items[i].job != job) continue;
-      for (std::size_t j = i + 1; j < items.size() && !twice; ++j)
-        twice = items[j].job == job && items_overlap(items[i], items[j]);
+    for (std::size_t i = 0; i < day.size() && !twice; ++i) {
+      if (day[i].item.job != job) continue;
+      for (std::size_t j = i + 1; j < day.size() && !twice; ++j)
+        twice = day[j].item.job == job && items_overlap(day[i].item, day[j].item);
     }
     if (!twice) continue;
-    const std::string& site = names.job(job).name;
-    out.info.push_back(
-        InfoNote{OverlapKind::DuplicateEntry,
-                 date,
-                 person.name,
-                 {site},
-                 person.name + " is listed twice at " + site + " on " + label + "."});
+    const std::string& site = names.job_name(job);
+    out.note(InfoNote{OverlapKind::DuplicateEntry,
+                      date,
+                      name,
+                      {site},
+                      concat({name, " is listed twice at ", site, " on ", label, "."})},
+             person);
   }
 
-  const auto is_real = [&](const std::string& job) {
+  const auto is_real = [&](Id job) {
     return std::find(real_jobs.begin(), real_jobs.end(), job) != real_jobs.end();
   };
   if (real_jobs.size() >= 2) {
-    std::vector<std::string> clashing;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      for (std::size_t j = i + 1; j < items.size(); ++j) {
-        const DayItem& a = items[i];
-        const DayItem& b = items[j];
+    std::vector<Id>& clashing = lists.clashing;
+    clashing.clear();
+    for (std::size_t i = 0; i < day.size(); ++i) {
+      for (std::size_t j = i + 1; j < day.size(); ++j) {
+        const DayItem& a = day[i].item;
+        const DayItem& b = day[j].item;
         if (a.job == b.job || !is_real(a.job) || !is_real(b.job) || !items_overlap(a, b)) continue;
         push_new(clashing, a.job);
         push_new(clashing, b.job);
@@ -389,100 +479,140 @@ void check_person_day(const std::string& person_key, Date date, const std::vecto
     }
     if (!clashing.empty()) {
       std::vector<std::string> sites;
-      for (const std::string& job : real_jobs) {
+      sites.reserve(clashing.size());
+      for (const Id job : real_jobs) {
         if (std::find(clashing.begin(), clashing.end(), job) != clashing.end())
-          sites.push_back(names.job(job).name);
+          sites.push_back(names.job_name(job));
       }
-      std::string message = person.name + " is at " + join_names(sites) + " on " + label + ".";
-      out.findings.push_back(Finding{FindingKind::DoubleBooked,
-                                     date,
-                                     std::move(message),
-                                     person.name,
-                                     std::nullopt,
-                                     std::move(sites),
-                                     {}});
+      std::string message = concat_joined({name, " is at "}, sites, {" on ", label, "."});
+      out.finding(Finding{FindingKind::DoubleBooked,
+                          date,
+                          std::move(message),
+                          name,
+                          std::nullopt,
+                          std::move(sites),
+                          {}},
+                  person, kNoId);
     } else {
       std::vector<std::string> sites = job_names(jobs, names);
-      std::string message = person.name + " splits " + label + " between " + join_names(sites) +
-                            " at different times.";
-      out.info.push_back(
-          InfoNote{OverlapKind::SplitDay, date, person.name, std::move(sites), std::move(message)});
+      std::string message =
+          concat_joined({name, " splits ", label, " between "}, sites, {" at different times."});
+      out.note(InfoNote{OverlapKind::SplitDay, date, name, std::move(sites), std::move(message)},
+               person);
     }
     return;
   }
   if ((real_jobs.size() == 1 && !internal_places.empty()) || internal_places.size() >= 2) {
     std::vector<std::string> sites = job_names(jobs, names);
-    std::string message = person.name + " is at " + join_names(sites) + " on " + label + ".";
-    out.info.push_back(InfoNote{OverlapKind::InternalPlusSite, date, person.name, std::move(sites),
-                                std::move(message)});
+    std::string message = concat_joined({name, " is at "}, sites, {" on ", label, "."});
+    out.note(
+        InfoNote{OverlapKind::InternalPlusSite, date, name, std::move(sites), std::move(message)},
+        person);
   }
 }
 
 // An employee with work that clashes with their day off. Only the first day-off
 // entry of the date with a clash counts.
-void check_day_off(const PersonDate& key, const std::vector<OffEntry>& offs, const Tables& t,
-                   Names& names, Problems& out) {
-  const Names::Person& person = names.person(key.first);
-  if (person.kind != PersonKind::Employee) return;
-  const auto work = t.work.find(key);
-  if (work == t.work.end()) return;
-  const std::vector<DayItem>& items = work->second;
-  for (const OffEntry& off : offs) {
+void check_day_off(std::span<const OffRecord> offs, std::span<const WorkEntry> work,
+                   NameIndex& names, DateLabels& labels, Output& out) {
+  if (work.empty()) return;
+  const Id person = offs.front().person;
+  const Date date = offs.front().date;
+  if (names.person_kind(person) != PersonKind::Employee) return;
+  for (const OffRecord& off : offs) {
     std::vector<std::string> sites;
-    for (const DayItem& item : items) {
-      if (!clashes_with_off(item, off)) continue;
-      const std::string& name = names.job(item.job).name;
-      if (std::find(sites.begin(), sites.end(), name) == sites.end()) sites.push_back(name);
+    for (const WorkEntry& e : work) {
+      if (!clashes_with_off(e.item, off.entry)) continue;
+      const std::string& site = names.job_name(e.item.job);
+      if (std::find(sites.begin(), sites.end(), site) == sites.end()) sites.push_back(site);
     }
     if (sites.empty()) continue;
-    std::string message = person.name + " is " + std::string(off_phrase(off.status)) + " on " +
-                          date_label(key.second) + " but is also on " + join_names(sites) + ".";
-    out.findings.push_back(Finding{FindingKind::AssignedWhileOff,
-                                   key.second,
-                                   std::move(message),
-                                   person.name,
-                                   std::nullopt,
-                                   std::move(sites),
-                                   {}});
+    const std::string& name = names.person_name(person);
+    std::string message = concat_joined(
+        {name, " is ", off_phrase(off.entry.status), " on ", labels(date), " but is also on "},
+        sites, {"."});
+    out.finding(Finding{FindingKind::AssignedWhileOff,
+                        date,
+                        std::move(message),
+                        name,
+                        std::nullopt,
+                        std::move(sites),
+                        {}},
+                person, kNoId);
     return;
   }
 }
 
+// Each day off against the work of the same person and date (both tables are
+// in one order, so one pass through the work finds it).
+void check_days_off(const Tables& t, NameIndex& names, const std::vector<std::uint32_t>& rank,
+                    DateLabels& labels, Output& out) {
+  std::size_t w = 0;
+  for_each_day(t.off, [&](std::span<const OffRecord> offs) {
+    const std::uint64_t key = pack(rank[offs.front().person], offs.front().date);
+    while (w < t.work.size() && pack(rank[t.work[w].person], t.work[w].date) < key) ++w;
+    std::size_t end = w;
+    while (end < t.work.size() && pack(rank[t.work[end].person], t.work[end].date) == key) ++end;
+    check_day_off(offs, std::span<const WorkEntry>(t.work.data() + w, end - w), names, labels, out);
+  });
+}
+
+// The people of the roster, when the reading has one, and those named by an
+// open same-person question, by number.
+struct PeopleAsked {
+  std::optional<std::vector<Id>> roster;
+  std::vector<Id> undecided;
+};
+
 // Employees with neither work nor time off on a working date. With a roster,
 // exactly the roster's people are looked at.
-void check_not_booked(const Reading& reading, const Tables& t, Names& names,
-                      const MatchResult& matches, Problems& out) {
+void check_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& names,
+                      const std::vector<std::uint32_t>& rank, DateLabels& labels, Output& out) {
   // Either name of an open same-person question may be the other's days: until
   // it is answered, saying that one of them has nothing would be a guess.
-  // Views of the keys Names holds (their nodes do not move): a large schedule
-  // can ask about a great many pairs.
-  std::unordered_set<std::string_view> undecided;
-  for (const Question& question : matches.questions) {
-    if (const auto* same = std::get_if<SamePerson>(&question)) {
-      undecided.insert(names.person_key(same->a));
-      undecided.insert(names.person_key(same->b));
+  std::vector<bool> undecided(names.people());
+  for (const Id person : asked.undecided) undecided[person] = true;
+  std::vector<Id> people;
+  if (asked.roster) {
+    people = *asked.roster;
+  } else {
+    // Both tables are in person order already: each person's run once.
+    for (const WorkEntry& e : t.work) {
+      if (people.empty() || people.back() != e.person) people.push_back(e.person);
+    }
+    for (const OffRecord& e : t.off) {
+      if (people.empty() || people.back() != e.person) people.push_back(e.person);
     }
   }
-  std::set<std::string> people;
-  if (reading.roster) {
-    for (const std::string& name : *reading.roster) people.insert(names.person_key(name));
-  } else {
-    for (const auto& [key, items] : t.work) people.insert(key.first);
-    for (const auto& [key, offs] : t.off) people.insert(key.first);
-  }
-  for (const std::string& key : people) {
-    const Names::Person& person = names.person(key);
-    if (person.kind != PersonKind::Employee || undecided.contains(key)) continue;
+  std::sort(people.begin(), people.end(), [&](Id a, Id b) { return rank[a] < rank[b]; });
+  people.erase(std::unique(people.begin(), people.end()), people.end());
+  // The reading's dates ascend; should they not, each day is looked up anew.
+  const bool ascending = std::is_sorted(t.working_dates.begin(), t.working_dates.end());
+  for (const Id person : people) {
+    if (undecided[person] || names.person_kind(person) != PersonKind::Employee) continue;
+    const std::string& name = names.person_name(person);
+    // The person's days in both tables, walked along with the ascending dates.
+    const std::uint64_t first = std::uint64_t{rank[person]} << 32;
+    auto work = std::lower_bound(t.work_days.begin(), t.work_days.end(), first);
+    auto off = std::lower_bound(t.off_days.begin(), t.off_days.end(), first);
     for (Date date : t.working_dates) {
-      const PersonDate day{key, date};
-      if (t.work.contains(day) || t.off.contains(day)) continue;
-      out.findings.push_back(Finding{FindingKind::NotBooked,
-                                     date,
-                                     person.name + " has nothing on " + date_label(date) + ".",
-                                     person.name,
-                                     std::nullopt,
-                                     {},
-                                     {}});
+      const std::uint64_t day = pack(rank[person], date);
+      if (!ascending) {
+        work = std::lower_bound(t.work_days.begin(), t.work_days.end(), day);
+        off = std::lower_bound(t.off_days.begin(), t.off_days.end(), day);
+      }
+      while (work != t.work_days.end() && *work < day) ++work;
+      while (off != t.off_days.end() && *off < day) ++off;
+      if ((work != t.work_days.end() && *work == day) || (off != t.off_days.end() && *off == day))
+        continue;
+      out.finding(Finding{FindingKind::NotBooked,
+                          date,
+                          concat({name, " has nothing on ", labels(date), "."}),
+                          name,
+                          std::nullopt,
+                          {},
+                          {}},
+                  person, kNoId);
     }
   }
 }
@@ -494,63 +624,83 @@ std::int64_t week_of(Date date) {
 
 // Open slots, then jobs with nobody on them on a working date.
 void check_unstaffed(const Reading& reading, const Settings& settings, const Tables& t,
-                     Names& names, Problems& out) {
+                     NameIndex& names, const std::vector<std::uint32_t>& job_rank,
+                     DateLabels& labels, Output& out) {
   for (const auto& [date, job] : t.open_slots) {
-    const std::string& site = names.job(job).name;
-    out.findings.push_back(Finding{FindingKind::Unstaffed,
-                                   date,
-                                   site + " still needs someone on " + date_label(date) + ".",
-                                   std::nullopt,
-                                   site,
-                                   {},
-                                   {}});
+    const std::string& site = names.job_name(job);
+    out.finding(Finding{FindingKind::Unstaffed,
+                        date,
+                        concat({site, " still needs someone on ", labels(date), "."}),
+                        std::nullopt,
+                        site,
+                        {},
+                        {}},
+                kNoId, job);
   }
 
-  std::set<DateJob> nobody_on;
-  const auto covered = [&](const DateJob& day) {
-    return t.staffed.contains(day) || t.open_slots.contains(day);
+  std::vector<std::pair<Date, Id>> nobody_on;
+  const auto covered = [&](Id job, Date date) {
+    return std::binary_search(t.covered.begin(), t.covered.end(), pack(job, date));
   };
   if (!reading.jobs.empty()) {
-    std::set<DateJob> status_days;
+    std::vector<std::uint64_t> status_days;
     for (const JobDay& day : reading.job_status_days)
-      status_days.emplace(day.date, names.job_key(day.job));
+      status_days.push_back(pack(names.job(day.job), day.date));
+    sort_unique(status_days);
     for (const std::string& listed : reading.jobs) {
-      if (Names::is_internal_place(listed)) continue;
-      const std::string& job = names.job_key(listed);
+      if (is_internal_place(listed)) continue;
+      const Id job = names.job(listed);
       for (Date date : t.working_dates) {
-        DateJob day{date, job};
-        if (!covered(day) && !status_days.contains(day)) nobody_on.insert(std::move(day));
+        if (!covered(job, date) &&
+            !std::binary_search(status_days.begin(), status_days.end(), pack(job, date)))
+          nobody_on.emplace_back(date, job);
       }
     }
   } else {
     // Without a job list a job is expected only between its first and last
     // working date of each week.
-    for (const auto& [job, dates] : t.job_dates) {
-      if (names.job(job).internal) continue;
-      std::map<std::int64_t, std::pair<Date, Date>> weeks;  // Monday -> earliest, latest
-      for (Date date : dates) {
-        if (!settings.workdays[date.weekday()] || settings.days_off.contains(date)) continue;
-        auto [it, fresh] = weeks.try_emplace(week_of(date), date, date);
-        if (!fresh) it->second.second = date;  // dates ascend
+    const auto nobody_between = [&](Id job, Date first, Date last) {
+      auto it = std::lower_bound(t.working_dates.begin(), t.working_dates.end(), first);
+      for (; it != t.working_dates.end() && *it <= last; ++it) {
+        if (!covered(job, *it)) nobody_on.emplace_back(*it, job);
       }
-      for (const auto& [monday, span] : weeks) {
-        auto it = std::lower_bound(t.working_dates.begin(), t.working_dates.end(), span.first);
-        for (; it != t.working_dates.end() && *it <= span.second; ++it) {
-          DateJob day{*it, job};
-          if (!covered(day)) nobody_on.insert(std::move(day));
+    };
+    for (std::size_t i = 0; i < t.job_dates.size();) {
+      const Id job = t.job_dates[i].first;
+      std::size_t end = i;
+      while (end < t.job_dates.size() && t.job_dates[end].first == job) ++end;
+      if (!names.job_internal(job)) {
+        // The job's dates ascend, so its weeks come one after another.
+        std::optional<std::pair<Date, Date>> span;  // earliest and latest of the open week
+        for (std::size_t k = i; k < end; ++k) {
+          const Date date = t.job_dates[k].second;
+          if (!is_working_date(settings, date)) continue;
+          if (span && week_of(span->first) == week_of(date)) {
+            span->second = date;
+            continue;
+          }
+          if (span) nobody_between(job, span->first, span->second);
+          span.emplace(date, date);
         }
+        if (span) nobody_between(job, span->first, span->second);
       }
+      i = end;
     }
   }
+  std::sort(nobody_on.begin(), nobody_on.end(), [&](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : job_rank[a.second] < job_rank[b.second];
+  });
+  nobody_on.erase(std::unique(nobody_on.begin(), nobody_on.end()), nobody_on.end());
   for (const auto& [date, job] : nobody_on) {
-    const std::string& site = names.job(job).name;
-    out.findings.push_back(Finding{FindingKind::Unstaffed,
-                                   date,
-                                   "Nobody is on " + site + " on " + date_label(date) + ".",
-                                   std::nullopt,
-                                   site,
-                                   {},
-                                   {}});
+    const std::string& site = names.job_name(job);
+    out.finding(Finding{FindingKind::Unstaffed,
+                        date,
+                        concat({"Nobody is on ", site, " on ", labels(date), "."}),
+                        std::nullopt,
+                        site,
+                        {},
+                        {}},
+                kNoId, job);
   }
 }
 
@@ -569,6 +719,7 @@ class ChipIndex {
   // The chips a finding relies on: person chips for its person, job chips for
   // its jobs, by exact name, in chip order.
   void attach(Finding& finding) const {
+    if (people_.empty() && jobs_.empty()) return;
     std::vector<std::uint64_t>& out = finding.chips;
     const std::size_t start = out.size();
     const auto add = [&out](const Lists& lists, const std::string& name) {
@@ -584,15 +735,48 @@ class ChipIndex {
   }
 
  private:
-  using Lists = std::unordered_map<std::string, std::vector<std::uint64_t>>;
+  using Lists =
+      std::unordered_map<std::string, std::vector<std::uint64_t>, TextHash, std::equal_to<>>;
   Lists people_;
   Lists jobs_;
 };
 
+// The records in the order of their sort words (date, kind, person's name,
+// job's name; a record without a person or job before those with one), equal
+// words in the order made.
+template <typename Record>
+std::vector<Record> in_order(std::vector<Record>& records, const std::vector<Output::Order>& keys,
+                             const std::vector<std::uint32_t>& person_name_rank,
+                             const std::vector<std::uint32_t>& job_name_rank) {
+  struct Word {
+    std::uint64_t date_kind;
+    std::uint64_t names;
+  };
+  const auto place = [](const std::vector<std::uint32_t>& rank, Id id) -> std::uint64_t {
+    return id == kNoId ? 0 : std::uint64_t{rank[id]} + 1;
+  };
+  std::vector<Word> words;
+  words.reserve(keys.size());
+  for (const Output::Order& k : keys) {
+    words.push_back(Word{static_cast<std::uint64_t>(ordered_days(k.date)) << 8 | k.kind,
+                         place(person_name_rank, k.person) << 32 | place(job_name_rank, k.site)});
+  }
+  std::vector<std::uint32_t> index(records.size());
+  for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(index.begin(), index.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return words[a].date_kind != words[b].date_kind ? words[a].date_kind < words[b].date_kind
+                                                    : words[a].names < words[b].names;
+  });
+  std::vector<Record> sorted;
+  sorted.reserve(records.size());
+  for (const std::uint32_t i : index) sorted.push_back(std::move(records[i]));
+  return sorted;
+}
+
 }  // namespace
 
 std::vector<std::string> unplanned_notes(const Reading& reading, const Settings& settings) {
-  const std::set<Date> planned = planned_dates(reading);
+  const std::unordered_set<std::int64_t> planned = planned_days(reading);
   std::vector<std::string> notes;
   std::optional<std::pair<Date, Date>> run;  // first and last day of the open run
   const auto close = [&] {
@@ -607,7 +791,7 @@ std::vector<std::string> unplanned_notes(const Reading& reading, const Settings&
   // nor break a run.
   for (Date date : reading.dates) {
     if (!is_working_date(settings, date)) continue;
-    if (planned.contains(date)) {
+    if (planned.contains(date.days())) {
       close();
     } else if (run) {
       run->second = date;
@@ -621,26 +805,56 @@ std::vector<std::string> unplanned_notes(const Reading& reading, const Settings&
 
 Problems find_problems(const Reading& reading, const Settings& settings,
                        const MatchResult& matches) {
-  Names names(matches);
-  const Tables t = collect(reading, settings, names);
-  Problems out;
-  for (const auto& [key, items] : t.work)
-    check_person_day(key.first, key.second, items, names, out);
-  for (const auto& [key, offs] : t.off) check_day_off(key, offs, t, names, out);
-  check_not_booked(reading, t, names, matches, out);
-  check_unstaffed(reading, settings, t, names, out);
-  const ChipIndex chips(matches.chips);
-  for (Finding& finding : out.findings) chips.attach(finding);
+  NameIndex names(reading, matches);
+  return find_problems(reading, settings, matches, names);
+}
 
-  std::stable_sort(out.findings.begin(), out.findings.end(),
-                   [](const Finding& a, const Finding& b) {
-                     return std::tie(a.date, a.kind, a.person, a.site) <
-                            std::tie(b.date, b.kind, b.person, b.site);
-                   });
-  std::stable_sort(out.info.begin(), out.info.end(), [](const InfoNote& a, const InfoNote& b) {
-    return std::tie(a.date, a.kind, a.person) < std::tie(b.date, b.kind, b.person);
+Problems find_problems(const Reading& reading, const Settings& settings, const MatchResult& matches,
+                       NameIndex& names) {
+  Tables t = collect(reading, settings, names);
+  // Every name the steps below look up gets its number before the numbers are
+  // put in the order of their keys.
+  PeopleAsked asked;
+  if (reading.roster) {
+    asked.roster.emplace();
+    for (const std::string& written : *reading.roster)
+      asked.roster->push_back(names.person(written));
+  }
+  for (const Question& question : matches.questions) {
+    if (const auto* same = std::get_if<SamePerson>(&question)) {
+      asked.undecided.push_back(names.person(same->a));
+      asked.undecided.push_back(names.person(same->b));
+    }
+  }
+  if (!reading.jobs.empty()) {
+    for (const JobDay& day : reading.job_status_days) names.job(day.job);
+    for (const std::string& listed : reading.jobs) {
+      if (!is_internal_place(listed)) names.job(listed);
+    }
+  }
+  const std::vector<std::uint32_t> person_rank = names.person_key_ranks();
+  const std::vector<std::uint32_t> job_rank = names.job_key_ranks();
+  order(t, person_rank, job_rank);
+
+  DateLabels labels;
+  Output out;
+  DayLists lists;
+  for_each_day(t.work, [&](std::span<const WorkEntry> day) {
+    check_person_day(day, names, labels, lists, out);
   });
-  return out;
+  check_days_off(t, names, person_rank, labels, out);
+  check_not_booked(asked, t, names, person_rank, labels, out);
+  check_unstaffed(reading, settings, t, names, job_rank, labels, out);
+  const ChipIndex chips(matches.chips);
+  for (Finding& finding : out.problems.findings) chips.attach(finding);
+
+  const std::vector<std::uint32_t> person_name_rank = names.person_name_ranks();
+  const std::vector<std::uint32_t> job_name_rank = names.job_name_ranks();
+  Problems problems;
+  problems.findings =
+      in_order(out.problems.findings, out.finding_order, person_name_rank, job_name_rank);
+  problems.info = in_order(out.problems.info, out.info_order, person_name_rank, job_name_rank);
+  return problems;
 }
 
 }  // namespace kestrova

@@ -69,6 +69,11 @@ struct Problems {
 // never fails.
 Problems find_problems(const Reading& reading, const Settings& settings,
                        const MatchResult& matches);
+// The same with the reading's names numbered by the caller, who shares the
+// index with build_week_view; names was made from this reading and matches.
+class NameIndex;
+Problems find_problems(const Reading& reading, const Settings& settings, const MatchResult& matches,
+                       NameIndex& names);
 
 // One note per run of working dates (by the settings) of the reading on which
 // the schedule gives nobody any entry: "Nothing is planned on Mon 12/14." or

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "base/overloaded.h"
+#include "core/check/name_index.h"
 #include "core/layout/read_schedule.h"
 #include "core/match/matching.h"
 
@@ -71,16 +72,18 @@ Analysis run_check(const SourceInput& input, const Settings& settings, const Ans
   for (std::string& note : unplanned_notes(reading, settings))
     reading.notes.push_back(std::move(note));
   MatchResult matches = match_names(reading, answers, matcher);
-  Problems problems = find_problems(reading, settings, matches);
-
-  // The reading keeps its own questions; the analysis lists them with the
-  // matcher's after them.
-  analysis.questions.reserve(reading.questions.size() + matches.questions.size());
-  for (const Question& q : reading.questions) analysis.questions.push_back(clone_question(q));
-  for (const Question& q : matches.questions) analysis.questions.push_back(clone_question(q));
+  // One numbering of the names serves the findings and the week.
+  NameIndex names(reading, matches);
+  Problems problems = find_problems(reading, settings, matches, names);
 
   // The marks of the week come from the findings, so the week is built last.
-  analysis.week = build_week_view(reading, settings, matches, problems.findings);
+  analysis.week = build_week_view(reading, settings, problems.findings, names);
+
+  // The reading keeps its own questions; the analysis lists them with the
+  // matcher's (taken over, as the matches end here) after them.
+  analysis.questions.reserve(reading.questions.size() + matches.questions.size());
+  for (const Question& q : reading.questions) analysis.questions.push_back(clone_question(q));
+  for (Question& q : matches.questions) analysis.questions.push_back(std::move(q));
   analysis.reading = std::move(reading);
   analysis.findings = std::move(problems.findings);
   analysis.info = std::move(problems.info);

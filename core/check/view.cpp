@@ -1,72 +1,109 @@
 #include "core/check/view.h"
 
 #include <algorithm>
-#include <map>
+#include <charconv>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
-#include "base/text_memo.h"
-#include "core/text/text.h"
+#include "base/text_hash.h"
+#include "core/check/name_index.h"
 
 namespace kestrova {
 
 namespace {
 
-// A time in 12-hour form: "7a", "3:30p", "12a" (midnight), "12:15p".
-std::string clock_12h(Minutes minutes) {
+using Id = NameIndex::Id;
+constexpr Id kNoId = NameIndex::kNone;
+
+// Writes a time in 12-hour form at p and returns the end: "7a", "3:30p", "12a"
+// (midnight), "12:15p". Room for 8 characters is needed.
+char* write_clock_12h(char* p, Minutes minutes) {
   const unsigned h = minutes / 60, m = minutes % 60;
   const unsigned shown = h == 0 || h == 12 ? 12 : (h > 12 ? h - 12 : h);
-  std::string out = std::to_string(shown);
+  p = std::to_chars(p, p + 4, shown).ptr;  // at most 1080
   if (m != 0) {
-    out += ':';
-    out += static_cast<char>('0' + m / 10);
-    out += static_cast<char>('0' + m % 10);
+    *p++ = ':';
+    *p++ = static_cast<char>('0' + m / 10);
+    *p++ = static_cast<char>('0' + m % 10);
   }
-  out += h < 12 ? 'a' : 'p';
-  return out;
+  *p++ = h < 12 ? 'a' : 'p';
+  return p;
 }
 
-// Shop and travel places get no job row of their own from the assignments.
-bool is_internal_place(std::string_view job_name) {
-  const std::string folded = fold_text(job_name);
-  return is_shop(folded) || is_travel(folded);
+// Replaces out with the text of one person-cell item.
+void write_item_label(std::string& out, const Assignment& assignment, const std::string* job) {
+  out.clear();
+  if (assignment.status) {
+    out = off_kind_label(*assignment.status);
+  } else if (job) {
+    out = *job;
+  }
+  if (assignment.start && assignment.end) {
+    // " 7a–3:30p" in one append: the dash is three bytes.
+    char text[24];
+    char* p = text;
+    *p++ = ' ';
+    p = write_clock_12h(p, *assignment.start);
+    for (const char c : std::string_view("\u2013")) *p++ = c;
+    p = write_clock_12h(p, *assignment.end);
+    out.append(text, p);
+  } else if (assignment.part_of_day) {
+    out += " (";
+    out += part_of_day_label(*assignment.part_of_day);
+    out += ')';
+  }
 }
 
-// The canonical key and display name of each written person or job text, worked
-// out once: a month of a crew meets the same names on every day.
-struct CanonicalName {
-  std::string key;
-  std::string name;
-};
-
-class NameMemo {
+// The column of each date: the first of the dates equal to it.
+class Columns {
  public:
-  explicit NameMemo(const MatchResult& matches) : matches_(matches) {}
-
-  const CanonicalName& person(std::string_view written) {
-    return people_.get(written, [&](std::string_view text) {
-      std::string key = canonical_person(matches_, text);
-      std::string name = display_name(matches_.person_names, key);
-      return CanonicalName{std::move(key), std::move(name)};
-    });
+  explicit Columns(const std::vector<Date>& dates) {
+    columns_.reserve(dates.size());
+    for (std::size_t i = 0; i < dates.size(); ++i) columns_.emplace_back(dates[i], i);
+    std::stable_sort(columns_.begin(), columns_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
   }
-  const CanonicalName& job(std::string_view written) {
-    return jobs_.get(written, [&](std::string_view text) {
-      std::string key = canonical_site(matches_, text);
-      std::string name = display_name(matches_.site_names, key);
-      return CanonicalName{std::move(key), std::move(name)};
-    });
+
+  std::optional<std::size_t> find(Date date) const {
+    const auto it = std::lower_bound(columns_.begin(), columns_.end(), date,
+                                     [](const auto& column, Date d) { return column.first < d; });
+    if (it == columns_.end() || it->first != date) return std::nullopt;
+    return it->second;
   }
 
  private:
-  const MatchResult& matches_;
-  TextMemo<CanonicalName> people_;
-  TextMemo<CanonicalName> jobs_;
+  std::vector<std::pair<Date, std::size_t>> columns_;  // by date, equal dates in column order
+};
+
+// The numbers in the order first met, each once.
+class FirstMet {
+ public:
+  void add(Id id) {
+    if (id >= seen_.size()) seen_.resize(id + 1);
+    if (seen_[id]) return;
+    seen_[id] = true;
+    order_.push_back(id);
+  }
+  const std::vector<Id>& order() const { return order_; }
+
+ private:
+  std::vector<bool> seen_;
+  std::vector<Id> order_;
 };
 
 template <typename T>
 void append_if_new(std::vector<T>& list, const T& text) {
   if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
+}
+
+// The cells of the row of the number, made with one per date on first use.
+template <typename Cell>
+std::vector<Cell>& row_cells(std::vector<std::vector<Cell>>& rows, Id id, std::size_t width) {
+  if (id >= rows.size()) rows.resize(id + 1);
+  std::vector<Cell>& cells = rows[id];
+  if (cells.empty()) cells.resize(width);
+  return cells;
 }
 
 }  // namespace
@@ -83,115 +120,99 @@ void push_unique(std::set<std::string>& seen, std::string_view text,
 
 std::string cell_item_label(const Assignment& assignment, const std::optional<std::string>& job) {
   std::string label;
-  if (assignment.status) {
-    label = off_kind_label(*assignment.status);
-  } else if (job) {
-    label = *job;
-  }
-  if (assignment.start && assignment.end) {
-    label += ' ';
-    label += clock_12h(*assignment.start);
-    label += "\u2013";
-    label += clock_12h(*assignment.end);
-  } else if (assignment.part_of_day) {
-    label += " (";
-    label += part_of_day_label(*assignment.part_of_day);
-    label += ')';
-  }
+  write_item_label(label, assignment, job ? &*job : nullptr);
   return label;
 }
 
 WeekView build_week_view(const Reading& reading, const Settings& settings,
                          const MatchResult& matches, const std::vector<Finding>& findings) {
+  NameIndex names(reading, matches);
+  return build_week_view(reading, settings, findings, names);
+}
+
+WeekView build_week_view(const Reading& reading, const Settings& settings,
+                         const std::vector<Finding>& findings, NameIndex& names) {
   WeekView view;
   view.dates = reading.dates;
-  std::map<Date, std::size_t> column;
-  for (std::size_t i = 0; i < view.dates.size(); ++i) {
-    const Date date = view.dates[i];
-    column.emplace(date, i);
+  const Columns columns(view.dates);
+  view.working.reserve(view.dates.size());
+  for (const Date date : view.dates) {
     view.working.push_back(settings.workdays[date.weekday()] && !settings.days_off.contains(date));
   }
   const std::size_t width = view.dates.size();
 
-  NameMemo names(matches);
-  TextMemo<bool> internal_places;  // by display name
-  std::set<std::string> people_seen, jobs_seen;
-  std::vector<std::string> people_order, jobs_order;
+  FirstMet people, jobs;
   if (reading.roster) {
-    for (const std::string& name : *reading.roster) {
-      push_unique(people_seen, names.person(name).key, people_order);
-    }
+    for (const std::string& name : *reading.roster) people.add(names.person(name));
   }
 
-  std::unordered_map<std::string, std::vector<PersonCell>> person_cells;
-  std::unordered_map<std::string, std::vector<JobCell>> job_cells;
-  for (const Assignment& assignment : reading.assignments) {
-    const auto at = column.find(assignment.date);
-    if (at == column.end()) continue;
-    const std::size_t col = at->second;
+  std::vector<std::vector<PersonCell>> person_cells;  // by person number
+  std::vector<std::vector<JobCell>> job_cells;        // by job number
+  std::string label;
+  for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
+    const Assignment& assignment = reading.assignments[i];
+    const auto col = columns.find(assignment.date);
+    if (!col) continue;
 
-    std::optional<std::string> job_key, job_name;
-    if (assignment.job) {
-      const CanonicalName& job = names.job(*assignment.job);
-      job_key = job.key;
-      job_name = job.name;
-      if (!internal_places.get(job.name, is_internal_place)) {
-        push_unique(jobs_seen, job.key, jobs_order);
-      }
-    }
-    if (!assignment.person) continue;
-    const CanonicalName& person = names.person(*assignment.person);
-    push_unique(people_seen, person.key, people_order);
-    auto& cells = person_cells.try_emplace(person.key, width).first->second;
+    const Id job = names.entry_job(i);
+    // Shop and travel places get no job row of their own from the assignments.
+    if (job != kNoId && !names.job_internal(job)) jobs.add(job);
+    const Id person = names.entry_person(i);
+    if (person == kNoId) continue;
+    people.add(person);
 
-    std::string label = cell_item_label(assignment, job_name);
-    if (!label.empty()) append_if_new(cells[col].items, label);
+    std::vector<PersonCell>& cells = row_cells(person_cells, person, width);
+    write_item_label(label, assignment, job != kNoId ? &names.job_name(job) : nullptr);
+    if (!label.empty()) append_if_new(cells[*col].items, label);
 
-    if (job_key && !assignment.status) {
-      auto& jobs = job_cells.try_emplace(*job_key, width).first->second;
-      append_if_new(jobs[col].people, person.name);
+    if (job != kNoId && !assignment.status) {
+      append_if_new(row_cells(job_cells, job, width)[*col].people, names.person_name(person));
     }
   }
-  for (const std::string& job : reading.jobs) {
-    push_unique(jobs_seen, names.job(job).key, jobs_order);
-  }
+  for (const std::string& job : reading.jobs) jobs.add(names.job(job));
 
-  for (const std::string& key : people_order) {
+  view.people.reserve(people.order().size());
+  for (const Id id : people.order()) {
     PersonRow& row = view.people.emplace_back();
-    row.name = display_name(matches.person_names, key);
-    row.kind = person_kind(row.name);
-    const auto cells = person_cells.find(key);
-    row.cells =
-        cells != person_cells.end() ? std::move(cells->second) : std::vector<PersonCell>(width);
+    row.name = names.person_name(id);
+    row.kind = names.person_kind(id);
+    if (id < person_cells.size() && !person_cells[id].empty()) {
+      row.cells = std::move(person_cells[id]);
+    } else {
+      row.cells.resize(width);
+    }
   }
-  for (const std::string& key : jobs_order) {
+  view.jobs.reserve(jobs.order().size());
+  for (const Id id : jobs.order()) {
     JobRow& row = view.jobs.emplace_back();
-    row.name = display_name(matches.site_names, key);
-    const auto cells = job_cells.find(key);
-    row.cells = cells != job_cells.end() ? std::move(cells->second) : std::vector<JobCell>(width);
+    row.name = names.job_name(id);
+    if (id < job_cells.size() && !job_cells[id].empty()) {
+      row.cells = std::move(job_cells[id]);
+    } else {
+      row.cells.resize(width);
+    }
   }
 
   // A finding marks the first row of its name; the rows are looked up by name
   // once, not searched for each finding.
-  std::unordered_map<std::string_view, std::size_t> job_row, person_row;
+  std::unordered_map<std::string_view, std::size_t, TextHash> job_row, person_row;
   for (std::size_t i = 0; i < view.jobs.size(); ++i) job_row.try_emplace(view.jobs[i].name, i);
   for (std::size_t i = 0; i < view.people.size(); ++i) {
     person_row.try_emplace(view.people[i].name, i);
   }
   for (const Finding& finding : findings) {
-    const auto at = column.find(finding.date);
-    if (at == column.end()) continue;
-    const std::size_t col = at->second;
+    const auto col = columns.find(finding.date);
+    if (!col) continue;
     if (finding.kind == FindingKind::Unstaffed) {
       if (!finding.site) continue;
       const auto row = job_row.find(*finding.site);
-      if (row != job_row.end()) view.jobs[row->second].cells[col].unstaffed = true;
+      if (row != job_row.end()) view.jobs[row->second].cells[*col].unstaffed = true;
       continue;
     }
     if (!finding.person) continue;
     const auto row = person_row.find(*finding.person);
     if (row == person_row.end()) continue;
-    std::optional<CellMark>& mark = view.people[row->second].cells[col].mark;
+    std::optional<CellMark>& mark = view.people[row->second].cells[*col].mark;
     if (mark == CellMark::Red) continue;  // red is never taken back
     mark = finding.kind == FindingKind::NotBooked ? CellMark::Amber : CellMark::Red;
   }
@@ -200,10 +221,11 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
                         [](const PersonRow& r) { return r.kind == PersonKind::Employee; });
 
   view.entry_names.reserve(reading.assignments.size());
-  for (const Assignment& assignment : reading.assignments) {
+  for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
     EntryNames& entry = view.entry_names.emplace_back();
-    if (assignment.person) entry.person = names.person(*assignment.person).name;
-    if (assignment.job) entry.job = names.job(*assignment.job).name;
+    if (const Id person = names.entry_person(i); person != kNoId)
+      entry.person = names.person_name(person);
+    if (const Id job = names.entry_job(i); job != kNoId) entry.job = names.job_name(job);
   }
   return view;
 }

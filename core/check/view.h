@@ -9,6 +9,7 @@
 
 #include "base/date.h"
 #include "core/check/analyze.h"
+#include "core/check/name_index.h"
 #include "core/layout/reading.h"
 #include "core/match/matching.h"
 #include "core/session/session.h"
@@ -65,6 +66,9 @@ std::string_view cell_mark_name(CellMark mark);
 
 WeekView build_week_view(const Reading& reading, const Settings& settings,
                          const MatchResult& matches, const std::vector<Finding>& findings);
+// The same with the index of the reading's names that find_problems used.
+WeekView build_week_view(const Reading& reading, const Settings& settings,
+                         const std::vector<Finding>& findings, NameIndex& names);
 // The text of one person-cell item.
 std::string cell_item_label(const Assignment& assignment, const std::optional<std::string>& job);
 // Appends the text to order when it is not yet in seen.

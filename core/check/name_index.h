@@ -1,0 +1,86 @@
+#pragma once
+// The people and jobs of one check, numbered: each written name is turned into
+// its group's key and display name once, and the find and week steps then work
+// with small numbers instead of looking names up again on every row.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/text_hash.h"
+#include "core/layout/reading.h"
+#include "core/match/matching.h"
+#include "core/text/classify.h"
+
+namespace kestrova {
+
+// Whether a job text names the shop, the yard, travel or the like: a place of
+// the company's own rather than a job.
+bool is_internal_place(std::string_view text);
+
+// Numbers for the people and jobs of one check of a reading, one per group key
+// (every spelling of a person has the same number). The find and the week
+// step of one check share one index. Not thread-safe: one index belongs to one
+// check.
+class NameIndex {
+ public:
+  using Id = std::uint32_t;
+  static constexpr Id kNone = static_cast<Id>(-1);
+
+  // Numbers the person and job of every assignment of the reading. The reading
+  // and the matches must outlive the index.
+  NameIndex(const Reading& reading, const MatchResult& matches);
+
+  // The number of a written person's or job's group.
+  Id person(std::string_view written);
+  Id job(std::string_view written);
+  // The numbers of the person and the job of the reading's assignment i, or
+  // kNone where it has none.
+  Id entry_person(std::size_t i) const { return entry_people_[i]; }
+  Id entry_job(std::size_t i) const { return entry_jobs_[i]; }
+
+  std::size_t people() const { return people_.size(); }
+  std::size_t jobs() const { return jobs_.size(); }
+
+  const std::string& person_key(Id id) const { return people_[id].key; }
+  const std::string& person_name(Id id) const { return people_[id].name; }
+  PersonKind person_kind(Id id);
+  const std::string& job_key(Id id) const { return jobs_[id].key; }
+  const std::string& job_name(Id id) const { return jobs_[id].name; }
+  // Whether the job's display name is a place of the company's own.
+  bool job_internal(Id id);
+
+  // Each number's place when the keys are ordered byte by byte (no two keys
+  // are equal), for the people and jobs numbered so far.
+  std::vector<std::uint32_t> person_key_ranks() const;
+  std::vector<std::uint32_t> job_key_ranks() const;
+  // Each number's place when the display names are ordered byte by byte;
+  // numbers with equal names share a place.
+  std::vector<std::uint32_t> person_name_ranks() const;
+  std::vector<std::uint32_t> job_name_ranks() const;
+
+ private:
+  struct Entry {
+    std::string key;
+    std::string name;
+    // 0 not worked out yet, else 1 + the person's kind, or 1 + whether the
+    // job is internal.
+    std::uint8_t trait = 0;
+  };
+  using Ids = std::unordered_map<std::string, Id, TextHash, std::equal_to<>>;
+
+  static Id number(std::vector<Entry>& entries, Ids& by_key, std::string key, const TextMap& names);
+
+  const MatchResult& matches_;
+  std::vector<Id> entry_people_;
+  std::vector<Id> entry_jobs_;
+  std::vector<Entry> people_;
+  std::vector<Entry> jobs_;
+  Ids written_people_;
+  Ids written_jobs_;
+  Ids person_keys_;
+  Ids job_keys_;
+};
+
+}  // namespace kestrova

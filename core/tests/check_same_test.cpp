@@ -1,0 +1,190 @@
+// The find and week steps number the people and jobs and work on sorted lists;
+// their findings, notes and week equal those of the plain steps (ordered maps
+// keyed by name text) on random readings: names grouped at random under keys
+// whose display names often coincide, several entries of one person on one
+// date, days off, open slots, rosters, job lists, dates outside the columns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/check/analyze.h"
+#include "core/check/view.h"
+#include "core/match/names.h"
+#include "core/match/sites.h"
+#include "core/tests/check_plain.h"
+#include "core/text/text.h"
+
+namespace kestrova {
+namespace {
+
+// Few people and jobs, so that they meet often; spellings that share a key,
+// a firm, role words, and the company's own places.
+const std::vector<std::string> kPeople = {
+    "Ana Diaz",          "ana diaz",          "ANA  DIAZ",  "Ben Lee",    "B. Lee",
+    "Carl Ortiz",        "Dana Wu",           "Eve Park",   "Helper 2",   "Helper",
+    "Reyes Roofing LLC", "Moss Electric Inc", "Frank Moss", "frank moss", "Gus"};
+const std::vector<std::string> kJobs = {"12 Oak St", "12 oak street", "40 Elm Ave", "Smith Remodel",
+                                        "Job #2231", "7 Pine Rd",     "Shop",       "the shop",
+                                        "Yard",      "Travel",        "Lee Kitchen"};
+// Display names, few, so that groups of different keys often show alike.
+const std::vector<std::string> kShownPeople = {"Ana Diaz", "Ben Lee", "Helper", "Reyes Roofing LLC",
+                                               ""};
+const std::vector<std::string> kShownJobs = {"12 Oak St", "Smith Remodel", "Shop"};
+
+Date base_day() {
+  return *Date::from_ymd(2026, 10, 5);  // a Monday
+}
+
+template <typename T>
+const T& pick(const std::vector<T>& list, std::mt19937& rng) {
+  return list[rng() % list.size()];
+}
+
+bool chance(std::mt19937& rng, unsigned percent) {
+  return rng() % 100 < percent;
+}
+
+// Names grouped at random: some keys joined under another, some groups shown
+// by a name of the small list, some by their key; chips and open questions.
+MatchResult random_matches(std::mt19937& rng) {
+  MatchResult m;
+  std::vector<std::string> person_keys, site_keys;
+  for (const std::string& p : kPeople) person_keys.push_back(person_key(p));
+  for (const std::string& j : kJobs) site_keys.push_back(address_key(j));
+  for (const std::string& key : person_keys) {
+    const std::string& root = chance(rng, 30) ? pick(person_keys, rng) : key;
+    m.person_keys[key] = root;
+    if (chance(rng, 70)) m.person_names[root] = pick(kShownPeople, rng);
+  }
+  for (const std::string& j : kJobs) {
+    if (chance(rng, 15)) m.site_texts[collapse_spaces(j)] = pick(site_keys, rng);
+  }
+  for (const std::string& key : site_keys) {
+    const std::string& root = chance(rng, 30) ? pick(site_keys, rng) : key;
+    m.site_keys[key] = root;
+    if (chance(rng, 70)) m.site_names[root] = pick(kShownJobs, rng);
+  }
+  for (unsigned n = rng() % 6; n > 0; --n) {
+    const bool job = chance(rng, 50);
+    m.chips.push_back(Chip{job ? pick(kJobs, rng) : pick(kPeople, rng),
+                           job ? pick(kShownJobs, rng) : pick(kShownPeople, rng),
+                           job ? ChipKind::Job : ChipKind::Person, MatchReason::Spelling});
+  }
+  for (unsigned n = rng() % 3; n > 0; --n) {
+    if (chance(rng, 70)) {
+      m.questions.emplace_back(SamePerson{pick(kPeople, rng), pick(kPeople, rng)});
+    } else {
+      m.questions.emplace_back(SameSite{pick(kJobs, rng), pick(kJobs, rng)});
+    }
+  }
+  return m;
+}
+
+Minutes random_minutes(std::mt19937& rng) {
+  // Now and then past the end of the day, as a shift into the night is kept.
+  return static_cast<Minutes>(chance(rng, 5) ? rng() % 3000 : (rng() % 48) * 30);
+}
+
+Assignment random_assignment(std::mt19937& rng, int span) {
+  Assignment a;
+  a.date = *base_day().add_days(static_cast<int>(rng() % (span + 4)) - 2);
+  const unsigned shape = rng() % 100;
+  if (shape < 60) {  // work
+    a.person = pick(kPeople, rng);
+    a.job = pick(kJobs, rng);
+    const unsigned when = rng() % 4;
+    if (when == 0) {
+      a.start = random_minutes(rng);
+      a.end = chance(rng, 10) ? *a.start : random_minutes(rng);
+    } else if (when == 1) {
+      a.part_of_day = static_cast<PartOfDay>(rng() % 3);
+    }
+  } else if (shape < 80) {  // time off
+    a.person = pick(kPeople, rng);
+    a.status = static_cast<OffKind>(rng() % 6);
+    if (chance(rng, 40)) a.part_of_day = static_cast<PartOfDay>(rng() % 3);
+  } else if (shape < 92) {  // an open slot, now and then naming someone too
+    a.job = pick(kJobs, rng);
+    a.unstaffed = true;
+    if (chance(rng, 30)) a.person = pick(kPeople, rng);
+  } else if (shape < 95) {
+    a.person = pick(kPeople, rng);  // a person alone
+  } else if (shape < 98) {
+    a.job = pick(kJobs, rng);  // a job alone
+  } else {
+    a.unstaffed = true;  // an open slot without a job
+  }
+  return a;
+}
+
+struct Case {
+  Reading reading;
+  Settings settings;
+  MatchResult matches;
+};
+
+Case random_case(std::mt19937& rng) {
+  Case c;
+  const int span = 1 + static_cast<int>(rng() % 21);
+  for (int d = 0; d < span; ++d) {
+    if (chance(rng, 85)) c.reading.dates.push_back(*base_day().add_days(d));
+  }
+  if (chance(rng, 3)) {
+    // Out of order and twice, though a reader never hands them so.
+    if (!c.reading.dates.empty()) c.reading.dates.push_back(c.reading.dates.front());
+    std::shuffle(c.reading.dates.begin(), c.reading.dates.end(), rng);
+  }
+  for (unsigned n = rng() % 80; n > 0; --n)
+    c.reading.assignments.push_back(random_assignment(rng, span));
+  if (chance(rng, 30)) {
+    c.reading.roster.emplace();
+    for (const std::string& p : kPeople) {
+      if (chance(rng, 50)) c.reading.roster->push_back(p);
+    }
+    c.reading.roster->push_back("Zoe Hart");  // on the roster only
+  }
+  if (chance(rng, 30)) {
+    for (const std::string& j : kJobs) {
+      if (chance(rng, 50)) c.reading.jobs.push_back(j);
+    }
+  }
+  for (unsigned n = rng() % 3; n > 0; --n) {
+    c.reading.job_status_days.push_back(
+        JobDay{pick(kJobs, rng), *base_day().add_days(static_cast<int>(rng() % span))});
+  }
+  for (bool& day : c.settings.workdays) day = chance(rng, 75);
+  for (unsigned n = rng() % 3; n > 0; --n)
+    c.settings.days_off.insert(*base_day().add_days(static_cast<int>(rng() % span)));
+  c.matches = random_matches(rng);
+  return c;
+}
+
+TEST(CheckSame, RandomReadingsGiveThePlainStepsFindingsNotesAndWeek) {
+  std::array<int, 4> finding_kinds{};
+  std::array<int, 4> note_kinds{};
+  int marked_weeks = 0;
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 rng(seed);
+    const Case c = random_case(rng);
+    const Problems plain = find_problems_plainly(c.reading, c.settings, c.matches);
+    const Problems fast = find_problems(c.reading, c.settings, c.matches);
+    ASSERT_EQ(fast, plain) << "seed " << seed;
+    const WeekView week = build_week_view(c.reading, c.settings, c.matches, plain.findings);
+    ASSERT_EQ(week, build_week_view_plainly(c.reading, c.settings, c.matches, plain.findings))
+        << "seed " << seed;
+    for (const Finding& f : plain.findings) ++finding_kinds[static_cast<int>(f.kind)];
+    for (const InfoNote& n : plain.info) ++note_kinds[static_cast<int>(n.kind)];
+    if (!plain.findings.empty() && !week.people.empty()) ++marked_weeks;
+  }
+  // The readings reach every kind of finding and note.
+  for (int count : finding_kinds) EXPECT_GT(count, 20);
+  for (int count : note_kinds) EXPECT_GT(count, 20);
+  EXPECT_GT(marked_weeks, 300);
+}
+
+}  // namespace
+}  // namespace kestrova
