@@ -46,14 +46,18 @@ constexpr std::array<std::string_view, 12> kMonths = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
 
+// The sign, the zeros that pad the digits to width, and the digits, in one
+// append.
 void append_number(std::string& out, int64_t v, int width) {
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v < 0 ? -v : v);
-  (void)ec;
-  const auto len = static_cast<int>(end - buf);
-  if (v < 0) out.push_back('-');
-  for (int i = len; i < width; ++i) out.push_back('0');
-  out.append(buf, end);
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, v < 0 ? -v : v).ptr;
+  const auto len = static_cast<int>(end - digits);
+  char buf[32];  // the widths asked for are at most four
+  char* p = buf;
+  if (v < 0) *p++ = '-';
+  for (int i = len; i < width; ++i) *p++ = '0';
+  for (const char* d = digits; d != end; ++d) *p++ = *d;
+  out.append(buf, p);
 }
 
 }  // namespace
@@ -203,7 +207,22 @@ std::string_view month_short_name(unsigned m) {
 }
 
 std::string iso(Date date) {
-  return date.format("%Y-%m-%d");
+  // The years of every real schedule have four digits and no sign: written
+  // digit by digit, the rest as format writes them.
+  const Civil c = civil_from_days(date.days());
+  if (c.y < 0 || c.y > 9999) return date.format("%Y-%m-%d");
+  const auto y = static_cast<unsigned>(c.y);
+  const char text[10] = {static_cast<char>('0' + y / 1000),
+                         static_cast<char>('0' + y / 100 % 10),
+                         static_cast<char>('0' + y / 10 % 10),
+                         static_cast<char>('0' + y % 10),
+                         '-',
+                         static_cast<char>('0' + c.m / 10),
+                         static_cast<char>('0' + c.m % 10),
+                         '-',
+                         static_cast<char>('0' + c.d / 10),
+                         static_cast<char>('0' + c.d % 10)};
+  return std::string(text, 10);
 }
 
 void append_clock_text(std::string& out, unsigned minutes) {

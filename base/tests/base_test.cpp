@@ -19,6 +19,7 @@
 #include "base/regex.h"
 #include "base/text_memo.h"
 #include "base/unicode.h"
+#include "base/utf8.h"
 
 namespace kestrova {
 namespace {
@@ -211,6 +212,20 @@ TEST(Date, IsoRoundTrip) {
   }
 }
 
+// iso writes the common years directly; it must stay what format writes, on
+// every day of the years around the edges of the four-digit ones and far out.
+TEST(Date, IsoIsTheIsoFormat) {
+  for (const int year : {Date::kMinYear, -10000, -1, 0, 1, 999, 1000, 1969, 1970, 2026, 9999, 10000,
+                         Date::kMaxYear}) {
+    const Date first = *Date::from_ymd(year, 1, 1);
+    for (int day = 0; day < 366; ++day) {
+      const auto date = first.add_days(day);
+      if (!date) break;
+      ASSERT_EQ(iso(*date), date->format("%Y-%m-%d")) << year << " day " << day;
+    }
+  }
+}
+
 TEST(Date, ClockText) {
   EXPECT_EQ(clock_text(0), "00:00");
   EXPECT_EQ(clock_text(7 * 60 + 5), "07:05");
@@ -361,6 +376,114 @@ TEST(TextMemo, ComputesEachTextOnceUpToItsLimit) {
   EXPECT_EQ(memo.get("Ann Lee", length), 7u);
   EXPECT_EQ(calls, 2u);
   EXPECT_EQ(memo.size(), TextMemo<std::size_t>::kLimit);
+}
+
+// The decoder as it was written first, one byte at a time (the WHATWG state
+// machine): the test oracle for the one that copies well-formed runs whole.
+std::string utf8_lossy_by_byte(std::string_view bytes) {
+  std::string out;
+  std::size_t needed = 0;
+  std::size_t seen = 0;
+  unsigned lower = 0x80;
+  unsigned upper = 0xBF;
+  char32_t cp = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (needed == 0) {
+      if (b <= 0x7F) {
+        out.push_back(static_cast<char>(b));
+      } else if (b >= 0xC2 && b <= 0xDF) {
+        needed = 1;
+        cp = b & 0x1F;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        if (b == 0xE0) lower = 0xA0;
+        if (b == 0xED) upper = 0x9F;
+        needed = 2;
+        cp = b & 0x0F;
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        if (b == 0xF0) lower = 0x90;
+        if (b == 0xF4) upper = 0x8F;
+        needed = 3;
+        cp = b & 0x07;
+      } else {
+        append_utf8(out, 0xFFFD);
+      }
+      continue;
+    }
+    if (b < lower || b > upper) {
+      needed = seen = 0;
+      cp = 0;
+      lower = 0x80;
+      upper = 0xBF;
+      append_utf8(out, 0xFFFD);
+      --i;
+      continue;
+    }
+    lower = 0x80;
+    upper = 0xBF;
+    cp = (cp << 6) | (b & 0x3F);
+    if (++seen == needed) {
+      append_utf8(out, cp);
+      needed = seen = 0;
+      cp = 0;
+    }
+  }
+  if (needed != 0) append_utf8(out, 0xFFFD);
+  return out;
+}
+
+TEST(Utf8, LossyReplacesEachMaximalInvalidSubsequence) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"empty", "", ""},
+      {"ASCII longer than a word", "Ann Smith, Oak St", "Ann Smith, Oak St"},
+      {"well-formed two, three and four bytes",
+       "Pe\xC3\xB1"
+       "a \xE2\x80\x9C\xF0\x9F\x98\x80",
+       "Pe\xC3\xB1"
+       "a \xE2\x80\x9C\xF0\x9F\x98\x80"},
+      {"a lone continuation byte",
+       "a\x80"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a lead cut by ASCII: one replacement, the ASCII kept", "\xE2\x80x", "\xEF\xBF\xBDx"},
+      {"a lead cut by the end", "abcdefgh\xF0\x9F\x98", "abcdefgh\xEF\xBF\xBD"},
+      {"overlong and surrogate leads", "\xC0\xAF\xE0\x80\xED\xA0",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"bad byte after a full word", "12345678\xFF", "12345678\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8_lossy(c.bytes), c.text) << c.what;
+    EXPECT_EQ(utf8_lossy_by_byte(c.bytes), c.text) << c.what;
+  }
+}
+
+TEST(Utf8, LossyAndValidityAgreeWithTheByteByByteDecoderOnRandomBytes) {
+  // Bytes drawn mostly from the edges of the UTF-8 ranges, in runs of ASCII
+  // of every length, so that sequences fall across the eight-byte words.
+  const unsigned char pool[] = {'a',  ' ',  0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
+                                0xC1, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  std::mt19937 rng(36);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    const std::size_t size = rng() % 40;
+    while (bytes.size() < size) {
+      if (rng() % 3 == 0) {
+        bytes.append(rng() % 12, 'x');
+      } else {
+        bytes.push_back(static_cast<char>(pool[rng() % sizeof pool]));
+      }
+    }
+    const std::string decoded = utf8_lossy_by_byte(bytes);
+    ASSERT_EQ(utf8_lossy(bytes), decoded) << testing::PrintToString(bytes);
+    // Well-formed bytes are the ones the decoder leaves as they are.
+    ASSERT_EQ(is_valid_utf8(bytes), decoded == bytes) << testing::PrintToString(bytes);
+  }
 }
 
 }  // namespace
