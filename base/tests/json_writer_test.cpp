@@ -66,8 +66,13 @@ TEST(JsonWriter, TextsAreWrittenAsTheLibraryDumpsThem) {
       {"control character in the tail", "12345678\n"},
       {"NUL", std::string("12345678\0x", 10)},
       {"DEL stands as it is", "1234567\x7f"},
-      {"UTF-8 after a word", "12345678Pe\xC3\xB1" "a"},
-      {"curly quotes", "\xE2\x80\x9C" "2320 Oak St" "\xE2\x80\x9D"},
+      {"UTF-8 after a word",
+       "12345678Pe\xC3\xB1"
+       "a"},
+      {"curly quotes",
+       "\xE2\x80\x9C"
+       "2320 Oak St"
+       "\xE2\x80\x9D"},
       {"a bad byte after a word", "12345678\xFF"},
       {"a cut sequence in a word", "Oak \xC3 St 1234"},
       {"a bad byte and a quote", "\xFE\"x\""},
@@ -77,7 +82,7 @@ TEST(JsonWriter, TextsAreWrittenAsTheLibraryDumpsThem) {
 }
 
 TEST(JsonWriter, RandomTextsAreWrittenAsTheLibraryDumpsThem) {
-  const unsigned char pool[] = {'a', ' ', '"', '\\', '/', 0x00, 0x01, 0x1F, 0x20, 0x7F,
+  const unsigned char pool[] = {'a',  ' ',  '"',  '\\', '/',  0x00, 0x01, 0x1F, 0x20, 0x7F,
                                 0x80, 0xBF, 0xC3, 0xA9, 0xE2, 0x80, 0x9C, 0xED, 0xF0, 0xFF};
   std::mt19937 rng(36);
   for (int round = 0; round < 3000; ++round) {
