@@ -226,6 +226,94 @@ TEST(Date, IsoIsTheIsoFormat) {
   }
 }
 
+// format as it was first written, one append per piece, on the public
+// accessors: the oracle for the one that writes into a buffer.
+std::string format_by_appends(Date date, std::string_view pattern) {
+  const auto number = [](std::string& out, int64_t v, int width) {
+    const std::string digits = std::to_string(v < 0 ? -v : v);
+    if (v < 0) out.push_back('-');
+    for (auto i = static_cast<int>(digits.size()); i < width; ++i) out.push_back('0');
+    out += digits;
+  };
+  const int64_t y = date.year();
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%' || i + 1 >= pattern.size()) {
+      out.push_back(pattern[i]);
+      continue;
+    }
+    char f = pattern[++i];
+    bool no_pad = false;
+    if (f == '-' && i + 1 < pattern.size()) {
+      no_pad = true;
+      f = pattern[++i];
+    }
+    switch (f) {
+      case 'Y':
+        if (y > 9999) out.push_back('+');
+        number(out, y, 4);
+        break;
+      case 'y':
+        number(out, ((y % 100) + 100) % 100, no_pad ? 1 : 2);
+        break;
+      case 'm':
+        number(out, date.month(), no_pad ? 1 : 2);
+        break;
+      case 'd':
+        number(out, date.day(), no_pad ? 1 : 2);
+        break;
+      case 'e':
+        if (!no_pad && date.day() < 10) out.push_back(' ');
+        number(out, date.day(), 1);
+        break;
+      case 'j':
+        number(out, days_between(*Date::from_ymd(y, 1, 1), date) + 1, no_pad ? 1 : 3);
+        break;
+      case 'b':
+        out += month_short_name(date.month());
+        break;
+      case 'B':
+        out += month_name(date.month());
+        break;
+      case 'a':
+        out += weekday_short_name(date.weekday());
+        break;
+      case 'A':
+        out += weekday_name(date.weekday());
+        break;
+      case '%':
+        out.push_back('%');
+        break;
+      default:
+        out.push_back('%');
+        if (no_pad) out.push_back('-');
+        out.push_back(f);
+    }
+  }
+  return out;
+}
+
+TEST(Date, FormatIsTheOneAppendAtATimeFormat) {
+  // Patterns of every directive, padded and not, unknown ones, a lone % at
+  // the end, and long ones whose text does not fit the stack buffer.
+  const char* const pieces[] = {"%Y",  "%y",  "%m", "%-m", "%d", "%-d", "%e", "%-e",
+                                "%j",  "%-j", "%b", "%B",  "%a", "%A",  "%%", "%q",
+                                "%-q", "%-",  "%",  "x",   " ",  "/",   "-"};
+  std::mt19937 rng(36);
+  const int64_t first = Date::from_ymd(Date::kMinYear, 1, 1)->days();
+  const int64_t last = Date::from_ymd(Date::kMaxYear, 12, 31)->days();
+  for (int round = 0; round < 20000; ++round) {
+    std::string pattern;
+    const std::size_t count = rng() % (round % 10 == 0 ? 60 : 8);
+    for (std::size_t i = 0; i < count; ++i) pattern += pieces[rng() % std::size(pieces)];
+    const int64_t days = round % 2 == 0
+                             ? std::int64_t(rng() % 40000) - 20000
+                             : first + std::int64_t(rng() % std::uint64_t(last - first + 1));
+    const Date date = *Date::from_days(days);
+    ASSERT_EQ(date.format(pattern), format_by_appends(date, pattern)) << pattern << " " << days;
+  }
+}
+
 TEST(Date, ClockText) {
   EXPECT_EQ(clock_text(0), "00:00");
   EXPECT_EQ(clock_text(7 * 60 + 5), "07:05");
