@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace kestrova {
 
@@ -46,15 +47,23 @@ constexpr std::array<std::string_view, 12> kMonths = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
 
-void append_number(std::string& out, int64_t v, int width) {
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v < 0 ? -v : v);
-  (void)ec;
-  const auto len = static_cast<int>(end - buf);
-  if (v < 0) out.push_back('-');
-  for (int i = len; i < width; ++i) out.push_back('0');
-  out.append(buf, end);
-}
+// Writes into a buffer the caller made large enough: no check per character.
+struct Cursor {
+  char* p;
+  void put(char c) { *p++ = c; }
+  void put(std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  }
+  // The sign, the zeros that pad the digits to width (at most four), the digits.
+  void number(int64_t v, int width) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, v < 0 ? -v : v).ptr;
+    if (v < 0) put('-');
+    for (auto len = static_cast<int>(end - digits); len < width; ++len) put('0');
+    put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+};
 
 }  // namespace
 
@@ -129,11 +138,18 @@ std::optional<Date> Date::parse_iso(std::string_view s) {
 }
 
 std::string Date::format(std::string_view pattern) const {
+  // No directive writes more than five characters per character of its own
+  // ("%B" is at most "September"), so five per pattern character hold the
+  // text: a short pattern's on the stack, a long one's in the result.
+  const std::size_t most = 5 * pattern.size();
+  char small[128];
+  std::string large;
+  char* const begin = most <= sizeof small ? small : (large.resize(most), large.data());
+  Cursor out{begin};
   const Civil c = civil_from_days(days_);
-  std::string out;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] != '%' || i + 1 >= pattern.size()) {
-      out.push_back(pattern[i]);
+      out.put(pattern[i]);
       continue;
     }
     char f = pattern[++i];
@@ -144,49 +160,52 @@ std::string Date::format(std::string_view pattern) const {
     }
     switch (f) {
       case 'Y':
-        if (c.y > 9999) out.push_back('+');
-        append_number(out, c.y, 4);
+        if (c.y > 9999) out.put('+');
+        out.number(c.y, 4);
         break;
       case 'y':
-        append_number(out, ((c.y % 100) + 100) % 100, no_pad ? 1 : 2);
+        out.number(((c.y % 100) + 100) % 100, no_pad ? 1 : 2);
         break;
       case 'm':
-        append_number(out, c.m, no_pad ? 1 : 2);
+        out.number(c.m, no_pad ? 1 : 2);
         break;
       case 'd':
-        append_number(out, c.d, no_pad ? 1 : 2);
+        out.number(c.d, no_pad ? 1 : 2);
         break;
       case 'e':
-        if (!no_pad && c.d < 10) out.push_back(' ');
-        append_number(out, c.d, 1);
+        if (!no_pad && c.d < 10) out.put(' ');
+        out.number(c.d, 1);
         break;
       case 'j': {
         const int64_t first = days_from_civil(c.y, 1, 1);
-        append_number(out, days_ - first + 1, no_pad ? 1 : 3);
+        out.number(days_ - first + 1, no_pad ? 1 : 3);
         break;
       }
       case 'b':
-        out += month_short_name(c.m);
+        out.put(month_short_name(c.m));
         break;
       case 'B':
-        out += month_name(c.m);
+        out.put(month_name(c.m));
         break;
       case 'a':
-        out += weekday_short_name(weekday());
+        out.put(weekday_short_name(weekday()));
         break;
       case 'A':
-        out += weekday_name(weekday());
+        out.put(weekday_name(weekday()));
         break;
       case '%':
-        out.push_back('%');
+        out.put('%');
         break;
       default:
-        out.push_back('%');
-        if (no_pad) out.push_back('-');
-        out.push_back(f);
+        out.put('%');
+        if (no_pad) out.put('-');
+        out.put(f);
     }
   }
-  return out;
+  const auto size = static_cast<std::size_t>(out.p - begin);
+  if (begin == small) return std::string(small, size);
+  large.resize(size);
+  return large;
 }
 
 std::string_view weekday_name(unsigned w) {
@@ -203,7 +222,22 @@ std::string_view month_short_name(unsigned m) {
 }
 
 std::string iso(Date date) {
-  return date.format("%Y-%m-%d");
+  // The years of every real schedule have four digits and no sign: written
+  // digit by digit, the rest as format writes them.
+  const Civil c = civil_from_days(date.days());
+  if (c.y < 0 || c.y > 9999) return date.format("%Y-%m-%d");
+  const auto y = static_cast<unsigned>(c.y);
+  const char text[10] = {static_cast<char>('0' + y / 1000),
+                         static_cast<char>('0' + y / 100 % 10),
+                         static_cast<char>('0' + y / 10 % 10),
+                         static_cast<char>('0' + y % 10),
+                         '-',
+                         static_cast<char>('0' + c.m / 10),
+                         static_cast<char>('0' + c.m % 10),
+                         '-',
+                         static_cast<char>('0' + c.d / 10),
+                         static_cast<char>('0' + c.d % 10)};
+  return std::string(text, 10);
 }
 
 void append_clock_text(std::string& out, unsigned minutes) {

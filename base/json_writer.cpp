@@ -1,5 +1,8 @@
 #include "base/json_writer.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.h"
@@ -8,39 +11,81 @@ namespace kestrova {
 
 namespace {
 
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHigh = 0x8080808080808080u;
+
+// Whether any byte of the word is zero (exact as a yes or no, not as to which).
+constexpr std::uint64_t any_zero(std::uint64_t w) {
+  return (w - kOnes) & ~w & kHigh;
+}
+
+// Whether any byte of the word is a control character, a quote or a backslash.
+constexpr std::uint64_t any_escaped(std::uint64_t w) {
+  return ((w - kOnes * 0x20) & ~w & kHigh) | any_zero(w ^ (kOnes * '"')) |
+         any_zero(w ^ (kOnes * '\\'));
+}
+
 // Well-formed UTF-8 without a control character, a quote or a backslash is
-// what the library writes as it stands with ensure_ascii off.
+// what the library writes as it stands with ensure_ascii off. Eight bytes at a
+// time (the last eight again for the rest of a longer text), then the UTF-8
+// checked only when a byte has its high bit.
 bool plain(std::string_view text) {
-  bool ascii = true;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || c == '"' || c == '\\') return false;
-    if (u >= 0x80) ascii = false;
+  const std::size_t n = text.size();
+  std::uint64_t high = 0;
+  if (n >= 8) {
+    const auto word_at = [&text](std::size_t i) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + i, 8);
+      return w;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const std::uint64_t w = word_at(i);
+      if (any_escaped(w)) return false;
+      high |= w;
+    }
+    if (i < n) {
+      const std::uint64_t w = word_at(n - 8);
+      if (any_escaped(w)) return false;
+      high |= w;
+    }
+  } else {
+    for (const char c : text) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u == '"' || u == '\\') return false;
+      high |= u;
+    }
   }
-  return ascii || is_valid_utf8(text);
+  return (high & kHigh) == 0 || is_valid_utf8(text);
 }
 
 }  // namespace
 
-void JsonWriter::key(std::string_view name) {
-  member();
-  out_ += '"';
-  out_ += name;
-  out_ += indent_ < 0 ? "\":" : "\": ";
-  after_key_ = true;
+void JsonWriter::grow(std::size_t bytes) {
+  // The new room is written before it is read: no need to clear it first.
+  out_.resize_and_overwrite(std::max({size_ + bytes, 2 * out_.size(), std::size_t{256}}),
+                            [](char*, std::size_t size) { return size; });
 }
 
 void JsonWriter::text(std::string_view value) {
   member();
   if (plain(value)) {
-    out_ += '"';
-    out_ += value;
-    out_ += '"';
+    char* p = room(value.size() + 2);
+    *p++ = '"';
+    std::memcpy(p, value.data(), value.size());
+    p[value.size()] = '"';
+    size_ += value.size() + 2;
   } else {
     // Escapes and the replacement of bad bytes stay the library's own.
-    out_ += nlohmann::ordered_json(std::string(value))
-                .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    put(nlohmann::ordered_json(std::string(value))
+            .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   }
+}
+
+void JsonWriter::number(std::uint64_t value) {
+  member();
+  char* p = room(20);  // the digits of the largest 64-bit number
+  size_ = static_cast<std::size_t>(std::to_chars(p, p + 20, value).ptr - out_.data());
 }
 
 void JsonWriter::optional(const std::optional<std::string>& value) {
@@ -59,37 +104,43 @@ void JsonWriter::texts(const std::vector<std::string>& values) {
 
 void JsonWriter::open(char bracket) {
   member();
-  out_ += bracket;
-  first_.push_back(true);
+  put(bracket);
+  ++depth_;
+  first_ = true;
 }
 
 void JsonWriter::close(char bracket) {
-  const bool empty = first_.back();
-  first_.pop_back();
-  if (!empty) new_line(first_.size());
-  out_ += bracket;
+  const bool empty = first_;
+  --depth_;
+  if (!empty) new_line(false);
+  put(bracket);
+  // The bracket just closed was a member of the one around it.
+  first_ = false;
 }
 
 void JsonWriter::literal(std::string_view value) {
   member();
-  out_ += value;
+  put(value);
 }
 
-void JsonWriter::member() {
-  if (after_key_) {
-    after_key_ = false;
-    return;
+void JsonWriter::indented_line(bool comma) {
+  // An indent of up to kSpaces.size() is copied whole (a copy of a fixed
+  // size, with no call), then cut to its length.
+  static constexpr std::array<char, 32> kSpaces = [] {
+    std::array<char, 32> spaces{};
+    spaces.fill(' ');
+    return spaces;
+  }();
+  const std::size_t spaces = depth_ * static_cast<std::size_t>(indent_);
+  char* p = room(std::max(spaces, kSpaces.size()) + 2);
+  if (comma) *p++ = ',';
+  *p++ = '\n';
+  if (spaces <= kSpaces.size()) {
+    std::memcpy(p, kSpaces.data(), kSpaces.size());
+  } else {
+    std::memset(p, ' ', spaces);
   }
-  if (first_.empty()) return;
-  if (!first_.back()) out_ += ',';
-  first_.back() = false;
-  new_line(first_.size());
-}
-
-void JsonWriter::new_line(std::size_t depth) {
-  if (indent_ < 0) return;
-  out_ += '\n';
-  out_.append(depth * static_cast<std::size_t>(indent_), ' ');
+  size_ = static_cast<std::size_t>(p + spaces - out_.data());
 }
 
 }  // namespace kestrova

@@ -10,6 +10,7 @@
 // the writer's own.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,20 +24,36 @@ class JsonWriter {
   // `indent` spaces per level.
   explicit JsonWriter(int indent = -1) : indent_(indent) {}
 
-  std::string take() { return std::move(out_); }
+  std::string take() {
+    out_.resize(size_);
+    size_ = 0;
+    return std::move(out_);
+  }
 
   void open_object() { open('{'); }
   void close_object() { close('}'); }
   void open_array() { open('['); }
   void close_array() { close(']'); }
   // The keys are the caller's own plain ASCII words and are written as they
-  // stand.
-  void key(std::string_view name);
+  // stand. Inline: a key is most often a literal, whose copy is then one of
+  // a known size.
+  void key(std::string_view name) {
+    member();
+    char* p = room(name.size() + 4);
+    *p++ = '"';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = '"';
+    *p++ = ':';
+    if (indent_ >= 0) *p++ = ' ';
+    size_ = static_cast<std::size_t>(p - out_.data());
+    after_key_ = true;
+  }
   void text(std::string_view value);
   void optional(const std::optional<std::string>& value);
   void null() { literal("null"); }
   void boolean(bool value) { literal(value ? "true" : "false"); }
-  void number(std::uint64_t value) { literal(std::to_string(value)); }
+  void number(std::uint64_t value);
   void texts(const std::vector<std::string>& values);
   // A value already written as JSON text in the writer's layout (compact
   // text in a compact writer).
@@ -49,13 +66,52 @@ class JsonWriter {
   // What goes before a value or a key: nothing after a key or at the top,
   // else a comma after the first member and, when indenting, a line break
   // and the indent.
-  void member();
-  void new_line(std::size_t depth);
+  void member() {
+    if (after_key_) {
+      after_key_ = false;
+      return;
+    }
+    if (depth_ == 0) return;
+    const bool comma = !first_;
+    first_ = false;
+    new_line(comma);
+  }
+  // A comma when `comma`, then (when indenting) a line break and the indent
+  // of the current depth.
+  void new_line(bool comma) {
+    if (indent_ >= 0) {
+      indented_line(comma);
+    } else if (comma) {
+      put(',');
+    }
+  }
+  void indented_line(bool comma);
+
+  // The text is written into out_ in place: out_ is kept at its full size
+  // and size_ says how much of it is written, so that a small append is a
+  // copy, not a call into the string's own growth checks.
+  char* room(std::size_t bytes) {
+    if (out_.size() - size_ < bytes) grow(bytes);
+    return out_.data() + size_;
+  }
+  void grow(std::size_t bytes);
+  void put(std::string_view bytes) {
+    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+  void put(char c) {
+    *room(1) = c;
+    ++size_;
+  }
 
   std::string out_;
+  std::size_t size_ = 0;
   int indent_;
   bool after_key_ = false;
-  std::vector<bool> first_;  // per open bracket: no member written yet
+  // The open brackets, and whether the innermost has no member yet. Every
+  // outer bracket has one (the inner bracket itself), so one flag is enough.
+  std::size_t depth_ = 0;
+  bool first_ = true;
 };
 
 }  // namespace kestrova

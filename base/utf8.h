@@ -4,6 +4,8 @@
 // appends to the caller's. Malformed input never fails: each call says how it
 // becomes U+FFFD, so a reader may pass any bytes.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -108,6 +110,19 @@ inline std::string utf16_bytes_to_utf8(std::string_view bytes, bool big_endian) 
 inline bool is_valid_utf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
+    // Plain ASCII, the most of most texts, eight bytes at a time.
+    if (i + 8 <= s.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      if ((word & 0x8080808080808080u) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t start = i;
     if (next_code_point(s, i) == 0xFFFD) {
       // U+FFFD itself is three bytes (EF BF BD); an invalid byte advances by one.

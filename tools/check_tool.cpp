@@ -218,7 +218,10 @@ std::string check_json_text(const Analysis& analysis) {
     w.key("person");
     w.optional(f.person);
     w.key("jobs");
-    w.texts(finding_jobs(f));
+    w.open_array();  // finding_jobs, written without its copy
+    if (f.site) w.text(*f.site);
+    for (const std::string& site : f.sites) w.text(site);
+    w.close_array();
     w.key("message");
     w.text(f.message);
     w.key("matches");

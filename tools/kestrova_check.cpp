@@ -32,6 +32,11 @@ std::string file_name(const std::string& path) {
   return path == "-" || name.empty() ? "Schedule" : name;
 }
 
+// Where the analysis is kept until the process ends. Volatile, so that the
+// pointer is stored for certain and a leak checker finds the analysis
+// reachable from it.
+kestrova::Analysis* volatile kept_analysis = nullptr;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +63,11 @@ int main(int argc, char** argv) {
   }
 
   const kestrova::NoModel matcher;
-  kestrova::Analysis analysis;
+  // The analysis of a large schedule is many small allocations, and the
+  // process ends right after printing it: it is left for the system to take
+  // back whole rather than freed piece by piece.
+  kept_analysis = new kestrova::Analysis;
+  kestrova::Analysis& analysis = *kept_analysis;
   if (args->session_path) {
     const auto session = kestrova::session_from_json(*text);
     if (!session) {

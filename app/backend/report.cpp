@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
 #include "base/json_writer.h"
+#include "base/text_hash.h"
 #include "core/layout/layout.h"
 #include "core/layout/layout_list.h"
 #include "core/match/matching.h"
@@ -127,7 +129,9 @@ std::vector<AnsweredQuestion> answered_questions(
 // How much answering a question can change: the reading's own questions
 // decide how the whole schedule is read; a pair with a name that stands in a
 // finding may settle that finding; any other pair only tidies the names.
-int usefulness_rank(const Question& question, const std::set<std::string>& finding_names) {
+using NameSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
+int usefulness_rank(const Question& question, const NameSet& finding_names) {
   const std::string* a = nullptr;
   const std::string* b = nullptr;
   if (const auto* q = std::get_if<SamePerson>(&question)) {
@@ -147,11 +151,16 @@ int usefulness_rank(const Question& question, const std::set<std::string>& findi
 std::vector<QuestionView> carried_questions(std::vector<const Question*> open,
                                             const std::vector<Finding>& findings,
                                             std::uint64_t& left_out) {
-  std::set<std::string> finding_names;
+  // Many findings name the same person or job: each name is folded once.
+  std::unordered_set<std::string_view, TextHash, std::equal_to<>> seen;
+  NameSet finding_names;
+  const auto add = [&](const std::string& name) {
+    if (seen.insert(name).second) finding_names.insert(fold_text(name));
+  };
   for (const Finding& f : findings) {
-    if (f.person) finding_names.insert(fold_text(*f.person));
-    if (f.site) finding_names.insert(fold_text(*f.site));
-    for (const std::string& site : f.sites) finding_names.insert(fold_text(site));
+    if (f.person) add(*f.person);
+    if (f.site) add(*f.site);
+    for (const std::string& site : f.sites) add(site);
   }
   std::vector<std::pair<int, const Question*>> ranked;
   ranked.reserve(open.size());

@@ -19,6 +19,7 @@
 #include "base/regex.h"
 #include "base/text_memo.h"
 #include "base/unicode.h"
+#include "base/utf8.h"
 
 namespace kestrova {
 namespace {
@@ -211,6 +212,108 @@ TEST(Date, IsoRoundTrip) {
   }
 }
 
+// iso writes the common years directly; it must stay what format writes, on
+// every day of the years around the edges of the four-digit ones and far out.
+TEST(Date, IsoIsTheIsoFormat) {
+  for (const int year : {Date::kMinYear, -10000, -1, 0, 1, 999, 1000, 1969, 1970, 2026, 9999, 10000,
+                         Date::kMaxYear}) {
+    const Date first = *Date::from_ymd(year, 1, 1);
+    for (int day = 0; day < 366; ++day) {
+      const auto date = first.add_days(day);
+      if (!date) break;
+      ASSERT_EQ(iso(*date), date->format("%Y-%m-%d")) << year << " day " << day;
+    }
+  }
+}
+
+// format as it was first written, one append per piece, on the public
+// accessors: the oracle for the one that writes into a buffer.
+std::string format_by_appends(Date date, std::string_view pattern) {
+  const auto number = [](std::string& out, int64_t v, int width) {
+    const std::string digits = std::to_string(v < 0 ? -v : v);
+    if (v < 0) out.push_back('-');
+    for (auto i = static_cast<int>(digits.size()); i < width; ++i) out.push_back('0');
+    out += digits;
+  };
+  const int64_t y = date.year();
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%' || i + 1 >= pattern.size()) {
+      out.push_back(pattern[i]);
+      continue;
+    }
+    char f = pattern[++i];
+    bool no_pad = false;
+    if (f == '-' && i + 1 < pattern.size()) {
+      no_pad = true;
+      f = pattern[++i];
+    }
+    switch (f) {
+      case 'Y':
+        if (y > 9999) out.push_back('+');
+        number(out, y, 4);
+        break;
+      case 'y':
+        number(out, ((y % 100) + 100) % 100, no_pad ? 1 : 2);
+        break;
+      case 'm':
+        number(out, date.month(), no_pad ? 1 : 2);
+        break;
+      case 'd':
+        number(out, date.day(), no_pad ? 1 : 2);
+        break;
+      case 'e':
+        if (!no_pad && date.day() < 10) out.push_back(' ');
+        number(out, date.day(), 1);
+        break;
+      case 'j':
+        number(out, days_between(*Date::from_ymd(y, 1, 1), date) + 1, no_pad ? 1 : 3);
+        break;
+      case 'b':
+        out += month_short_name(date.month());
+        break;
+      case 'B':
+        out += month_name(date.month());
+        break;
+      case 'a':
+        out += weekday_short_name(date.weekday());
+        break;
+      case 'A':
+        out += weekday_name(date.weekday());
+        break;
+      case '%':
+        out.push_back('%');
+        break;
+      default:
+        out.push_back('%');
+        if (no_pad) out.push_back('-');
+        out.push_back(f);
+    }
+  }
+  return out;
+}
+
+TEST(Date, FormatIsTheOneAppendAtATimeFormat) {
+  // Patterns of every directive, padded and not, unknown ones, a lone % at
+  // the end, and long ones whose text does not fit the stack buffer.
+  const char* const pieces[] = {"%Y",  "%y",  "%m", "%-m", "%d", "%-d", "%e", "%-e",
+                                "%j",  "%-j", "%b", "%B",  "%a", "%A",  "%%", "%q",
+                                "%-q", "%-",  "%",  "x",   " ",  "/",   "-"};
+  std::mt19937 rng(36);
+  const int64_t first = Date::from_ymd(Date::kMinYear, 1, 1)->days();
+  const int64_t last = Date::from_ymd(Date::kMaxYear, 12, 31)->days();
+  for (int round = 0; round < 20000; ++round) {
+    std::string pattern;
+    const std::size_t count = rng() % (round % 10 == 0 ? 60 : 8);
+    for (std::size_t i = 0; i < count; ++i) pattern += pieces[rng() % std::size(pieces)];
+    const int64_t days = round % 2 == 0
+                             ? std::int64_t(rng() % 40000) - 20000
+                             : first + std::int64_t(rng() % std::uint64_t(last - first + 1));
+    const Date date = *Date::from_days(days);
+    ASSERT_EQ(date.format(pattern), format_by_appends(date, pattern)) << pattern << " " << days;
+  }
+}
+
 TEST(Date, ClockText) {
   EXPECT_EQ(clock_text(0), "00:00");
   EXPECT_EQ(clock_text(7 * 60 + 5), "07:05");
@@ -361,6 +464,114 @@ TEST(TextMemo, ComputesEachTextOnceUpToItsLimit) {
   EXPECT_EQ(memo.get("Ann Lee", length), 7u);
   EXPECT_EQ(calls, 2u);
   EXPECT_EQ(memo.size(), TextMemo<std::size_t>::kLimit);
+}
+
+// The decoder as it was written first, one byte at a time (the WHATWG state
+// machine): the test oracle for the one that copies well-formed runs whole.
+std::string utf8_lossy_by_byte(std::string_view bytes) {
+  std::string out;
+  std::size_t needed = 0;
+  std::size_t seen = 0;
+  unsigned lower = 0x80;
+  unsigned upper = 0xBF;
+  char32_t cp = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (needed == 0) {
+      if (b <= 0x7F) {
+        out.push_back(static_cast<char>(b));
+      } else if (b >= 0xC2 && b <= 0xDF) {
+        needed = 1;
+        cp = b & 0x1F;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        if (b == 0xE0) lower = 0xA0;
+        if (b == 0xED) upper = 0x9F;
+        needed = 2;
+        cp = b & 0x0F;
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        if (b == 0xF0) lower = 0x90;
+        if (b == 0xF4) upper = 0x8F;
+        needed = 3;
+        cp = b & 0x07;
+      } else {
+        append_utf8(out, 0xFFFD);
+      }
+      continue;
+    }
+    if (b < lower || b > upper) {
+      needed = seen = 0;
+      cp = 0;
+      lower = 0x80;
+      upper = 0xBF;
+      append_utf8(out, 0xFFFD);
+      --i;
+      continue;
+    }
+    lower = 0x80;
+    upper = 0xBF;
+    cp = (cp << 6) | (b & 0x3F);
+    if (++seen == needed) {
+      append_utf8(out, cp);
+      needed = seen = 0;
+      cp = 0;
+    }
+  }
+  if (needed != 0) append_utf8(out, 0xFFFD);
+  return out;
+}
+
+TEST(Utf8, LossyReplacesEachMaximalInvalidSubsequence) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"empty", "", ""},
+      {"ASCII longer than a word", "Ann Smith, Oak St", "Ann Smith, Oak St"},
+      {"well-formed two, three and four bytes",
+       "Pe\xC3\xB1"
+       "a \xE2\x80\x9C\xF0\x9F\x98\x80",
+       "Pe\xC3\xB1"
+       "a \xE2\x80\x9C\xF0\x9F\x98\x80"},
+      {"a lone continuation byte",
+       "a\x80"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a lead cut by ASCII: one replacement, the ASCII kept", "\xE2\x80x", "\xEF\xBF\xBDx"},
+      {"a lead cut by the end", "abcdefgh\xF0\x9F\x98", "abcdefgh\xEF\xBF\xBD"},
+      {"overlong and surrogate leads", "\xC0\xAF\xE0\x80\xED\xA0",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"bad byte after a full word", "12345678\xFF", "12345678\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8_lossy(c.bytes), c.text) << c.what;
+    EXPECT_EQ(utf8_lossy_by_byte(c.bytes), c.text) << c.what;
+  }
+}
+
+TEST(Utf8, LossyAndValidityAgreeWithTheByteByByteDecoderOnRandomBytes) {
+  // Bytes drawn mostly from the edges of the UTF-8 ranges, in runs of ASCII
+  // of every length, so that sequences fall across the eight-byte words.
+  const unsigned char pool[] = {'a',  ' ',  0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
+                                0xC1, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  std::mt19937 rng(36);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    const std::size_t size = rng() % 40;
+    while (bytes.size() < size) {
+      if (rng() % 3 == 0) {
+        bytes.append(rng() % 12, 'x');
+      } else {
+        bytes.push_back(static_cast<char>(pool[rng() % sizeof pool]));
+      }
+    }
+    const std::string decoded = utf8_lossy_by_byte(bytes);
+    ASSERT_EQ(utf8_lossy(bytes), decoded) << testing::PrintToString(bytes);
+    // Well-formed bytes are the ones the decoder leaves as they are.
+    ASSERT_EQ(is_valid_utf8(bytes), decoded == bytes) << testing::PrintToString(bytes);
+  }
 }
 
 }  // namespace

@@ -28,6 +28,17 @@ std::string in_quotes(std::string_view text) {
   return out;
 }
 
+// "Are “a” and “b” the same <what>?", the question asked of every match, in
+// one text rather than a text per piece.
+std::string same_question(std::string_view a, std::string_view b, std::string_view what) {
+  std::string out;
+  out.reserve(a.size() + b.size() + what.size() + 2 * (kOpen.size() + kClose.size()) + 20);
+  out.append("Are ").append(kOpen).append(a).append(kClose);
+  out.append(" and ").append(kOpen).append(b).append(kClose);
+  out.append(" the same ").append(what).append("?");
+  return out;
+}
+
 }  // namespace
 
 std::string pair_key(std::string_view a, std::string_view b) {
@@ -106,11 +117,11 @@ QuestionWording question_wording(const Question& question) {
   std::visit(
       Overloaded{
           [&](const SamePerson& q) {
-            view.text = "Are " + in_quotes(q.a) + " and " + in_quotes(q.b) + " the same person?";
+            view.text = same_question(q.a, q.b, "person");
             view.options = yes_no_options();
           },
           [&](const SameSite& q) {
-            view.text = "Are " + in_quotes(q.a) + " and " + in_quotes(q.b) + " the same job?";
+            view.text = same_question(q.a, q.b, "job");
             view.options = yes_no_options();
           },
           [&](const PickSheet& q) {

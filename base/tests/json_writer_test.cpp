@@ -1,0 +1,116 @@
+#include "base/json_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string dumped(const ordered_json& json, int indent) {
+  return json.dump(indent, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+// One object holding the text as a value, in an array and beside other
+// members, written by the writer and built as a tree, compact and indented.
+void expect_as_dumped(const std::string& text, const std::string& what) {
+  for (const int indent : {-1, 2}) {
+    JsonWriter w(indent);
+    w.open_object();
+    w.key("text");
+    w.text(text);
+    w.key("texts");
+    w.texts({text, "", text});
+    w.key("empty");
+    w.open_array();
+    w.close_array();
+    w.key("nested");
+    w.open_array();
+    w.open_object();
+    w.key("n");
+    w.number(UINT64_MAX);
+    w.key("none");
+    w.optional(std::nullopt);
+    w.close_object();
+    w.boolean(true);
+    w.close_array();
+    w.close_object();
+    const ordered_json tree = {{"text", text},
+                               {"texts", {text, "", text}},
+                               {"empty", ordered_json::array()},
+                               {"nested", {{{"n", UINT64_MAX}, {"none", nullptr}}, true}}};
+    EXPECT_EQ(w.take(), dumped(tree, indent)) << what << ", indent " << indent;
+  }
+}
+
+// The writer looks at a text eight bytes at a time: each byte that needs an
+// escape or a check must be seen wherever it falls in a word.
+TEST(JsonWriter, TextsAreWrittenAsTheLibraryDumpsThem) {
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"plain ASCII", "Ann Smith"},
+      {"quote in the first word", "say \"hi\""},
+      {"quote at the end of a word", "1234567\""},
+      {"quote in the second word", "12345678\"9"},
+      {"backslash after two words", "1234567812345678\\"},
+      {"control character in a word", "1234\t678 tab"},
+      {"control character in the tail", "12345678\n"},
+      {"NUL", std::string("12345678\0x", 10)},
+      {"DEL stands as it is", "1234567\x7f"},
+      {"UTF-8 after a word",
+       "12345678Pe\xC3\xB1"
+       "a"},
+      {"curly quotes",
+       "\xE2\x80\x9C"
+       "2320 Oak St"
+       "\xE2\x80\x9D"},
+      {"a bad byte after a word", "12345678\xFF"},
+      {"a cut sequence in a word", "Oak \xC3 St 1234"},
+      {"a bad byte and a quote", "\xFE\"x\""},
+      {"slash and angle brackets", "/ slash <b>"},
+  };
+  for (const auto& c : cases) expect_as_dumped(c.text, c.what);
+}
+
+TEST(JsonWriter, RandomTextsAreWrittenAsTheLibraryDumpsThem) {
+  const unsigned char pool[] = {'a',  ' ',  '"',  '\\', '/',  0x00, 0x01, 0x1F, 0x20, 0x7F,
+                                0x80, 0xBF, 0xC3, 0xA9, 0xE2, 0x80, 0x9C, 0xED, 0xF0, 0xFF};
+  std::mt19937 rng(36);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const std::size_t size = rng() % 30;
+    while (text.size() < size) {
+      if (rng() % 2 == 0) {
+        text.append(rng() % 10, 'x');
+      } else {
+        text.push_back(static_cast<char>(pool[rng() % sizeof pool]));
+      }
+    }
+    expect_as_dumped(text, testing::PrintToString(text));
+  }
+}
+
+TEST(JsonWriter, ALargeDocumentGrowsInPlace) {
+  JsonWriter w(2);
+  ordered_json tree = ordered_json::array();
+  w.open_array();
+  for (int i = 0; i < 20000; ++i) {
+    const std::string text = "person " + std::to_string(i);
+    w.text(text);
+    tree.push_back(text);
+  }
+  w.close_array();
+  EXPECT_EQ(w.take(), dumped(tree, 2));
+}
+
+}  // namespace
+}  // namespace kestrova
