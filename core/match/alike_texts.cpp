@@ -1,39 +1,406 @@
 #include "core/match/alike_texts.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "core/match/names.h"
 
 namespace kestrova {
 
-std::vector<std::vector<std::uint32_t>> alike_texts(std::span<const std::string_view> texts,
-                                                    double threshold) {
-  std::vector<SimilarityText> prepared;
-  prepared.reserve(texts.size());
-  for (std::string_view t : texts) prepared.emplace_back(t);
-  const auto length = [&](std::uint32_t t) { return prepared[t].scalars().size(); };
-  std::vector<std::uint32_t> by_length(texts.size());
-  for (std::uint32_t t = 0; t < texts.size(); ++t) by_length[t] = t;
-  std::ranges::stable_sort(by_length, {}, length);
-  // The margin keeps rounding from ruling out a pair the full value keeps.
-  constexpr double kSlack = 1e-9;
-  const double min_jaro = (threshold - 0.4) / 0.6;
-  const double min_ratio = std::max(0.0, 3.0 * min_jaro - 2.0) - kSlack;
-  std::vector<std::vector<std::uint32_t>> alike(texts.size());
-  for (std::size_t x = 0; x < by_length.size(); ++x) {
-    const std::uint32_t a = by_length[x];
-    const double longer = static_cast<double>(length(a));
-    for (std::size_t y = x; y-- > 0;) {
-      const std::uint32_t b = by_length[y];
-      if (static_cast<double>(length(b)) < min_ratio * longer) break;
-      if (similar_either_way(prepared[a], prepared[b], threshold)) {
-        alike[a].push_back(b);
-        alike[b].push_back(a);
+namespace {
+
+using TextPair = std::pair<std::uint32_t, std::uint32_t>;
+
+// As in jaro_winkler: at most this many leading equal characters earn a bonus
+// of a tenth each.
+constexpr std::size_t kMaxPrefix = 4;
+constexpr double kPrefixScale = 0.1;
+// The index's margin on the characters a pair needs in common, so that
+// rounding can only add a pair to score, never lose one.
+constexpr double kMargin = 1e-6;
+
+// Every character occurrence of every text as a token: the character and how
+// many times it came before in the text (or the part of it looked at), so
+// that the tokens two texts share are as many as their characters in common.
+// Tokens are ranked rarest first over all texts.
+class Tokens {
+ public:
+  explicit Tokens(std::span<const SimilarityText* const> texts) : start_(texts.size() + 1) {
+    std::vector<std::uint32_t> seen;  // per slot, occurrences so far in this text
+    std::vector<std::uint32_t> touched;
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+      start_[t] = static_cast<std::uint32_t>(slots_.size());
+      for (char32_t c : texts[t]->scalars()) {
+        const std::uint32_t s = slot_of(c);
+        if (s >= seen.size()) {
+          seen.resize(s + 1, 0);
+          counts_.resize(s + 1);
+        }
+        if (seen[s] == 0) touched.push_back(s);
+        const std::uint32_t occurrence = seen[s]++;
+        if (occurrence >= counts_[s].size()) counts_[s].resize(occurrence + 1, 0);
+        ++counts_[s][occurrence];
+        slots_.push_back(s);
+        occurrences_.push_back(occurrence);
+      }
+      for (std::uint32_t s : touched) seen[s] = 0;
+      touched.clear();
+    }
+    start_[texts.size()] = static_cast<std::uint32_t>(slots_.size());
+    // Rank every (slot, occurrence) by how many texts have it, rarest first.
+    struct Entry {
+      std::uint32_t count;
+      std::uint32_t slot;
+      std::uint32_t occurrence;
+    };
+    std::vector<Entry> entries;
+    for (std::uint32_t s = 0; s < counts_.size(); ++s) {
+      for (std::uint32_t o = 0; o < counts_[s].size(); ++o)
+        entries.push_back({counts_[s][o], s, o});
+    }
+    std::ranges::sort(entries, [](const Entry& a, const Entry& b) {
+      if (a.count != b.count) return a.count < b.count;
+      if (a.slot != b.slot) return a.slot < b.slot;
+      return a.occurrence < b.occurrence;
+    });
+    for (std::uint32_t r = 0; r < entries.size(); ++r) {
+      counts_[entries[r].slot][entries[r].occurrence] = r;  // now the rank
+    }
+    ranks_ = static_cast<std::uint32_t>(entries.size());
+  }
+
+  std::uint32_t ranks() const { return ranks_; }
+
+  // Appends the ranks of text t's tokens after its first `skip` characters,
+  // with occurrences counted from there, ascending.
+  void append_suffix_ranks(std::size_t t, std::size_t skip, std::vector<std::uint32_t>& out) const {
+    const std::size_t from = out.size();
+    const std::uint32_t begin = start_[t];
+    const std::uint32_t end = start_[t + 1];
+    for (std::uint32_t i = begin + static_cast<std::uint32_t>(skip); i < end; ++i) {
+      const std::uint32_t s = slots_[i];
+      std::uint32_t occurrence = occurrences_[i];
+      for (std::uint32_t j = begin; j < begin + skip; ++j) occurrence -= slots_[j] == s ? 1 : 0;
+      out.push_back(counts_[s][occurrence]);
+    }
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+  }
+
+ private:
+  std::uint32_t slot_of(char32_t c) {
+    if (c < kAscii) {
+      if (ascii_[c] == 0) ascii_[c] = ++next_slot_;
+      return ascii_[c] - 1;
+    }
+    const auto [it, inserted] = other_.try_emplace(c, next_slot_);
+    if (inserted) ++next_slot_;
+    return it->second;
+  }
+
+  static constexpr char32_t kAscii = 128;
+  std::uint32_t ascii_[kAscii] = {};  // slot + 1, 0 for none yet
+  std::unordered_map<char32_t, std::uint32_t> other_;
+  std::uint32_t next_slot_ = 0;
+  std::vector<std::uint32_t> start_;  // per text, its first token; one more at the end
+  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint32_t> occurrences_;
+  // Per slot and occurrence: the count of texts while counting, then the rank.
+  std::vector<std::vector<std::uint32_t>> counts_;
+  std::uint32_t ranks_ = 0;
+};
+
+std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
+  const std::size_t limit = std::min({kMaxPrefix, a.size(), b.size()});
+  std::size_t p = 0;
+  while (p < limit && a[p] == b[p]) ++p;
+  return p;
+}
+
+// The pairs of one prefix class: texts whose first p characters are equal
+// (and, for p below four, whose next differ), among which Jaro-Winkler can
+// only reach the threshold with at least need(m, n) characters in common
+// after the prefix.
+class PrefixClass {
+ public:
+  PrefixClass(std::span<const SimilarityText* const> texts, const std::vector<bool>& asked,
+              const Tokens& tokens, std::size_t p, double threshold)
+      : texts_(texts),
+        asked_(asked),
+        tokens_(tokens),
+        p_(p),
+        lists_(tokens.ranks()),
+        stamp_(texts.size(), UINT32_MAX),
+        start_(texts.size(), 0) {
+    const double bonus = static_cast<double>(p) * kPrefixScale;
+    const double min_jaro = (threshold - bonus) / (1.0 - bonus);
+    // Jaro <= (1 + c/m + c/n) / 3, so c/m + c/n >= 3 * min_jaro - 1.
+    sum_ = 3.0 * min_jaro - 1.0;
+    for (std::size_t m = 0; m < kShort; ++m) {
+      for (std::size_t n = 0; n < kShort; ++n) short_need_[m * kShort + n] = computed_need(m, n);
+    }
+  }
+
+  // Adds the candidate pairs among members (first p characters equal).
+  void pairs_in(std::vector<std::uint32_t>& members, std::vector<TextPair>& out) {
+    std::ranges::sort(members, [&](std::uint32_t a, std::uint32_t b) {
+      return length(a) != length(b) ? length(a) < length(b) : a < b;
+    });
+    bool any_other = false;
+    for (std::uint32_t x : members) {
+      start_[x] = static_cast<std::uint32_t>(store_.size());
+      tokens_.append_suffix_ranks(x, p_, store_);
+      any_other = any_other || !asked_[x];
+    }
+    // Asked texts with one another, shortest first: each probes the texts
+    // before it (no longer than itself), then joins them.
+    for (std::uint32_t x : members) {
+      if (!asked_[x]) continue;
+      probe(x, need(length(x), shortest_partner(length(x))), out);
+      add(x, need(length(x), length(x)));
+    }
+    clear();
+    // The other texts with the asked ones, of any length: only the asked are
+    // indexed, by as many tokens as the shortest partner within reach asks.
+    if (any_other) {
+      for (std::uint32_t y : members) {
+        if (asked_[y]) add(y, need(length(y), shortest_partner(length(y))));
+      }
+      for (std::uint32_t x : members) {
+        if (!asked_[x]) probe(x, need(length(x), shortest_partner(length(x))), out);
+      }
+      clear();
+    }
+    store_.clear();
+  }
+
+ private:
+  std::size_t length(std::uint32_t t) const { return texts_[t]->scalars().size(); }
+
+  // The shortest text that can be alike with one of m characters: with
+  // n <= m characters, at most n can be in common, and that must reach need.
+  std::size_t shortest_partner(std::size_t m) const {
+    const double lowest = std::floor((sum_ - 1.0) * static_cast<double>(m) - kMargin);
+    return std::min(
+        m, std::max({p_, std::size_t{1}, static_cast<std::size_t>(std::max(0.0, lowest))}));
+  }
+
+  // Puts x in the index under the first of its tokens: enough that a partner
+  // needing `needed` tokens in common shares one of them.
+  void add(std::uint32_t x, long needed) {
+    const std::size_t rest = length(x) - p_;
+    added_.push_back(x);
+    if (needed <= 0) {
+      always_.push_back(x);
+    } else if (static_cast<std::size_t>(needed) <= rest) {
+      const std::uint32_t* ranks = store_.data() + start_[x];
+      for (std::size_t r = 0; r < rest - static_cast<std::size_t>(needed) + 1; ++r) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>& list = lists_[ranks[r]];
+        if (list.empty()) touched_.push_back(ranks[r]);
+        list.push_back({x, static_cast<std::uint32_t>(r)});
       }
     }
   }
+
+  // Meets the indexed texts that share one of x's first tokens (enough for
+  // partners needing `needed` in common), or every one when none is needed.
+  void probe(std::uint32_t x, long needed, std::vector<TextPair>& out) {
+    const std::size_t m = length(x);
+    const std::size_t rest = m - p_;
+    if (needed <= 0) {
+      for (std::uint32_t y : added_) consider(x, y, out);
+      return;
+    }
+    if (static_cast<std::size_t>(needed) > rest) return;
+    for (std::uint32_t y : always_) consider(x, y, out);
+    const std::uint32_t* ranks = store_.data() + start_[x];
+    for (std::size_t r = 0; r < rest - static_cast<std::size_t>(needed) + 1; ++r) {
+      for (const auto& [y, at] : lists_[ranks[r]]) {
+        // Met first through their rarest common token: x's tokens before r
+        // and y's before `at` are not in common, which caps the rest.
+        if (stamp_[y] == x) continue;
+        const long most = 1 + static_cast<long>(std::min(rest - r - 1, length(y) - p_ - at - 1));
+        if (most < need(m, length(y))) {
+          stamp_[y] = x;
+          continue;
+        }
+        consider(x, y, out);
+      }
+    }
+  }
+
+  void clear() {
+    for (std::uint32_t list : touched_) lists_[list].clear();
+    touched_.clear();
+    added_.clear();
+    always_.clear();
+  }
+
+  // The characters after the prefix two texts of lengths m and n must have in
+  // common (the margin only ever lowers it).
+  long need(std::size_t m, std::size_t n) const {
+    if (m < kShort && n < kShort) return short_need_[m * kShort + n];
+    return computed_need(m, n);
+  }
+  long computed_need(std::size_t m, std::size_t n) const {
+    if (m + n == 0) return 0;
+    const double md = static_cast<double>(m);
+    const double nd = static_cast<double>(n);
+    return static_cast<long>(
+        std::ceil(sum_ * md * nd / (md + nd) - static_cast<double>(p_) - kMargin));
+  }
+
+  // How many tokens two members' suffixes share: their characters in common.
+  std::size_t in_common(std::uint32_t x, std::uint32_t y) const {
+    const std::uint32_t* a = store_.data() + start_[x];
+    const std::uint32_t* a_end = a + (texts_[x]->scalars().size() - p_);
+    const std::uint32_t* b = store_.data() + start_[y];
+    const std::uint32_t* b_end = b + (texts_[y]->scalars().size() - p_);
+    std::size_t common = 0;
+    while (a != a_end && b != b_end) {
+      if (*a == *b) {
+        ++common;
+        ++a;
+        ++b;
+      } else if (*a < *b) {
+        ++a;
+      } else {
+        ++b;
+      }
+    }
+    return common;
+  }
+
+  void consider(std::uint32_t x, std::uint32_t y, std::vector<TextPair>& out) {
+    if (stamp_[y] == x) return;
+    stamp_[y] = x;
+    const long needed = need(texts_[x]->scalars().size(), texts_[y]->scalars().size());
+    if (needed > 0 && static_cast<long>(in_common(x, y)) < needed) return;
+    // A pair with a longer common prefix belongs to a later class.
+    if (common_prefix(texts_[x]->scalars(), texts_[y]->scalars()) != p_) return;
+    out.emplace_back(std::min(x, y), std::max(x, y));
+  }
+
+  std::span<const SimilarityText* const> texts_;
+  const std::vector<bool>& asked_;
+  const Tokens& tokens_;
+  std::size_t p_;
+  double sum_ = 0.0;
+  // need() of texts shorter than kShort, worked out once.
+  static constexpr std::size_t kShort = 32;
+  std::array<long, kShort * kShort> short_need_{};
+  // Per token rank, the indexed members with that token, each with the
+  // token's place among its own.
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> lists_;
+  std::vector<std::uint32_t> touched_;
+  std::vector<std::uint32_t> added_;   // every indexed member
+  std::vector<std::uint32_t> always_;  // indexed members that need nothing in common
+  std::vector<std::uint32_t> stamp_;   // per text, the last prober that met it
+  std::vector<std::uint32_t> start_;   // per member, where its ranks begin in store_
+  std::vector<std::uint32_t> store_;   // the members' suffix token ranks, ascending each
+};
+
+std::vector<TextPair> scored(std::span<const SimilarityText* const> texts,
+                             std::vector<TextPair> candidates, double threshold) {
+  std::erase_if(candidates, [&](const TextPair& pair) {
+    return !similar_either_way(*texts[pair.first], *texts[pair.second], threshold);
+  });
+  std::ranges::sort(candidates);
+  return candidates;
+}
+
+std::vector<std::vector<std::uint32_t>> alike_lists(std::size_t count,
+                                                    const std::vector<TextPair>& pairs) {
+  std::vector<std::vector<std::uint32_t>> alike(count);
+  for (const auto& [a, b] : pairs) {
+    alike[a].push_back(b);
+    alike[b].push_back(a);
+  }
   for (auto& list : alike) std::ranges::sort(list);
   return alike;
+}
+
+}  // namespace
+
+std::vector<TextPair> alike_pairs(std::span<const SimilarityText* const> texts,
+                                  const std::vector<bool>& asked, double threshold) {
+  // Below zero every pair is alike: nothing to index.
+  if (threshold <= 0.0) return alike_pairs_every_pair(texts, asked, threshold);
+  std::vector<TextPair> candidates;
+  // Empty texts are alike only with one another.
+  std::vector<std::uint32_t> empty;
+  for (std::uint32_t t = 0; t < texts.size(); ++t) {
+    if (texts[t]->scalars().empty()) empty.push_back(t);
+  }
+  for (std::size_t x = 0; x < empty.size(); ++x) {
+    for (std::size_t y = x + 1; y < empty.size(); ++y) {
+      if (asked[empty[x]] || asked[empty[y]]) candidates.emplace_back(empty[x], empty[y]);
+    }
+  }
+  const Tokens tokens(texts);
+  for (std::size_t p = 0; p <= kMaxPrefix; ++p) {
+    PrefixClass by_prefix(texts, asked, tokens, p, threshold);
+    std::unordered_map<std::u32string_view, std::vector<std::uint32_t>> groups;
+    std::unordered_map<std::u32string_view, bool> group_asked;
+    for (std::uint32_t t = 0; t < texts.size(); ++t) {
+      const std::u32string_view s = texts[t]->scalars();
+      if (s.empty() || s.size() < p) continue;
+      const std::u32string_view key = s.substr(0, p);
+      groups[key].push_back(t);
+      if (asked[t]) group_asked[key] = true;
+    }
+    for (auto& [key, members] : groups) {
+      if (members.size() >= 2 && group_asked.contains(key)) by_prefix.pairs_in(members, candidates);
+    }
+  }
+  return scored(texts, std::move(candidates), threshold);
+}
+
+std::vector<TextPair> alike_pairs_every_pair(std::span<const SimilarityText* const> texts,
+                                             const std::vector<bool>& asked, double threshold) {
+  std::vector<TextPair> pairs;
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    for (std::uint32_t j = i + 1; j < texts.size(); ++j) {
+      if ((asked[i] || asked[j]) && similar_either_way(*texts[i], *texts[j], threshold)) {
+        pairs.emplace_back(i, j);
+      }
+    }
+  }
+  return pairs;
+}
+
+namespace {
+
+template <class Find>
+std::vector<std::vector<std::uint32_t>> alike_texts_with(std::span<const std::string_view> texts,
+                                                         double threshold, Find find) {
+  std::vector<SimilarityText> prepared;
+  prepared.reserve(texts.size());
+  for (std::string_view t : texts) prepared.emplace_back(t);
+  std::vector<const SimilarityText*> pointers;
+  pointers.reserve(texts.size());
+  for (const SimilarityText& t : prepared) pointers.push_back(&t);
+  const std::vector<bool> asked(texts.size(), true);
+  return alike_lists(texts.size(), find(pointers, asked, threshold));
+}
+
+}  // namespace
+
+std::vector<std::vector<std::uint32_t>> alike_texts(std::span<const std::string_view> texts,
+                                                    double threshold) {
+  return alike_texts_with(texts, threshold, [](const auto& t, const auto& a, double th) {
+    return alike_pairs(t, a, th);
+  });
+}
+
+std::vector<std::vector<std::uint32_t>> alike_texts_every_pair(
+    std::span<const std::string_view> texts, double threshold) {
+  return alike_texts_with(texts, threshold, [](const auto& t, const auto& a, double th) {
+    return alike_pairs_every_pair(t, a, th);
+  });
 }
 
 }  // namespace kestrova

@@ -174,11 +174,6 @@ Outcome compare_people(const Person& a, const Person& b) {
 // only add a candidate, never lose one.
 constexpr double kIndexSlack = 1e-6;
 
-// Whether Jaro-Winkler of two texts, either way round, reaches the threshold.
-bool alike_either_way(const SimilarityText& a, const SimilarityText& b, double threshold) {
-  return similar_either_way(a, b, threshold);
-}
-
 // Gives each distinct text a small number, in order of first sight.
 class WordIds {
  public:
@@ -412,14 +407,12 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
     if (const Members* m = members_of(by_last, k.first)) out.add_all(i, *m);
   }
   // A one-word name and any name alike as a whole.
-  for (NameId i : one_word) {
-    for (NameId j = 0; j < people.size(); ++j) {
-      if (i != j && alike_either_way(people[i].joined_text, people[j].joined_text,
-                                     kLookAlike - kIndexSlack)) {
-        out.add(i, j);
-      }
-    }
-  }
+  std::vector<const SimilarityText*> joined;
+  joined.reserve(people.size());
+  for (const Person& p : people) joined.push_back(&p.joined_text);
+  std::vector<bool> single(people.size(), false);
+  for (NameId i : one_word) single[i] = true;
+  for (const auto& [i, j] : alike_pairs(joined, single, kLookAlike - kIndexSlack)) out.add(i, j);
   return std::move(out).sorted();
 }
 
