@@ -132,7 +132,7 @@ class PrefixClass {
         asked_(asked),
         tokens_(tokens),
         p_(p),
-        lists_(tokens.ranks()),
+        lists_(2 * std::size_t{tokens.ranks()}),
         stamp_(texts.size(), UINT32_MAX),
         start_(texts.size(), 0) {
     const double bonus = static_cast<double>(p) * kPrefixScale;
@@ -159,18 +159,25 @@ class PrefixClass {
     // before it (no longer than itself), then joins them.
     for (std::uint32_t x : members) {
       if (!asked_[x]) continue;
-      probe(x, need(length(x), shortest_partner(length(x))), out);
-      add(x, need(length(x), length(x)));
+      const std::size_t m = length(x);
+      probe(x, need(m, shortest_partner(m)), kToLonger, 0, m, out);
+      add(x, need(m, m), kToLonger);
     }
     clear();
     // The other texts with the asked ones, of any length: only the asked are
-    // indexed, by as many tokens as the shortest partner within reach asks.
+    // indexed, once for longer partners and once (by more tokens) for shorter.
     if (any_other) {
       for (std::uint32_t y : members) {
-        if (asked_[y]) add(y, need(length(y), shortest_partner(length(y))));
+        if (!asked_[y]) continue;
+        const std::size_t n = length(y);
+        add(y, need(n, n), kToLonger);
+        add(y, need(n, shortest_partner(n)), kToShorter);
       }
       for (std::uint32_t x : members) {
-        if (!asked_[x]) probe(x, need(length(x), shortest_partner(length(x))), out);
+        if (asked_[x]) continue;
+        const std::size_t m = length(x);
+        probe(x, need(m, shortest_partner(m)), kToLonger, 0, m, out);
+        probe(x, need(m, m), kToShorter, m + 1, SIZE_MAX, out);
       }
       clear();
     }
@@ -178,52 +185,80 @@ class PrefixClass {
   }
 
  private:
+  // The two indexes: texts put in for partners at least as long as
+  // themselves, and for shorter partners.
+  static constexpr std::size_t kToLonger = 0;
+  static constexpr std::size_t kToShorter = 1;
+
   std::size_t length(std::uint32_t t) const { return texts_[t]->scalars().size(); }
 
-  // The shortest text that can be alike with one of m characters: with
-  // n <= m characters, at most n can be in common, and that must reach need.
+  // The shortest text that can be alike with one of m characters: of n <= m
+  // characters at most n can be in common, and that must reach need(m, n),
+  // which holds from some n on.
   std::size_t shortest_partner(std::size_t m) const {
     const double lowest = std::floor((sum_ - 1.0) * static_cast<double>(m) - kMargin);
-    return std::min(
+    std::size_t n = std::min(
         m, std::max({p_, std::size_t{1}, static_cast<std::size_t>(std::max(0.0, lowest))}));
+    while (n < m && need(m, n) > static_cast<long>(n - p_)) ++n;
+    return n;
   }
 
-  // Puts x in the index under the first of its tokens: enough that a partner
+  // Puts x in an index under the first of its tokens: enough that a partner
   // needing `needed` tokens in common shares one of them.
-  void add(std::uint32_t x, long needed) {
+  void add(std::uint32_t x, long needed, std::size_t which) {
     const std::size_t rest = length(x) - p_;
-    added_.push_back(x);
+    added_[which].push_back(x);
     if (needed <= 0) {
-      always_.push_back(x);
+      always_[which].push_back(x);
     } else if (static_cast<std::size_t>(needed) <= rest) {
       const std::uint32_t* ranks = store_.data() + start_[x];
       for (std::size_t r = 0; r < rest - static_cast<std::size_t>(needed) + 1; ++r) {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>>& list = lists_[ranks[r]];
-        if (list.empty()) touched_.push_back(ranks[r]);
-        list.push_back({x, static_cast<std::uint32_t>(r)});
+        const std::size_t at = 2 * std::size_t{ranks[r]} + which;
+        if (lists_[at].empty()) touched_.push_back(at);
+        lists_[at].push_back({x, static_cast<std::uint32_t>(r)});
       }
     }
   }
 
-  // Meets the indexed texts that share one of x's first tokens (enough for
-  // partners needing `needed` in common), or every one when none is needed.
-  void probe(std::uint32_t x, long needed, std::vector<TextPair>& out) {
+  // Meets the texts of an index, of lengths from `shortest` to `longest`,
+  // that share one of x's first tokens (enough for partners needing `needed`
+  // in common), or every one when none is needed. Every index is in the order
+  // texts were put in, shortest first.
+  void probe(std::uint32_t x, long needed, std::size_t which, std::size_t shortest,
+             std::size_t longest, std::vector<TextPair>& out) {
     const std::size_t m = length(x);
     const std::size_t rest = m - p_;
+    shortest = std::max(shortest, shortest_partner(m));
+    const auto too_short = [&](std::uint32_t y) { return length(y) < shortest; };
+    const auto too_long = [&](std::uint32_t y) { return length(y) > longest; };
     if (needed <= 0) {
-      for (std::uint32_t y : added_) consider(x, y, out);
+      for (auto it = std::ranges::partition_point(added_[which], too_short);
+           it != added_[which].end() && !too_long(*it); ++it) {
+        consider(x, *it, out);
+      }
       return;
     }
     if (static_cast<std::size_t>(needed) > rest) return;
-    for (std::uint32_t y : always_) consider(x, y, out);
+    for (auto it = std::ranges::partition_point(always_[which], too_short);
+         it != always_[which].end() && !too_long(*it); ++it) {
+      consider(x, *it, out);
+    }
     const std::uint32_t* ranks = store_.data() + start_[x];
     for (std::size_t r = 0; r < rest - static_cast<std::size_t>(needed) + 1; ++r) {
-      for (const auto& [y, at] : lists_[ranks[r]]) {
+      // Skip the partners too short to reach, stop at those too long for what
+      // is left of x after r (the need grows with the partner's length).
+      const auto& list = lists_[2 * std::size_t{ranks[r]} + which];
+      auto it = std::ranges::partition_point(
+          list, [&](const auto& entry) { return too_short(entry.first); });
+      for (; it != list.end(); ++it) {
+        const auto [y, at] = *it;
+        if (too_long(y)) break;
+        const long y_need = need(m, length(y));
+        if (y_need > static_cast<long>(rest - r)) break;
         // Met first through their rarest common token: x's tokens before r
         // and y's before `at` are not in common, which caps the rest.
         if (stamp_[y] == x) continue;
-        const long most = 1 + static_cast<long>(std::min(rest - r - 1, length(y) - p_ - at - 1));
-        if (most < need(m, length(y))) {
+        if (static_cast<long>(length(y) - p_ - at) < y_need) {
           stamp_[y] = x;
           continue;
         }
@@ -233,10 +268,10 @@ class PrefixClass {
   }
 
   void clear() {
-    for (std::uint32_t list : touched_) lists_[list].clear();
+    for (std::size_t list : touched_) lists_[list].clear();
     touched_.clear();
-    added_.clear();
-    always_.clear();
+    for (auto& texts : added_) texts.clear();
+    for (auto& texts : always_) texts.clear();
   }
 
   // The characters after the prefix two texts of lengths m and n must have in
@@ -253,14 +288,17 @@ class PrefixClass {
         std::ceil(sum_ * md * nd / (md + nd) - static_cast<double>(p_) - kMargin));
   }
 
-  // How many tokens two members' suffixes share: their characters in common.
-  std::size_t in_common(std::uint32_t x, std::uint32_t y) const {
+  // Whether two members' suffixes share at least `needed` tokens: as many
+  // characters in common.
+  bool share(std::uint32_t x, std::uint32_t y, long needed) const {
     const std::uint32_t* a = store_.data() + start_[x];
-    const std::uint32_t* a_end = a + (texts_[x]->scalars().size() - p_);
+    const std::uint32_t* a_end = a + (length(x) - p_);
     const std::uint32_t* b = store_.data() + start_[y];
-    const std::uint32_t* b_end = b + (texts_[y]->scalars().size() - p_);
-    std::size_t common = 0;
-    while (a != a_end && b != b_end) {
+    const std::uint32_t* b_end = b + (length(y) - p_);
+    long common = 0;
+    while (common < needed) {
+      // Stop as soon as what is left of the shorter cannot make up the rest.
+      if (common + std::min(a_end - a, b_end - b) < needed) return false;
       if (*a == *b) {
         ++common;
         ++a;
@@ -271,16 +309,15 @@ class PrefixClass {
         ++b;
       }
     }
-    return common;
+    return true;
   }
 
   void consider(std::uint32_t x, std::uint32_t y, std::vector<TextPair>& out) {
     if (stamp_[y] == x) return;
     stamp_[y] = x;
-    const long needed = need(texts_[x]->scalars().size(), texts_[y]->scalars().size());
-    if (needed > 0 && static_cast<long>(in_common(x, y)) < needed) return;
     // A pair with a longer common prefix belongs to a later class.
     if (common_prefix(texts_[x]->scalars(), texts_[y]->scalars()) != p_) return;
+    if (!share(x, y, need(length(x), length(y)))) return;
     out.emplace_back(std::min(x, y), std::max(x, y));
   }
 
@@ -292,15 +329,15 @@ class PrefixClass {
   // need() of texts shorter than kShort, worked out once.
   static constexpr std::size_t kShort = 32;
   std::array<long, kShort * kShort> short_need_{};
-  // Per token rank, the indexed members with that token, each with the
-  // token's place among its own.
+  // Per token rank and index, the members put in under that token, each with
+  // the token's place among its own.
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> lists_;
-  std::vector<std::uint32_t> touched_;
-  std::vector<std::uint32_t> added_;   // every indexed member
-  std::vector<std::uint32_t> always_;  // indexed members that need nothing in common
-  std::vector<std::uint32_t> stamp_;   // per text, the last prober that met it
-  std::vector<std::uint32_t> start_;   // per member, where its ranks begin in store_
-  std::vector<std::uint32_t> store_;   // the members' suffix token ranks, ascending each
+  std::vector<std::size_t> touched_;
+  std::vector<std::uint32_t> added_[2];   // per index, every member put in
+  std::vector<std::uint32_t> always_[2];  // per index, members needing nothing in common
+  std::vector<std::uint32_t> stamp_;      // per text, the last prober that met it
+  std::vector<std::uint32_t> start_;      // per member, where its ranks begin in store_
+  std::vector<std::uint32_t> store_;      // the members' suffix token ranks, ascending each
 };
 
 std::vector<TextPair> scored(std::span<const SimilarityText* const> texts,

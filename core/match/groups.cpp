@@ -159,6 +159,8 @@ class Resolver {
       }
     }
     CodeSet asked(0);
+    // The questions' texts, by id; worded once their number is known.
+    std::vector<IdPair> to_ask;
     for (const auto& [a, b] : work) {
       const NameId ra = forest.find(a);
       const NameId rb = forest.find(b);
@@ -185,7 +187,7 @@ class Resolver {
             break;
           case Verdict::NoOpinion:
             if (asked.insert(id_pair_code(text_id[best[ra]], text_id[best[rb]]))) {
-              out.questions.push_back(pair_question(kind_, da, db));
+              to_ask.emplace_back(best[ra], best[rb]);
             }
             break;
         }
@@ -198,6 +200,9 @@ class Resolver {
       }
     }
 
+    out.questions.reserve(to_ask.size());
+    for (const auto& [a, b] : to_ask)
+      out.questions.push_back(pair_question(kind_, names_[a], names_[b]));
     out.display = display_names(names_, ranks_, forest);
     out.roots.reserve(names_.size());
     for (NameId id = 0; id < names_.size(); ++id) out.roots.push_back(forest.find(id));
