@@ -118,13 +118,15 @@ Outcome compare_people(const Person& a, const Person& b) {
   const bool b_single = b.rest.empty();
   const bool single = a_single || b_single;
 
+  // Only a one-byte word is an initial: the size test spares most pairs the
+  // call to initial_fits.
   enum class Route { Same, InitialA, InitialB, Other };
   Route route = Route::Other;
   if (a.first == b.first) {
     route = Route::Same;
-  } else if (initial_fits(a.first, b.first, !b.rest.empty())) {
+  } else if (a.first.size() == 1 && initial_fits(a.first, b.first, !b.rest.empty())) {
     route = Route::InitialA;
-  } else if (initial_fits(b.first, a.first, !a.rest.empty())) {
+  } else if (b.first.size() == 1 && initial_fits(b.first, a.first, !a.rest.empty())) {
     route = Route::InitialB;
   } else if (nickname_related(a.first, a.first_variants, b.first, b.first_variants)) {
     route = Route::Same;
