@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -139,8 +140,11 @@ class PrefixClass {
     const double min_jaro = (threshold - bonus) / (1.0 - bonus);
     // Jaro <= (1 + c/m + c/n) / 3, so c/m + c/n >= 3 * min_jaro - 1.
     sum_ = 3.0 * min_jaro - 1.0;
-    for (std::size_t m = 0; m < kShort; ++m) {
-      for (std::size_t n = 0; n < kShort; ++n) short_need_[m * kShort + n] = computed_need(m, n);
+    std::size_t longest = 0;
+    for (const SimilarityText* t : texts) longest = std::max(longest, t->scalars().size());
+    short_ = std::min(kShort, longest + 1);
+    for (std::size_t m = 0; m < short_; ++m) {
+      for (std::size_t n = 0; n < short_; ++n) short_need_[m * kShort + n] = computed_need(m, n);
     }
   }
 
@@ -277,7 +281,7 @@ class PrefixClass {
   // The characters after the prefix two texts of lengths m and n must have in
   // common (the margin only ever lowers it).
   long need(std::size_t m, std::size_t n) const {
-    if (m < kShort && n < kShort) return short_need_[m * kShort + n];
+    if (m < short_ && n < short_) return short_need_[m * kShort + n];
     return computed_need(m, n);
   }
   long computed_need(std::size_t m, std::size_t n) const {
@@ -326,8 +330,10 @@ class PrefixClass {
   const Tokens& tokens_;
   std::size_t p_;
   double sum_ = 0.0;
-  // need() of texts shorter than kShort, worked out once.
+  // need() of lengths below short_ (at most kShort, and no longer than the
+  // texts), worked out once.
   static constexpr std::size_t kShort = 32;
+  std::size_t short_ = 0;
   std::array<long, kShort * kShort> short_need_{};
   // Per token rank and index, the members put in under that token, each with
   // the token's place among its own.
@@ -364,8 +370,13 @@ std::vector<std::vector<std::uint32_t>> alike_lists(std::size_t count,
 
 std::vector<TextPair> alike_pairs(std::span<const SimilarityText* const> texts,
                                   const std::vector<bool>& asked, double threshold) {
-  // Below zero every pair is alike: nothing to index.
-  if (threshold <= 0.0) return alike_pairs_every_pair(texts, asked, threshold);
+  // Below zero every pair is alike: nothing to index. A few pairs are scored
+  // sooner than indexed.
+  const auto asked_count = static_cast<std::size_t>(std::ranges::count(asked, true));
+  constexpr std::size_t kFewPairs = 4096;
+  if (threshold <= 0.0 || asked_count * texts.size() <= kFewPairs) {
+    return alike_pairs_every_pair(texts, asked, threshold);
+  }
   std::vector<TextPair> candidates;
   // Empty texts are alike only with one another.
   std::vector<std::uint32_t> empty;
@@ -379,7 +390,6 @@ std::vector<TextPair> alike_pairs(std::span<const SimilarityText* const> texts,
   }
   const Tokens tokens(texts);
   for (std::size_t p = 0; p <= kMaxPrefix; ++p) {
-    PrefixClass by_prefix(texts, asked, tokens, p, threshold);
     std::unordered_map<std::u32string_view, std::vector<std::uint32_t>> groups;
     std::unordered_map<std::u32string_view, bool> group_asked;
     for (std::uint32_t t = 0; t < texts.size(); ++t) {
@@ -389,8 +399,11 @@ std::vector<TextPair> alike_pairs(std::span<const SimilarityText* const> texts,
       groups[key].push_back(t);
       if (asked[t]) group_asked[key] = true;
     }
+    std::optional<PrefixClass> by_prefix;
     for (auto& [key, members] : groups) {
-      if (members.size() >= 2 && group_asked.contains(key)) by_prefix.pairs_in(members, candidates);
+      if (members.size() < 2 || !group_asked.contains(key)) continue;
+      if (!by_prefix) by_prefix.emplace(texts, asked, tokens, p, threshold);
+      by_prefix->pairs_in(members, candidates);
     }
   }
   return scored(texts, std::move(candidates), threshold);

@@ -28,7 +28,8 @@ std::vector<std::vector<std::uint32_t>> alike_texts_every_pair(
 // Jaro-Winkler can only reach t when Jaro reaches (t - p/10) / (1 - p/10),
 // which needs at least that many characters in common; two texts with k
 // characters in common share one of the first few of their characters taken
-// rarest first (prefix filtering). asked has one entry per text.
+// rarest first (prefix filtering). A list with few pairs to score is scored
+// pair by pair. asked has one entry per text.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> alike_pairs(
     std::span<const SimilarityText* const> texts, const std::vector<bool>& asked, double threshold);
 // The same pairs from scoring every two texts.

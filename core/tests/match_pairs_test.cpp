@@ -267,8 +267,9 @@ TEST(AlikePairs, IndexFindsWhatEveryPairFindsWithSomeTextsAsked) {
     for (const std::string& t : owned) prepared.emplace_back(t);
     std::vector<const SimilarityText*> texts;
     for (const SimilarityText& t : prepared) texts.push_back(&t);
-    // None asked, a few, about half, all.
-    for (const unsigned one_in : {0u, 9u, 2u, 1u}) {
+    // None asked, a few, about half, all (a few still make more pairs than
+    // are simply scored without the index).
+    for (const unsigned one_in : {0u, 5u, 2u, 1u}) {
       std::vector<bool> asked(texts.size(), false);
       for (std::size_t i = 0; i < asked.size(); ++i) asked[i] = one_in != 0 && rng() % one_in == 0;
       for (const double threshold : kThresholds) {
