@@ -373,6 +373,7 @@ std::vector<TextPair> alike_pairs(std::span<const SimilarityText* const> texts,
   // Below zero every pair is alike: nothing to index. A few pairs are scored
   // sooner than indexed.
   const auto asked_count = static_cast<std::size_t>(std::ranges::count(asked, true));
+  if (asked_count == 0) return {};
   constexpr std::size_t kFewPairs = 4096;
   if (threshold <= 0.0 || asked_count * texts.size() <= kFewPairs) {
     return alike_pairs_every_pair(texts, asked, threshold);
@@ -413,12 +414,16 @@ std::vector<TextPair> alike_pairs_every_pair(std::span<const SimilarityText* con
                                              const std::vector<bool>& asked, double threshold) {
   std::vector<TextPair> pairs;
   for (std::uint32_t i = 0; i < texts.size(); ++i) {
-    for (std::uint32_t j = i + 1; j < texts.size(); ++j) {
-      if ((asked[i] || asked[j]) && similar_either_way(*texts[i], *texts[j], threshold)) {
-        pairs.emplace_back(i, j);
+    if (!asked[i]) continue;
+    for (std::uint32_t j = 0; j < texts.size(); ++j) {
+      // Two asked texts once, from the earlier.
+      if (j == i || (asked[j] && j < i)) continue;
+      if (similar_either_way(*texts[i], *texts[j], threshold)) {
+        pairs.emplace_back(std::min(i, j), std::max(i, j));
       }
     }
   }
+  std::ranges::sort(pairs);
   return pairs;
 }
 
