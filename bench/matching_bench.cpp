@@ -1,6 +1,7 @@
-// Name and site matching on a large schedule: 2,000 distinct person names and
-// 500 distinct job texts, with the nickname, initial, surname-only, reordered
-// and address spellings a real schedule mixes in.
+// Name and site matching on a large schedule: 2,000 (and 16,000, for how it
+// grows) distinct person names and 500 distinct job texts, with the nickname,
+// initial, surname-only, reordered and address spellings a real schedule
+// mixes in.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -18,13 +19,12 @@
 namespace kestrova {
 namespace {
 
-constexpr std::size_t kPeople = 2000;
 constexpr std::size_t kSites = 500;
 
-Reading large_reading() {
+Reading large_reading(std::size_t people_count) {
   const auto last = bench::list_entries(embedded::surnames_txt, embedded::surnames_txt_size);
   bench::Lcg rng;
-  const std::vector<std::string> people = bench::varied_people(kPeople, rng);
+  const std::vector<std::string> people = bench::varied_people(people_count, rng);
 
   constexpr std::string_view kStreet[] = {"St", "Street", "Ave", "Avenue", "Rd", "Road", "Dr"};
   constexpr std::string_view kJob[] = {"remodel", "kitchen", "addition", "roof", "deck"};
@@ -49,7 +49,7 @@ Reading large_reading() {
   }
 
   Reading reading;
-  for (std::size_t i = 0; i < kPeople; ++i) {
+  for (std::size_t i = 0; i < people_count; ++i) {
     Assignment a;
     a.person = people[i];
     a.job = sites[i % kSites];
@@ -60,7 +60,8 @@ Reading large_reading() {
 }
 
 void BM_MatchNames(benchmark::State& state) {
-  const Reading reading = large_reading();
+  const auto people = static_cast<std::size_t>(state.range(0));
+  const Reading reading = large_reading(people);
   const NoModel matcher;
   // Build the word sets and the nickname map before timing.
   benchmark::DoNotOptimize(match_names(Reading{}, {}, matcher));
@@ -72,13 +73,13 @@ void BM_MatchNames(benchmark::State& state) {
     questions = result.questions.size();
     benchmark::DoNotOptimize(result);
   }
-  state.counters["people"] = static_cast<double>(kPeople);
+  state.counters["people"] = static_cast<double>(people);
   state.counters["sites"] = static_cast<double>(kSites);
   state.counters["chips"] = static_cast<double>(chips);
   state.counters["questions"] = static_cast<double>(questions);
   state.counters["peak_rss_mib"] = bench::peak_rss_mib();
 }
-BENCHMARK(BM_MatchNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchNames)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestrova

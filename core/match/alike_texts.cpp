@@ -1,39 +1,461 @@
 #include "core/match/alike_texts.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "core/match/names.h"
 
 namespace kestrova {
 
-std::vector<std::vector<std::uint32_t>> alike_texts(std::span<const std::string_view> texts,
-                                                    double threshold) {
-  std::vector<SimilarityText> prepared;
-  prepared.reserve(texts.size());
-  for (std::string_view t : texts) prepared.emplace_back(t);
-  const auto length = [&](std::uint32_t t) { return prepared[t].scalars().size(); };
-  std::vector<std::uint32_t> by_length(texts.size());
-  for (std::uint32_t t = 0; t < texts.size(); ++t) by_length[t] = t;
-  std::ranges::stable_sort(by_length, {}, length);
-  // The margin keeps rounding from ruling out a pair the full value keeps.
-  constexpr double kSlack = 1e-9;
-  const double min_jaro = (threshold - 0.4) / 0.6;
-  const double min_ratio = std::max(0.0, 3.0 * min_jaro - 2.0) - kSlack;
-  std::vector<std::vector<std::uint32_t>> alike(texts.size());
-  for (std::size_t x = 0; x < by_length.size(); ++x) {
-    const std::uint32_t a = by_length[x];
-    const double longer = static_cast<double>(length(a));
-    for (std::size_t y = x; y-- > 0;) {
-      const std::uint32_t b = by_length[y];
-      if (static_cast<double>(length(b)) < min_ratio * longer) break;
-      if (similar_either_way(prepared[a], prepared[b], threshold)) {
-        alike[a].push_back(b);
-        alike[b].push_back(a);
+namespace {
+
+using TextPair = std::pair<std::uint32_t, std::uint32_t>;
+
+// As in jaro_winkler: at most this many leading equal characters earn a bonus
+// of a tenth each.
+constexpr std::size_t kMaxPrefix = 4;
+constexpr double kPrefixScale = 0.1;
+// The index's margin on the characters a pair needs in common, so that
+// rounding can only add a pair to score, never lose one.
+constexpr double kMargin = 1e-6;
+
+// Every character occurrence of every text as a token: the character and how
+// many times it came before in the text (or the part of it looked at), so
+// that the tokens two texts share are as many as their characters in common.
+// Tokens are ranked rarest first over all texts.
+class Tokens {
+ public:
+  explicit Tokens(std::span<const SimilarityText* const> texts) : start_(texts.size() + 1) {
+    std::vector<std::uint32_t> seen;  // per slot, occurrences so far in this text
+    std::vector<std::uint32_t> touched;
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+      start_[t] = static_cast<std::uint32_t>(slots_.size());
+      for (char32_t c : texts[t]->scalars()) {
+        const std::uint32_t s = slot_of(c);
+        if (s >= seen.size()) {
+          seen.resize(s + 1, 0);
+          counts_.resize(s + 1);
+        }
+        if (seen[s] == 0) touched.push_back(s);
+        const std::uint32_t occurrence = seen[s]++;
+        if (occurrence >= counts_[s].size()) counts_[s].resize(occurrence + 1, 0);
+        ++counts_[s][occurrence];
+        slots_.push_back(s);
+        occurrences_.push_back(occurrence);
+      }
+      for (std::uint32_t s : touched) seen[s] = 0;
+      touched.clear();
+    }
+    start_[texts.size()] = static_cast<std::uint32_t>(slots_.size());
+    // Rank every (slot, occurrence) by how many texts have it, rarest first.
+    struct Entry {
+      std::uint32_t count;
+      std::uint32_t slot;
+      std::uint32_t occurrence;
+    };
+    std::vector<Entry> entries;
+    for (std::uint32_t s = 0; s < counts_.size(); ++s) {
+      for (std::uint32_t o = 0; o < counts_[s].size(); ++o)
+        entries.push_back({counts_[s][o], s, o});
+    }
+    std::ranges::sort(entries, [](const Entry& a, const Entry& b) {
+      if (a.count != b.count) return a.count < b.count;
+      if (a.slot != b.slot) return a.slot < b.slot;
+      return a.occurrence < b.occurrence;
+    });
+    for (std::uint32_t r = 0; r < entries.size(); ++r) {
+      counts_[entries[r].slot][entries[r].occurrence] = r;  // now the rank
+    }
+    ranks_ = static_cast<std::uint32_t>(entries.size());
+  }
+
+  std::uint32_t ranks() const { return ranks_; }
+
+  // Appends the ranks of text t's tokens after its first `skip` characters,
+  // with occurrences counted from there, ascending.
+  void append_suffix_ranks(std::size_t t, std::size_t skip, std::vector<std::uint32_t>& out) const {
+    const std::size_t from = out.size();
+    const std::uint32_t begin = start_[t];
+    const std::uint32_t end = start_[t + 1];
+    for (std::uint32_t i = begin + static_cast<std::uint32_t>(skip); i < end; ++i) {
+      const std::uint32_t s = slots_[i];
+      std::uint32_t occurrence = occurrences_[i];
+      for (std::uint32_t j = begin; j < begin + skip; ++j) occurrence -= slots_[j] == s ? 1 : 0;
+      out.push_back(counts_[s][occurrence]);
+    }
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+  }
+
+ private:
+  std::uint32_t slot_of(char32_t c) {
+    if (c < kAscii) {
+      if (ascii_[c] == 0) ascii_[c] = ++next_slot_;
+      return ascii_[c] - 1;
+    }
+    const auto [it, inserted] = other_.try_emplace(c, next_slot_);
+    if (inserted) ++next_slot_;
+    return it->second;
+  }
+
+  static constexpr char32_t kAscii = 128;
+  std::uint32_t ascii_[kAscii] = {};  // slot + 1, 0 for none yet
+  std::unordered_map<char32_t, std::uint32_t> other_;
+  std::uint32_t next_slot_ = 0;
+  std::vector<std::uint32_t> start_;  // per text, its first token; one more at the end
+  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint32_t> occurrences_;
+  // Per slot and occurrence: the count of texts while counting, then the rank.
+  std::vector<std::vector<std::uint32_t>> counts_;
+  std::uint32_t ranks_ = 0;
+};
+
+std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
+  const std::size_t limit = std::min({kMaxPrefix, a.size(), b.size()});
+  std::size_t p = 0;
+  while (p < limit && a[p] == b[p]) ++p;
+  return p;
+}
+
+// The pairs of one prefix class: texts whose first p characters are equal
+// (and, for p below four, whose next differ), among which Jaro-Winkler can
+// only reach the threshold with at least need(m, n) characters in common
+// after the prefix.
+class PrefixClass {
+ public:
+  PrefixClass(std::span<const SimilarityText* const> texts, const std::vector<bool>& asked,
+              const Tokens& tokens, std::size_t p, double threshold)
+      : texts_(texts),
+        asked_(asked),
+        tokens_(tokens),
+        p_(p),
+        lists_(2 * std::size_t{tokens.ranks()}),
+        stamp_(texts.size(), UINT32_MAX),
+        start_(texts.size(), 0) {
+    const double bonus = static_cast<double>(p) * kPrefixScale;
+    const double min_jaro = (threshold - bonus) / (1.0 - bonus);
+    // Jaro <= (1 + c/m + c/n) / 3, so c/m + c/n >= 3 * min_jaro - 1.
+    sum_ = 3.0 * min_jaro - 1.0;
+    std::size_t longest = 0;
+    for (const SimilarityText* t : texts) longest = std::max(longest, t->scalars().size());
+    short_ = std::min(kShort, longest + 1);
+    for (std::size_t m = 0; m < short_; ++m) {
+      for (std::size_t n = 0; n < short_; ++n) short_need_[m * kShort + n] = computed_need(m, n);
+    }
+  }
+
+  // Adds the candidate pairs among members (first p characters equal).
+  void pairs_in(std::vector<std::uint32_t>& members, std::vector<TextPair>& out) {
+    std::ranges::sort(members, [&](std::uint32_t a, std::uint32_t b) {
+      return length(a) != length(b) ? length(a) < length(b) : a < b;
+    });
+    bool any_other = false;
+    for (std::uint32_t x : members) {
+      start_[x] = static_cast<std::uint32_t>(store_.size());
+      tokens_.append_suffix_ranks(x, p_, store_);
+      any_other = any_other || !asked_[x];
+    }
+    // Asked texts with one another, shortest first: each probes the texts
+    // before it (no longer than itself), then joins them.
+    for (std::uint32_t x : members) {
+      if (!asked_[x]) continue;
+      const std::size_t m = length(x);
+      probe(x, need(m, shortest_partner(m)), kToLonger, 0, m, out);
+      add(x, need(m, m), kToLonger);
+    }
+    clear();
+    // The other texts with the asked ones, of any length: only the asked are
+    // indexed, once for longer partners and once (by more tokens) for shorter.
+    if (any_other) {
+      for (std::uint32_t y : members) {
+        if (!asked_[y]) continue;
+        const std::size_t n = length(y);
+        add(y, need(n, n), kToLonger);
+        add(y, need(n, shortest_partner(n)), kToShorter);
+      }
+      for (std::uint32_t x : members) {
+        if (asked_[x]) continue;
+        const std::size_t m = length(x);
+        probe(x, need(m, shortest_partner(m)), kToLonger, 0, m, out);
+        probe(x, need(m, m), kToShorter, m + 1, SIZE_MAX, out);
+      }
+      clear();
+    }
+    store_.clear();
+  }
+
+ private:
+  // The two indexes: texts put in for partners at least as long as
+  // themselves, and for shorter partners.
+  static constexpr std::size_t kToLonger = 0;
+  static constexpr std::size_t kToShorter = 1;
+
+  std::size_t length(std::uint32_t t) const { return texts_[t]->scalars().size(); }
+
+  // The shortest text that can be alike with one of m characters: of n <= m
+  // characters at most n can be in common, and that must reach need(m, n),
+  // which holds from some n on.
+  std::size_t shortest_partner(std::size_t m) const {
+    const double lowest = std::floor((sum_ - 1.0) * static_cast<double>(m) - kMargin);
+    std::size_t n = std::min(
+        m, std::max({p_, std::size_t{1}, static_cast<std::size_t>(std::max(0.0, lowest))}));
+    while (n < m && need(m, n) > static_cast<long>(n - p_)) ++n;
+    return n;
+  }
+
+  // Puts x in an index under the first of its tokens: enough that a partner
+  // needing `needed` tokens in common shares one of them.
+  void add(std::uint32_t x, long needed, std::size_t which) {
+    const std::size_t rest = length(x) - p_;
+    added_[which].push_back(x);
+    if (needed <= 0) {
+      always_[which].push_back(x);
+    } else if (static_cast<std::size_t>(needed) <= rest) {
+      const std::uint32_t* ranks = store_.data() + start_[x];
+      for (std::size_t r = 0; r < rest - static_cast<std::size_t>(needed) + 1; ++r) {
+        const std::size_t at = 2 * std::size_t{ranks[r]} + which;
+        if (lists_[at].empty()) touched_.push_back(at);
+        lists_[at].push_back({x, static_cast<std::uint32_t>(r)});
       }
     }
   }
+
+  // Meets the texts of an index, of lengths from `shortest` to `longest`,
+  // that share one of x's first tokens (enough for partners needing `needed`
+  // in common), or every one when none is needed. Every index is in the order
+  // texts were put in, shortest first.
+  void probe(std::uint32_t x, long needed, std::size_t which, std::size_t shortest,
+             std::size_t longest, std::vector<TextPair>& out) {
+    const std::size_t m = length(x);
+    const std::size_t rest = m - p_;
+    shortest = std::max(shortest, shortest_partner(m));
+    const auto too_short = [&](std::uint32_t y) { return length(y) < shortest; };
+    const auto too_long = [&](std::uint32_t y) { return length(y) > longest; };
+    if (needed <= 0) {
+      for (auto it = std::ranges::partition_point(added_[which], too_short);
+           it != added_[which].end() && !too_long(*it); ++it) {
+        consider(x, *it, out);
+      }
+      return;
+    }
+    if (static_cast<std::size_t>(needed) > rest) return;
+    for (auto it = std::ranges::partition_point(always_[which], too_short);
+         it != always_[which].end() && !too_long(*it); ++it) {
+      consider(x, *it, out);
+    }
+    const std::uint32_t* ranks = store_.data() + start_[x];
+    for (std::size_t r = 0; r < rest - static_cast<std::size_t>(needed) + 1; ++r) {
+      // Skip the partners too short to reach, stop at those too long for what
+      // is left of x after r (the need grows with the partner's length).
+      const auto& list = lists_[2 * std::size_t{ranks[r]} + which];
+      auto it = std::ranges::partition_point(
+          list, [&](const auto& entry) { return too_short(entry.first); });
+      for (; it != list.end(); ++it) {
+        const auto [y, at] = *it;
+        if (too_long(y)) break;
+        const long y_need = need(m, length(y));
+        if (y_need > static_cast<long>(rest - r)) break;
+        // Met first through their rarest common token: x's tokens before r
+        // and y's before `at` are not in common, which caps the rest.
+        if (stamp_[y] == x) continue;
+        if (static_cast<long>(length(y) - p_ - at) < y_need) {
+          stamp_[y] = x;
+          continue;
+        }
+        consider(x, y, out);
+      }
+    }
+  }
+
+  void clear() {
+    for (std::size_t list : touched_) lists_[list].clear();
+    touched_.clear();
+    for (auto& texts : added_) texts.clear();
+    for (auto& texts : always_) texts.clear();
+  }
+
+  // The characters after the prefix two texts of lengths m and n must have in
+  // common (the margin only ever lowers it).
+  long need(std::size_t m, std::size_t n) const {
+    if (m < short_ && n < short_) return short_need_[m * kShort + n];
+    return computed_need(m, n);
+  }
+  long computed_need(std::size_t m, std::size_t n) const {
+    if (m + n == 0) return 0;
+    const double md = static_cast<double>(m);
+    const double nd = static_cast<double>(n);
+    return static_cast<long>(
+        std::ceil(sum_ * md * nd / (md + nd) - static_cast<double>(p_) - kMargin));
+  }
+
+  // Whether two members' suffixes share at least `needed` tokens: as many
+  // characters in common.
+  bool share(std::uint32_t x, std::uint32_t y, long needed) const {
+    const std::uint32_t* a = store_.data() + start_[x];
+    const std::uint32_t* a_end = a + (length(x) - p_);
+    const std::uint32_t* b = store_.data() + start_[y];
+    const std::uint32_t* b_end = b + (length(y) - p_);
+    long common = 0;
+    while (common < needed) {
+      // Stop as soon as what is left of the shorter cannot make up the rest.
+      if (common + std::min(a_end - a, b_end - b) < needed) return false;
+      if (*a == *b) {
+        ++common;
+        ++a;
+        ++b;
+      } else if (*a < *b) {
+        ++a;
+      } else {
+        ++b;
+      }
+    }
+    return true;
+  }
+
+  void consider(std::uint32_t x, std::uint32_t y, std::vector<TextPair>& out) {
+    if (stamp_[y] == x) return;
+    stamp_[y] = x;
+    // A pair with a longer common prefix belongs to a later class.
+    if (common_prefix(texts_[x]->scalars(), texts_[y]->scalars()) != p_) return;
+    if (!share(x, y, need(length(x), length(y)))) return;
+    out.emplace_back(std::min(x, y), std::max(x, y));
+  }
+
+  std::span<const SimilarityText* const> texts_;
+  const std::vector<bool>& asked_;
+  const Tokens& tokens_;
+  std::size_t p_;
+  double sum_ = 0.0;
+  // need() of lengths below short_ (at most kShort, and no longer than the
+  // texts), worked out once.
+  static constexpr std::size_t kShort = 32;
+  std::size_t short_ = 0;
+  std::array<long, kShort * kShort> short_need_{};
+  // Per token rank and index, the members put in under that token, each with
+  // the token's place among its own.
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> lists_;
+  std::vector<std::size_t> touched_;
+  std::vector<std::uint32_t> added_[2];   // per index, every member put in
+  std::vector<std::uint32_t> always_[2];  // per index, members needing nothing in common
+  std::vector<std::uint32_t> stamp_;      // per text, the last prober that met it
+  std::vector<std::uint32_t> start_;      // per member, where its ranks begin in store_
+  std::vector<std::uint32_t> store_;      // the members' suffix token ranks, ascending each
+};
+
+std::vector<TextPair> scored(std::span<const SimilarityText* const> texts,
+                             std::vector<TextPair> candidates, double threshold) {
+  std::erase_if(candidates, [&](const TextPair& pair) {
+    return !similar_either_way(*texts[pair.first], *texts[pair.second], threshold);
+  });
+  std::ranges::sort(candidates);
+  return candidates;
+}
+
+std::vector<std::vector<std::uint32_t>> alike_lists(std::size_t count,
+                                                    const std::vector<TextPair>& pairs) {
+  std::vector<std::vector<std::uint32_t>> alike(count);
+  for (const auto& [a, b] : pairs) {
+    alike[a].push_back(b);
+    alike[b].push_back(a);
+  }
   for (auto& list : alike) std::ranges::sort(list);
   return alike;
+}
+
+}  // namespace
+
+std::vector<TextPair> alike_pairs(std::span<const SimilarityText* const> texts,
+                                  const std::vector<bool>& asked, double threshold) {
+  // Below zero every pair is alike: nothing to index. A few pairs are scored
+  // sooner than indexed.
+  const auto asked_count = static_cast<std::size_t>(std::ranges::count(asked, true));
+  if (asked_count == 0) return {};
+  constexpr std::size_t kFewPairs = 4096;
+  if (threshold <= 0.0 || asked_count * texts.size() <= kFewPairs) {
+    return alike_pairs_every_pair(texts, asked, threshold);
+  }
+  std::vector<TextPair> candidates;
+  // Empty texts are alike only with one another.
+  std::vector<std::uint32_t> empty;
+  for (std::uint32_t t = 0; t < texts.size(); ++t) {
+    if (texts[t]->scalars().empty()) empty.push_back(t);
+  }
+  for (std::size_t x = 0; x < empty.size(); ++x) {
+    for (std::size_t y = x + 1; y < empty.size(); ++y) {
+      if (asked[empty[x]] || asked[empty[y]]) candidates.emplace_back(empty[x], empty[y]);
+    }
+  }
+  const Tokens tokens(texts);
+  for (std::size_t p = 0; p <= kMaxPrefix; ++p) {
+    std::unordered_map<std::u32string_view, std::vector<std::uint32_t>> groups;
+    std::unordered_map<std::u32string_view, bool> group_asked;
+    for (std::uint32_t t = 0; t < texts.size(); ++t) {
+      const std::u32string_view s = texts[t]->scalars();
+      if (s.empty() || s.size() < p) continue;
+      const std::u32string_view key = s.substr(0, p);
+      groups[key].push_back(t);
+      if (asked[t]) group_asked[key] = true;
+    }
+    std::optional<PrefixClass> by_prefix;
+    for (auto& [key, members] : groups) {
+      if (members.size() < 2 || !group_asked.contains(key)) continue;
+      if (!by_prefix) by_prefix.emplace(texts, asked, tokens, p, threshold);
+      by_prefix->pairs_in(members, candidates);
+    }
+  }
+  return scored(texts, std::move(candidates), threshold);
+}
+
+std::vector<TextPair> alike_pairs_every_pair(std::span<const SimilarityText* const> texts,
+                                             const std::vector<bool>& asked, double threshold) {
+  std::vector<TextPair> pairs;
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    if (!asked[i]) continue;
+    for (std::uint32_t j = 0; j < texts.size(); ++j) {
+      // Two asked texts once, from the earlier.
+      if (j == i || (asked[j] && j < i)) continue;
+      if (similar_either_way(*texts[i], *texts[j], threshold)) {
+        pairs.emplace_back(std::min(i, j), std::max(i, j));
+      }
+    }
+  }
+  std::ranges::sort(pairs);
+  return pairs;
+}
+
+namespace {
+
+template <class Find>
+std::vector<std::vector<std::uint32_t>> alike_texts_with(std::span<const std::string_view> texts,
+                                                         double threshold, Find find) {
+  std::vector<SimilarityText> prepared;
+  prepared.reserve(texts.size());
+  for (std::string_view t : texts) prepared.emplace_back(t);
+  std::vector<const SimilarityText*> pointers;
+  pointers.reserve(texts.size());
+  for (const SimilarityText& t : prepared) pointers.push_back(&t);
+  const std::vector<bool> asked(texts.size(), true);
+  return alike_lists(texts.size(), find(pointers, asked, threshold));
+}
+
+}  // namespace
+
+std::vector<std::vector<std::uint32_t>> alike_texts(std::span<const std::string_view> texts,
+                                                    double threshold) {
+  return alike_texts_with(texts, threshold, [](const auto& t, const auto& a, double th) {
+    return alike_pairs(t, a, th);
+  });
+}
+
+std::vector<std::vector<std::uint32_t>> alike_texts_every_pair(
+    std::span<const std::string_view> texts, double threshold) {
+  return alike_texts_with(texts, threshold, [](const auto& t, const auto& a, double th) {
+    return alike_pairs_every_pair(t, a, th);
+  });
 }
 
 }  // namespace kestrova

@@ -4,16 +4,36 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrova {
 
+class SimilarityText;
+
 // Per text, the positions of the other texts whose jaro_winkler with it, one
 // way round or the other, is at least the threshold (ascending). Equal texts
-// are alike. Texts whose lengths alone rule the threshold out are never
-// scored: of lengths m <= n, Jaro is at most (2 + m / n) / 3 and the prefix
-// bonus adds at most 0.4 of what is left.
+// are alike.
 std::vector<std::vector<std::uint32_t>> alike_texts(std::span<const std::string_view> texts,
                                                     double threshold);
+// The same lists from scoring every two texts: the reference the index is
+// tested against.
+std::vector<std::vector<std::uint32_t>> alike_texts_every_pair(
+    std::span<const std::string_view> texts, double threshold);
+
+// The pairs (i < j, ascending) of texts, at least one of them asked about,
+// that similar_either_way finds alike at the threshold. Only pairs whose
+// lengths, common prefix and shared characters leave the threshold within
+// reach are scored: with common prefix p (at most four) and lengths m and n,
+// Jaro-Winkler can only reach t when Jaro reaches (t - p/10) / (1 - p/10),
+// which needs at least that many characters in common; two texts with k
+// characters in common share one of the first few of their characters taken
+// rarest first (prefix filtering). A list with few pairs to score is scored
+// pair by pair. asked has one entry per text.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> alike_pairs(
+    std::span<const SimilarityText* const> texts, const std::vector<bool>& asked, double threshold);
+// The same pairs from scoring every two texts.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> alike_pairs_every_pair(
+    std::span<const SimilarityText* const> texts, const std::vector<bool>& asked, double threshold);
 
 }  // namespace kestrova

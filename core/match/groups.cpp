@@ -67,6 +67,50 @@ std::vector<std::string> display_names(std::span<const std::string> names,
   return display;
 }
 
+// A set of pair codes by open addressing: the work list below asks it once or
+// twice per pair, and a node per entry would cost more than the question.
+class CodeSet {
+ public:
+  explicit CodeSet(std::size_t expected) {
+    while ((std::size_t{1} << bits_) < 2 * expected) ++bits_;
+    slots_.assign(std::size_t{1} << bits_, kEmpty);
+  }
+  // Whether the code was new.
+  bool insert(std::uint64_t code) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    if (!place(code)) return false;
+    ++size_;
+    return true;
+  }
+
+ private:
+  // No two ids of a pass reach UINT32_MAX, so no code is all ones.
+  static constexpr std::uint64_t kEmpty = UINT64_MAX;
+
+  bool place(std::uint64_t code) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>((code * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+    while (slots_[i] != kEmpty) {
+      if (slots_[i] == code) return false;
+      i = (i + 1) & mask;
+    }
+    slots_[i] = code;
+    return true;
+  }
+  void grow() {
+    std::vector<std::uint64_t> old = std::move(slots_);
+    ++bits_;
+    slots_.assign(std::size_t{1} << bits_, kEmpty);
+    for (std::uint64_t code : old) {
+      if (code != kEmpty) place(code);
+    }
+  }
+
+  unsigned bits_ = 4;
+  std::size_t size_ = 0;
+  std::vector<std::uint64_t> slots_;
+};
+
 struct Edge {
   NameId i = 0;
   NameId j = 0;
@@ -103,13 +147,25 @@ class Resolver {
     // Display names kept per root and updated on each union, so each decision
     // names the groups as they stand without walking every name again.
     std::vector<NameId> best = best_ids(ranks_, forest);
-    std::unordered_set<std::uint64_t> seen;
-    std::unordered_set<std::string> asked;
+    CodeSet seen(work.size());
+    // Questions are asked once per pair of texts; equal texts share the id
+    // of their first name.
+    std::vector<NameId> text_id(names_.size());
+    {
+      std::unordered_map<std::string_view, NameId> first_with;
+      first_with.reserve(names_.size());
+      for (NameId id = 0; id < names_.size(); ++id) {
+        text_id[id] = first_with.try_emplace(names_[id], id).first->second;
+      }
+    }
+    CodeSet asked(0);
+    // The questions' texts, by id; worded once their number is known.
+    std::vector<IdPair> to_ask;
     for (const auto& [a, b] : work) {
       const NameId ra = forest.find(a);
       const NameId rb = forest.find(b);
       if (ra == rb) continue;
-      if (!seen.insert(id_pair_code(std::min(ra, rb), std::max(ra, rb))).second) continue;
+      if (!seen.insert(id_pair_code(std::min(ra, rb), std::max(ra, rb)))) continue;
       if (held_apart(forest, ra, rb)) continue;
       const std::string& da = names_[best[ra]];
       const std::string& db = names_[best[rb]];
@@ -130,9 +186,8 @@ class Resolver {
           case Verdict::Different:
             break;
           case Verdict::NoOpinion:
-            // Length-prefixed, so that no two pairs of texts share a key.
-            if (asked.insert(std::to_string(da.size()) + ':' + da + db).second) {
-              out.questions.push_back(pair_question(kind_, da, db));
+            if (asked.insert(id_pair_code(text_id[best[ra]], text_id[best[rb]]))) {
+              to_ask.emplace_back(best[ra], best[rb]);
             }
             break;
         }
@@ -145,6 +200,9 @@ class Resolver {
       }
     }
 
+    out.questions.reserve(to_ask.size());
+    for (const auto& [a, b] : to_ask)
+      out.questions.push_back(pair_question(kind_, names_[a], names_[b]));
     out.display = display_names(names_, ranks_, forest);
     out.roots.reserve(names_.size());
     for (NameId id = 0; id < names_.size(); ++id) out.roots.push_back(forest.find(id));

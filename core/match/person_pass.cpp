@@ -118,13 +118,15 @@ Outcome compare_people(const Person& a, const Person& b) {
   const bool b_single = b.rest.empty();
   const bool single = a_single || b_single;
 
+  // Only a one-byte word is an initial: the size test spares most pairs the
+  // call to initial_fits.
   enum class Route { Same, InitialA, InitialB, Other };
   Route route = Route::Other;
   if (a.first == b.first) {
     route = Route::Same;
-  } else if (initial_fits(a.first, b.first, !b.rest.empty())) {
+  } else if (a.first.size() == 1 && initial_fits(a.first, b.first, !b.rest.empty())) {
     route = Route::InitialA;
-  } else if (initial_fits(b.first, a.first, !a.rest.empty())) {
+  } else if (b.first.size() == 1 && initial_fits(b.first, a.first, !a.rest.empty())) {
     route = Route::InitialB;
   } else if (nickname_related(a.first, a.first_variants, b.first, b.first_variants)) {
     route = Route::Same;
@@ -173,11 +175,6 @@ Outcome compare_people(const Person& a, const Person& b) {
 // The index's own margin under the rules' thresholds, so that rounding can
 // only add a candidate, never lose one.
 constexpr double kIndexSlack = 1e-6;
-
-// Whether Jaro-Winkler of two texts, either way round, reaches the threshold.
-bool alike_either_way(const SimilarityText& a, const SimilarityText& b, double threshold) {
-  return similar_either_way(a, b, threshold);
-}
 
 // Gives each distinct text a small number, in order of first sight.
 class WordIds {
@@ -412,14 +409,12 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
     if (const Members* m = members_of(by_last, k.first)) out.add_all(i, *m);
   }
   // A one-word name and any name alike as a whole.
-  for (NameId i : one_word) {
-    for (NameId j = 0; j < people.size(); ++j) {
-      if (i != j && alike_either_way(people[i].joined_text, people[j].joined_text,
-                                     kLookAlike - kIndexSlack)) {
-        out.add(i, j);
-      }
-    }
-  }
+  std::vector<const SimilarityText*> joined;
+  joined.reserve(people.size());
+  for (const Person& p : people) joined.push_back(&p.joined_text);
+  std::vector<bool> single(people.size(), false);
+  for (NameId i : one_word) single[i] = true;
+  for (const auto& [i, j] : alike_pairs(joined, single, kLookAlike - kIndexSlack)) out.add(i, j);
   return std::move(out).sorted();
 }
 

@@ -3,15 +3,18 @@
 // random sets written the ways a schedule mixes them (typos, nicknames,
 // initials, surnames alone, reordered names, generations, firms; house and job
 // numbers, street words spelt out or not, the shop) and on small sets aimed at
-// each rule.
+// each rule. The Jaro-Winkler index under them finds what scoring every two
+// texts finds, at every threshold.
 #include "core/match/match_pairs.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/match/alike_texts.h"
 #include "core/match/names.h"
 
 namespace kestrova {
@@ -196,6 +199,87 @@ TEST(SitePairs, IndexFindsWhatEveryPairFindsForEachRule) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     expect_same_site_pairs(c.names);
+  }
+}
+
+// Texts that share many characters in many orders and lengths: words of a
+// small alphabet, the name lists with typos, accents, repeats, empty texts and
+// texts longer than the index's table of short lengths.
+std::vector<std::string> random_texts(std::mt19937& rng, std::size_t count) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < count; ++i) {
+    switch (rng() % 8) {
+      case 0: {
+        std::string word;
+        const std::size_t length = rng() % 9;
+        for (std::size_t k = 0; k < length; ++k) word += "abcde"[rng() % 5];
+        texts.push_back(word);
+        break;
+      }
+      case 1:
+        texts.push_back(typo(kFirst[rng() % kFirst.size()], rng));
+        break;
+      case 2:
+        texts.push_back(typo(kLast[rng() % kLast.size()], rng));
+        break;
+      case 3:
+        texts.push_back(kFirst[rng() % kFirst.size()] + " " + kLast[rng() % kLast.size()]);
+        break;
+      case 4:
+        texts.push_back(texts.empty() ? "" : texts[rng() % texts.size()]);
+        break;
+      case 5: {
+        std::string long_text = kLast[rng() % kLast.size()];
+        while (long_text.size() < 40) long_text += " " + typo(kLast[rng() % kLast.size()], rng);
+        texts.push_back(long_text);
+        break;
+      }
+      case 6:
+        texts.push_back(rng() % 4 == 0 ? "" : kFirst[rng() % kFirst.size()]);
+        break;
+      default:
+        texts.push_back(random_name(rng));
+    }
+  }
+  return texts;
+}
+
+constexpr double kThresholds[] = {0.0,         0.3,        0.6,  0.7,  0.8,
+                                  0.85 - 1e-6, 0.9 - 1e-6, 0.92, 0.97, 1.0};
+
+TEST(AlikeTexts, IndexFindsWhatEveryPairFinds) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    const std::vector<std::string> owned = random_texts(rng, 200);
+    const std::vector<std::string_view> texts(owned.begin(), owned.end());
+    for (const double threshold : kThresholds) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " at " << threshold);
+      EXPECT_EQ(alike_texts(texts, threshold), alike_texts_every_pair(texts, threshold));
+    }
+  }
+}
+
+TEST(AlikePairs, IndexFindsWhatEveryPairFindsWithSomeTextsAsked) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    const std::vector<std::string> owned = random_texts(rng, 200);
+    std::vector<SimilarityText> prepared;
+    for (const std::string& t : owned) prepared.emplace_back(t);
+    std::vector<const SimilarityText*> texts;
+    for (const SimilarityText& t : prepared) texts.push_back(&t);
+    // None asked, a few, about half, all (a few still make more pairs than
+    // are simply scored without the index).
+    for (const unsigned one_in : {0u, 5u, 2u, 1u}) {
+      std::vector<bool> asked(texts.size(), false);
+      for (std::size_t i = 0; i < asked.size(); ++i) asked[i] = one_in != 0 && rng() % one_in == 0;
+      for (const double threshold : kThresholds) {
+        SCOPED_TRACE(testing::Message()
+                     << "seed " << seed << ", one in " << one_in << " at " << threshold);
+        const auto indexed = alike_pairs(texts, asked, threshold);
+        EXPECT_EQ(indexed, alike_pairs_every_pair(texts, asked, threshold));
+        if (one_in == 0) EXPECT_TRUE(indexed.empty());
+      }
+    }
   }
 }
 

@@ -165,6 +165,17 @@ TEST(ResolveGroups, UnsurePairsBecomeOneQuestionPerTwoGroups) {
   EXPECT_EQ(r.questions, (Questions{SamePerson{"Thomas Reyes", "Tomas Reyes"},
                                     SamePerson{"Ann Lee", "Anne Lee"}}));
   EXPECT_EQ(r.roots, (std::vector<NameId>{0, 0, 2, 3, 4}));
+
+  // Two names written alike are two groups, but one question: the texts are
+  // asked about once, in the order they were first met.
+  const Names twice = {"Ann Lee", "Anne Lee", "Ann Lee"};
+  PairLists alike;
+  alike.unsure = {{0, 1}, {2, 1}, {1, 2}};
+  EXPECT_EQ(resolve_groups(kPerson, twice, alike, {}, no_opinion).questions,
+            (Questions{SamePerson{"Ann Lee", "Anne Lee"}}));
+  alike.unsure = {{1, 0}, {2, 1}};
+  EXPECT_EQ(resolve_groups(kPerson, twice, alike, {}, no_opinion).questions,
+            (Questions{SamePerson{"Anne Lee", "Ann Lee"}, SamePerson{"Ann Lee", "Anne Lee"}}));
 }
 
 TEST(ResolveGroups, AnswersThenJudgeThenQuestion) {
