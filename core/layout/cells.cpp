@@ -245,14 +245,21 @@ std::vector<std::string> split_people(std::string_view text) {
   static constexpr std::array<std::string_view, 12> separators = {
       ",", ";", "&", " w/ ", "/", "+", " and ", " And ", " AND ", " y ", " Y ", " with "};
   std::vector<std::string_view> pieces{text};
-  for (const auto sep : separators) split_pieces(pieces, sep);
+  // The pieces are parts of the text: a separator it lacks splits none.
+  for (const auto sep : separators) {
+    if (text.find(sep) != std::string_view::npos) split_pieces(pieces, sep);
+  }
   return trimmed_non_empty(pieces);
 }
 
 std::vector<std::string> split_jobs(std::string_view text) {
   std::vector<std::string_view> pieces{text};
-  for (const std::string_view sep : {"/", ";", " + "}) split_pieces(pieces, sep);
+  // The pieces are parts of the text: a separator it lacks splits none.
+  for (const std::string_view sep : {"/", ";", " + "}) {
+    if (text.find(sep) != std::string_view::npos) split_pieces(pieces, sep);
+  }
   for (const std::string_view sep : {",", " & ", " and ", " And ", " y "}) {
+    if (text.find(sep) == std::string_view::npos) continue;
     std::vector<std::string_view> out;
     out.reserve(pieces.size());
     for (const auto piece : pieces) guarded_split(piece, sep, kSiteThreshold, out);
@@ -282,6 +289,18 @@ constexpr std::array<PartOfDayForm, 13> kPartOfDayForms = {{
     {"tarde", 1, PartOfDay::Afternoon},
     {"medio dia", 2, PartOfDay::HalfDay},
 }};
+
+// Whether split_part_of_day finds a part of day in a text of this folded
+// form: a form that is the whole text, or a word of it at its end or start.
+bool has_part_of_day_form(std::string_view f) {
+  for (const auto& form : kPartOfDayForms) {
+    const std::string_view w = form.word;
+    if (f == w) return true;
+    if (f.size() > w.size() && f.ends_with(w) && f[f.size() - w.size() - 1] == ' ') return true;
+    if (f.size() > w.size() && f.starts_with(w) && f[w.size()] == ' ') return true;
+  }
+  return false;
+}
 
 // The text with the time range's span cut out: before, one space, after. A
 // range in brackets of its own ("Oak St (7-11)") takes its brackets with it.
@@ -548,11 +567,15 @@ std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_v
 }
 
 std::optional<DayOffStatus> cell_status(std::string_view text) {
-  if (const auto kind = off_kind(fold_text(text))) return DayOffStatus{*kind, std::nullopt};
+  const std::string folded = fold_text(text);
+  if (const auto kind = off_kind(folded)) return DayOffStatus{*kind, std::nullopt};
+  // split_part_of_day folds the collapsed text, which folds as the text does:
+  // without a part-of-day form at either end it finds no part.
+  if (!has_part_of_day_form(folded)) return std::nullopt;
   const auto [rest, part] = split_part_of_day(text);
   if (!part) return std::nullopt;
-  const std::string folded = fold_text(rest);
-  if (const auto kind = off_kind(trim_chars(folded, "()-"))) {
+  const std::string rest_folded = fold_text(rest);
+  if (const auto kind = off_kind(trim_chars(rest_folded, "()-"))) {
     return DayOffStatus{*kind, *part};
   }
   return std::nullopt;

@@ -322,14 +322,9 @@ bool cells_adjacent(const Grid& grid, std::size_t row, std::size_t first_col,
   return right_of || below;
 }
 
-std::string_view cell_text(const Grid& grid, std::size_t row, std::size_t col) {
-  return grid_cell(grid, row, col).text;
-}
-
-const Cell& grid_cell(const Grid& grid, std::size_t row, std::size_t col) {
+const Cell& blank_grid_cell() {
   static const Cell empty;
-  if (row >= grid.cells.size() || col >= grid.cells[row].size()) return empty;
-  return grid.cells[row][col];
+  return empty;
 }
 
 std::optional<std::size_t> merged_from(const Grid& grid, std::size_t row, std::size_t col) {
@@ -354,10 +349,6 @@ const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row, st
 
 bool is_filled(const Grid& grid, std::size_t row, std::size_t col) {
   return !is_blank_cell(grid_cell(grid, row, col));
-}
-
-std::size_t filled_count(const Grid& grid, std::size_t row) {
-  return row < grid.filled_counts.size() ? grid.filled_counts[row] : 0;
 }
 
 std::optional<std::size_t> first_filled(const Grid& grid, std::size_t row) {

@@ -96,11 +96,19 @@ bool cells_adjacent(const Grid& grid, std::size_t row, std::size_t first_col,
 // The sheet position of a grid cell. Throws InternalError for a position
 // outside the grid.
 SheetPosition source_position(const Grid& grid, std::size_t row, std::size_t col);
-// The cell's text; empty beyond the grid.
-std::string_view cell_text(const Grid& grid, std::size_t row, std::size_t col);
+// An Empty cell for positions beyond a grid.
+const Cell& blank_grid_cell();
 // The cell at a grid position; an Empty cell beyond the grid or past the end of
 // a short row. The reference lives as long as the grid (or the program).
-const Cell& grid_cell(const Grid& grid, std::size_t row, std::size_t col);
+// Defined here: the readers ask for cells millions of times.
+inline const Cell& grid_cell(const Grid& grid, std::size_t row, std::size_t col) {
+  if (row >= grid.cells.size() || col >= grid.cells[row].size()) return blank_grid_cell();
+  return grid.cells[row][col];
+}
+// The cell's text; empty beyond the grid.
+inline std::string_view cell_text(const Grid& grid, std::size_t row, std::size_t col) {
+  return grid_cell(grid, row, col).text.view();
+}
 // The date a grid cell expresses; none beyond the grid or a short row.
 const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row, std::size_t col);
 // A filled cell: not Empty and not only white space (what filled_counts
@@ -110,7 +118,9 @@ bool is_filled(const Grid& grid, std::size_t row, std::size_t col);
 // span's first cell; none otherwise.
 std::optional<std::size_t> merged_from(const Grid& grid, std::size_t row, std::size_t col);
 // The row's entry of filled_counts; 0 for a row beyond the grid.
-std::size_t filled_count(const Grid& grid, std::size_t row);
+inline std::size_t filled_count(const Grid& grid, std::size_t row) {
+  return row < grid.filled_counts.size() ? grid.filled_counts[row] : 0;
+}
 // The first filled column of a row, left to right; none for a blank row.
 std::optional<std::size_t> first_filled(const Grid& grid, std::size_t row);
 
