@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/number_text.h"
+#include "base/text_hash.h"
 #include "base/text_memo.h"
 #include "core/text/text.h"
 
@@ -138,11 +139,6 @@ class MergeFiller {
   std::vector<std::uint64_t> path_;
   std::vector<Fill> fills_;
 };
-
-template <typename T>
-T at_or(const std::vector<std::vector<T>>& rows, std::size_t i, std::size_t j, T fallback) {
-  return i < rows.size() && j < rows[i].size() ? rows[i][j] : fallback;
-}
 
 // The single-row merged blocks of the sheet in grid coordinates: those whose
 // first cell has content, on a kept row, covering at least one more kept
@@ -287,15 +283,65 @@ Grid transpose(const Grid& grid) {
   out.cells.assign(rows, std::vector<Cell>(cols));
   out.dates.assign(rows, std::vector<std::optional<ParsedDate>>(cols));
   out.merge_filled.assign(rows, std::vector<std::uint8_t>(cols, 0));
-  for (std::size_t i = 0; i < cols; ++i) {
-    for (std::size_t j = 0; j < rows; ++j) {
-      if (i < grid.cells.size() && j < grid.cells[i].size()) out.cells[j][i] = grid.cells[i][j];
-      out.dates[j][i] = at_or<std::optional<ParsedDate>>(grid.dates, i, j, std::nullopt);
-      out.merge_filled[j][i] = at_or<std::uint8_t>(grid.merge_filled, i, j, 0);
-    }
+  // Row by row through the source; positions it lacks stay blank.
+  for (std::size_t i = 0; i < std::min(cols, grid.cells.size()); ++i) {
+    const std::vector<Cell>& from = grid.cells[i];
+    for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) out.cells[j][i] = from[j];
+  }
+  for (std::size_t i = 0; i < std::min(cols, grid.dates.size()); ++i) {
+    const auto& from = grid.dates[i];
+    for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) out.dates[j][i] = from[j];
+  }
+  for (std::size_t i = 0; i < std::min(cols, grid.merge_filled.size()); ++i) {
+    const auto& from = grid.merge_filled[i];
+    for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) out.merge_filled[j][i] = from[j];
   }
   out.filled_counts.reserve(rows);
   for (const auto& row : out.cells) out.filled_counts.push_back(count_filled(row));
+  return out;
+}
+
+TextNumbers number_texts(const Grid& grid) {
+  TextNumbers out;
+  std::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> numbers;
+  numbers.emplace(std::string_view(), 0);
+  const std::size_t rows = grid.cells.size();
+  out.row_start_.resize(rows + 1);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t cols = std::min(grid.cells[r].size(), grid.col_map.size());
+    out.row_start_[r + 1] = out.row_start_[r] + cols;
+  }
+  out.ids_.resize(out.row_start_[rows]);
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::uint32_t* ids = out.ids_.data() + out.row_start_[r];
+    const std::size_t cols = out.row_start_[r + 1] - out.row_start_[r];
+    for (std::size_t c = 0; c < cols; ++c) {
+      const auto [at, added] = numbers.try_emplace(grid.cells[r][c].text.view(),
+                                                   static_cast<std::uint32_t>(numbers.size()));
+      ids[c] = at->second;
+    }
+  }
+  out.count_ = numbers.size();
+  return out;
+}
+
+TextNumbers transpose_numbers(const TextNumbers& numbers, const Grid& turned) {
+  // transpose gives every row the full width, a blank cell (number 0) where
+  // the original row was short.
+  TextNumbers out;
+  const std::size_t rows = turned.cells.size();
+  out.row_start_.resize(rows + 1);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t cols = std::min(turned.cells[r].size(), turned.col_map.size());
+    out.row_start_[r + 1] = out.row_start_[r] + cols;
+  }
+  out.ids_.resize(out.row_start_[rows]);
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::uint32_t* ids = out.ids_.data() + out.row_start_[r];
+    const std::size_t cols = out.row_start_[r + 1] - out.row_start_[r];
+    for (std::size_t c = 0; c < cols; ++c) ids[c] = numbers.at(c, r);
+  }
+  out.count_ = numbers.count_;
   return out;
 }
 

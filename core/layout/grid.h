@@ -96,6 +96,58 @@ bool cells_adjacent(const Grid& grid, std::size_t row, std::size_t first_col,
 // The sheet position of a grid cell. Throws InternalError for a position
 // outside the grid.
 SheetPosition source_position(const Grid& grid, std::size_t row, std::size_t col);
+// The distinct texts of a grid's cells, numbered: cells with the same text
+// share a number, the empty text is 0. The layout readers keep what they learn
+// of a text in arrays by number, so the whole layout choice hashes each cell's
+// text once (number_texts) instead of once per memo and reader. The numbers
+// stand for the texts of the grid they were made for (or, through
+// transpose_numbers, its transpose); which number a text gets means nothing.
+class TextNumbers {
+ public:
+  // The number of a cell's text; 0 (the empty text) beyond the grid or past
+  // the end of a short row.
+  std::uint32_t at(std::size_t row, std::size_t col) const {
+    return row + 1 < row_start_.size() && col < row_start_[row + 1] - row_start_[row]
+               ? ids_[row_start_[row] + col]
+               : 0;
+  }
+  // How many numbers there are: one more than the greatest.
+  std::size_t count() const { return count_; }
+
+ private:
+  friend TextNumbers number_texts(const Grid& grid);
+  friend TextNumbers transpose_numbers(const TextNumbers& numbers, const Grid& turned);
+  std::vector<std::size_t> row_start_;  // where each row's cells start in ids_
+  std::vector<std::uint32_t> ids_;      // row by row
+  std::size_t count_ = 1;
+};
+
+// What a reader learns of each distinct text of a grid, by the text's number.
+template <typename Value>
+class ByTextNumber {
+ public:
+  ByTextNumber() = default;
+  explicit ByTextNumber(std::size_t count) : values_(count) {}
+  void reset(std::size_t count) { values_.assign(count, std::nullopt); }
+  // The value for the text numbered `number`, computed by compute(text) on
+  // first use.
+  template <typename Compute>
+  const Value& get(std::uint32_t number, std::string_view text, Compute compute) {
+    std::optional<Value>& value = values_[number];
+    if (!value) value = compute(text);
+    return *value;
+  }
+
+ private:
+  std::vector<std::optional<Value>> values_;
+};
+
+// Numbers the texts of the grid's cells (row by row, each row as far as both
+// its cells and the grid's width reach).
+TextNumbers number_texts(const Grid& grid);
+// The numbers of a grid's texts for its transpose `turned` (transpose(grid)),
+// without hashing the texts again: the same text keeps its number.
+TextNumbers transpose_numbers(const TextNumbers& numbers, const Grid& turned);
 // An Empty cell for positions beyond a grid.
 const Cell& blank_grid_cell();
 // The cell at a grid position; an Empty cell beyond the grid or past the end of

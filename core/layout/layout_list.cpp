@@ -118,28 +118,30 @@ std::optional<HeaderRole> header_word(const Grid& grid, std::size_t row, std::si
   return header_role(fold_text(text));
 }
 
-// The row's cells with a header word; the memo holds whether a text is one.
-std::size_t header_word_count(const Grid& grid, std::size_t row, TextMemo<bool>& words) {
+// The row's cells with a header word; the memo holds, by the number of a text
+// of the grid, whether it is one.
+std::size_t header_word_count(const Grid& grid, const TextNumbers& numbers, std::size_t row,
+                              ByTextNumber<bool>& words) {
   std::size_t count = 0;
   for (std::size_t c = 0; c < col_count(grid); ++c) {
     const std::string_view text = cell_text(grid, row, c);
     if (text.empty()) continue;
-    count +=
-        words.get(text, [](std::string_view t) { return header_role(fold_text(t)).has_value(); })
-            ? 1
-            : 0;
+    count += words.get(numbers.at(row, c), text,
+                       [](std::string_view t) { return header_role(fold_text(t)).has_value(); })
+                 ? 1
+                 : 0;
   }
   return count;
 }
 
 // The row with the most header words among the first rows (the earliest on a
 // tie), when it has at least two.
-std::optional<std::size_t> find_header_row(const Grid& grid) {
+std::optional<std::size_t> find_header_row(const Grid& grid, const TextNumbers& numbers) {
   std::optional<std::size_t> best;
   std::size_t best_count = 0;
-  TextMemo<bool> words;
+  ByTextNumber<bool> words(numbers.count());
   for (std::size_t r = 0; r < std::min(kHeaderSearchRows, row_count(grid)); ++r) {
-    const std::size_t count = header_word_count(grid, r, words);
+    const std::size_t count = header_word_count(grid, numbers, r, words);
     if (count >= kMinHeaderWords && count > best_count) {
       best = r;
       best_count = count;
@@ -323,14 +325,20 @@ std::optional<std::string> join_notes(const std::optional<std::string>& a,
 class ListReader {
  public:
   explicit ListReader(const SheetContext& context)
-      : ctx_(context), grid_(context.grid), columns_(col_count(context.grid)), texts_(context) {}
+      : ctx_(context),
+        grid_(context.grid),
+        columns_(col_count(context.grid)),
+        own_numbers_(context.numbers ? TextNumbers() : number_texts(context.grid)),
+        numbers_(context.numbers ? *context.numbers : own_numbers_),
+        facts_(numbers_.count()),
+        texts_(context) {}
 
   std::optional<SheetReading> run() {
     const std::size_t rows = row_count(grid_);
     const std::size_t cols = col_count(grid_);
     if (cols == 0 || (cols == 1 && rows == 0)) return std::nullopt;
 
-    header_row_ = find_header_row(grid_);
+    header_row_ = find_header_row(grid_, numbers_);
     first_row_ = header_row_ ? *header_row_ + 1 : 0;
     data_rows_ = list_data_rows(ctx_, header_row_, first_row_, rows);
     if (data_rows_.empty()) return std::nullopt;
@@ -377,6 +385,11 @@ class ListReader {
 
  private:
   std::string_view text(std::size_t r, std::size_t c) const { return cell_text(grid_, r, c); }
+  // The facts of a cell's text, kept by the text's number.
+  const TextFacts& facts_at(std::size_t r, std::size_t c) {
+    return facts_.get(numbers_.at(r, c), text(r, c),
+                      [&](std::string_view t) { return texts_.facts(t); });
+  }
   const std::optional<ParsedDate>& date_at(std::size_t r, std::size_t c) const {
     return grid_date(grid_, r, c);
   }
@@ -420,7 +433,7 @@ class ListReader {
       for (std::size_t c = 0; c < columns_.size(); ++c) {
         const Cell& cell = grid_cell(grid_, r, c);
         if (cell.text.empty() || used(r, c)) continue;
-        count_cell(columns_[c].stats, cell, date_at(r, c), texts_.facts(cell.text));
+        count_cell(columns_[c].stats, cell, date_at(r, c), facts_at(r, c));
       }
     }
   }
@@ -928,7 +941,7 @@ class ListReader {
       bool off_word = false;
       for (std::size_t c = 0; c < columns_.size() && !off_word; ++c) {
         const std::string_view t = text(row.row, c);
-        off_word = !t.empty() && texts_.facts(t).off;
+        off_word = !t.empty() && facts_at(row.row, c).off;
       }
       cells.push_back(
           {collapse_spaces(text(row.row, *job_col_)), row.row, row.has_person && !off_word});
@@ -1003,7 +1016,7 @@ class ListReader {
         case Role::Time:
           v.time = time_range_only(t);
           // "AM", "PM", "half day": a part of the day, not hours.
-          if (const auto& part = texts_.facts(t).part) v.part_of_day = part;
+          if (const auto& part = facts_at(r, c).part) v.part_of_day = part;
           if (twelve_hours(v.time) && ends_written_alike(t)) {
             v.time.reset();
             ask_meaning(t);
@@ -1192,6 +1205,9 @@ class ListReader {
   const Grid& grid_;
   SheetReading reading_;
   std::vector<ListColumn> columns_;
+  TextNumbers own_numbers_;  // when the context carries none
+  const TextNumbers& numbers_;
+  ByTextNumber<TextFacts> facts_;
   std::optional<std::size_t> header_row_;
   std::size_t first_row_ = 0;
   std::vector<std::size_t> data_rows_;
@@ -1246,18 +1262,20 @@ std::vector<std::size_t> list_data_rows(const SheetContext& context,
                                         std::optional<std::size_t> header_row, std::size_t start,
                                         std::size_t end) {
   const Grid& grid = context.grid;
+  const TextNumbers own_numbers = context.numbers ? TextNumbers() : number_texts(grid);
+  const TextNumbers& numbers = context.numbers ? *context.numbers : own_numbers;
   const std::size_t cols = col_count(grid);
   std::vector<std::size_t> rows;
-  TextMemo<bool> header_words;
-  TextMemo<bool> skipped_leads;  // a totals label or a roster title, by text
+  ByTextNumber<bool> header_words(numbers.count());
+  ByTextNumber<bool> skipped_leads(numbers.count());  // a totals label or a roster title
   for (std::size_t r = start; r < std::min(end, row_count(grid)); ++r) {
     const std::size_t filled = filled_count(grid, r);
     if (filled == 0 || (filled == 1 && cols >= 2)) continue;
-    if (header_row && header_word_count(grid, r, header_words) > 1) continue;
+    if (header_row && header_word_count(grid, numbers, r, header_words) > 1) continue;
     const auto first = first_filled(grid, r);
     if (!first) continue;
     const std::string_view lead = cell_text(grid, r, *first);
-    if (skipped_leads.get(lead, [](std::string_view t) {
+    if (skipped_leads.get(numbers.at(r, *first), lead, [](std::string_view t) {
           const std::string folded = fold_text(t);
           return is_totals_label(folded) || is_roster_title(folded);
         }))

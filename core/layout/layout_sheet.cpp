@@ -72,32 +72,18 @@ std::vector<std::string> entry_texts(const CellParse& parse) {
   return texts;
 }
 
-// What the scan learns of each distinct text, by the text's number.
-template <typename Value>
-class ByText {
- public:
-  void reset(std::size_t texts) { values_.assign(texts, std::nullopt); }
-  // The value for the text numbered id, computed by compute(text) on first use.
-  template <typename Compute>
-  const Value& get(std::uint32_t id, std::string_view text, Compute compute) {
-    std::optional<Value>& value = values_[id];
-    if (!value) value = compute(text);
-    return *value;
-  }
-
- private:
-  std::vector<std::optional<Value>> values_;
-};
-
 // The crew and roster searches over one grid, filling one context.
 class SheetScan {
  public:
-  explicit SheetScan(SheetContext& context) : ctx_(context), grid_(context.grid) {
-    number_texts();
-    weeks_.reset(texts_.size());
-    crew_texts_.reset(texts_.size());
-    roster_headings_.reset(texts_.size());
-    header_roles_.reset(texts_.size());
+  SheetScan(SheetContext& context, const TextNumbers* numbers)
+      : ctx_(context),
+        grid_(context.grid),
+        own_numbers_(numbers ? TextNumbers() : number_texts(grid_)),
+        numbers_(numbers ? *numbers : own_numbers_) {
+    weeks_.reset(numbers_.count());
+    crew_texts_.reset(numbers_.count());
+    roster_headings_.reset(numbers_.count());
+    header_roles_.reset(numbers_.count());
   }
 
   void week_headings() {
@@ -137,36 +123,9 @@ class SheetScan {
   }
 
  private:
-  // Numbers each distinct text of the scanned cells once, the empty text 0:
-  // the passes below then look a cell's text up by its number, so a cell
-  // costs one hash lookup in all.
-  void number_texts() {
-    std::unordered_map<std::string_view, std::uint32_t, TextHash> numbers;
-    texts_.push_back({});
-    numbers.emplace(std::string_view(), 0);
-    const std::size_t rows = row_count(grid_);
-    row_start_.resize(rows + 1);
-    for (std::size_t r = 0; r < rows; ++r) {
-      const std::size_t cols = std::min(grid_.cells[r].size(), grid_.col_map.size());
-      row_start_[r + 1] = row_start_[r] + cols;
-    }
-    ids_.resize(row_start_[rows]);
-    for (std::size_t r = 0; r < rows; ++r) {
-      std::uint32_t* row = ids_.data() + row_start_[r];
-      for (std::size_t c = 0; c < row_start_[r + 1] - row_start_[r]; ++c) {
-        const std::string_view t = grid_.cells[r][c].text;
-        const auto [at, added] = numbers.try_emplace(t, static_cast<std::uint32_t>(texts_.size()));
-        if (added) texts_.push_back(t);
-        row[c] = at->second;
-      }
-    }
-  }
-  // The number of the text cell_text gives for the cell.
-  std::uint32_t id(std::size_t r, std::size_t c) const {
-    return r + 1 < row_start_.size() && c < row_start_[r + 1] - row_start_[r]
-               ? ids_[row_start_[r] + c]
-               : 0;
-  }
+  // The number of the text cell_text gives for the cell: the passes below
+  // look a cell's text up by its number, so a cell costs no hash lookup.
+  std::uint32_t id(std::size_t r, std::size_t c) const { return numbers_.at(r, c); }
   std::string_view text(std::size_t r, std::size_t c) const { return cell_text(grid_, r, c); }
   std::string folded(std::size_t r, std::size_t c) const { return fold_text(text(r, c)); }
   void use(std::size_t r, std::size_t c) { ctx_.used_cells.insert({r, c}); }
@@ -391,14 +350,13 @@ class SheetScan {
 
   SheetContext& ctx_;
   const Grid& grid_;
-  std::vector<std::uint32_t> ids_;       // per scanned cell, row by row
-  std::vector<std::size_t> row_start_;   // where each row's cells start in ids_
-  std::vector<std::string_view> texts_;  // by number
+  TextNumbers own_numbers_;  // when the caller gives none
+  const TextNumbers& numbers_;
   // Each distinct text is tested once: a sheet repeats its names and jobs.
-  ByText<std::optional<WeekOf>> weeks_;
-  ByText<CrewText> crew_texts_;
-  ByText<std::pair<bool, bool>> roster_headings_;   // a roster title, a Person header
-  ByText<std::optional<HeaderRole>> header_roles_;  // a whole header row meets repeats
+  ByTextNumber<std::optional<WeekOf>> weeks_;
+  ByTextNumber<CrewText> crew_texts_;
+  ByTextNumber<std::pair<bool, bool>> roster_headings_;   // a roster title, a Person header
+  ByTextNumber<std::optional<HeaderRole>> header_roles_;  // a whole header row meets repeats
 };
 
 // The candidate with the greatest row; on that row the latest one for which
@@ -418,8 +376,14 @@ const WeekHeading* nearest_heading(std::span<const WeekHeading> headings, std::s
 
 SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
                         const SmartMatcher& matcher) {
+  return find_crews(grid, today, answers, matcher, nullptr);
+}
+
+SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
+                        const SmartMatcher& matcher, const TextNumbers* numbers) {
   SheetContext context{{}, std::nullopt, grid, {}, {}, answers, matcher, today, false};
-  SheetScan scan(context);
+  context.numbers = numbers;
+  SheetScan scan(context, numbers);
   scan.week_headings();
   scan.crews();
   scan.roster();

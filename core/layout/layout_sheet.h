@@ -91,6 +91,10 @@ struct SheetContext {
   // The cell parses the readers of this sheet share, when the caller keeps
   // them (the layout choice does); each reader keeps its own otherwise.
   CellParses* parses = nullptr;
+  // The numbers of the grid's texts, when the caller keeps them (the layout
+  // choice does, for both orientations); readers number the texts themselves
+  // otherwise.
+  const TextNumbers* numbers = nullptr;
 };
 
 // Scans a grid once for its week headings, crew lists, roster block and day
@@ -101,6 +105,10 @@ struct SheetContext {
 // roster or name header over a column of two or more names.
 SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
                         const SmartMatcher& matcher);
+// The same with the numbers of the grid's texts (number_texts), null for none;
+// the context keeps the pointer, so they must outlive it.
+SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
+                        const SmartMatcher& matcher, const TextNumbers* numbers);
 // The context refers to its grid and answers; temporaries would leave it dangling.
 SheetContext find_crews(Grid&& grid, Date today, const Answers& answers,
                         const SmartMatcher& matcher) = delete;
