@@ -331,6 +331,7 @@ class ListReader {
         own_numbers_(context.numbers ? TextNumbers() : number_texts(context.grid)),
         numbers_(context.numbers ? *context.numbers : own_numbers_),
         facts_(numbers_.count()),
+        collapsed_(numbers_.count()),
         texts_(context) {}
 
   std::optional<SheetReading> run() {
@@ -925,8 +926,17 @@ class ListReader {
     if (!col) return;
     std::vector<FillCell> cells;
     cells.reserve(list_rows_.size());
-    for (const ListRow& row : list_rows_)
-      cells.push_back({row.date ? iso(*row.date) : "", row.row, row.has_person});
+    // A list repeats a few dates on many rows: each is written out once.
+    std::map<Date, std::string> written;
+    for (const ListRow& row : list_rows_) {
+      std::string text;
+      if (row.date) {
+        auto [at, added] = written.try_emplace(*row.date);
+        if (added) at->second = iso(*row.date);
+        text = at->second;
+      }
+      cells.push_back({std::move(text), row.row, row.has_person});
+    }
     fill_down(cells, fill_column_name(*col, "Date"), block_row_, reading_, ctx_.answers);
     for (std::size_t i = 0; i < list_rows_.size(); ++i) {
       if (!list_rows_[i].date) list_rows_[i].date = Date::parse_iso(cells[i].text);
@@ -943,8 +953,9 @@ class ListReader {
         const std::string_view t = text(row.row, c);
         off_word = !t.empty() && facts_at(row.row, c).off;
       }
-      cells.push_back(
-          {collapse_spaces(text(row.row, *job_col_)), row.row, row.has_person && !off_word});
+      const std::string& job = collapsed_.get(numbers_.at(row.row, *job_col_),
+                                              text(row.row, *job_col_), collapse_spaces);
+      cells.push_back({job, row.row, row.has_person && !off_word});
     }
     fill_down(cells, fill_column_name(*job_col_, "Job"), block_row_, reading_, ctx_.answers);
     job_texts_.reserve(cells.size());
@@ -1009,6 +1020,8 @@ class ListReader {
     RowValues v;
     std::optional<std::string_view> start_text;
     std::optional<std::string_view> end_text;
+    std::size_t start_col = 0;
+    std::size_t end_col = 0;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       const std::string_view t = text(r, c);
       if (t.empty()) continue;
@@ -1024,9 +1037,11 @@ class ListReader {
           break;
         case Role::StartTime:
           start_text = t;
+          start_col = c;
           break;
         case Role::EndTime:
           end_text = t;
+          end_col = c;
           break;
         case Role::Status:
           v.status = texts_.jobs(t).status;
@@ -1039,7 +1054,8 @@ class ListReader {
       }
     }
     if (start_text && end_text) {
-      const PairTime& pair = pair_time(*start_text, *end_text);
+      const PairTime& pair =
+          pair_time(*start_text, *end_text, numbers_.at(r, start_col), numbers_.at(r, end_col));
       v.time = pair.time;
       if (pair.alike) {
         v.time.reset();
@@ -1077,18 +1093,16 @@ class ListReader {
     std::optional<TimePair> time;
     bool alike = false;
   };
-  const PairTime& pair_time(std::string_view start, std::string_view end) {
-    // The start's length first keeps the key of each pair its own.
-    std::string key = std::to_string(start.size());
-    key += ':';
-    key += start;
-    key += end;
-    return pair_times_.get(key, [&](std::string_view) {
-      PairTime pair;
-      pair.time = time_range_from_pair(start, end);
-      pair.alike = twelve_hours(pair.time) && pair_written_alike(start, end);
-      return pair;
-    });
+  // The texts' numbers are the key.
+  const PairTime& pair_time(std::string_view start, std::string_view end,
+                            std::uint32_t start_number, std::uint32_t end_number) {
+    const std::uint64_t key = (std::uint64_t{start_number} << 32) | end_number;
+    auto [at, added] = pair_times_.try_emplace(key);
+    if (added) {
+      at->second.time = time_range_from_pair(start, end);
+      at->second.alike = twelve_hours(at->second.time) && pair_written_alike(start, end);
+    }
+    return at->second;
   }
 
   // A time written with both ends alike ("8:00-8:00") is twelve hours, a whole
@@ -1208,6 +1222,7 @@ class ListReader {
   TextNumbers own_numbers_;  // when the context carries none
   const TextNumbers& numbers_;
   ByTextNumber<TextFacts> facts_;
+  ByTextNumber<std::string> collapsed_;  // job cells with white space collapsed
   std::optional<std::size_t> header_row_;
   std::size_t first_row_ = 0;
   std::vector<std::size_t> data_rows_;
@@ -1238,8 +1253,8 @@ class ListReader {
   // Weekday questions listed, by text and date: whether the answer was "no".
   std::unordered_map<std::string, bool> mismatches_;
   TextCache texts_;
-  TextMemo<PairTime> pair_times_;  // by start length, ":", start, end
-  RefusedNames refused_;           // person and job texts that read as dates or numbers
+  std::unordered_map<std::uint64_t, PairTime> pair_times_;  // by the start's and end's numbers
+  RefusedNames refused_;  // person and job texts that read as dates or numbers
 };
 
 }  // namespace
