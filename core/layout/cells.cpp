@@ -290,14 +290,18 @@ constexpr std::array<PartOfDayForm, 13> kPartOfDayForms = {{
     {"medio dia", 2, PartOfDay::HalfDay},
 }};
 
+// cell_status of a text whose folded form the caller has at hand.
+std::optional<DayOffStatus> status_of(std::string_view text, std::string_view folded);
+
 // Whether split_part_of_day finds a part of day in a text of this folded
 // form: a form that is the whole text, or a word of it at its end or start.
 bool has_part_of_day_form(std::string_view f) {
   for (const auto& form : kPartOfDayForms) {
     const std::string_view w = form.word;
     if (f == w) return true;
-    if (f.size() > w.size() && f.ends_with(w) && f[f.size() - w.size() - 1] == ' ') return true;
-    if (f.size() > w.size() && f.starts_with(w) && f[w.size()] == ' ') return true;
+    // The space first: it rules out most forms without comparing words.
+    if (f.size() > w.size() && f[f.size() - w.size() - 1] == ' ' && f.ends_with(w)) return true;
+    if (f.size() > w.size() && f[w.size()] == ' ' && f.starts_with(w)) return true;
   }
   return false;
 }
@@ -360,11 +364,11 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
   std::string line = rewrite_half_days(raw_line);
   if (line.empty()) return;
 
-  if (const auto status = cell_status(line)) {
+  const std::string folded = fold_text(line);
+  if (const auto status = status_of(line, folded)) {
     set_status(cell, *status);
     return;
   }
-  const std::string folded = fold_text(line);
   if (is_unassigned(folded)) {
     cell.unassigned = true;
     return;
@@ -445,11 +449,11 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
   for (const auto& raw_name : split_names(line, jobs_mode)) {
     std::string name(trim_white_space(raw_name));
     if (name.empty()) continue;
-    if (const auto status = cell_status(name)) {
+    const std::string name_folded = fold_text(name);
+    if (const auto status = status_of(name, name_folded)) {
       set_status(cell, *status);
       continue;
     }
-    const std::string name_folded = fold_text(name);
     if (is_unassigned(name_folded)) {
       cell.unassigned = true;
       continue;
@@ -540,7 +544,7 @@ std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_v
     const std::string_view w = form.word;
     if (f == w) return {std::string(), form.part};
     // Folding keeps every space, so the words of f and c correspond.
-    if (f.size() > w.size() && f.ends_with(w) && f[f.size() - w.size() - 1] == ' ') {
+    if (f.size() > w.size() && f[f.size() - w.size() - 1] == ' ' && f.ends_with(w)) {
       std::size_t cut = c.size();
       for (std::size_t k = 0; k < form.words && cut > 0 && cut != std::string::npos; ++k) {
         cut = c.rfind(' ', cut - 1);
@@ -549,7 +553,7 @@ std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_v
       return {std::string(trim_chars(std::string_view(c).substr(0, cut), ",-", TextEnds::Back)),
               form.part};
     }
-    if (f.size() > w.size() && f.starts_with(w) && f[w.size()] == ' ') {
+    if (f.size() > w.size() && f[w.size()] == ' ' && f.starts_with(w)) {
       std::size_t cut = 0;
       for (std::size_t k = 0; k < form.words; ++k) {
         const std::size_t space = c.find(' ', cut);
@@ -567,7 +571,12 @@ std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_v
 }
 
 std::optional<DayOffStatus> cell_status(std::string_view text) {
-  const std::string folded = fold_text(text);
+  return status_of(text, fold_text(text));
+}
+
+namespace {
+
+std::optional<DayOffStatus> status_of(std::string_view text, std::string_view folded) {
   if (const auto kind = off_kind(folded)) return DayOffStatus{*kind, std::nullopt};
   // split_part_of_day folds the collapsed text, which folds as the text does:
   // without a part-of-day form at either end it finds no part.
@@ -580,6 +589,8 @@ std::optional<DayOffStatus> cell_status(std::string_view text) {
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 CellParse parse_cell(std::string_view text, bool jobs_mode) {
   std::string source(text);

@@ -8,7 +8,6 @@
 #include "base/error.h"
 #include "base/number_text.h"
 #include "base/text_hash.h"
-#include "base/text_memo.h"
 #include "core/text/text.h"
 
 namespace kestrova {
@@ -36,11 +35,13 @@ std::optional<ParsedDate> text_date(std::string_view text) {
 }
 
 // The date a cell holds. A sheet repeats its texts (the same job, the same
-// hours) from row to row, so text cells are read through a memo.
-std::optional<ParsedDate> cell_date(const Cell& cell, TextMemo<std::optional<ParsedDate>>& texts) {
+// hours) from row to row, so a text cell's date is worked out once per text:
+// `text` gives it.
+template <typename TextDate>
+std::optional<ParsedDate> cell_date(const Cell& cell, TextDate text) {
   switch (cell.kind) {
     case CellKind::Text:
-      return texts.get(cell.text, text_date);
+      return text();
     case CellKind::Number:
       return serial_date(cell.number);
     case CellKind::Date:
@@ -186,6 +187,12 @@ bool is_blank_cell(const Cell& cell) {
 
 Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_cell_limit,
                 std::size_t column_limit) {
+  TextNumbers numbers;
+  return build_grid(sheet, sheet_index, numbers, grid_cell_limit, column_limit);
+}
+
+Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numbers,
+                std::size_t grid_cell_limit, std::size_t column_limit) {
   Grid grid;
   grid.name = sheet.name;
   grid.sheet_index = sheet_index;
@@ -247,7 +254,16 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_
   grid.spans = row_spans(sheet, kept_rows, grid_col);
 
   auto fill = fills.begin();
-  TextMemo<std::optional<ParsedDate>> text_dates;
+  // The texts are numbered as the rows are built (number_texts would give the
+  // same partition); the keys are views of the grid's own cells, which stay
+  // in place as their rows move into the grid.
+  std::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> number_of;
+  number_of.emplace(std::string_view(), 0);
+  std::vector<std::optional<std::optional<ParsedDate>>> text_dates(1);  // by number
+  numbers = TextNumbers();
+  numbers.row_start_.reserve(kept_rows.size() + 1);
+  numbers.row_start_.push_back(0);
+  numbers.ids_.reserve(kept_rows.size() * width);
   grid.cells.reserve(kept_rows.size());
   for (const std::uint32_t r : kept_rows) {
     std::vector<Cell> cells(width);
@@ -262,12 +278,28 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_
       flags[j] = 1;
     }
     std::vector<std::optional<ParsedDate>> dates(width);
-    for (std::size_t j = 0; j < width; ++j) dates[j] = cell_date(cells[j], text_dates);
+    for (std::size_t j = 0; j < width; ++j) {
+      const std::string_view text = cells[j].text.view();
+      std::uint32_t n = 0;
+      if (!text.empty()) {
+        const auto [at, added] =
+            number_of.try_emplace(text, static_cast<std::uint32_t>(number_of.size()));
+        if (added) text_dates.emplace_back();
+        n = at->second;
+      }
+      numbers.ids_.push_back(n);
+      dates[j] = cell_date(cells[j], [&]() -> const std::optional<ParsedDate>& {
+        if (!text_dates[n]) text_dates[n] = text_date(text);
+        return *text_dates[n];
+      });
+    }
+    numbers.row_start_.push_back(numbers.ids_.size());
     grid.filled_counts.push_back(count_filled(cells));
     grid.cells.push_back(std::move(cells));
     grid.dates.push_back(std::move(dates));
     grid.merge_filled.push_back(std::move(flags));
   }
+  numbers.count_ = number_of.size();
   return grid;
 }
 

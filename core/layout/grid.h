@@ -116,6 +116,8 @@ class TextNumbers {
 
  private:
   friend TextNumbers number_texts(const Grid& grid);
+  friend Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numbers,
+                         std::size_t cell_limit, std::size_t column_limit);
   friend TextNumbers transpose_numbers(const TextNumbers& numbers, const Grid& turned);
   std::vector<std::size_t> row_start_;  // where each row's cells start in ids_
   std::vector<std::uint32_t> ids_;      // row by row
@@ -148,6 +150,12 @@ TextNumbers number_texts(const Grid& grid);
 // The numbers of a grid's texts for its transpose `turned` (transpose(grid)),
 // without hashing the texts again: the same text keeps its number.
 TextNumbers transpose_numbers(const TextNumbers& numbers, const Grid& turned);
+// build_grid that also numbers the grid's texts as number_texts would, while
+// it reads each text for its date anyway.
+Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numbers,
+                std::size_t cell_limit = kGridCellLimit,
+                std::size_t column_limit = kGridColumnLimit);
+
 // An Empty cell for positions beyond a grid.
 const Cell& blank_grid_cell();
 // The cell at a grid position; an Empty cell beyond the grid or past the end of

@@ -49,6 +49,10 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
 // alone).
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
                                           const SmartMatcher& matcher, CellParses& parses);
+// The same with the numbers of the grid's texts (build_grid or number_texts).
+std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
+                                          const SmartMatcher& matcher, CellParses& parses,
+                                          const TextNumbers& numbers);
 
 // The last steps of the layout choice, over one sheet's candidate readings in
 // reader order (calendar, grid as read, grid transposed, list). Drops readings

@@ -90,9 +90,14 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
 
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
                                           const SmartMatcher& matcher, CellParses& parses) {
-  // Every reader, in either orientation, parses a cell text once, and hashes
-  // it only here, to number it.
-  const TextNumbers numbers = number_texts(grid);
+  return choose_layout(grid, today, answers, matcher, parses, number_texts(grid));
+}
+
+std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
+                                          const SmartMatcher& matcher, CellParses& parses,
+                                          const TextNumbers& numbers) {
+  // Every reader, in either orientation, parses a cell text once; the texts
+  // were hashed once, to number them.
   SheetContext context = find_crews(grid, today, answers, matcher, &numbers);
   context.parses = &parses;
   const Grid turned = transpose(grid);
@@ -127,11 +132,12 @@ Reading choose_sheet(const Workbook& workbook, const Settings& settings, const A
   CellParses parses;
   const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
   for (std::size_t i = 0; i < sheets; ++i) {
-    const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i));
+    TextNumbers numbers;
+    const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i), numbers);
     if (grid.row_map.empty()) continue;
     const bool inventory = is_inventory_sheet(grid);
     if (std::optional<SheetReading> r =
-            choose_layout(grid, settings.today, answers, matcher, parses)) {
+            choose_layout(grid, settings.today, answers, matcher, parses, numbers)) {
       candidates.push_back({i, std::move(*r), inventory});
     }
   }

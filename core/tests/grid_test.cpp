@@ -393,8 +393,9 @@ TEST(Transpose, TurnsAndTurnsBack) {
 }
 
 // Two cells share a number exactly when they share a text (the empty text,
-// beyond a row too, is 0), and the numbers made for the transpose without
-// hashing again say the same of the transposed grid.
+// beyond a row too, is 0), whether build_grid or number_texts numbered them,
+// and the numbers made for the transpose without hashing again say the same
+// of the transposed grid.
 TEST(TextNumbers, SameNumberExactlyForTheSameTextInBothOrientations) {
   const auto check = [](const Grid& grid, const TextNumbers& numbers, const char* what) {
     std::map<std::uint32_t, std::string> text_of;
@@ -424,7 +425,10 @@ TEST(TextNumbers, SameNumberExactlyForTheSameTextInBothOrientations) {
       row.resize(static_cast<std::size_t>(size(random)));
       for (auto& text : row) text = words[static_cast<std::size_t>(word(random))];
     }
-    const Grid grid = build_grid(sheet_of(rows), 0);
+    TextNumbers built;
+    const Grid grid = build_grid(sheet_of(rows), 0, built);
+    EXPECT_EQ(grid, build_grid(sheet_of(rows), 0));
+    check(grid, built, "numbered by build_grid");
     const TextNumbers numbers = number_texts(grid);
     check(grid, numbers, "as read");
     const Grid turned = transpose(grid);
