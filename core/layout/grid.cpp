@@ -182,7 +182,14 @@ void check_position(const Grid& grid, std::size_t row, std::size_t col) {
 }  // namespace
 
 bool is_blank_cell(const Cell& cell) {
-  return cell.kind == CellKind::Empty || trim_white_space(cell.text).empty();
+  if (cell.kind == CellKind::Empty) return true;
+  // Most texts start with a printable ASCII character: not blank, no trim needed.
+  const std::string_view text = cell.text.view();
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text.front());
+    if (first > 0x20 && first < 0x7F) return false;
+  }
+  return trim_white_space(text).empty();
 }
 
 Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_cell_limit,
@@ -266,11 +273,14 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
   numbers.ids_.reserve(kept_rows.size() * width);
   grid.cells.reserve(kept_rows.size());
   for (const std::uint32_t r : kept_rows) {
-    std::vector<Cell> cells(width);
-    std::vector<std::uint8_t> flags(width, 0);
+    // Copied into place once; the columns past the row's end are blank.
+    std::vector<Cell> cells;
+    cells.reserve(width);
     const Row& row = rows[r];
     for (std::size_t j = 0; j < width && grid.col_map[j] < row.size(); ++j)
-      cells[j] = row[grid.col_map[j]];
+      cells.push_back(row[grid.col_map[j]]);
+    cells.resize(width);
+    std::vector<std::uint8_t> flags(width, 0);
     while (fill != fills.end() && fill->row < r) ++fill;
     for (; fill != fills.end() && fill->row == r; ++fill) {
       const std::int64_t j = grid_col[fill->col];
@@ -312,14 +322,17 @@ Grid transpose(const Grid& grid) {
   out.col_map = grid.row_map;
   const std::size_t rows = out.row_map.size();
   const std::size_t cols = out.col_map.size();
-  out.cells.assign(rows, std::vector<Cell>(cols));
+  // Row by row through the source, each cell copied into place once;
+  // positions it lacks are blank.
+  out.cells.resize(rows);
+  for (std::vector<Cell>& row : out.cells) row.reserve(cols);
+  for (std::size_t i = 0; i < cols; ++i) {
+    const std::size_t have = i < grid.cells.size() ? std::min(rows, grid.cells[i].size()) : 0;
+    for (std::size_t j = 0; j < have; ++j) out.cells[j].push_back(grid.cells[i][j]);
+    for (std::size_t j = have; j < rows; ++j) out.cells[j].emplace_back();
+  }
   out.dates.assign(rows, std::vector<std::optional<ParsedDate>>(cols));
   out.merge_filled.assign(rows, std::vector<std::uint8_t>(cols, 0));
-  // Row by row through the source; positions it lacks stay blank.
-  for (std::size_t i = 0; i < std::min(cols, grid.cells.size()); ++i) {
-    const std::vector<Cell>& from = grid.cells[i];
-    for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) out.cells[j][i] = from[j];
-  }
   for (std::size_t i = 0; i < std::min(cols, grid.dates.size()); ++i) {
     const auto& from = grid.dates[i];
     for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) out.dates[j][i] = from[j];
