@@ -181,14 +181,7 @@ void check_position(const Grid& grid, std::size_t row, std::size_t col) {
 
 }  // namespace
 
-bool is_blank_cell(const Cell& cell) {
-  if (cell.kind == CellKind::Empty) return true;
-  // Most texts start with a printable ASCII character: not blank, no trim needed.
-  const std::string_view text = cell.text.view();
-  if (!text.empty()) {
-    const auto first = static_cast<unsigned char>(text.front());
-    if (first > 0x20 && first < 0x7F) return false;
-  }
+bool is_blank_text(std::string_view text) {
   return trim_white_space(text).empty();
 }
 
@@ -432,14 +425,9 @@ std::optional<std::size_t> merged_from(const Grid& grid, std::size_t row, std::s
   return span.first_col;
 }
 
-const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row, std::size_t col) {
+const std::optional<ParsedDate>& no_grid_date() {
   static const std::optional<ParsedDate> none;
-  if (row >= grid.dates.size() || col >= grid.dates[row].size()) return none;
-  return grid.dates[row][col];
-}
-
-bool is_filled(const Grid& grid, std::size_t row, std::size_t col) {
-  return !is_blank_cell(grid_cell(grid, row, col));
+  return none;
 }
 
 std::optional<std::size_t> first_filled(const Grid& grid, std::size_t row) {

@@ -78,8 +78,20 @@ inline constexpr std::size_t kGridCellLimit = 2'000'000;
 // million columns wide would be a million rows tall to them.
 inline constexpr std::size_t kGridColumnLimit = 16'384;
 
-// Empty, or a text of nothing but white space.
-bool is_blank_cell(const Cell& cell);
+// A text cell whose text does not start with a printable ASCII character:
+// whether it is nothing but white space.
+bool is_blank_text(std::string_view text);
+// Empty, or a text of nothing but white space. Defined here: the readers ask
+// it of every cell, and most texts start with a printable character.
+inline bool is_blank_cell(const Cell& cell) {
+  if (cell.kind == CellKind::Empty) return true;
+  const std::string_view text = cell.text.view();
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text.front());
+    if (first > 0x20 && first < 0x7F) return false;
+  }
+  return is_blank_text(text);
+}
 
 // cell_limit is kGridCellLimit and column_limit kGridColumnLimit except in
 // tests.
@@ -169,11 +181,19 @@ inline const Cell& grid_cell(const Grid& grid, std::size_t row, std::size_t col)
 inline std::string_view cell_text(const Grid& grid, std::size_t row, std::size_t col) {
   return grid_cell(grid, row, col).text.view();
 }
+// No date, for positions beyond a grid.
+const std::optional<ParsedDate>& no_grid_date();
 // The date a grid cell expresses; none beyond the grid or a short row.
-const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row, std::size_t col);
+inline const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row,
+                                                  std::size_t col) {
+  if (row >= grid.dates.size() || col >= grid.dates[row].size()) return no_grid_date();
+  return grid.dates[row][col];
+}
 // A filled cell: not Empty and not only white space (what filled_counts
 // counts). False beyond the grid.
-bool is_filled(const Grid& grid, std::size_t row, std::size_t col);
+inline bool is_filled(const Grid& grid, std::size_t row, std::size_t col) {
+  return !is_blank_cell(grid_cell(grid, row, col));
+}
 // For a blank cell covered by one of the grid's spans, the grid column of the
 // span's first cell; none otherwise.
 std::optional<std::size_t> merged_from(const Grid& grid, std::size_t row, std::size_t col);

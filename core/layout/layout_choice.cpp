@@ -57,10 +57,24 @@ std::string inventory_form(std::string_view text) {
   return std::string(trim_white_space(trim_ascii(folded, " #.:", TextEnds::Back)));
 }
 
-bool plausible(const SheetCandidate& candidate, float score, CellParses* parses) {
+// `confidence` is person_confidence of the candidate's reading.
+bool plausible(const SheetCandidate& candidate, float score, float confidence) {
   return !candidate.inventory && score >= kPlausibleScore &&
          candidate.reading.assignments.size() >= kPlausibleAssignments &&
-         person_confidence(candidate.reading, parses) >= kPlausibleConfidence;
+         confidence >= kPlausibleConfidence;
+}
+
+// layout_score with the reading's person_confidence at hand.
+float score_with(const SheetReading& reading, float confidence) {
+  const std::size_t n = reading.assignments.size();
+  if (n == 0) return 0.0f;
+  const bool has_person = std::any_of(reading.assignments.begin(), reading.assignments.end(),
+                                      [](const Assignment& a) { return a.person.has_value(); });
+  const float c = has_person ? kConfidenceWeight * confidence + kConfidenceFloor : 1.0f;
+  const std::uint64_t met = reading.read + reading.unread;
+  const float ratio = met == 0 ? 0.0f : static_cast<float>(reading.read) / static_cast<float>(met);
+  const float count = static_cast<float>(n);
+  return c * ((count / (count + kCountDamping)) * ratio);
 }
 
 const std::string& sheet_name(const Workbook& workbook, std::size_t sheet) {
@@ -87,16 +101,9 @@ float person_confidence(const SheetReading& reading, CellParses* parses) {
 }
 
 float layout_score(const SheetReading& reading, CellParses* parses) {
-  const std::size_t n = reading.assignments.size();
-  if (n == 0) return 0.0f;
-  const bool has_person = std::any_of(reading.assignments.begin(), reading.assignments.end(),
-                                      [](const Assignment& a) { return a.person.has_value(); });
-  const float c =
-      has_person ? kConfidenceWeight * person_confidence(reading, parses) + kConfidenceFloor : 1.0f;
-  const std::uint64_t met = reading.read + reading.unread;
-  const float ratio = met == 0 ? 0.0f : static_cast<float>(reading.read) / static_cast<float>(met);
-  const float count = static_cast<float>(n);
-  return c * ((count / (count + kCountDamping)) * ratio);
+  // Without assignments there is no person to score.
+  if (reading.assignments.empty()) return 0.0f;
+  return score_with(reading, person_confidence(reading, parses));
 }
 
 std::optional<SheetReading> rank_layouts(std::vector<SheetReading> candidates,
@@ -186,7 +193,8 @@ bool is_inventory_sheet(const Grid& grid) {
 }
 
 bool plausible_sheet(const SheetCandidate& candidate, CellParses* parses) {
-  return plausible(candidate, layout_score(candidate.reading, parses), parses);
+  const float confidence = person_confidence(candidate.reading, parses);
+  return plausible(candidate, score_with(candidate.reading, confidence), confidence);
 }
 
 bool sheet_name_says_schedule(std::string_view name) {
@@ -217,10 +225,14 @@ Reading rank_sheets(const Workbook& workbook, std::vector<SheetCandidate> candid
   struct Ranked {
     SheetCandidate* candidate;
     float score;
+    float confidence;  // person_confidence, which the plausibility test needs again
   };
   std::vector<Ranked> ranked;
   ranked.reserve(candidates.size());
-  for (SheetCandidate& c : candidates) ranked.push_back({&c, layout_score(c.reading, parses)});
+  for (SheetCandidate& c : candidates) {
+    const float confidence = person_confidence(c.reading, parses);
+    ranked.push_back({&c, score_with(c.reading, confidence), confidence});
+  }
   // A total order: inventory lists last, then by score, then by sheet index.
   std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
     if (a.candidate->inventory != b.candidate->inventory) return b.candidate->inventory;
@@ -231,7 +243,7 @@ Reading rank_sheets(const Workbook& workbook, std::vector<SheetCandidate> candid
   std::size_t plausible_count = 0;
   std::vector<std::size_t> named;  // positions in ranked
   for (std::size_t i = 0; i < ranked.size(); ++i) {
-    if (!plausible(*ranked[i].candidate, ranked[i].score, parses)) continue;
+    if (!plausible(*ranked[i].candidate, ranked[i].score, ranked[i].confidence)) continue;
     ++plausible_count;
     if (sheet_name_says_schedule(sheet_name(workbook, ranked[i].candidate->sheet))) {
       named.push_back(i);

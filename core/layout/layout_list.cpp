@@ -109,7 +109,9 @@ struct RowValues {
   // People a person cell names together with a day-off word ("Ann - sick"):
   // they are off, whatever the job column says.
   std::vector<std::tuple<CellEntry, std::size_t, DayOffStatus>> off_people;
-  std::optional<CellParse> job;
+  // The job cell's parse, in the shared parses (not copied for every row):
+  // valid until the next job-mode parse, and read_row makes none.
+  const CellParse* job = nullptr;
 };
 
 std::optional<HeaderRole> header_word(const Grid& grid, std::size_t row, std::size_t col) {
@@ -1063,7 +1065,7 @@ class ListReader {
                     std::string(trim_white_space(*end_text)));
       }
     }
-    if (job_col_) v.job = texts_.jobs(job_texts_[i]);
+    if (job_col_) v.job = &texts_.jobs(job_texts_[i]);
 
     std::string joined;
     for (const std::size_t c : person_cols_) {
