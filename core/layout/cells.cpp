@@ -352,6 +352,9 @@ void take_part_of_day(CellParse& cell, std::optional<PartOfDay> part) {
 
 // Half-day forms become the words "half day" so that the part-of-day tests see them.
 std::string rewrite_half_days(std::string_view line) {
+  // Every form holds "1/2" or the one-character half.
+  if (line.find("1/2") == std::string_view::npos && line.find("\u00bd") == std::string_view::npos)
+    return collapse_spaces(line);
   std::string text(line);
   replace_all(text, "1/2 day", "half day");
   replace_all(text, "1/2 Day", "half day");
