@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,6 +123,12 @@ class TextNumbers {
     return row + 1 < row_start_.size() && col < row_start_[row + 1] - row_start_[row]
                ? ids_[row_start_[row] + col]
                : 0;
+  }
+  // The numbers of one row's cells (as far as at() gives them from the row);
+  // empty beyond the grid.
+  std::span<const std::uint32_t> row(std::size_t row) const {
+    if (row + 1 >= row_start_.size()) return {};
+    return {ids_.data() + row_start_[row], row_start_[row + 1] - row_start_[row]};
   }
   // How many numbers there are: one more than the greatest.
   std::size_t count() const { return count_; }

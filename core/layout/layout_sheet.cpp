@@ -88,12 +88,15 @@ class SheetScan {
 
   void week_headings() {
     for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
-      const std::size_t cols = std::min(grid_.cells[r].size(), grid_.col_map.size());
+      const std::vector<Cell>& cells = grid_.cells[r];
+      const std::span<const std::uint32_t> ids = numbers_.row(r);
+      const std::size_t cols = std::min(cells.size(), grid_.col_map.size());
       for (std::size_t c = 0; c < cols; ++c) {
-        const std::string_view text = grid_.cells[r][c].text;
+        const std::string_view text = cells[c].text.view();
         if (text.size() < kMinHeadingBytes || text.size() > kMaxHeadingBytes) continue;
-        const auto& week = weeks_.get(
-            id(r, c), text, [&](std::string_view t) { return read_week_heading(t, ctx_.today); });
+        const auto& week =
+            weeks_.get(c < ids.size() ? ids[c] : id(r, c), text,
+                       [&](std::string_view t) { return read_week_heading(t, ctx_.today); });
         if (week) ctx_.week_headings.push_back({r, c, week->date, week->ending});
       }
     }
@@ -101,9 +104,14 @@ class SheetScan {
 
   void crews() {
     for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
-      const std::size_t cols = std::min(grid_.cells[r].size(), grid_.col_map.size());
+      const std::vector<Cell>& cells = grid_.cells[r];
+      const std::span<const std::uint32_t> ids = numbers_.row(r);
+      const std::size_t cols = std::min(cells.size(), grid_.col_map.size());
       for (std::size_t c = 0; c < cols; ++c) {
-        if (!grid_.cells[r][c].text.empty()) crew_cell(r, c);
+        const std::string_view text = cells[c].text.view();
+        if (text.empty()) continue;
+        const CrewText kind = crew_texts_.get(c < ids.size() ? ids[c] : id(r, c), text, crew_text);
+        if (kind.one_cell || kind.label) crew_cell(r, c, kind);
       }
     }
   }
@@ -136,8 +144,9 @@ class SheetScan {
     return r > 0 && grid_.row_map[r] == grid_.row_map[r - 1] + 1;
   }
 
-  void crew_cell(std::size_t r, std::size_t c) {
-    const CrewText kind = crew_texts_.get(id(r, c), text(r, c), crew_text);
+  struct CrewText;
+  // A cell whose text alone may make it a crew: a crew in one cell or a label.
+  void crew_cell(std::size_t r, std::size_t c, const CrewText& kind) {
     if (kind.one_cell && crew_in_one_cell(r, c)) return;
     if (!kind.label) return;
     const std::vector<std::size_t> run = adjacent_run(grid_, r, c);
@@ -287,12 +296,15 @@ class SheetScan {
     for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
       if (filled_count(grid_, r) < 2) continue;
       std::vector<std::optional<HeaderRole>> roles;  // of the row's cells, on first need
+      const std::vector<Cell>& cells = grid_.cells[r];
+      const std::span<const std::uint32_t> ids = numbers_.row(r);
       for (std::size_t c = 0; c < grid_.col_map.size(); ++c) {
-        const auto [title, person] =
-            roster_headings_.get(id(r, c), text(r, c), [](std::string_view t) {
-              const std::string f = fold_text(t);
-              return std::pair(is_roster_title(f), header_role(f) == HeaderRole::Person);
-            });
+        const std::uint32_t number = c < ids.size() ? ids[c] : id(r, c);
+        const std::string_view cell = c < cells.size() ? cells[c].text.view() : text(r, c);
+        const auto [title, person] = roster_headings_.get(number, cell, [](std::string_view t) {
+          const std::string f = fold_text(t);
+          return std::pair(is_roster_title(f), header_role(f) == HeaderRole::Person);
+        });
         if (!title && !person) continue;
         if (roles.empty()) {
           for (std::size_t k = 0; k < grid_.col_map.size(); ++k) {
