@@ -112,6 +112,20 @@ struct RowValues {
   // The job cell's parse, in the shared parses (not copied for every row):
   // valid until the next job-mode parse, and read_row makes none.
   const CellParse* job = nullptr;
+
+  // Back to the values of a row that says nothing, keeping the lists' room:
+  // one value serves every row of a list.
+  void clear() {
+    time.reset();
+    part_of_day.reset();
+    note.reset();
+    status.reset();
+    person_status.reset();
+    open_slot_col.reset();
+    people.clear();
+    off_people.clear();
+    job = nullptr;
+  }
 };
 
 std::optional<HeaderRole> header_word(const Grid& grid, std::size_t row, std::size_t col) {
@@ -1017,9 +1031,11 @@ class ListReader {
            !std::binary_search(kept_weeks_.begin(), kept_weeks_.end(), week_start_of(date));
   }
 
-  RowValues row_values(std::size_t i) {
+  // The values of list row i, in row_ (valid until the next call).
+  const RowValues& row_values(std::size_t i) {
     const std::size_t r = list_rows_[i].row;
-    RowValues v;
+    RowValues& v = row_;
+    v.clear();
     std::optional<std::string_view> start_text;
     std::optional<std::string_view> end_text;
     std::size_t start_col = 0;
@@ -1122,7 +1138,7 @@ class ListReader {
     }
     if (passed_over(*row.date)) return;
     const Date date = *row.date;
-    const RowValues v = row_values(i);
+    const RowValues& v = row_values(i);
     const CrewMap& crews = ctx_.crews;
     const auto cell = [&](std::size_t c) { return cell_ref(grid_, row.row, c); };
     bool made = false;
@@ -1224,6 +1240,7 @@ class ListReader {
   TextNumbers own_numbers_;  // when the context carries none
   const TextNumbers& numbers_;
   ByTextNumber<TextFacts> facts_;
+  RowValues row_;                        // row_values' result, reused from row to row
   ByTextNumber<std::string> collapsed_;  // job cells with white space collapsed
   std::optional<std::size_t> header_row_;
   std::size_t first_row_ = 0;
