@@ -75,16 +75,13 @@ std::vector<std::string> entry_texts(const CellParse& parse) {
 // The crew and roster searches over one grid, filling one context.
 class SheetScan {
  public:
-  SheetScan(SheetContext& context, const TextNumbers* numbers)
+  SheetScan(SheetContext& context, const TextNumbers* numbers, CrewSearchMemo* memo)
       : ctx_(context),
         grid_(context.grid),
         own_numbers_(numbers ? TextNumbers() : number_texts(grid_)),
-        numbers_(numbers ? *numbers : own_numbers_) {
-    weeks_.reset(numbers_.count());
-    crew_texts_.reset(numbers_.count());
-    roster_headings_.reset(numbers_.count());
-    header_roles_.reset(numbers_.count());
-  }
+        numbers_(numbers ? *numbers : own_numbers_),
+        own_memo_(memo ? 0 : numbers_.count()),
+        memo_(memo ? *memo : own_memo_) {}
 
   void week_headings() {
     for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
@@ -95,8 +92,8 @@ class SheetScan {
         const std::string_view text = cells[c].text.view();
         if (text.size() < kMinHeadingBytes || text.size() > kMaxHeadingBytes) continue;
         const auto& week =
-            weeks_.get(c < ids.size() ? ids[c] : id(r, c), text,
-                       [&](std::string_view t) { return read_week_heading(t, ctx_.today); });
+            memo_.weeks.get(c < ids.size() ? ids[c] : id(r, c), text,
+                            [&](std::string_view t) { return read_week_heading(t, ctx_.today); });
         if (week) ctx_.week_headings.push_back({r, c, week->date, week->ending});
       }
     }
@@ -110,8 +107,12 @@ class SheetScan {
       for (std::size_t c = 0; c < cols; ++c) {
         const std::string_view text = cells[c].text.view();
         if (text.empty()) continue;
-        const CrewText kind = crew_texts_.get(c < ids.size() ? ids[c] : id(r, c), text, crew_text);
-        if (kind.one_cell || kind.label) crew_cell(r, c, kind);
+        const auto [one_cell, label] =
+            memo_.crew_texts.get(c < ids.size() ? ids[c] : id(r, c), text, [](std::string_view t) {
+              const CrewText kind = crew_text(t);
+              return std::pair(kind.one_cell, kind.label);
+            });
+        if (one_cell || label) crew_cell(r, c, CrewText{one_cell, label});
       }
     }
   }
@@ -301,14 +302,15 @@ class SheetScan {
       for (std::size_t c = 0; c < grid_.col_map.size(); ++c) {
         const std::uint32_t number = c < ids.size() ? ids[c] : id(r, c);
         const std::string_view cell = c < cells.size() ? cells[c].text.view() : text(r, c);
-        const auto [title, person] = roster_headings_.get(number, cell, [](std::string_view t) {
-          const std::string f = fold_text(t);
-          return std::pair(is_roster_title(f), header_role(f) == HeaderRole::Person);
-        });
+        const auto [title, person] =
+            memo_.roster_headings.get(number, cell, [](std::string_view t) {
+              const std::string f = fold_text(t);
+              return std::pair(is_roster_title(f), header_role(f) == HeaderRole::Person);
+            });
         if (!title && !person) continue;
         if (roles.empty()) {
           for (std::size_t k = 0; k < grid_.col_map.size(); ++k) {
-            roles.push_back(header_roles_.get(id(r, k), text(r, k), [](std::string_view t) {
+            roles.push_back(memo_.header_roles.get(id(r, k), text(r, k), [](std::string_view t) {
               return header_role(fold_text(t));
             }));
           }
@@ -365,10 +367,8 @@ class SheetScan {
   TextNumbers own_numbers_;  // when the caller gives none
   const TextNumbers& numbers_;
   // Each distinct text is tested once: a sheet repeats its names and jobs.
-  ByTextNumber<std::optional<WeekOf>> weeks_;
-  ByTextNumber<CrewText> crew_texts_;
-  ByTextNumber<std::pair<bool, bool>> roster_headings_;   // a roster title, a Person header
-  ByTextNumber<std::optional<HeaderRole>> header_roles_;  // a whole header row meets repeats
+  CrewSearchMemo own_memo_;  // when the caller gives none
+  CrewSearchMemo& memo_;
 };
 
 // The candidate with the greatest row; on that row the latest one for which
@@ -392,10 +392,11 @@ SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
 }
 
 SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
-                        const SmartMatcher& matcher, const TextNumbers* numbers) {
+                        const SmartMatcher& matcher, const TextNumbers* numbers,
+                        CrewSearchMemo* memo) {
   SheetContext context{{}, std::nullopt, grid, {}, {}, answers, matcher, today, false};
   context.numbers = numbers;
-  SheetScan scan(context, numbers);
+  SheetScan scan(context, numbers, memo);
   scan.week_headings();
   scan.crews();
   scan.roster();

@@ -98,11 +98,14 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
                                           const TextNumbers& numbers) {
   // Every reader, in either orientation, parses a cell text once; the texts
   // were hashed once, to number them.
-  SheetContext context = find_crews(grid, today, answers, matcher, &numbers);
+  // What the crew search learns of a text serves both orientations.
+  CrewSearchMemo crew_memo(numbers.count());
+  SheetContext context = find_crews(grid, today, answers, matcher, &numbers, &crew_memo);
   context.parses = &parses;
   const Grid turned = transpose(grid);
   const TextNumbers turned_numbers = transpose_numbers(numbers, turned);
-  SheetContext turned_context = find_crews(turned, today, answers, matcher, &turned_numbers);
+  SheetContext turned_context =
+      find_crews(turned, today, answers, matcher, &turned_numbers, &crew_memo);
   turned_context.parses = &parses;
 
   // Reader order breaks ties: calendar, grid as read, grid transposed, list.
