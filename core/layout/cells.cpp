@@ -245,14 +245,21 @@ std::vector<std::string> split_people(std::string_view text) {
   static constexpr std::array<std::string_view, 12> separators = {
       ",", ";", "&", " w/ ", "/", "+", " and ", " And ", " AND ", " y ", " Y ", " with "};
   std::vector<std::string_view> pieces{text};
-  for (const auto sep : separators) split_pieces(pieces, sep);
+  // The pieces are parts of the text: a separator it lacks splits none.
+  for (const auto sep : separators) {
+    if (text.find(sep) != std::string_view::npos) split_pieces(pieces, sep);
+  }
   return trimmed_non_empty(pieces);
 }
 
 std::vector<std::string> split_jobs(std::string_view text) {
   std::vector<std::string_view> pieces{text};
-  for (const std::string_view sep : {"/", ";", " + "}) split_pieces(pieces, sep);
+  // The pieces are parts of the text: a separator it lacks splits none.
+  for (const std::string_view sep : {"/", ";", " + "}) {
+    if (text.find(sep) != std::string_view::npos) split_pieces(pieces, sep);
+  }
   for (const std::string_view sep : {",", " & ", " and ", " And ", " y "}) {
+    if (text.find(sep) == std::string_view::npos) continue;
     std::vector<std::string_view> out;
     out.reserve(pieces.size());
     for (const auto piece : pieces) guarded_split(piece, sep, kSiteThreshold, out);
@@ -282,6 +289,22 @@ constexpr std::array<PartOfDayForm, 13> kPartOfDayForms = {{
     {"tarde", 1, PartOfDay::Afternoon},
     {"medio dia", 2, PartOfDay::HalfDay},
 }};
+
+// cell_status of a text whose folded form the caller has at hand.
+std::optional<DayOffStatus> status_of(std::string_view text, std::string_view folded);
+
+// Whether split_part_of_day finds a part of day in a text of this folded
+// form: a form that is the whole text, or a word of it at its end or start.
+bool has_part_of_day_form(std::string_view f) {
+  for (const auto& form : kPartOfDayForms) {
+    const std::string_view w = form.word;
+    if (f == w) return true;
+    // The space first: it rules out most forms without comparing words.
+    if (f.size() > w.size() && f[f.size() - w.size() - 1] == ' ' && f.ends_with(w)) return true;
+    if (f.size() > w.size() && f[w.size()] == ' ' && f.starts_with(w)) return true;
+  }
+  return false;
+}
 
 // The text with the time range's span cut out: before, one space, after. A
 // range in brackets of its own ("Oak St (7-11)") takes its brackets with it.
@@ -329,6 +352,9 @@ void take_part_of_day(CellParse& cell, std::optional<PartOfDay> part) {
 
 // Half-day forms become the words "half day" so that the part-of-day tests see them.
 std::string rewrite_half_days(std::string_view line) {
+  // Every form holds "1/2" or the one-character half.
+  if (line.find("1/2") == std::string_view::npos && line.find("\u00bd") == std::string_view::npos)
+    return collapse_spaces(line);
   std::string text(line);
   replace_all(text, "1/2 day", "half day");
   replace_all(text, "1/2 Day", "half day");
@@ -341,11 +367,11 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
   std::string line = rewrite_half_days(raw_line);
   if (line.empty()) return;
 
-  if (const auto status = cell_status(line)) {
+  const std::string folded = fold_text(line);
+  if (const auto status = status_of(line, folded)) {
     set_status(cell, *status);
     return;
   }
-  const std::string folded = fold_text(line);
   if (is_unassigned(folded)) {
     cell.unassigned = true;
     return;
@@ -426,11 +452,11 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
   for (const auto& raw_name : split_names(line, jobs_mode)) {
     std::string name(trim_white_space(raw_name));
     if (name.empty()) continue;
-    if (const auto status = cell_status(name)) {
+    const std::string name_folded = fold_text(name);
+    if (const auto status = status_of(name, name_folded)) {
       set_status(cell, *status);
       continue;
     }
-    const std::string name_folded = fold_text(name);
     if (is_unassigned(name_folded)) {
       cell.unassigned = true;
       continue;
@@ -521,7 +547,7 @@ std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_v
     const std::string_view w = form.word;
     if (f == w) return {std::string(), form.part};
     // Folding keeps every space, so the words of f and c correspond.
-    if (f.size() > w.size() && f.ends_with(w) && f[f.size() - w.size() - 1] == ' ') {
+    if (f.size() > w.size() && f[f.size() - w.size() - 1] == ' ' && f.ends_with(w)) {
       std::size_t cut = c.size();
       for (std::size_t k = 0; k < form.words && cut > 0 && cut != std::string::npos; ++k) {
         cut = c.rfind(' ', cut - 1);
@@ -530,7 +556,7 @@ std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_v
       return {std::string(trim_chars(std::string_view(c).substr(0, cut), ",-", TextEnds::Back)),
               form.part};
     }
-    if (f.size() > w.size() && f.starts_with(w) && f[w.size()] == ' ') {
+    if (f.size() > w.size() && f[w.size()] == ' ' && f.starts_with(w)) {
       std::size_t cut = 0;
       for (std::size_t k = 0; k < form.words; ++k) {
         const std::size_t space = c.find(' ', cut);
@@ -548,15 +574,26 @@ std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_v
 }
 
 std::optional<DayOffStatus> cell_status(std::string_view text) {
-  if (const auto kind = off_kind(fold_text(text))) return DayOffStatus{*kind, std::nullopt};
+  return status_of(text, fold_text(text));
+}
+
+namespace {
+
+std::optional<DayOffStatus> status_of(std::string_view text, std::string_view folded) {
+  if (const auto kind = off_kind(folded)) return DayOffStatus{*kind, std::nullopt};
+  // split_part_of_day folds the collapsed text, which folds as the text does:
+  // without a part-of-day form at either end it finds no part.
+  if (!has_part_of_day_form(folded)) return std::nullopt;
   const auto [rest, part] = split_part_of_day(text);
   if (!part) return std::nullopt;
-  const std::string folded = fold_text(rest);
-  if (const auto kind = off_kind(trim_chars(folded, "()-"))) {
+  const std::string rest_folded = fold_text(rest);
+  if (const auto kind = off_kind(trim_chars(rest_folded, "()-"))) {
     return DayOffStatus{*kind, *part};
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 CellParse parse_cell(std::string_view text, bool jobs_mode) {
   std::string source(text);

@@ -7,7 +7,7 @@
 
 #include "base/error.h"
 #include "base/number_text.h"
-#include "base/text_memo.h"
+#include "base/text_hash.h"
 #include "core/text/text.h"
 
 namespace kestrova {
@@ -35,11 +35,13 @@ std::optional<ParsedDate> text_date(std::string_view text) {
 }
 
 // The date a cell holds. A sheet repeats its texts (the same job, the same
-// hours) from row to row, so text cells are read through a memo.
-std::optional<ParsedDate> cell_date(const Cell& cell, TextMemo<std::optional<ParsedDate>>& texts) {
+// hours) from row to row, so a text cell's date is worked out once per text:
+// `text` gives it.
+template <typename TextDate>
+std::optional<ParsedDate> cell_date(const Cell& cell, TextDate text) {
   switch (cell.kind) {
     case CellKind::Text:
-      return texts.get(cell.text, text_date);
+      return text();
     case CellKind::Number:
       return serial_date(cell.number);
     case CellKind::Date:
@@ -139,11 +141,6 @@ class MergeFiller {
   std::vector<Fill> fills_;
 };
 
-template <typename T>
-T at_or(const std::vector<std::vector<T>>& rows, std::size_t i, std::size_t j, T fallback) {
-  return i < rows.size() && j < rows[i].size() ? rows[i][j] : fallback;
-}
-
 // The single-row merged blocks of the sheet in grid coordinates: those whose
 // first cell has content, on a kept row, covering at least one more kept
 // column.
@@ -184,12 +181,18 @@ void check_position(const Grid& grid, std::size_t row, std::size_t col) {
 
 }  // namespace
 
-bool is_blank_cell(const Cell& cell) {
-  return cell.kind == CellKind::Empty || trim_white_space(cell.text).empty();
+bool is_blank_text(std::string_view text) {
+  return trim_white_space(text).empty();
 }
 
 Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_cell_limit,
                 std::size_t column_limit) {
+  TextNumbers numbers;
+  return build_grid(sheet, sheet_index, numbers, grid_cell_limit, column_limit);
+}
+
+Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numbers,
+                std::size_t grid_cell_limit, std::size_t column_limit) {
   Grid grid;
   grid.name = sheet.name;
   grid.sheet_index = sheet_index;
@@ -251,14 +254,26 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_
   grid.spans = row_spans(sheet, kept_rows, grid_col);
 
   auto fill = fills.begin();
-  TextMemo<std::optional<ParsedDate>> text_dates;
+  // The texts are numbered as the rows are built (number_texts would give the
+  // same partition); the keys are views of the grid's own cells, which stay
+  // in place as their rows move into the grid.
+  std::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> number_of;
+  number_of.emplace(std::string_view(), 0);
+  std::vector<std::optional<std::optional<ParsedDate>>> text_dates(1);  // by number
+  numbers = TextNumbers();
+  numbers.row_start_.reserve(kept_rows.size() + 1);
+  numbers.row_start_.push_back(0);
+  numbers.ids_.reserve(kept_rows.size() * width);
   grid.cells.reserve(kept_rows.size());
   for (const std::uint32_t r : kept_rows) {
-    std::vector<Cell> cells(width);
-    std::vector<std::uint8_t> flags(width, 0);
+    // Copied into place once; the columns past the row's end are blank.
+    std::vector<Cell> cells;
+    cells.reserve(width);
     const Row& row = rows[r];
     for (std::size_t j = 0; j < width && grid.col_map[j] < row.size(); ++j)
-      cells[j] = row[grid.col_map[j]];
+      cells.push_back(row[grid.col_map[j]]);
+    cells.resize(width);
+    std::vector<std::uint8_t> flags(width, 0);
     while (fill != fills.end() && fill->row < r) ++fill;
     for (; fill != fills.end() && fill->row == r; ++fill) {
       const std::int64_t j = grid_col[fill->col];
@@ -266,12 +281,28 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_
       flags[j] = 1;
     }
     std::vector<std::optional<ParsedDate>> dates(width);
-    for (std::size_t j = 0; j < width; ++j) dates[j] = cell_date(cells[j], text_dates);
+    for (std::size_t j = 0; j < width; ++j) {
+      const std::string_view text = cells[j].text.view();
+      std::uint32_t n = 0;
+      if (!text.empty()) {
+        const auto [at, added] =
+            number_of.try_emplace(text, static_cast<std::uint32_t>(number_of.size()));
+        if (added) text_dates.emplace_back();
+        n = at->second;
+      }
+      numbers.ids_.push_back(n);
+      dates[j] = cell_date(cells[j], [&]() -> const std::optional<ParsedDate>& {
+        if (!text_dates[n]) text_dates[n] = text_date(text);
+        return *text_dates[n];
+      });
+    }
+    numbers.row_start_.push_back(numbers.ids_.size());
     grid.filled_counts.push_back(count_filled(cells));
     grid.cells.push_back(std::move(cells));
     grid.dates.push_back(std::move(dates));
     grid.merge_filled.push_back(std::move(flags));
   }
+  numbers.count_ = number_of.size();
   return grid;
 }
 
@@ -284,18 +315,71 @@ Grid transpose(const Grid& grid) {
   out.col_map = grid.row_map;
   const std::size_t rows = out.row_map.size();
   const std::size_t cols = out.col_map.size();
-  out.cells.assign(rows, std::vector<Cell>(cols));
+  // Row by row through the source, each cell copied into place once;
+  // positions it lacks are blank.
+  out.cells.resize(rows);
+  for (std::vector<Cell>& row : out.cells) row.reserve(cols);
+  for (std::size_t i = 0; i < cols; ++i) {
+    const std::size_t have = i < grid.cells.size() ? std::min(rows, grid.cells[i].size()) : 0;
+    for (std::size_t j = 0; j < have; ++j) out.cells[j].push_back(grid.cells[i][j]);
+    for (std::size_t j = have; j < rows; ++j) out.cells[j].emplace_back();
+  }
   out.dates.assign(rows, std::vector<std::optional<ParsedDate>>(cols));
   out.merge_filled.assign(rows, std::vector<std::uint8_t>(cols, 0));
-  for (std::size_t i = 0; i < cols; ++i) {
-    for (std::size_t j = 0; j < rows; ++j) {
-      if (i < grid.cells.size() && j < grid.cells[i].size()) out.cells[j][i] = grid.cells[i][j];
-      out.dates[j][i] = at_or<std::optional<ParsedDate>>(grid.dates, i, j, std::nullopt);
-      out.merge_filled[j][i] = at_or<std::uint8_t>(grid.merge_filled, i, j, 0);
-    }
+  for (std::size_t i = 0; i < std::min(cols, grid.dates.size()); ++i) {
+    const auto& from = grid.dates[i];
+    for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) out.dates[j][i] = from[j];
+  }
+  for (std::size_t i = 0; i < std::min(cols, grid.merge_filled.size()); ++i) {
+    const auto& from = grid.merge_filled[i];
+    for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) out.merge_filled[j][i] = from[j];
   }
   out.filled_counts.reserve(rows);
   for (const auto& row : out.cells) out.filled_counts.push_back(count_filled(row));
+  return out;
+}
+
+TextNumbers number_texts(const Grid& grid) {
+  TextNumbers out;
+  std::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> numbers;
+  numbers.emplace(std::string_view(), 0);
+  const std::size_t rows = grid.cells.size();
+  out.row_start_.resize(rows + 1);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t cols = std::min(grid.cells[r].size(), grid.col_map.size());
+    out.row_start_[r + 1] = out.row_start_[r] + cols;
+  }
+  out.ids_.resize(out.row_start_[rows]);
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::uint32_t* ids = out.ids_.data() + out.row_start_[r];
+    const std::size_t cols = out.row_start_[r + 1] - out.row_start_[r];
+    for (std::size_t c = 0; c < cols; ++c) {
+      const auto [at, added] = numbers.try_emplace(grid.cells[r][c].text.view(),
+                                                   static_cast<std::uint32_t>(numbers.size()));
+      ids[c] = at->second;
+    }
+  }
+  out.count_ = numbers.size();
+  return out;
+}
+
+TextNumbers transpose_numbers(const TextNumbers& numbers, const Grid& turned) {
+  // transpose gives every row the full width, a blank cell (number 0) where
+  // the original row was short.
+  TextNumbers out;
+  const std::size_t rows = turned.cells.size();
+  out.row_start_.resize(rows + 1);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t cols = std::min(turned.cells[r].size(), turned.col_map.size());
+    out.row_start_[r + 1] = out.row_start_[r] + cols;
+  }
+  out.ids_.resize(out.row_start_[rows]);
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::uint32_t* ids = out.ids_.data() + out.row_start_[r];
+    const std::size_t cols = out.row_start_[r + 1] - out.row_start_[r];
+    for (std::size_t c = 0; c < cols; ++c) ids[c] = numbers.at(c, r);
+  }
+  out.count_ = numbers.count_;
   return out;
 }
 
@@ -322,14 +406,9 @@ bool cells_adjacent(const Grid& grid, std::size_t row, std::size_t first_col,
   return right_of || below;
 }
 
-std::string_view cell_text(const Grid& grid, std::size_t row, std::size_t col) {
-  return grid_cell(grid, row, col).text;
-}
-
-const Cell& grid_cell(const Grid& grid, std::size_t row, std::size_t col) {
+const Cell& blank_grid_cell() {
   static const Cell empty;
-  if (row >= grid.cells.size() || col >= grid.cells[row].size()) return empty;
-  return grid.cells[row][col];
+  return empty;
 }
 
 std::optional<std::size_t> merged_from(const Grid& grid, std::size_t row, std::size_t col) {
@@ -346,18 +425,9 @@ std::optional<std::size_t> merged_from(const Grid& grid, std::size_t row, std::s
   return span.first_col;
 }
 
-const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row, std::size_t col) {
+const std::optional<ParsedDate>& no_grid_date() {
   static const std::optional<ParsedDate> none;
-  if (row >= grid.dates.size() || col >= grid.dates[row].size()) return none;
-  return grid.dates[row][col];
-}
-
-bool is_filled(const Grid& grid, std::size_t row, std::size_t col) {
-  return !is_blank_cell(grid_cell(grid, row, col));
-}
-
-std::size_t filled_count(const Grid& grid, std::size_t row) {
-  return row < grid.filled_counts.size() ? grid.filled_counts[row] : 0;
+  return none;
 }
 
 std::optional<std::size_t> first_filled(const Grid& grid, std::size_t row) {

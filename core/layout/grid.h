@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,8 +79,20 @@ inline constexpr std::size_t kGridCellLimit = 2'000'000;
 // million columns wide would be a million rows tall to them.
 inline constexpr std::size_t kGridColumnLimit = 16'384;
 
-// Empty, or a text of nothing but white space.
-bool is_blank_cell(const Cell& cell);
+// A text cell whose text does not start with a printable ASCII character:
+// whether it is nothing but white space.
+bool is_blank_text(std::string_view text);
+// Empty, or a text of nothing but white space. Defined here: the readers ask
+// it of every cell, and most texts start with a printable character.
+inline bool is_blank_cell(const Cell& cell) {
+  if (cell.kind == CellKind::Empty) return true;
+  const std::string_view text = cell.text.view();
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text.front());
+    if (first > 0x20 && first < 0x7F) return false;
+  }
+  return is_blank_text(text);
+}
 
 // cell_limit is kGridCellLimit and column_limit kGridColumnLimit except in
 // tests.
@@ -96,21 +109,105 @@ bool cells_adjacent(const Grid& grid, std::size_t row, std::size_t first_col,
 // The sheet position of a grid cell. Throws InternalError for a position
 // outside the grid.
 SheetPosition source_position(const Grid& grid, std::size_t row, std::size_t col);
-// The cell's text; empty beyond the grid.
-std::string_view cell_text(const Grid& grid, std::size_t row, std::size_t col);
+// The distinct texts of a grid's cells, numbered: cells with the same text
+// share a number, the empty text is 0. The layout readers keep what they learn
+// of a text in arrays by number, so the whole layout choice hashes each cell's
+// text once (number_texts) instead of once per memo and reader. The numbers
+// stand for the texts of the grid they were made for (or, through
+// transpose_numbers, its transpose); which number a text gets means nothing.
+class TextNumbers {
+ public:
+  // The number of a cell's text; 0 (the empty text) beyond the grid or past
+  // the end of a short row.
+  std::uint32_t at(std::size_t row, std::size_t col) const {
+    return row + 1 < row_start_.size() && col < row_start_[row + 1] - row_start_[row]
+               ? ids_[row_start_[row] + col]
+               : 0;
+  }
+  // The numbers of one row's cells (as far as at() gives them from the row);
+  // empty beyond the grid.
+  std::span<const std::uint32_t> row(std::size_t row) const {
+    if (row + 1 >= row_start_.size()) return {};
+    return {ids_.data() + row_start_[row], row_start_[row + 1] - row_start_[row]};
+  }
+  // How many numbers there are: one more than the greatest.
+  std::size_t count() const { return count_; }
+
+ private:
+  friend TextNumbers number_texts(const Grid& grid);
+  friend Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numbers,
+                         std::size_t cell_limit, std::size_t column_limit);
+  friend TextNumbers transpose_numbers(const TextNumbers& numbers, const Grid& turned);
+  std::vector<std::size_t> row_start_;  // where each row's cells start in ids_
+  std::vector<std::uint32_t> ids_;      // row by row
+  std::size_t count_ = 1;
+};
+
+// What a reader learns of each distinct text of a grid, by the text's number.
+template <typename Value>
+class ByTextNumber {
+ public:
+  ByTextNumber() = default;
+  explicit ByTextNumber(std::size_t count) : values_(count) {}
+  void reset(std::size_t count) { values_.assign(count, std::nullopt); }
+  // The value for the text numbered `number`, computed by compute(text) on
+  // first use.
+  template <typename Compute>
+  const Value& get(std::uint32_t number, std::string_view text, Compute compute) {
+    std::optional<Value>& value = values_[number];
+    if (!value) value = compute(text);
+    return *value;
+  }
+
+ private:
+  std::vector<std::optional<Value>> values_;
+};
+
+// Numbers the texts of the grid's cells (row by row, each row as far as both
+// its cells and the grid's width reach).
+TextNumbers number_texts(const Grid& grid);
+// The numbers of a grid's texts for its transpose `turned` (transpose(grid)),
+// without hashing the texts again: the same text keeps its number.
+TextNumbers transpose_numbers(const TextNumbers& numbers, const Grid& turned);
+// build_grid that also numbers the grid's texts as number_texts would, while
+// it reads each text for its date anyway.
+Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numbers,
+                std::size_t cell_limit = kGridCellLimit,
+                std::size_t column_limit = kGridColumnLimit);
+
+// An Empty cell for positions beyond a grid.
+const Cell& blank_grid_cell();
 // The cell at a grid position; an Empty cell beyond the grid or past the end of
 // a short row. The reference lives as long as the grid (or the program).
-const Cell& grid_cell(const Grid& grid, std::size_t row, std::size_t col);
+// Defined here: the readers ask for cells millions of times.
+inline const Cell& grid_cell(const Grid& grid, std::size_t row, std::size_t col) {
+  if (row >= grid.cells.size() || col >= grid.cells[row].size()) return blank_grid_cell();
+  return grid.cells[row][col];
+}
+// The cell's text; empty beyond the grid.
+inline std::string_view cell_text(const Grid& grid, std::size_t row, std::size_t col) {
+  return grid_cell(grid, row, col).text.view();
+}
+// No date, for positions beyond a grid.
+const std::optional<ParsedDate>& no_grid_date();
 // The date a grid cell expresses; none beyond the grid or a short row.
-const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row, std::size_t col);
+inline const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row,
+                                                  std::size_t col) {
+  if (row >= grid.dates.size() || col >= grid.dates[row].size()) return no_grid_date();
+  return grid.dates[row][col];
+}
 // A filled cell: not Empty and not only white space (what filled_counts
 // counts). False beyond the grid.
-bool is_filled(const Grid& grid, std::size_t row, std::size_t col);
+inline bool is_filled(const Grid& grid, std::size_t row, std::size_t col) {
+  return !is_blank_cell(grid_cell(grid, row, col));
+}
 // For a blank cell covered by one of the grid's spans, the grid column of the
 // span's first cell; none otherwise.
 std::optional<std::size_t> merged_from(const Grid& grid, std::size_t row, std::size_t col);
 // The row's entry of filled_counts; 0 for a row beyond the grid.
-std::size_t filled_count(const Grid& grid, std::size_t row);
+inline std::size_t filled_count(const Grid& grid, std::size_t row) {
+  return row < grid.filled_counts.size() ? grid.filled_counts[row] : 0;
+}
 // The first filled column of a row, left to right; none for a blank row.
 std::optional<std::size_t> first_filled(const Grid& grid, std::size_t row);
 

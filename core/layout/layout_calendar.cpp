@@ -108,9 +108,12 @@ struct Header {
 // The first row from the top whose dated cells are five or more weekday words
 // in weekday order, nothing else dated among them.
 std::optional<Header> find_header(const Grid& grid) {
+  // Kept from row to row: a long list has a date on every row.
+  std::vector<ParsedDate> run;
+  std::vector<std::size_t> cols;
   for (std::size_t row = 0; row < row_count(grid); ++row) {
-    std::vector<ParsedDate> run;
-    std::vector<std::size_t> cols;
+    run.clear();
+    cols.clear();
     bool only_weekdays = true;
     for (std::size_t col = 0; col < column_count(grid) && only_weekdays; ++col) {
       const auto& date = grid_date(grid, row, col);

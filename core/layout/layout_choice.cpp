@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "core/layout/cells.h"
 #include "core/text/classify.h"
 #include "core/text/text.h"
 
@@ -56,10 +57,24 @@ std::string inventory_form(std::string_view text) {
   return std::string(trim_white_space(trim_ascii(folded, " #.:", TextEnds::Back)));
 }
 
-bool plausible(const SheetCandidate& candidate, float score) {
+// `confidence` is person_confidence of the candidate's reading.
+bool plausible(const SheetCandidate& candidate, float score, float confidence) {
   return !candidate.inventory && score >= kPlausibleScore &&
          candidate.reading.assignments.size() >= kPlausibleAssignments &&
-         person_confidence(candidate.reading) >= kPlausibleConfidence;
+         confidence >= kPlausibleConfidence;
+}
+
+// layout_score with the reading's person_confidence at hand.
+float score_with(const SheetReading& reading, float confidence) {
+  const std::size_t n = reading.assignments.size();
+  if (n == 0) return 0.0f;
+  const bool has_person = std::any_of(reading.assignments.begin(), reading.assignments.end(),
+                                      [](const Assignment& a) { return a.person.has_value(); });
+  const float c = has_person ? kConfidenceWeight * confidence + kConfidenceFloor : 1.0f;
+  const std::uint64_t met = reading.read + reading.unread;
+  const float ratio = met == 0 ? 0.0f : static_cast<float>(reading.read) / static_cast<float>(met);
+  const float count = static_cast<float>(n);
+  return c * ((count / (count + kCountDamping)) * ratio);
 }
 
 const std::string& sheet_name(const Workbook& workbook, std::size_t sheet) {
@@ -69,7 +84,7 @@ const std::string& sheet_name(const Workbook& workbook, std::size_t sheet) {
 
 }  // namespace
 
-float person_confidence(const SheetReading& reading) {
+float person_confidence(const SheetReading& reading, CellParses* parses) {
   // Distinct names gathered by hash, then put in byte order: the order the
   // scores are summed in. A long list repeats each name on many rows.
   std::unordered_set<std::string_view> distinct;
@@ -80,26 +95,21 @@ float person_confidence(const SheetReading& reading) {
   std::vector<std::string_view> people(distinct.begin(), distinct.end());
   std::sort(people.begin(), people.end());
   float sum = 0.0f;
-  for (std::string_view person : people) sum += person_score(person);
+  for (std::string_view person : people)
+    sum += parses ? parses->person(person) : person_score(person);
   return sum / static_cast<float>(people.size());
 }
 
-float layout_score(const SheetReading& reading) {
-  const std::size_t n = reading.assignments.size();
-  if (n == 0) return 0.0f;
-  const bool has_person = std::any_of(reading.assignments.begin(), reading.assignments.end(),
-                                      [](const Assignment& a) { return a.person.has_value(); });
-  const float c =
-      has_person ? kConfidenceWeight * person_confidence(reading) + kConfidenceFloor : 1.0f;
-  const std::uint64_t met = reading.read + reading.unread;
-  const float ratio = met == 0 ? 0.0f : static_cast<float>(reading.read) / static_cast<float>(met);
-  const float count = static_cast<float>(n);
-  return c * ((count / (count + kCountDamping)) * ratio);
+float layout_score(const SheetReading& reading, CellParses* parses) {
+  // Without assignments there is no person to score.
+  if (reading.assignments.empty()) return 0.0f;
+  return score_with(reading, person_confidence(reading, parses));
 }
 
 std::optional<SheetReading> rank_layouts(std::vector<SheetReading> candidates,
                                          const Answers& answers,
-                                         const std::optional<std::vector<std::string>>& roster) {
+                                         const std::optional<std::vector<std::string>>& roster,
+                                         CellParses* parses) {
   std::erase_if(candidates,
                 [](const SheetReading& r) { return r.assignments.empty() && r.jobs.empty(); });
   if (candidates.empty()) return std::nullopt;
@@ -112,7 +122,7 @@ std::optional<SheetReading> rank_layouts(std::vector<SheetReading> candidates,
   std::vector<Ranked> ranked;
   ranked.reserve(candidates.size());
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    ranked.push_back({i, layout_score(candidates[i]), candidates[i].layout});
+    ranked.push_back({i, layout_score(candidates[i], parses), candidates[i].layout});
   }
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const Ranked& a, const Ranked& b) { return a.score > b.score; });
@@ -182,8 +192,9 @@ bool is_inventory_sheet(const Grid& grid) {
   return false;
 }
 
-bool plausible_sheet(const SheetCandidate& candidate) {
-  return plausible(candidate, layout_score(candidate.reading));
+bool plausible_sheet(const SheetCandidate& candidate, CellParses* parses) {
+  const float confidence = person_confidence(candidate.reading, parses);
+  return plausible(candidate, score_with(candidate.reading, confidence), confidence);
 }
 
 bool sheet_name_says_schedule(std::string_view name) {
@@ -204,7 +215,7 @@ bool sheet_name_says_schedule(std::string_view name) {
 }
 
 Reading rank_sheets(const Workbook& workbook, std::vector<SheetCandidate> candidates,
-                    const Answers& answers) {
+                    const Answers& answers, CellParses* parses) {
   Reading out;
   if (candidates.empty()) {
     out.notes = workbook.notes;
@@ -214,10 +225,14 @@ Reading rank_sheets(const Workbook& workbook, std::vector<SheetCandidate> candid
   struct Ranked {
     SheetCandidate* candidate;
     float score;
+    float confidence;  // person_confidence, which the plausibility test needs again
   };
   std::vector<Ranked> ranked;
   ranked.reserve(candidates.size());
-  for (SheetCandidate& c : candidates) ranked.push_back({&c, layout_score(c.reading)});
+  for (SheetCandidate& c : candidates) {
+    const float confidence = person_confidence(c.reading, parses);
+    ranked.push_back({&c, score_with(c.reading, confidence), confidence});
+  }
   // A total order: inventory lists last, then by score, then by sheet index.
   std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
     if (a.candidate->inventory != b.candidate->inventory) return b.candidate->inventory;
@@ -228,7 +243,7 @@ Reading rank_sheets(const Workbook& workbook, std::vector<SheetCandidate> candid
   std::size_t plausible_count = 0;
   std::vector<std::size_t> named;  // positions in ranked
   for (std::size_t i = 0; i < ranked.size(); ++i) {
-    if (!plausible(*ranked[i].candidate, ranked[i].score)) continue;
+    if (!plausible(*ranked[i].candidate, ranked[i].score, ranked[i].confidence)) continue;
     ++plausible_count;
     if (sheet_name_says_schedule(sheet_name(workbook, ranked[i].candidate->sheet))) {
       named.push_back(i);

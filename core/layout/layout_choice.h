@@ -24,15 +24,19 @@
 
 namespace kestrova {
 
+class CellParses;
+
 // How much a reading's people look like people: the mean person_score over its
 // distinct person texts, summed in ascending byte order; 0 without any person.
-float person_confidence(const SheetReading& reading);
+// With `parses`, the scores come from (and stay in) its person score memo:
+// the readers met most of the texts already.
+float person_confidence(const SheetReading& reading, CellParses* parses = nullptr);
 
 // A reading's rank, 0 to 1: more assignments, more of the cells met used, and
 // person names that look like names score higher. A reading without any person
 // (a job list of open slots) is not marked down for it; one without
 // assignments scores 0.
-float layout_score(const SheetReading& reading);
+float layout_score(const SheetReading& reading, CellParses* parses = nullptr);
 
 // The layout choice of one sheet: every layout reader on the sheet's grid (as
 // built, never transposed) and on its transposed copy, each with its sheet
@@ -40,6 +44,15 @@ float layout_score(const SheetReading& reading);
 // found an assignment or a job.
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
                                           const SmartMatcher& matcher);
+// The same, keeping the cell parses and scores in `parses` (the sheet choice
+// keeps one for all the sheets of a workbook: a parse depends on the text
+// alone).
+std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
+                                          const SmartMatcher& matcher, CellParses& parses);
+// The same with the numbers of the grid's texts (build_grid or number_texts).
+std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
+                                          const SmartMatcher& matcher, CellParses& parses,
+                                          const TextNumbers& numbers);
 
 // The last steps of the layout choice, over one sheet's candidate readings in
 // reader order (calendar, grid as read, grid transposed, list). Drops readings
@@ -53,7 +66,8 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
 // None when no candidate remains.
 std::optional<SheetReading> rank_layouts(std::vector<SheetReading> candidates,
                                          const Answers& answers,
-                                         const std::optional<std::vector<std::string>>& roster);
+                                         const std::optional<std::vector<std::string>>& roster,
+                                         CellParses* parses = nullptr);
 
 // A sheet's reading as the sheet choice sees it: the sheet's index in its
 // workbook, its kept reading, and whether it looks like an inventory or price
@@ -71,7 +85,7 @@ bool is_inventory_sheet(const Grid& grid);
 // A candidate that could be the schedule: not an inventory list, a score of at
 // least 0.5, three assignments or more, person names that look like names
 // (person_confidence at least 0.6).
-bool plausible_sheet(const SheetCandidate& candidate);
+bool plausible_sheet(const SheetCandidate& candidate, CellParses* parses = nullptr);
 
 // A sheet name with a schedule word ("Crew", "Week 2", "semana") among its
 // folded words (runs of letters and digits; "Week2" is one word, no match).
@@ -85,7 +99,7 @@ bool sheet_name_says_schedule(std::string_view name);
 // the chosen one with the workbook's notes first. The empty Reading with the
 // workbook's notes when there is no candidate.
 Reading rank_sheets(const Workbook& workbook, std::vector<SheetCandidate> candidates,
-                    const Answers& answers);
+                    const Answers& answers, CellParses* parses = nullptr);
 
 // Sheet indexes are 16-bit wherever a cell names its sheet; sheets past this
 // many are not read. No real workbook comes near it.

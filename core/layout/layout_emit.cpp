@@ -63,13 +63,11 @@ void push_work(SheetReading& reading, const CrewMap& crews, std::string_view per
     return;
   }
   const std::vector<std::string>* members = find_crew(crews, person);
-  const std::vector<std::string> names = names_for(members, person);
   const std::optional<TimePair> time = entry.time ? entry.time : defaults.time;
-  const std::string job_text = collapse_spaces(job);
-  for (const std::string& name : names) {
+  const auto push = [&](std::string name, std::string job_text) {
     Assignment a;
-    a.person = name;
-    a.job = job_text;
+    a.person = std::move(name);
+    a.job = std::move(job_text);
     a.note = merge_notes(entry.note, defaults.note);
     if (time) {
       a.start = time->first;
@@ -79,10 +77,17 @@ void push_work(SheetReading& reading, const CrewMap& crews, std::string_view per
     a.cell = cell;
     a.part_of_day = entry.part_of_day ? entry.part_of_day : defaults.part_of_day;
     reading.assignments.push_back(std::move(a));
+  };
+  // Most cells name one person, not a crew: that one is read without copies.
+  if (members == nullptr) {
+    push(collapse_spaces(person), collapse_spaces(job));
+    return;
   }
+  const std::string job_text = collapse_spaces(job);
+  for (const std::string& name : *members) push(name, job_text);
   // The schedule is only "crews with a crew list" when a crew really was
   // expanded into something read.
-  if (members != nullptr && !names.empty()) reading.crew_used = true;
+  if (!members->empty()) reading.crew_used = true;
 }
 
 void push_absence(std::vector<Assignment>& assignments, const CrewMap& crews,

@@ -206,20 +206,27 @@ std::vector<HeaderBlock> find_header_blocks(const SheetContext& ctx) {
     if (!run.empty()) accept_run(ctx, row, run, blocks);
     run.clear();
   };
+  // Each row's cells and dates are looked up once; past a short row a cell is
+  // blank and undated.
+  static const std::vector<Cell> no_cells;
+  static const std::vector<std::optional<ParsedDate>> no_dates;
   for (std::size_t r = 0; r < row_count(grid); ++r) {
+    const std::vector<Cell>& cells = r < grid.cells.size() ? grid.cells[r] : no_cells;
+    const auto& dates = r < grid.dates.size() ? grid.dates[r] : no_dates;
     for (std::size_t c = 0; c < col_count(grid); ++c) {
       if (is_used(ctx, r, c)) {
         end_run(r);
         continue;
       }
-      if (const auto& date = grid_date(grid, r, c)) {
+      if (c < dates.size() && dates[c]) {
+        const ParsedDate& date = *dates[c];
         if (run.empty()) {
-          run.start(c, *date);
-        } else if (!run.extend(c, *date)) {
+          run.start(c, date);
+        } else if (!run.extend(c, date)) {
           end_run(r);
-          run.start(c, *date);
+          run.start(c, date);
         }
-      } else if (is_filled(grid, r, c)) {
+      } else if (c < cells.size() && !is_blank_cell(cells[c])) {
         end_run(r);
       }
     }

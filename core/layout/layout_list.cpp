@@ -109,7 +109,23 @@ struct RowValues {
   // People a person cell names together with a day-off word ("Ann - sick"):
   // they are off, whatever the job column says.
   std::vector<std::tuple<CellEntry, std::size_t, DayOffStatus>> off_people;
-  std::optional<CellParse> job;
+  // The job cell's parse, in the shared parses (not copied for every row):
+  // valid until the next job-mode parse, and read_row makes none.
+  const CellParse* job = nullptr;
+
+  // Back to the values of a row that says nothing, keeping the lists' room:
+  // one value serves every row of a list.
+  void clear() {
+    time.reset();
+    part_of_day.reset();
+    note.reset();
+    status.reset();
+    person_status.reset();
+    open_slot_col.reset();
+    people.clear();
+    off_people.clear();
+    job = nullptr;
+  }
 };
 
 std::optional<HeaderRole> header_word(const Grid& grid, std::size_t row, std::size_t col) {
@@ -118,28 +134,30 @@ std::optional<HeaderRole> header_word(const Grid& grid, std::size_t row, std::si
   return header_role(fold_text(text));
 }
 
-// The row's cells with a header word; the memo holds whether a text is one.
-std::size_t header_word_count(const Grid& grid, std::size_t row, TextMemo<bool>& words) {
+// The row's cells with a header word; the memo holds, by the number of a text
+// of the grid, whether it is one.
+std::size_t header_word_count(const Grid& grid, const TextNumbers& numbers, std::size_t row,
+                              ByTextNumber<bool>& words) {
   std::size_t count = 0;
   for (std::size_t c = 0; c < col_count(grid); ++c) {
     const std::string_view text = cell_text(grid, row, c);
     if (text.empty()) continue;
-    count +=
-        words.get(text, [](std::string_view t) { return header_role(fold_text(t)).has_value(); })
-            ? 1
-            : 0;
+    count += words.get(numbers.at(row, c), text,
+                       [](std::string_view t) { return header_role(fold_text(t)).has_value(); })
+                 ? 1
+                 : 0;
   }
   return count;
 }
 
 // The row with the most header words among the first rows (the earliest on a
 // tie), when it has at least two.
-std::optional<std::size_t> find_header_row(const Grid& grid) {
+std::optional<std::size_t> find_header_row(const Grid& grid, const TextNumbers& numbers) {
   std::optional<std::size_t> best;
   std::size_t best_count = 0;
-  TextMemo<bool> words;
+  ByTextNumber<bool> words(numbers.count());
   for (std::size_t r = 0; r < std::min(kHeaderSearchRows, row_count(grid)); ++r) {
-    const std::size_t count = header_word_count(grid, r, words);
+    const std::size_t count = header_word_count(grid, numbers, r, words);
     if (count >= kMinHeaderWords && count > best_count) {
       best = r;
       best_count = count;
@@ -323,14 +341,21 @@ std::optional<std::string> join_notes(const std::optional<std::string>& a,
 class ListReader {
  public:
   explicit ListReader(const SheetContext& context)
-      : ctx_(context), grid_(context.grid), columns_(col_count(context.grid)), texts_(context) {}
+      : ctx_(context),
+        grid_(context.grid),
+        columns_(col_count(context.grid)),
+        own_numbers_(context.numbers ? TextNumbers() : number_texts(context.grid)),
+        numbers_(context.numbers ? *context.numbers : own_numbers_),
+        facts_(numbers_.count()),
+        collapsed_(numbers_.count()),
+        texts_(context) {}
 
   std::optional<SheetReading> run() {
     const std::size_t rows = row_count(grid_);
     const std::size_t cols = col_count(grid_);
     if (cols == 0 || (cols == 1 && rows == 0)) return std::nullopt;
 
-    header_row_ = find_header_row(grid_);
+    header_row_ = find_header_row(grid_, numbers_);
     first_row_ = header_row_ ? *header_row_ + 1 : 0;
     data_rows_ = list_data_rows(ctx_, header_row_, first_row_, rows);
     if (data_rows_.empty()) return std::nullopt;
@@ -377,6 +402,11 @@ class ListReader {
 
  private:
   std::string_view text(std::size_t r, std::size_t c) const { return cell_text(grid_, r, c); }
+  // The facts of a cell's text, kept by the text's number.
+  const TextFacts& facts_at(std::size_t r, std::size_t c) {
+    return facts_.get(numbers_.at(r, c), text(r, c),
+                      [&](std::string_view t) { return texts_.facts(t); });
+  }
   const std::optional<ParsedDate>& date_at(std::size_t r, std::size_t c) const {
     return grid_date(grid_, r, c);
   }
@@ -420,7 +450,7 @@ class ListReader {
       for (std::size_t c = 0; c < columns_.size(); ++c) {
         const Cell& cell = grid_cell(grid_, r, c);
         if (cell.text.empty() || used(r, c)) continue;
-        count_cell(columns_[c].stats, cell, date_at(r, c), texts_.facts(cell.text));
+        count_cell(columns_[c].stats, cell, date_at(r, c), facts_at(r, c));
       }
     }
   }
@@ -912,8 +942,17 @@ class ListReader {
     if (!col) return;
     std::vector<FillCell> cells;
     cells.reserve(list_rows_.size());
-    for (const ListRow& row : list_rows_)
-      cells.push_back({row.date ? iso(*row.date) : "", row.row, row.has_person});
+    // A list repeats a few dates on many rows: each is written out once.
+    std::map<Date, std::string> written;
+    for (const ListRow& row : list_rows_) {
+      std::string text;
+      if (row.date) {
+        auto [at, added] = written.try_emplace(*row.date);
+        if (added) at->second = iso(*row.date);
+        text = at->second;
+      }
+      cells.push_back({std::move(text), row.row, row.has_person});
+    }
     fill_down(cells, fill_column_name(*col, "Date"), block_row_, reading_, ctx_.answers);
     for (std::size_t i = 0; i < list_rows_.size(); ++i) {
       if (!list_rows_[i].date) list_rows_[i].date = Date::parse_iso(cells[i].text);
@@ -928,10 +967,11 @@ class ListReader {
       bool off_word = false;
       for (std::size_t c = 0; c < columns_.size() && !off_word; ++c) {
         const std::string_view t = text(row.row, c);
-        off_word = !t.empty() && texts_.facts(t).off;
+        off_word = !t.empty() && facts_at(row.row, c).off;
       }
-      cells.push_back(
-          {collapse_spaces(text(row.row, *job_col_)), row.row, row.has_person && !off_word});
+      const std::string& job = collapsed_.get(numbers_.at(row.row, *job_col_),
+                                              text(row.row, *job_col_), collapse_spaces);
+      cells.push_back({job, row.row, row.has_person && !off_word});
     }
     fill_down(cells, fill_column_name(*job_col_, "Job"), block_row_, reading_, ctx_.answers);
     job_texts_.reserve(cells.size());
@@ -991,11 +1031,15 @@ class ListReader {
            !std::binary_search(kept_weeks_.begin(), kept_weeks_.end(), week_start_of(date));
   }
 
-  RowValues row_values(std::size_t i) {
+  // The values of list row i, in row_ (valid until the next call).
+  const RowValues& row_values(std::size_t i) {
     const std::size_t r = list_rows_[i].row;
-    RowValues v;
+    RowValues& v = row_;
+    v.clear();
     std::optional<std::string_view> start_text;
     std::optional<std::string_view> end_text;
+    std::size_t start_col = 0;
+    std::size_t end_col = 0;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       const std::string_view t = text(r, c);
       if (t.empty()) continue;
@@ -1003,7 +1047,7 @@ class ListReader {
         case Role::Time:
           v.time = time_range_only(t);
           // "AM", "PM", "half day": a part of the day, not hours.
-          if (const auto& part = texts_.facts(t).part) v.part_of_day = part;
+          if (const auto& part = facts_at(r, c).part) v.part_of_day = part;
           if (twelve_hours(v.time) && ends_written_alike(t)) {
             v.time.reset();
             ask_meaning(t);
@@ -1011,9 +1055,11 @@ class ListReader {
           break;
         case Role::StartTime:
           start_text = t;
+          start_col = c;
           break;
         case Role::EndTime:
           end_text = t;
+          end_col = c;
           break;
         case Role::Status:
           v.status = texts_.jobs(t).status;
@@ -1026,7 +1072,8 @@ class ListReader {
       }
     }
     if (start_text && end_text) {
-      const PairTime& pair = pair_time(*start_text, *end_text);
+      const PairTime& pair =
+          pair_time(*start_text, *end_text, numbers_.at(r, start_col), numbers_.at(r, end_col));
       v.time = pair.time;
       if (pair.alike) {
         v.time.reset();
@@ -1034,7 +1081,7 @@ class ListReader {
                     std::string(trim_white_space(*end_text)));
       }
     }
-    if (job_col_) v.job = texts_.jobs(job_texts_[i]);
+    if (job_col_) v.job = &texts_.jobs(job_texts_[i]);
 
     std::string joined;
     for (const std::size_t c : person_cols_) {
@@ -1064,18 +1111,16 @@ class ListReader {
     std::optional<TimePair> time;
     bool alike = false;
   };
-  const PairTime& pair_time(std::string_view start, std::string_view end) {
-    // The start's length first keeps the key of each pair its own.
-    std::string key = std::to_string(start.size());
-    key += ':';
-    key += start;
-    key += end;
-    return pair_times_.get(key, [&](std::string_view) {
-      PairTime pair;
-      pair.time = time_range_from_pair(start, end);
-      pair.alike = twelve_hours(pair.time) && pair_written_alike(start, end);
-      return pair;
-    });
+  // The texts' numbers are the key.
+  const PairTime& pair_time(std::string_view start, std::string_view end,
+                            std::uint32_t start_number, std::uint32_t end_number) {
+    const std::uint64_t key = (std::uint64_t{start_number} << 32) | end_number;
+    auto [at, added] = pair_times_.try_emplace(key);
+    if (added) {
+      at->second.time = time_range_from_pair(start, end);
+      at->second.alike = twelve_hours(at->second.time) && pair_written_alike(start, end);
+    }
+    return at->second;
   }
 
   // A time written with both ends alike ("8:00-8:00") is twelve hours, a whole
@@ -1093,7 +1138,7 @@ class ListReader {
     }
     if (passed_over(*row.date)) return;
     const Date date = *row.date;
-    const RowValues v = row_values(i);
+    const RowValues& v = row_values(i);
     const CrewMap& crews = ctx_.crews;
     const auto cell = [&](std::size_t c) { return cell_ref(grid_, row.row, c); };
     bool made = false;
@@ -1192,6 +1237,11 @@ class ListReader {
   const Grid& grid_;
   SheetReading reading_;
   std::vector<ListColumn> columns_;
+  TextNumbers own_numbers_;  // when the context carries none
+  const TextNumbers& numbers_;
+  ByTextNumber<TextFacts> facts_;
+  RowValues row_;                        // row_values' result, reused from row to row
+  ByTextNumber<std::string> collapsed_;  // job cells with white space collapsed
   std::optional<std::size_t> header_row_;
   std::size_t first_row_ = 0;
   std::vector<std::size_t> data_rows_;
@@ -1222,8 +1272,8 @@ class ListReader {
   // Weekday questions listed, by text and date: whether the answer was "no".
   std::unordered_map<std::string, bool> mismatches_;
   TextCache texts_;
-  TextMemo<PairTime> pair_times_;  // by start length, ":", start, end
-  RefusedNames refused_;           // person and job texts that read as dates or numbers
+  std::unordered_map<std::uint64_t, PairTime> pair_times_;  // by the start's and end's numbers
+  RefusedNames refused_;  // person and job texts that read as dates or numbers
 };
 
 }  // namespace
@@ -1246,18 +1296,20 @@ std::vector<std::size_t> list_data_rows(const SheetContext& context,
                                         std::optional<std::size_t> header_row, std::size_t start,
                                         std::size_t end) {
   const Grid& grid = context.grid;
+  const TextNumbers own_numbers = context.numbers ? TextNumbers() : number_texts(grid);
+  const TextNumbers& numbers = context.numbers ? *context.numbers : own_numbers;
   const std::size_t cols = col_count(grid);
   std::vector<std::size_t> rows;
-  TextMemo<bool> header_words;
-  TextMemo<bool> skipped_leads;  // a totals label or a roster title, by text
+  ByTextNumber<bool> header_words(numbers.count());
+  ByTextNumber<bool> skipped_leads(numbers.count());  // a totals label or a roster title
   for (std::size_t r = start; r < std::min(end, row_count(grid)); ++r) {
     const std::size_t filled = filled_count(grid, r);
     if (filled == 0 || (filled == 1 && cols >= 2)) continue;
-    if (header_row && header_word_count(grid, r, header_words) > 1) continue;
+    if (header_row && header_word_count(grid, numbers, r, header_words) > 1) continue;
     const auto first = first_filled(grid, r);
     if (!first) continue;
     const std::string_view lead = cell_text(grid, r, *first);
-    if (skipped_leads.get(lead, [](std::string_view t) {
+    if (skipped_leads.get(numbers.at(r, *first), lead, [](std::string_view t) {
           const std::string folded = fold_text(t);
           return is_totals_label(folded) || is_roster_title(folded);
         }))

@@ -72,42 +72,28 @@ std::vector<std::string> entry_texts(const CellParse& parse) {
   return texts;
 }
 
-// What the scan learns of each distinct text, by the text's number.
-template <typename Value>
-class ByText {
- public:
-  void reset(std::size_t texts) { values_.assign(texts, std::nullopt); }
-  // The value for the text numbered id, computed by compute(text) on first use.
-  template <typename Compute>
-  const Value& get(std::uint32_t id, std::string_view text, Compute compute) {
-    std::optional<Value>& value = values_[id];
-    if (!value) value = compute(text);
-    return *value;
-  }
-
- private:
-  std::vector<std::optional<Value>> values_;
-};
-
 // The crew and roster searches over one grid, filling one context.
 class SheetScan {
  public:
-  explicit SheetScan(SheetContext& context) : ctx_(context), grid_(context.grid) {
-    number_texts();
-    weeks_.reset(texts_.size());
-    crew_texts_.reset(texts_.size());
-    roster_headings_.reset(texts_.size());
-    header_roles_.reset(texts_.size());
-  }
+  SheetScan(SheetContext& context, const TextNumbers* numbers, CrewSearchMemo* memo)
+      : ctx_(context),
+        grid_(context.grid),
+        own_numbers_(numbers ? TextNumbers() : number_texts(grid_)),
+        numbers_(numbers ? *numbers : own_numbers_),
+        own_memo_(memo ? 0 : numbers_.count()),
+        memo_(memo ? *memo : own_memo_) {}
 
   void week_headings() {
     for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
-      const std::size_t cols = std::min(grid_.cells[r].size(), grid_.col_map.size());
+      const std::vector<Cell>& cells = grid_.cells[r];
+      const std::span<const std::uint32_t> ids = numbers_.row(r);
+      const std::size_t cols = std::min(cells.size(), grid_.col_map.size());
       for (std::size_t c = 0; c < cols; ++c) {
-        const std::string_view text = grid_.cells[r][c].text;
+        const std::string_view text = cells[c].text.view();
         if (text.size() < kMinHeadingBytes || text.size() > kMaxHeadingBytes) continue;
-        const auto& week = weeks_.get(
-            id(r, c), text, [&](std::string_view t) { return read_week_heading(t, ctx_.today); });
+        const auto& week =
+            memo_.weeks.get(c < ids.size() ? ids[c] : id(r, c), text,
+                            [&](std::string_view t) { return read_week_heading(t, ctx_.today); });
         if (week) ctx_.week_headings.push_back({r, c, week->date, week->ending});
       }
     }
@@ -115,9 +101,18 @@ class SheetScan {
 
   void crews() {
     for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
-      const std::size_t cols = std::min(grid_.cells[r].size(), grid_.col_map.size());
+      const std::vector<Cell>& cells = grid_.cells[r];
+      const std::span<const std::uint32_t> ids = numbers_.row(r);
+      const std::size_t cols = std::min(cells.size(), grid_.col_map.size());
       for (std::size_t c = 0; c < cols; ++c) {
-        if (!grid_.cells[r][c].text.empty()) crew_cell(r, c);
+        const std::string_view text = cells[c].text.view();
+        if (text.empty()) continue;
+        const auto [one_cell, label] =
+            memo_.crew_texts.get(c < ids.size() ? ids[c] : id(r, c), text, [](std::string_view t) {
+              const CrewText kind = crew_text(t);
+              return std::pair(kind.one_cell, kind.label);
+            });
+        if (one_cell || label) crew_cell(r, c, CrewText{one_cell, label});
       }
     }
   }
@@ -137,36 +132,9 @@ class SheetScan {
   }
 
  private:
-  // Numbers each distinct text of the scanned cells once, the empty text 0:
-  // the passes below then look a cell's text up by its number, so a cell
-  // costs one hash lookup in all.
-  void number_texts() {
-    std::unordered_map<std::string_view, std::uint32_t, TextHash> numbers;
-    texts_.push_back({});
-    numbers.emplace(std::string_view(), 0);
-    const std::size_t rows = row_count(grid_);
-    row_start_.resize(rows + 1);
-    for (std::size_t r = 0; r < rows; ++r) {
-      const std::size_t cols = std::min(grid_.cells[r].size(), grid_.col_map.size());
-      row_start_[r + 1] = row_start_[r] + cols;
-    }
-    ids_.resize(row_start_[rows]);
-    for (std::size_t r = 0; r < rows; ++r) {
-      std::uint32_t* row = ids_.data() + row_start_[r];
-      for (std::size_t c = 0; c < row_start_[r + 1] - row_start_[r]; ++c) {
-        const std::string_view t = grid_.cells[r][c].text;
-        const auto [at, added] = numbers.try_emplace(t, static_cast<std::uint32_t>(texts_.size()));
-        if (added) texts_.push_back(t);
-        row[c] = at->second;
-      }
-    }
-  }
-  // The number of the text cell_text gives for the cell.
-  std::uint32_t id(std::size_t r, std::size_t c) const {
-    return r + 1 < row_start_.size() && c < row_start_[r + 1] - row_start_[r]
-               ? ids_[row_start_[r] + c]
-               : 0;
-  }
+  // The number of the text cell_text gives for the cell: the passes below
+  // look a cell's text up by its number, so a cell costs no hash lookup.
+  std::uint32_t id(std::size_t r, std::size_t c) const { return numbers_.at(r, c); }
   std::string_view text(std::size_t r, std::size_t c) const { return cell_text(grid_, r, c); }
   std::string folded(std::size_t r, std::size_t c) const { return fold_text(text(r, c)); }
   void use(std::size_t r, std::size_t c) { ctx_.used_cells.insert({r, c}); }
@@ -177,8 +145,9 @@ class SheetScan {
     return r > 0 && grid_.row_map[r] == grid_.row_map[r - 1] + 1;
   }
 
-  void crew_cell(std::size_t r, std::size_t c) {
-    const CrewText kind = crew_texts_.get(id(r, c), text(r, c), crew_text);
+  struct CrewText;
+  // A cell whose text alone may make it a crew: a crew in one cell or a label.
+  void crew_cell(std::size_t r, std::size_t c, const CrewText& kind) {
     if (kind.one_cell && crew_in_one_cell(r, c)) return;
     if (!kind.label) return;
     const std::vector<std::size_t> run = adjacent_run(grid_, r, c);
@@ -328,16 +297,20 @@ class SheetScan {
     for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
       if (filled_count(grid_, r) < 2) continue;
       std::vector<std::optional<HeaderRole>> roles;  // of the row's cells, on first need
+      const std::vector<Cell>& cells = grid_.cells[r];
+      const std::span<const std::uint32_t> ids = numbers_.row(r);
       for (std::size_t c = 0; c < grid_.col_map.size(); ++c) {
+        const std::uint32_t number = c < ids.size() ? ids[c] : id(r, c);
+        const std::string_view cell = c < cells.size() ? cells[c].text.view() : text(r, c);
         const auto [title, person] =
-            roster_headings_.get(id(r, c), text(r, c), [](std::string_view t) {
+            memo_.roster_headings.get(number, cell, [](std::string_view t) {
               const std::string f = fold_text(t);
               return std::pair(is_roster_title(f), header_role(f) == HeaderRole::Person);
             });
         if (!title && !person) continue;
         if (roles.empty()) {
           for (std::size_t k = 0; k < grid_.col_map.size(); ++k) {
-            roles.push_back(header_roles_.get(id(r, k), text(r, k), [](std::string_view t) {
+            roles.push_back(memo_.header_roles.get(id(r, k), text(r, k), [](std::string_view t) {
               return header_role(fold_text(t));
             }));
           }
@@ -391,14 +364,11 @@ class SheetScan {
 
   SheetContext& ctx_;
   const Grid& grid_;
-  std::vector<std::uint32_t> ids_;       // per scanned cell, row by row
-  std::vector<std::size_t> row_start_;   // where each row's cells start in ids_
-  std::vector<std::string_view> texts_;  // by number
+  TextNumbers own_numbers_;  // when the caller gives none
+  const TextNumbers& numbers_;
   // Each distinct text is tested once: a sheet repeats its names and jobs.
-  ByText<std::optional<WeekOf>> weeks_;
-  ByText<CrewText> crew_texts_;
-  ByText<std::pair<bool, bool>> roster_headings_;   // a roster title, a Person header
-  ByText<std::optional<HeaderRole>> header_roles_;  // a whole header row meets repeats
+  CrewSearchMemo own_memo_;  // when the caller gives none
+  CrewSearchMemo& memo_;
 };
 
 // The candidate with the greatest row; on that row the latest one for which
@@ -418,8 +388,15 @@ const WeekHeading* nearest_heading(std::span<const WeekHeading> headings, std::s
 
 SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
                         const SmartMatcher& matcher) {
+  return find_crews(grid, today, answers, matcher, nullptr);
+}
+
+SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
+                        const SmartMatcher& matcher, const TextNumbers* numbers,
+                        CrewSearchMemo* memo) {
   SheetContext context{{}, std::nullopt, grid, {}, {}, answers, matcher, today, false};
-  SheetScan scan(context);
+  context.numbers = numbers;
+  SheetScan scan(context, numbers, memo);
   scan.week_headings();
   scan.crews();
   scan.roster();

@@ -24,6 +24,7 @@
 #include "core/match/matcher.h"
 #include "core/session/session.h"
 #include "core/text/dates.h"
+#include "core/text/lexicon.h"
 
 namespace kestrova {
 
@@ -91,6 +92,22 @@ struct SheetContext {
   // The cell parses the readers of this sheet share, when the caller keeps
   // them (the layout choice does); each reader keeps its own otherwise.
   CellParses* parses = nullptr;
+  // The numbers of the grid's texts, when the caller keeps them (the layout
+  // choice does, for both orientations); readers number the texts themselves
+  // otherwise.
+  const TextNumbers* numbers = nullptr;
+};
+
+// What the crew search learns of a text alone, kept by the text's number
+// (TextNumbers). One serves both orientations of a sheet: a text keeps its
+// number when the grid is turned.
+struct CrewSearchMemo {
+  explicit CrewSearchMemo(std::size_t texts)
+      : weeks(texts), crew_texts(texts), roster_headings(texts), header_roles(texts) {}
+  ByTextNumber<std::optional<WeekOf>> weeks;            // read_week_heading
+  ByTextNumber<std::pair<bool, bool>> crew_texts;       // a crew with members, a crew label
+  ByTextNumber<std::pair<bool, bool>> roster_headings;  // a roster title, a Person header
+  ByTextNumber<std::optional<HeaderRole>> header_roles;
 };
 
 // Scans a grid once for its week headings, crew lists, roster block and day
@@ -101,6 +118,12 @@ struct SheetContext {
 // roster or name header over a column of two or more names.
 SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
                         const SmartMatcher& matcher);
+// The same with the numbers of the grid's texts (number_texts), null for none
+// (the context keeps the pointer, so they must outlive it), and a memo of what
+// the search learns of each text by those numbers, null for a memo of its own.
+SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
+                        const SmartMatcher& matcher, const TextNumbers* numbers,
+                        CrewSearchMemo* memo = nullptr);
 // The context refers to its grid and answers; temporaries would leave it dangling.
 SheetContext find_crews(Grid&& grid, Date today, const Answers& answers,
                         const SmartMatcher& matcher) = delete;

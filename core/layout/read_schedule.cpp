@@ -84,12 +84,28 @@ void split_joined_jobs(SheetReading& reading) {
 
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
                                           const SmartMatcher& matcher) {
-  // Every reader, in either orientation, parses a cell text once.
   CellParses parses;
-  SheetContext context = find_crews(grid, today, answers, matcher);
+  return choose_layout(grid, today, answers, matcher, parses);
+}
+
+std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
+                                          const SmartMatcher& matcher, CellParses& parses) {
+  return choose_layout(grid, today, answers, matcher, parses, number_texts(grid));
+}
+
+std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
+                                          const SmartMatcher& matcher, CellParses& parses,
+                                          const TextNumbers& numbers) {
+  // Every reader, in either orientation, parses a cell text once; the texts
+  // were hashed once, to number them.
+  // What the crew search learns of a text serves both orientations.
+  CrewSearchMemo crew_memo(numbers.count());
+  SheetContext context = find_crews(grid, today, answers, matcher, &numbers, &crew_memo);
   context.parses = &parses;
   const Grid turned = transpose(grid);
-  SheetContext turned_context = find_crews(turned, today, answers, matcher);
+  const TextNumbers turned_numbers = transpose_numbers(numbers, turned);
+  SheetContext turned_context =
+      find_crews(turned, today, answers, matcher, &turned_numbers, &crew_memo);
   turned_context.parses = &parses;
 
   // Reader order breaks ties: calendar, grid as read, grid transposed, list.
@@ -109,22 +125,26 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   // A roster block speaks for the sheet as the user wrote it.
   std::optional<std::vector<std::string>> roster;
   if (!grid.transposed) roster = context.roster;
-  return rank_layouts(std::move(candidates), answers, roster);
+  return rank_layouts(std::move(candidates), answers, roster, &parses);
 }
 
 Reading choose_sheet(const Workbook& workbook, const Settings& settings, const Answers& answers,
                      const SmartMatcher& matcher) {
   std::vector<SheetCandidate> candidates;
+  // Parses and scores depend on the text alone: one memo serves every sheet.
+  CellParses parses;
   const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
   for (std::size_t i = 0; i < sheets; ++i) {
-    const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i));
+    TextNumbers numbers;
+    const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i), numbers);
     if (grid.row_map.empty()) continue;
     const bool inventory = is_inventory_sheet(grid);
-    if (std::optional<SheetReading> r = choose_layout(grid, settings.today, answers, matcher)) {
+    if (std::optional<SheetReading> r =
+            choose_layout(grid, settings.today, answers, matcher, parses, numbers)) {
       candidates.push_back({i, std::move(*r), inventory});
     }
   }
-  return rank_sheets(workbook, std::move(candidates), answers);
+  return rank_sheets(workbook, std::move(candidates), answers, &parses);
 }
 
 std::expected<Reading, ReadFailure> read_schedule(const SourceInput& input,

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/text/classify.h"
+#include "core/text/lexicon.h"
+#include "core/text/text.h"
 #include "test_files.h"
 #include "test_values.h"
 
@@ -282,6 +287,39 @@ TEST(CellStatus, WholeTextIsADayOff) {
         s ? std::string(off_kind_label(s->kind)) + "/" + status_part_name(s->part) : "none";
     EXPECT_EQ(got, c.expected) << c.text;
   }
+}
+
+// cell_status skips the part-of-day split when the folded text has no
+// part-of-day form at an end; random texts of day-off words, part-of-day
+// forms, names, spaces, dashes and brackets get the answer the full steps
+// give.
+TEST(CellStatus, ShortcutAgreesWithTheFullStepsOnRandomTexts) {
+  const auto full_steps = [](std::string_view text) -> std::optional<DayOffStatus> {
+    if (const auto kind = off_kind(fold_text(text))) return DayOffStatus{*kind, std::nullopt};
+    const auto [rest, part] = split_part_of_day(text);
+    if (!part) return std::nullopt;
+    if (const auto kind = off_kind(trim_chars(fold_text(rest), "()-"))) {
+      return DayOffStatus{*kind, *part};
+    }
+    return std::nullopt;
+  };
+  static constexpr std::array<std::string_view, 24> pieces = {
+      "Off",      "PTO",  "sick",    "AM",    "pm",    "a.m.",     "P.M.",     "half day",
+      "Half-Day", "only", "morning", "Tarde", "Medio", "d\u00eda", "vacation", "Ray",
+      "Oak St",   " ",    " ",       "  ",    "-",     "(",        ")",        "\u00a0"};
+  std::mt19937 random(36);
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(0, 5);
+  int statuses = 0;
+  for (int i = 0; i < 30000; ++i) {
+    std::string text;
+    for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+    const auto expected = full_steps(text);
+    ASSERT_EQ(cell_status(text), expected) << text;
+    if (expected && expected->part) ++statuses;
+  }
+  // The texts exercise statuses with a part of day.
+  EXPECT_GT(statuses, 100);
 }
 
 TEST(SplitNote, FindsTheLastParenthesisAtTheEnd) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -387,6 +390,61 @@ TEST(Transpose, TurnsAndTurnsBack) {
   const Grid back = transpose(t);
   EXPECT_EQ(back, g);
   EXPECT_FALSE(back.transposed);
+}
+
+// Two cells share a number exactly when they share a text (the empty text,
+// beyond a row too, is 0), whether build_grid or number_texts numbered them,
+// and the numbers made for the transpose without hashing again say the same
+// of the transposed grid.
+TEST(TextNumbers, SameNumberExactlyForTheSameTextInBothOrientations) {
+  const auto check = [](const Grid& grid, const TextNumbers& numbers, const char* what) {
+    std::map<std::uint32_t, std::string> text_of;
+    std::map<std::string, std::uint32_t> number_of;
+    for (std::size_t r = 0; r < row_count(grid) + 1; ++r) {
+      for (std::size_t c = 0; c < col_count(grid) + 1; ++c) {
+        const std::uint32_t n = numbers.at(r, c);
+        const std::string text(cell_text(grid, r, c));
+        ASSERT_LT(n, numbers.count()) << what;
+        if (text.empty()) {
+          EXPECT_EQ(n, 0u) << what << " " << r << "," << c;
+        }
+        const auto [t, new_number] = text_of.emplace(n, text);
+        EXPECT_EQ(t->second, text) << what << " " << r << "," << c;
+        const auto [m, new_text] = number_of.emplace(text, n);
+        EXPECT_EQ(m->second, n) << what << " " << r << "," << c;
+      }
+    }
+  };
+  std::mt19937 random(36);
+  std::uniform_int_distribution<int> size(1, 7);
+  std::uniform_int_distribution<int> word(0, 5);
+  static constexpr std::array<const char*, 6> words = {"", "Ann", "Bo", "Ann ", "7-3", "Bo"};
+  for (int i = 0; i < 200; ++i) {
+    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(size(random)));
+    for (auto& row : rows) {
+      row.resize(static_cast<std::size_t>(size(random)));
+      for (auto& text : row) text = words[static_cast<std::size_t>(word(random))];
+    }
+    TextNumbers built;
+    const Grid grid = build_grid(sheet_of(rows), 0, built);
+    EXPECT_EQ(grid, build_grid(sheet_of(rows), 0));
+    check(grid, built, "numbered by build_grid");
+    const TextNumbers numbers = number_texts(grid);
+    check(grid, numbers, "as read");
+    const Grid turned = transpose(grid);
+    check(turned, transpose_numbers(numbers, turned), "turned");
+  }
+  // A grid made by hand may have rows shorter than its width, or fewer.
+  Grid g;
+  g.row_map = {0, 1, 2};
+  g.col_map = {0, 1, 2};
+  g.cells = {{Cell::from_text("Ann"), Cell::from_text("Bo"), Cell::from_text("Ann")},
+             {Cell::from_text("Bo")}};
+  const TextNumbers numbers = number_texts(g);
+  check(g, numbers, "short rows");
+  const Grid turned = transpose(g);
+  check(turned, transpose_numbers(numbers, turned), "short rows turned");
+  EXPECT_EQ(numbers.count(), 3u);
 }
 
 TEST(CellsAdjacent, SheetNeighbours) {

@@ -326,6 +326,39 @@ TEST(FindCrews, ShortRowsReadAsEmpty) {
   EXPECT_EQ(adjacent_run(grid, 0, 1), (std::vector<std::size_t>{0, 1}));
 }
 
+// The layout choice gives the crew search the grid's text numbers and one
+// memo for both orientations; the contexts are those of the search alone,
+// whichever orientation fills the memo first.
+TEST(FindCrews, SharedNumbersAndMemoChangeNothing) {
+  const std::vector<Texts> sheets = {
+      {{"Crew 2: Rosa Vidal, Omar Quinn", "Week of 10/12"}, {"Rosa Vidal", "Oak St"}},
+      {{"Crew 1", "Crew 2"}, {"Rosa Vidal", "Omar Quinn"}, {"Dan Lee", "Lena Park"}},
+      {{"CREW 2 -", "Rosa Vidal", "Omar Quinn"}, {"Mon 10/12", "Tue 10/13", "Wed 10/14"}},
+      {{"Staff", "Week"}, {"Rosa Vidal", "Oak St remodel"}, {"Omar Quinn", "Smith remodel"}},
+      {{"Staff:"}, {"Rosa Vidal"}, {"Omar Quinn"}, {"W/E 10/16", "13/10/2026", "Oak St"}},
+  };
+  const auto expect_same = [](const SheetContext& got, const SheetContext& want, const char* what,
+                              std::size_t sheet) {
+    EXPECT_EQ(got.week_headings, want.week_headings) << what << " " << sheet;
+    EXPECT_EQ(got.roster, want.roster) << what << " " << sheet;
+    EXPECT_EQ(crews_of(got.crews), crews_of(want.crews)) << what << " " << sheet;
+    EXPECT_EQ(used_of(got), used_of(want)) << what << " " << sheet;
+    EXPECT_EQ(got.day_first, want.day_first) << what << " " << sheet;
+  };
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const Grid grid = grid_of(sheets[i]);
+    const Grid turned = transpose(grid);
+    const TextNumbers numbers = number_texts(grid);
+    const TextNumbers turned_numbers = transpose_numbers(numbers, turned);
+    CrewSearchMemo memo(numbers.count());
+    const SheetContext turned_shared =
+        find_crews(turned, kToday, kNoAnswers, kNoModel, &turned_numbers, &memo);
+    const SheetContext shared = find_crews(grid, kToday, kNoAnswers, kNoModel, &numbers, &memo);
+    expect_same(shared, find_crews(grid, kToday, kNoAnswers, kNoModel), "as read", i);
+    expect_same(turned_shared, find_crews(turned, kToday, kNoAnswers, kNoModel), "turned", i);
+  }
+}
+
 TEST(RegisterCrew, CollapsesAndKeepsTheFirst) {
   CrewMap crews;
   register_crew("  Crew   B ", std::vector<std::string>{" Rosa  Vidal ", "  ", "Omar Quinn"},

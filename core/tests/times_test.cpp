@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -97,6 +99,31 @@ TEST(FindTimeRange, ReadsLooseForms) {
   for (const auto& c : cases) {
     EXPECT_EQ(show(find_time_range(c.text)), c.expected) << c.text;
   }
+}
+
+// The shortcut must never turn away a text the patterns read: random texts
+// built from hours, minutes, marks, separators (ASCII and Unicode dashes,
+// words), digits outside ASCII, brackets and letters give the same answer
+// with and without it.
+TEST(FindTimeRange, ShortcutAgreesWithThePatternsOnRandomTexts) {
+  static constexpr std::array<std::string_view, 37> pieces = {
+      "0",      "1",      "2",     "3",     "7",    "9",    "12",  "-", ":",      " ",
+      " ",      ".",      "a",     "m",     "p",    "A",    "P",   "M", "to",     "TO",
+      "till",   "til",    "until", "hasta", "thru", "x",    "/",   "#", "\u2013", "\u2014",
+      "\u0663", "\u00e9", "\t",    "(",     "7-3",  "9:30", "0700"};
+  std::mt19937 random(36);
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(0, 12);
+  int found = 0;
+  for (int i = 0; i < 100000; ++i) {
+    std::string text;
+    for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+    const auto by_pattern = find_time_range_by_pattern(text);
+    ASSERT_EQ(find_time_range(text), by_pattern) << text;
+    if (by_pattern) ++found;
+  }
+  // The texts exercise both answers.
+  EXPECT_GT(found, 2000);
 }
 
 TEST(FindTimeRange, SpanCoversTheMatchWithoutTrailingSpaces) {

@@ -146,7 +146,107 @@ std::optional<TimePair> resolve_am_pm(std::uint32_t h1, std::uint32_t m1, AmPm m
   return TimePair{static_cast<Minutes>(start), static_cast<Minutes>(end)};
 }
 
+namespace {
+
+bool is_pattern_space(unsigned char c) {
+  return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+// A byte above ASCII may be a digit, a space or a dash to the patterns
+// (they read Unicode), so it counts as each of them.
+bool digit_or_wide(unsigned char c) {
+  return (c >= '0' && c <= '9') || c >= 0x80;
+}
+
+// What may stand between an hour and the separator: minutes, spaces and an
+// am/pm mark.
+bool between_hour_and_separator(unsigned char c) {
+  switch (c | 0x20) {
+    case 'a':
+    case 'm':
+    case 'p':
+      return true;
+    default:
+      return digit_or_wide(c) || c == ':' || c == '.' || is_pattern_space(c);
+  }
+}
+
+// The first byte of a separator: "-", a dash above ASCII, "to", "till",
+// "til", "until", "a", "hasta", "thru".
+bool separator_start(unsigned char c) {
+  switch (c | 0x20) {
+    case 't':
+    case 'u':
+    case 'a':
+    case 'h':
+      return true;
+    default:
+      return c == '-' || c >= 0x80;
+  }
+}
+
+// What may follow a separator's first byte before the second hour: the rest
+// of a separator word and spaces.
+bool after_separator_start(unsigned char c) {
+  switch (c | 0x20) {
+    case 't':
+    case 'o':
+    case 'i':
+    case 'l':
+    case 'u':
+    case 'n':
+    case 'a':
+    case 's':
+    case 'h':
+    case 'r':
+      return true;
+    default:
+      return c == '-' || c >= 0x80 || is_pattern_space(c);
+  }
+}
+
+}  // namespace
+
+bool may_hold_time_range(std::string_view text) {
+  // Both patterns read an hour, then (after minutes, spaces or a mark) a
+  // separator, then (after the rest of the separator and spaces) an hour.
+  // One pass: whether the current run of hour-to-separator bytes holds a
+  // digit, and for a separator start whether the bytes after it reach a
+  // digit. A forward look that ended at `stop` answers for every later start
+  // before it, so each byte is looked at a bounded number of times.
+  bool digit_in_run = false;
+  std::size_t stop = 0;
+  bool stop_is_digit = false;
+  for (std::size_t j = 0; j < text.size(); ++j) {
+    const auto c = static_cast<unsigned char>(text[j]);
+    if (digit_in_run && separator_start(c)) {
+      if (j + 1 > stop) {
+        stop = j + 1;
+        while (stop < text.size()) {
+          const auto d = static_cast<unsigned char>(text[stop]);
+          if (digit_or_wide(d) || !after_separator_start(d)) break;
+          ++stop;
+        }
+        stop_is_digit = stop < text.size() && digit_or_wide(static_cast<unsigned char>(text[stop]));
+      }
+      if (stop_is_digit) return true;
+    }
+    if (!between_hour_and_separator(c)) {
+      digit_in_run = false;
+    } else if (digit_or_wide(c)) {
+      digit_in_run = true;
+    }
+  }
+  return false;
+}
+
 std::optional<TimeRange> find_time_range(std::string_view text) {
+  // Most cell texts (names, places) cannot hold a range; they skip the search.
+  if (!may_hold_time_range(text)) return std::nullopt;
+  return find_time_range_by_pattern(text);
+}
+
+std::optional<TimeRange> find_time_range_by_pattern(std::string_view text) {
   // Text that is not UTF-8 never matches; checking it once lets the searches
   // below skip the check on every call.
   if (!is_valid_utf8(text)) return std::nullopt;

@@ -29,6 +29,13 @@ struct TimeRange {
 
 // The first time range inside a text ('7-3', '9am-5pm', '8 to 4:30', '0700-1530').
 std::optional<TimeRange> find_time_range(std::string_view text);
+// Whether a text may hold a time range: an hour, a separator and another hour
+// in that order, as the range patterns need them. False means
+// find_time_range finds nothing; true says nothing.
+bool may_hold_time_range(std::string_view text);
+// find_time_range without the may_hold_time_range shortcut: the pattern search
+// alone, which the tests hold the shortcut to.
+std::optional<TimeRange> find_time_range_by_pattern(std::string_view text);
 // The whole text (trimmed) is one time range.
 std::optional<TimePair> time_range_only(std::string_view text);
 // A single time ('7', '3pm', '7:30 AM'); bare hours 1 to 4 are afternoon.
