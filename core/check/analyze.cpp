@@ -1,6 +1,7 @@
 #include "core/check/analyze.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -213,13 +214,23 @@ class DateLabels {
   std::unordered_map<std::int64_t, std::string> labels_;
 };
 
-// The texts one after another, in one allocation.
+// Appends the text at p and returns the end.
+char* put_text(char* p, std::string_view text) {
+  if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty view may hold no data
+  return p + text.size();
+}
+
+// The texts one after another, in one allocation, copied straight into it.
 std::string concat(std::initializer_list<std::string_view> parts) {
   std::size_t size = 0;
   for (std::string_view part : parts) size += part.size();
   std::string out;
-  out.reserve(size);
-  for (std::string_view part : parts) out += part;
+  // The size is the one written: the room given may be larger than asked for.
+  out.resize_and_overwrite(size, [&parts](char* start, std::size_t) {
+    char* p = start;
+    for (std::string_view part : parts) p = put_text(p, part);
+    return static_cast<std::size_t>(p - start);
+  });
   return out;
 }
 
@@ -228,18 +239,23 @@ std::string concat(std::initializer_list<std::string_view> parts) {
 std::string concat_joined(std::initializer_list<std::string_view> before,
                           const std::vector<std::string>& names,
                           std::initializer_list<std::string_view> after) {
+  constexpr std::string_view kComma = ", ", kAnd = " and ";
   std::size_t size = 0;
   for (std::string_view part : before) size += part.size();
-  for (const std::string& name : names) size += name.size() + 5;  // ", " or " and "
+  for (const std::string& name : names) size += name.size();
+  if (names.size() >= 2) size += (names.size() - 2) * kComma.size() + kAnd.size();
   for (std::string_view part : after) size += part.size();
   std::string out;
-  out.reserve(size);
-  for (std::string_view part : before) out += part;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
-    out += names[i];
-  }
-  for (std::string_view part : after) out += part;
+  out.resize_and_overwrite(size, [&](char* start, std::size_t) {
+    char* p = start;
+    for (std::string_view part : before) p = put_text(p, part);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) p = put_text(p, i + 1 == names.size() ? kAnd : kComma);
+      p = put_text(p, names[i]);
+    }
+    for (std::string_view part : after) p = put_text(p, part);
+    return static_cast<std::size_t>(p - start);
+  });
   return out;
 }
 
