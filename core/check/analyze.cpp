@@ -734,17 +734,27 @@ class ChipIndex {
 
   // The chips a finding relies on: person chips for its person, job chips for
   // its jobs, by exact name, in chip order.
-  void attach(Finding& finding) const {
+  void attach(Finding& finding) {
     if (people_.empty() && jobs_.empty()) return;
     std::vector<std::uint64_t>& out = finding.chips;
     const std::size_t start = out.size();
-    const auto add = [&out](const Lists& lists, const std::string& name) {
-      const auto found = lists.find(name);
-      if (found != lists.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+    const auto add = [&out](const std::vector<std::uint64_t>* chips) {
+      if (chips) out.insert(out.end(), chips->begin(), chips->end());
     };
-    if (finding.person) add(people_, *finding.person);
-    if (finding.site) add(jobs_, *finding.site);
-    for (const std::string& site : finding.sites) add(jobs_, site);
+    const auto find = [](const Lists& lists, const std::string& name) {
+      const auto found = lists.find(name);
+      return found != lists.end() ? &found->second : nullptr;
+    };
+    if (finding.person) {
+      // A person's findings are mostly made one after another.
+      if (!last_person_ || *last_person_ != *finding.person) {
+        last_person_ = *finding.person;
+        last_person_chips_ = find(people_, *finding.person);
+      }
+      add(last_person_chips_);
+    }
+    if (finding.site) add(find(jobs_, *finding.site));
+    for (const std::string& site : finding.sites) add(find(jobs_, site));
     const auto added = out.begin() + static_cast<std::ptrdiff_t>(start);
     std::sort(added, out.end());
     out.erase(std::unique(added, out.end()), out.end());
@@ -755,6 +765,9 @@ class ChipIndex {
       std::unordered_map<std::string, std::vector<std::uint64_t>, TextHash, std::equal_to<>>;
   Lists people_;
   Lists jobs_;
+  // The person last looked up and their chips.
+  std::optional<std::string> last_person_;
+  const std::vector<std::uint64_t>* last_person_chips_ = nullptr;
 };
 
 // The records in the order of their sort words (date, kind, person's name,
@@ -861,7 +874,7 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
   check_days_off(t, names, person_rank, labels, out);
   check_not_booked(asked, t, names, person_rank, labels, out);
   check_unstaffed(reading, settings, t, names, job_rank, labels, out);
-  const ChipIndex chips(matches.chips);
+  ChipIndex chips(matches.chips);
   for (Finding& finding : out.problems.findings) chips.attach(finding);
 
   const std::vector<std::uint32_t> person_name_rank = names.person_name_ranks();
