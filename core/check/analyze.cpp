@@ -777,28 +777,33 @@ template <typename Record>
 std::vector<Record> in_order(std::vector<Record>& records, const std::vector<Output::Order>& keys,
                              const std::vector<std::uint32_t>& person_name_rank,
                              const std::vector<std::uint32_t>& job_name_rank) {
+  // The record's own index last in the word: no two words are equal, so an
+  // unstable sort of the words gives the stable order of the records.
   struct Word {
     std::uint64_t date_kind;
     std::uint64_t names;
+    std::uint32_t index;
+    bool operator<(const Word& o) const {
+      if (date_kind != o.date_kind) return date_kind < o.date_kind;
+      if (names != o.names) return names < o.names;
+      return index < o.index;
+    }
   };
   const auto place = [](const std::vector<std::uint32_t>& rank, Id id) -> std::uint64_t {
     return id == kNoId ? 0 : std::uint64_t{rank[id]} + 1;
   };
   std::vector<Word> words;
   words.reserve(keys.size());
-  for (const Output::Order& k : keys) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const Output::Order& k = keys[i];
     words.push_back(Word{static_cast<std::uint64_t>(ordered_days(k.date)) << 8 | k.kind,
-                         place(person_name_rank, k.person) << 32 | place(job_name_rank, k.site)});
+                         place(person_name_rank, k.person) << 32 | place(job_name_rank, k.site),
+                         static_cast<std::uint32_t>(i)});
   }
-  std::vector<std::uint32_t> index(records.size());
-  for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<std::uint32_t>(i);
-  std::stable_sort(index.begin(), index.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return words[a].date_kind != words[b].date_kind ? words[a].date_kind < words[b].date_kind
-                                                    : words[a].names < words[b].names;
-  });
+  std::sort(words.begin(), words.end());
   std::vector<Record> sorted;
   sorted.reserve(records.size());
-  for (const std::uint32_t i : index) sorted.push_back(std::move(records[i]));
+  for (const Word& word : words) sorted.push_back(std::move(records[word.index]));
   return sorted;
 }
 
