@@ -123,13 +123,6 @@ void JsonWriter::literal(std::string_view value) {
 }
 
 void JsonWriter::indented_line(bool comma) {
-  // An indent of up to kSpaces.size() is copied whole (a copy of a fixed
-  // size, with no call), then cut to its length.
-  static constexpr std::array<char, 32> kSpaces = [] {
-    std::array<char, 32> spaces{};
-    spaces.fill(' ');
-    return spaces;
-  }();
   const std::size_t spaces = depth_ * static_cast<std::size_t>(indent_);
   char* p = room(std::max(spaces, kSpaces.size()) + 2);
   if (comma) *p++ = ',';
