@@ -25,34 +25,33 @@ constexpr std::uint64_t any_escaped(std::uint64_t w) {
          any_zero(w ^ (kOnes * '\\'));
 }
 
-// Well-formed UTF-8 without a control character, a quote or a backslash is
-// what the library writes as it stands with ensure_ascii off. Eight bytes at a
-// time (the last eight again for the rest of a longer text), then the UTF-8
-// checked only when a byte has its high bit.
-bool plain(std::string_view text) {
+// Copies the text to `to` and says whether it is plain: well-formed UTF-8
+// without a control character, a quote or a backslash, which is what the
+// library writes as it stands with ensure_ascii off. Eight bytes at a time,
+// each word checked as it is copied (a text of eight bytes or more copies its
+// last eight again for the rest); the UTF-8 is checked only when a byte has its
+// high bit. What was copied of a text that is not plain is left unused.
+bool copy_plain(std::string_view text, char* to) {
   const std::size_t n = text.size();
   std::uint64_t high = 0;
   if (n >= 8) {
-    const auto word_at = [&text](std::size_t i) {
-      std::uint64_t w;
-      std::memcpy(&w, text.data() + i, 8);
-      return w;
-    };
     std::size_t i = 0;
+    const auto copy_word = [&](std::size_t at) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + at, 8);
+      std::memcpy(to + at, &w, 8);
+      high |= w;
+      return any_escaped(w) == 0;
+    };
     for (; i + 8 <= n; i += 8) {
-      const std::uint64_t w = word_at(i);
-      if (any_escaped(w)) return false;
-      high |= w;
+      if (!copy_word(i)) return false;
     }
-    if (i < n) {
-      const std::uint64_t w = word_at(n - 8);
-      if (any_escaped(w)) return false;
-      high |= w;
-    }
+    if (i < n && !copy_word(n - 8)) return false;
   } else {
-    for (const char c : text) {
-      const auto u = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto u = static_cast<unsigned char>(text[i]);
       if (u < 0x20 || u == '"' || u == '\\') return false;
+      to[i] = text[i];
       high |= u;
     }
   }
@@ -69,11 +68,11 @@ void JsonWriter::grow(std::size_t bytes) {
 
 void JsonWriter::text(std::string_view value) {
   member();
-  if (plain(value)) {
-    char* p = room(value.size() + 2);
-    *p++ = '"';
-    std::memcpy(p, value.data(), value.size());
-    p[value.size()] = '"';
+  // Written in place; size_ moves past it only once it is known to be plain.
+  char* p = room(value.size() + 2);
+  if (copy_plain(value, p + 1)) {
+    *p = '"';
+    p[value.size() + 1] = '"';
     size_ += value.size() + 2;
   } else {
     // Escapes and the replacement of bad bytes stay the library's own.
@@ -124,13 +123,6 @@ void JsonWriter::literal(std::string_view value) {
 }
 
 void JsonWriter::indented_line(bool comma) {
-  // An indent of up to kSpaces.size() is copied whole (a copy of a fixed
-  // size, with no call), then cut to its length.
-  static constexpr std::array<char, 32> kSpaces = [] {
-    std::array<char, 32> spaces{};
-    spaces.fill(' ');
-    return spaces;
-  }();
   const std::size_t spaces = depth_ * static_cast<std::size_t>(indent_);
   char* p = room(std::max(spaces, kSpaces.size()) + 2);
   if (comma) *p++ = ',';

@@ -9,6 +9,7 @@
 // the next member of the array it is in; commas, line breaks and indents are
 // the writer's own.
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -38,6 +39,29 @@ class JsonWriter {
   // stand. Inline: a key is most often a literal, whose copy is then one of
   // a known size.
   void key(std::string_view name) {
+    if (indent_ >= 0 && !after_key_ && depth_ > 0) {
+      const std::size_t spaces = depth_ * static_cast<std::size_t>(indent_);
+      if (spaces <= kSpaces.size()) {
+        // A member of an indented object: the comma, line break, indent and
+        // key in one write.
+        char* p = room(2 + kSpaces.size() + name.size() + 4);
+        *p = ',';
+        p += first_ ? 0 : 1;
+        first_ = false;
+        *p++ = '\n';
+        std::memcpy(p, kSpaces.data(), kSpaces.size());
+        p += spaces;
+        *p++ = '"';
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
+        *p++ = '"';
+        *p++ = ':';
+        *p++ = ' ';
+        size_ = static_cast<std::size_t>(p - out_.data());
+        after_key_ = true;
+        return;
+      }
+    }
     member();
     char* p = room(name.size() + 4);
     *p++ = '"';
@@ -86,6 +110,14 @@ class JsonWriter {
     }
   }
   void indented_line(bool comma);
+
+  // An indent of up to kSpaces.size() is copied whole (a copy of a fixed
+  // size, with no call), then cut to its length.
+  static constexpr std::array<char, 32> kSpaces = [] {
+    std::array<char, 32> spaces{};
+    spaces.fill(' ');
+    return spaces;
+  }();
 
   // The text is written into out_ in place: out_ is kept at its full size
   // and size_ says how much of it is written, so that a small append is a

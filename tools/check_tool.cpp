@@ -69,6 +69,23 @@ ordered_json chip_json(const Chip& chip) {
           {"reason", match_reason_label(chip.reason)}};
 }
 
+// The ISO text of a date, kept for the next call: findings and notes come in
+// date order, so a run of them shares one date.
+class IsoDates {
+ public:
+  const std::string& operator()(Date date) {
+    if (!last_ || *last_ != date) {
+      last_ = date;
+      text_ = iso(date);
+    }
+    return text_;
+  }
+
+ private:
+  std::optional<Date> last_;
+  std::string text_;
+};
+
 void write_chip(JsonWriter& w, const Chip& chip) {
   w.open_object();
   w.key("written");
@@ -207,6 +224,7 @@ std::string check_json_text(const Analysis& analysis) {
   w.key("assignments");
   w.number(analysis.reading.assignments.size());
 
+  IsoDates dates;
   w.key("findings");
   w.open_array();
   for (const Finding& f : analysis.findings) {
@@ -214,7 +232,7 @@ std::string check_json_text(const Analysis& analysis) {
     w.key("label");
     w.text(finding_label(f.kind));
     w.key("date");
-    w.text(iso(f.date));
+    w.text(dates(f.date));
     w.key("person");
     w.optional(f.person);
     w.key("jobs");
@@ -241,7 +259,7 @@ std::string check_json_text(const Analysis& analysis) {
     w.key("label");
     w.text(overlap_label(n.kind));
     w.key("date");
-    w.text(iso(n.date));
+    w.text(dates(n.date));
     w.key("person");
     w.text(n.person);
     w.key("jobs");
@@ -259,8 +277,9 @@ std::string check_json_text(const Analysis& analysis) {
   w.close_array();
   w.key("questions");
   w.open_array();
+  QuestionWording view;  // one wording's room for all the questions
   for (const Question& q : analysis.questions) {
-    const QuestionWording view = question_wording(q);
+    question_wording(q, view);
     w.open_object();
     w.key("type");
     w.text(question_tag(q));
@@ -282,9 +301,10 @@ std::string check_text(const Analysis& analysis) {
     return out + "\n";
   }
   std::string out;
-  const auto line = [&out](std::string_view label, Date date, std::string_view person,
-                           const std::vector<std::string>& jobs, std::string_view message) {
-    out.append(label).append(" | ").append(iso(date)).append(" | ").append(person);
+  IsoDates dates;
+  const auto line = [&out, &dates](std::string_view label, Date date, std::string_view person,
+                                   const std::vector<std::string>& jobs, std::string_view message) {
+    out.append(label).append(" | ").append(dates(date)).append(" | ").append(person);
     out.append(" | ").append(join(jobs, ", ")).append(" | ").append(message);
   };
   for (const Finding& f : analysis.findings) {
@@ -303,8 +323,9 @@ std::string check_text(const Analysis& analysis) {
     line(overlap_label(n.kind), n.date, n.person, n.sites, n.message);
     out.append("\n");
   }
+  QuestionWording view;
   for (const Question& q : analysis.questions) {
-    const QuestionWording view = question_wording(q);
+    question_wording(q, view);
     out.append("Question | ").append(view.text).append(" | ");
     out.append(join(view.options, ", ")).append("\n");
   }

@@ -99,6 +99,43 @@ TEST(JsonWriter, RandomTextsAreWrittenAsTheLibraryDumpsThem) {
   }
 }
 
+TEST(JsonWriter, DeepAndWideIndentsAreLaidOutAsTheLibraryDoes) {
+  // Objects in objects in arrays, twelve deep, each with members before and
+  // after the inner one: the indents pass the writer's 32-space copy.
+  for (const int indent : {0, 1, 2, 4, 8}) {
+    JsonWriter w(indent);
+    ordered_json tree = {{"last", "end"}};
+    for (int level = 0; level < 12; ++level) {
+      tree = {{"level", std::to_string(level)},
+              {"inner", ordered_json::array({tree, "x"})},
+              {"empty", ordered_json::object()}};
+    }
+    const auto write = [&w](const auto& self, int level) -> void {
+      if (level < 0) {
+        w.open_object();
+        w.key("last");
+        w.text("end");
+        w.close_object();
+        return;
+      }
+      w.open_object();
+      w.key("level");
+      w.text(std::to_string(level));
+      w.key("inner");
+      w.open_array();
+      self(self, level - 1);
+      w.text("x");
+      w.close_array();
+      w.key("empty");
+      w.open_object();
+      w.close_object();
+      w.close_object();
+    };
+    write(write, 11);
+    EXPECT_EQ(w.take(), dumped(tree, indent)) << "indent " << indent;
+  }
+}
+
 TEST(JsonWriter, ALargeDocumentGrowsInPlace) {
   JsonWriter w(2);
   ordered_json tree = ordered_json::array();

@@ -1,6 +1,7 @@
 #include "core/check/analyze.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -213,13 +214,23 @@ class DateLabels {
   std::unordered_map<std::int64_t, std::string> labels_;
 };
 
-// The texts one after another, in one allocation.
+// Appends the text at p and returns the end.
+char* put_text(char* p, std::string_view text) {
+  if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty view may hold no data
+  return p + text.size();
+}
+
+// The texts one after another, in one allocation, copied straight into it.
 std::string concat(std::initializer_list<std::string_view> parts) {
   std::size_t size = 0;
   for (std::string_view part : parts) size += part.size();
   std::string out;
-  out.reserve(size);
-  for (std::string_view part : parts) out += part;
+  // The size is the one written: the room given may be larger than asked for.
+  out.resize_and_overwrite(size, [&parts](char* start, std::size_t) {
+    char* p = start;
+    for (std::string_view part : parts) p = put_text(p, part);
+    return static_cast<std::size_t>(p - start);
+  });
   return out;
 }
 
@@ -228,18 +239,23 @@ std::string concat(std::initializer_list<std::string_view> parts) {
 std::string concat_joined(std::initializer_list<std::string_view> before,
                           const std::vector<std::string>& names,
                           std::initializer_list<std::string_view> after) {
+  constexpr std::string_view kComma = ", ", kAnd = " and ";
   std::size_t size = 0;
   for (std::string_view part : before) size += part.size();
-  for (const std::string& name : names) size += name.size() + 5;  // ", " or " and "
+  for (const std::string& name : names) size += name.size();
+  if (names.size() >= 2) size += (names.size() - 2) * kComma.size() + kAnd.size();
   for (std::string_view part : after) size += part.size();
   std::string out;
-  out.reserve(size);
-  for (std::string_view part : before) out += part;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
-    out += names[i];
-  }
-  for (std::string_view part : after) out += part;
+  out.resize_and_overwrite(size, [&](char* start, std::size_t) {
+    char* p = start;
+    for (std::string_view part : before) p = put_text(p, part);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) p = put_text(p, i + 1 == names.size() ? kAnd : kComma);
+      p = put_text(p, names[i]);
+    }
+    for (std::string_view part : after) p = put_text(p, part);
+    return static_cast<std::size_t>(p - start);
+  });
   return out;
 }
 
@@ -718,17 +734,27 @@ class ChipIndex {
 
   // The chips a finding relies on: person chips for its person, job chips for
   // its jobs, by exact name, in chip order.
-  void attach(Finding& finding) const {
+  void attach(Finding& finding) {
     if (people_.empty() && jobs_.empty()) return;
     std::vector<std::uint64_t>& out = finding.chips;
     const std::size_t start = out.size();
-    const auto add = [&out](const Lists& lists, const std::string& name) {
-      const auto found = lists.find(name);
-      if (found != lists.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+    const auto add = [&out](const std::vector<std::uint64_t>* chips) {
+      if (chips) out.insert(out.end(), chips->begin(), chips->end());
     };
-    if (finding.person) add(people_, *finding.person);
-    if (finding.site) add(jobs_, *finding.site);
-    for (const std::string& site : finding.sites) add(jobs_, site);
+    const auto find = [](const Lists& lists, const std::string& name) {
+      const auto found = lists.find(name);
+      return found != lists.end() ? &found->second : nullptr;
+    };
+    if (finding.person) {
+      // A person's findings are mostly made one after another.
+      if (!last_person_ || *last_person_ != *finding.person) {
+        last_person_ = *finding.person;
+        last_person_chips_ = find(people_, *finding.person);
+      }
+      add(last_person_chips_);
+    }
+    if (finding.site) add(find(jobs_, *finding.site));
+    for (const std::string& site : finding.sites) add(find(jobs_, site));
     const auto added = out.begin() + static_cast<std::ptrdiff_t>(start);
     std::sort(added, out.end());
     out.erase(std::unique(added, out.end()), out.end());
@@ -739,6 +765,9 @@ class ChipIndex {
       std::unordered_map<std::string, std::vector<std::uint64_t>, TextHash, std::equal_to<>>;
   Lists people_;
   Lists jobs_;
+  // The person last looked up and their chips.
+  std::optional<std::string> last_person_;
+  const std::vector<std::uint64_t>* last_person_chips_ = nullptr;
 };
 
 // The records in the order of their sort words (date, kind, person's name,
@@ -748,28 +777,33 @@ template <typename Record>
 std::vector<Record> in_order(std::vector<Record>& records, const std::vector<Output::Order>& keys,
                              const std::vector<std::uint32_t>& person_name_rank,
                              const std::vector<std::uint32_t>& job_name_rank) {
+  // The record's own index last in the word: no two words are equal, so an
+  // unstable sort of the words gives the stable order of the records.
   struct Word {
     std::uint64_t date_kind;
     std::uint64_t names;
+    std::uint32_t index;
+    bool operator<(const Word& o) const {
+      if (date_kind != o.date_kind) return date_kind < o.date_kind;
+      if (names != o.names) return names < o.names;
+      return index < o.index;
+    }
   };
   const auto place = [](const std::vector<std::uint32_t>& rank, Id id) -> std::uint64_t {
     return id == kNoId ? 0 : std::uint64_t{rank[id]} + 1;
   };
   std::vector<Word> words;
   words.reserve(keys.size());
-  for (const Output::Order& k : keys) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const Output::Order& k = keys[i];
     words.push_back(Word{static_cast<std::uint64_t>(ordered_days(k.date)) << 8 | k.kind,
-                         place(person_name_rank, k.person) << 32 | place(job_name_rank, k.site)});
+                         place(person_name_rank, k.person) << 32 | place(job_name_rank, k.site),
+                         static_cast<std::uint32_t>(i)});
   }
-  std::vector<std::uint32_t> index(records.size());
-  for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<std::uint32_t>(i);
-  std::stable_sort(index.begin(), index.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return words[a].date_kind != words[b].date_kind ? words[a].date_kind < words[b].date_kind
-                                                    : words[a].names < words[b].names;
-  });
+  std::sort(words.begin(), words.end());
   std::vector<Record> sorted;
   sorted.reserve(records.size());
-  for (const std::uint32_t i : index) sorted.push_back(std::move(records[i]));
+  for (const Word& word : words) sorted.push_back(std::move(records[word.index]));
   return sorted;
 }
 
@@ -845,7 +879,7 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
   check_days_off(t, names, person_rank, labels, out);
   check_not_booked(asked, t, names, person_rank, labels, out);
   check_unstaffed(reading, settings, t, names, job_rank, labels, out);
-  const ChipIndex chips(matches.chips);
+  ChipIndex chips(matches.chips);
   for (Finding& finding : out.problems.findings) chips.attach(finding);
 
   const std::vector<std::uint32_t> person_name_rank = names.person_name_ranks();

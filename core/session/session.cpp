@@ -28,15 +28,22 @@ std::string in_quotes(std::string_view text) {
   return out;
 }
 
-// "Are “a” and “b” the same <what>?", the question asked of every match, in
-// one text rather than a text per piece.
-std::string same_question(std::string_view a, std::string_view b, std::string_view what) {
-  std::string out;
+// "Are “a” and “b” the same <what>?", the question asked of every match,
+// written into `out` in place of what it held (its room kept for the next).
+void write_same_question(std::string& out, std::string_view a, std::string_view b,
+                         std::string_view what) {
+  out.clear();
   out.reserve(a.size() + b.size() + what.size() + 2 * (kOpen.size() + kClose.size()) + 20);
   out.append("Are ").append(kOpen).append(a).append(kClose);
   out.append(" and ").append(kOpen).append(b).append(kClose);
   out.append(" the same ").append(what).append("?");
-  return out;
+}
+
+// "Yes", "No" in place of the options held, their room kept.
+void set_yes_no(std::vector<std::string>& options) {
+  options.resize(2);
+  options[0] = "Yes";
+  options[1] = "No";
 }
 
 }  // namespace
@@ -114,15 +121,21 @@ std::string answer_label(const Answer& answer) {
 
 QuestionWording question_wording(const Question& question) {
   QuestionWording view;
+  question_wording(question, view);
+  return view;
+}
+
+void question_wording(const Question& question, QuestionWording& view) {
+  view.current.reset();
   std::visit(
       Overloaded{
           [&](const SamePerson& q) {
-            view.text = same_question(q.a, q.b, "person");
-            view.options = yes_no_options();
+            write_same_question(view.text, q.a, q.b, "person");
+            set_yes_no(view.options);
           },
           [&](const SameSite& q) {
-            view.text = same_question(q.a, q.b, "job");
-            view.options = yes_no_options();
+            write_same_question(view.text, q.a, q.b, "job");
+            set_yes_no(view.options);
           },
           [&](const PickSheet& q) {
             view.text =
@@ -140,12 +153,12 @@ QuestionWording question_wording(const Question& question) {
             view.text = in_quotes(q.text) +
                         " names a different weekday than its date: " + q.used.format("%-m/%-d/%Y") +
                         " is a " + q.used.format("%A") + ". Is the date right?";
-            view.options = yes_no_options();
+            set_yes_no(view.options);
           },
           [&](const FillDown& q) {
             view.text = "Some cells under " + in_quotes(q.column) +
                         " are blank. Does each blank mean the same as the cell above it?";
-            view.options = yes_no_options();
+            set_yes_no(view.options);
           },
           [&](const ColumnRole& q) {
             view.text = "Is " + in_quotes(q.header) + " a list of people or of jobs?";
@@ -154,16 +167,17 @@ QuestionWording question_wording(const Question& question) {
           },
           [&](const CellMeaning& q) {
             view.text = "I couldn't tell what " + in_quotes(q.text) + " means, so I left it out.";
+            view.options.clear();
           },
           [&](const PasteAsTable&) {
             view.text =
                 "I can't read free-form text like a text message. Copy the cells from your "
                 "spreadsheet and paste "
                 "them instead.";
+            view.options.clear();
           },
       },
       question);
-  return view;
 }
 
 QuestionView question_view(const Question& question) {

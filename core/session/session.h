@@ -154,6 +154,9 @@ struct QuestionWording {
   std::optional<std::string> current;
 };
 QuestionWording question_wording(const Question& question);
+// The same wording written into `view` in place of what it held, its texts'
+// room kept: for writing many questions one after another.
+void question_wording(const Question& question, QuestionWording& view);
 std::string answer_label(const Answer& answer);
 std::vector<std::string> yes_no_options();
 

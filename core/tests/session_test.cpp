@@ -198,6 +198,14 @@ TEST(QuestionView, SentencesOptionsAndCurrent) {
     EXPECT_EQ(wording.text, c.text);
     EXPECT_EQ(wording.options, c.options);
     EXPECT_EQ(wording.current, c.current);
+    // Written over the wording of any other question, nothing of that one stays.
+    for (const auto& before : cases) {
+      QuestionWording reused = question_wording(before.question);
+      question_wording(c.question, reused);
+      EXPECT_EQ(reused.text, c.text);
+      EXPECT_EQ(reused.options, c.options);
+      EXPECT_EQ(reused.current, c.current);
+    }
   }
 }
 
