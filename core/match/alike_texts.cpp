@@ -299,21 +299,25 @@ class PrefixClass {
     const std::uint32_t* a_end = a + (length(x) - p_);
     const std::uint32_t* b = store_.data() + start_[y];
     const std::uint32_t* b_end = b + (length(y) - p_);
+    if (needed <= 0) return true;
+    // Stop as soon as what is left of either side cannot make up the rest:
+    // only a step past an unshared token lowers what can still be met, and
+    // only on that side.
+    if (std::min(a_end - a, b_end - b) < needed) return false;
     long common = 0;
-    while (common < needed) {
-      // Stop as soon as what is left of the shorter cannot make up the rest.
-      if (common + std::min(a_end - a, b_end - b) < needed) return false;
+    while (true) {
       if (*a == *b) {
-        ++common;
+        if (++common == needed) return true;
+        // One met for one token less on each side: the bound still holds,
+        // so neither side has run out.
         ++a;
         ++b;
       } else if (*a < *b) {
-        ++a;
+        if (common + (a_end - ++a) < needed) return false;
       } else {
-        ++b;
+        if (common + (b_end - ++b) < needed) return false;
       }
     }
-    return true;
   }
 
   void consider(std::uint32_t x, std::uint32_t y, std::vector<TextPair>& out) {

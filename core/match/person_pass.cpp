@@ -62,7 +62,16 @@ std::string reordered(const std::string& display) {
 
 Person person_parts(const std::string& display) {
   Person p;
-  std::vector<std::string> words = text_words(reordered(display));
+  std::vector<std::string> words;
+  if (display.find(',') == std::string::npos) {
+    // Not reordered: the kind is read from the same folded form and words.
+    const std::string folded = fold_text(display);
+    words = folded_words(folded);
+    p.kind = person_kind_of_folded(folded, words);
+  } else {
+    words = text_words(reordered(display));
+    p.kind = person_kind(display);
+  }
   const auto gen = std::ranges::find_if(words, is_generation);
   if (gen != words.end()) {
     p.suffix = *gen;
@@ -82,7 +91,6 @@ Person person_parts(const std::string& display) {
     p.first = std::move(words.front());
     p.rest.assign(std::make_move_iterator(words.begin() + 1), std::make_move_iterator(words.end()));
   }
-  p.kind = person_kind(display);
   p.joined_text = SimilarityText(p.joined);
   p.first_text = SimilarityText(p.first);
   p.first_variants = nickname_variants(p.first);
@@ -389,12 +397,11 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
   std::vector<NameId> one_word;
   for (NameId i = 0; i < people.size(); ++i) {
     const NameKeys& k = keys[i];
-    std::vector<std::uint32_t> firsts_alike = alike_first[k.first];
-    firsts_alike.push_back(k.first);
-    for (std::uint32_t f : firsts_alike) {
+    // The first word itself and each word alike with it.
+    const auto with_first = [&](std::uint32_t f) {
       if (k.next == kNoWord) {
         if (const Members* m = members_of(by_first, f)) out.add_all(i, *m);
-        continue;
+        return;
       }
       if (const Members* m = members_of(by_first_and_rest, pair_key(f, k.rest))) {
         out.add_all(i, *m);
@@ -403,7 +410,9 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
         const std::uint64_t key = pair_key(f, static_cast<std::uint64_t>(k.initial_rest));
         if (const Members* m = members_of(by_first_and_next_initial, key)) out.add_all(i, *m);
       }
-    }
+    };
+    for (std::uint32_t f : alike_first[k.first]) with_first(f);
+    with_first(k.first);
     if (k.next != kNoWord) continue;
     one_word.push_back(i);
     if (const Members* m = members_of(by_last, k.first)) out.add_all(i, *m);
