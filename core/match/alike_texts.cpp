@@ -219,7 +219,8 @@ class PrefixClass {
       for (std::size_t r = 0; r < rest - static_cast<std::size_t>(needed) + 1; ++r) {
         const std::size_t at = 2 * std::size_t{ranks[r]} + which;
         if (lists_[at].empty()) touched_.push_back(at);
-        lists_[at].push_back({x, static_cast<std::uint32_t>(r)});
+        lists_[at].push_back(
+            {x, static_cast<std::uint32_t>(length(x)), static_cast<std::uint32_t>(rest - r)});
       }
     }
   }
@@ -253,20 +254,22 @@ class PrefixClass {
       // is left of x after r (the need grows with the partner's length).
       const auto& list = lists_[2 * std::size_t{ranks[r]} + which];
       auto it = std::ranges::partition_point(
-          list, [&](const auto& entry) { return too_short(entry.first); });
+          list, [&](const Entry& entry) { return entry.length < shortest; });
       for (; it != list.end(); ++it) {
-        const auto [y, at] = *it;
-        if (too_long(y)) break;
-        const long y_need = need(m, length(y));
+        const Entry& e = *it;
+        // A text already met is passed by before its need is worked out: the
+        // stops below only grow with the length, so a later text meets them.
+        if (stamp_[e.text] == x) continue;
+        if (e.length > longest) break;
+        const long y_need = need(m, e.length);
         if (y_need > static_cast<long>(rest - r)) break;
         // Met first through their rarest common token: x's tokens before r
-        // and y's before `at` are not in common, which caps the rest.
-        if (stamp_[y] == x) continue;
-        if (static_cast<long>(length(y) - p_ - at) < y_need) {
-          stamp_[y] = x;
+        // and y's before this one are not in common, which caps the rest.
+        if (static_cast<long>(e.left) < y_need) {
+          stamp_[e.text] = x;
           continue;
         }
-        consider(x, y, out);
+        consider(x, e.text, out);
       }
     }
   }
@@ -339,9 +342,14 @@ class PrefixClass {
   static constexpr std::size_t kShort = 32;
   std::size_t short_ = 0;
   std::array<long, kShort * kShort> short_need_{};
-  // Per token rank and index, the members put in under that token, each with
-  // the token's place among its own.
-  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> lists_;
+  // A member put in under one of its tokens.
+  struct Entry {
+    std::uint32_t text;
+    std::uint32_t length;
+    std::uint32_t left;  // its tokens from this one on
+  };
+  // Per token rank and index, the members put in under that token.
+  std::vector<std::vector<Entry>> lists_;
   std::vector<std::size_t> touched_;
   std::vector<std::uint32_t> added_[2];   // per index, every member put in
   std::vector<std::uint32_t> always_[2];  // per index, members needing nothing in common
