@@ -72,6 +72,7 @@ class Tokens {
       counts_[entries[r].slot][entries[r].occurrence] = r;  // now the rank
     }
     ranks_ = static_cast<std::uint32_t>(entries.size());
+    in_skipped_.assign(counts_.size(), 0);
   }
 
   std::uint32_t ranks() const { return ranks_; }
@@ -82,12 +83,13 @@ class Tokens {
     const std::size_t from = out.size();
     const std::uint32_t begin = start_[t];
     const std::uint32_t end = start_[t + 1];
+    // Occurrences in the skipped part, per slot, taken off those after it.
+    for (std::uint32_t j = begin; j < begin + skip; ++j) ++in_skipped_[slots_[j]];
     for (std::uint32_t i = begin + static_cast<std::uint32_t>(skip); i < end; ++i) {
       const std::uint32_t s = slots_[i];
-      std::uint32_t occurrence = occurrences_[i];
-      for (std::uint32_t j = begin; j < begin + skip; ++j) occurrence -= slots_[j] == s ? 1 : 0;
-      out.push_back(counts_[s][occurrence]);
+      out.push_back(counts_[s][occurrences_[i] - in_skipped_[s]]);
     }
+    for (std::uint32_t j = begin; j < begin + skip; ++j) in_skipped_[slots_[j]] = 0;
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
   }
 
@@ -112,6 +114,8 @@ class Tokens {
   // Per slot and occurrence: the count of texts while counting, then the rank.
   std::vector<std::vector<std::uint32_t>> counts_;
   std::uint32_t ranks_ = 0;
+  // Per slot, its occurrences in the part of a text skipped; all zero between calls.
+  mutable std::vector<std::uint32_t> in_skipped_;
 };
 
 std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
@@ -402,19 +406,38 @@ std::vector<TextPair> alike_pairs(std::span<const SimilarityText* const> texts,
     }
   }
   const Tokens tokens(texts);
+  // The non-empty texts in the order of their first kMaxPrefix characters:
+  // the texts of at least p characters whose first p are equal are then a
+  // run, with no shorter text inside it.
+  const auto head = [&](std::uint32_t t) {
+    const std::u32string_view s = texts[t]->scalars();
+    return s.substr(0, std::min(s.size(), kMaxPrefix));
+  };
+  std::vector<std::uint32_t> order;
+  order.reserve(texts.size());
+  for (std::uint32_t t = 0; t < texts.size(); ++t) {
+    if (!texts[t]->scalars().empty()) order.push_back(t);
+  }
+  std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) { return head(a) < head(b); });
+  std::vector<std::uint32_t> members;
   for (std::size_t p = 0; p <= kMaxPrefix; ++p) {
-    std::unordered_map<std::u32string_view, std::vector<std::uint32_t>> groups;
-    std::unordered_map<std::u32string_view, bool> group_asked;
-    for (std::uint32_t t = 0; t < texts.size(); ++t) {
-      const std::u32string_view s = texts[t]->scalars();
-      if (s.empty() || s.size() < p) continue;
-      const std::u32string_view key = s.substr(0, p);
-      groups[key].push_back(t);
-      if (asked[t]) group_asked[key] = true;
-    }
     std::optional<PrefixClass> by_prefix;
-    for (auto& [key, members] : groups) {
-      if (members.size() < 2 || !group_asked.contains(key)) continue;
+    for (std::size_t i = 0; i < order.size();) {
+      const std::u32string_view first = texts[order[i]]->scalars();
+      if (first.size() < p) {
+        ++i;
+        continue;
+      }
+      const std::u32string_view key = first.substr(0, p);
+      members.clear();
+      bool any_asked = false;
+      for (; i < order.size(); ++i) {
+        const std::u32string_view s = texts[order[i]]->scalars();
+        if (s.size() < p || s.substr(0, p) != key) break;
+        members.push_back(order[i]);
+        any_asked = any_asked || asked[order[i]];
+      }
+      if (members.size() < 2 || !any_asked) continue;
       if (!by_prefix) by_prefix.emplace(texts, asked, tokens, p, threshold);
       by_prefix->pairs_in(members, candidates);
     }
