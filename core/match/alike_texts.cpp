@@ -72,6 +72,7 @@ class Tokens {
       counts_[entries[r].slot][entries[r].occurrence] = r;  // now the rank
     }
     ranks_ = static_cast<std::uint32_t>(entries.size());
+    in_skipped_.assign(counts_.size(), 0);
   }
 
   std::uint32_t ranks() const { return ranks_; }
@@ -82,12 +83,13 @@ class Tokens {
     const std::size_t from = out.size();
     const std::uint32_t begin = start_[t];
     const std::uint32_t end = start_[t + 1];
+    // Occurrences in the skipped part, per slot, taken off those after it.
+    for (std::uint32_t j = begin; j < begin + skip; ++j) ++in_skipped_[slots_[j]];
     for (std::uint32_t i = begin + static_cast<std::uint32_t>(skip); i < end; ++i) {
       const std::uint32_t s = slots_[i];
-      std::uint32_t occurrence = occurrences_[i];
-      for (std::uint32_t j = begin; j < begin + skip; ++j) occurrence -= slots_[j] == s ? 1 : 0;
-      out.push_back(counts_[s][occurrence]);
+      out.push_back(counts_[s][occurrences_[i] - in_skipped_[s]]);
     }
+    for (std::uint32_t j = begin; j < begin + skip; ++j) in_skipped_[slots_[j]] = 0;
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
   }
 
@@ -112,6 +114,8 @@ class Tokens {
   // Per slot and occurrence: the count of texts while counting, then the rank.
   std::vector<std::vector<std::uint32_t>> counts_;
   std::uint32_t ranks_ = 0;
+  // Per slot, its occurrences in the part of a text skipped; all zero between calls.
+  mutable std::vector<std::uint32_t> in_skipped_;
 };
 
 std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
@@ -219,7 +223,8 @@ class PrefixClass {
       for (std::size_t r = 0; r < rest - static_cast<std::size_t>(needed) + 1; ++r) {
         const std::size_t at = 2 * std::size_t{ranks[r]} + which;
         if (lists_[at].empty()) touched_.push_back(at);
-        lists_[at].push_back({x, static_cast<std::uint32_t>(r)});
+        lists_[at].push_back(
+            {x, static_cast<std::uint32_t>(length(x)), static_cast<std::uint32_t>(rest - r)});
       }
     }
   }
@@ -253,20 +258,22 @@ class PrefixClass {
       // is left of x after r (the need grows with the partner's length).
       const auto& list = lists_[2 * std::size_t{ranks[r]} + which];
       auto it = std::ranges::partition_point(
-          list, [&](const auto& entry) { return too_short(entry.first); });
+          list, [&](const Entry& entry) { return entry.length < shortest; });
       for (; it != list.end(); ++it) {
-        const auto [y, at] = *it;
-        if (too_long(y)) break;
-        const long y_need = need(m, length(y));
+        const Entry& e = *it;
+        // A text already met is passed by before its need is worked out: the
+        // stops below only grow with the length, so a later text meets them.
+        if (stamp_[e.text] == x) continue;
+        if (e.length > longest) break;
+        const long y_need = need(m, e.length);
         if (y_need > static_cast<long>(rest - r)) break;
         // Met first through their rarest common token: x's tokens before r
-        // and y's before `at` are not in common, which caps the rest.
-        if (stamp_[y] == x) continue;
-        if (static_cast<long>(length(y) - p_ - at) < y_need) {
-          stamp_[y] = x;
+        // and y's before this one are not in common, which caps the rest.
+        if (static_cast<long>(e.left) < y_need) {
+          stamp_[e.text] = x;
           continue;
         }
-        consider(x, y, out);
+        consider(x, e.text, out);
       }
     }
   }
@@ -299,21 +306,25 @@ class PrefixClass {
     const std::uint32_t* a_end = a + (length(x) - p_);
     const std::uint32_t* b = store_.data() + start_[y];
     const std::uint32_t* b_end = b + (length(y) - p_);
+    if (needed <= 0) return true;
+    // Stop as soon as what is left of either side cannot make up the rest:
+    // only a step past an unshared token lowers what can still be met, and
+    // only on that side.
+    if (std::min(a_end - a, b_end - b) < needed) return false;
     long common = 0;
-    while (common < needed) {
-      // Stop as soon as what is left of the shorter cannot make up the rest.
-      if (common + std::min(a_end - a, b_end - b) < needed) return false;
+    while (true) {
       if (*a == *b) {
-        ++common;
+        if (++common == needed) return true;
+        // One met for one token less on each side: the bound still holds,
+        // so neither side has run out.
         ++a;
         ++b;
       } else if (*a < *b) {
-        ++a;
+        if (common + (a_end - ++a) < needed) return false;
       } else {
-        ++b;
+        if (common + (b_end - ++b) < needed) return false;
       }
     }
-    return true;
   }
 
   void consider(std::uint32_t x, std::uint32_t y, std::vector<TextPair>& out) {
@@ -335,9 +346,14 @@ class PrefixClass {
   static constexpr std::size_t kShort = 32;
   std::size_t short_ = 0;
   std::array<long, kShort * kShort> short_need_{};
-  // Per token rank and index, the members put in under that token, each with
-  // the token's place among its own.
-  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> lists_;
+  // A member put in under one of its tokens.
+  struct Entry {
+    std::uint32_t text;
+    std::uint32_t length;
+    std::uint32_t left;  // its tokens from this one on
+  };
+  // Per token rank and index, the members put in under that token.
+  std::vector<std::vector<Entry>> lists_;
   std::vector<std::size_t> touched_;
   std::vector<std::uint32_t> added_[2];   // per index, every member put in
   std::vector<std::uint32_t> always_[2];  // per index, members needing nothing in common
@@ -390,19 +406,38 @@ std::vector<TextPair> alike_pairs(std::span<const SimilarityText* const> texts,
     }
   }
   const Tokens tokens(texts);
+  // The non-empty texts in the order of their first kMaxPrefix characters:
+  // the texts of at least p characters whose first p are equal are then a
+  // run, with no shorter text inside it.
+  const auto head = [&](std::uint32_t t) {
+    const std::u32string_view s = texts[t]->scalars();
+    return s.substr(0, std::min(s.size(), kMaxPrefix));
+  };
+  std::vector<std::uint32_t> order;
+  order.reserve(texts.size());
+  for (std::uint32_t t = 0; t < texts.size(); ++t) {
+    if (!texts[t]->scalars().empty()) order.push_back(t);
+  }
+  std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) { return head(a) < head(b); });
+  std::vector<std::uint32_t> members;
   for (std::size_t p = 0; p <= kMaxPrefix; ++p) {
-    std::unordered_map<std::u32string_view, std::vector<std::uint32_t>> groups;
-    std::unordered_map<std::u32string_view, bool> group_asked;
-    for (std::uint32_t t = 0; t < texts.size(); ++t) {
-      const std::u32string_view s = texts[t]->scalars();
-      if (s.empty() || s.size() < p) continue;
-      const std::u32string_view key = s.substr(0, p);
-      groups[key].push_back(t);
-      if (asked[t]) group_asked[key] = true;
-    }
     std::optional<PrefixClass> by_prefix;
-    for (auto& [key, members] : groups) {
-      if (members.size() < 2 || !group_asked.contains(key)) continue;
+    for (std::size_t i = 0; i < order.size();) {
+      const std::u32string_view first = texts[order[i]]->scalars();
+      if (first.size() < p) {
+        ++i;
+        continue;
+      }
+      const std::u32string_view key = first.substr(0, p);
+      members.clear();
+      bool any_asked = false;
+      for (; i < order.size(); ++i) {
+        const std::u32string_view s = texts[order[i]]->scalars();
+        if (s.size() < p || s.substr(0, p) != key) break;
+        members.push_back(order[i]);
+        any_asked = any_asked || asked[order[i]];
+      }
+      if (members.size() < 2 || !any_asked) continue;
       if (!by_prefix) by_prefix.emplace(texts, asked, tokens, p, threshold);
       by_prefix->pairs_in(members, candidates);
     }

@@ -4,7 +4,6 @@
 // compared: every pair the rules can join shares one of its keys.
 #include <algorithm>
 #include <array>
-#include <map>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -35,6 +34,7 @@ struct Person {
   SimilarityText first_text{""};
   std::vector<std::string> long_words;  // words of two bytes or more, sorted, no repeats
   std::span<const std::string_view> first_variants;
+  bool first_is_first_name = false;  // asked only of first words of two bytes or more
   unsigned weight = 0;
   unsigned rest_weight = 0;
 };
@@ -62,7 +62,16 @@ std::string reordered(const std::string& display) {
 
 Person person_parts(const std::string& display) {
   Person p;
-  std::vector<std::string> words = text_words(reordered(display));
+  std::vector<std::string> words;
+  if (display.find(',') == std::string::npos) {
+    // Not reordered: the kind is read from the same folded form and words.
+    const std::string folded = fold_text(display);
+    words = folded_words(folded);
+    p.kind = person_kind_of_folded(folded, words);
+  } else {
+    words = text_words(reordered(display));
+    p.kind = person_kind(display);
+  }
   const auto gen = std::ranges::find_if(words, is_generation);
   if (gen != words.end()) {
     p.suffix = *gen;
@@ -82,10 +91,10 @@ Person person_parts(const std::string& display) {
     p.first = std::move(words.front());
     p.rest.assign(std::make_move_iterator(words.begin() + 1), std::make_move_iterator(words.end()));
   }
-  p.kind = person_kind(display);
   p.joined_text = SimilarityText(p.joined);
   p.first_text = SimilarityText(p.first);
   p.first_variants = nickname_variants(p.first);
+  p.first_is_first_name = p.first.size() >= 2 && is_first_name(p.first);
   return p;
 }
 
@@ -106,6 +115,22 @@ bool worth_a_look(const Person& a, const Person& b) {
 
 enum class Outcome { None, Spelling, Nickname, Unsure, Fits };
 
+// initial_fits for a one-byte first word against another name's first word,
+// from what the names already know of it (its nickname variants, whether it
+// is a known first name) rather than looked up again for every pair.
+bool initial_fits_person(const Person& initial, const Person& other, bool has_more_words) {
+  const std::string_view first = other.first;
+  if (initial.first.size() != 1 || first.size() < 2) return false;
+  const char letter = initial.first.front();
+  bool begins = first.front() == letter;
+  for (std::string_view full : other.first_variants) {
+    if (begins) break;
+    begins = full.front() == letter;
+  }
+  if (!begins) return false;
+  return has_more_words || other.first_is_first_name;
+}
+
 // The rules. Every pair with an outcome other than None must be among the
 // candidates below: a rule that joins names by something new needs its key
 // in candidate_pairs too (the pair tests compare the two on random names).
@@ -124,9 +149,9 @@ Outcome compare_people(const Person& a, const Person& b) {
   Route route = Route::Other;
   if (a.first == b.first) {
     route = Route::Same;
-  } else if (a.first.size() == 1 && initial_fits(a.first, b.first, !b.rest.empty())) {
+  } else if (a.first.size() == 1 && initial_fits_person(a, b, !b.rest.empty())) {
     route = Route::InitialA;
-  } else if (b.first.size() == 1 && initial_fits(b.first, a.first, !a.rest.empty())) {
+  } else if (b.first.size() == 1 && initial_fits_person(b, a, !a.rest.empty())) {
     route = Route::InitialB;
   } else if (nickname_related(a.first, a.first_variants, b.first, b.first_variants)) {
     route = Route::Same;
@@ -389,12 +414,11 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
   std::vector<NameId> one_word;
   for (NameId i = 0; i < people.size(); ++i) {
     const NameKeys& k = keys[i];
-    std::vector<std::uint32_t> firsts_alike = alike_first[k.first];
-    firsts_alike.push_back(k.first);
-    for (std::uint32_t f : firsts_alike) {
+    // The first word itself and each word alike with it.
+    const auto with_first = [&](std::uint32_t f) {
       if (k.next == kNoWord) {
         if (const Members* m = members_of(by_first, f)) out.add_all(i, *m);
-        continue;
+        return;
       }
       if (const Members* m = members_of(by_first_and_rest, pair_key(f, k.rest))) {
         out.add_all(i, *m);
@@ -403,7 +427,9 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
         const std::uint64_t key = pair_key(f, static_cast<std::uint64_t>(k.initial_rest));
         if (const Members* m = members_of(by_first_and_next_initial, key)) out.add_all(i, *m);
       }
-    }
+    };
+    for (std::uint32_t f : alike_first[k.first]) with_first(f);
+    with_first(k.first);
     if (k.next != kNoWord) continue;
     one_word.push_back(i);
     if (const Members* m = members_of(by_last, k.first)) out.add_all(i, *m);
@@ -515,18 +541,25 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   // Names read from one cell are different people: never compared.
   KeptApart same_cell;
   {
-    std::map<std::tuple<std::uint16_t, std::uint32_t, std::uint32_t>, std::vector<NameId>> cells;
+    // One flat list sorted by cell, then name: each cell's names are a run.
+    using CellName = std::tuple<std::uint16_t, std::uint32_t, std::uint32_t, NameId>;
+    std::vector<CellName> cell_names;
+    cell_names.reserve(written_ids.size());
     std::size_t w = 0;
     for (const Assignment& a : reading.assignments) {
       if (!a.person) continue;
-      cells[{a.cell.sheet, a.cell.row, a.cell.col}].push_back(written_ids[w++]);
+      cell_names.emplace_back(a.cell.sheet, a.cell.row, a.cell.col, written_ids[w++]);
     }
-    for (auto& [cell, ids] : cells) {
-      std::ranges::sort(ids);
-      ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-      for (std::size_t x = 0; x < ids.size(); ++x) {
-        for (std::size_t y = x + 1; y < ids.size(); ++y)
-          same_cell.insert(id_pair_code(ids[x], ids[y]));
+    std::ranges::sort(cell_names);
+    cell_names.erase(std::unique(cell_names.begin(), cell_names.end()), cell_names.end());
+    const auto same_place = [](const CellName& a, const CellName& b) {
+      return std::get<0>(a) == std::get<0>(b) && std::get<1>(a) == std::get<1>(b) &&
+             std::get<2>(a) == std::get<2>(b);
+    };
+    for (std::size_t x = 0; x < cell_names.size(); ++x) {
+      for (std::size_t y = x + 1; y < cell_names.size() && same_place(cell_names[x], cell_names[y]);
+           ++y) {
+        same_cell.insert(id_pair_code(std::get<3>(cell_names[x]), std::get<3>(cell_names[y])));
       }
     }
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text/text.h"
 #include "test_files.h"
 
 namespace kestrova {
@@ -158,6 +159,9 @@ TEST(PersonKind, Cases) {
            {"", PersonKind::Employee},
        }) {
     EXPECT_EQ(person_kind(c.name), c.kind) << c.name;
+    // From the folded form and its words, as a caller that has them asks.
+    const std::string folded = fold_text(c.name);
+    EXPECT_EQ(person_kind_of_folded(folded, folded_words(folded)), c.kind) << c.name;
   }
   EXPECT_EQ(person_kind_name(PersonKind::Employee), "employee");
   EXPECT_EQ(person_kind_name(PersonKind::Placeholder), "placeholder");

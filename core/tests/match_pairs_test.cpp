@@ -283,5 +283,35 @@ TEST(AlikePairs, IndexFindsWhatEveryPairFindsWithSomeTextsAsked) {
   }
 }
 
+// Words of two letters and up to six characters: nearly every text shares
+// its first characters with many others, and texts shorter than a prefix sit
+// next to those that have it.
+TEST(AlikePairs, IndexFindsWhatEveryPairFindsAmongCrowdedPrefixes) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::string> owned;
+    for (int i = 0; i < 300; ++i) {
+      std::string word;
+      const std::size_t length = rng() % 7;
+      for (std::size_t k = 0; k < length; ++k) word += "ab"[rng() % 2];
+      owned.push_back(word);
+    }
+    std::vector<SimilarityText> prepared;
+    for (const std::string& t : owned) prepared.emplace_back(t);
+    std::vector<const SimilarityText*> texts;
+    for (const SimilarityText& t : prepared) texts.push_back(&t);
+    for (const unsigned one_in : {3u, 1u}) {
+      std::vector<bool> asked(texts.size(), false);
+      for (std::size_t i = 0; i < asked.size(); ++i) asked[i] = rng() % one_in == 0;
+      for (const double threshold : kThresholds) {
+        SCOPED_TRACE(testing::Message()
+                     << "seed " << seed << ", one in " << one_in << " at " << threshold);
+        EXPECT_EQ(alike_pairs(texts, asked, threshold),
+                  alike_pairs_every_pair(texts, asked, threshold));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrova

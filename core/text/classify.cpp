@@ -168,8 +168,16 @@ float site_score(std::string_view text) {
 }
 
 PersonKind person_kind(std::string_view name) {
-  if (is_role_word(fold_text(name))) return PersonKind::Placeholder;
-  if (looks_like_company(name)) return PersonKind::Subcontractor;
+  const std::string folded = fold_text(name);
+  if (is_role_word(folded)) return PersonKind::Placeholder;
+  // The name's words are those of its comparison form: folded once for both.
+  return looks_like_company_words(folded_words(folded)) ? PersonKind::Subcontractor
+                                                        : PersonKind::Employee;
+}
+
+PersonKind person_kind_of_folded(std::string_view folded, const std::vector<std::string>& words) {
+  if (is_role_word(folded)) return PersonKind::Placeholder;
+  if (looks_like_company_words(words)) return PersonKind::Subcontractor;
   return PersonKind::Employee;
 }
 

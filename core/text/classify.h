@@ -3,7 +3,9 @@
 // person a name stands for. The calls are pure and thread-safe; the names
 // person_kind_name returns are static and valid for the whole run.
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/text/lexicon.h"
 
@@ -36,5 +38,8 @@ float person_score(std::string_view text);
 float site_score(std::string_view text);
 // Sorts a display name (as written) into employee, placeholder or subcontractor.
 PersonKind person_kind(std::string_view name);
+// The same from the name's comparison form (fold_text) and that form's words
+// (folded_words), for a caller that has both already.
+PersonKind person_kind_of_folded(std::string_view folded, const std::vector<std::string>& words);
 
 }  // namespace kestrova
