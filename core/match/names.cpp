@@ -373,15 +373,22 @@ bool nickname_sure(std::string_view x, std::span<const std::string_view> vx, std
 }
 
 bool initial_fits(std::string_view initial, std::string_view first, bool has_more_words) {
+  return initial_fits(initial, first, nickname_variants(first),
+                      first.size() >= 2 && is_first_name(first), has_more_words);
+}
+
+bool initial_fits(std::string_view initial, std::string_view first,
+                  std::span<const std::string_view> first_variants, bool first_is_first_name,
+                  bool has_more_words) {
   if (initial.size() != 1 || first.size() < 2) return false;
   const char letter = initial.front();
   bool begins = first.front() == letter;
-  for (std::string_view full : nickname_variants(first)) {
+  for (std::string_view full : first_variants) {
     if (begins) break;
     begins = full.front() == letter;
   }
   if (!begins) return false;
-  return has_more_words || is_first_name(first);
+  return has_more_words || first_is_first_name;
 }
 
 FormRank form_rank(std::string_view text) {

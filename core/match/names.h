@@ -94,6 +94,11 @@ bool nickname_sure(std::string_view x, std::span<const std::string_view> x_varia
 // through a nickname's full names), given that the first word is a known first
 // name or the name has further words.
 bool initial_fits(std::string_view initial, std::string_view first, bool has_more_words);
+// The same test with what is known of `first` already: its nickname_variants
+// and whether it is a known first name.
+bool initial_fits(std::string_view initial, std::string_view first,
+                  std::span<const std::string_view> first_variants, bool first_is_first_name,
+                  bool has_more_words);
 
 // Whether two ascending ranges have an element in common.
 template <class A, class B>

@@ -115,20 +115,11 @@ bool worth_a_look(const Person& a, const Person& b) {
 
 enum class Outcome { None, Spelling, Nickname, Unsure, Fits };
 
-// initial_fits for a one-byte first word against another name's first word,
-// from what the names already know of it (its nickname variants, whether it
-// is a known first name) rather than looked up again for every pair.
+// initial_fits from what the names already know of the other first word
+// rather than looked up again for every pair.
 bool initial_fits_person(const Person& initial, const Person& other, bool has_more_words) {
-  const std::string_view first = other.first;
-  if (initial.first.size() != 1 || first.size() < 2) return false;
-  const char letter = initial.first.front();
-  bool begins = first.front() == letter;
-  for (std::string_view full : other.first_variants) {
-    if (begins) break;
-    begins = full.front() == letter;
-  }
-  if (!begins) return false;
-  return has_more_words || other.first_is_first_name;
+  return initial_fits(initial.first, other.first, other.first_variants, other.first_is_first_name,
+                      has_more_words);
 }
 
 // The rules. Every pair with an outcome other than None must be among the
