@@ -348,6 +348,8 @@ class ListReader {
         numbers_(context.numbers ? *context.numbers : own_numbers_),
         facts_(numbers_.count()),
         collapsed_(numbers_.count()),
+        person_parses_{ByTextNumber<CellParse>(numbers_.count()),
+                       ByTextNumber<CellParse>(numbers_.count())},
         texts_(context) {}
 
   std::optional<SheetReading> run() {
@@ -1085,11 +1087,19 @@ class ListReader {
 
     std::string joined;
     for (const std::size_t c : person_cols_) {
-      const std::string_view t = c == person_cols_.front() && carried_[i]
-                                     ? std::string_view(*carried_[i])
-                                     : person_text(r, c, joined);
+      const bool carried = c == person_cols_.front() && carried_[i];
+      const std::string_view t =
+          carried ? std::string_view(*carried_[i]) : person_text(r, c, joined);
       if (trim_white_space(t).empty()) continue;
-      const CellParse& parse = last_first_[c] ? texts_.people_last_first(t) : texts_.people(t);
+      // A cell's own text is looked up by its number, not hashed again.
+      const bool own_text = !carried && !(name_halves_ && c == name_halves_->owner);
+      const bool last_first = last_first_[c];
+      const auto parse_of = [&](std::string_view text) -> CellParse {
+        return last_first ? texts_.people_last_first(text) : texts_.people(text);
+      };
+      const CellParse& parse =
+          own_text ? person_parses_[last_first ? 1 : 0].get(numbers_.at(r, c), t, parse_of)
+                   : (last_first ? texts_.people_last_first(t) : texts_.people(t));
       if (parse.unassigned) v.open_slot_col = c;
       if (parse.status && parse.entries.empty()) v.person_status = parse.status;
       if (!v.part_of_day) v.part_of_day = parse.part_of_day;
@@ -1242,6 +1252,8 @@ class ListReader {
   ByTextNumber<TextFacts> facts_;
   RowValues row_;                        // row_values' result, reused from row to row
   ByTextNumber<std::string> collapsed_;  // job cells with white space collapsed
+  // Person cells' parses by text number: [0] people mode, [1] "Last, First".
+  ByTextNumber<CellParse> person_parses_[2];
   std::optional<std::size_t> header_row_;
   std::size_t first_row_ = 0;
   std::vector<std::size_t> data_rows_;
