@@ -138,11 +138,13 @@ std::optional<HeaderRole> header_word(const Grid& grid, std::size_t row, std::si
 // of the grid, whether it is one.
 std::size_t header_word_count(const Grid& grid, const TextNumbers& numbers, std::size_t row,
                               ByTextNumber<bool>& words) {
+  // The row's numbers reach as far as its cells do; 0 is the empty text.
   std::size_t count = 0;
-  for (std::size_t c = 0; c < col_count(grid); ++c) {
-    const std::string_view text = cell_text(grid, row, c);
-    if (text.empty()) continue;
-    count += words.get(numbers.at(row, c), text,
+  const std::span<const std::uint32_t> ids = numbers.row(row);
+  const std::size_t cols = std::min(col_count(grid), ids.size());
+  for (std::size_t c = 0; c < cols; ++c) {
+    if (ids[c] == 0) continue;
+    count += words.get(ids[c], cell_text(grid, row, c),
                        [](std::string_view t) { return header_role(fold_text(t)).has_value(); })
                  ? 1
                  : 0;
