@@ -396,19 +396,22 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
   // Time ranges: one range belongs to the whole line; with two or more, each
   // name looks for its own. Only "one" or "two or more" matters, so counting
   // stops at two (a long text of ranges costs no more than two searches).
+  // The first search runs on the whole line, so its range is the line's.
   std::size_t ranges = 0;
+  std::optional<TimeRange> first_range;
   {
     std::string_view rest = line;
     while (ranges < 2) {
       const auto r = find_time_range(rest);
       if (!r) break;
+      if (ranges == 0) first_range = r;
       ++ranges;
       rest = rest.substr(r->span.end);
     }
   }
   std::optional<TimePair> line_time;
   if (ranges == 1) {
-    const auto r = find_time_range(line);
+    const auto& r = first_range;
     line_time = TimePair{r->start, r->end};
     line = std::string(trim_chars(cut_span(line, r->span), ",-@"));
   }
@@ -467,10 +470,12 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
     }
 
     CellEntry entry;
+    bool name_cut = false;  // whether name_folded no longer folds name
     if (ranges >= 2) {
       if (const auto r = find_time_range(name)) {
         entry.time = TimePair{r->start, r->end};
         name = cut_span(name, r->span);
+        name_cut = true;
       }
     }
     std::optional<std::string> own_note;
@@ -479,8 +484,14 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
       name = std::move(named->first);
       note_part = part_of_day_of(named->second);
       if (!note_part) own_note = std::move(named->second);
+      name_cut = true;
     }
-    auto [rest, part] = split_part_of_day(name);
+    // split_part_of_day folds the collapsed name, which folds as the name
+    // does: without a part-of-day form at either end it only collapses.
+    auto [rest, part] =
+        name_cut || has_part_of_day_form(name_folded)
+            ? split_part_of_day(name)
+            : std::pair<std::string, std::optional<PartOfDay>>{collapse_spaces(name), std::nullopt};
     entry.part_of_day = note_part ? note_part : part;
     if (rest.empty()) {
       take_part_of_day(cell, entry.part_of_day);
@@ -571,6 +582,10 @@ std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_v
     }
   }
   return {std::move(c), std::nullopt};
+}
+
+bool may_split_part_of_day(std::string_view folded) {
+  return has_part_of_day_form(folded);
 }
 
 std::optional<DayOffStatus> cell_status(std::string_view text) {

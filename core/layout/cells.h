@@ -87,6 +87,10 @@ std::optional<std::pair<std::string, std::string>> split_note(std::string_view t
 // A part-of-day word that is the whole text or stands at its start or end:
 // the rest of the text (white space collapsed) and the part of day.
 std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_view text);
+// Whether split_part_of_day may find a part of day in a text folded as given
+// (fold_text): false says it finds none and gives the text white space
+// collapsed.
+bool may_split_part_of_day(std::string_view folded);
 
 // Cuts one line of a cell into the names it holds. People mode splits at every
 // separator but keeps "Surname, First" whole; jobs mode splits at "," only

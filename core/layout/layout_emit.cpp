@@ -36,8 +36,10 @@ std::optional<std::string> merge_notes(const std::optional<std::string>& a,
   return a ? a : b;
 }
 
-bool RefusedNames::refused(std::string_view text) {
-  return known_.get(text, is_refused_name);
+const RefusedNames::Facts& RefusedNames::facts(std::string_view text) {
+  return known_.get(text, [](std::string_view t) {
+    return Facts{is_refused_name(t), collapse_spaces(t)};
+  });
 }
 
 const std::vector<std::string>* find_crew(const CrewMap& crews, std::string_view text) {
@@ -55,12 +57,31 @@ const std::vector<std::string>* find_crew(const CrewMap& crews, std::string_view
 void push_work(SheetReading& reading, const CrewMap& crews, std::string_view person,
                std::string_view job, Date date, const CellEntry& entry,
                const CellDefaults& defaults, CellRef cell, RefusedNames* refusals) {
-  const auto refused = [&](std::string_view text) {
-    return refusals != nullptr ? refusals->refused(text) : is_refused_name(text);
-  };
-  if (refused(person) || refused(job)) {
-    ++reading.unread;
-    return;
+  // The person's and the job's text, white space collapsed; with `refusals`
+  // both tests and both texts come from there (each copied before the next
+  // lookup).
+  std::string person_text;
+  std::string job_text;
+  if (refusals != nullptr) {
+    const RefusedNames::Facts& p = refusals->facts(person);
+    if (p.refused) {
+      ++reading.unread;
+      return;
+    }
+    person_text = p.collapsed;
+    const RefusedNames::Facts& j = refusals->facts(job);
+    if (j.refused) {
+      ++reading.unread;
+      return;
+    }
+    job_text = j.collapsed;
+  } else {
+    if (is_refused_name(person) || is_refused_name(job)) {
+      ++reading.unread;
+      return;
+    }
+    person_text = collapse_spaces(person);
+    job_text = collapse_spaces(job);
   }
   const std::vector<std::string>* members = find_crew(crews, person);
   const std::optional<TimePair> time = entry.time ? entry.time : defaults.time;
@@ -80,10 +101,9 @@ void push_work(SheetReading& reading, const CrewMap& crews, std::string_view per
   };
   // Most cells name one person, not a crew: that one is read without copies.
   if (members == nullptr) {
-    push(collapse_spaces(person), collapse_spaces(job));
+    push(std::move(person_text), std::move(job_text));
     return;
   }
-  const std::string job_text = collapse_spaces(job);
   for (const std::string& name : *members) push(name, job_text);
   // The schedule is only "crews with a crew list" when a crew really was
   // expanded into something read.

@@ -58,10 +58,18 @@ const std::vector<std::string>* find_crew(const CrewMap& crews, std::string_view
 // row after row, and the test is pure. Keep one per reading being built.
 class RefusedNames {
  public:
-  bool refused(std::string_view text);
+  // What push_work needs of a person or job text: whether it is refused, and
+  // the text with white space collapsed.
+  struct Facts {
+    bool refused = false;
+    std::string collapsed;
+  };
+  bool refused(std::string_view text) { return facts(text).refused; }
+  // Valid until the next call.
+  const Facts& facts(std::string_view text);
 
  private:
-  TextMemo<bool> known_;
+  TextMemo<Facts> known_;
 };
 
 // One work entry: a person (or a crew, expanded into its members) at a job.

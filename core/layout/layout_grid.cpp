@@ -62,7 +62,7 @@ PeopleOrJobs people_or_jobs(const SheetContext& context, std::span<const GridBlo
           if (!is_content(dc.kind)) continue;
           const Cell& cell = grid_cell(grid, r, dc.column);
           if (cell.text.empty() || is_used(context, r, dc.column) || is_typed_value(cell)) continue;
-          const CellStats& st = memo.stats(cell.text);
+          const CellStats& st = memo.stats(r, dc.column, cell.text);
           ++cells;
           if (st.off) ++off_cells;
           if (st.open) ++open_cells;

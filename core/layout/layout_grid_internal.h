@@ -46,7 +46,10 @@ struct CellStats {
 // same kind (parse in one mode, scores, stats).
 class GridMemo {
  public:
-  explicit GridMemo(const SheetContext& ctx) : parses_(ctx.parses ? *ctx.parses : own_parses_) {}
+  explicit GridMemo(const SheetContext& ctx)
+      : parses_(ctx.parses ? *ctx.parses : own_parses_), numbers_(ctx.numbers) {
+    if (numbers_ != nullptr) stats_by_number_.reset(numbers_->count());
+  }
   GridMemo(const GridMemo&) = delete;
   GridMemo& operator=(const GridMemo&) = delete;
 
@@ -58,36 +61,47 @@ class GridMemo {
   float site(std::string_view text) { return parses_.site(text); }
 
   const CellStats& stats(std::string_view text) {
-    return stats_.get(text, [&](std::string_view t) {
-      const CellParse& people = parse(t, false);
-      const CellParse& jobs = parse(t, true);
-      CellStats st;
-      st.off = jobs.status && jobs.entries.empty();
-      st.open = people.unassigned;
-      if (!people.entries.empty()) {
-        float sum = 0;
-        bool all_people = true;
-        for (const CellEntry& e : people.entries) {
-          const float score = person(e.text);
-          sum += score;
-          all_people = all_people && score >= kCrowdedPerson;
-        }
-        st.crowded = people.entries.size() >= 2 && all_people;
-        st.person_mean = sum / static_cast<float>(people.entries.size());
-      }
-      if (!jobs.entries.empty()) {
-        float sum = 0;
-        for (const CellEntry& e : jobs.entries) sum += site(e.text);
-        st.site_mean = sum / static_cast<float>(jobs.entries.size());
-      }
-      return st;
-    });
+    return stats_.get(text, [&](std::string_view t) { return compute_stats(t); });
+  }
+  // The stats of the text of grid cell (row, col): by the text's number when
+  // the context carries the grid's numbers (no hashing), else by the text.
+  const CellStats& stats(std::size_t row, std::size_t col, std::string_view text) {
+    if (numbers_ == nullptr) return stats(text);
+    return stats_by_number_.get(numbers_->at(row, col), text,
+                                [&](std::string_view t) { return compute_stats(t); });
   }
 
  private:
+  CellStats compute_stats(std::string_view t) {
+    const CellParse& people = parse(t, false);
+    const CellParse& jobs = parse(t, true);
+    CellStats st;
+    st.off = jobs.status && jobs.entries.empty();
+    st.open = people.unassigned;
+    if (!people.entries.empty()) {
+      float sum = 0;
+      bool all_people = true;
+      for (const CellEntry& e : people.entries) {
+        const float score = person(e.text);
+        sum += score;
+        all_people = all_people && score >= kCrowdedPerson;
+      }
+      st.crowded = people.entries.size() >= 2 && all_people;
+      st.person_mean = sum / static_cast<float>(people.entries.size());
+    }
+    if (!jobs.entries.empty()) {
+      float sum = 0;
+      for (const CellEntry& e : jobs.entries) sum += site(e.text);
+      st.site_mean = sum / static_cast<float>(jobs.entries.size());
+    }
+    return st;
+  }
+
   CellParses own_parses_;
   CellParses& parses_;
+  const TextNumbers* numbers_;
   TextMemo<CellStats> stats_;
+  ByTextNumber<CellStats> stats_by_number_;
 };
 
 inline bool is_used(const SheetContext& ctx, std::size_t row, std::size_t col) {

@@ -138,11 +138,13 @@ std::optional<HeaderRole> header_word(const Grid& grid, std::size_t row, std::si
 // of the grid, whether it is one.
 std::size_t header_word_count(const Grid& grid, const TextNumbers& numbers, std::size_t row,
                               ByTextNumber<bool>& words) {
+  // The row's numbers reach as far as its cells do; 0 is the empty text.
   std::size_t count = 0;
-  for (std::size_t c = 0; c < col_count(grid); ++c) {
-    const std::string_view text = cell_text(grid, row, c);
-    if (text.empty()) continue;
-    count += words.get(numbers.at(row, c), text,
+  const std::span<const std::uint32_t> ids = numbers.row(row);
+  const std::size_t cols = std::min(col_count(grid), ids.size());
+  for (std::size_t c = 0; c < cols; ++c) {
+    if (ids[c] == 0) continue;
+    count += words.get(ids[c], cell_text(grid, row, c),
                        [](std::string_view t) { return header_role(fold_text(t)).has_value(); })
                  ? 1
                  : 0;
@@ -348,6 +350,8 @@ class ListReader {
         numbers_(context.numbers ? *context.numbers : own_numbers_),
         facts_(numbers_.count()),
         collapsed_(numbers_.count()),
+        person_parses_{ByTextNumber<CellParse>(numbers_.count()),
+                       ByTextNumber<CellParse>(numbers_.count())},
         texts_(context) {}
 
   std::optional<SheetReading> run() {
@@ -1085,11 +1089,19 @@ class ListReader {
 
     std::string joined;
     for (const std::size_t c : person_cols_) {
-      const std::string_view t = c == person_cols_.front() && carried_[i]
-                                     ? std::string_view(*carried_[i])
-                                     : person_text(r, c, joined);
+      const bool carried = c == person_cols_.front() && carried_[i];
+      const std::string_view t =
+          carried ? std::string_view(*carried_[i]) : person_text(r, c, joined);
       if (trim_white_space(t).empty()) continue;
-      const CellParse& parse = last_first_[c] ? texts_.people_last_first(t) : texts_.people(t);
+      // A cell's own text is looked up by its number, not hashed again.
+      const bool own_text = !carried && !(name_halves_ && c == name_halves_->owner);
+      const bool last_first = last_first_[c];
+      const auto parse_of = [&](std::string_view text) -> CellParse {
+        return last_first ? texts_.people_last_first(text) : texts_.people(text);
+      };
+      const CellParse& parse =
+          own_text ? person_parses_[last_first ? 1 : 0].get(numbers_.at(r, c), t, parse_of)
+                   : (last_first ? texts_.people_last_first(t) : texts_.people(t));
       if (parse.unassigned) v.open_slot_col = c;
       if (parse.status && parse.entries.empty()) v.person_status = parse.status;
       if (!v.part_of_day) v.part_of_day = parse.part_of_day;
@@ -1242,6 +1254,8 @@ class ListReader {
   ByTextNumber<TextFacts> facts_;
   RowValues row_;                        // row_values' result, reused from row to row
   ByTextNumber<std::string> collapsed_;  // job cells with white space collapsed
+  // Person cells' parses by text number: [0] people mode, [1] "Last, First".
+  ByTextNumber<CellParse> person_parses_[2];
   std::optional<std::size_t> header_row_;
   std::size_t first_row_ = 0;
   std::vector<std::size_t> data_rows_;

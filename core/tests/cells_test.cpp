@@ -322,6 +322,31 @@ TEST(CellStatus, ShortcutAgreesWithTheFullStepsOnRandomTexts) {
   EXPECT_GT(statuses, 100);
 }
 
+// A cell's names skip the part-of-day split when their folded text has no
+// part-of-day form at an end: for random texts of forms, names, spaces of
+// every kind, dashes and colons the split then finds no part and gives the
+// text collapsed; and it finds parts often enough for the texts to matter.
+TEST(SplitPartOfDay, ShortcutAgreesWithTheSplitOnRandomTexts) {
+  static constexpr std::array<std::string_view, 22> pieces = {
+      "AM",    "pm",    "a.m.",     "P.M.",   "half day",    "Half-Day", "only", "morning",
+      "Tarde", "Medio", "d\u00eda", "Ray",    "Oak St",      " ",        "  ",   "\t",
+      "-",     ":",     ",",        "\u00a0", "Ma\u00f1ana", "x"};
+  std::mt19937 random(36);
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(0, 5);
+  int parts = 0;
+  for (int i = 0; i < 30000; ++i) {
+    std::string text;
+    for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+    const auto split = split_part_of_day(text);
+    if (split.second) ++parts;
+    if (may_split_part_of_day(fold_text(text))) continue;
+    ASSERT_EQ(split.second, std::nullopt) << text;
+    ASSERT_EQ(split.first, collapse_spaces(text)) << text;
+  }
+  EXPECT_GT(parts, 1000);
+}
+
 TEST(SplitNote, FindsTheLastParenthesisAtTheEnd) {
   struct Case {
     const char* text;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
+#include "core/text/text.h"
 #include "test_values.h"
 
 namespace kestrova {
@@ -500,6 +503,39 @@ TEST(WeekOfDate, EndingHeadings) {
     EXPECT_EQ(read_week_heading(in, kRef), (WeekOf{ymd(2026, 10, 16), ending})) << in;
   }
   EXPECT_EQ(read_week_heading("Weekend crew 10/17", kRef), nullopt);
+}
+
+// The shortcuts in front of the date and week-heading patterns must never
+// turn away a text the patterns read: random texts of digits (ASCII and
+// others), separators, month and weekday words, suffixes, week openings,
+// Unicode spaces and stray bytes get what the patterns alone give.
+TEST(DateShortcuts, AgreeWithThePatternsOnRandomTexts) {
+  static constexpr std::array<std::string_view, 34> pieces = {
+      "1",        "2",    "9",  "10",  "2026", "12", "/",      "-",   ".",
+      " ",        "  ",   ",",  "oct", "Oct",  "de", "st",     "th",  "t",
+      "mon",      "week", "Wk", "of",  "W/E",  "we", "semana", "del", "ending",
+      "starting", "٣",    "５", " ",   "–",    "ÿ",  "octubre"};
+  std::mt19937 random(36);
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(0, 6);
+  int dates = 0;
+  int headings = 0;
+  for (int i = 0; i < 60000; ++i) {
+    std::string text;
+    for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+    const std::string folded = fold_text(text);
+    const auto date = parse_date_pattern_by_regex(folded);
+    ASSERT_EQ(parse_date_pattern(folded), date) << text;
+    // Also unfolded, as a caller may pass it.
+    ASSERT_EQ(parse_date_pattern(text), parse_date_pattern_by_regex(text)) << text;
+    const auto week = read_week_heading_by_pattern(text, kRef);
+    ASSERT_EQ(read_week_heading(text, kRef), week) << text;
+    if (date) ++dates;
+    if (week) ++headings;
+  }
+  // The texts exercise both patterns' matches.
+  EXPECT_GT(dates, 100);
+  EXPECT_GT(headings, 100);
 }
 
 TEST(ResolveHeaderDates, DayHeadersWithoutTheirMonth) {

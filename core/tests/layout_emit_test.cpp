@@ -98,6 +98,7 @@ TEST(PushWork, RefusesDatesAndNumbersAndExpandsCrews) {
            {"NaN", "Oak St", {"NaN @ Oak St"}, 0, false},
            {"Rosa Vidal", "Inf", {"Rosa Vidal @ Inf"}, 0, false},
            {"crew  a", "Oak St", {"Ann @ Oak St", "Bo @ Oak St"}, 0, true},
+           {"Crew A", " Oak \t St", {"Ann @ Oak St", "Bo @ Oak St"}, 0, true},
            // Nothing emitted: the schedule did not use its crew list.
            {"Crew A", "10/12", {}, 1, false},
        }) {

@@ -269,7 +269,29 @@ std::optional<std::uint8_t> day_code(std::string_view folded) {
   return look_up(kDayCodes, trim_ascii(folded, ".", TextEnds::Back));
 }
 
+bool may_match_date_pattern(std::string_view folded) {
+  // Each pattern opens with a digit or a small letter; \d reads Unicode, so a
+  // byte above ASCII may start a digit.
+  std::size_t digits = 0;
+  while (digits < folded.size() && folded[digits] >= '0' && folded[digits] <= '9') ++digits;
+  if (digits == 0) {
+    if (folded.empty()) return false;
+    const auto b = static_cast<unsigned char>(folded.front());
+    return b >= 0x80 || (b >= 'a' && b <= 'z');
+  }
+  // One or two digits open every pattern; three or more only the ISO form's
+  // year, which is four digits and a dash.
+  if (digits <= 2) return true;
+  if (digits == 3) return folded.size() > 3 && static_cast<unsigned char>(folded[3]) >= 0x80;
+  return digits == 4 && folded.size() > 4 && folded[4] == '-';
+}
+
 std::optional<ParsedDate> parse_date_pattern(std::string_view folded) {
+  if (!may_match_date_pattern(folded)) return std::nullopt;
+  return parse_date_pattern_by_regex(folded);
+}
+
+std::optional<ParsedDate> parse_date_pattern_by_regex(std::string_view folded) {
   static const Regex iso(R"(^(\d{4})-(\d{1,2})-(\d{1,2})(?:[t ].*)?$)", "regex");
   static const Regex numeric(R"(^(\d{1,2})\s*([/.\-])\s*(\d{1,2})(?:\s*[/.\-]\s*(\d{4}|\d{2}))?$)",
                              "regex");
@@ -556,14 +578,39 @@ bool closer_day_first(std::int64_t month_first_span, std::optional<std::int64_t>
          *day_first_span < kCloseDayFirstDays;
 }
 
+namespace {
+
+std::optional<WeekOf> read_folded_week_heading(const std::string& folded, Date reference);
+
+}  // namespace
+
+bool may_be_week_heading(std::string_view folded) {
+  // Every opening the heading pattern knows holds one of these.
+  for (const std::string_view mark : {"we", "w/e", "wk", "semana", "starting", "beginning"}) {
+    if (folded.find(mark) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 std::optional<WeekOf> read_week_heading(std::string_view heading, Date reference) {
+  const std::string folded = fold_text(heading);
+  if (!may_be_week_heading(folded)) return std::nullopt;
+  return read_folded_week_heading(folded, reference);
+}
+
+std::optional<WeekOf> read_week_heading_by_pattern(std::string_view heading, Date reference) {
+  return read_folded_week_heading(fold_text(heading), reference);
+}
+
+namespace {
+
+std::optional<WeekOf> read_folded_week_heading(const std::string& folded, Date reference) {
   static const Regex week_of(
       R"((?:week\s*(?:of|starting|beginning|begins|start(?:ing)?)?|wk\s*(?:of)?|w/?e|semana\s*(?:del?)?|for the week of|starting|beginning)\s*[:\-]?\s*(.+)$)",
       "regex");
   // "Week ending 10/16", "Wk ending 10/16": the opening above takes "week" and
   // leaves the word to the date, so it is looked for there.
   static const Regex ending_word(R"(^(?:ending|ends)\b\s*[:\-]?\s*)", "regex");
-  const std::string folded = fold_text(heading);
   const auto m = week_of.captures(folded);
   if (!m) return std::nullopt;
   std::string_view group = trim_white_space(m->get(1).value_or(""));
@@ -603,6 +650,8 @@ std::optional<WeekOf> read_week_heading(std::string_view heading, Date reference
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<Date> week_of_date(std::string_view heading, Date reference) {
   const auto week = read_week_heading(heading, reference);

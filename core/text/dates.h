@@ -68,6 +68,12 @@ std::optional<ParsedDate> parse_date(std::string_view text);
 // The four date patterns over a folded, trimmed text: only NumericPair or
 // MonthDay, never with a weekday.
 std::optional<ParsedDate> parse_date_pattern(std::string_view folded);
+// Whether one of the four patterns may match: false says none does (no regex
+// run), true says nothing.
+bool may_match_date_pattern(std::string_view folded);
+// parse_date_pattern without the may_match_date_pattern shortcut: the regexes
+// alone, kept to test the shortcut against.
+std::optional<ParsedDate> parse_date_pattern_by_regex(std::string_view folded);
 // A written year: four characters in 1990..2100, or two characters as 20xx.
 std::optional<std::int32_t> parse_year(std::string_view text);
 // An English or Spanish weekday word (folded text), after trailing ":", "," and ".".
@@ -125,6 +131,12 @@ struct WeekOf {
 // The date of a "week of" heading ('Week of 10/12', 'W/E 10/16', 'Week ending
 // 10/16', 'Week of 10/12-10/16', 'Semana del 12 de octubre'), if any.
 std::optional<WeekOf> read_week_heading(std::string_view heading, Date reference);
+// Whether a folded text may be a week heading: false says read_week_heading
+// reads nothing from it (no regex run), true says nothing.
+bool may_be_week_heading(std::string_view folded);
+// read_week_heading without the may_be_week_heading shortcut, kept to test
+// the shortcut against.
+std::optional<WeekOf> read_week_heading_by_pattern(std::string_view heading, Date reference);
 // The date alone of read_week_heading.
 std::optional<Date> week_of_date(std::string_view heading, Date reference);
 

@@ -13,17 +13,30 @@ bool ascii_space(unsigned char b) {
   return b == ' ' || (b >= 0x09 && b <= 0x0D);
 }
 
+// ASCII without white space other than single spaces inside: collapse_spaces
+// gives such a text unchanged.
+bool needs_no_collapse(std::string_view text) {
+  if (text.empty()) return true;
+  if (text.front() == ' ' || text.back() == ' ') return false;
+  unsigned char previous = 0;
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    // Printable ASCII (and DEL) in one test: most bytes end here.
+    if (b > 0x20 && b < 0x80) {
+      previous = b;
+      continue;
+    }
+    if (b >= 0x80 || (b >= 0x09 && b <= 0x0D) || (b == ' ' && previous == ' ')) return false;
+    previous = b;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string collapse_spaces(std::string_view text) {
   // Most texts need no change: ASCII, single spaces inside, none at the ends.
-  bool collapsed = true;
-  for (std::size_t i = 0; i < text.size() && collapsed; ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    collapsed = b < 0x80 && (!ascii_space(b) ||
-                             (b == ' ' && i > 0 && i + 1 < text.size() && text[i - 1] != ' '));
-  }
-  if (collapsed) return std::string(text);
+  if (needs_no_collapse(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   bool pending = false;
