@@ -339,10 +339,8 @@ Grid transpose(const Grid& grid) {
   return out;
 }
 
-TextNumbers number_texts(const Grid& grid) {
+TextNumbers TextNumbers::shaped_like(const Grid& grid) {
   TextNumbers out;
-  std::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> numbers;
-  numbers.emplace(std::string_view(), 0);
   const std::size_t rows = grid.cells.size();
   out.row_start_.resize(rows + 1);
   for (std::size_t r = 0; r < rows; ++r) {
@@ -350,6 +348,14 @@ TextNumbers number_texts(const Grid& grid) {
     out.row_start_[r + 1] = out.row_start_[r] + cols;
   }
   out.ids_.resize(out.row_start_[rows]);
+  return out;
+}
+
+TextNumbers number_texts(const Grid& grid) {
+  TextNumbers out = TextNumbers::shaped_like(grid);
+  std::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> numbers;
+  numbers.emplace(std::string_view(), 0);
+  const std::size_t rows = grid.cells.size();
   for (std::size_t r = 0; r < rows; ++r) {
     std::uint32_t* ids = out.ids_.data() + out.row_start_[r];
     const std::size_t cols = out.row_start_[r + 1] - out.row_start_[r];
@@ -366,14 +372,8 @@ TextNumbers number_texts(const Grid& grid) {
 TextNumbers transpose_numbers(const TextNumbers& numbers, const Grid& turned) {
   // transpose gives every row the full width, a blank cell (number 0) where
   // the original row was short.
-  TextNumbers out;
+  TextNumbers out = TextNumbers::shaped_like(turned);
   const std::size_t rows = turned.cells.size();
-  out.row_start_.resize(rows + 1);
-  for (std::size_t r = 0; r < rows; ++r) {
-    const std::size_t cols = std::min(turned.cells[r].size(), turned.col_map.size());
-    out.row_start_[r + 1] = out.row_start_[r] + cols;
-  }
-  out.ids_.resize(out.row_start_[rows]);
   for (std::size_t r = 0; r < rows; ++r) {
     std::uint32_t* ids = out.ids_.data() + out.row_start_[r];
     const std::size_t cols = out.row_start_[r + 1] - out.row_start_[r];

@@ -138,6 +138,9 @@ class TextNumbers {
   friend Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numbers,
                          std::size_t cell_limit, std::size_t column_limit);
   friend TextNumbers transpose_numbers(const TextNumbers& numbers, const Grid& turned);
+  // Numbers for `grid`'s shape (each row as far as the column map reaches),
+  // not yet filled in.
+  static TextNumbers shaped_like(const Grid& grid);
   std::vector<std::size_t> row_start_;  // where each row's cells start in ids_
   std::vector<std::uint32_t> ids_;      // row by row
   std::size_t count_ = 1;
