@@ -399,8 +399,12 @@ Report render_report(const Session& session, const Analysis& analysis, std::uint
       carried_questions(std::move(asked.open), analysis.findings, report.questions_more);
   report.answered = answered_questions(latest, asked);
 
-  report.week = analysis.week;
-  report.week.entry_names.clear();
+  // The page draws the week without the names of each entry (the saves read
+  // those from the stored analysis), so they are not copied.
+  report.week.dates = analysis.week.dates;
+  report.week.working = analysis.week.working;
+  report.week.people = analysis.week.people;
+  report.week.jobs = analysis.week.jobs;
   report.reading = reading_view(analysis);
   report.workdays = session.settings.workdays;
   report.days_off.assign(session.settings.days_off.begin(), session.settings.days_off.end());
