@@ -132,7 +132,8 @@ class PrefixClass {
         p_(p),
         lists_(2 * std::size_t{tokens.ranks()}),
         stamp_(texts.size(), UINT32_MAX),
-        start_(texts.size(), 0) {
+        start_(texts.size(), 0),
+        after_prefix_(texts.size(), kNoCharacter) {
     const double bonus = static_cast<double>(p) * kPrefixScale;
     const double min_jaro = (threshold - bonus) / (1.0 - bonus);
     // Jaro <= (1 + c/m + c/n) / 3, so c/m + c/n >= 3 * min_jaro - 1.
@@ -154,6 +155,8 @@ class PrefixClass {
     bool any_other = false;
     for (std::uint32_t x : members) {
       start_[x] = static_cast<std::uint32_t>(store_.size());
+      const std::u32string_view scalars = texts_[x]->scalars();
+      after_prefix_[x] = scalars.size() > p_ ? scalars[p_] : kNoCharacter;
       tokens_.append_suffix_ranks(x, p_, store_);
       any_other = any_other || !asked_[x];
     }
@@ -337,10 +340,9 @@ class PrefixClass {
     stamp_[y] = x;
     // A pair with a longer common prefix belongs to a later class. Members
     // share their first p characters, so only the next one can make it longer.
-    if (p_ < kMaxPrefix) {
-      const std::u32string_view a = texts_[x]->scalars();
-      const std::u32string_view b = texts_[y]->scalars();
-      if (a.size() > p_ && b.size() > p_ && a[p_] == b[p_]) return;
+    if (p_ < kMaxPrefix && after_prefix_[x] == after_prefix_[y] &&
+        after_prefix_[x] != kNoCharacter) {
+      return;
     }
     if (!share(x, y, y_need)) return;
     out.emplace_back(std::min(x, y), std::max(x, y));
@@ -373,6 +375,9 @@ class PrefixClass {
   std::vector<std::uint32_t> stamp_;      // per text, the last prober that met it
   std::vector<std::uint32_t> start_;      // per member, where its ranks begin in store_
   std::vector<std::uint32_t> store_;      // the members' suffix token ranks, ascending each
+  // Per member, its character after the prefix (none: the text is the prefix).
+  static constexpr char32_t kNoCharacter = UINT32_MAX;
+  std::vector<char32_t> after_prefix_;
 };
 
 std::vector<TextPair> scored(std::span<const SimilarityText* const> texts,
