@@ -118,13 +118,6 @@ class Tokens {
   mutable std::vector<std::uint32_t> in_skipped_;
 };
 
-std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
-  const std::size_t limit = std::min({kMaxPrefix, a.size(), b.size()});
-  std::size_t p = 0;
-  while (p < limit && a[p] == b[p]) ++p;
-  return p;
-}
-
 // The pairs of one prefix class: texts whose first p characters are equal
 // (and, for p below four, whose next differ), among which Jaro-Winkler can
 // only reach the threshold with at least need(m, n) characters in common
@@ -139,7 +132,8 @@ class PrefixClass {
         p_(p),
         lists_(2 * std::size_t{tokens.ranks()}),
         stamp_(texts.size(), UINT32_MAX),
-        start_(texts.size(), 0) {
+        start_(texts.size(), 0),
+        after_prefix_(texts.size(), kNoCharacter) {
     const double bonus = static_cast<double>(p) * kPrefixScale;
     const double min_jaro = (threshold - bonus) / (1.0 - bonus);
     // Jaro <= (1 + c/m + c/n) / 3, so c/m + c/n >= 3 * min_jaro - 1.
@@ -150,6 +144,7 @@ class PrefixClass {
     for (std::size_t m = 0; m < short_; ++m) {
       for (std::size_t n = 0; n < short_; ++n) short_need_[m * kShort + n] = computed_need(m, n);
     }
+    shortest_.assign(longest + 1, kNotYet);
   }
 
   // Adds the candidate pairs among members (first p characters equal).
@@ -160,6 +155,8 @@ class PrefixClass {
     bool any_other = false;
     for (std::uint32_t x : members) {
       start_[x] = static_cast<std::uint32_t>(store_.size());
+      const std::u32string_view scalars = texts_[x]->scalars();
+      after_prefix_[x] = scalars.size() > p_ ? scalars[p_] : kNoCharacter;
       tokens_.append_suffix_ranks(x, p_, store_);
       any_other = any_other || !asked_[x];
     }
@@ -203,7 +200,12 @@ class PrefixClass {
   // The shortest text that can be alike with one of m characters: of n <= m
   // characters at most n can be in common, and that must reach need(m, n),
   // which holds from some n on.
-  std::size_t shortest_partner(std::size_t m) const {
+  // Asked of every member more than once: worked out once per length.
+  std::size_t shortest_partner(std::size_t m) {
+    if (shortest_[m] == kNotYet) shortest_[m] = computed_shortest_partner(m);
+    return shortest_[m];
+  }
+  std::size_t computed_shortest_partner(std::size_t m) const {
     const double lowest = std::floor((sum_ - 1.0) * static_cast<double>(m) - kMargin);
     std::size_t n = std::min(
         m, std::max({p_, std::size_t{1}, static_cast<std::size_t>(std::max(0.0, lowest))}));
@@ -240,17 +242,22 @@ class PrefixClass {
     shortest = std::max(shortest, shortest_partner(m));
     const auto too_short = [&](std::uint32_t y) { return length(y) < shortest; };
     const auto too_long = [&](std::uint32_t y) { return length(y) > longest; };
+    // need(m, n) for this m: one row of the table when both are short.
+    const long* row = m < short_ ? short_need_.data() + m * kShort : nullptr;
+    const auto need_of = [&](std::size_t n) {
+      return row != nullptr && n < short_ ? row[n] : computed_need(m, n);
+    };
     if (needed <= 0) {
       for (auto it = std::ranges::partition_point(added_[which], too_short);
            it != added_[which].end() && !too_long(*it); ++it) {
-        consider(x, *it, out);
+        consider(x, *it, need_of(length(*it)), out);
       }
       return;
     }
     if (static_cast<std::size_t>(needed) > rest) return;
     for (auto it = std::ranges::partition_point(always_[which], too_short);
          it != always_[which].end() && !too_long(*it); ++it) {
-      consider(x, *it, out);
+      consider(x, *it, need_of(length(*it)), out);
     }
     const std::uint32_t* ranks = store_.data() + start_[x];
     for (std::size_t r = 0; r < rest - static_cast<std::size_t>(needed) + 1; ++r) {
@@ -265,7 +272,7 @@ class PrefixClass {
         // stops below only grow with the length, so a later text meets them.
         if (stamp_[e.text] == x) continue;
         if (e.length > longest) break;
-        const long y_need = need(m, e.length);
+        const long y_need = need_of(e.length);
         if (y_need > static_cast<long>(rest - r)) break;
         // Met first through their rarest common token: x's tokens before r
         // and y's before this one are not in common, which caps the rest.
@@ -273,7 +280,7 @@ class PrefixClass {
           stamp_[e.text] = x;
           continue;
         }
-        consider(x, e.text, out);
+        consider(x, e.text, y_need, out);
       }
     }
   }
@@ -327,12 +334,17 @@ class PrefixClass {
     }
   }
 
-  void consider(std::uint32_t x, std::uint32_t y, std::vector<TextPair>& out) {
+  // y_need: need() of the two lengths.
+  void consider(std::uint32_t x, std::uint32_t y, long y_need, std::vector<TextPair>& out) {
     if (stamp_[y] == x) return;
     stamp_[y] = x;
-    // A pair with a longer common prefix belongs to a later class.
-    if (common_prefix(texts_[x]->scalars(), texts_[y]->scalars()) != p_) return;
-    if (!share(x, y, need(length(x), length(y)))) return;
+    // A pair with a longer common prefix belongs to a later class. Members
+    // share their first p characters, so only the next one can make it longer.
+    if (p_ < kMaxPrefix && after_prefix_[x] == after_prefix_[y] &&
+        after_prefix_[x] != kNoCharacter) {
+      return;
+    }
+    if (!share(x, y, y_need)) return;
     out.emplace_back(std::min(x, y), std::max(x, y));
   }
 
@@ -346,6 +358,9 @@ class PrefixClass {
   static constexpr std::size_t kShort = 32;
   std::size_t short_ = 0;
   std::array<long, kShort * kShort> short_need_{};
+  // shortest_partner() per length, once asked.
+  static constexpr std::size_t kNotYet = SIZE_MAX;
+  std::vector<std::size_t> shortest_;
   // A member put in under one of its tokens.
   struct Entry {
     std::uint32_t text;
@@ -360,6 +375,9 @@ class PrefixClass {
   std::vector<std::uint32_t> stamp_;      // per text, the last prober that met it
   std::vector<std::uint32_t> start_;      // per member, where its ranks begin in store_
   std::vector<std::uint32_t> store_;      // the members' suffix token ranks, ascending each
+  // Per member, its character after the prefix (none: the text is the prefix).
+  static constexpr char32_t kNoCharacter = UINT32_MAX;
+  std::vector<char32_t> after_prefix_;
 };
 
 std::vector<TextPair> scored(std::span<const SimilarityText* const> texts,

@@ -387,10 +387,11 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
 
   // First words alike: the same remaining words, or a lone initial for the
   // other's second word; a one-word name with any name.
-  std::unordered_map<std::uint32_t, Members> by_first;
+  // Per word id (ids are dense): no hash node per word.
+  std::vector<Members> by_first(words.words().size());
   std::unordered_map<std::uint64_t, Members> by_first_and_rest;
   std::unordered_map<std::uint64_t, Members> by_first_and_next_initial;
-  std::unordered_map<std::uint32_t, Members> by_last;
+  std::vector<Members> by_last(words.words().size());
   for (NameId i = 0; i < people.size(); ++i) {
     const NameKeys& k = keys[i];
     by_first[k.first].push_back(i);
@@ -408,7 +409,7 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
     // The first word itself and each word alike with it.
     const auto with_first = [&](std::uint32_t f) {
       if (k.next == kNoWord) {
-        if (const Members* m = members_of(by_first, f)) out.add_all(i, *m);
+        out.add_all(i, by_first[f]);
         return;
       }
       if (const Members* m = members_of(by_first_and_rest, pair_key(f, k.rest))) {
@@ -423,7 +424,7 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
     with_first(k.first);
     if (k.next != kNoWord) continue;
     one_word.push_back(i);
-    if (const Members* m = members_of(by_last, k.first)) out.add_all(i, *m);
+    out.add_all(i, by_last[k.first]);
   }
   // A one-word name and any name alike as a whole.
   std::vector<const SimilarityText*> joined;
