@@ -368,6 +368,8 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
   if (line.empty()) return;
 
   const std::string folded = fold_text(line);
+  // Whether line still holds the text folded and tested here.
+  bool line_as_tested = true;
   if (const auto status = status_of(line, folded)) {
     set_status(cell, *status);
     return;
@@ -414,6 +416,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
     const auto& r = first_range;
     line_time = TimePair{r->start, r->end};
     line = std::string(trim_chars(cut_span(line, r->span), ",-@"));
+    line_as_tested = false;
   }
 
   std::optional<std::string> line_note;
@@ -425,9 +428,11 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
     if (const auto part = part_of_day_of(named->second)) {
       take_part_of_day(cell, part);
       line = std::move(named->first);
+      line_as_tested = false;
     } else if (jobs_mode || split_names(named->first, jobs_mode).size() >= 2) {
       line_note = std::move(named->second);
       line = std::move(named->first);
+      line_as_tested = false;
     }
     // Otherwise the note stays on the single name and becomes its own note.
   }
@@ -448,6 +453,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
       line_note = std::string(after);
     }
     line = std::string(before);
+    line_as_tested = false;
     break;
   }
 
@@ -455,14 +461,20 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
   for (const auto& raw_name : split_names(line, jobs_mode)) {
     std::string name(trim_white_space(raw_name));
     if (name.empty()) continue;
-    const std::string name_folded = fold_text(name);
-    if (const auto status = status_of(name, name_folded)) {
-      set_status(cell, *status);
-      continue;
-    }
-    if (is_unassigned(name_folded)) {
-      cell.unassigned = true;
-      continue;
+    // A name that is the whole line as tested above (a plain one-name line)
+    // has the line's fold and is, like the line, no status and not open.
+    const bool name_is_line = line_as_tested && name == line;
+    const std::string own_folded = name_is_line ? std::string() : fold_text(name);
+    const std::string& name_folded = name_is_line ? folded : own_folded;
+    if (!name_is_line) {
+      if (const auto status = status_of(name, name_folded)) {
+        set_status(cell, *status);
+        continue;
+      }
+      if (is_unassigned(name_folded)) {
+        cell.unassigned = true;
+        continue;
+      }
     }
     if (const auto part = part_of_day_word(name_folded)) {
       take_part_of_day(cell, part);

@@ -67,13 +67,13 @@ class CellParses {
     return memos_[jobs_mode ? 1 : 0].get(
         text, [jobs_mode](std::string_view t) { return parse_cell(t, jobs_mode); });
   }
-  float person(std::string_view text) { return people_.get(text, person_score); }
-  float site(std::string_view text) { return sites_.get(text, site_score); }
+  // Both scores of a text are worked out together: most texts are asked for both.
+  float person(std::string_view text) { return scores_.get(text, text_scores).person; }
+  float site(std::string_view text) { return scores_.get(text, text_scores).site; }
 
  private:
   TextMemo<CellParse> memos_[2];
-  TextMemo<float> people_;
-  TextMemo<float> sites_;
+  TextMemo<TextScores> scores_;
 };
 
 // The whole text is a day-off word, perhaps with a part-of-day word before or

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +143,104 @@ TEST(Scores, HostileInputNeverFails) {
   EXPECT_EQ(person_kind(invalid_utf8), PersonKind::Employee);
   const std::string with_nul("Maria\0Lopez", 11);
   EXPECT_LE(person_score(with_nul), 1.0f);
+}
+
+// text_scores works both scores out of one fold and one split; it must give
+// person_score and site_score exactly. Random texts of names, surnames, job,
+// street, role, crew, company, day-off and part-of-day words, digits, job
+// numbers, initials, possessives, punctuation and spaces of all kinds reach
+// every step of both.
+TEST(Scores, BothAtOnceEqualEachAlone) {
+  const std::vector<std::string> pieces = {"Maria",
+                                           "Lopez",
+                                           "James",
+                                           "Smith",
+                                           "Park",
+                                           "J.",
+                                           "J",
+                                           "Q",
+                                           "Ng",
+                                           "Zyx",
+                                           "Qwv",
+                                           "Helper 2",
+                                           "Lead",
+                                           "Carpenter",
+                                           "Crew",
+                                           "B",
+                                           "framing",
+                                           "crew",
+                                           "ABC",
+                                           "Supply",
+                                           "Inc",
+                                           "Co",
+                                           "LLC",
+                                           "& Sons",
+                                           "Off",
+                                           "PTO",
+                                           "TBD",
+                                           "AM",
+                                           "pm",
+                                           "half day",
+                                           "shop",
+                                           "The Yard",
+                                           "travel",
+                                           "driving",
+                                           "to site",
+                                           "123",
+                                           "12b",
+                                           "oak",
+                                           "Main",
+                                           "St",
+                                           "Ave",
+                                           "Kitchen",
+                                           "Remodel",
+                                           "Lot",
+                                           "7",
+                                           "Phase",
+                                           "2b",
+                                           "Apts",
+                                           "Plaza",
+                                           "Job",
+                                           "#4512",
+                                           "J-2041",
+                                           "#7",
+                                           "24-118",
+                                           "wo 88",
+                                           "\u0663\u0664",
+                                           "'s",
+                                           "\u2019s",
+                                           "s'",
+                                           "O'",
+                                           "-",
+                                           ".",
+                                           ",",
+                                           "/",
+                                           "_",
+                                           "\t",
+                                           "\u00c9",
+                                           "\u00a0",
+                                           "Bldg3",
+                                           "Joneses",
+                                           "needs 2 guys",
+                                           "Abcdefghij"};
+  const std::vector<std::string> gaps = {"", " ", " ", "  ", "\t", "-", ", "};
+  std::mt19937 random(36);
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<std::size_t> gap(0, gaps.size() - 1);
+  std::uniform_int_distribution<int> length(0, 6);
+  std::set<float> people_seen, sites_seen;
+  for (int i = 0; i < 40000; ++i) {
+    std::string text;
+    for (int n = length(random); n > 0; --n) text += pieces[piece(random)] + gaps[gap(random)];
+    const TextScores both = text_scores(text);
+    ASSERT_EQ(both.person, person_score(text)) << '"' << text << '"';
+    ASSERT_EQ(both.site, site_score(text)) << '"' << text << '"';
+    people_seen.insert(both.person);
+    sites_seen.insert(both.site);
+  }
+  // The texts reach most of the steps of each score.
+  EXPECT_GE(people_seen.size(), 10u);
+  EXPECT_GE(sites_seen.size(), 10u);
 }
 
 TEST(PersonKind, Cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -494,6 +495,33 @@ TEST(RoleWords, IsRoleWord) {
               {"helper 2 ", false},
               {"", false}},
              "is_role_word");
+}
+
+// is_role_word tests the text's opening before the pattern; random texts of
+// role words, their parts and longer forms, numbers, marks, spaces and other
+// words (Unicode too) must read as the pattern alone reads them, and reach both
+// answers often.
+TEST(RoleWords, OpeningTestKeepsThePatternsAnswer) {
+  const std::vector<std::string> pieces = {
+      "helper",     "help",      "labor",       "laborer",    "laborers",  "foreman",  "apprentice",
+      "journeyman", "carpenter", "electrician", "plumber",    "painter",   "operator", "temp",
+      "worker",     "new",       "guy",         "hire",       "extra",     "man",      "sub",
+      "ayudante",   "peon",      "maestro",     "trabajador", "lead",      "tech",     "technician",
+      "installer",  "framer",    "roofer",      "finisher",   "drywaller", "mason",    "Helper",
+      "crew",       "maria",     "2",           "12",         "#",         " ",        " ",
+      "  ",         "\t",        "\u00a0",      "\u0663",     "s",         "x",        "\xff"};
+  std::mt19937 random(36);
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(0, 5);
+  int roles = 0;
+  for (int i = 0; i < 60000; ++i) {
+    std::string text;
+    for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+    const bool expected = detail::is_role_word_by_pattern(text);
+    ASSERT_EQ(is_role_word(text), expected) << '"' << text << '"';
+    roles += expected ? 1 : 0;
+  }
+  EXPECT_GE(roles, 500);
 }
 
 TEST(CrewWords, IsCrewName) {

@@ -126,6 +126,27 @@ TEST(FindTimeRange, ShortcutAgreesWithThePatternsOnRandomTexts) {
   EXPECT_GT(found, 2000);
 }
 
+// parse_time turns away a text that opens with no digit before the pattern;
+// random texts of hours, minutes, marks, spaces (Unicode too), digits outside
+// ASCII and letters read as the pattern alone reads them.
+TEST(ParseTime, ShortcutAgreesWithThePatternOnRandomTexts) {
+  static constexpr std::array<std::string_view, 24> pieces = {
+      "0", "1", "3", "7", "12", "24", ":",      ":30",    " ",  " ", "\u00a0", "a",
+      "m", "p", ".", "A", "P",  "M",  "\u0663", "\u00e9", "\t", "x", "noon",   "-"};
+  std::mt19937 random(36);
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(0, 6);
+  int found = 0;
+  for (int i = 0; i < 60000; ++i) {
+    std::string text;
+    for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+    const auto by_pattern = parse_time_by_pattern(text);
+    ASSERT_EQ(parse_time(text), by_pattern) << text;
+    if (by_pattern) ++found;
+  }
+  EXPECT_GT(found, 1000);
+}
+
 TEST(FindTimeRange, SpanCoversTheMatchWithoutTrailingSpaces) {
   struct SpanCase {
     const char* text;

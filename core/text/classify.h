@@ -36,6 +36,13 @@ inline constexpr SharedPattern kStreetAddressPattern{&detail::street_address_reg
 float person_score(std::string_view text);
 // How much a text (as written) reads as a job or site, 0 to 1.
 float site_score(std::string_view text);
+// Both scores of one text, equal to person_score and site_score of it: the
+// text is folded, split and looked up once for the two.
+struct TextScores {
+  float person = 0;
+  float site = 0;
+};
+TextScores text_scores(std::string_view text);
 // Sorts a display name (as written) into employee, placeholder or subcontractor.
 PersonKind person_kind(std::string_view name);
 // The same from the name's comparison form (fold_text) and that form's words

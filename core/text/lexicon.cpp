@@ -720,13 +720,27 @@ bool is_travel(std::string_view text) {
 }
 
 bool is_role_word(std::string_view text) {
-  // Every role word begins with one of these letters; the rest skip the pattern.
-  if (text.empty() ||
-      std::string_view("acdefhijlmnoprst").find(text.front()) == std::string_view::npos) {
-    return false;
+  // Every role word of the pattern opens with one of these (the longer ones
+  // with a shorter one: "laborer", "temp worker", "lead carpenter",
+  // "technician"); a text that opens with none skips the pattern.
+  static constexpr std::array<std::string_view, 27> kOpenings = {
+      "helper",    "labor",    "foreman",  "apprentice", "journeyman", "carpenter", "electrician",
+      "plumber",   "painter",  "operator", "temp",       "new guy",    "new hire",  "extra",
+      "sub",       "ayudante", "peon",     "maestro",    "trabajador", "lead",      "tech",
+      "installer", "framer",   "roofer",   "finisher",   "drywaller",  "mason"};
+  if (text.empty()) return false;
+  const char first = text.front();
+  for (const std::string_view opening : kOpenings) {
+    if (opening.front() == first && text.starts_with(opening)) return kRolePattern.is_match(text);
   }
+  return false;
+}
+
+namespace detail {
+bool is_role_word_by_pattern(std::string_view text) {
   return kRolePattern.is_match(text);
 }
+}  // namespace detail
 
 bool is_crew_name(std::string_view text) {
   // A crew label starts with a crew word or ends with "crew" or "team".

@@ -81,6 +81,8 @@ const WordSet& unassigned_words_set();
 const Regex& open_slot_regex();
 const Regex& role_regex();
 const Regex& crew_regex();
+// is_role_word by the pattern alone, with no test of the opening first.
+bool is_role_word_by_pattern(std::string_view text);
 }  // namespace detail
 
 // Common first names and nicknames (folded; English and Spanish, Vietnamese,

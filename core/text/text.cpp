@@ -157,7 +157,12 @@ std::vector<std::string> folded_words(std::string_view folded) {
         c < 0x80 ? ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
                  : is_word_char(c);
     if (word) {
-      current.append(folded, start, i - start);
+      // An ASCII letter or digit is the one byte it was read from.
+      if (c < 0x80) {
+        current.push_back(static_cast<char>(c));
+      } else {
+        current.append(folded, start, i - start);
+      }
     } else if (!current.empty()) {
       words.push_back(std::move(current));
       current.clear();

@@ -40,6 +40,9 @@ std::optional<TimeRange> find_time_range_by_pattern(std::string_view text);
 std::optional<TimePair> time_range_only(std::string_view text);
 // A single time ('7', '3pm', '7:30 AM'); bare hours 1 to 4 are afternoon.
 std::optional<Minutes> parse_time(std::string_view text);
+// parse_time without its test of the first character: the pattern alone,
+// which the tests hold the shortcut to.
+std::optional<Minutes> parse_time_by_pattern(std::string_view text);
 // A start cell and an end cell, read like a written range.
 std::optional<TimePair> time_range_from_pair(std::string_view start, std::string_view end);
 // The whole text (trimmed) is one range whose two ends are written alike and
