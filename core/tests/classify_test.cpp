@@ -145,7 +145,8 @@ TEST(Scores, HostileInputNeverFails) {
   EXPECT_LE(person_score(with_nul), 1.0f);
 }
 
-// text_scores works both scores out of one fold and one split; it must give
+// text_scores works both scores out of one fold and one split, each part asked
+// once for the two; it must give
 // person_score and site_score exactly. Random texts of names, surnames, job,
 // street, role, crew, company, day-off and part-of-day words, digits, job
 // numbers, initials, possessives, punctuation and spaces of all kinds reach

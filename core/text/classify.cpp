@@ -106,67 +106,6 @@ const Regex& street_address_regex() {
 
 }  // namespace detail
 
-float person_score(std::string_view text) {
-  const std::string folded = fold_text(text);
-  if (folded.empty() || folded.size() > kMaxPersonBytes) return kZero;
-  if (is_non_name_marker(folded) || is_shop(folded) || is_travel(folded)) return kZero;
-  if (is_role_word(folded)) return 0.8f;
-  if (is_crew_name(folded)) return 0.6f;
-
-  const std::vector<std::string> words = folded_words(folded);
-  if (looks_like_company_words(words)) return 0.7f;
-  if (words.empty() || words.size() > 4) return 0.05f;
-  if (any_has_ascii_digit(words)) return 0.05f;
-  if (is_street_address(folded) || has_job_number(folded)) return 0.05f;
-  if (street_word_after_first(words)) return 0.1f;
-  for (const std::string& w : words) {
-    if (kJobWords.contains(w) && !is_first_name(w) && !is_surname(w)) return 0.1f;
-  }
-
-  const std::size_t count = words.size();
-  if (is_first_name(words.front())) return count >= 2 ? 0.95f : 0.85f;
-  // An initial and then a surname or a longer word: "J. Smith", "J Robertson".
-  if (words.front().size() == 1 && count >= 2 && (is_surname(words[1]) || words[1].size() > 2)) {
-    return 0.85f;
-  }
-  if (count >= 2) {
-    if (is_surname(words.back())) return 0.7f;
-  } else if (is_surname(words.front())) {
-    return 0.45f;
-  }
-  return has_only_name_characters(text) ? 0.4f : 0.1f;
-}
-
-float site_score(std::string_view text) {
-  const std::string folded = fold_text(text);
-  if (folded.empty()) return kZero;
-  if (is_non_name_marker(folded)) return kZero;
-  if (is_shop(folded) || is_travel(folded) || is_street_address(folded)) return 0.95f;
-  if (has_job_number(folded)) return 0.9f;
-
-  const std::vector<std::string> words = folded_words(folded);
-  if (words.empty()) return kZero;
-  if (street_word_after_first(words)) return 0.85f;
-  for (const std::string& w : words) {
-    if (kJobWords.contains(w)) return 0.85f;
-  }
-  if (has_possessive(text)) return 0.7f;
-  if (is_role_word(folded) || is_crew_name(folded)) return 0.05f;
-  if (looks_like_company_words(words)) return 0.3f;
-  if (any_has_ascii_digit(words)) return 0.5f;
-
-  const std::size_t count = words.size();
-  const bool first_is_first_name = is_first_name(words.front());
-  if (first_is_first_name && !is_surname(words.front())) {
-    return count >= 2 ? 0.15f : 0.1f;
-  }
-  if (count == 1 && is_surname(words.front())) {
-    return first_is_first_name ? 0.3f : 0.45f;
-  }
-  if (count >= 2 && first_is_first_name) return 0.15f;
-  return 0.4f;
-}
-
 namespace {
 
 // What both scores ask of one folded text, each worked out on first use.
@@ -233,7 +172,7 @@ class ScoreParts {
               first_first_ = -1, first_surname_ = -1;
 };
 
-// person_score's steps over the shared parts.
+// The person score's steps, over parts the site score may share.
 float person_score_of(ScoreParts& p) {
   const std::string& folded = p.folded();
   if (folded.empty() || folded.size() > kMaxPersonBytes) return kZero;
@@ -253,6 +192,7 @@ float person_score_of(ScoreParts& p) {
 
   const std::size_t count = words.size();
   if (p.first_is_first_name()) return count >= 2 ? 0.95f : 0.85f;
+  // An initial and then a surname or a longer word: "J. Smith", "J Robertson".
   if (words.front().size() == 1 && count >= 2 && (is_surname(words[1]) || words[1].size() > 2)) {
     return 0.85f;
   }
@@ -264,7 +204,7 @@ float person_score_of(ScoreParts& p) {
   return has_only_name_characters(p.text()) ? 0.4f : 0.1f;
 }
 
-// site_score's steps over the shared parts.
+// The site score's steps, over parts the person score may share.
 float site_score_of(ScoreParts& p) {
   const std::string& folded = p.folded();
   if (folded.empty()) return kZero;
@@ -292,6 +232,16 @@ float site_score_of(ScoreParts& p) {
 }
 
 }  // namespace
+
+float person_score(std::string_view text) {
+  ScoreParts parts(text);
+  return person_score_of(parts);
+}
+
+float site_score(std::string_view text) {
+  ScoreParts parts(text);
+  return site_score_of(parts);
+}
 
 TextScores text_scores(std::string_view text) {
   ScoreParts parts(text);
