@@ -12,6 +12,7 @@
 #include "core/text/classify.h"
 #include "core/text/lexicon.h"
 #include "core/text/text.h"
+#include "random_texts.h"
 #include "test_files.h"
 #include "test_values.h"
 
@@ -307,13 +308,10 @@ TEST(CellStatus, ShortcutAgreesWithTheFullStepsOnRandomTexts) {
       "Off",      "PTO",  "sick",    "AM",    "pm",    "a.m.",     "P.M.",     "half day",
       "Half-Day", "only", "morning", "Tarde", "Medio", "d\u00eda", "vacation", "Ray",
       "Oak St",   " ",    " ",       "  ",    "-",     "(",        ")",        "\u00a0"};
-  std::mt19937 random(36);
-  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
-  std::uniform_int_distribution<int> length(0, 5);
+  testing::RandomTexts texts(pieces, 5);
   int statuses = 0;
   for (int i = 0; i < 30000; ++i) {
-    std::string text;
-    for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+    const std::string text = texts.next();
     const auto expected = full_steps(text);
     ASSERT_EQ(cell_status(text), expected) << text;
     if (expected && expected->part) ++statuses;
@@ -331,13 +329,10 @@ TEST(SplitPartOfDay, ShortcutAgreesWithTheSplitOnRandomTexts) {
       "AM",    "pm",    "a.m.",     "P.M.",   "half day",    "Half-Day", "only", "morning",
       "Tarde", "Medio", "d\u00eda", "Ray",    "Oak St",      " ",        "  ",   "\t",
       "-",     ":",     ",",        "\u00a0", "Ma\u00f1ana", "x"};
-  std::mt19937 random(36);
-  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
-  std::uniform_int_distribution<int> length(0, 5);
+  testing::RandomTexts texts(pieces, 5);
   int parts = 0;
   for (int i = 0; i < 30000; ++i) {
-    std::string text;
-    for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+    const std::string text = texts.next();
     const auto split = split_part_of_day(text);
     if (split.second) ++parts;
     if (may_split_part_of_day(fold_text(text))) continue;

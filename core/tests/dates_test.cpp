@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "core/text/text.h"
+#include "random_texts.h"
 #include "test_values.h"
 
 namespace kestrova {
@@ -515,14 +516,11 @@ TEST(DateShortcuts, AgreeWithThePatternsOnRandomTexts) {
       " ",        "  ",   ",",  "oct", "Oct",  "de", "st",     "th",  "t",
       "mon",      "week", "Wk", "of",  "W/E",  "we", "semana", "del", "ending",
       "starting", "٣",    "５", " ",   "–",    "ÿ",  "octubre"};
-  std::mt19937 random(36);
-  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
-  std::uniform_int_distribution<int> length(0, 6);
+  testing::RandomTexts texts(pieces, 6);
   int dates = 0;
   int headings = 0;
   for (int i = 0; i < 60000; ++i) {
-    std::string text;
-    for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+    const std::string text = texts.next();
     const std::string folded = fold_text(text);
     const auto date = parse_date_pattern_by_regex(folded);
     ASSERT_EQ(parse_date_pattern(folded), date) << text;

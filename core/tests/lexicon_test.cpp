@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/text/text.h"
+#include "random_texts.h"
 
 namespace kestrova {
 namespace {
@@ -510,13 +511,10 @@ TEST(RoleWords, OpeningTestKeepsThePatternsAnswer) {
       "installer",  "framer",    "roofer",      "finisher",   "drywaller", "mason",    "Helper",
       "crew",       "maria",     "2",           "12",         "#",         " ",        " ",
       "  ",         "\t",        "\u00a0",      "\u0663",     "s",         "x",        "\xff"};
-  std::mt19937 random(36);
-  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
-  std::uniform_int_distribution<int> length(0, 5);
+  testing::RandomTexts texts(pieces, 5);
   int roles = 0;
   for (int i = 0; i < 60000; ++i) {
-    std::string text;
-    for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+    const std::string text = texts.next();
     const bool expected = detail::is_role_word_by_pattern(text);
     ASSERT_EQ(is_role_word(text), expected) << '"' << text << '"';
     roles += expected ? 1 : 0;

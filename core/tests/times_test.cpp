@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "random_texts.h"
+
 namespace kestrova {
 namespace {
 
@@ -111,13 +113,10 @@ TEST(FindTimeRange, ShortcutAgreesWithThePatternsOnRandomTexts) {
       " ",      ".",      "a",     "m",     "p",    "A",    "P",   "M", "to",     "TO",
       "till",   "til",    "until", "hasta", "thru", "x",    "/",   "#", "\u2013", "\u2014",
       "\u0663", "\u00e9", "\t",    "(",     "7-3",  "9:30", "0700"};
-  std::mt19937 random(36);
-  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
-  std::uniform_int_distribution<int> length(0, 12);
+  testing::RandomTexts texts(pieces, 12);
   int found = 0;
   for (int i = 0; i < 100000; ++i) {
-    std::string text;
-    for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+    const std::string text = texts.next();
     const auto by_pattern = find_time_range_by_pattern(text);
     ASSERT_EQ(find_time_range(text), by_pattern) << text;
     if (by_pattern) ++found;
@@ -133,13 +132,10 @@ TEST(ParseTime, ShortcutAgreesWithThePatternOnRandomTexts) {
   static constexpr std::array<std::string_view, 24> pieces = {
       "0", "1", "3", "7", "12", "24", ":",      ":30",    " ",  " ", "\u00a0", "a",
       "m", "p", ".", "A", "P",  "M",  "\u0663", "\u00e9", "\t", "x", "noon",   "-"};
-  std::mt19937 random(36);
-  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
-  std::uniform_int_distribution<int> length(0, 6);
+  testing::RandomTexts texts(pieces, 6);
   int found = 0;
   for (int i = 0; i < 60000; ++i) {
-    std::string text;
-    for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+    const std::string text = texts.next();
     const auto by_pattern = parse_time_by_pattern(text);
     ASSERT_EQ(parse_time(text), by_pattern) << text;
     if (by_pattern) ++found;
