@@ -8,6 +8,7 @@
 // FILE "-" is standard input. Exit code 0 when the check ran, whatever it
 // found; 1 for a read error (printed with its developer detail, as
 // kestrova-dump does); 2 for a usage or input problem.
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -31,11 +32,6 @@ std::string file_name(const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();
   return path == "-" || name.empty() ? "Schedule" : name;
 }
-
-// Where the analysis is kept until the process ends. Volatile, so that the
-// pointer is stored for certain and a leak checker finds the analysis
-// reachable from it.
-kestrova::Analysis* volatile kept_analysis = nullptr;
 
 }  // namespace
 
@@ -63,11 +59,7 @@ int main(int argc, char** argv) {
   }
 
   const kestrova::NoModel matcher;
-  // The analysis of a large schedule is many small allocations, and the
-  // process ends right after printing it: it is left for the system to take
-  // back whole rather than freed piece by piece.
-  kept_analysis = new kestrova::Analysis;
-  kestrova::Analysis& analysis = *kept_analysis;
+  kestrova::Analysis analysis;
   if (args->session_path) {
     const auto session = kestrova::session_from_json(*text);
     if (!session) {
@@ -90,5 +82,8 @@ int main(int argc, char** argv) {
   } else {
     std::cout << kestrova::check_json_text(analysis) << "\n";
   }
-  return analysis.error ? 1 : 0;
+  // The analysis of a large schedule is many small allocations, and nothing
+  // follows the printing: the process ends without freeing them one by one.
+  std::cout.flush();
+  std::_Exit(analysis.error ? 1 : 0);
 }
