@@ -394,10 +394,15 @@ struct Output {
   std::vector<Order> finding_order;
   std::vector<Order> info_order;
 
-  void finding(Finding finding, Id person, Id site) {
-    finding_order.push_back(
-        Order{finding.date, static_cast<std::uint8_t>(finding.kind), person, site});
-    problems.findings.push_back(std::move(finding));
+  // A new finding of the kind and date, for the caller to fill in: made in its
+  // place rather than moved there (a long schedule has a finding for every
+  // day someone is not booked).
+  Finding& finding(FindingKind kind, Date date, Id person, Id site) {
+    finding_order.push_back(Order{date, static_cast<std::uint8_t>(kind), person, site});
+    Finding& finding = problems.findings.emplace_back();
+    finding.kind = kind;
+    finding.date = date;
+    return finding;
   }
   void note(InfoNote note, Id person) {
     info_order.push_back(Order{note.date, static_cast<std::uint8_t>(note.kind), person, kNoId});
@@ -500,15 +505,10 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
         if (std::find(clashing.begin(), clashing.end(), job) != clashing.end())
           sites.push_back(names.job_name(job));
       }
-      std::string message = concat_joined({name, " is at "}, sites, {" on ", label, "."});
-      out.finding(Finding{FindingKind::DoubleBooked,
-                          date,
-                          std::move(message),
-                          name,
-                          std::nullopt,
-                          std::move(sites),
-                          {}},
-                  person, kNoId);
+      Finding& finding = out.finding(FindingKind::DoubleBooked, date, person, kNoId);
+      finding.message = concat_joined({name, " is at "}, sites, {" on ", label, "."});
+      finding.person = name;
+      finding.sites = std::move(sites);
     } else {
       std::vector<std::string> sites = job_names(jobs, names);
       std::string message =
@@ -544,17 +544,12 @@ void check_day_off(std::span<const OffRecord> offs, std::span<const WorkEntry> w
     }
     if (sites.empty()) continue;
     const std::string& name = names.person_name(person);
-    std::string message = concat_joined(
+    Finding& finding = out.finding(FindingKind::AssignedWhileOff, date, person, kNoId);
+    finding.message = concat_joined(
         {name, " is ", off_phrase(off.entry.status), " on ", labels(date), " but is also on "},
         sites, {"."});
-    out.finding(Finding{FindingKind::AssignedWhileOff,
-                        date,
-                        std::move(message),
-                        name,
-                        std::nullopt,
-                        std::move(sites),
-                        {}},
-                person, kNoId);
+    finding.person = name;
+    finding.sites = std::move(sites);
     return;
   }
 }
@@ -621,14 +616,9 @@ void check_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& name
       while (off != t.off_days.end() && *off < day) ++off;
       if ((work != t.work_days.end() && *work == day) || (off != t.off_days.end() && *off == day))
         continue;
-      out.finding(Finding{FindingKind::NotBooked,
-                          date,
-                          concat({name, " has nothing on ", labels(date), "."}),
-                          name,
-                          std::nullopt,
-                          {},
-                          {}},
-                  person, kNoId);
+      Finding& finding = out.finding(FindingKind::NotBooked, date, person, kNoId);
+      finding.message = concat({name, " has nothing on ", labels(date), "."});
+      finding.person = name;
     }
   }
 }
@@ -644,14 +634,9 @@ void check_unstaffed(const Reading& reading, const Settings& settings, const Tab
                      DateLabels& labels, Output& out) {
   for (const auto& [date, job] : t.open_slots) {
     const std::string& site = names.job_name(job);
-    out.finding(Finding{FindingKind::Unstaffed,
-                        date,
-                        concat({site, " still needs someone on ", labels(date), "."}),
-                        std::nullopt,
-                        site,
-                        {},
-                        {}},
-                kNoId, job);
+    Finding& finding = out.finding(FindingKind::Unstaffed, date, kNoId, job);
+    finding.message = concat({site, " still needs someone on ", labels(date), "."});
+    finding.site = site;
   }
 
   std::vector<std::pair<Date, Id>> nobody_on;
@@ -709,14 +694,9 @@ void check_unstaffed(const Reading& reading, const Settings& settings, const Tab
   nobody_on.erase(std::unique(nobody_on.begin(), nobody_on.end()), nobody_on.end());
   for (const auto& [date, job] : nobody_on) {
     const std::string& site = names.job_name(job);
-    out.finding(Finding{FindingKind::Unstaffed,
-                        date,
-                        concat({"Nobody is on ", site, " on ", labels(date), "."}),
-                        std::nullopt,
-                        site,
-                        {},
-                        {}},
-                kNoId, job);
+    Finding& finding = out.finding(FindingKind::Unstaffed, date, kNoId, job);
+    finding.message = concat({"Nobody is on ", site, " on ", labels(date), "."});
+    finding.site = site;
   }
 }
 
@@ -854,9 +834,17 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
     for (const std::string& written : *reading.roster)
       asked.roster->push_back(names.person(written));
   }
+  // Matching asks about one name against each of its look-alikes in a row:
+  // the first name is looked up again only when it changes.
+  const std::string* last_a = nullptr;
+  Id last_a_id = kNoId;
   for (const Question& question : matches.questions) {
     if (const auto* same = std::get_if<SamePerson>(&question)) {
-      asked.undecided.push_back(names.person(same->a));
+      if (!last_a || *last_a != same->a) {
+        last_a_id = names.person(same->a);
+        last_a = &same->a;
+      }
+      asked.undecided.push_back(last_a_id);
       asked.undecided.push_back(names.person(same->b));
     }
   }

@@ -1,6 +1,7 @@
 #include "core/check/name_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <utility>
 
@@ -36,39 +37,99 @@ std::vector<std::uint32_t> ranks(const Entries& entries, TextOf text_of) {
 
 }  // namespace
 
+NameIndex::Ids::Ids() : slots_(16) {}
+
+NameIndex::Id NameIndex::Ids::find(std::string_view text, std::uint64_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.id == kNone) return kNone;
+    if (slot.hash == hash && slot.size == text.size() &&
+        (text.empty() || std::memcmp(bytes_.data() + slot.offset, text.data(), text.size()) == 0))
+      return slot.id;
+  }
+}
+
+void NameIndex::Ids::add(std::string_view text, std::uint64_t hash, Id id) {
+  if (2 * (used_ + 1) > slots_.size()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i].id != kNone) i = (i + 1) & mask;
+  slots_[i] = Slot{hash, bytes_.size(), static_cast<std::uint32_t>(text.size()), id};
+  bytes_.append(text);
+  ++used_;
+}
+
+void NameIndex::Ids::grow() {
+  std::vector<Slot> old(2 * slots_.size());
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.id == kNone) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].id != kNone) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+namespace {
+
+// The number of a written text, the text before it (nullptr for none) and its
+// number: a person's or job's entries often follow one another (the cells of a
+// grid's row), and the same text as the one before has the same number without
+// a look-up.
+template <typename Number>
+NameIndex::Id same_or(const std::string*& last, NameIndex::Id& last_id, const std::string& text,
+                      Number number) {
+  if (!last || *last != text) {
+    last_id = number(text);
+    last = &text;
+  }
+  return last_id;
+}
+
+}  // namespace
+
 NameIndex::NameIndex(const Reading& reading, const MatchResult& matches) : matches_(matches) {
   entry_people_.reserve(reading.assignments.size());
   entry_jobs_.reserve(reading.assignments.size());
+  const std::string* last_person = nullptr;
+  const std::string* last_job = nullptr;
+  Id last_person_id = kNone, last_job_id = kNone;
+  const auto number_person = [this](std::string_view written) { return person(written); };
+  const auto number_job = [this](std::string_view written) { return job(written); };
   for (const Assignment& a : reading.assignments) {
-    entry_people_.push_back(a.person ? person(*a.person) : kNone);
-    entry_jobs_.push_back(a.job ? job(*a.job) : kNone);
+    entry_people_.push_back(
+        a.person ? same_or(last_person, last_person_id, *a.person, number_person) : kNone);
+    entry_jobs_.push_back(a.job ? same_or(last_job, last_job_id, *a.job, number_job) : kNone);
   }
 }
 
 NameIndex::Id NameIndex::number(std::vector<Entry>& entries, Ids& by_key, std::string key,
                                 const TextMap& names) {
-  if (const auto found = by_key.find(key); found != by_key.end()) return found->second;
+  const std::uint64_t hash = TextHash{}(key);
+  if (const Id found = by_key.find(key, hash); found != kNone) return found;
   const Id id = static_cast<Id>(entries.size());
   std::string name = display_name(names, key);
-  by_key.emplace(key, id);
+  by_key.add(key, hash, id);
   entries.push_back(Entry{std::move(key), std::move(name)});
   return id;
 }
 
 NameIndex::Id NameIndex::person(std::string_view written) {
-  if (const auto found = written_people_.find(written); found != written_people_.end())
-    return found->second;
+  const std::uint64_t hash = TextHash{}(written);
+  if (const Id found = written_people_.find(written, hash); found != kNone) return found;
   const Id id =
       number(people_, person_keys_, canonical_person(matches_, written), matches_.person_names);
-  written_people_.emplace(std::string(written), id);
+  written_people_.add(written, hash, id);
   return id;
 }
 
 NameIndex::Id NameIndex::job(std::string_view written) {
-  if (const auto found = written_jobs_.find(written); found != written_jobs_.end())
-    return found->second;
+  const std::uint64_t hash = TextHash{}(written);
+  if (const Id found = written_jobs_.find(written, hash); found != kNone) return found;
   const Id id = number(jobs_, job_keys_, canonical_site(matches_, written), matches_.site_names);
-  written_jobs_.emplace(std::string(written), id);
+  written_jobs_.add(written, hash, id);
   return id;
 }
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/text_hash.h"
@@ -68,7 +67,31 @@ class NameIndex {
     // job is internal.
     std::uint8_t trait = 0;
   };
-  using Ids = std::unordered_map<std::string, Id, TextHash, std::equal_to<>>;
+  // Numbers by text, probed in one array of slots with the texts kept in one
+  // buffer: every assignment looks its names up, and the library's node map
+  // (its hash not cached) spends a node walk and a re-hash of neighbours on
+  // each look-up.
+  class Ids {
+   public:
+    Ids();
+    // The number of the text, kNone when it has none yet; hash is the text's
+    // TextHash.
+    Id find(std::string_view text, std::uint64_t hash) const;
+    // Gives the text, which has no number yet, the number.
+    void add(std::string_view text, std::uint64_t hash, Id id);
+
+   private:
+    struct Slot {
+      std::uint64_t hash = 0;
+      std::size_t offset = 0;  // of the text in bytes_
+      std::uint32_t size = 0;
+      Id id = kNone;  // kNone: a free slot
+    };
+    void grow();
+    std::vector<Slot> slots_;  // a power of two in size, at most half full
+    std::size_t used_ = 0;
+    std::string bytes_;
+  };
 
   static Id number(std::vector<Entry>& entries, Ids& by_key, std::string key, const TextMap& names);
 

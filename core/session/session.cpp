@@ -1,6 +1,7 @@
 #include "core/session/session.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/overloaded.h"
 #include "base/unicode.h"
@@ -28,19 +29,34 @@ std::string in_quotes(std::string_view text) {
   return out;
 }
 
-// "Are “a” and “b” the same <what>?", the question asked of every match,
-// written into `out` in place of what it held (its room kept for the next).
-void write_same_question(std::string& out, std::string_view a, std::string_view b,
-                         std::string_view what) {
-  out.clear();
-  out.reserve(a.size() + b.size() + what.size() + 2 * (kOpen.size() + kClose.size()) + 20);
-  out.append("Are ").append(kOpen).append(a).append(kClose);
-  out.append(" and ").append(kOpen).append(b).append(kClose);
-  out.append(" the same ").append(what).append("?");
+// Appends the text at p and returns the end.
+char* put_text(char* p, std::string_view text) {
+  if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty view may hold no data
+  return p + text.size();
 }
 
-// "Yes", "No" in place of the options held, their room kept.
+// "Are “a” and “b” the same <what>?", the question asked of every match,
+// written into `out` in place of what it held (its room kept for the next).
+// Matching asks it of many pairs: the pieces are copied straight into the
+// text, with one room check for the whole.
+void write_same_question(std::string& out, std::string_view a, std::string_view b,
+                         std::string_view what) {
+  const std::string_view parts[] = {"Are ", kOpen,        a,    kClose, " and ", kOpen, b,
+                                    kClose, " the same ", what, "?"};
+  std::size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  // The size is the one written: the room given may be larger than asked for.
+  out.resize_and_overwrite(size, [&parts](char* start, std::size_t) {
+    char* p = start;
+    for (std::string_view part : parts) p = put_text(p, part);
+    return static_cast<std::size_t>(p - start);
+  });
+}
+
+// "Yes", "No" in place of the options held, their room kept; nothing to do
+// when the last question had them too.
 void set_yes_no(std::vector<std::string>& options) {
+  if (options.size() == 2 && options[0] == "Yes" && options[1] == "No") return;
   options.resize(2);
   options[0] = "Yes";
   options[1] = "No";

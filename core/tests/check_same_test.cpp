@@ -7,16 +7,19 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/check/analyze.h"
+#include "core/check/name_index.h"
 #include "core/check/view.h"
 #include "core/match/names.h"
 #include "core/match/sites.h"
 #include "core/tests/check_plain.h"
 #include "core/text/text.h"
+#include "random_texts.h"
 
 namespace kestrova {
 namespace {
@@ -184,6 +187,68 @@ TEST(CheckSame, RandomReadingsGiveThePlainStepsFindingsNotesAndWeek) {
   for (int count : finding_kinds) EXPECT_GT(count, 20);
   for (int count : note_kinds) EXPECT_GT(count, 20);
   EXPECT_GT(marked_weeks, 300);
+}
+
+// The index numbers each written name by its group's key, the key that
+// canonical_person and canonical_site give: on thousands of names, so that its
+// table grows many times, with names that differ only in case or spacing, the
+// empty text, and runs of one name (a grid's row) that take the shortcut.
+TEST(CheckSame, NameIndexNumbersEachWrittenNameByItsGroupsKey) {
+  const std::vector<std::string> pieces = {"Ana",    "ana", " ", "  ", "Lee", "O'", "Ortiz",
+                                           "\u00d1", "b",   "7", "-",  "St",  "Q"};
+  testing::RandomTexts texts(pieces, 6);
+  std::mt19937 rng(36);
+  Reading reading;
+  for (int i = 0; i < 6000; ++i) {
+    Assignment a;
+    a.date = base_day();
+    const Assignment* before = reading.assignments.empty() ? nullptr : &reading.assignments.back();
+    if (!chance(rng, 5))
+      a.person = before && before->person && chance(rng, 40) ? *before->person : texts.next();
+    if (!chance(rng, 5))
+      a.job = before && before->job && chance(rng, 40) ? *before->job : texts.next();
+    reading.assignments.push_back(std::move(a));
+  }
+  // Some groups joined under the key of another name.
+  MatchResult matches;
+  for (std::size_t i = 0; i + 1 < reading.assignments.size(); i += 7) {
+    const Assignment& a = reading.assignments[i];
+    const Assignment& b = reading.assignments[i + 1];
+    if (a.person && b.person) matches.person_keys[person_key(*a.person)] = person_key(*b.person);
+    if (a.job && b.job) matches.site_keys[address_key(*a.job)] = address_key(*b.job);
+  }
+
+  NameIndex names(reading, matches);
+  std::map<std::string, NameIndex::Id> person_ids, job_ids;  // by key
+  for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
+    const Assignment& a = reading.assignments[i];
+    SCOPED_TRACE(i);
+    if (a.person) {
+      const std::string key = canonical_person(matches, *a.person);
+      EXPECT_EQ(names.person_key(names.entry_person(i)), key);
+      EXPECT_EQ(person_ids.try_emplace(key, names.entry_person(i)).first->second,
+                names.entry_person(i));
+      EXPECT_EQ(names.person(*a.person), names.entry_person(i));
+    } else {
+      EXPECT_EQ(names.entry_person(i), NameIndex::kNone);
+    }
+    if (a.job) {
+      const std::string key = canonical_site(matches, *a.job);
+      EXPECT_EQ(names.job_key(names.entry_job(i)), key);
+      EXPECT_EQ(job_ids.try_emplace(key, names.entry_job(i)).first->second, names.entry_job(i));
+      EXPECT_EQ(names.job(*a.job), names.entry_job(i));
+    } else {
+      EXPECT_EQ(names.entry_job(i), NameIndex::kNone);
+    }
+  }
+  // One number per key, and the readings reached thousands of them.
+  EXPECT_EQ(names.people(), person_ids.size());
+  EXPECT_EQ(names.jobs(), job_ids.size());
+  EXPECT_GT(person_ids.size(), 1000u);
+  // A name not written anywhere gets the next number, and keeps it.
+  const NameIndex::Id zoe = names.person("Zoe Hart");
+  EXPECT_EQ(zoe, person_ids.size());
+  EXPECT_EQ(names.person("Zoe Hart"), zoe);
 }
 
 }  // namespace
