@@ -6,7 +6,6 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "base/text_hash.h"
@@ -178,14 +177,66 @@ bool is_working_date(const Settings& settings, Date date) {
   return settings.workdays[date.weekday()] && !settings.days_off.contains(date);
 }
 
-// The dates (as day counts) on which the schedule gives anyone or any job an
-// entry of any kind.
-std::unordered_set<std::int64_t> planned_days(const Reading& reading) {
-  std::unordered_set<std::int64_t> days;
-  for (const Assignment& a : reading.assignments) days.insert(a.date.days());
-  for (const JobDay& day : reading.job_status_days) days.insert(day.date.days());
-  return days;
-}
+// Which of the reading's dates the schedule gives anyone or any job an entry
+// of any kind on. The reading's dates are few (its columns), its entries many:
+// each entry marks its date in a table by day from the first date, where a
+// set of every entry's day would hash each one. Dates too far apart for such
+// a table are looked up among the sorted dates instead.
+class PlannedDays {
+ public:
+  explicit PlannedDays(const Reading& reading) {
+    dates_ = reading.dates;
+    std::sort(dates_.begin(), dates_.end());
+    dates_.erase(std::unique(dates_.begin(), dates_.end()), dates_.end());
+    if (!dates_.empty() && dates_.back().days() - dates_.front().days() < kMostDays) {
+      by_day_.assign(static_cast<std::size_t>(dates_.back().days() - dates_.front().days() + 1), 0);
+      for (const Date date : dates_) by_day_[offset(date)] = kDate;
+    }
+    planned_.assign(dates_.size(), false);
+    for (const Assignment& a : reading.assignments) mark(a.date);
+    for (const JobDay& day : reading.job_status_days) mark(day.date);
+  }
+
+  // Whether the date, one of the reading's dates, has an entry.
+  bool contains(Date date) const {
+    if (!by_day_.empty()) {
+      const std::size_t day = offset(date);
+      return day < by_day_.size() && by_day_[day] == kPlanned;
+    }
+    const auto place = find(date);
+    return place && planned_[*place];
+  }
+
+ private:
+  static constexpr std::int64_t kMostDays = 1 << 16;
+  static constexpr std::uint8_t kDate = 1, kPlanned = 2;
+
+  // The day's place in by_day_, or a place past its end for a day outside it.
+  std::size_t offset(Date date) const {
+    return static_cast<std::size_t>(date.days() - dates_.front().days());
+  }
+
+  void mark(Date date) {
+    if (!by_day_.empty()) {
+      const std::size_t day = offset(date);
+      if (day < by_day_.size() && by_day_[day] != 0) by_day_[day] = kPlanned;
+      return;
+    }
+    if (const auto place = find(date)) planned_[*place] = true;
+  }
+
+  std::optional<std::size_t> find(Date date) const {
+    const auto it = std::lower_bound(dates_.begin(), dates_.end(), date);
+    if (it == dates_.end() || *it != date) return std::nullopt;
+    return static_cast<std::size_t>(it - dates_.begin());
+  }
+
+  std::vector<Date> dates_;  // the reading's dates, ascending, each once
+  // By day from the first date when they span few days: 0 for a day that is
+  // none of the reading's dates, else kDate or kPlanned.
+  std::vector<std::uint8_t> by_day_;
+  std::vector<bool> planned_;  // by place in dates_, when by_day_ is not used
+};
 
 // A date's day count as 32 bits that order as the dates do.
 std::uint32_t ordered_days(Date date) {
@@ -326,31 +377,38 @@ Tables collect(const Reading& reading, const Settings& settings, const NameIndex
   // A date on which nobody has any entry was not planned (the weeks of a month
   // calendar not filled in yet): nobody is missing from it. unplanned_notes
   // shows such days instead.
-  const std::unordered_set<std::int64_t> planned = planned_days(reading);
+  const PlannedDays planned(reading);
   for (Date date : reading.dates) {
-    if (is_working_date(settings, date) && planned.contains(date.days()))
-      t.working_dates.push_back(date);
+    if (is_working_date(settings, date) && planned.contains(date)) t.working_dates.push_back(date);
   }
   return t;
 }
 
 // Sorts the records by person key, then date, keeping the reading's order
 // within one day; returns the days, pack(person key rank, date), each once.
+// A counting sort by the person's place puts each person's records together
+// in reading order; a person's run is then put in date order, where it is
+// not in it already (a grid's row, a list by date).
 template <typename Record>
 std::vector<std::uint64_t> by_person_day(std::vector<Record>& records,
                                          const std::vector<std::uint32_t>& person_rank) {
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;  // day, then place in the reading
-  keys.reserve(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    keys.emplace_back(pack(person_rank[records[i].person], records[i].date),
-                      static_cast<std::uint32_t>(i));
+  std::vector<std::uint32_t> ends(person_rank.size() + 1, 0);  // where each place's run ends
+  for (const Record& r : records) ++ends[person_rank[r.person] + 1];
+  for (std::size_t place = 1; place < ends.size(); ++place) ends[place] += ends[place - 1];
+  std::vector<Record> sorted(records.size());
+  for (const Record& r : records) sorted[ends[person_rank[r.person]]++] = r;
+  const auto by_date = [](const Record& a, const Record& b) { return a.date < b.date; };
+  std::uint32_t begin = 0;
+  for (std::size_t place = 0; place + 1 < ends.size(); ++place) {
+    const auto first = sorted.begin() + begin;
+    const auto last = sorted.begin() + ends[place];
+    if (last - first > 1 && !std::is_sorted(first, last, by_date))
+      std::stable_sort(first, last, by_date);
+    begin = ends[place];
   }
-  std::sort(keys.begin(), keys.end());
-  std::vector<Record> sorted;
-  sorted.reserve(records.size());
   std::vector<std::uint64_t> days;
-  for (const auto& [day, i] : keys) {
-    sorted.push_back(records[i]);
+  for (const Record& r : sorted) {
+    const std::uint64_t day = pack(person_rank[r.person], r.date);
     if (days.empty() || days.back() != day) days.push_back(day);
   }
   records = std::move(sorted);
@@ -790,7 +848,7 @@ std::vector<Record> in_order(std::vector<Record>& records, const std::vector<Out
 }  // namespace
 
 std::vector<std::string> unplanned_notes(const Reading& reading, const Settings& settings) {
-  const std::unordered_set<std::int64_t> planned = planned_days(reading);
+  const PlannedDays planned(reading);
   std::vector<std::string> notes;
   std::optional<std::pair<Date, Date>> run;  // first and last day of the open run
   const auto close = [&] {
@@ -805,7 +863,7 @@ std::vector<std::string> unplanned_notes(const Reading& reading, const Settings&
   // nor break a run.
   for (Date date : reading.dates) {
     if (!is_working_date(settings, date)) continue;
-    if (planned.contains(date.days())) {
+    if (planned.contains(date)) {
       close();
     } else if (run) {
       run->second = date;

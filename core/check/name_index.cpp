@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <utility>
 
 #include "core/text/text.h"
@@ -16,21 +15,42 @@ bool is_internal_place(std::string_view text) {
 
 namespace {
 
+// The first eight bytes of the text as one number that orders as they do byte
+// by byte, a shorter text padded with zero bytes.
+std::uint64_t leading_bytes(std::string_view text) {
+  std::uint64_t word = 0;
+  const std::size_t n = std::min<std::size_t>(text.size(), 8);
+  for (std::size_t i = 0; i < n; ++i)
+    word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (56 - 8 * i);
+  return word;
+}
+
 // Each entry's place in the order of the texts that text_of gives; equal texts
-// share a place.
+// share a place. The texts are sorted by their leading bytes as one number
+// and compared whole only where those are equal, which orders them as
+// comparing them whole does: a text ordered before another by its leading
+// bytes is before it byte by byte too.
 template <typename Entries, typename TextOf>
 std::vector<std::uint32_t> ranks(const Entries& entries, TextOf text_of) {
-  std::vector<std::uint32_t> order(entries.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return text_of(entries[a]) < text_of(entries[b]);
+  struct Item {
+    std::uint64_t leading;
+    std::uint32_t index;
+  };
+  std::vector<Item> order;
+  order.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    order.push_back(Item{leading_bytes(text_of(entries[i])), static_cast<std::uint32_t>(i)});
+  std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
+    if (a.leading != b.leading) return a.leading < b.leading;
+    return text_of(entries[a.index]) < text_of(entries[b.index]);
   });
   std::vector<std::uint32_t> rank(entries.size());
   std::uint32_t place = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && text_of(entries[order[i - 1]]) != text_of(entries[order[i]]))
+    if (i > 0 && (order[i - 1].leading != order[i].leading ||
+                  text_of(entries[order[i - 1].index]) != text_of(entries[order[i].index])))
       place = static_cast<std::uint32_t>(i);
-    rank[order[i]] = place;
+    rank[order[i].index] = place;
   }
   return rank;
 }

@@ -38,17 +38,20 @@ char* put_text(char* p, std::string_view text) {
 // "Are “a” and “b” the same <what>?", the question asked of every match,
 // written into `out` in place of what it held (its room kept for the next).
 // Matching asks it of many pairs: the pieces are copied straight into the
-// text, with one room check for the whole.
+// text, with one room check for the whole. `ending` is what follows b,
+// closing quote and question mark included.
 void write_same_question(std::string& out, std::string_view a, std::string_view b,
-                         std::string_view what) {
-  const std::string_view parts[] = {"Are ", kOpen,        a,    kClose, " and ", kOpen, b,
-                                    kClose, " the same ", what, "?"};
-  std::size_t size = 0;
-  for (std::string_view part : parts) size += part.size();
+                         std::string_view ending) {
+  constexpr std::string_view kAre = "Are \u201C";
+  constexpr std::string_view kAnd = "\u201D and \u201C";
+  const std::size_t size = kAre.size() + a.size() + kAnd.size() + b.size() + ending.size();
   // The size is the one written: the room given may be larger than asked for.
-  out.resize_and_overwrite(size, [&parts](char* start, std::size_t) {
-    char* p = start;
-    for (std::string_view part : parts) p = put_text(p, part);
+  out.resize_and_overwrite(size, [&](char* start, std::size_t) {
+    char* p = put_text(start, kAre);
+    p = put_text(p, a);
+    p = put_text(p, kAnd);
+    p = put_text(p, b);
+    p = put_text(p, ending);
     return static_cast<std::size_t>(p - start);
   });
 }
@@ -56,7 +59,10 @@ void write_same_question(std::string& out, std::string_view a, std::string_view 
 // "Yes", "No" in place of the options held, their room kept; nothing to do
 // when the last question had them too.
 void set_yes_no(std::vector<std::string>& options) {
-  if (options.size() == 2 && options[0] == "Yes" && options[1] == "No") return;
+  using namespace std::string_view_literals;
+  if (options.size() == 2 && std::string_view(options[0]) == "Yes"sv &&
+      std::string_view(options[1]) == "No"sv)
+    return;
   options.resize(2);
   options[0] = "Yes";
   options[1] = "No";
@@ -146,11 +152,11 @@ void question_wording(const Question& question, QuestionWording& view) {
   std::visit(
       Overloaded{
           [&](const SamePerson& q) {
-            write_same_question(view.text, q.a, q.b, "person");
+            write_same_question(view.text, q.a, q.b, "\u201D the same person?");
             set_yes_no(view.options);
           },
           [&](const SameSite& q) {
-            write_same_question(view.text, q.a, q.b, "job");
+            write_same_question(view.text, q.a, q.b, "\u201D the same job?");
             set_yes_no(view.options);
           },
           [&](const PickSheet& q) {

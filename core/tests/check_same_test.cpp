@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,16 @@ Case random_case(std::mt19937& rng) {
   }
   for (unsigned n = rng() % 80; n > 0; --n)
     c.reading.assignments.push_back(random_assignment(rng, span));
+  if (chance(rng, 5)) {
+    // A column two centuries on (a date typed wrong), now and then with work on it.
+    const Date far = *base_day().add_days(70000);
+    c.reading.dates.push_back(far);
+    if (chance(rng, 50)) {
+      Assignment a = random_assignment(rng, span);
+      a.date = far;
+      c.reading.assignments.push_back(std::move(a));
+    }
+  }
   if (chance(rng, 30)) {
     c.reading.roster.emplace();
     for (const std::string& p : kPeople) {
@@ -249,6 +260,59 @@ TEST(CheckSame, NameIndexNumbersEachWrittenNameByItsGroupsKey) {
   const NameIndex::Id zoe = names.person("Zoe Hart");
   EXPECT_EQ(zoe, person_ids.size());
   EXPECT_EQ(names.person("Zoe Hart"), zoe);
+}
+
+// The places of the keys and display names are those of comparing the texts
+// byte by byte (as unsigned bytes), equal texts sharing one: on texts with
+// long shared beginnings, zero bytes, bytes above 0x7F and prefixes of one
+// another, where a faster comparison could go wrong.
+TEST(CheckSame, NameIndexRanksTextsByTheirBytes) {
+  using namespace std::string_literals;
+  const std::vector<std::string> pieces = {"abcdefgh", "abcdefg", "a", "b", "\0"s, "\xff",
+                                           "\xc3\xa9", "A",       " ", "z", ""};
+  testing::RandomTexts texts(pieces, 4, 7);
+  Reading reading;
+  MatchResult matches;
+  for (int i = 0; i < 1500; ++i) {
+    Assignment a;
+    a.date = base_day();
+    a.person = "Person " + std::to_string(i);
+    a.job = "Job " + std::to_string(i % 300);
+    // Display names drawn from the pieces; many groups show alike.
+    matches.person_names[person_key(*a.person)] = texts.next();
+    matches.site_names[address_key(*a.job)] = texts.next();
+    reading.assignments.push_back(std::move(a));
+  }
+  NameIndex names(reading, matches);
+  // A place is the number of texts ordered before the text.
+  const auto plain_ranks = [](std::size_t n, const auto& text_of) {
+    std::vector<std::uint32_t> rank(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) rank[i] += text_of(j) < text_of(i) ? 1 : 0;
+    }
+    return rank;
+  };
+  const auto person_name = [&](std::size_t id) {
+    return names.person_name(static_cast<NameIndex::Id>(id));
+  };
+  const auto person_key_of = [&](std::size_t id) {
+    return names.person_key(static_cast<NameIndex::Id>(id));
+  };
+  const auto job_name = [&](std::size_t id) {
+    return names.job_name(static_cast<NameIndex::Id>(id));
+  };
+  const auto job_key_of = [&](std::size_t id) {
+    return names.job_key(static_cast<NameIndex::Id>(id));
+  };
+  EXPECT_EQ(names.person_name_ranks(), plain_ranks(names.people(), person_name));
+  EXPECT_EQ(names.person_key_ranks(), plain_ranks(names.people(), person_key_of));
+  EXPECT_EQ(names.job_name_ranks(), plain_ranks(names.jobs(), job_name));
+  EXPECT_EQ(names.job_key_ranks(), plain_ranks(names.jobs(), job_key_of));
+  // Texts longer than eight bytes and alike in the first eight were met.
+  std::set<std::string> shown;
+  for (NameIndex::Id id = 0; id < names.people(); ++id) shown.insert(names.person_name(id));
+  EXPECT_TRUE(shown.contains("abcdefghabcdefgh"));
+  EXPECT_GT(shown.size(), 500u);
 }
 
 }  // namespace
