@@ -57,9 +57,9 @@ std::vector<std::uint32_t> ranks(const Entries& entries, TextOf text_of) {
 
 }  // namespace
 
-NameIndex::Ids::Ids() : slots_(16) {}
+TextIds::TextIds() : slots_(16) {}
 
-NameIndex::Id NameIndex::Ids::find(std::string_view text, std::uint64_t hash) const {
+TextIds::Id TextIds::find(std::string_view text, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
@@ -70,7 +70,7 @@ NameIndex::Id NameIndex::Ids::find(std::string_view text, std::uint64_t hash) co
   }
 }
 
-void NameIndex::Ids::add(std::string_view text, std::uint64_t hash, Id id) {
+void TextIds::add(std::string_view text, std::uint64_t hash, Id id) {
   if (2 * (used_ + 1) > slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
@@ -80,7 +80,7 @@ void NameIndex::Ids::add(std::string_view text, std::uint64_t hash, Id id) {
   ++used_;
 }
 
-void NameIndex::Ids::grow() {
+void TextIds::grow() {
   std::vector<Slot> old(2 * slots_.size());
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
@@ -125,7 +125,7 @@ NameIndex::NameIndex(const Reading& reading, const MatchResult& matches) : match
   }
 }
 
-NameIndex::Id NameIndex::number(std::vector<Entry>& entries, Ids& by_key, std::string key,
+NameIndex::Id NameIndex::number(std::vector<Entry>& entries, TextIds& by_key, std::string key,
                                 const TextMap& names) {
   const std::uint64_t hash = TextHash{}(key);
   if (const Id found = by_key.find(key, hash); found != kNone) return found;

@@ -18,6 +18,36 @@ namespace kestrova {
 // the company's own rather than a job.
 bool is_internal_place(std::string_view text);
 
+// Numbers by text, probed in one array of slots with the texts kept in one
+// buffer. Every assignment looks its names up, and the library's node map
+// (whose hash for texts is not cached) spends a node walk and a re-hash of
+// neighbours on each look-up.
+class TextIds {
+ public:
+  using Id = std::uint32_t;
+  static constexpr Id kNone = static_cast<Id>(-1);
+
+  TextIds();
+  // The number of the text, kNone when it has none; hash is the text's
+  // TextHash.
+  Id find(std::string_view text, std::uint64_t hash) const;
+  Id find(std::string_view text) const { return find(text, TextHash{}(text)); }
+  // Gives the text, which has no number yet, the number (not kNone).
+  void add(std::string_view text, std::uint64_t hash, Id id);
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t offset = 0;  // of the text in bytes_
+    std::uint32_t size = 0;
+    Id id = kNone;  // kNone: a free slot
+  };
+  void grow();
+  std::vector<Slot> slots_;  // a power of two in size, at most half full
+  std::size_t used_ = 0;
+  std::string bytes_;
+};
+
 // Numbers for the people and jobs of one check of a reading, one per group key
 // (every spelling of a person has the same number). The find and the week
 // step of one check share one index. Not thread-safe: one index belongs to one
@@ -67,43 +97,18 @@ class NameIndex {
     // job is internal.
     std::uint8_t trait = 0;
   };
-  // Numbers by text, probed in one array of slots with the texts kept in one
-  // buffer: every assignment looks its names up, and the library's node map
-  // (its hash not cached) spends a node walk and a re-hash of neighbours on
-  // each look-up.
-  class Ids {
-   public:
-    Ids();
-    // The number of the text, kNone when it has none yet; hash is the text's
-    // TextHash.
-    Id find(std::string_view text, std::uint64_t hash) const;
-    // Gives the text, which has no number yet, the number.
-    void add(std::string_view text, std::uint64_t hash, Id id);
-
-   private:
-    struct Slot {
-      std::uint64_t hash = 0;
-      std::size_t offset = 0;  // of the text in bytes_
-      std::uint32_t size = 0;
-      Id id = kNone;  // kNone: a free slot
-    };
-    void grow();
-    std::vector<Slot> slots_;  // a power of two in size, at most half full
-    std::size_t used_ = 0;
-    std::string bytes_;
-  };
-
-  static Id number(std::vector<Entry>& entries, Ids& by_key, std::string key, const TextMap& names);
+  static Id number(std::vector<Entry>& entries, TextIds& by_key, std::string key,
+                   const TextMap& names);
 
   const MatchResult& matches_;
   std::vector<Id> entry_people_;
   std::vector<Id> entry_jobs_;
   std::vector<Entry> people_;
   std::vector<Entry> jobs_;
-  Ids written_people_;
-  Ids written_jobs_;
-  Ids person_keys_;
-  Ids job_keys_;
+  TextIds written_people_;
+  TextIds written_jobs_;
+  TextIds person_keys_;
+  TextIds job_keys_;
 };
 
 }  // namespace kestrova

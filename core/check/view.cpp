@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "base/text_hash.h"
@@ -79,16 +78,18 @@ class Columns {
 // The numbers in the order first met, each once.
 class FirstMet {
  public:
+  // Room for the numbers below `count`, the ones numbered so far.
+  explicit FirstMet(std::size_t count) : seen_(count) {}
   void add(Id id) {
     if (id >= seen_.size()) seen_.resize(id + 1);
     if (seen_[id]) return;
-    seen_[id] = true;
+    seen_[id] = 1;
     order_.push_back(id);
   }
   const std::vector<Id>& order() const { return order_; }
 
  private:
-  std::vector<bool> seen_;
+  std::vector<std::uint8_t> seen_;  // bytes, not bits: looked at for every entry
   std::vector<Id> order_;
 };
 
@@ -141,13 +142,13 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
   }
   const std::size_t width = view.dates.size();
 
-  FirstMet people, jobs;
+  FirstMet people(names.people()), jobs(names.jobs());
   if (reading.roster) {
     for (const std::string& name : *reading.roster) people.add(names.person(name));
   }
 
-  std::vector<std::vector<PersonCell>> person_cells;  // by person number
-  std::vector<std::vector<JobCell>> job_cells;        // by job number
+  std::vector<std::vector<PersonCell>> person_cells(names.people());  // by person number
+  std::vector<std::vector<JobCell>> job_cells(names.jobs());          // by job number
   std::string label;
   for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
     const Assignment& assignment = reading.assignments[i];
@@ -195,24 +196,30 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
 
   // A finding marks the first row of its name; the rows are looked up by name
   // once, not searched for each finding.
-  std::unordered_map<std::string_view, std::size_t, TextHash> job_row, person_row;
-  for (std::size_t i = 0; i < view.jobs.size(); ++i) job_row.try_emplace(view.jobs[i].name, i);
-  for (std::size_t i = 0; i < view.people.size(); ++i) {
-    person_row.try_emplace(view.people[i].name, i);
-  }
+  const auto first_rows = [](const auto& rows) {
+    TextIds first;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const std::uint64_t hash = TextHash{}(rows[i].name);
+      if (first.find(rows[i].name, hash) == TextIds::kNone)
+        first.add(rows[i].name, hash, static_cast<TextIds::Id>(i));
+    }
+    return first;
+  };
+  const TextIds job_row = first_rows(view.jobs);
+  const TextIds person_row = first_rows(view.people);
   for (const Finding& finding : findings) {
     const auto col = columns.find(finding.date);
     if (!col) continue;
     if (finding.kind == FindingKind::Unstaffed) {
       if (!finding.site) continue;
-      const auto row = job_row.find(*finding.site);
-      if (row != job_row.end()) view.jobs[row->second].cells[*col].unstaffed = true;
+      const TextIds::Id row = job_row.find(*finding.site);
+      if (row != TextIds::kNone) view.jobs[row].cells[*col].unstaffed = true;
       continue;
     }
     if (!finding.person) continue;
-    const auto row = person_row.find(*finding.person);
-    if (row == person_row.end()) continue;
-    std::optional<CellMark>& mark = view.people[row->second].cells[*col].mark;
+    const TextIds::Id row = person_row.find(*finding.person);
+    if (row == TextIds::kNone) continue;
+    std::optional<CellMark>& mark = view.people[row].cells[*col].mark;
     if (mark == CellMark::Red) continue;  // red is never taken back
     mark = finding.kind == FindingKind::NotBooked ? CellMark::Amber : CellMark::Red;
   }
