@@ -402,8 +402,14 @@ std::vector<std::uint64_t> by_person_day(std::vector<Record>& records,
   for (std::size_t place = 0; place + 1 < ends.size(); ++place) {
     const auto first = sorted.begin() + begin;
     const auto last = sorted.begin() + ends[place];
-    if (last - first > 1 && !std::is_sorted(first, last, by_date))
+    if (last - first <= 16) {
+      // A few records: an insertion sort, stable, with no room to take.
+      for (auto it = first; it != last; ++it) {
+        for (auto at = it; at != first && by_date(*at, *(at - 1)); --at) std::iter_swap(at, at - 1);
+      }
+    } else if (!std::is_sorted(first, last, by_date)) {
       std::stable_sort(first, last, by_date);
+    }
     begin = ends[place];
   }
   std::vector<std::uint64_t> days;
