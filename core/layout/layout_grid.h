@@ -132,6 +132,11 @@ LayoutKind grid_layout(bool jobs, Orientation orientation);
 // scan stops at the first row after which there are more than
 // kMaxHeaderBlocks blocks.
 std::vector<HeaderBlock> find_header_blocks(const SheetContext& context);
+namespace detail {
+// find_header_blocks reading every row and keeping every run whole: the
+// oracle of its shortcuts.
+std::vector<HeaderBlock> find_header_blocks_every_run(const SheetContext& context);
+}  // namespace detail
 
 // Moves each block of bare weekdays after the first on by whole weeks until it
 // begins after every block before it. A block whose moved dates would leave

@@ -17,6 +17,10 @@ namespace {
 // A header spans at most this many days after its first one: nine weeks.
 constexpr std::int64_t kMaxHeaderSpanDays = 62;
 
+// A run of more entries than this makes no header: its dates, strictly
+// increasing, would span more than kMaxHeaderSpanDays.
+constexpr auto kMaxHeaderEntries = static_cast<std::size_t>(kMaxHeaderSpanDays + 1);
+
 // How many rows under a header are compared when looking for a column that
 // repeats the names of the block on its left.
 constexpr std::size_t kCutTestRows = 40;
@@ -34,9 +38,19 @@ bool strictly_increasing(std::span<const Date> dates) {
 // new weekday is checked against that one entry; only when that reading
 // breaks (a day code such as "T" that must be read the other way) is the whole
 // run read again, which happens at most once per reading of the first entry.
+//
+// A run of dates (not weekdays) past kMaxHeaderEntries keeps no more entries:
+// it can no longer make a header, and whether a cell continues it depends only
+// on its kind, which all its entries share. A long column of dates in a list,
+// read across, is such a run. (A run of weekdays keeps every entry, as a
+// reading of the whole run may be needed.)
 class HeaderRun {
  public:
+  explicit HeaderRun(bool keep_every_entry) : keep_every_entry_(keep_every_entry) {}
+
   bool empty() const { return dates_.empty(); }
+  // Too long to make a header; its entries are no longer all kept.
+  bool too_long() const { return too_long_; }
   const std::vector<std::size_t>& columns() const { return columns_; }
   const std::vector<ParsedDate>& dates() const { return dates_; }
 
@@ -61,6 +75,9 @@ class HeaderRun {
         if (!whole) return false;
         last_weekday_ = whole->back();
       }
+    } else if (!keep_every_entry_ && dates_.size() >= kMaxHeaderEntries) {
+      too_long_ = true;
+      return true;
     }
     columns_.push_back(col);
     dates_.push_back(date);
@@ -71,6 +88,7 @@ class HeaderRun {
     columns_.assign(1, col);
     dates_.assign(1, date);
     last_weekday_.reset();
+    too_long_ = false;
     if (is_weekday_kind(date)) {
       if (const auto days = resolve_weekday_run(dates_)) last_weekday_ = days->front();
     }
@@ -80,12 +98,15 @@ class HeaderRun {
     columns_.clear();
     dates_.clear();
     last_weekday_.reset();
+    too_long_ = false;
   }
 
  private:
   std::vector<std::size_t> columns_;
   std::vector<ParsedDate> dates_;
   std::optional<Weekday> last_weekday_;
+  bool keep_every_entry_;
+  bool too_long_ = false;
 };
 
 // The weekday answers: a header whose weekday word disagrees with its date
@@ -149,6 +170,14 @@ std::vector<std::size_t> block_starts(const Grid& grid, std::size_t row,
   return starts;
 }
 
+// Whether fewer than two of a row's first `width` cells have a date.
+bool fewer_than_two_dates(std::span<const std::optional<ParsedDate>> dates, std::size_t width) {
+  std::size_t found = 0;
+  for (std::size_t c = 0; c < std::min(width, dates.size()) && found < 2; ++c)
+    found += dates[c].has_value() ? 1 : 0;
+  return found < 2;
+}
+
 // Turns one run into header blocks, or drops it.
 void accept_run(const SheetContext& ctx, std::size_t row, const HeaderRun& run,
                 std::vector<HeaderBlock>& blocks) {
@@ -196,14 +225,14 @@ void accept_run(const SheetContext& ctx, std::size_t row, const HeaderRun& run,
   }
 }
 
-}  // namespace
-
-std::vector<HeaderBlock> find_header_blocks(const SheetContext& ctx) {
+// The header blocks; `shortcuts` skips rows with fewer than two dates and the
+// ends of overlong runs, neither of which can make a header.
+std::vector<HeaderBlock> header_blocks(const SheetContext& ctx, bool shortcuts) {
   const Grid& grid = ctx.grid;
   std::vector<HeaderBlock> blocks;
-  HeaderRun run;
+  HeaderRun run(!shortcuts);
   const auto end_run = [&](std::size_t row) {
-    if (!run.empty()) accept_run(ctx, row, run, blocks);
+    if (!run.empty() && !run.too_long()) accept_run(ctx, row, run, blocks);
     run.clear();
   };
   // Each row's cells and dates are looked up once; past a short row a cell is
@@ -213,6 +242,8 @@ std::vector<HeaderBlock> find_header_blocks(const SheetContext& ctx) {
   for (std::size_t r = 0; r < row_count(grid); ++r) {
     const std::vector<Cell>& cells = r < grid.cells.size() ? grid.cells[r] : no_cells;
     const auto& dates = r < grid.dates.size() ? grid.dates[r] : no_dates;
+    // A run needs two dates; most rows of a list have one at most.
+    if (shortcuts && fewer_than_two_dates(dates, col_count(grid))) continue;
     for (std::size_t c = 0; c < col_count(grid); ++c) {
       if (is_used(ctx, r, c)) {
         end_run(r);
@@ -234,6 +265,16 @@ std::vector<HeaderBlock> find_header_blocks(const SheetContext& ctx) {
     if (blocks.size() > kMaxHeaderBlocks) break;
   }
   return blocks;
+}
+
+}  // namespace
+
+std::vector<HeaderBlock> find_header_blocks(const SheetContext& ctx) {
+  return header_blocks(ctx, true);
+}
+
+std::vector<HeaderBlock> detail::find_header_blocks_every_run(const SheetContext& ctx) {
+  return header_blocks(ctx, false);
 }
 
 void place_weekday_blocks(std::span<HeaderBlock> blocks) {

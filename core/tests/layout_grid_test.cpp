@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,89 @@ TEST(HeaderBlocks, UsedCellEndsTheRun) {
   auto s = sheet({{"Name", "Mon 10/5", "Tue 10/6", "Wed 10/7", "Thu 10/8"}});
   s->ctx.used_cells.insert({0, 2});
   EXPECT_EQ(block_dates(placed_blocks(s->ctx)), (Lines{"10-07 10-08"}));
+}
+
+TEST(HeaderBlocks, LongRunsAndRowsWithoutTwoDatesGiveWhatEveryRunGives) {
+  // Nine weeks of dates make a header; a day more does not. A weekday run
+  // right after an overlong run of dates still starts where that run ends.
+  const auto days = [](std::size_t count, std::size_t first_day) {
+    std::vector<std::string> row = {"Name"};
+    for (std::size_t d = 0; d < count; ++d) {
+      const auto day = static_cast<std::int64_t>(first_day + d);
+      row.push_back(ymd(2026, 9, 1).add_days(day).value().format("%-m/%-d"));
+    }
+    return row;
+  };
+  std::vector<std::string> then_weekdays = days(70, 0);
+  then_weekdays.insert(then_weekdays.end(), {"Mon", "Tue", "Ann", "3/1", "3/2"});
+  struct Case {
+    const char* what;
+    std::vector<std::string> row;
+    std::size_t blocks;
+  };
+  const std::vector<Case> cases = {
+      {"63 dates", days(63, 0), 1},
+      {"64 dates", days(64, 0), 0},
+      {"200 dates", days(200, 0), 0},
+      {"70 dates, two weekdays, a name, two dates", then_weekdays, 2},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet({c.row, std::vector<std::string>(c.row.size(), "Oak St")});
+    const auto t = turned({c.row, std::vector<std::string>(c.row.size(), "Oak St")});
+    EXPECT_EQ(find_header_blocks(s->ctx).size(), c.blocks) << c.what;
+    EXPECT_EQ(find_header_blocks(s->ctx), detail::find_header_blocks_every_run(s->ctx)) << c.what;
+    EXPECT_EQ(find_header_blocks(t->ctx), detail::find_header_blocks_every_run(t->ctx)) << c.what;
+  }
+
+  // Random rows of runs of one kind: dates in order (some long), dates out of
+  // order, serial numbers, weekdays, day letters, names and blanks.
+  std::mt19937 random(36);
+  const std::vector<std::string> weekdays = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  const std::vector<std::string> letters = {"M", "T", "W", "T", "F", "S", "S"};
+  std::size_t with_blocks = 0;
+  for (int n = 0; n < 300; ++n) {
+    Texts rows(1 + random() % 4);
+    for (std::vector<std::string>& row : rows) {
+      const std::size_t width = random() % 160;
+      std::size_t kind = random() % 7;
+      for (std::size_t c = 0; c < width; ++c) {
+        if (random() % 40 == 0) kind = random() % 7;
+        const std::size_t day = c + random() % 2 * 200;
+        switch (kind) {
+          case 0:
+            row.push_back(
+                ymd(2026, 9, 1).add_days(static_cast<std::int64_t>(c)).value().format("%-m/%-d"));
+            break;
+          case 1:
+            row.push_back(
+                ymd(2026, 9, 1).add_days(static_cast<std::int64_t>(day)).value().format("%-m/%-d"));
+            break;
+          case 2:
+            row.push_back(std::to_string(46300 + c));
+            break;
+          case 3:
+            row.push_back(weekdays[(c + random() % 8 / 7) % 7]);
+            break;
+          case 4:
+            row.push_back(letters[c % 7]);
+            break;
+          case 5:
+            row.push_back(random() % 2 == 0 ? "Ann Lee" : "");
+            break;
+          default:
+            row.push_back("");
+        }
+      }
+    }
+    const auto s = sheet(rows);
+    const auto t = turned(rows);
+    const std::vector<HeaderBlock> blocks = find_header_blocks(s->ctx);
+    with_blocks += blocks.empty() ? 0 : 1;
+    ASSERT_EQ(blocks, detail::find_header_blocks_every_run(s->ctx)) << "sheet " << n;
+    ASSERT_EQ(find_header_blocks(t->ctx), detail::find_header_blocks_every_run(t->ctx))
+        << "sheet " << n;
+  }
+  EXPECT_GT(with_blocks, 30u);
 }
 
 TEST(HeaderBlocks, SideBySideCut) {
