@@ -56,7 +56,7 @@ std::optional<ParsedDate> cell_date(const Cell& cell, TextDate text) {
   return std::nullopt;
 }
 
-std::size_t count_filled(const std::vector<Cell>& row) {
+std::size_t count_filled(std::span<const Cell> row) {
   return static_cast<std::size_t>(
       std::count_if(row.begin(), row.end(), [](const Cell& c) { return !is_blank_cell(c); }));
 }
@@ -265,6 +265,9 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
   numbers.row_start_.push_back(0);
   numbers.ids_.reserve(kept_rows.size() * width);
   grid.cells.reserve(kept_rows.size());
+  grid.dates.reserve(kept_rows.size(), kept_rows.size() * width);
+  grid.merge_filled.reserve(kept_rows.size(), kept_rows.size() * width);
+  grid.filled_counts.reserve(kept_rows.size());
   for (const std::uint32_t r : kept_rows) {
     // Copied into place once; the columns past the row's end are blank.
     std::vector<Cell> cells;
@@ -273,14 +276,14 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
     for (std::size_t j = 0; j < width && grid.col_map[j] < row.size(); ++j)
       cells.push_back(row[grid.col_map[j]]);
     cells.resize(width);
-    std::vector<std::uint8_t> flags(width, 0);
+    grid.merge_filled.end_row(width);
+    const std::span<std::uint8_t> flags = grid.merge_filled[grid.merge_filled.size() - 1];
     while (fill != fills.end() && fill->row < r) ++fill;
     for (; fill != fills.end() && fill->row == r; ++fill) {
       const std::int64_t j = grid_col[fill->col];
       cells[j] = *fill->source;
       flags[j] = 1;
     }
-    std::vector<std::optional<ParsedDate>> dates(width);
     for (std::size_t j = 0; j < width; ++j) {
       const std::string_view text = cells[j].text.view();
       std::uint32_t n = 0;
@@ -291,16 +294,15 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
         n = at->second;
       }
       numbers.ids_.push_back(n);
-      dates[j] = cell_date(cells[j], [&]() -> const std::optional<ParsedDate>& {
+      grid.dates.append(cell_date(cells[j], [&]() -> const std::optional<ParsedDate>& {
         if (!text_dates[n]) text_dates[n] = text_date(text);
         return *text_dates[n];
-      });
+      }));
     }
+    grid.dates.end_row();
     numbers.row_start_.push_back(numbers.ids_.size());
     grid.filled_counts.push_back(count_filled(cells));
     grid.cells.push_back(std::move(cells));
-    grid.dates.push_back(std::move(dates));
-    grid.merge_filled.push_back(std::move(flags));
   }
   numbers.count_ = number_of.size();
   return grid;
@@ -324,15 +326,23 @@ Grid transpose(const Grid& grid) {
     for (std::size_t j = 0; j < have; ++j) out.cells[j].push_back(grid.cells[i][j]);
     for (std::size_t j = have; j < rows; ++j) out.cells[j].emplace_back();
   }
-  out.dates.assign(rows, std::vector<std::optional<ParsedDate>>(cols));
-  out.merge_filled.assign(rows, std::vector<std::uint8_t>(cols, 0));
-  for (std::size_t i = 0; i < std::min(cols, grid.dates.size()); ++i) {
-    const auto& from = grid.dates[i];
-    for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) out.dates[j][i] = from[j];
-  }
-  for (std::size_t i = 0; i < std::min(cols, grid.merge_filled.size()); ++i) {
-    const auto& from = grid.merge_filled[i];
-    for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) out.merge_filled[j][i] = from[j];
+  // The dates and flags row by row of the result: the source's rows read
+  // across, and past their end (a grid made by hand) none.
+  const std::size_t have_dates = std::min(cols, grid.dates.size());
+  const std::size_t have_flags = std::min(cols, grid.merge_filled.size());
+  out.dates.reserve(rows, rows * cols);
+  out.merge_filled.reserve(rows, rows * cols);
+  for (std::size_t j = 0; j < rows; ++j) {
+    for (std::size_t i = 0; i < have_dates; ++i) {
+      const auto from = grid.dates[i];
+      out.dates.append(j < from.size() ? from[j] : std::nullopt);
+    }
+    out.dates.end_row(cols);
+    for (std::size_t i = 0; i < have_flags; ++i) {
+      const auto from = grid.merge_filled[i];
+      out.merge_filled.append(j < from.size() ? from[j] : std::uint8_t{0});
+    }
+    out.merge_filled.end_row(cols);
   }
   out.filled_counts.reserve(rows);
   for (const auto& row : out.cells) out.filled_counts.push_back(count_filled(row));

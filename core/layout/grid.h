@@ -4,8 +4,11 @@
 // views cell_text returns point into the grid and stay valid while it lives
 // unchanged. Positions outside the grid read as blank, except where a call
 // says it throws.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +29,89 @@ struct GridSpan {
   bool operator==(const GridSpan&) const = default;
 };
 
+// A grid's values, row by row in one block, each row a span of it: the dates
+// of a 20,000-row list are two allocations, not one per row. Rows may differ
+// in length (a grid made by hand); build_grid and transpose give every row the
+// grid's width. Reads like a vector of rows.
+template <typename T>
+class GridRows {
+ public:
+  GridRows() = default;
+  // Row by row, as nested lists (grids made by hand).
+  GridRows(std::initializer_list<std::vector<T>> rows) {
+    for (const std::vector<T>& row : rows) {
+      values_.insert(values_.end(), row.begin(), row.end());
+      end_row();
+    }
+  }
+
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  // Where a row starts in the block, and its length; row < size().
+  std::size_t row_start(std::size_t row) const { return row == 0 ? 0 : ends_[row - 1]; }
+  std::size_t row_size(std::size_t row) const { return ends_[row] - row_start(row); }
+  std::span<const T> operator[](std::size_t row) const {
+    return {values_.data() + row_start(row), row_size(row)};
+  }
+  std::span<T> operator[](std::size_t row) {
+    return {values_.data() + row_start(row), row_size(row)};
+  }
+  class const_iterator {
+   public:
+    using value_type = std::span<const T>;
+    using difference_type = std::ptrdiff_t;
+    const_iterator() = default;
+    const_iterator(const GridRows* rows, std::size_t row) : rows_(rows), row_(row) {}
+    std::span<const T> operator*() const { return (*rows_)[row_]; }
+    const_iterator& operator++() {
+      ++row_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++row_;
+      return before;
+    }
+    bool operator==(const const_iterator&) const = default;
+
+   private:
+    const GridRows* rows_ = nullptr;
+    std::size_t row_ = 0;
+  };
+  using iterator = const_iterator;
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  // Building: the values appended since the last end_row make the next row.
+  void reserve(std::size_t rows, std::size_t values) {
+    ends_.reserve(rows);
+    values_.reserve(values);
+  }
+  void append(const T& value) { values_.push_back(value); }
+  void append(T&& value) { values_.push_back(std::move(value)); }
+  // Ends the row, first filling it up to `width` values with T().
+  void end_row(std::size_t width) {
+    const std::size_t start = ends_.empty() ? 0 : ends_.back();
+    if (values_.size() < start + width) values_.resize(start + width);
+    end_row();
+  }
+  void end_row() { ends_.push_back(values_.size()); }
+
+  bool operator==(const GridRows&) const = default;
+  friend bool operator==(const GridRows& a, const std::vector<std::vector<T>>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t r = 0; r < b.size(); ++r) {
+      const std::span<const T> row = a[r];
+      if (!std::equal(row.begin(), row.end(), b[r].begin(), b[r].end())) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::size_t> ends_;  // where each row ends in values_
+  std::vector<T> values_;
+};
+
 // A compact, rectangular copy of one sheet for the layout readers: vertical
 // merged blocks filled down, rows and columns without content dropped, and the
 // date each cell expresses worked out once.
@@ -36,9 +122,9 @@ struct Grid {
   // For each grid column, the sheet column it came from (the sheet row when transposed).
   std::vector<std::uint32_t> col_map;
   std::vector<std::vector<Cell>> cells;
-  std::vector<std::vector<std::optional<ParsedDate>>> dates;
+  GridRows<std::optional<ParsedDate>> dates;
   // 1 where the cell was copied down from the top of a vertical merged block.
-  std::vector<std::vector<std::uint8_t>> merge_filled;
+  GridRows<std::uint8_t> merge_filled;
   // The sheet's merged blocks of one row and several columns whose first cell
   // has content, ordered by row and first column. Unlike vertical blocks they
   // are not copied into `cells`: across a row a merge may join a day's columns
@@ -196,8 +282,9 @@ const std::optional<ParsedDate>& no_grid_date();
 // The date a grid cell expresses; none beyond the grid or a short row.
 inline const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row,
                                                   std::size_t col) {
-  if (row >= grid.dates.size() || col >= grid.dates[row].size()) return no_grid_date();
-  return grid.dates[row][col];
+  if (row >= grid.dates.size()) return no_grid_date();
+  const std::span<const std::optional<ParsedDate>> dates = grid.dates[row];
+  return col < dates.size() ? dates[col] : no_grid_date();
 }
 // A filled cell: not Empty and not only white space (what filled_counts
 // counts). False beyond the grid.

@@ -237,11 +237,11 @@ std::vector<HeaderBlock> header_blocks(const SheetContext& ctx, bool shortcuts) 
   };
   // Each row's cells and dates are looked up once; past a short row a cell is
   // blank and undated.
-  static const std::vector<Cell> no_cells;
-  static const std::vector<std::optional<ParsedDate>> no_dates;
   for (std::size_t r = 0; r < row_count(grid); ++r) {
-    const std::vector<Cell>& cells = r < grid.cells.size() ? grid.cells[r] : no_cells;
-    const auto& dates = r < grid.dates.size() ? grid.dates[r] : no_dates;
+    const std::span<const Cell> cells =
+        r < grid.cells.size() ? grid.cells[r] : std::span<const Cell>();
+    const std::span<const std::optional<ParsedDate>> dates =
+        r < grid.dates.size() ? grid.dates[r] : std::span<const std::optional<ParsedDate>>();
     // A run needs two dates; most rows of a list have one at most.
     if (shortcuts && fewer_than_two_dates(dates, col_count(grid))) continue;
     for (std::size_t c = 0; c < col_count(grid); ++c) {
