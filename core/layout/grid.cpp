@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <unordered_map>
+#include <utility>
 
 #include "base/error.h"
 #include "base/number_text.h"
@@ -173,6 +175,57 @@ std::vector<GridSpan> row_spans(const Sheet& sheet, std::span<const std::uint32_
   return spans;
 }
 
+// Numbers for texts, in the order they are first seen, the empty text 0: an
+// open-addressing table of views (the texts must outlive it), as every cell
+// of a sheet is looked up and most are repeats.
+class TextNumbering {
+ public:
+  TextNumbering() : slots_(kFirstSlots) {}
+
+  // The text's number, and whether it was new.
+  std::pair<std::uint32_t, bool> number(std::string_view text) {
+    if (text.empty()) return {0, false};
+    std::size_t i = TextHash()(text) & (slots_.size() - 1);
+    while (true) {
+      Slot& slot = slots_[i];
+      if (slot.number == 0) break;
+      if (slot.size == text.size() && std::memcmp(slot.data, text.data(), text.size()) == 0)
+        return {slot.number, false};
+      i = (i + 1) & (slots_.size() - 1);
+    }
+    const auto n = static_cast<std::uint32_t>(count_);
+    slots_[i] = {text.data(), text.size(), n};
+    ++count_;
+    // At most half full, so that probes stay short.
+    if (2 * count_ > slots_.size()) grow();
+    return {n, true};
+  }
+  // One more than the greatest number given.
+  std::size_t count() const { return count_; }
+
+ private:
+  static constexpr std::size_t kFirstSlots = 64;
+  struct Slot {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::uint32_t number = 0;  // 0: free
+  };
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.number == 0) continue;
+      std::size_t i = TextHash()({slot.data, slot.size}) & (slots_.size() - 1);
+      while (slots_[i].number != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 1;  // the empty text is 0
+};
+
 void check_position(const Grid& grid, std::size_t row, std::size_t col) {
   if (row >= grid.row_map.size() || col >= grid.col_map.size()) {
     throw InternalError("grid position out of range");
@@ -257,8 +310,7 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
   // The texts are numbered as the rows are built (number_texts would give the
   // same partition); the keys are views of the grid's own cells, which stay
   // in place as their rows move into the grid.
-  std::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> number_of;
-  number_of.emplace(std::string_view(), 0);
+  TextNumbering number_of;
   std::vector<std::optional<std::optional<ParsedDate>>> text_dates(1);  // by number
   numbers = TextNumbers();
   numbers.row_start_.reserve(kept_rows.size() + 1);
@@ -286,13 +338,8 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
     }
     for (std::size_t j = 0; j < width; ++j) {
       const std::string_view text = cells[j].text.view();
-      std::uint32_t n = 0;
-      if (!text.empty()) {
-        const auto [at, added] =
-            number_of.try_emplace(text, static_cast<std::uint32_t>(number_of.size()));
-        if (added) text_dates.emplace_back();
-        n = at->second;
-      }
+      const auto [n, added] = number_of.number(text);
+      if (added) text_dates.emplace_back();
       numbers.ids_.push_back(n);
       grid.dates.append(cell_date(cells[j], [&]() -> const std::optional<ParsedDate>& {
         if (!text_dates[n]) text_dates[n] = text_date(text);
@@ -304,7 +351,7 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
     grid.filled_counts.push_back(count_filled(cells));
     grid.cells.push_back(std::move(cells));
   }
-  numbers.count_ = number_of.size();
+  numbers.count_ = number_of.count();
   return grid;
 }
 
@@ -363,19 +410,15 @@ TextNumbers TextNumbers::shaped_like(const Grid& grid) {
 
 TextNumbers number_texts(const Grid& grid) {
   TextNumbers out = TextNumbers::shaped_like(grid);
-  std::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> numbers;
-  numbers.emplace(std::string_view(), 0);
+  TextNumbering numbers;
   const std::size_t rows = grid.cells.size();
   for (std::size_t r = 0; r < rows; ++r) {
     std::uint32_t* ids = out.ids_.data() + out.row_start_[r];
     const std::size_t cols = out.row_start_[r + 1] - out.row_start_[r];
-    for (std::size_t c = 0; c < cols; ++c) {
-      const auto [at, added] = numbers.try_emplace(grid.cells[r][c].text.view(),
-                                                   static_cast<std::uint32_t>(numbers.size()));
-      ids[c] = at->second;
-    }
+    for (std::size_t c = 0; c < cols; ++c)
+      ids[c] = numbers.number(grid.cells[r][c].text.view()).first;
   }
-  out.count_ = numbers.size();
+  out.count_ = numbers.count();
   return out;
 }
 

@@ -8,11 +8,13 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "core/read/read_source.h"
+#include "random_texts.h"
 #include "test_files.h"
 #include "test_values.h"
 
@@ -434,6 +436,29 @@ TEST(TextNumbers, SameNumberExactlyForTheSameTextInBothOrientations) {
     const Grid turned = transpose(grid);
     check(turned, transpose_numbers(numbers, turned), "turned");
   }
+  // Many distinct texts, short and long (held inline or shared), with common
+  // starts and ends: the numbering's table grows and its probes collide.
+  static constexpr std::array<const char*, 8> pieces = {"a", "Bo", "Ann ",         "7-3",
+                                                        "é", " ",  "Maple Drive ", "1099"};
+  testing::RandomTexts<std::array<const char*, 8>> texts(pieces, 6);
+  for (int i = 0; i < 8; ++i) {
+    std::vector<std::vector<std::string>> rows(60, std::vector<std::string>(25));
+    for (auto& row : rows) {
+      for (auto& text : row) text = texts.next();
+    }
+    TextNumbers built;
+    const Grid grid = build_grid(sheet_of(rows), 0, built);
+    check(grid, built, "many texts, numbered by build_grid");
+    const TextNumbers numbers = number_texts(grid);
+    check(grid, numbers, "many texts");
+    std::set<std::string_view> distinct = {""};
+    for (std::size_t r = 0; r < row_count(grid); ++r) {
+      for (std::size_t c = 0; c < col_count(grid); ++c) distinct.insert(cell_text(grid, r, c));
+    }
+    EXPECT_GT(distinct.size(), 500u);
+    EXPECT_EQ(built.count(), distinct.size()) << "no number unused";
+    EXPECT_EQ(numbers.count(), distinct.size()) << "no number unused";
+  }
   // A grid made by hand may have rows shorter than its width, or fewer.
   Grid g;
   g.row_map = {0, 1, 2};
@@ -484,6 +509,36 @@ TEST(GridPositions, OutsideTheGridIsACheckedFailure) {
   EXPECT_EQ(cell_text(g, 2, 0), "");
   EXPECT_EQ(cell_text(g, 0, 2), "");
   EXPECT_EQ(cell_text(empty, 0, 0), "");
+}
+
+TEST(GridRows, ReadsLikeNestedRows) {
+  const GridRows<int> by_hand = {{1, 2, 3}, {}, {4}};
+  ASSERT_EQ(by_hand.size(), 3u);
+  EXPECT_EQ(by_hand[0].size(), 3u);
+  EXPECT_TRUE(by_hand[1].empty());
+  EXPECT_EQ(by_hand[2][0], 4);
+  EXPECT_TRUE(by_hand == (std::vector<std::vector<int>>{{1, 2, 3}, {}, {4}}));
+  EXPECT_FALSE(by_hand == (std::vector<std::vector<int>>{{1, 2, 3}, {4}}));
+  EXPECT_FALSE(by_hand == (std::vector<std::vector<int>>{{1, 2}, {3}, {4}}));
+  std::vector<std::vector<int>> walked;
+  for (const auto& row : by_hand) walked.emplace_back(row.begin(), row.end());
+  EXPECT_EQ(walked, (std::vector<std::vector<int>>{{1, 2, 3}, {}, {4}}));
+
+  // Built row by row, each row filled up to its width.
+  GridRows<int> built;
+  built.reserve(3, 6);
+  built.append(1);
+  built.append(2);
+  built.append(3);
+  built.end_row(2);  // already longer than the width: kept whole
+  built.end_row(0);
+  built.append(4);
+  built.end_row(3);
+  EXPECT_EQ(built, (GridRows<int>{{1, 2, 3}, {}, {4, 0, 0}}));
+  built[2][1] = 7;
+  EXPECT_EQ(built[2][1], 7);
+  EXPECT_TRUE(GridRows<int>().empty());
+  EXPECT_NE(GridRows<int>(), (GridRows<int>{{}}));
 }
 
 TEST(GridPositions, AccessorsReadPastAShortRowAsAnEmptyCell) {
