@@ -373,23 +373,18 @@ Grid transpose(const Grid& grid) {
     for (std::size_t j = 0; j < have; ++j) out.cells[j].push_back(grid.cells[i][j]);
     for (std::size_t j = have; j < rows; ++j) out.cells[j].emplace_back();
   }
-  // The dates and flags row by row of the result: the source's rows read
-  // across, and past their end (a grid made by hand) none.
-  const std::size_t have_dates = std::min(cols, grid.dates.size());
-  const std::size_t have_flags = std::min(cols, grid.merge_filled.size());
-  out.dates.reserve(rows, rows * cols);
-  out.merge_filled.reserve(rows, rows * cols);
-  for (std::size_t j = 0; j < rows; ++j) {
-    for (std::size_t i = 0; i < have_dates; ++i) {
-      const auto from = grid.dates[i];
-      out.dates.append(j < from.size() ? from[j] : std::nullopt);
-    }
-    out.dates.end_row(cols);
-    for (std::size_t i = 0; i < have_flags; ++i) {
-      const auto from = grid.merge_filled[i];
-      out.merge_filled.append(j < from.size() ? from[j] : std::uint8_t{0});
-    }
-    out.merge_filled.end_row(cols);
+  // The dates and flags the same way, into rows of the full width.
+  out.dates.assign(rows, cols);
+  out.merge_filled.assign(rows, cols);
+  const std::span<std::optional<ParsedDate>> dates = out.dates.values();
+  const std::span<std::uint8_t> flags = out.merge_filled.values();
+  for (std::size_t i = 0; i < std::min(cols, grid.dates.size()); ++i) {
+    const auto from = grid.dates[i];
+    for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) dates[j * cols + i] = from[j];
+  }
+  for (std::size_t i = 0; i < std::min(cols, grid.merge_filled.size()); ++i) {
+    const auto from = grid.merge_filled[i];
+    for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) flags[j * cols + i] = from[j];
   }
   out.filled_counts.reserve(rows);
   for (const auto& row : out.cells) out.filled_counts.push_back(count_filled(row));

@@ -82,6 +82,15 @@ class GridRows {
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
 
+  // Makes `rows` rows of `width` values T() each, to be filled through
+  // values(): row r's value at col is values()[r * width + col].
+  void assign(std::size_t rows, std::size_t width) {
+    ends_.resize(rows);
+    for (std::size_t r = 0; r < rows; ++r) ends_[r] = (r + 1) * width;
+    values_.assign(rows * width, T());
+  }
+  std::span<T> values() { return values_; }
+
   // Building: the values appended since the last end_row make the next row.
   void reserve(std::size_t rows, std::size_t values) {
     ends_.reserve(rows);

@@ -538,6 +538,12 @@ TEST(GridRows, ReadsLikeNestedRows) {
   built[2][1] = 7;
   EXPECT_EQ(built[2][1], 7);
   EXPECT_TRUE(GridRows<int>().empty());
+
+  // Rows of one width, filled through the block.
+  GridRows<int> square;
+  square.assign(2, 3);
+  square.values()[1 * 3 + 2] = 5;
+  EXPECT_EQ(square, (GridRows<int>{{0, 0, 0}, {0, 0, 5}}));
   EXPECT_NE(GridRows<int>(), (GridRows<int>{{}}));
 }
 
