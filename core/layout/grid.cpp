@@ -318,9 +318,11 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
   numbers.ids_.reserve(kept_rows.size() * width);
   grid.cells.reserve(kept_rows.size());
   grid.dates.reserve(kept_rows.size(), kept_rows.size() * width);
-  grid.merge_filled.reserve(kept_rows.size(), kept_rows.size() * width);
+  grid.merge_filled.assign(kept_rows.size(), width);
+  const std::span<std::uint8_t> all_flags = grid.merge_filled.values();
   grid.filled_counts.reserve(kept_rows.size());
-  for (const std::uint32_t r : kept_rows) {
+  for (std::size_t k = 0; k < kept_rows.size(); ++k) {
+    const std::uint32_t r = kept_rows[k];
     // Copied into place once; the columns past the row's end are blank.
     std::vector<Cell> cells;
     cells.reserve(width);
@@ -328,8 +330,7 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
     for (std::size_t j = 0; j < width && grid.col_map[j] < row.size(); ++j)
       cells.push_back(row[grid.col_map[j]]);
     cells.resize(width);
-    grid.merge_filled.end_row(width);
-    const std::span<std::uint8_t> flags = grid.merge_filled[grid.merge_filled.size() - 1];
+    const std::span<std::uint8_t> flags = all_flags.subspan(k * width, width);
     while (fill != fills.end() && fill->row < r) ++fill;
     for (; fill != fills.end() && fill->row == r; ++fill) {
       const std::int64_t j = grid_col[fill->col];
