@@ -158,7 +158,9 @@ class Resolver {
         text_id[id] = first_with.try_emplace(names_[id], id).first->second;
       }
     }
-    CodeSet asked(0);
+    // Sized for every item of the work list at once: it holds one code per
+    // question, and growing it step by step would place every code again.
+    CodeSet asked(work.size());
     // The questions' texts, by id; worded once their number is known.
     std::vector<IdPair> to_ask;
     for (const auto& [a, b] : work) {
@@ -200,9 +202,16 @@ class Resolver {
       }
     }
 
+    // Built in place: a question made apart and moved in costs a second
+    // variant move per question, and there can be hundreds of thousands.
     out.questions.reserve(to_ask.size());
-    for (const auto& [a, b] : to_ask)
-      out.questions.push_back(pair_question(kind_, names_[a], names_[b]));
+    for (const auto& [a, b] : to_ask) {
+      if (kind_ == ChipKind::Job) {
+        out.questions.emplace_back(std::in_place_type<SameSite>, names_[a], names_[b]);
+      } else {
+        out.questions.emplace_back(std::in_place_type<SamePerson>, names_[a], names_[b]);
+      }
+    }
     out.display = display_names(names_, ranks_, forest);
     out.roots.reserve(names_.size());
     for (NameId id = 0; id < names_.size(); ++id) out.roots.push_back(forest.find(id));

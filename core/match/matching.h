@@ -1,10 +1,12 @@
 #pragma once
 // Name and site matching: every spelling of one person, and every way of
 // writing one job, grouped under one canonical key and one display name.
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/text_hash.h"
@@ -59,6 +61,17 @@ void set_text(TextMap& map, std::string_view key, std::string_view value);
 // each name id.
 void write_group_maps(const GroupResult& groups, std::span<const std::string> keys,
                       TextMap& key_roots, TextMap& root_names);
+
+// Moves a pass's chips or questions onto the end of the result's: the whole
+// list when the result has none yet, so a large list is not moved item by item.
+template <class T>
+void append_moved(std::vector<T>& to, std::vector<T>&& from) {
+  if (to.empty()) {
+    to = std::move(from);
+    return;
+  }
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
 
 // The judges the passes hand to group resolution: each asks the matcher about
 // two texts, with others (every name, or every site, of the pass) as context.

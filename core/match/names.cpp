@@ -201,7 +201,8 @@ double jaro_winkler_with(std::u32string_view a, std::u32string_view b, unsigned 
     const std::size_t lo = j > window ? j - window : 0;
     const std::size_t hi = std::min(j + window + 1, m);
     for (std::size_t k = lo; k < hi; ++k) {
-      if (!matched_b[k] && b[k] == a[j]) {
+      // The characters first: most differ, and then the flag is not read.
+      if (b[k] == a[j] && !matched_b[k]) {
         matched_b[k] = 1;
         matched_a[j] = 1;
         ++c;

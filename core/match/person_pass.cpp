@@ -4,6 +4,7 @@
 // compared: every pair the rules can join shares one of its keys.
 #include <algorithm>
 #include <array>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -234,9 +235,28 @@ class Candidates {
   void add_all(NameId a, const Range& others) {
     for (NameId b : others) add(a, b);
   }
-  std::vector<std::uint64_t> sorted() && {
-    std::ranges::sort(codes_);
-    codes_.erase(std::unique(codes_.begin(), codes_.end()), codes_.end());
+  // Ascending, no repeats. names: one more than the largest id. The codes are
+  // put in runs by their smaller id (a counting sort), then each short run is
+  // sorted by its larger id: cheaper than comparing whole codes.
+  std::vector<std::uint64_t> sorted(std::size_t names) && {
+    std::vector<std::uint32_t> start(names + 1, 0);
+    for (std::uint64_t code : codes_) ++start[(code >> 32) + 1];
+    for (std::size_t i = 0; i < names; ++i) start[i + 1] += start[i];
+    std::vector<NameId> larger(codes_.size());
+    {
+      std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+      for (std::uint64_t code : codes_) larger[next[code >> 32]++] = code & UINT32_MAX;
+    }
+    codes_.clear();
+    for (std::size_t i = 0; i < names; ++i) {
+      const auto run = std::span(larger).subspan(start[i], start[i + 1] - start[i]);
+      std::ranges::sort(run);
+      for (std::size_t k = 0; k < run.size(); ++k) {
+        if (k == 0 || run[k] != run[k - 1]) {
+          codes_.push_back(id_pair_code(static_cast<NameId>(i), run[k]));
+        }
+      }
+    }
     return std::move(codes_);
   }
 
@@ -433,7 +453,7 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
   std::vector<bool> single(people.size(), false);
   for (NameId i : one_word) single[i] = true;
   for (const auto& [i, j] : alike_pairs(joined, single, kLookAlike - kIndexSlack)) out.add(i, j);
-  return std::move(out).sorted();
+  return std::move(out).sorted(people.size());
 }
 
 // Adds the outcome of comparing names i < j to the pass's lists.
@@ -561,8 +581,8 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   GroupResult groups = resolve_groups(ChipKind::Person, names, std::move(pairs), answers,
                                       judge_same_person_call(matcher, names));
   write_group_maps(groups, keys, result.person_keys, result.person_names);
-  std::ranges::move(groups.chips, std::back_inserter(result.chips));
-  std::ranges::move(groups.questions, std::back_inserter(result.questions));
+  append_moved(result.chips, std::move(groups.chips));
+  append_moved(result.questions, std::move(groups.questions));
 }
 
 }  // namespace kestrova

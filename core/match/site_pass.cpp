@@ -405,7 +405,7 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
   for (Chip& chip : groups.chips) {
     if (chipped.insert(chip.written).second) result.chips.push_back(std::move(chip));
   }
-  std::ranges::move(groups.questions, std::back_inserter(result.questions));
+  append_moved(result.questions, std::move(groups.questions));
 }
 
 MatchResult match_names(const Reading& reading, const Answers& answers,
