@@ -25,16 +25,21 @@ constexpr double kPrefixScale = 0.1;
 constexpr double kMargin = 1e-6;
 
 // Every character occurrence of every text as a token: the character and how
-// many times it came before in the text (or the part of it looked at), so
-// that the tokens two texts share are as many as their characters in common.
-// Tokens are ranked rarest first over all texts.
+// many times it came before in the text, so that the tokens two texts share
+// are as many as their characters in common. Tokens are ranked rarest first
+// over all texts. Two texts with the same first p characters have the same
+// first p tokens, so the tokens of the rest they share are as many as the
+// characters of the rest they have in common, with the occurrences still
+// counted from the start of each text.
 class Tokens {
  public:
   explicit Tokens(std::span<const SimilarityText* const> texts) : start_(texts.size() + 1) {
     std::vector<std::uint32_t> seen;  // per slot, occurrences so far in this text
     std::vector<std::uint32_t> touched;
+    std::vector<std::uint32_t> slots;  // per token, its character's slot
+    std::vector<std::uint32_t> occurrences;
     for (std::size_t t = 0; t < texts.size(); ++t) {
-      start_[t] = static_cast<std::uint32_t>(slots_.size());
+      start_[t] = static_cast<std::uint32_t>(slots.size());
       for (char32_t c : texts[t]->scalars()) {
         const std::uint32_t s = slot_of(c);
         if (s >= seen.size()) {
@@ -45,13 +50,13 @@ class Tokens {
         const std::uint32_t occurrence = seen[s]++;
         if (occurrence >= counts_[s].size()) counts_[s].resize(occurrence + 1, 0);
         ++counts_[s][occurrence];
-        slots_.push_back(s);
-        occurrences_.push_back(occurrence);
+        slots.push_back(s);
+        occurrences.push_back(occurrence);
       }
       for (std::uint32_t s : touched) seen[s] = 0;
       touched.clear();
     }
-    start_[texts.size()] = static_cast<std::uint32_t>(slots_.size());
+    start_[texts.size()] = static_cast<std::uint32_t>(slots.size());
     // Rank every (slot, occurrence) by how many texts have it, rarest first.
     struct Entry {
       std::uint32_t count;
@@ -72,25 +77,27 @@ class Tokens {
       counts_[entries[r].slot][entries[r].occurrence] = r;  // now the rank
     }
     ranks_ = static_cast<std::uint32_t>(entries.size());
-    in_skipped_.assign(counts_.size(), 0);
+    // Each text's ranks in text order, and sorted once for every class.
+    rank_at_.resize(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) rank_at_[i] = counts_[slots[i]][occurrences[i]];
+    sorted_ = rank_at_;
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+      std::sort(sorted_.begin() + start_[t], sorted_.begin() + start_[t + 1]);
+    }
   }
 
   std::uint32_t ranks() const { return ranks_; }
 
-  // Appends the ranks of text t's tokens after its first `skip` characters,
-  // with occurrences counted from there, ascending.
+  // Appends the ranks of text t's tokens after its first `skip` characters
+  // (at most kMaxPrefix), ascending. A text's tokens are all different.
   void append_suffix_ranks(std::size_t t, std::size_t skip, std::vector<std::uint32_t>& out) const {
-    const std::size_t from = out.size();
     const std::uint32_t begin = start_[t];
     const std::uint32_t end = start_[t + 1];
-    // Occurrences in the skipped part, per slot, taken off those after it.
-    for (std::uint32_t j = begin; j < begin + skip; ++j) ++in_skipped_[slots_[j]];
-    for (std::uint32_t i = begin + static_cast<std::uint32_t>(skip); i < end; ++i) {
-      const std::uint32_t s = slots_[i];
-      out.push_back(counts_[s][occurrences_[i] - in_skipped_[s]]);
+    const std::uint32_t* skipped = rank_at_.data() + begin;
+    for (std::uint32_t i = begin; i < end; ++i) {
+      const std::uint32_t rank = sorted_[i];
+      if (std::find(skipped, skipped + skip, rank) == skipped + skip) out.push_back(rank);
     }
-    for (std::uint32_t j = begin; j < begin + skip; ++j) in_skipped_[slots_[j]] = 0;
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
   }
 
  private:
@@ -109,13 +116,11 @@ class Tokens {
   std::unordered_map<char32_t, std::uint32_t> other_;
   std::uint32_t next_slot_ = 0;
   std::vector<std::uint32_t> start_;  // per text, its first token; one more at the end
-  std::vector<std::uint32_t> slots_;
-  std::vector<std::uint32_t> occurrences_;
   // Per slot and occurrence: the count of texts while counting, then the rank.
   std::vector<std::vector<std::uint32_t>> counts_;
   std::uint32_t ranks_ = 0;
-  // Per slot, its occurrences in the part of a text skipped; all zero between calls.
-  mutable std::vector<std::uint32_t> in_skipped_;
+  std::vector<std::uint32_t> rank_at_;  // per token, its rank, each text in text order
+  std::vector<std::uint32_t> sorted_;   // the same, each text's ranks ascending
 };
 
 // The pairs of one prefix class: texts whose first p characters are equal
