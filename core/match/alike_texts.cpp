@@ -154,9 +154,14 @@ class PrefixClass {
 
   // Adds the candidate pairs among members (first p characters equal).
   void pairs_in(std::vector<std::uint32_t>& members, std::vector<TextPair>& out) {
-    std::ranges::sort(members, [&](std::uint32_t a, std::uint32_t b) {
-      return length(a) != length(b) ? length(a) < length(b) : a < b;
-    });
+    // By length, then position: one number per member compares for less
+    // than looking both lengths up at every step.
+    by_length_.clear();
+    for (std::uint32_t x : members) by_length_.push_back((std::uint64_t{length(x)} << 32) | x);
+    std::ranges::sort(by_length_);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      members[i] = static_cast<std::uint32_t>(by_length_[i] & UINT32_MAX);
+    }
     bool any_other = false;
     for (std::uint32_t x : members) {
       start_[x] = static_cast<std::uint32_t>(store_.size());
@@ -380,6 +385,7 @@ class PrefixClass {
   std::vector<std::uint32_t> stamp_;      // per text, the last prober that met it
   std::vector<std::uint32_t> start_;      // per member, where its ranks begin in store_
   std::vector<std::uint32_t> store_;      // the members' suffix token ranks, ascending each
+  std::vector<std::uint64_t> by_length_;  // pairs_in's scratch: length and position per member
   // Per member, its character after the prefix (none: the text is the prefix).
   static constexpr char32_t kNoCharacter = UINT32_MAX;
   std::vector<char32_t> after_prefix_;
@@ -432,16 +438,29 @@ std::vector<TextPair> alike_pairs(std::span<const SimilarityText* const> texts,
   // The non-empty texts in the order of their first kMaxPrefix characters:
   // the texts of at least p characters whose first p are equal are then a
   // run, with no shorter text inside it.
-  const auto head = [&](std::uint32_t t) {
-    const std::u32string_view s = texts[t]->scalars();
-    return s.substr(0, std::min(s.size(), kMaxPrefix));
+  // Compared as two numbers: each of the first four characters as its value
+  // plus one (none: zero, so a shorter head comes first), two to a number.
+  struct Head {
+    std::uint64_t first_two;
+    std::uint64_t next_two;
+    std::uint32_t text;
   };
-  std::vector<std::uint32_t> order;
-  order.reserve(texts.size());
+  std::vector<Head> heads;
+  heads.reserve(texts.size());
   for (std::uint32_t t = 0; t < texts.size(); ++t) {
-    if (!texts[t]->scalars().empty()) order.push_back(t);
+    const std::u32string_view s = texts[t]->scalars();
+    if (s.empty()) continue;
+    std::uint64_t at[kMaxPrefix] = {};
+    for (std::size_t k = 0; k < std::min(s.size(), kMaxPrefix); ++k)
+      at[k] = std::uint64_t{s[k]} + 1;
+    heads.push_back({(at[0] << 32) | at[1], (at[2] << 32) | at[3], t});
   }
-  std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) { return head(a) < head(b); });
+  std::ranges::sort(heads, [](const Head& a, const Head& b) {
+    return a.first_two != b.first_two ? a.first_two < b.first_two : a.next_two < b.next_two;
+  });
+  std::vector<std::uint32_t> order;
+  order.reserve(heads.size());
+  for (const Head& h : heads) order.push_back(h.text);
   std::vector<std::uint32_t> members;
   for (std::size_t p = 0; p <= kMaxPrefix; ++p) {
     std::optional<PrefixClass> by_prefix;
