@@ -266,6 +266,23 @@ class Candidates {
 
 using Members = std::vector<NameId>;
 
+// Names by a number key, in one list sorted once all are in: a name's
+// partners under one key are a run, found by halving, with no hash node and
+// no list per key.
+class KeyedNames {
+ public:
+  void add(std::uint64_t key, NameId name) { entries_.emplace_back(key, name); }
+  void sort() { std::ranges::sort(entries_); }
+  template <class Visit>
+  void visit(std::uint64_t key, Visit visit) const {
+    auto it = std::ranges::lower_bound(entries_, std::pair<std::uint64_t, NameId>{key, 0});
+    for (; it != entries_.end() && it->first == key; ++it) visit(it->second);
+  }
+
+ private:
+  std::vector<std::pair<std::uint64_t, NameId>> entries_;
+};
+
 template <class Key>
 const Members* members_of(const std::unordered_map<Key, Members>& map, Key key) {
   const auto it = map.find(key);
@@ -409,20 +426,22 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
   // other's second word; a one-word name with any name.
   // Per word id (ids are dense): no hash node per word.
   std::vector<Members> by_first(words.words().size());
-  std::unordered_map<std::uint64_t, Members> by_first_and_rest;
-  std::unordered_map<std::uint64_t, Members> by_first_and_next_initial;
+  KeyedNames by_first_and_rest;
+  KeyedNames by_first_and_next_initial;
   std::vector<Members> by_last(words.words().size());
   for (NameId i = 0; i < people.size(); ++i) {
     const NameKeys& k = keys[i];
     by_first[k.first].push_back(i);
     if (k.next == kNoWord) continue;
-    by_first_and_rest[pair_key(k.first, k.rest)].push_back(i);
+    by_first_and_rest.add(pair_key(k.first, k.rest), i);
     if (k.next_initial >= 0) {
-      by_first_and_next_initial[pair_key(k.first, static_cast<std::uint64_t>(k.next_initial))]
-          .push_back(i);
+      by_first_and_next_initial.add(pair_key(k.first, static_cast<std::uint64_t>(k.next_initial)),
+                                    i);
     }
     by_last[k.last].push_back(i);
   }
+  by_first_and_rest.sort();
+  by_first_and_next_initial.sort();
   std::vector<NameId> one_word;
   for (NameId i = 0; i < people.size(); ++i) {
     const NameKeys& k = keys[i];
@@ -432,12 +451,10 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
         out.add_all(i, by_first[f]);
         return;
       }
-      if (const Members* m = members_of(by_first_and_rest, pair_key(f, k.rest))) {
-        out.add_all(i, *m);
-      }
+      by_first_and_rest.visit(pair_key(f, k.rest), [&](NameId j) { out.add(i, j); });
       if (k.initial_rest >= 0) {
         const std::uint64_t key = pair_key(f, static_cast<std::uint64_t>(k.initial_rest));
-        if (const Members* m = members_of(by_first_and_next_initial, key)) out.add_all(i, *m);
+        by_first_and_next_initial.visit(key, [&](NameId j) { out.add(i, j); });
       }
     };
     for (std::uint32_t f : alike_first[k.first]) with_first(f);
