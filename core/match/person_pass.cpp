@@ -303,35 +303,37 @@ void pairs_in_group(std::span<const NameId> queries, std::span<const NameId> mem
     return;
   }
   Members alone;
-  std::unordered_map<std::uint32_t, Members> by_next;
-  std::unordered_map<std::int16_t, Members> by_next_initial;
-  std::unordered_map<std::int16_t, Members> by_initial_rest;
+  KeyedNames by_next;
+  KeyedNames by_next_initial;
+  KeyedNames by_initial_rest;
   for (NameId m : members) {
     const NameKeys& k = keys[m];
     if (k.next == kNoWord) {
       alone.push_back(m);
       continue;
     }
-    by_next[k.next].push_back(m);
-    if (k.next_initial >= 0) by_next_initial[k.next_initial].push_back(m);
-    if (k.initial_rest >= 0) by_initial_rest[k.initial_rest].push_back(m);
+    by_next.add(k.next, m);
+    if (k.next_initial >= 0) by_next_initial.add(static_cast<std::uint64_t>(k.next_initial), m);
+    if (k.initial_rest >= 0) by_initial_rest.add(static_cast<std::uint64_t>(k.initial_rest), m);
   }
+  by_next.sort();
+  by_next_initial.sort();
+  by_initial_rest.sort();
   for (NameId q : queries) {
     const NameKeys& k = keys[q];
     if (k.next == kNoWord) {
       out.add_all(q, members);
       continue;
     }
+    const auto pair_with = [&](NameId m) { out.add(q, m); };
     out.add_all(q, alone);
-    if (const Members* m = members_of(by_next, k.next)) out.add_all(q, *m);
-    for (std::uint32_t w : alike_next[k.next]) {
-      if (const Members* m = members_of(by_next, w)) out.add_all(q, *m);
-    }
+    by_next.visit(k.next, pair_with);
+    for (std::uint32_t w : alike_next[k.next]) by_next.visit(w, pair_with);
     if (k.initial_rest >= 0) {
-      if (const Members* m = members_of(by_next_initial, k.initial_rest)) out.add_all(q, *m);
+      by_next_initial.visit(static_cast<std::uint64_t>(k.initial_rest), pair_with);
     }
     if (k.next_initial >= 0) {
-      if (const Members* m = members_of(by_initial_rest, k.next_initial)) out.add_all(q, *m);
+      by_initial_rest.visit(static_cast<std::uint64_t>(k.next_initial), pair_with);
     }
   }
 }
