@@ -237,10 +237,12 @@ std::string person_key(std::string_view text) {
 }
 
 std::u32string to_scalars(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
+  // Never more scalars than bytes: written in place, then cut to size.
+  std::u32string out(text.size(), U'\0');
+  std::size_t n = 0;
   std::size_t i = 0;
-  while (i < text.size()) out.push_back(next_code_point(text, i));
+  while (i < text.size()) out[n++] = next_code_point(text, i);
+  out.resize(n);
   return out;
 }
 
