@@ -182,17 +182,23 @@ class PrefixClass {
     // The other texts with the asked ones, of any length: only the asked are
     // indexed, once for longer partners and once (by more tokens) for shorter.
     if (any_other) {
+      std::size_t shortest_asked = SIZE_MAX;
+      std::size_t longest_asked = 0;
       for (std::uint32_t y : members) {
         if (!asked_[y]) continue;
         const std::size_t n = length(y);
+        shortest_asked = std::min(shortest_asked, n);
+        longest_asked = n;  // members are in length order
         add(y, need(n, n), kToLonger);
         add(y, need(n, shortest_partner(n)), kToShorter);
       }
+      // A probe meets only asked texts, so one for partners no asked text's
+      // length falls among is left out.
       for (std::uint32_t x : members) {
         if (asked_[x]) continue;
         const std::size_t m = length(x);
-        probe(x, need(m, shortest_partner(m)), kToLonger, 0, m, out);
-        probe(x, need(m, m), kToShorter, m + 1, SIZE_MAX, out);
+        if (shortest_asked <= m) probe(x, need(m, shortest_partner(m)), kToLonger, 0, m, out);
+        if (longest_asked > m) probe(x, need(m, m), kToShorter, m + 1, SIZE_MAX, out);
       }
       clear();
     }
