@@ -7,9 +7,82 @@
 
 #include "base/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrova {
 
 namespace {
+
+#if defined(__SSE2__)
+
+// A bit for each of the sixteen bytes that is a control character, a quote or
+// a backslash.
+unsigned escaped_bytes(__m128i bytes) {
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control);
+  const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, backslash))));
+}
+
+// Copies the text to `to` and says whether it is plain: well-formed UTF-8
+// without a control character, a quote or a backslash, which is what the
+// library writes as it stands with ensure_ascii off. Sixteen bytes at a time,
+// each block checked as it is copied; a text of 16 bytes or more copies its
+// last sixteen again for the rest, a shorter one is read as two overlapping
+// halves (or, under four bytes, as its first, middle and last byte) put into
+// one block. The UTF-8 is checked only when a byte has its high bit. What was
+// copied of a text that is not plain is left unused.
+bool copy_plain(std::string_view text, char* to) {
+  const char* from = text.data();
+  const std::size_t n = text.size();
+  __m128i high = _mm_setzero_si128();
+  if (n >= 16) {
+    const auto copy_block = [&](std::size_t at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), block);
+      high = _mm_or_si128(high, block);
+      return escaped_bytes(block) == 0;
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      if (!copy_block(i)) return false;
+    }
+    if (i < n && !copy_block(n - 16)) return false;
+  } else if (n >= 8) {
+    std::uint64_t first, last;
+    std::memcpy(&first, from, 8);
+    std::memcpy(&last, from + n - 8, 8);
+    std::memcpy(to, &first, 8);
+    std::memcpy(to + n - 8, &last, 8);
+    high = _mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first));
+    if (escaped_bytes(high) != 0) return false;
+  } else if (n >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, from, 4);
+    std::memcpy(&last, from + n - 4, 4);
+    std::memcpy(to, &first, 4);
+    std::memcpy(to + n - 4, &last, 4);
+    // The upper eight bytes are zero, which would read as control characters.
+    high = _mm_set_epi32(0, 0, static_cast<int>(last), static_cast<int>(first));
+    if ((escaped_bytes(high) & 0xFFu) != 0) return false;
+  } else if (n > 0) {
+    const char a = from[0];
+    const char b = from[n / 2];
+    const char c = from[n - 1];
+    to[0] = a;
+    to[n / 2] = b;
+    to[n - 1] = c;
+    high = _mm_setr_epi8(a, b, c, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    if ((escaped_bytes(high) & 0x7u) != 0) return false;
+  }
+  return _mm_movemask_epi8(high) == 0 || is_valid_utf8(text);
+}
+
+#else
 
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHigh = 0x8080808080808080u;
@@ -25,12 +98,7 @@ constexpr std::uint64_t any_escaped(std::uint64_t w) {
          any_zero(w ^ (kOnes * '\\'));
 }
 
-// Copies the text to `to` and says whether it is plain: well-formed UTF-8
-// without a control character, a quote or a backslash, which is what the
-// library writes as it stands with ensure_ascii off. Eight bytes at a time,
-// each word checked as it is copied (a text of eight bytes or more copies its
-// last eight again for the rest); the UTF-8 is checked only when a byte has its
-// high bit. What was copied of a text that is not plain is left unused.
+// As above, eight bytes at a time where there is no SSE2.
 bool copy_plain(std::string_view text, char* to) {
   const std::size_t n = text.size();
   std::uint64_t high = 0;
@@ -58,6 +126,16 @@ bool copy_plain(std::string_view text, char* to) {
   return (high & kHigh) == 0 || is_valid_utf8(text);
 }
 
+#endif
+
+// Escapes and the replacement of bad bytes stay the library's own. Kept out
+// of JsonWriter::text, so that the plain texts' path does not carry the
+// library's frame.
+[[gnu::noinline]] std::string library_text(std::string_view value) {
+  return nlohmann::ordered_json(std::string(value))
+      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 }  // namespace
 
 void JsonWriter::grow(std::size_t bytes) {
@@ -75,9 +153,7 @@ void JsonWriter::text(std::string_view value) {
     p[value.size() + 1] = '"';
     size_ += value.size() + 2;
   } else {
-    // Escapes and the replacement of bad bytes stay the library's own.
-    put(nlohmann::ordered_json(std::string(value))
-            .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    put(library_text(value));
   }
 }
 

@@ -82,6 +82,13 @@ class JsonWriter {
   // A value already written as JSON text in the writer's layout (compact
   // text in a compact writer).
   void raw(std::string_view json) { literal(json); }
+  // How much is written so far, and what was written after that point: a
+  // value written once can be copied with raw() wherever the same value comes
+  // again at the same depth.
+  std::size_t size() const { return size_; }
+  std::string_view written_since(std::size_t from) const {
+    return std::string_view(out_.data() + from, size_ - from);
+  }
 
  private:
   void open(char bracket);

@@ -3,11 +3,16 @@
 // call reads its input only while it runs and returns an owned string or
 // appends to the caller's. Malformed input never fails: each call says how it
 // becomes U+FFFD, so a reader may pass any bytes.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrova {
 
@@ -106,28 +111,53 @@ inline std::string utf16_bytes_to_utf8(std::string_view bytes, bool big_endian) 
   return out;
 }
 
-// True when every byte belongs to a well-formed UTF-8 sequence.
+// Where the first byte of 0x80 or more is, from s[from] on; s.size() when
+// there is none. Plain ASCII, the most of most texts, is passed over sixteen
+// or eight bytes at a time.
+inline std::size_t next_non_ascii(std::string_view s, std::size_t from) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    if (high != 0)
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
+  }
+#endif
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if ((word & 0x8080808080808080u) != 0) break;  // the byte itself is found one at a time
+  }
+  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+  return i;
+}
+
+// True when every byte belongs to a well-formed UTF-8 sequence (the
+// sequences next_code_point decodes without a replacement). Each sequence is
+// checked against the table of well-formed sequences: its lead byte gives its
+// length and the range of its second byte; the other bytes are continuation
+// bytes.
 inline bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    // Plain ASCII, the most of most texts, eight bytes at a time.
-    if (i + 8 <= s.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, s.data() + i, 8);
-      if ((word & 0x8080808080808080u) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
-      ++i;
+  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  for (std::size_t i = next_non_ascii(s, 0); i < n; i = next_non_ascii(s, i)) {
+    const unsigned lead = b[i];
+    if (lead < 0xC2 || lead > 0xF4) return false;
+    if (lead < 0xE0) {
+      if (n - i < 2 || (b[i + 1] & 0xC0) != 0x80) return false;
+      i += 2;
       continue;
     }
-    const std::size_t start = i;
-    if (next_code_point(s, i) == 0xFFFD) {
-      // U+FFFD itself is three bytes (EF BF BD); an invalid byte advances by one.
-      if (i - start != 3) return false;
-    }
+    const std::size_t length = lead < 0xF0 ? 3 : 4;
+    if (n - i < length) return false;
+    // No overlong form (E0, F0), no surrogate (ED), nothing past U+10FFFF (F4).
+    const unsigned lower = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned upper = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (b[i + 1] < lower || b[i + 1] > upper || (b[i + 2] & 0xC0) != 0x80) return false;
+    if (length == 4 && (b[i + 3] & 0xC0) != 0x80) return false;
+    i += length;
   }
   return true;
 }

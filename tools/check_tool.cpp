@@ -278,6 +278,11 @@ std::string check_json_text(const Analysis& analysis) {
   w.key("questions");
   w.open_array();
   QuestionWording view;  // one wording's room for all the questions
+  // Most questions offer the options of the one before (a yes and a no):
+  // their JSON, at the same depth each time, is then copied whole.
+  std::vector<std::string> last_options;
+  std::string last_options_json;
+  bool have_last = false;
   for (const Question& q : analysis.questions) {
     question_wording(q, view);
     w.open_object();
@@ -286,7 +291,15 @@ std::string check_json_text(const Analysis& analysis) {
     w.key("text");
     w.text(view.text);
     w.key("options");
-    w.texts(view.options);
+    if (have_last && view.options == last_options) {
+      w.raw(last_options_json);
+    } else {
+      const std::size_t from = w.size();
+      w.texts(view.options);
+      last_options = view.options;
+      last_options_json = w.written_since(from);
+      have_last = true;
+    }
     w.close_object();
   }
   w.close_array();

@@ -20,6 +20,7 @@
 #include "base/text_memo.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "random_texts.h"
 
 namespace kestrova {
 namespace {
@@ -551,6 +552,65 @@ TEST(Utf8, LossyReplacesEachMaximalInvalidSubsequence) {
   }
 }
 
+// Validity as the decoder sees it, one sequence at a time: the check that the
+// table of sequences and the sixteen-byte skip over ASCII stand for.
+bool valid_by_decoding(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t start = i;
+    // U+FFFD itself is three bytes (EF BF BD); an invalid byte advances by one.
+    if (next_code_point(s, i) == 0xFFFD && i - start != 3) return false;
+  }
+  return true;
+}
+
+TEST(Utf8, ValidityIsTheDecodersOnLongRandomTexts) {
+  // Well-formed sequences at the edges of each range, the sequences just past
+  // those edges, cut sequences, and ASCII runs that move them across the
+  // sixteen-byte blocks.
+  const std::vector<std::string> pieces = {"a",
+                                           "Oak St ",
+                                           "1234567",
+                                           "0123456789abcdef",
+                                           "\xE2\x80\x9C",
+                                           "\xE2\x80\x9D",
+                                           "\xC2\x80",
+                                           "\xDF\xBF",
+                                           "\xC3\xB1",
+                                           "\xE0\xA0\x80",
+                                           "\xED\x9F\xBF",
+                                           "\xEE\x80\x80",
+                                           "\xEF\xBF\xBD",
+                                           "\xEF\xBF\xBF",
+                                           "\xF0\x90\x80\x80",
+                                           "\xF4\x8F\xBF\xBF",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xC0\xAF",
+                                           "\xC1\xBF",
+                                           "\xE0\x9F\xBF",
+                                           "\xED\xA0\x80",
+                                           "\xF0\x8F\xBF\xBF",
+                                           "\xF4\x90\x80\x80",
+                                           "\xF5\x80\x80\x80",
+                                           "\x80",
+                                           "\xBF",
+                                           "\xFF",
+                                           "\xE2\x80",
+                                           "\xF0\x9F\x98",
+                                           "\xC3",
+                                           std::string(1, '\0'),
+                                           "\x7F"};
+  testing::RandomTexts texts(pieces, 24);
+  int valid = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = texts.next();
+    ASSERT_EQ(is_valid_utf8(text), valid_by_decoding(text)) << ::testing::PrintToString(text);
+    valid += is_valid_utf8(text) ? 1 : 0;
+  }
+  // Both answers are drawn often enough to mean something.
+  EXPECT_GT(valid, 1000);
+  EXPECT_LT(valid, 19000);
+}
+
 TEST(Utf8, LossyAndValidityAgreeWithTheByteByByteDecoderOnRandomBytes) {
   // Bytes drawn mostly from the edges of the UTF-8 ranges, in runs of ASCII
   // of every length, so that sequences fall across the eight-byte words.
@@ -568,9 +628,9 @@ TEST(Utf8, LossyAndValidityAgreeWithTheByteByByteDecoderOnRandomBytes) {
       }
     }
     const std::string decoded = utf8_lossy_by_byte(bytes);
-    ASSERT_EQ(utf8_lossy(bytes), decoded) << testing::PrintToString(bytes);
+    ASSERT_EQ(utf8_lossy(bytes), decoded) << ::testing::PrintToString(bytes);
     // Well-formed bytes are the ones the decoder leaves as they are.
-    ASSERT_EQ(is_valid_utf8(bytes), decoded == bytes) << testing::PrintToString(bytes);
+    ASSERT_EQ(is_valid_utf8(bytes), decoded == bytes) << ::testing::PrintToString(bytes);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "random_texts.h"
+
 namespace kestrova {
 namespace {
 
@@ -95,7 +97,45 @@ TEST(JsonWriter, RandomTextsAreWrittenAsTheLibraryDumpsThem) {
         text.push_back(static_cast<char>(pool[rng() % sizeof pool]));
       }
     }
-    expect_as_dumped(text, testing::PrintToString(text));
+    expect_as_dumped(text, ::testing::PrintToString(text));
+  }
+}
+
+TEST(JsonWriter, LongRandomTextsAreWrittenAsTheLibraryDumpsThem) {
+  // Texts of every length up to several sixteen-byte blocks: well-formed
+  // UTF-8 (curly quotes, accents, four-byte sequences), bad and cut
+  // sequences, control characters, quotes and backslashes, in ASCII runs that
+  // move them to every place in a block.
+  const std::vector<std::string> pieces = {"a",
+                                           "Oak St ",
+                                           "1234567",
+                                           "0123456789abcdef",
+                                           "\xE2\x80\x9C",
+                                           "\xE2\x80\x9D",
+                                           "\xC3\xA9",
+                                           "\xED\x9F\xBF",
+                                           "\xEF\xBF\xBD",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xF4\x8F\xBF\xBF",
+                                           "\xC0\xAF",
+                                           "\xED\xA0\x80",
+                                           "\xF4\x90\x80\x80",
+                                           "\x80",
+                                           "\xFF",
+                                           "\xE2\x80",
+                                           "\"",
+                                           "\\",
+                                           "/",
+                                           "\t",
+                                           "\n",
+                                           std::string(1, '\0'),
+                                           "\x1F",
+                                           "\x7F",
+                                           " "};
+  testing::RandomTexts texts(pieces, 20);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = texts.next();
+    expect_as_dumped(text, ::testing::PrintToString(text));
   }
 }
 
