@@ -134,12 +134,67 @@ inline std::size_t next_non_ascii(std::string_view s, std::size_t from) {
   return i;
 }
 
+#if defined(__SSE2__)
+// A bit for each of the sixteen bytes that lies between lower and upper.
+inline unsigned bytes_between(__m128i bytes, char lower, char upper) {
+  const __m128i clamped =
+      _mm_min_epu8(_mm_max_epu8(bytes, _mm_set1_epi8(lower)), _mm_set1_epi8(upper));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(clamped, bytes)));
+}
+
+// One block of the quick test below: the sixteen bytes at some place, of
+// which the first `shift` lanes were seen already (the last block of a text is
+// its last sixteen bytes), `high` their lanes of 0x80 or more after the shift,
+// and `carry` the continuation bytes the blocks before call for at its start
+// (updated for the next block). False when the test cannot tell.
+inline bool common_utf8_block(__m128i bytes, unsigned shift, unsigned high, unsigned& carry) {
+  const unsigned continuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(
+                                    bytes, _mm_set1_epi8(static_cast<char>(0xC0))))) >>
+                                shift;
+  const unsigned two =
+      bytes_between(bytes, static_cast<char>(0xC2), static_cast<char>(0xDF)) >> shift;
+  const unsigned ed = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xED)))));
+  const unsigned three =
+      (bytes_between(bytes, static_cast<char>(0xE1), static_cast<char>(0xEF)) & ~ed) >> shift;
+  const unsigned called = ((two | three) << 1) | (three << 2) | carry;
+  const unsigned lanes = 0xFFFFu >> shift;
+  carry = called >> (16 - shift);
+  return (called & lanes) == continuation && (two | three | continuation) == high;
+}
+
+// True when a quick test, sixteen bytes at a time, shows the text to be
+// well-formed UTF-8: each byte of 0x80 or more is a continuation byte or the
+// lead of a two-byte sequence (C2-DF) or of a three-byte sequence whose second
+// byte may be any continuation byte (E1-EC, EE, EF: curly quotes, dashes and
+// most letters), and the continuation bytes are exactly the ones those leads
+// call for. False says only that the test cannot tell (other leads, or bad
+// bytes); texts under sixteen bytes are not tested.
+inline bool common_utf8_blocks(std::string_view s) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  if (n < 16) return false;
+  unsigned carry = 0;
+  for (std::size_t i = 0; i < n; i += 16) {
+    const std::size_t at = i + 16 <= n ? i : n - 16;
+    const unsigned shift = static_cast<unsigned>(i - at);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) >> shift;
+    if ((high | carry) != 0 && !common_utf8_block(bytes, shift, high, carry)) return false;
+  }
+  return carry == 0;
+}
+#endif
+
 // True when every byte belongs to a well-formed UTF-8 sequence (the
 // sequences next_code_point decodes without a replacement). Each sequence is
 // checked against the table of well-formed sequences: its lead byte gives its
 // length and the range of its second byte; the other bytes are continuation
 // bytes.
 inline bool is_valid_utf8(std::string_view s) {
+#if defined(__SSE2__)
+  if (common_utf8_blocks(s)) return true;
+#endif
   const auto* b = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
   for (std::size_t i = next_non_ascii(s, 0); i < n; i = next_non_ascii(s, i)) {

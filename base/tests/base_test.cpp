@@ -611,6 +611,41 @@ TEST(Utf8, ValidityIsTheDecodersOnLongRandomTexts) {
   EXPECT_LT(valid, 19000);
 }
 
+#if defined(__SSE2__)
+TEST(Utf8, TheBlockTestSaysWellFormedOnlyOfWellFormedTexts) {
+  // Mostly ASCII runs and the sequences the block test knows, with a few of
+  // the ones it leaves to the sequence table, and bad or cut ones, placed at
+  // every lane of a block and across blocks.
+  const std::vector<std::string> known = {
+      "a",           "Oak St ",  "1234567",  "0123456789abcdef", "\xE2\x80\x9C", "\xE2\x80\x9D",
+      "\xC3\xB1",    "\xC2\x80", "\xDF\xBF", "\xE1\x80\x80",     "\xEC\xBF\xBF", "\xEE\x80\x80",
+      "\xEF\xBF\xBD"};
+  const std::vector<std::string> others = {"\xED\x9F\xBF", "\xE0\xA0\x80", "\xF0\x9F\x98\x80",
+                                           "\x80",         "\xBF",         "\xE2\x80",
+                                           "\xC3",         "\xFF",         "\xC1\xBF"};
+  // The known pieces drawn six times as often as the others.
+  std::vector<std::string> pieces = others;
+  for (int copy = 0; copy < 6; ++copy) pieces.insert(pieces.end(), known.begin(), known.end());
+  testing::RandomTexts texts(pieces, 16);
+  int quick = 0;
+  int valid = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = texts.next();
+    const bool decoded = valid_by_decoding(text);
+    if (common_utf8_blocks(text)) {
+      ASSERT_TRUE(decoded) << ::testing::PrintToString(text);
+      ++quick;
+    }
+    ASSERT_EQ(is_valid_utf8(text), decoded) << ::testing::PrintToString(text);
+    valid += decoded ? 1 : 0;
+  }
+  // The quick test answers for most of the well-formed texts it can answer
+  // for, and the bad ones are many.
+  EXPECT_GT(quick, 2000);
+  EXPECT_LT(valid, 15000);
+}
+#endif
+
 TEST(Utf8, LossyAndValidityAgreeWithTheByteByByteDecoderOnRandomBytes) {
   // Bytes drawn mostly from the edges of the UTF-8 ranges, in runs of ASCII
   // of every length, so that sequences fall across the eight-byte words.

@@ -102,19 +102,24 @@ TEST(JsonWriter, RandomTextsAreWrittenAsTheLibraryDumpsThem) {
 }
 
 TEST(JsonWriter, LongRandomTextsAreWrittenAsTheLibraryDumpsThem) {
-  // Texts of every length up to several sixteen-byte blocks: well-formed
-  // UTF-8 (curly quotes, accents, four-byte sequences), bad and cut
-  // sequences, control characters, quotes and backslashes, in ASCII runs that
-  // move them to every place in a block.
-  const std::vector<std::string> pieces = {"a",
-                                           "Oak St ",
-                                           "1234567",
-                                           "0123456789abcdef",
-                                           "\xE2\x80\x9C",
-                                           "\xE2\x80\x9D",
-                                           "\xC3\xA9",
-                                           "\xED\x9F\xBF",
-                                           "\xEF\xBF\xBD",
+  // Texts of every length up to several sixteen-byte blocks, mostly ASCII
+  // runs and well-formed UTF-8 (curly quotes, accents, the replacement
+  // character), with now and then a sequence the quick block test leaves to
+  // the full check (four-byte, E0, ED), a bad or cut sequence, a control
+  // character, a quote or a backslash, at every place in a block.
+  const std::vector<std::string> known = {"a",
+                                          "Oak St ",
+                                          "1234567",
+                                          "0123456789abcdef",
+                                          "\xE2\x80\x9C",
+                                          "\xE2\x80\x9D",
+                                          "\xC3\xA9",
+                                          "\xEF\xBF\xBD",
+                                          "\x7F",
+                                          "/",
+                                          " "};
+  const std::vector<std::string> others = {"\xED\x9F\xBF",
+                                           "\xE0\xA0\x80",
                                            "\xF0\x9F\x98\x80",
                                            "\xF4\x8F\xBF\xBF",
                                            "\xC0\xAF",
@@ -123,15 +128,16 @@ TEST(JsonWriter, LongRandomTextsAreWrittenAsTheLibraryDumpsThem) {
                                            "\x80",
                                            "\xFF",
                                            "\xE2\x80",
+                                           "\xC3",
                                            "\"",
                                            "\\",
-                                           "/",
                                            "\t",
                                            "\n",
                                            std::string(1, '\0'),
-                                           "\x1F",
-                                           "\x7F",
-                                           " "};
+                                           "\x1F"};
+  // The known pieces drawn eight times as often as the others.
+  std::vector<std::string> pieces = others;
+  for (int copy = 0; copy < 8; ++copy) pieces.insert(pieces.end(), known.begin(), known.end());
   testing::RandomTexts texts(pieces, 20);
   for (int round = 0; round < 3000; ++round) {
     const std::string text = texts.next();
