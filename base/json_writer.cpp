@@ -177,38 +177,4 @@ void JsonWriter::texts(const std::vector<std::string>& values) {
   close_array();
 }
 
-void JsonWriter::open(char bracket) {
-  member();
-  put(bracket);
-  ++depth_;
-  first_ = true;
-}
-
-void JsonWriter::close(char bracket) {
-  const bool empty = first_;
-  --depth_;
-  if (!empty) new_line(false);
-  put(bracket);
-  // The bracket just closed was a member of the one around it.
-  first_ = false;
-}
-
-void JsonWriter::literal(std::string_view value) {
-  member();
-  put(value);
-}
-
-void JsonWriter::indented_line(bool comma) {
-  const std::size_t spaces = depth_ * static_cast<std::size_t>(indent_);
-  char* p = room(std::max(spaces, kSpaces.size()) + 2);
-  if (comma) *p++ = ',';
-  *p++ = '\n';
-  if (spaces <= kSpaces.size()) {
-    std::memcpy(p, kSpaces.data(), kSpaces.size());
-  } else {
-    std::memset(p, ' ', spaces);
-  }
-  size_ = static_cast<std::size_t>(p + spaces - out_.data());
-}
-
 }  // namespace kestrova

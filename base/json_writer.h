@@ -9,6 +9,7 @@
 // the next member of the array it is in; commas, line breaks and indents are
 // the writer's own.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -36,9 +37,9 @@ class JsonWriter {
   void open_array() { open('['); }
   void close_array() { close(']'); }
   // The keys are the caller's own plain ASCII words and are written as they
-  // stand. Inline: a key is most often a literal, whose copy is then one of
-  // a known size.
-  void key(std::string_view name) {
+  // stand. Always inline: a key is most often a literal, whose copy is then
+  // one of a known size.
+  [[gnu::always_inline]] void key(std::string_view name) {
     if (indent_ >= 0 && !after_key_ && depth_ > 0) {
       const std::size_t spaces = depth_ * static_cast<std::size_t>(indent_);
       if (spaces <= kSpaces.size()) {
@@ -91,9 +92,26 @@ class JsonWriter {
   }
 
  private:
-  void open(char bracket);
-  void close(char bracket);
-  void literal(std::string_view value);
+  // Inline, as key() is: a document is mostly brackets, keys and line
+  // breaks, and each is a few stores once the call is gone.
+  void open(char bracket) {
+    member();
+    put(bracket);
+    ++depth_;
+    first_ = true;
+  }
+  void close(char bracket) {
+    const bool empty = first_;
+    --depth_;
+    if (!empty) new_line(false);
+    put(bracket);
+    // The bracket just closed was a member of the one around it.
+    first_ = false;
+  }
+  void literal(std::string_view value) {
+    member();
+    put(value);
+  }
   // What goes before a value or a key: nothing after a key or at the top,
   // else a comma after the first member and, when indenting, a line break
   // and the indent.
@@ -116,7 +134,19 @@ class JsonWriter {
       put(',');
     }
   }
-  void indented_line(bool comma);
+  void indented_line(bool comma) {
+    const std::size_t spaces = depth_ * static_cast<std::size_t>(indent_);
+    char* p = room(std::max(spaces, kSpaces.size()) + 2);
+    *p = ',';
+    p += comma ? 1 : 0;
+    *p++ = '\n';
+    if (spaces <= kSpaces.size()) {
+      std::memcpy(p, kSpaces.data(), kSpaces.size());
+    } else {
+      std::memset(p, ' ', spaces);
+    }
+    size_ = static_cast<std::size_t>(p + spaces - out_.data());
+  }
 
   // An indent of up to kSpaces.size() is copied whole (a copy of a fixed
   // size, with no call), then cut to its length.
