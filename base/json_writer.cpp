@@ -34,7 +34,8 @@ unsigned escaped_bytes(__m128i bytes) {
 // each block checked as it is copied; a text of 16 bytes or more copies its
 // last sixteen again for the rest, a shorter one is read as two overlapping
 // halves (or, under four bytes, as its first, middle and last byte) put into
-// one block. The UTF-8 is checked only when a byte has its high bit. What was
+// one block. The UTF-8 is checked only when a byte has its high bit, first by
+// the quick block test (question texts hold four curly quotes). What was
 // copied of a text that is not plain is left unused.
 bool copy_plain(std::string_view text, char* to) {
   const char* from = text.data();
@@ -79,7 +80,7 @@ bool copy_plain(std::string_view text, char* to) {
     high = _mm_setr_epi8(a, b, c, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     if ((escaped_bytes(high) & 0x7u) != 0) return false;
   }
-  return _mm_movemask_epi8(high) == 0 || is_valid_utf8(text);
+  return _mm_movemask_epi8(high) == 0 || common_utf8_blocks(text) || is_valid_utf8(text);
 }
 
 #else

@@ -169,7 +169,9 @@ inline bool common_utf8_block(__m128i bytes, unsigned shift, unsigned high, unsi
 // byte may be any continuation byte (E1-EC, EE, EF: curly quotes, dashes and
 // most letters), and the continuation bytes are exactly the ones those leads
 // call for. False says only that the test cannot tell (other leads, or bad
-// bytes); texts under sixteen bytes are not tested.
+// bytes); texts under sixteen bytes are not tested. It pays where such
+// sequences are many (the JSON of questions with curly quotes), not in texts
+// with now and then an accent, which is_valid_utf8 passes over faster.
 inline bool common_utf8_blocks(std::string_view s) {
   const char* p = s.data();
   const std::size_t n = s.size();
@@ -192,9 +194,6 @@ inline bool common_utf8_blocks(std::string_view s) {
 // length and the range of its second byte; the other bytes are continuation
 // bytes.
 inline bool is_valid_utf8(std::string_view s) {
-#if defined(__SSE2__)
-  if (common_utf8_blocks(s)) return true;
-#endif
   const auto* b = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
   for (std::size_t i = next_non_ascii(s, 0); i < n; i = next_non_ascii(s, i)) {
