@@ -31,6 +31,16 @@ class JsonWriter {
     size_ = 0;
     return std::move(out_);
   }
+  // Once `at_least` bytes are written, hands them to `sink` and starts the
+  // text again from empty (the brackets still open stay open): a long
+  // document goes out in pieces instead of being held whole. Text handed on
+  // is no longer there for written_since().
+  template <class Sink>
+  void hand_on(Sink&& sink, std::size_t at_least) {
+    if (size_ < at_least) return;
+    sink(std::string_view(out_.data(), size_));
+    size_ = 0;
+  }
 
   void open_object() { open('{'); }
   void close_object() { close('}'); }

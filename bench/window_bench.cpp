@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backend/app_state.h"
@@ -61,9 +62,12 @@ void BM_CheckToolPrintsAnalysis(benchmark::State& state) {
     const Analysis analysis =
         run_check(SourceFile{list_file().filename().string(), Bytes(input->begin(), input->end())},
                   args.settings, Answers{}, NoModel{});
-    const std::string json = check_json_text(analysis);
-    bytes = json.size();
-    benchmark::DoNotOptimize(json.data());
+    // Printed as the tool prints it: in pieces, none held whole.
+    bytes = 0;
+    write_check_json(analysis, [&bytes](std::string_view piece) {
+      bytes += piece.size();
+      benchmark::DoNotOptimize(piece.data());
+    });
   }
   state.counters["json_bytes"] = static_cast<double>(bytes);
   state.counters["peak_rss_MiB"] = bench::peak_rss_mib();

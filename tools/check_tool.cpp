@@ -194,9 +194,16 @@ ordered_json check_json(const Analysis& analysis) {
 }
 
 std::string check_json_text(const Analysis& analysis) {
+  std::string out;
+  write_check_json(analysis, [&out](std::string_view piece) { out.append(piece); });
+  return out;
+}
+
+void write_check_json(const Analysis& analysis, const std::function<void(std::string_view)>& sink) {
   // check_json(...).dump(2, ' ', false, replace) written straight out: a long
   // schedule's findings are many, and building the tree, dumping it and freeing
   // it cost more than the rest of the tool's output.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
   JsonWriter w(2);
   w.open_object();
   w.key("error");
@@ -250,6 +257,7 @@ std::string check_json_text(const Analysis& analysis) {
     }
     w.close_array();
     w.close_object();
+    w.hand_on(sink, kPiece);
   }
   w.close_array();
   w.key("notes");
@@ -267,12 +275,14 @@ std::string check_json_text(const Analysis& analysis) {
     w.key("message");
     w.text(n.message);
     w.close_object();
+    w.hand_on(sink, kPiece);
   }
   w.close_array();
   w.key("chips");
   w.open_array();
   for (const Chip& chip : analysis.chips) {
     write_chip(w, chip);
+    w.hand_on(sink, kPiece);
   }
   w.close_array();
   w.key("questions");
@@ -301,10 +311,11 @@ std::string check_json_text(const Analysis& analysis) {
       have_last = true;
     }
     w.close_object();
+    w.hand_on(sink, kPiece);
   }
   w.close_array();
   w.close_object();
-  return w.take();
+  w.hand_on(sink, 0);
 }
 
 std::string check_text(const Analysis& analysis) {

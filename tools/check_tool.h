@@ -2,10 +2,12 @@
 // kestrova-check: what it reads from its command line and how it prints an
 // analysis, kept apart from its main so both can be tested.
 #include <expected>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/check/analysis.h"
 #include "core/session/session.h"
@@ -39,6 +41,11 @@ nlohmann::ordered_json check_json(const Analysis& analysis);
 // The text of check_json(analysis).dump(2, ' ', false, replace), written
 // without building the tree: what kestrova-check prints.
 std::string check_json_text(const Analysis& analysis);
+
+// The same text handed to `sink` in pieces of about a megabyte, in order: the
+// findings and questions of a long schedule are tens of megabytes of JSON,
+// which need not be held whole before they are printed.
+void write_check_json(const Analysis& analysis, const std::function<void(std::string_view)>& sink);
 
 // "label | YYYY-MM-DD | person | jobs | message" for each finding, then for each
 // note, then "Question | text | options" for each question; a read error is the

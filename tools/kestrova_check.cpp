@@ -80,7 +80,10 @@ int main(int argc, char** argv) {
   if (args->text) {
     std::cout << kestrova::check_text(analysis);
   } else {
-    std::cout << kestrova::check_json_text(analysis) << "\n";
+    kestrova::write_check_json(analysis, [](std::string_view piece) {
+      std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
+    std::cout << "\n";
   }
   // The analysis of a large schedule is many small allocations, and nothing
   // follows the printing: the process ends without freeing them one by one.

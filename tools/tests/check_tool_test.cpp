@@ -214,6 +214,37 @@ TEST(CheckOutput, JsonTextIsThePrettyDump) {
   for (const auto& c : cases) EXPECT_EQ(check_json_text(c.analysis), pretty(c.analysis)) << c.what;
 }
 
+// A long analysis goes out in pieces of about a megabyte, each ending after a
+// whole finding, note, chip or question, that join to the same text; the
+// options copied from the question before survive a piece's end.
+TEST(CheckOutput, LongJsonGoesOutInPiecesThatJoinToThePrettyDump) {
+  Analysis big = sample();
+  for (int i = 0; i < 6'000; ++i) {
+    const std::string name = "Person " + std::to_string(i) + " \u201cnick\u201d";
+    big.findings.push_back({FindingKind::DoubleBooked,
+                            oct(12),
+                            name,
+                            "Oak",
+                            name + " twice",
+                            {"Elm", "Pine"},
+                            {0, 1}});
+    big.info.push_back({OverlapKind::SplitDay, oct(13), name, {"A", "B"}, name + " splits"});
+    big.chips.push_back({name, "Person", ChipKind::Person, MatchReason::Spelling});
+    big.questions.push_back(SamePerson{name, "Person"});
+    if (i % 1'000 == 0) big.questions.push_back(PasteAsTable{});
+  }
+  std::vector<std::string> pieces;
+  write_check_json(big, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+  EXPECT_GT(pieces.size(), 2u);
+  std::string joined;
+  for (const std::string& piece : pieces) {
+    EXPECT_LT(piece.size(), std::size_t{2} << 20);
+    joined += piece;
+  }
+  EXPECT_EQ(joined, pretty(big));
+  EXPECT_EQ(check_json_text(big), joined);
+}
+
 TEST(CheckOutput, JsonTextOfEveryFixtureIsThePrettyDump) {
   namespace fs = std::filesystem;
   const Settings settings = testing::every_day_settings(oct(10));
