@@ -206,7 +206,7 @@ ordered_json week_json(const WeekView& week) {
     ordered_json cells = ordered_json::array();
     for (const PersonCell& cell : row.cells) {
       ordered_json c = ordered_json::object();
-      c["items"] = cell.items;
+      c["items"] = cell.items.texts();
       if (cell.mark) c["mark"] = cell_mark_name(*cell.mark);
       cells.push_back(std::move(c));
     }
@@ -217,7 +217,7 @@ ordered_json week_json(const WeekView& week) {
   for (const JobRow& row : week.jobs) {
     ordered_json cells = ordered_json::array();
     for (const JobCell& cell : row.cells) {
-      cells.push_back({{"people", cell.people}, {"unstaffed", cell.unstaffed}});
+      cells.push_back({{"people", cell.people.texts()}, {"unstaffed", cell.unstaffed}});
     }
     out["jobs"].push_back({{"name", row.name}, {"cells", std::move(cells)}});
   }
@@ -238,6 +238,12 @@ ordered_json reading_json(const ReadingView& reading) {
   out["roles"] = reading.roles;
   out["sheets"] = reading.sheets;
   return out;
+}
+
+void write_texts(JsonWriter& w, const TextList& texts) {
+  w.open_array();
+  for (const std::string_view text : texts) w.text(text);
+  w.close_array();
 }
 
 void write_week(JsonWriter& w, const WeekView& week) {
@@ -263,7 +269,7 @@ void write_week(JsonWriter& w, const WeekView& week) {
     for (const PersonCell& cell : row.cells) {
       w.open_object();
       w.key("items");
-      w.texts(cell.items);
+      write_texts(w, cell.items);
       if (cell.mark) {
         w.key("mark");
         w.text(cell_mark_name(*cell.mark));
@@ -285,7 +291,7 @@ void write_week(JsonWriter& w, const WeekView& week) {
     for (const JobCell& cell : row.cells) {
       w.open_object();
       w.key("people");
-      w.texts(cell.people);
+      write_texts(w, cell.people);
       w.key("unstaffed");
       w.boolean(cell.unstaffed);
       w.close_object();

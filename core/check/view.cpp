@@ -93,11 +93,6 @@ class FirstMet {
   std::vector<Id> order_;
 };
 
-template <typename T>
-void append_if_new(std::vector<T>& list, const T& text) {
-  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
-}
-
 // The cells of the row of the number, made with one per date on first use.
 template <typename Cell>
 std::vector<Cell>& row_cells(std::vector<std::vector<Cell>>& rows, Id id, std::size_t width) {
@@ -164,10 +159,10 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
 
     std::vector<PersonCell>& cells = row_cells(person_cells, person, width);
     write_item_label(label, assignment, job != kNoId ? &names.job_name(job) : nullptr);
-    if (!label.empty()) append_if_new(cells[*col].items, label);
+    if (!label.empty()) cells[*col].items.push_back_if_new(label);
 
     if (job != kNoId && !assignment.status) {
-      append_if_new(row_cells(job_cells, job, width)[*col].people, names.person_name(person));
+      row_cells(job_cells, job, width)[*col].people.push_back_if_new(names.person_name(person));
     }
   }
   for (const std::string& job : reading.jobs) jobs.add(names.job(job));

@@ -10,6 +10,7 @@
 #include "base/date.h"
 #include "core/check/analyze.h"
 #include "core/check/name_index.h"
+#include "core/check/text_list.h"
 #include "core/layout/reading.h"
 #include "core/match/matching.h"
 #include "core/session/session.h"
@@ -21,7 +22,7 @@ namespace kestrova {
 enum class CellMark : std::uint8_t { Red = 0, Amber = 1 };
 
 struct PersonCell {
-  std::vector<std::string> items;  // labels in the order first met, no two equal
+  TextList items;  // labels in the order first met, no two equal
   std::optional<CellMark> mark;
   bool operator==(const PersonCell&) const = default;
 };
@@ -34,7 +35,7 @@ struct PersonRow {
 };
 
 struct JobCell {
-  std::vector<std::string> people;  // display names, in the order first met, no two equal
+  TextList people;  // display names, in the order first met, no two equal
   bool unstaffed = false;
   bool operator==(const JobCell&) const = default;
 };

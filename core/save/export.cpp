@@ -123,7 +123,7 @@ ExportSheet week_sheet(const WeekView& week) {
   for (const PersonRow& person : week.people) {
     ExportRow row = {{person.name, CellStyle::Plain}};
     for (const PersonCell& cell : person.cells) {
-      row.push_back({join(cell.items, "\n"), mark_style(cell.mark)});
+      row.push_back({cell.items.joined("\n"), mark_style(cell.mark)});
     }
     sheet.rows.push_back(std::move(row));
   }
@@ -136,12 +136,12 @@ ExportSheet week_sheet(const WeekView& week) {
       ExportRow row = {{job.name, CellStyle::Plain}};
       for (const JobCell& cell : job.cells) {
         if (!cell.unstaffed) {
-          row.push_back({join(cell.people, ", "), CellStyle::Wrapped});
+          row.push_back({cell.people.joined(", "), CellStyle::Wrapped});
         } else if (cell.people.empty()) {
           row.push_back({"Nobody on it", CellStyle::Nobody});
         } else {
           // Someone is there and the job still asks for more.
-          row.push_back({join(cell.people, ", ") + " (needs someone)", CellStyle::Nobody});
+          row.push_back({cell.people.joined(", ") + " (needs someone)", CellStyle::Nobody});
         }
       }
       sheet.rows.push_back(std::move(row));

@@ -646,9 +646,12 @@ void push_new_text(std::set<std::string>& seen, std::string_view text,
   if (seen.insert(std::string(text)).second) order.emplace_back(text);
 }
 
-template <typename T>
-void append_if_new(std::vector<T>& list, const T& text) {
-  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
+// The texts of a cell as a plain list, each once.
+void append_if_new(TextList& list, std::string_view text) {
+  for (const std::string_view item : list) {
+    if (item == text) return;
+  }
+  list.push_back(text);
 }
 
 }  // namespace

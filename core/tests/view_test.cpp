@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "base/join.h"
 #include "core/match/names.h"
 #include "core/match/sites.h"
+#include "random_texts.h"
 #include "test_values.h"
 
 namespace kestrova {
@@ -168,6 +171,79 @@ TEST(PushUnique, KeepsFirstAppearanceOrder) {
   for (const char* text : {"b", "a", "b", "c", "a"}) push_unique(seen, text, order);
   EXPECT_EQ(order, (Texts{"b", "a", "c"}));
   EXPECT_EQ(seen.size(), 3u);
+}
+
+// A cell's texts kept in one block read back as the plain list they stand for:
+// random texts with the empty text, repeats, and lengths that take one, two and
+// three bytes to write.
+TEST(TextList, ReadsBackAsThePlainListOfItsTexts) {
+  const std::vector<std::string> pieces = {"",
+                                           "a",
+                                           "Oak",
+                                           "\u2013",
+                                           "\0",
+                                           "\xFF",
+                                           " ",
+                                           "7a",
+                                           std::string(127, 'x'),
+                                           std::string(300, 'y')};
+  testing::RandomTexts random(pieces, 4, 7);
+  int long_lists = 0;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    TextList list;
+    Texts plain;
+    const int adds = round % 9;
+    for (int i = 0; i < adds; ++i) {
+      std::string text = round % 50 == 0 ? std::string(17000, 'z') : random.next();
+      list.push_back_if_new(text);
+      if (std::find(plain.begin(), plain.end(), text) == plain.end()) plain.push_back(text);
+      ASSERT_TRUE(list.contains(text));
+    }
+    ASSERT_EQ(list, plain);
+    EXPECT_EQ(list.texts(), plain);
+    EXPECT_EQ(list.size(), plain.size());
+    EXPECT_EQ(list.empty(), plain.empty());
+    EXPECT_EQ(list.joined(", "), join(plain, ", "));
+    if (plain.size() > 2) ++long_lists;
+    // The same texts in another order hold the same bytes in another order.
+    TextList reversed;
+    for (auto it = plain.rbegin(); it != plain.rend(); ++it) reversed.push_back(*it);
+    EXPECT_EQ(reversed == list, Texts(plain.rbegin(), plain.rend()) == plain);
+
+    const TextList copy = list;
+    EXPECT_EQ(copy, list);
+    TextList taken = copy;
+    TextList moved = std::move(taken);
+    EXPECT_EQ(moved, list);
+    moved.push_back("extra");
+    EXPECT_FALSE(moved == list);
+    EXPECT_FALSE(moved == plain);
+    moved = copy;
+    EXPECT_EQ(moved, plain);
+  }
+  EXPECT_GT(long_lists, 100);
+
+  struct Case {
+    const char* what;
+    TextList list;
+    Texts plain;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"both empty", {}, {}, true},
+      {"an empty text is an item", {""}, {}, false},
+      {"one empty text", {""}, {""}, true},
+      {"order counts", {"a", "b"}, {"b", "a"}, false},
+      {"a prefix is not the list", {"a", "b"}, {"a"}, false},
+      {"the list is not a prefix", {"a"}, {"a", "b"}, false},
+      {"texts are not cut at zero bytes", {std::string_view("a\0b", 3)}, {"a"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.list == c.plain, c.equal);
+    EXPECT_EQ(c.list == TextList(c.list), true);
+  }
 }
 
 // ---------------------------------------------------------------------------
