@@ -52,55 +52,114 @@ TextList::const_iterator& TextList::const_iterator::operator++() {
   return *this;
 }
 
+// A week holds a cell for each person and date, most of them empty.
+static_assert(sizeof(TextList) == sizeof(std::vector<std::string>));
+
+// A heap block: its capacity, then the texts.
+constexpr std::size_t kHeader = sizeof(std::size_t);
+
 TextList::TextList(std::initializer_list<std::string_view> texts) {
   for (const std::string_view text : texts) push_back(text);
 }
 
 TextList::TextList(const TextList& other) {
-  if (other.bytes_ == 0) return;
-  data_ = static_cast<char*>(::operator new(other.bytes_));
-  std::memcpy(data_, other.data_, other.bytes_);
-  bytes_ = capacity_ = other.bytes_;
+  assign(other.data(), other.bytes());
 }
 
-TextList::TextList(TextList&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      bytes_(std::exchange(other.bytes_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+TextList::TextList(TextList&& other) noexcept {
+  std::memcpy(raw_, other.raw_, sizeof raw_);
+  other.raw_[kInline] = 0;
+}
 
 TextList& TextList::operator=(const TextList& other) {
-  if (this != &other) *this = TextList(other);
+  if (this != &other) {
+    free_block();
+    assign(other.data(), other.bytes());
+  }
   return *this;
 }
 
 TextList& TextList::operator=(TextList&& other) noexcept {
   if (this != &other) {
-    ::operator delete(data_);
-    data_ = std::exchange(other.data_, nullptr);
-    bytes_ = std::exchange(other.bytes_, 0);
-    capacity_ = std::exchange(other.capacity_, 0);
+    free_block();
+    std::memcpy(raw_, other.raw_, sizeof raw_);
+    other.raw_[kInline] = 0;
   }
   return *this;
 }
 
-TextList::~TextList() { ::operator delete(data_); }
+TextList::~TextList() {
+  free_block();
+}
+
+const char* TextList::data() const {
+  if (!on_heap()) return reinterpret_cast<const char*>(raw_);
+  const char* block;
+  std::memcpy(&block, raw_, sizeof block);
+  return block + kHeader;
+}
+
+char* TextList::data() {
+  return const_cast<char*>(std::as_const(*this).data());
+}
+
+std::size_t TextList::bytes() const {
+  if (!on_heap()) return raw_[kInline];
+  std::size_t bytes;
+  std::memcpy(&bytes, raw_ + sizeof(char*), sizeof bytes);
+  return bytes;
+}
+
+void TextList::set_bytes(std::size_t bytes) {
+  if (on_heap()) {
+    std::memcpy(raw_ + sizeof(char*), &bytes, sizeof bytes);
+  } else {
+    raw_[kInline] = static_cast<unsigned char>(bytes);
+  }
+}
+
+void TextList::free_block() {
+  if (!on_heap()) return;
+  char* block;
+  std::memcpy(&block, raw_, sizeof block);
+  ::operator delete(block);
+  raw_[kInline] = 0;
+}
+
+void TextList::assign(const char* data, std::size_t bytes) {
+  raw_[kInline] = 0;
+  if (bytes == 0) return;
+  reserve_more(bytes);
+  std::memcpy(this->data(), data, bytes);
+  set_bytes(bytes);
+}
 
 void TextList::reserve_more(std::size_t more) {
-  if (capacity_ - bytes_ >= more) return;
-  // The first block is the exact size: most cells hold one text.
-  const std::size_t capacity = data_ ? std::max(bytes_ + more, 2 * capacity_) : more;
-  char* data = static_cast<char*>(::operator new(capacity));
-  if (bytes_ != 0) std::memcpy(data, data_, bytes_);
-  ::operator delete(data_);
-  data_ = data;
-  capacity_ = capacity;
+  const std::size_t bytes = this->bytes();
+  std::size_t capacity = kInline;
+  char* old_block = nullptr;
+  if (on_heap()) {
+    std::memcpy(&old_block, raw_, sizeof old_block);
+    std::memcpy(&capacity, old_block, sizeof capacity);
+  }
+  if (capacity - bytes >= more) return;
+  // The first block is the exact size; after that the room doubles.
+  const std::size_t grown = old_block ? std::max(bytes + more, 2 * capacity) : bytes + more;
+  char* block = static_cast<char*>(::operator new(kHeader + grown));
+  std::memcpy(block, &grown, sizeof grown);
+  if (bytes != 0) std::memcpy(block + kHeader, data(), bytes);
+  ::operator delete(old_block);
+  std::memcpy(raw_, &block, sizeof block);
+  std::memcpy(raw_ + sizeof(char*), &bytes, sizeof bytes);
+  raw_[kInline] = kOnHeap;
 }
 
 void TextList::push_back(std::string_view text) {
   reserve_more(length_bytes(text.size()) + text.size());
-  char* p = write_length(data_ + bytes_, text.size());
+  char* const start = data();
+  char* p = write_length(start + bytes(), text.size());
   if (!text.empty()) std::memcpy(p, text.data(), text.size());
-  bytes_ = static_cast<std::size_t>(p - data_) + text.size();
+  set_bytes(static_cast<std::size_t>(p - start) + text.size());
 }
 
 void TextList::push_back_if_new(std::string_view text) {
@@ -114,7 +173,9 @@ bool TextList::contains(std::string_view text) const {
   return false;
 }
 
-std::size_t TextList::size() const { return static_cast<std::size_t>(std::distance(begin(), end())); }
+std::size_t TextList::size() const {
+  return static_cast<std::size_t>(std::distance(begin(), end()));
+}
 
 std::vector<std::string> TextList::texts() const {
   std::vector<std::string> out;
@@ -134,7 +195,8 @@ std::string TextList::joined(std::string_view separator) const {
 }
 
 bool operator==(const TextList& a, const TextList& b) {
-  return a.bytes_ == b.bytes_ && (a.bytes_ == 0 || std::memcmp(a.data_, b.data_, a.bytes_) == 0);
+  const std::size_t bytes = a.bytes();
+  return bytes == b.bytes() && (bytes == 0 || std::memcmp(a.data(), b.data(), bytes) == 0);
 }
 
 bool operator==(const TextList& a, const std::vector<std::string>& b) {

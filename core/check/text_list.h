@@ -55,10 +55,10 @@ class TextList {
   void push_back_if_new(std::string_view text);
   bool contains(std::string_view text) const;
 
-  bool empty() const { return bytes_ == 0; }
+  bool empty() const { return bytes() == 0; }
   std::size_t size() const;
-  const_iterator begin() const { return const_iterator(data_); }
-  const_iterator end() const { return const_iterator(data_ + bytes_); }
+  const_iterator begin() const { return const_iterator(data()); }
+  const_iterator end() const { return const_iterator(data() + bytes()); }
 
   std::vector<std::string> texts() const;
   // The texts with the separator between each two; none give "".
@@ -68,13 +68,28 @@ class TextList {
   friend bool operator==(const TextList& a, const std::vector<std::string>& b);
 
  private:
-  void reserve_more(std::size_t more);
+  // Up to this many bytes of texts are kept in the list itself: a cell's one
+  // label usually fits, and then it takes no block of its own.
+  static constexpr std::size_t kInline = 23;
+  static constexpr unsigned char kOnHeap = 0xFF;
 
-  // Each text as its length (7 bits a byte, low bits first, high bit set when
-  // more follow) and then its bytes.
-  char* data_ = nullptr;
-  std::size_t bytes_ = 0;
-  std::size_t capacity_ = 0;
+  bool on_heap() const { return raw_[kInline] == kOnHeap; }
+  const char* data() const;
+  char* data();
+  std::size_t bytes() const;
+  void set_bytes(std::size_t bytes);
+  // Makes room for `more` bytes after the texts.
+  void reserve_more(std::size_t more);
+  void free_block();
+  // The texts, as the bytes of another list.
+  void assign(const char* data, std::size_t bytes);
+
+  // Each text is written as its length (7 bits a byte, low bits first, the high
+  // bit set when more follow) and then its bytes. Kept in list: the texts in
+  // raw_[0, kInline) and their byte count in raw_[kInline]. On the heap:
+  // raw_[kInline] is kOnHeap, raw_ starts with the block's address and then
+  // its byte count; the block starts with its capacity.
+  alignas(std::size_t) unsigned char raw_[kInline + 1] = {};
 };
 
 // For test messages: the texts quoted, in brackets.

@@ -224,6 +224,19 @@ TEST(TextList, ReadsBackAsThePlainListOfItsTexts) {
   }
   EXPECT_GT(long_lists, 100);
 
+  // Around the size kept in the list itself, and over it on a later text.
+  for (std::size_t n = 18; n <= 28; ++n) {
+    SCOPED_TRACE(n);
+    const std::string text(n, 'k'), other = "b";
+    TextList list;
+    for (const std::string* t : {&text, &other, &text, &other}) list.push_back_if_new(*t);
+    EXPECT_EQ(list, (Texts{text, other}));
+    TextList copy = list;
+    copy.push_back(text);
+    EXPECT_EQ(copy, (Texts{text, other, text}));
+    EXPECT_EQ(list, (Texts{text, other}));
+  }
+
   struct Case {
     const char* what;
     TextList list;
