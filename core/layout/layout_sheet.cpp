@@ -137,6 +137,12 @@ class SheetScan {
   std::uint32_t id(std::size_t r, std::size_t c) const { return numbers_.at(r, c); }
   std::string_view text(std::size_t r, std::size_t c) const { return cell_text(grid_, r, c); }
   std::string folded(std::size_t r, std::size_t c) const { return fold_text(text(r, c)); }
+  const CrewSearchMemo::Heading& heading(std::uint32_t number, std::string_view text) {
+    return memo_.headings.get(number, text, [](std::string_view t) {
+      const std::string f = fold_text(t);
+      return CrewSearchMemo::Heading{is_roster_title(f), header_role(f)};
+    });
+  }
   void use(std::size_t r, std::size_t c) { ctx_.used_cells.insert({r, c}); }
   // Whether grid row r stood right under row r - 1 on the sheet as read. A list
   // down a column ends at an empty cell; the grid drops blank rows, so without
@@ -302,18 +308,13 @@ class SheetScan {
       for (std::size_t c = 0; c < grid_.col_map.size(); ++c) {
         const std::uint32_t number = c < ids.size() ? ids[c] : id(r, c);
         const std::string_view cell = c < cells.size() ? cells[c].text.view() : text(r, c);
-        const auto [title, person] =
-            memo_.roster_headings.get(number, cell, [](std::string_view t) {
-              const std::string f = fold_text(t);
-              return std::pair(is_roster_title(f), header_role(f) == HeaderRole::Person);
-            });
+        const CrewSearchMemo::Heading& heading = this->heading(number, cell);
+        const bool title = heading.roster_title;
+        const bool person = heading.role == HeaderRole::Person;
         if (!title && !person) continue;
         if (roles.empty()) {
-          for (std::size_t k = 0; k < grid_.col_map.size(); ++k) {
-            roles.push_back(memo_.header_roles.get(id(r, k), text(r, k), [](std::string_view t) {
-              return header_role(fold_text(t));
-            }));
-          }
+          for (std::size_t k = 0; k < grid_.col_map.size(); ++k)
+            roles.push_back(this->heading(id(r, k), text(r, k)).role);
         }
         const std::vector<std::size_t> run = adjacent_run(grid_, r, c);
         const bool side = side_table(r, run, roles);

@@ -102,12 +102,15 @@ struct SheetContext {
 // (TextNumbers). One serves both orientations of a sheet: a text keeps its
 // number when the grid is turned.
 struct CrewSearchMemo {
-  explicit CrewSearchMemo(std::size_t texts)
-      : weeks(texts), crew_texts(texts), roster_headings(texts), header_roles(texts) {}
-  ByTextNumber<std::optional<WeekOf>> weeks;            // read_week_heading
-  ByTextNumber<std::pair<bool, bool>> crew_texts;       // a crew with members, a crew label
-  ByTextNumber<std::pair<bool, bool>> roster_headings;  // a roster title, a Person header
-  ByTextNumber<std::optional<HeaderRole>> header_roles;
+  explicit CrewSearchMemo(std::size_t texts) : weeks(texts), crew_texts(texts), headings(texts) {}
+  // What the roster search asks of a heading text: both from one fold.
+  struct Heading {
+    bool roster_title = false;
+    std::optional<HeaderRole> role;
+  };
+  ByTextNumber<std::optional<WeekOf>> weeks;       // read_week_heading
+  ByTextNumber<std::pair<bool, bool>> crew_texts;  // a crew with members, a crew label
+  ByTextNumber<Heading> headings;
 };
 
 // Scans a grid once for its week headings, crew lists, roster block and day

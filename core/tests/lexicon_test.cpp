@@ -201,6 +201,28 @@ TEST(HeaderRole, Cases) {
   }
 }
 
+// header_role looks its words up in an index; random texts of header words,
+// their parts, marks and spaces (Unicode too) and other words must get the role
+// the scan of the table in its order gives, and reach every role.
+TEST(HeaderRoles, IndexKeepsTheTablesAnswer) {
+  const std::vector<std::string> pieces = {
+      "name",   "names",    "job",   "site", "no",     "no.",     "#",      " #",     "wo",
+      "po",     "work",     "order", "date", "day",    "time",    "start",  "end",    "in",
+      "to",     "off?",     "hours", "crew", "team",   "note",    "status", "total",  "employee",
+      "worker", "1",        "2",     "of",   "week",   "hora",    "de",     "/",      " / ",
+      "-",      " - ",      ":",     ".",    " ",      "  ",      "\t",     "\u00a0", "\u3000",
+      "Name",   "d\u00eda", "x",     "\xff", "salida", "entrada", "number", "num",    "clock"};
+  testing::RandomTexts texts(pieces, 4);
+  std::vector<bool> seen(12, false);
+  for (int i = 0; i < 60000; ++i) {
+    const std::string text = texts.next();
+    const std::optional<HeaderRole> expected = detail::header_role_by_table(text);
+    ASSERT_EQ(header_role(text), expected) << '"' << text << '"';
+    if (expected) seen[static_cast<std::size_t>(*expected)] = true;
+  }
+  for (std::size_t role = 0; role < seen.size(); ++role) EXPECT_TRUE(seen[role]) << role;
+}
+
 TEST(OffKind, Cases) {
   using K = OffKind;
   struct Case {

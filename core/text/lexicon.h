@@ -163,6 +163,10 @@ std::string_view off_kind_label(OffKind kind);
 std::string_view part_of_day_label(PartOfDay part);
 
 std::optional<HeaderRole> header_role(std::string_view text);
+namespace detail {
+// header_role by a scan of the word table in its order, without the index.
+std::optional<HeaderRole> header_role_by_table(std::string_view text);
+}  // namespace detail
 std::optional<OffKind> off_kind(std::string_view text);
 // 1 to 12.
 std::optional<int> month_number(std::string_view text);
