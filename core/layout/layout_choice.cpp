@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "base/error.h"
+#include "base/text_hash.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/layout/cells.h"
@@ -82,17 +83,42 @@ const std::string& sheet_name(const Workbook& workbook, std::size_t sheet) {
   return workbook.sheets[sheet].name;
 }
 
+// The distinct person texts of the assignments, in no set order. An open
+// table of views (a list of 64,000 rows names 16,000 people), not a node per
+// name.
+std::vector<std::string_view> distinct_people(std::span<const Assignment> assignments) {
+  std::vector<std::string_view> people;
+  std::vector<std::uint32_t> slots(16, 0);  // 1 + the name's place in people; 0 for none
+  std::size_t mask = slots.size() - 1;
+  const TextHash hash;
+  for (const Assignment& a : assignments) {
+    if (!a.person) continue;
+    const std::string_view name = *a.person;
+    std::size_t i = hash(name) & mask;
+    while (slots[i] != 0 && people[slots[i] - 1] != name) i = (i + 1) & mask;
+    if (slots[i] != 0) continue;
+    people.push_back(name);
+    slots[i] = static_cast<std::uint32_t>(people.size());
+    if (people.size() * 2 <= slots.size()) continue;
+    // Half full: twice the room, every name placed again.
+    slots.assign(slots.size() * 2, 0);
+    mask = slots.size() - 1;
+    for (std::uint32_t k = 0; k < people.size(); ++k) {
+      std::size_t j = hash(people[k]) & mask;
+      while (slots[j] != 0) j = (j + 1) & mask;
+      slots[j] = k + 1;
+    }
+  }
+  return people;
+}
+
 }  // namespace
 
 float person_confidence(const SheetReading& reading, CellParses* parses) {
   // Distinct names gathered by hash, then put in byte order: the order the
   // scores are summed in. A long list repeats each name on many rows.
-  std::unordered_set<std::string_view> distinct;
-  for (const Assignment& a : reading.assignments) {
-    if (a.person) distinct.insert(*a.person);
-  }
-  if (distinct.empty()) return 0.0f;
-  std::vector<std::string_view> people(distinct.begin(), distinct.end());
+  std::vector<std::string_view> people = distinct_people(reading.assignments);
+  if (people.empty()) return 0.0f;
   std::sort(people.begin(), people.end());
   float sum = 0.0f;
   for (std::string_view person : people)
@@ -229,9 +255,12 @@ Reading rank_sheets(const Workbook& workbook, std::vector<SheetCandidate> candid
   };
   std::vector<Ranked> ranked;
   ranked.reserve(candidates.size());
+  // One candidate is chosen whatever it scores, and is never asked about:
+  // its score and confidence are not worked out.
+  const bool alone = candidates.size() == 1;
   for (SheetCandidate& c : candidates) {
-    const float confidence = person_confidence(c.reading, parses);
-    ranked.push_back({&c, score_with(c.reading, confidence), confidence});
+    const float confidence = alone ? 0.0f : person_confidence(c.reading, parses);
+    ranked.push_back({&c, alone ? 0.0f : score_with(c.reading, confidence), confidence});
   }
   // A total order: inventory lists last, then by score, then by sheet index.
   std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {

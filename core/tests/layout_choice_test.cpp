@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,28 @@ TEST(PersonConfidence, MeanOverDistinctPeopleInByteOrder) {
   const SheetReading r = people(LayoutKind::PersonByDay, {"Oak St", "Ann Lee", "Oak St"});
   EXPECT_EQ(person_confidence(r), (person_score("Ann Lee") + person_score("Oak St")) / 2.0f);
   EXPECT_GE(person_confidence(people(LayoutKind::PersonByDay, kCrew)), 0.6f);
+}
+
+// The distinct names are gathered in a table that grows as they come; many
+// names, each on several rows, and a reading without a person on some rows,
+// give the mean over the ordered set of names, to the last bit.
+TEST(PersonConfidence, ManyNamesGiveTheMeanOverTheOrderedSet) {
+  const std::vector<std::string> firsts = {"Ann", "Tom", "Rosa", "Omar", "Lee", "Kim", "Pat"};
+  const std::vector<std::string> lasts = {"Vidal", "Quinn", "Oak St", "Lee", "Ng", "Diaz"};
+  std::vector<std::string> names;
+  for (int n = 0; n < 3000; ++n) {
+    names.push_back(firsts[n % firsts.size()] + " " + lasts[(n / 7) % lasts.size()] + " " +
+                    std::to_string(n % 700));
+  }
+  SheetReading r = people(LayoutKind::LongList, names);
+  r.assignments.push_back(Assignment{});  // an open slot: no person
+  std::set<std::string> ordered(names.begin(), names.end());
+  float sum = 0.0f;
+  for (const std::string& name : ordered) sum += person_score(name);
+  // Enough names to grow the table several times, and repeats among them.
+  EXPECT_GT(ordered.size(), 500u);
+  EXPECT_LT(ordered.size(), names.size());
+  EXPECT_EQ(person_confidence(r), sum / static_cast<float>(ordered.size()));
 }
 
 TEST(RankLayouts, NothingToRank) {
