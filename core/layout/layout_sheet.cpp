@@ -83,37 +83,42 @@ class SheetScan {
         own_memo_(memo ? 0 : numbers_.count()),
         memo_(memo ? *memo : own_memo_) {}
 
-  void week_headings() {
+  // One pass over the cells before the searches: what each distinct text
+  // alone says is worked out once (in the memo, for both orientations), and
+  // the cells a search acts on are listed in row order. The searches then
+  // visit only those: a sheet of thousands of names and jobs has a handful of
+  // week headings, crew texts and roster headings, if any.
+  void survey() {
     for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
       const std::vector<Cell>& cells = grid_.cells[r];
       const std::span<const std::uint32_t> ids = numbers_.row(r);
       const std::size_t cols = std::min(cells.size(), grid_.col_map.size());
       for (std::size_t c = 0; c < cols; ++c) {
         const std::string_view text = cells[c].text.view();
-        if (text.size() < kMinHeadingBytes || text.size() > kMaxHeadingBytes) continue;
-        const auto& week =
-            memo_.weeks.get(c < ids.size() ? ids[c] : id(r, c), text,
-                            [&](std::string_view t) { return read_week_heading(t, ctx_.today); });
-        if (week) ctx_.week_headings.push_back({r, c, week->date, week->ending});
+        // The empty text is none of them.
+        if (text.empty()) continue;
+        const std::uint32_t number = c < ids.size() ? ids[c] : id(r, c);
+        const std::uint8_t kinds = kinds_of(number, text);
+        if ((kinds & kWeekCell) != 0) week_cells_.push_back({r, c, number});
+        if ((kinds & kCrewCell) != 0) crew_cells_.push_back({r, c, number});
+        if ((kinds & kHeadingCell) != 0) heading_cells_.push_back({r, c, number});
       }
     }
   }
 
+  // Every cell that reads as a week heading, row by row, left to right.
+  void week_headings() {
+    for (const Found& at : week_cells_) {
+      const auto& week = this->week(at.number, text(at.row, at.col));
+      ctx_.week_headings.push_back({at.row, at.col, week->date, week->ending});
+    }
+  }
+
+  // Every cell whose text may make it a crew, row by row, left to right.
   void crews() {
-    for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
-      const std::vector<Cell>& cells = grid_.cells[r];
-      const std::span<const std::uint32_t> ids = numbers_.row(r);
-      const std::size_t cols = std::min(cells.size(), grid_.col_map.size());
-      for (std::size_t c = 0; c < cols; ++c) {
-        const std::string_view text = cells[c].text.view();
-        if (text.empty()) continue;
-        const auto [one_cell, label] =
-            memo_.crew_texts.get(c < ids.size() ? ids[c] : id(r, c), text, [](std::string_view t) {
-              const CrewText kind = crew_text(t);
-              return std::pair(kind.one_cell, kind.label);
-            });
-        if (one_cell || label) crew_cell(r, c, CrewText{one_cell, label});
-      }
+    for (const Found& at : crew_cells_) {
+      const auto [one_cell, label] = crew_text_of(at.number, text(at.row, at.col));
+      crew_cell(at.row, at.col, CrewText{one_cell, label});
     }
   }
 
@@ -137,6 +142,44 @@ class SheetScan {
   std::uint32_t id(std::size_t r, std::size_t c) const { return numbers_.at(r, c); }
   std::string_view text(std::size_t r, std::size_t c) const { return cell_text(grid_, r, c); }
   std::string folded(std::size_t r, std::size_t c) const { return fold_text(text(r, c)); }
+  const std::optional<WeekOf>& week(std::uint32_t number, std::string_view text) {
+    return memo_.weeks.get(number, text,
+                           [&](std::string_view t) { return read_week_heading(t, ctx_.today); });
+  }
+  std::pair<bool, bool> crew_text_of(std::uint32_t number, std::string_view text) {
+    return memo_.crew_texts.get(number, text, [](std::string_view t) {
+      const CrewText kind = crew_text(t);
+      return std::pair(kind.one_cell, kind.label);
+    });
+  }
+  // Which searches act on a cell of this text (kWeekCell, kCrewCell,
+  // kHeadingCell), as each search tests it.
+  static constexpr std::uint8_t kWeekCell = 1;
+  static constexpr std::uint8_t kCrewCell = 2;
+  static constexpr std::uint8_t kHeadingCell = 4;
+  static constexpr std::uint8_t kKnown = 0x80;
+  std::uint8_t kinds_of(std::uint32_t number, std::string_view text) {
+    std::uint8_t& kinds = memo_.cell_kinds[number];
+    if (kinds == 0) {
+      kinds = kKnown;
+      if (text.size() >= kMinHeadingBytes && text.size() <= kMaxHeadingBytes &&
+          week(number, text).has_value())
+        kinds |= kWeekCell;
+      const auto [one_cell, label] = crew_text_of(number, text);
+      if (one_cell || label) kinds |= kCrewCell;
+      const CrewSearchMemo::Heading& h = heading(number, text);
+      if (h.roster_title || h.role == HeaderRole::Person) kinds |= kHeadingCell;
+    }
+    return kinds & static_cast<std::uint8_t>(~kKnown);
+  }
+  // The first column of a cell's run (adjacent_run's first), without the run.
+  std::size_t run_start(std::size_t row, std::size_t col) const {
+    if (row >= grid_.row_map.size() || col >= grid_.col_map.size() || !is_filled(grid_, row, col))
+      return col;
+    std::size_t first = col;
+    while (first > 0 && cells_adjacent(grid_, row, first - 1, first)) --first;
+    return first;
+  }
   const CrewSearchMemo::Heading& heading(std::uint32_t number, std::string_view text) {
     return memo_.headings.get(number, text, [](std::string_view t) {
       const std::string f = fold_text(t);
@@ -300,68 +343,85 @@ class SheetScan {
 
   // A roster or name header over a column of names, in a row of several cells.
   void roster_column() {
-    for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
+    std::vector<std::optional<HeaderRole>> roles;  // of the row's cells, on first need
+    std::size_t roles_row = 0;
+    for (const Found& at : heading_cells_) {
+      const std::size_t r = at.row;
+      const std::size_t c = at.col;
       if (filled_count(grid_, r) < 2) continue;
-      std::vector<std::optional<HeaderRole>> roles;  // of the row's cells, on first need
-      const std::vector<Cell>& cells = grid_.cells[r];
-      const std::span<const std::uint32_t> ids = numbers_.row(r);
-      for (std::size_t c = 0; c < grid_.col_map.size(); ++c) {
-        const std::uint32_t number = c < ids.size() ? ids[c] : id(r, c);
-        const std::string_view cell = c < cells.size() ? cells[c].text.view() : text(r, c);
-        const CrewSearchMemo::Heading& heading = this->heading(number, cell);
-        const bool title = heading.roster_title;
-        const bool person = heading.role == HeaderRole::Person;
-        if (!title && !person) continue;
+      if (r != roles_row) {
+        roles.clear();
+        roles_row = r;
+      }
+      const auto row_roles = [&]() -> const std::vector<std::optional<HeaderRole>>& {
         if (roles.empty()) {
           for (std::size_t k = 0; k < grid_.col_map.size(); ++k)
-            roles.push_back(this->heading(id(r, k), text(r, k)).role);
+            roles.push_back(heading(id(r, k), text(r, k)).role);
         }
-        const std::vector<std::size_t> run = adjacent_run(grid_, r, c);
-        const bool side = side_table(r, run, roles);
-        if (!title && !side) continue;
-
-        std::vector<std::size_t> members;
-        for (std::size_t below = r + 1;
-             below < scanned_rows(grid_) && under_previous(below) && is_roster_name(below, c);
-             ++below) {
-          members.push_back(below);
-        }
-        if (members.size() < 2) continue;
-
-        if (side) {
-          for (const std::size_t col : run) {
-            use(r, col);
-            for (const std::size_t m : members) use(m, col);
-          }
-        } else if (std::count_if(roles.begin(), roles.end(),
-                                 [](const auto& role) { return role.has_value(); }) <= 1) {
-          use(r, c);
-          for (const std::size_t m : members) use(m, c);
-        }
-        std::vector<std::string> names;
-        for (const std::size_t m : members) names.push_back(collapse_spaces(text(m, c)));
-        ctx_.roster = std::move(names);
-        return;
+        return roles;
+      };
+      const bool title = heading(at.number, text(r, c)).roster_title;
+      // The run beside the main table: its headers stand left of the run.
+      const std::size_t first = run_start(r, c);
+      std::vector<std::size_t> run;
+      bool side = false;
+      if (first >= kSideTableRoles && main_table_left(first, row_roles())) {
+        run = adjacent_run(grid_, r, c);
+        side = std::none_of(run.begin(), run.end(),
+                            [&](std::size_t col) { return grid_date(grid_, r, col).has_value(); });
       }
+      if (!title && !side) continue;
+
+      std::vector<std::size_t> members;
+      for (std::size_t below = r + 1;
+           below < scanned_rows(grid_) && under_previous(below) && is_roster_name(below, c);
+           ++below) {
+        members.push_back(below);
+      }
+      if (members.size() < 2) continue;
+
+      if (side) {
+        for (const std::size_t col : run) {
+          use(r, col);
+          for (const std::size_t m : members) use(m, col);
+        }
+      } else if (std::count_if(row_roles().begin(), row_roles().end(),
+                               [](const auto& role) { return role.has_value(); }) <= 1) {
+        use(r, c);
+        for (const std::size_t m : members) use(m, c);
+      }
+      std::vector<std::string> names;
+      for (const std::size_t m : members) names.push_back(collapse_spaces(text(m, c)));
+      ctx_.roster = std::move(names);
+      return;
     }
   }
 
   // A small table beside the main one: the main table's headers left of the
-  // run name at least two roles, one of them neither Person nor Crew, and the
-  // run holds no date.
-  bool side_table(std::size_t r, const std::vector<std::size_t>& run,
-                  const std::vector<std::optional<HeaderRole>>& roles) const {
+  // run (which starts at column `first`) name at least kSideTableRoles roles,
+  // one of them neither Person nor Crew; and the run holds no date.
+  static constexpr std::size_t kSideTableRoles = 2;
+  static bool main_table_left(std::size_t first,
+                              const std::vector<std::optional<HeaderRole>>& roles) {
     std::size_t with_role = 0;
     bool other_role = false;
-    for (std::size_t c = 0; c < run.front(); ++c) {
+    for (std::size_t c = 0; c < first; ++c) {
       if (!roles[c]) continue;
       ++with_role;
       other_role = other_role || (*roles[c] != HeaderRole::Person && *roles[c] != HeaderRole::Crew);
     }
-    if (with_role < 2 || !other_role) return false;
-    return std::none_of(run.begin(), run.end(),
-                        [&](std::size_t col) { return grid_date(grid_, r, col).has_value(); });
+    return with_role >= kSideTableRoles && other_role;
   }
+
+  // A cell a search acts on, with its text's number.
+  struct Found {
+    std::size_t row = 0;
+    std::size_t col = 0;
+    std::uint32_t number = 0;
+  };
+  std::vector<Found> week_cells_;
+  std::vector<Found> crew_cells_;
+  std::vector<Found> heading_cells_;
 
   SheetContext& ctx_;
   const Grid& grid_;
@@ -398,6 +458,7 @@ SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
   SheetContext context{{}, std::nullopt, grid, {}, {}, answers, matcher, today, false};
   context.numbers = numbers;
   SheetScan scan(context, numbers, memo);
+  scan.survey();
   scan.week_headings();
   scan.crews();
   scan.roster();

@@ -102,7 +102,8 @@ struct SheetContext {
 // (TextNumbers). One serves both orientations of a sheet: a text keeps its
 // number when the grid is turned.
 struct CrewSearchMemo {
-  explicit CrewSearchMemo(std::size_t texts) : weeks(texts), crew_texts(texts), headings(texts) {}
+  explicit CrewSearchMemo(std::size_t texts)
+      : weeks(texts), crew_texts(texts), headings(texts), cell_kinds(texts, 0) {}
   // What the roster search asks of a heading text: both from one fold.
   struct Heading {
     bool roster_title = false;
@@ -111,6 +112,8 @@ struct CrewSearchMemo {
   ByTextNumber<std::optional<WeekOf>> weeks;       // read_week_heading
   ByTextNumber<std::pair<bool, bool>> crew_texts;  // a crew with members, a crew label
   ByTextNumber<Heading> headings;
+  // Which searches act on a cell of the text, as bits; 0 until worked out.
+  std::vector<std::uint8_t> cell_kinds;
 };
 
 // Scans a grid once for its week headings, crew lists, roster block and day
