@@ -109,8 +109,9 @@ struct RowValues {
   // People a person cell names together with a day-off word ("Ann - sick"):
   // they are off, whatever the job column says.
   std::vector<std::tuple<CellEntry, std::size_t, DayOffStatus>> off_people;
-  // The job cell's parse, in the shared parses (not copied for every row):
-  // valid until the next job-mode parse, and read_row makes none.
+  // The job cell's parse, in the shared parses or the reader's parses by text
+  // number (not copied for every row): valid until the next job-mode parse,
+  // and read_row makes none.
   const CellParse* job = nullptr;
 
   // Back to the values of a row that says nothing, keeping the lists' room:
@@ -134,20 +135,22 @@ std::optional<HeaderRole> header_word(const Grid& grid, std::size_t row, std::si
   return header_role(fold_text(text));
 }
 
-// The row's cells with a header word; the memo holds, by the number of a text
-// of the grid, whether it is one.
+// Whether texts are header words, by the number of a text of the grid: 0 not
+// known yet, 1 no, 2 yes. A cell's text is read only for a number not known.
+using HeaderWords = std::vector<std::uint8_t>;
+
+// The row's cells with a header word, kept in `words`.
 std::size_t header_word_count(const Grid& grid, const TextNumbers& numbers, std::size_t row,
-                              ByTextNumber<bool>& words) {
+                              HeaderWords& words) {
   // The row's numbers reach as far as its cells do; 0 is the empty text.
   std::size_t count = 0;
   const std::span<const std::uint32_t> ids = numbers.row(row);
   const std::size_t cols = std::min(col_count(grid), ids.size());
   for (std::size_t c = 0; c < cols; ++c) {
     if (ids[c] == 0) continue;
-    count += words.get(ids[c], cell_text(grid, row, c),
-                       [](std::string_view t) { return header_role(fold_text(t)).has_value(); })
-                 ? 1
-                 : 0;
+    std::uint8_t& known = words[ids[c]];
+    if (known == 0) known = header_role(fold_text(cell_text(grid, row, c))) ? 2 : 1;
+    count += known == 2 ? 1 : 0;
   }
   return count;
 }
@@ -157,7 +160,7 @@ std::size_t header_word_count(const Grid& grid, const TextNumbers& numbers, std:
 std::optional<std::size_t> find_header_row(const Grid& grid, const TextNumbers& numbers) {
   std::optional<std::size_t> best;
   std::size_t best_count = 0;
-  ByTextNumber<bool> words(numbers.count());
+  HeaderWords words(numbers.count(), 0);
   for (std::size_t r = 0; r < std::min(kHeaderSearchRows, row_count(grid)); ++r) {
     const std::size_t count = header_word_count(grid, numbers, r, words);
     if (count >= kMinHeaderWords && count > best_count) {
@@ -349,7 +352,9 @@ class ListReader {
         own_numbers_(context.numbers ? TextNumbers() : number_texts(context.grid)),
         numbers_(context.numbers ? *context.numbers : own_numbers_),
         facts_(numbers_.count()),
+        off_words_(numbers_.count(), 0),
         collapsed_(numbers_.count()),
+        job_parses_(numbers_.count()),
         person_parses_{ByTextNumber<CellParse>(numbers_.count()),
                        ByTextNumber<CellParse>(numbers_.count())},
         texts_(context) {}
@@ -967,19 +972,38 @@ class ListReader {
     if (!job_col_) return;
     std::vector<FillCell> cells;
     cells.reserve(list_rows_.size());
+    job_numbers_.reserve(list_rows_.size());
     for (const ListRow& row : list_rows_) {
+      // A cell's text is empty exactly where its number is 0.
       bool off_word = false;
-      for (std::size_t c = 0; c < columns_.size() && !off_word; ++c) {
-        const std::string_view t = text(row.row, c);
-        off_word = !t.empty() && facts_at(row.row, c).off;
-      }
-      const std::string& job = collapsed_.get(numbers_.at(row.row, *job_col_),
-                                              text(row.row, *job_col_), collapse_spaces);
+      const std::span<const std::uint32_t> ids = numbers_.row(row.row);
+      for (std::size_t c = 0; c < std::min(columns_.size(), ids.size()) && !off_word; ++c)
+        off_word = ids[c] != 0 && is_off_word(ids[c], row.row, c);
+      const std::uint32_t number = numbers_.at(row.row, *job_col_);
+      const std::string& job = collapsed_.get(number, text(row.row, *job_col_), collapse_spaces);
       cells.push_back({job, row.row, row.has_person && !off_word});
+      // Fill-down changes only empty texts: a row with a job of its own keeps it.
+      job_numbers_.push_back(job.empty() ? 0 : number);
     }
     fill_down(cells, fill_column_name(*job_col_, "Job"), block_row_, reading_, ctx_.answers);
     job_texts_.reserve(cells.size());
     for (FillCell& cell : cells) job_texts_.push_back(std::move(cell.text));
+  }
+
+  // Whether the text numbered `number` (of the cell at r, c) is a day-off word.
+  bool is_off_word(std::uint32_t number, std::size_t r, std::size_t c) {
+    std::uint8_t& known = off_words_[number];
+    if (known == 0) known = facts_at(r, c).off ? 2 : 1;
+    return known == 2;
+  }
+
+  // The job parse of list row i: by the number of the row's own job text, else
+  // (a job filled down from above) by its text.
+  const CellParse& row_job(std::size_t i) {
+    const std::uint32_t number = job_numbers_[i];
+    if (number == 0) return texts_.jobs(job_texts_[i]);
+    return job_parses_.get(number, job_texts_[i],
+                           [&](std::string_view t) { return texts_.jobs(t); });
   }
 
   // When many dated rows name nobody, each of them takes the name above it in
@@ -1085,7 +1109,7 @@ class ListReader {
                     std::string(trim_white_space(*end_text)));
       }
     }
-    if (job_col_) v.job = &texts_.jobs(job_texts_[i]);
+    if (job_col_) v.job = &row_job(i);
 
     std::string joined;
     for (const std::size_t c : person_cols_) {
@@ -1253,7 +1277,9 @@ class ListReader {
   const TextNumbers& numbers_;
   ByTextNumber<TextFacts> facts_;
   RowValues row_;                        // row_values' result, reused from row to row
+  std::vector<std::uint8_t> off_words_;  // by text number: 0 not known, 1 no, 2 a day-off word
   ByTextNumber<std::string> collapsed_;  // job cells with white space collapsed
+  ByTextNumber<CellParse> job_parses_;   // job-mode parses of those, by the cell's number
   // Person cells' parses by text number: [0] people mode, [1] "Last, First".
   ByTextNumber<CellParse> person_parses_[2];
   std::optional<std::size_t> header_row_;
@@ -1280,7 +1306,8 @@ class ListReader {
   std::optional<Date> section_start_;  // where the current section's weekdays start
   std::vector<ListRow> list_rows_;
   std::uint32_t block_row_ = 0;
-  std::vector<std::string> job_texts_;               // per list row, after fill-down
+  std::vector<std::string> job_texts_;      // per list row, after fill-down
+  std::vector<std::uint32_t> job_numbers_;  // per list row: its own job text's number, else 0
   std::vector<std::optional<std::string>> carried_;  // per list row: the name carried down
   std::vector<Date> kept_weeks_;                     // the Mondays read, when limited
   // Weekday questions listed, by text and date: whether the answer was "no".
@@ -1314,7 +1341,7 @@ std::vector<std::size_t> list_data_rows(const SheetContext& context,
   const TextNumbers& numbers = context.numbers ? *context.numbers : own_numbers;
   const std::size_t cols = col_count(grid);
   std::vector<std::size_t> rows;
-  ByTextNumber<bool> header_words(numbers.count());
+  HeaderWords header_words(numbers.count(), 0);
   ByTextNumber<bool> skipped_leads(numbers.count());  // a totals label or a roster title
   for (std::size_t r = start; r < std::min(end, row_count(grid)); ++r) {
     const std::size_t filled = filled_count(grid, r);
