@@ -622,7 +622,63 @@ std::optional<DayOffStatus> status_of(std::string_view text, std::string_view fo
 
 }  // namespace
 
+namespace {
+
+// The words that join two names in people mode when spaces stand around them
+// (" and ", " y ", " with ", in any of the cases the separators list).
+bool is_joining_word(std::string_view folded_word) {
+  return folded_word == "and" || folded_word == "y" || folded_word == "with";
+}
+
+// The people-mode parse of a cell that is one plain name: words of ASCII
+// letters parted by single spaces, none of them a joining word, and as a whole
+// no day-off word, open slot, job status or part of the day. Such a text has
+// nothing the full reading cuts off (a time needs a digit; a note, an aside, a
+// dash part and every other separator need a mark), so it is the one entry,
+// as written. None for any other text: the full reading decides.
+std::optional<CellParse> plain_name(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  // Lower case is the fold of such a text.
+  std::string folded(text.size(), '\0');
+  std::size_t word = 0;  // where the current word starts
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch == ' ') {
+      // No space at the start, at the end or after another.
+      if (i == word || i + 1 == text.size()) return std::nullopt;
+      if (is_joining_word(std::string_view(folded).substr(word, i - word))) return std::nullopt;
+      folded[i] = ' ';
+      word = i + 1;
+    } else if (ch >= 'a' && ch <= 'z') {
+      folded[i] = ch;
+    } else if (ch >= 'A' && ch <= 'Z') {
+      folded[i] = static_cast<char>(ch - 'A' + 'a');
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (is_joining_word(std::string_view(folded).substr(word))) return std::nullopt;
+  if (off_kind(folded) || is_unassigned(folded) || is_job_status_word(folded) ||
+      part_of_day_word(folded) || has_part_of_day_form(folded))
+    return std::nullopt;
+  CellParse cell;
+  cell.entries.push_back(CellEntry{std::string(text), std::nullopt, std::nullopt, std::nullopt});
+  return cell;
+}
+
+}  // namespace
+
 CellParse parse_cell(std::string_view text, bool jobs_mode) {
+  // Most cells of a people column are one plain name.
+  if (!jobs_mode) {
+    if (std::optional<CellParse> plain = plain_name(text)) return std::move(*plain);
+  }
+  return detail::parse_cell_in_full(text, jobs_mode);
+}
+
+namespace detail {
+
+CellParse parse_cell_in_full(std::string_view text, bool jobs_mode) {
   std::string source(text);
   std::erase(source, '\r');
   const std::string folded = fold_text(source);
@@ -647,5 +703,7 @@ CellParse parse_cell(std::string_view text, bool jobs_mode) {
   }
   return cell;
 }
+
+}  // namespace detail
 
 }  // namespace kestrova

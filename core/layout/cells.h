@@ -56,6 +56,10 @@ struct CellParse {
 
 // Reads a body cell. jobs_mode: the cell names jobs (false: it names people).
 CellParse parse_cell(std::string_view text, bool jobs_mode);
+namespace detail {
+// parse_cell by the full reading, without the shortcut for a plain name.
+CellParse parse_cell_in_full(std::string_view text, bool jobs_mode);
+}  // namespace detail
 
 // parse_cell of each distinct text in each mode, and its person and site
 // scores, worked out once for every reader of one sheet: the layout readers

@@ -342,6 +342,30 @@ TEST(SplitPartOfDay, ShortcutAgreesWithTheSplitOnRandomTexts) {
   EXPECT_GT(parts, 1000);
 }
 
+// A people-mode cell that is one plain name is read without the full steps:
+// random texts of names, joining words in every case, day-off, open-slot,
+// job-status and part-of-day words, spaces of several kinds, marks, digits and
+// line breaks get the parse the full reading gives, in both modes; and many of
+// them are plain names.
+TEST(ParseCell, PlainNameShortcutAgreesWithTheFullReadingOnRandomTexts) {
+  static constexpr std::array<std::string_view, 48> pieces = {
+      "Ann",     "Lee",  "Ray",  "Vidal", "Smith", "maria",  "Ng",   "and",  "And",  "AND",
+      "y",       "Y",    "with", "W",     "Off",   "sick",   "out",  "PTO",  "am",   "PM",
+      "morning", "only", "half", "day",   "TBD",   "need",   "help", "done", "rain", "x",
+      "no",      "na",   "Crew", " ",     " ",     " ",      "  ",   ",",    "&",    "/",
+      "-",       "(",    ")",    "7-3",   "\t",    "\u00e9", "\r",   "\n"};
+  testing::RandomTexts texts(pieces, 5);
+  int plain = 0;
+  for (int i = 0; i < 60000; ++i) {
+    const std::string text = texts.next();
+    const CellParse expected = detail::parse_cell_in_full(text, false);
+    ASSERT_EQ(parse_cell(text, false), expected) << '"' << text << '"';
+    ASSERT_EQ(parse_cell(text, true), detail::parse_cell_in_full(text, true)) << '"' << text << '"';
+    if (expected.entries.size() == 1 && expected.entries[0].text == text) ++plain;
+  }
+  EXPECT_GT(plain, 5000);
+}
+
 TEST(SplitNote, FindsTheLastParenthesisAtTheEnd) {
   struct Case {
     const char* text;
