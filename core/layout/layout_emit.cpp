@@ -54,6 +54,42 @@ const std::vector<std::string>* find_crew(const CrewMap& crews, std::string_view
   return it == crews.end() ? nullptr : &it->second.members;
 }
 
+namespace {
+
+// The work entries of a person text (a crew's members, or the text itself)
+// at a job, given both texts with white space collapsed.
+void emit_work(SheetReading& reading, const CrewMap& crews, std::string_view person,
+               std::string person_text, std::string job_text, Date date, const CellEntry& entry,
+               const CellDefaults& defaults, CellRef cell) {
+  const std::vector<std::string>* members = find_crew(crews, person);
+  const std::optional<TimePair> time = entry.time ? entry.time : defaults.time;
+  const auto push = [&](std::string name, std::string job_text) {
+    Assignment a;
+    a.person = std::move(name);
+    a.job = std::move(job_text);
+    a.note = merge_notes(entry.note, defaults.note);
+    if (time) {
+      a.start = time->first;
+      a.end = time->second;
+    }
+    a.date = date;
+    a.cell = cell;
+    a.part_of_day = entry.part_of_day ? entry.part_of_day : defaults.part_of_day;
+    reading.assignments.push_back(std::move(a));
+  };
+  // Most cells name one person, not a crew: that one is read without copies.
+  if (members == nullptr) {
+    push(std::move(person_text), std::move(job_text));
+    return;
+  }
+  for (const std::string& name : *members) push(name, job_text);
+  // The schedule is only "crews with a crew list" when a crew really was
+  // expanded into something read.
+  if (!members->empty()) reading.crew_used = true;
+}
+
+}  // namespace
+
 void push_work(SheetReading& reading, const CrewMap& crews, std::string_view person,
                std::string_view job, Date date, const CellEntry& entry,
                const CellDefaults& defaults, CellRef cell, RefusedNames* refusals) {
@@ -83,31 +119,19 @@ void push_work(SheetReading& reading, const CrewMap& crews, std::string_view per
     person_text = collapse_spaces(person);
     job_text = collapse_spaces(job);
   }
-  const std::vector<std::string>* members = find_crew(crews, person);
-  const std::optional<TimePair> time = entry.time ? entry.time : defaults.time;
-  const auto push = [&](std::string name, std::string job_text) {
-    Assignment a;
-    a.person = std::move(name);
-    a.job = std::move(job_text);
-    a.note = merge_notes(entry.note, defaults.note);
-    if (time) {
-      a.start = time->first;
-      a.end = time->second;
-    }
-    a.date = date;
-    a.cell = cell;
-    a.part_of_day = entry.part_of_day ? entry.part_of_day : defaults.part_of_day;
-    reading.assignments.push_back(std::move(a));
-  };
-  // Most cells name one person, not a crew: that one is read without copies.
-  if (members == nullptr) {
-    push(std::move(person_text), std::move(job_text));
+  emit_work(reading, crews, person, std::move(person_text), std::move(job_text), date, entry,
+            defaults, cell);
+}
+
+void push_work(SheetReading& reading, const CrewMap& crews, std::string_view person,
+               const RefusedNames::Facts& person_facts, const RefusedNames::Facts& job_facts,
+               Date date, const CellEntry& entry, const CellDefaults& defaults, CellRef cell) {
+  if (person_facts.refused || job_facts.refused) {
+    ++reading.unread;
     return;
   }
-  for (const std::string& name : *members) push(name, job_text);
-  // The schedule is only "crews with a crew list" when a crew really was
-  // expanded into something read.
-  if (!members->empty()) reading.crew_used = true;
+  emit_work(reading, crews, person, person_facts.collapsed, job_facts.collapsed, date, entry,
+            defaults, cell);
 }
 
 void push_absence(std::vector<Assignment>& assignments, const CrewMap& crews,

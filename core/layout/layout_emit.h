@@ -82,6 +82,12 @@ class RefusedNames {
 void push_work(SheetReading& reading, const CrewMap& crews, std::string_view person,
                std::string_view job, Date date, const CellEntry& entry,
                const CellDefaults& defaults, CellRef cell, RefusedNames* refusals = nullptr);
+// push_work with what RefusedNames::facts gives for the person and the job
+// text at hand (a reader keeps them with the cells it parsed); `person` is the
+// person text, for its crew.
+void push_work(SheetReading& reading, const CrewMap& crews, std::string_view person,
+               const RefusedNames::Facts& person_facts, const RefusedNames::Facts& job_facts,
+               Date date, const CellEntry& entry, const CellDefaults& defaults, CellRef cell);
 
 // One day-off entry per person (or per member of a crew): no job, no times.
 // Appends only; no counter or flag changes.

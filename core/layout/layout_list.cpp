@@ -106,6 +106,9 @@ struct RowValues {
   std::optional<DayOffStatus> person_status;              // a person cell naming nobody
   std::optional<std::size_t> open_slot_col;               // a person cell with an open-slot word
   std::vector<std::pair<CellEntry, std::size_t>> people;  // entry and its column
+  // For each of people, what push_work asks of its text, when the reader keeps
+  // it with the cell's parse (else null).
+  std::vector<const RefusedNames::Facts*> people_refusals;
   // People a person cell names together with a day-off word ("Ann - sick"):
   // they are off, whatever the job column says.
   std::vector<std::tuple<CellEntry, std::size_t, DayOffStatus>> off_people;
@@ -113,6 +116,9 @@ struct RowValues {
   // number (not copied for every row): valid until the next job-mode parse,
   // and read_row makes none.
   const CellParse* job = nullptr;
+  // What push_work asks of each of the job's entries, when the reader keeps it
+  // with the job's parse (else null).
+  const std::vector<RefusedNames::Facts>* job_refusals = nullptr;
 
   // Back to the values of a row that says nothing, keeping the lists' room:
   // one value serves every row of a list.
@@ -124,8 +130,10 @@ struct RowValues {
     person_status.reset();
     open_slot_col.reset();
     people.clear();
+    people_refusals.clear();
     off_people.clear();
     job = nullptr;
+    job_refusals = nullptr;
   }
 };
 
@@ -355,8 +363,8 @@ class ListReader {
         off_words_(numbers_.count(), 0),
         collapsed_(numbers_.count()),
         job_parses_(numbers_.count()),
-        person_parses_{ByTextNumber<CellParse>(numbers_.count()),
-                       ByTextNumber<CellParse>(numbers_.count())},
+        person_parses_{ByTextNumber<ParsedCell>(numbers_.count()),
+                       ByTextNumber<ParsedCell>(numbers_.count())},
         texts_(context) {}
 
   std::optional<SheetReading> run() {
@@ -999,11 +1007,28 @@ class ListReader {
 
   // The job parse of list row i: by the number of the row's own job text, else
   // (a job filled down from above) by its text.
-  const CellParse& row_job(std::size_t i) {
+  void row_job(std::size_t i, RowValues& v) {
     const std::uint32_t number = job_numbers_[i];
-    if (number == 0) return texts_.jobs(job_texts_[i]);
-    return job_parses_.get(number, job_texts_[i],
-                           [&](std::string_view t) { return texts_.jobs(t); });
+    if (number == 0) {
+      v.job = &texts_.jobs(job_texts_[i]);
+      return;
+    }
+    const ParsedCell& job = job_parses_.get(
+        number, job_texts_[i], [&](std::string_view t) { return parsed_cell(texts_.jobs(t)); });
+    v.job = &job.parse;
+    v.job_refusals = &job.refusals;
+  }
+
+  // A cell's parse with what push_work asks of each entry's text.
+  struct ParsedCell {
+    CellParse parse;
+    std::vector<RefusedNames::Facts> refusals;  // one per entry
+  };
+  ParsedCell parsed_cell(const CellParse& parse) {
+    ParsedCell cell{parse, {}};
+    cell.refusals.reserve(parse.entries.size());
+    for (const CellEntry& e : parse.entries) cell.refusals.push_back(refused_.facts(e.text));
+    return cell;
   }
 
   // When many dated rows name nobody, each of them takes the name above it in
@@ -1109,7 +1134,7 @@ class ListReader {
                     std::string(trim_white_space(*end_text)));
       }
     }
-    if (job_col_) v.job = &row_job(i);
+    if (job_col_) row_job(i, v);
 
     std::string joined;
     for (const std::size_t c : person_cols_) {
@@ -1120,21 +1145,26 @@ class ListReader {
       // A cell's own text is looked up by its number, not hashed again.
       const bool own_text = !carried && !(name_halves_ && c == name_halves_->owner);
       const bool last_first = last_first_[c];
-      const auto parse_of = [&](std::string_view text) -> CellParse {
-        return last_first ? texts_.people_last_first(text) : texts_.people(text);
+      const auto parse_of = [&](std::string_view text) {
+        return parsed_cell(last_first ? texts_.people_last_first(text) : texts_.people(text));
       };
-      const CellParse& parse =
-          own_text ? person_parses_[last_first ? 1 : 0].get(numbers_.at(r, c), t, parse_of)
-                   : (last_first ? texts_.people_last_first(t) : texts_.people(t));
+      const ParsedCell* own =
+          own_text ? &person_parses_[last_first ? 1 : 0].get(numbers_.at(r, c), t, parse_of)
+                   : nullptr;
+      const CellParse& parse = own != nullptr ? own->parse
+                               : last_first   ? texts_.people_last_first(t)
+                                              : texts_.people(t);
       if (parse.unassigned) v.open_slot_col = c;
       if (parse.status && parse.entries.empty()) v.person_status = parse.status;
       if (!v.part_of_day) v.part_of_day = parse.part_of_day;
       if (!v.time) v.time = parse.time;
-      for (const CellEntry& e : parse.entries) {
+      for (std::size_t k = 0; k < parse.entries.size(); ++k) {
+        const CellEntry& e = parse.entries[k];
         if (parse.status) {
           v.off_people.emplace_back(e, c, *parse.status);
         } else {
           v.people.emplace_back(e, c);
+          v.people_refusals.push_back(own != nullptr ? &own->refusals[k] : nullptr);
         }
       }
     }
@@ -1191,11 +1221,21 @@ class ListReader {
           made = true;
         }
       } else {
-        for (const CellEntry& j : job.entries) {
-          for (const auto& [e, c] : v.people) {
-            const CellEntry entry{e.text, join_notes(e.note, j.note), e.time ? e.time : j.time,
+        for (std::size_t k = 0; k < job.entries.size(); ++k) {
+          const CellEntry& j = job.entries[k];
+          for (std::size_t p = 0; p < v.people.size(); ++p) {
+            const auto& [e, c] = v.people[p];
+            // push_work reads the entry's note, time and part of day, not its text.
+            const CellEntry entry{std::string(), join_notes(e.note, j.note),
+                                  e.time ? e.time : j.time,
                                   e.part_of_day ? e.part_of_day : j.part_of_day};
-            push_work(reading_, crews, e.text, j.text, date, entry, defaults, cell(c), &refused_);
+            const RefusedNames::Facts* person = v.people_refusals[p];
+            if (person != nullptr && v.job_refusals != nullptr) {
+              push_work(reading_, crews, e.text, *person, (*v.job_refusals)[k], date, entry,
+                        defaults, cell(c));
+            } else {
+              push_work(reading_, crews, e.text, j.text, date, entry, defaults, cell(c), &refused_);
+            }
             made = true;
           }
           if (v.open_slot_col) {
@@ -1279,9 +1319,9 @@ class ListReader {
   RowValues row_;                        // row_values' result, reused from row to row
   std::vector<std::uint8_t> off_words_;  // by text number: 0 not known, 1 no, 2 a day-off word
   ByTextNumber<std::string> collapsed_;  // job cells with white space collapsed
-  ByTextNumber<CellParse> job_parses_;   // job-mode parses of those, by the cell's number
+  ByTextNumber<ParsedCell> job_parses_;  // job-mode parses of those, by the cell's number
   // Person cells' parses by text number: [0] people mode, [1] "Last, First".
-  ByTextNumber<CellParse> person_parses_[2];
+  ByTextNumber<ParsedCell> person_parses_[2];
   std::optional<std::size_t> header_row_;
   std::size_t first_row_ = 0;
   std::vector<std::size_t> data_rows_;

@@ -118,6 +118,14 @@ TEST(PushWork, RefusesDatesAndNumbersAndExpandsCrews) {
                 kCell, &refusals);
       EXPECT_EQ(remembered, reading) << c.person << " @ " << c.job << " round " << round;
     }
+
+    // So do the remembered facts handed over by a reader that kept them.
+    SheetReading handed;
+    const RefusedNames::Facts person = refusals.facts(c.person);
+    const RefusedNames::Facts job = refusals.facts(c.job);
+    push_work(handed, crews_a(), c.person, person, job, kDate, CellEntry{c.person, {}, {}, {}}, {},
+              kCell);
+    EXPECT_EQ(handed, reading) << c.person << " @ " << c.job << " handed over";
   }
 }
 
