@@ -5,6 +5,7 @@
 #include <cmath>
 #include <compare>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <span>
 #include <tuple>
@@ -189,6 +190,31 @@ bool is_clock_time(std::string_view text) {
   return !t.empty() && (t.back() == 'a' || t.back() == 'm' || t.back() == 'p');
 }
 
+// What the reader keeps of some of a grid's texts, by the text's number: a
+// slot per number and the values in the order first asked, so that a large
+// value takes room only for the texts that have one (a list's people and
+// jobs, not every text of the sheet). References stay valid.
+template <typename Value>
+class SparseByNumber {
+ public:
+  explicit SparseByNumber(std::size_t count) : slots_(count, 0) {}
+  // The value for the text numbered `number`, computed by compute(text) on
+  // first use.
+  template <typename Compute>
+  const Value& get(std::uint32_t number, std::string_view text, Compute compute) {
+    std::uint32_t& slot = slots_[number];
+    if (slot == 0) {
+      values_.push_back(compute(text));
+      slot = static_cast<std::uint32_t>(values_.size());
+    }
+    return values_[slot - 1];
+  }
+
+ private:
+  std::vector<std::uint32_t> slots_;  // 1 + the value's place; 0 for none yet
+  std::deque<Value> values_;
+};
+
 // What the column statistics and the row pass need to know of one cell text.
 struct TextFacts {
   bool time_range = false;        // the whole text is one time range
@@ -363,8 +389,8 @@ class ListReader {
         off_words_(numbers_.count(), 0),
         collapsed_(numbers_.count()),
         job_parses_(numbers_.count()),
-        person_parses_{ByTextNumber<ParsedCell>(numbers_.count()),
-                       ByTextNumber<ParsedCell>(numbers_.count())},
+        person_parses_{SparseByNumber<ParsedCell>(numbers_.count()),
+                       SparseByNumber<ParsedCell>(numbers_.count())},
         texts_(context) {}
 
   std::optional<SheetReading> run() {
@@ -1316,12 +1342,12 @@ class ListReader {
   TextNumbers own_numbers_;  // when the context carries none
   const TextNumbers& numbers_;
   ByTextNumber<TextFacts> facts_;
-  RowValues row_;                        // row_values' result, reused from row to row
-  std::vector<std::uint8_t> off_words_;  // by text number: 0 not known, 1 no, 2 a day-off word
-  ByTextNumber<std::string> collapsed_;  // job cells with white space collapsed
-  ByTextNumber<ParsedCell> job_parses_;  // job-mode parses of those, by the cell's number
+  RowValues row_;                          // row_values' result, reused from row to row
+  std::vector<std::uint8_t> off_words_;    // by text number: 0 not known, 1 no, 2 a day-off word
+  ByTextNumber<std::string> collapsed_;    // job cells with white space collapsed
+  SparseByNumber<ParsedCell> job_parses_;  // job-mode parses of those, by the cell's number
   // Person cells' parses by text number: [0] people mode, [1] "Last, First".
-  ByTextNumber<ParsedCell> person_parses_[2];
+  SparseByNumber<ParsedCell> person_parses_[2];
   std::optional<std::size_t> header_row_;
   std::size_t first_row_ = 0;
   std::vector<std::size_t> data_rows_;
