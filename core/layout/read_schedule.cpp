@@ -1,5 +1,7 @@
 #include "core/layout/read_schedule.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -8,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/text_hash.h"
 #include "core/layout/cells.h"
 #include "core/layout/freetext.h"
 #include "core/layout/grid.h"
@@ -30,10 +33,19 @@ namespace {
 // cell parse leaves it whole and this step splits it. Job labels (the rows or
 // columns of a jobs grid) are names as written and stay whole.
 void split_joined_jobs(SheetReading& reading) {
-  std::unordered_set<std::string_view> texts;
+  std::unordered_set<std::string_view, TextHash, std::equal_to<>> texts;
   for (const Assignment& a : reading.assignments) {
     if (a.job) texts.insert(*a.job);
   }
+  // Most readings join no jobs: without a text that holds a joining word
+  // there is nothing to split, and nothing to fold.
+  const auto joins = [](std::string_view text) {
+    for (const std::string_view sep : {" & ", " and ", " And ", " y "}) {
+      if (text.find(sep) != std::string_view::npos) return true;
+    }
+    return false;
+  };
+  if (std::none_of(texts.begin(), texts.end(), joins)) return;
   // Keyed by copies: the assignments below are moved while it is read.
   std::unordered_map<std::string, std::vector<std::string>> splits;
   {
@@ -46,12 +58,7 @@ void split_joined_jobs(SheetReading& reading) {
       const bool label = labels.contains(folded);
       known.insert(std::move(folded));
       if (label) continue;
-      for (const std::string_view sep : {" & ", " and ", " And ", " y "}) {
-        if (text.find(sep) != std::string_view::npos) {
-          joined.push_back(text);
-          break;
-        }
-      }
+      if (joins(text)) joined.push_back(text);
     }
     if (joined.empty()) return;
     for (const std::string& label : labels) known.insert(label);
