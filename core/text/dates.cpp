@@ -65,7 +65,17 @@ constexpr std::string_view kPlainWeekdayWords[] = {
 };
 
 template <typename T, std::size_t N>
-std::optional<T> look_up(const Word<T> (&table)[N], std::string_view text) {
+constexpr std::size_t longest_word(const Word<T> (&table)[N]) {
+  std::size_t n = 0;
+  for (const Word<T>& w : table) n = w.text.size() > n ? w.text.size() : n;
+  return n;
+}
+
+// The value of the first word that is exactly `text`. A text longer than
+// `longest` (most cell texts, names among them) is turned away by its length.
+template <typename T, std::size_t N>
+std::optional<T> look_up(const Word<T> (&table)[N], std::size_t longest, std::string_view text) {
+  if (text.size() > longest) return std::nullopt;
   for (const Word<T>& w : table) {
     if (w.text == text) return w.value;
   }
@@ -262,11 +272,13 @@ std::optional<std::int32_t> parse_year(std::string_view text) {
 }
 
 std::optional<Weekday> weekday_word(std::string_view folded) {
-  return look_up(kWeekdayWords, trim_ascii(folded, ":,.", TextEnds::Back));
+  static constexpr std::size_t kLongest = longest_word(kWeekdayWords);
+  return look_up(kWeekdayWords, kLongest, trim_ascii(folded, ":,.", TextEnds::Back));
 }
 
 std::optional<std::uint8_t> day_code(std::string_view folded) {
-  return look_up(kDayCodes, trim_ascii(folded, ".", TextEnds::Back));
+  static constexpr std::size_t kLongest = longest_word(kDayCodes);
+  return look_up(kDayCodes, kLongest, trim_ascii(folded, ".", TextEnds::Back));
 }
 
 bool may_match_date_pattern(std::string_view folded) {
