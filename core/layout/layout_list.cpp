@@ -1006,18 +1006,13 @@ class ListReader {
     if (!job_col_) return;
     std::vector<FillCell> cells;
     cells.reserve(list_rows_.size());
-    job_numbers_.reserve(list_rows_.size());
     for (const ListRow& row : list_rows_) {
       // A cell's text is empty exactly where its number is 0.
       bool off_word = false;
       const std::span<const std::uint32_t> ids = numbers_.row(row.row);
       for (std::size_t c = 0; c < std::min(columns_.size(), ids.size()) && !off_word; ++c)
         off_word = ids[c] != 0 && is_off_word(ids[c], row.row, c);
-      const std::uint32_t number = numbers_.at(row.row, *job_col_);
-      const std::string& job = collapsed_.get(number, text(row.row, *job_col_), collapse_spaces);
-      cells.push_back({job, row.row, row.has_person && !off_word});
-      // Fill-down changes only empty texts: a row with a job of its own keeps it.
-      job_numbers_.push_back(job.empty() ? 0 : number);
+      cells.push_back({own_job(row.row), row.row, row.has_person && !off_word});
     }
     fill_down(cells, fill_column_name(*job_col_, "Job"), block_row_, reading_, ctx_.answers);
     job_texts_.reserve(cells.size());
@@ -1031,11 +1026,18 @@ class ListReader {
     return known == 2;
   }
 
+  // The job cell of grid row r, white space collapsed.
+  const std::string& own_job(std::size_t r) {
+    return collapsed_.get(numbers_.at(r, *job_col_), text(r, *job_col_), collapse_spaces);
+  }
+
   // The job parse of list row i: by the number of the row's own job text, else
-  // (a job filled down from above) by its text.
+  // (a job filled down from above) by its text. Fill-down changes only empty
+  // texts: a row with a job of its own keeps it.
   void row_job(std::size_t i, RowValues& v) {
-    const std::uint32_t number = job_numbers_[i];
-    if (number == 0) {
+    const std::size_t r = list_rows_[i].row;
+    const std::uint32_t number = numbers_.at(r, *job_col_);
+    if (own_job(r).empty()) {
       v.job = &texts_.jobs(job_texts_[i]);
       return;
     }
@@ -1372,8 +1374,7 @@ class ListReader {
   std::optional<Date> section_start_;  // where the current section's weekdays start
   std::vector<ListRow> list_rows_;
   std::uint32_t block_row_ = 0;
-  std::vector<std::string> job_texts_;      // per list row, after fill-down
-  std::vector<std::uint32_t> job_numbers_;  // per list row: its own job text's number, else 0
+  std::vector<std::string> job_texts_;               // per list row, after fill-down
   std::vector<std::optional<std::string>> carried_;  // per list row: the name carried down
   std::vector<Date> kept_weeks_;                     // the Mondays read, when limited
   // Weekday questions listed, by text and date: whether the answer was "no".
