@@ -4,6 +4,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "base/text_hash.h"
 #include "core/text/embedded_data.h"
 #include "core/text/text.h"
 
@@ -434,14 +435,44 @@ constexpr Keyed<HeaderRole> kHeaderWords[] = {
 constexpr std::size_t kLongestHeaderWord = longest_word(kHeaderWords);
 
 // Every header cell of every sheet is asked, and most are names or jobs: the
-// words are hashed once, each under its first entry as the table scan finds it.
-const std::unordered_map<std::string_view, HeaderRole>& header_words() {
-  static const std::unordered_map<std::string_view, HeaderRole> map = [] {
-    std::unordered_map<std::string_view, HeaderRole> m;
-    for (const Keyed<HeaderRole>& entry : kHeaderWords) m.emplace(entry.word, entry.value);
-    return m;
-  }();
-  return map;
+// words are hashed once into a fixed table (no heap block that would outlive
+// the read in the middle of the heap), each under its first entry as the table
+// scan finds it.
+class HeaderWordTable {
+ public:
+  HeaderWordTable() {
+    for (const Keyed<HeaderRole>& entry : kHeaderWords) {
+      Slot& slot = slots_[find(entry.word)];
+      if (!slot.used) slot = {entry.word, entry.value, true};
+    }
+  }
+  std::optional<HeaderRole> role(std::string_view key) const {
+    const Slot& slot = slots_[find(key)];
+    if (!slot.used) return std::nullopt;
+    return slot.role;
+  }
+
+ private:
+  struct Slot {
+    std::string_view word;
+    HeaderRole role = HeaderRole::Person;
+    bool used = false;
+  };
+  // A power of two, at least twice the words.
+  static constexpr std::size_t kSlots = 512;
+  static_assert(std::size(kHeaderWords) * 2 <= kSlots);
+  // The slot holding the key, or the empty slot where it would go.
+  std::size_t find(std::string_view key) const {
+    std::size_t i = TextHash{}(key) & (kSlots - 1);
+    while (slots_[i].used && slots_[i].word != key) i = (i + 1) & (kSlots - 1);
+    return i;
+  }
+  std::array<Slot, kSlots> slots_{};
+};
+
+const HeaderWordTable& header_words() {
+  static const HeaderWordTable table;
+  return table;
 }
 
 // header_role with `find` giving the role of a trimmed, non-empty key.
@@ -460,10 +491,7 @@ std::optional<HeaderRole> header_role_with(std::string_view text, Find find) {
 std::optional<HeaderRole> header_role(std::string_view text) {
   return header_role_with(text, [](std::string_view key) -> std::optional<HeaderRole> {
     if (key.size() > kLongestHeaderWord) return std::nullopt;
-    const auto& words = header_words();
-    const auto it = words.find(key);
-    if (it == words.end()) return std::nullopt;
-    return it->second;
+    return header_words().role(key);
   });
 }
 
