@@ -309,14 +309,14 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
   auto fill = fills.begin();
   // The texts are numbered as the rows are built (number_texts would give the
   // same partition); the keys are views of the grid's own cells, which stay
-  // in place as their rows move into the grid.
+  // in place: the block of cells is reserved whole before the first row.
   TextNumbering number_of;
   std::vector<std::optional<std::optional<ParsedDate>>> text_dates(1);  // by number
   numbers = TextNumbers();
   numbers.row_start_.reserve(kept_rows.size() + 1);
   numbers.row_start_.push_back(0);
   numbers.ids_.reserve(kept_rows.size() * width);
-  grid.cells.reserve(kept_rows.size());
+  grid.cells.reserve(kept_rows.size(), kept_rows.size() * width);
   grid.dates.reserve(kept_rows.size(), kept_rows.size() * width);
   grid.merge_filled.assign(kept_rows.size(), width);
   const std::span<std::uint8_t> all_flags = grid.merge_filled.values();
@@ -324,12 +324,11 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
   for (std::size_t k = 0; k < kept_rows.size(); ++k) {
     const std::uint32_t r = kept_rows[k];
     // Copied into place once; the columns past the row's end are blank.
-    std::vector<Cell> cells;
-    cells.reserve(width);
     const Row& row = rows[r];
     for (std::size_t j = 0; j < width && grid.col_map[j] < row.size(); ++j)
-      cells.push_back(row[grid.col_map[j]]);
-    cells.resize(width);
+      grid.cells.append(row[grid.col_map[j]]);
+    grid.cells.end_row(width);
+    const std::span<Cell> cells = grid.cells[k];
     const std::span<std::uint8_t> flags = all_flags.subspan(k * width, width);
     while (fill != fills.end() && fill->row < r) ++fill;
     for (; fill != fills.end() && fill->row == r; ++fill) {
@@ -350,7 +349,6 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
     grid.dates.end_row();
     numbers.row_start_.push_back(numbers.ids_.size());
     grid.filled_counts.push_back(count_filled(cells));
-    grid.cells.push_back(std::move(cells));
   }
   numbers.count_ = number_of.count();
   return grid;
@@ -367,12 +365,11 @@ Grid transpose(const Grid& grid) {
   const std::size_t cols = out.col_map.size();
   // Row by row through the source, each cell copied into place once;
   // positions it lacks are blank.
-  out.cells.resize(rows);
-  for (std::vector<Cell>& row : out.cells) row.reserve(cols);
-  for (std::size_t i = 0; i < cols; ++i) {
-    const std::size_t have = i < grid.cells.size() ? std::min(rows, grid.cells[i].size()) : 0;
-    for (std::size_t j = 0; j < have; ++j) out.cells[j].push_back(grid.cells[i][j]);
-    for (std::size_t j = have; j < rows; ++j) out.cells[j].emplace_back();
+  out.cells.assign(rows, cols);
+  const std::span<Cell> cells = out.cells.values();
+  for (std::size_t i = 0; i < std::min(cols, grid.cells.size()); ++i) {
+    const std::span<const Cell> from = grid.cells[i];
+    for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) cells[j * cols + i] = from[j];
   }
   // The dates and flags the same way, into rows of the full width.
   out.dates.assign(rows, cols);
@@ -442,12 +439,7 @@ bool cells_adjacent(const Grid& grid, std::size_t row, std::size_t first_col,
                     std::size_t second_col) {
   check_position(grid, row, first_col);
   check_position(grid, row, second_col);
-  if (row >= grid.cells.size() || first_col >= grid.cells[row].size() ||
-      second_col >= grid.cells[row].size()) {
-    return false;
-  }
-  if (is_blank_cell(grid.cells[row][first_col]) || is_blank_cell(grid.cells[row][second_col]))
-    return false;
+  if (!is_filled(grid, row, first_col) || !is_filled(grid, row, second_col)) return false;
   const SheetPosition a = source_position(grid, row, first_col);
   const SheetPosition b = source_position(grid, row, second_col);
   const bool right_of = b.row == a.row && std::uint64_t{b.col} == std::uint64_t{a.col} + 1;

@@ -29,8 +29,8 @@ struct GridSpan {
   bool operator==(const GridSpan&) const = default;
 };
 
-// A grid's values, row by row in one block, each row a span of it: the dates
-// of a 20,000-row list are two allocations, not one per row. Rows may differ
+// A grid's values, row by row in one block, each row a span of it: the cells
+// or dates of a 20,000-row list are two allocations, not one per row. Rows may differ
 // in length (a grid made by hand); build_grid and transpose give every row the
 // grid's width. Reads like a vector of rows.
 template <typename T>
@@ -130,7 +130,9 @@ struct Grid {
   std::vector<std::uint32_t> row_map;
   // For each grid column, the sheet column it came from (the sheet row when transposed).
   std::vector<std::uint32_t> col_map;
-  std::vector<std::vector<Cell>> cells;
+  // Row by row in one block (a 20,000-row list is one allocation, not one per
+  // row); build_grid and transpose give every row the grid's width.
+  GridRows<Cell> cells;
   GridRows<std::optional<ParsedDate>> dates;
   // 1 where the cell was copied down from the top of a vertical merged block.
   GridRows<std::uint8_t> merge_filled;
@@ -279,8 +281,9 @@ const Cell& blank_grid_cell();
 // a short row. The reference lives as long as the grid (or the program).
 // Defined here: the readers ask for cells millions of times.
 inline const Cell& grid_cell(const Grid& grid, std::size_t row, std::size_t col) {
-  if (row >= grid.cells.size() || col >= grid.cells[row].size()) return blank_grid_cell();
-  return grid.cells[row][col];
+  if (row >= grid.cells.size()) return blank_grid_cell();
+  const std::span<const Cell> cells = grid.cells[row];
+  return col < cells.size() ? cells[col] : blank_grid_cell();
 }
 // The cell's text; empty beyond the grid.
 inline std::string_view cell_text(const Grid& grid, std::size_t row, std::size_t col) {
