@@ -87,7 +87,9 @@ class GridRows {
   void assign(std::size_t rows, std::size_t width) {
     ends_.resize(rows);
     for (std::size_t r = 0; r < rows; ++r) ends_[r] = (r + 1) * width;
-    values_.assign(rows * width, T());
+    // Made in place, not copied from one T(): a Cell's copy is a call.
+    values_.clear();
+    values_.resize(rows * width);
   }
   std::span<T> values() { return values_; }
 
