@@ -155,9 +155,14 @@ NameIndex::Id NameIndex::job(std::string_view written) {
 
 PersonKind NameIndex::person_kind(Id id) {
   Entry& entry = people_[id];
-  if (entry.trait == 0)
-    entry.trait =
-        static_cast<std::uint8_t>(1 + static_cast<int>(kestrova::person_kind(entry.name)));
+  if (entry.trait == 0) {
+    // The matcher has the kind of every group's display name (the name kept
+    // under the group's key) at hand; any other name is classified here.
+    const auto known = matches_.person_kinds.find(entry.key);
+    const PersonKind kind =
+        known != matches_.person_kinds.end() ? known->second : kestrova::person_kind(entry.name);
+    entry.trait = static_cast<std::uint8_t>(1 + static_cast<int>(kind));
+  }
   return static_cast<PersonKind>(entry.trait - 1);
 }
 

@@ -8,15 +8,20 @@
 #include <span>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "core/match/groups.h"
+#include "core/text/classify.h"
 
 namespace kestrova {
 
 // Pairs of names never compared, as id_pair_code(i, j) with i < j.
 using KeptApart = std::unordered_set<std::uint64_t>;
 
-PairLists person_pairs(std::span<const std::string> names, const KeptApart& kept_apart);
+// When kinds is given, it is filled with each name's person_kind, which the
+// pass works out anyway.
+PairLists person_pairs(std::span<const std::string> names, const KeptApart& kept_apart,
+                       std::vector<PersonKind>* kinds = nullptr);
 PairLists person_pairs_every_pair(std::span<const std::string> names, const KeptApart& kept_apart);
 
 // The site pass's pairs (its sure and unsure lists; the apart list is the

@@ -15,6 +15,7 @@
 #include "core/match/matcher.h"
 #include "core/session/chip.h"
 #include "core/session/session.h"
+#include "core/text/classify.h"
 
 namespace kestrova {
 
@@ -34,6 +35,8 @@ struct MatchResult {
   TextMap site_texts;               // collapsed job text -> its own site key, when kept apart
   TextMap person_names;             // canonical person key -> display name
   TextMap site_names;               // canonical site key -> display name
+  // canonical person key -> person_kind of its display name in person_names
+  std::unordered_map<std::string, PersonKind, TextHash, std::equal_to<>> person_kinds;
 };
 
 // "same name, different spelling", "nickname", ...

@@ -507,8 +507,14 @@ std::vector<Person> people_of(std::span<const std::string> names) {
 
 }  // namespace
 
-PairLists person_pairs(std::span<const std::string> names, const KeptApart& kept_apart) {
+PairLists person_pairs(std::span<const std::string> names, const KeptApart& kept_apart,
+                       std::vector<PersonKind>* kinds) {
   const std::vector<Person> people = people_of(names);
+  if (kinds) {
+    kinds->clear();
+    kinds->reserve(people.size());
+    for (const Person& p : people) kinds->push_back(p.kind);
+  }
   PairLists pairs;
   for (std::uint64_t code : candidate_pairs(people)) {
     const auto i = static_cast<NameId>(code >> 32);
@@ -595,11 +601,18 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
     }
   }
 
-  PairLists pairs = person_pairs(names, same_cell);
+  std::vector<PersonKind> kinds;
+  PairLists pairs = person_pairs(names, same_cell, &kinds);
 
   GroupResult groups = resolve_groups(ChipKind::Person, names, std::move(pairs), answers,
                                       judge_same_person_call(matcher, names));
   write_group_maps(groups, keys, result.person_keys, result.person_names);
+  // The kind of each group's display name, which is one of the names: the
+  // check asks it of every person, and it is a function of the text alone.
+  for (NameId id = 0; id < names.size(); ++id) {
+    if (names[id] == groups.display[id])
+      result.person_kinds.try_emplace(keys[groups.roots[id]], kinds[id]);
+  }
   append_moved(result.chips, std::move(groups.chips));
   append_moved(result.questions, std::move(groups.questions));
 }

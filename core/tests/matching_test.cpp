@@ -9,7 +9,9 @@
 
 #include "core/check/example.h"
 #include "core/layout/cells.h"
+#include "core/text/classify.h"
 #include "fake_matcher.h"
+#include "test_support/random_texts.h"
 
 namespace kestrova {
 
@@ -363,6 +365,32 @@ TEST(PersonPass, MapsAndDisplayNames) {
   EXPECT_EQ(display_name(r.person_names, canonical_person(r, "zoe park")), "Zo\u00EB Park");
   EXPECT_EQ(display_name(r.person_names, canonical_person(r, "Ann Lee")), "Ann Lee");
   EXPECT_EQ(r.person_keys.size(), 5u);
+}
+
+// The kinds the pass hands on must be what classifying each group's display
+// name gives, for every group, whether the name was read as written or
+// reordered at its comma.
+TEST(PersonPass, KindsOfDisplayNamesAreThoseOfTheNames) {
+  const std::vector<std::string> pieces = {
+      "Tom", "Reyes",    "Tommy", " ",       ", ",   "Helper", "Lead ",     "Inc",  "Plumbing",
+      "Jr",  "Zo\u00EB", "2",     "NEW GUY", "Acme", " LLC",   "Carpenter", "Smith"};
+  testing::RandomTexts random(pieces, 4);
+  for (int round = 0; round < 20; ++round) {
+    Names people;
+    for (int n = 0; n < 60; ++n) people.push_back(random.next());
+    Reading reading = people_reading(people);
+    reading.roster = Names{random.next(), random.next()};
+    const MatchResult r = match_names(reading, {}, kNoModel);
+    std::size_t roots = 0;
+    for (const auto& [key, root] : r.person_keys) {
+      if (key != root) continue;
+      ++roots;
+      const auto kind = r.person_kinds.find(root);
+      ASSERT_NE(kind, r.person_kinds.end()) << root;
+      EXPECT_EQ(kind->second, person_kind(display_name(r.person_names, root))) << root;
+    }
+    EXPECT_EQ(r.person_kinds.size(), roots);
+  }
 }
 
 TEST(PersonPass, NamesFromOneCellAreNeverCompared) {
