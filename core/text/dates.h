@@ -65,6 +65,9 @@ using ParsedDate = std::variant<NumericPair, MonthDay, WeekdayOnly, DayCode, Ser
 
 // The date one cell's text expresses, if any. Folds the text itself.
 std::optional<ParsedDate> parse_date(std::string_view text);
+// parse_date without turning away, unfolded, an ASCII text without a digit
+// that no weekday word or day code can be: kept to test that shortcut against.
+std::optional<ParsedDate> parse_date_in_full(std::string_view text);
 // The four date patterns over a folded, trimmed text: only NumericPair or
 // MonthDay, never with a weekday.
 std::optional<ParsedDate> parse_date_pattern(std::string_view folded);
