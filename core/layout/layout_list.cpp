@@ -983,6 +983,13 @@ class ListReader {
   void fill_dates() {
     const std::optional<std::size_t> col = date_col_ ? date_col_ : read_day_col_;
     if (!col) return;
+    // With a date on every row there is no blank to fill: only an answer "no"
+    // to the question still lists it, which fill_down does for no cells too.
+    if (std::all_of(list_rows_.begin(), list_rows_.end(),
+                    [](const ListRow& row) { return row.date.has_value(); })) {
+      fill_down({}, fill_column_name(*col, "Date"), block_row_, reading_, ctx_.answers);
+      return;
+    }
     std::vector<FillCell> cells;
     cells.reserve(list_rows_.size());
     // A list repeats a few dates on many rows: each is written out once.
