@@ -1096,9 +1096,15 @@ class ListReader {
   // A very long list is read for its four earliest weeks only.
   void limit_weeks() {
     if (row_count(grid_) <= kListRowLimit) return;
+    // Rows of one day or week run together: only a change of week is kept
+    // before the sort, which leaves the same weeks.
     std::vector<Date> mondays;
+    std::optional<Date> last_date;
     for (const ListRow& row : list_rows_) {
-      if (row.date) mondays.push_back(week_start_of(*row.date));
+      if (!row.date || row.date == last_date) continue;
+      last_date = row.date;
+      const Date monday = week_start_of(*row.date);
+      if (mondays.empty() || mondays.back() != monday) mondays.push_back(monday);
     }
     std::sort(mondays.begin(), mondays.end());
     mondays.erase(std::unique(mondays.begin(), mondays.end()), mondays.end());
