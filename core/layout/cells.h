@@ -74,6 +74,11 @@ class CellParses {
   // Both scores of a text are worked out together: most texts are asked for both.
   float person(std::string_view text) { return scores_.get(text, text_scores).person; }
   float site(std::string_view text) { return scores_.get(text, text_scores).site; }
+  // site() of a text whose fold_text the caller has already made.
+  float site_of_folded(std::string_view text, const std::string& folded) {
+    return scores_.get(text, [&](std::string_view t) { return text_scores_of_folded(t, folded); })
+        .site;
+  }
 
  private:
   TextMemo<CellParse> memos_[2];

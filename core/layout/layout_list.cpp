@@ -316,11 +316,13 @@ class TextCache {
       f.off = off_kind(folded).has_value();
       f.unassigned = is_unassigned(folded);
       if (!f.off && !f.unassigned) {
+        // The text's own scores first, from the fold above: a plain name is
+        // its one entry, whose score is then looked up, not worked out again.
+        f.site = parses_.site_of_folded(t, folded);
         const CellParse& parse = people(t);
         float sum = 0;
         for (const CellEntry& e : parse.entries) sum += parses_.person(e.text);
         if (!parse.entries.empty()) f.person = sum / static_cast<float>(parse.entries.size());
-        f.site = parses_.site(t);
       }
       return f;
     });

@@ -236,6 +236,10 @@ TEST(Scores, BothAtOnceEqualEachAlone) {
     const TextScores both = text_scores(text);
     ASSERT_EQ(both.person, person_score(text)) << '"' << text << '"';
     ASSERT_EQ(both.site, site_score(text)) << '"' << text << '"';
+    // Given the fold, the same two scores.
+    const TextScores given_fold = text_scores_of_folded(text, fold_text(text));
+    ASSERT_EQ(given_fold.person, both.person) << '"' << text << '"';
+    ASSERT_EQ(given_fold.site, both.site) << '"' << text << '"';
     people_seen.insert(both.person);
     sites_seen.insert(both.site);
   }

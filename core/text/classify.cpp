@@ -1,6 +1,7 @@
 #include "core/text/classify.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/unicode.h"
@@ -112,6 +113,7 @@ namespace {
 class ScoreParts {
  public:
   explicit ScoreParts(std::string_view text) : text_(text), folded_(fold_text(text)) {}
+  ScoreParts(std::string_view text, std::string folded) : text_(text), folded_(std::move(folded)) {}
 
   std::string_view text() const { return text_; }
   const std::string& folded() const { return folded_; }
@@ -245,6 +247,14 @@ float site_score(std::string_view text) {
 
 TextScores text_scores(std::string_view text) {
   ScoreParts parts(text);
+  TextScores scores;
+  scores.person = person_score_of(parts);
+  scores.site = site_score_of(parts);
+  return scores;
+}
+
+TextScores text_scores_of_folded(std::string_view text, std::string folded) {
+  ScoreParts parts(text, std::move(folded));
   TextScores scores;
   scores.person = person_score_of(parts);
   scores.site = site_score_of(parts);

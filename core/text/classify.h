@@ -43,6 +43,8 @@ struct TextScores {
   float site = 0;
 };
 TextScores text_scores(std::string_view text);
+// text_scores of a text whose fold_text the caller has already made.
+TextScores text_scores_of_folded(std::string_view text, std::string folded);
 // Sorts a display name (as written) into employee, placeholder or subcontractor.
 PersonKind person_kind(std::string_view name);
 // The same from the name's comparison form (fold_text) and that form's words
