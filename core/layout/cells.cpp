@@ -630,49 +630,90 @@ bool is_joining_word(std::string_view folded_word) {
   return folded_word == "and" || folded_word == "y" || folded_word == "with";
 }
 
-// The people-mode parse of a cell that is one plain name: words of ASCII
-// letters parted by single spaces, none of them a joining word, and as a whole
-// no day-off word, open slot, job status or part of the day. Such a text has
-// nothing the full reading cuts off (a time needs a digit; a note, an aside, a
-// dash part and every other separator need a mark), so it is the one entry,
-// as written. None for any other text: the full reading decides.
-std::optional<CellParse> plain_name(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  // Lower case is the fold of such a text.
-  std::string folded(text.size(), '\0');
+// Whether a folded part of a cell is words of ASCII letters and digits parted
+// by single spaces, none of them a joining word (nor, where the cell holds a
+// "/", the "w" of " w/ ").
+bool plain_words(std::string_view folded, bool slash) {
   std::size_t word = 0;  // where the current word starts
+  for (std::size_t i = 0; i <= folded.size(); ++i) {
+    if (i < folded.size() && folded[i] != ' ') continue;
+    // No space at the start, at the end or after another.
+    if (i == word) return false;
+    const std::string_view w = folded.substr(word, i - word);
+    if (is_joining_word(w) || (slash && w == "w")) return false;
+    word = i + 1;
+  }
+  return true;
+}
+
+// Whether the full reading finds nothing in a folded text that stands alone
+// (a line, or one name of it): no day-off word, open slot, job status or part
+// of the day, and no part-of-day form at either end.
+bool names_nothing_else(std::string_view folded) {
+  return !off_kind(folded) && !is_unassigned(folded) && !is_job_status_word(folded) &&
+         !part_of_day_word(folded) && !has_part_of_day_form(folded);
+}
+
+// The parse of a cell that is one plain name or job, or a few joined by "/"
+// ("1358 Maple Dr / 1247 Elm Ave"), in either mode: each part words of ASCII
+// letters and digits parted by single spaces (a single space may stand on
+// either side of a "/"), none of them a joining word; the whole text and each
+// part no day-off word, open slot, job status or part of the day; and no time
+// range anywhere, nor the "1/2" of a half day. Such a text has nothing the
+// full reading cuts off (a note, an aside, a dash part and every separator but
+// "/" need a mark; "/" splits in both modes), so its entries are its parts as
+// written. None for any other text: the full reading decides.
+std::optional<CellParse> plain_entries(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  // Lower case is the fold of such a text and of each of its parts.
+  std::string folded(text.size(), '\0');
+  bool slash = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
-    if (ch == ' ') {
-      // No space at the start, at the end or after another.
-      if (i == word || i + 1 == text.size()) return std::nullopt;
-      if (is_joining_word(std::string_view(folded).substr(word, i - word))) return std::nullopt;
-      folded[i] = ' ';
-      word = i + 1;
-    } else if (ch >= 'a' && ch <= 'z') {
+    if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == ' ') {
       folded[i] = ch;
     } else if (ch >= 'A' && ch <= 'Z') {
       folded[i] = static_cast<char>(ch - 'A' + 'a');
+    } else if (ch == '/') {
+      folded[i] = ch;
+      slash = true;
     } else {
       return std::nullopt;
     }
   }
-  if (is_joining_word(std::string_view(folded).substr(word))) return std::nullopt;
-  if (off_kind(folded) || is_unassigned(folded) || is_job_status_word(folded) ||
-      part_of_day_word(folded) || has_part_of_day_form(folded))
-    return std::nullopt;
+  if (!names_nothing_else(folded) || may_hold_time_range(text)) return std::nullopt;
+  if (!slash) {
+    if (!plain_words(folded, false)) return std::nullopt;
+    CellParse cell;
+    cell.entries.push_back(CellEntry{std::string(text), std::nullopt, std::nullopt, std::nullopt});
+    return cell;
+  }
+  if (folded.find("1/2") != std::string::npos) return std::nullopt;
   CellParse cell;
-  cell.entries.push_back(CellEntry{std::string(text), std::nullopt, std::nullopt, std::nullopt});
+  std::size_t begin = 0;
+  while (true) {
+    const std::size_t slash_at = folded.find('/', begin);
+    const bool last = slash_at == std::string::npos;
+    std::size_t part_begin = begin;
+    std::size_t part_end = last ? folded.size() : slash_at;
+    if (begin > 0 && part_begin < part_end && folded[part_begin] == ' ') ++part_begin;
+    if (!last && part_end > part_begin && folded[part_end - 1] == ' ') --part_end;
+    const std::string_view part =
+        std::string_view(folded).substr(part_begin, part_end - part_begin);
+    if (!plain_words(part, true) || !names_nothing_else(part)) return std::nullopt;
+    cell.entries.push_back(CellEntry{std::string(text.substr(part_begin, part.size())),
+                                     std::nullopt, std::nullopt, std::nullopt});
+    if (last) break;
+    begin = slash_at + 1;
+  }
   return cell;
 }
 
 }  // namespace
 
 CellParse parse_cell(std::string_view text, bool jobs_mode) {
-  // Most cells of a people column are one plain name.
-  if (!jobs_mode) {
-    if (std::optional<CellParse> plain = plain_name(text)) return std::move(*plain);
-  }
+  // Most cells hold one plain name or job.
+  if (std::optional<CellParse> plain = plain_entries(text)) return std::move(*plain);
   return detail::parse_cell_in_full(text, jobs_mode);
 }
 

@@ -57,7 +57,7 @@ struct CellParse {
 // Reads a body cell. jobs_mode: the cell names jobs (false: it names people).
 CellParse parse_cell(std::string_view text, bool jobs_mode);
 namespace detail {
-// parse_cell by the full reading, without the shortcut for a plain name.
+// parse_cell by the full reading, without the shortcut for plain names and jobs.
 CellParse parse_cell_in_full(std::string_view text, bool jobs_mode);
 }  // namespace detail
 
