@@ -654,55 +654,80 @@ bool names_nothing_else(std::string_view folded) {
          !part_of_day_word(folded) && !has_part_of_day_form(folded);
 }
 
+// Whether a last word may be a time range alone ("1-5", "6-2:30"): digits,
+// colons and a dash. find_time_range then says whether it is one.
+bool may_be_range_word(std::string_view word) {
+  if (word.find('-') == std::string_view::npos) return false;
+  return std::all_of(word.begin(), word.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == ':'; });
+}
+
 // The parse of a cell that is one plain name or job, or a few joined by "/"
-// ("1358 Maple Dr / 1247 Elm Ave"), in either mode: each part words of ASCII
+// ("1358 Maple Dr / 1247 Elm Ave"), perhaps followed by one time range as its
+// last word ("655 Cedar Ln 1-5"), in either mode: each part words of ASCII
 // letters and digits parted by single spaces (a single space may stand on
 // either side of a "/"), none of them a joining word; the whole text and each
-// part no day-off word, open slot, job status or part of the day; and no time
-// range anywhere, nor the "1/2" of a half day. Such a text has nothing the
-// full reading cuts off (a note, an aside, a dash part and every separator but
-// "/" need a mark; "/" splits in both modes), so its entries are its parts as
-// written. None for any other text: the full reading decides.
+// part no day-off word, open slot, job status or part of the day; no time
+// range but the last word, nor the "1/2" of a half day. Such a text has
+// nothing else the full reading cuts off (a note, an aside, a dash part and
+// every separator but "/" need a mark; "/" splits in both modes), so its
+// entries are its parts as written, each with the range. None for any other
+// text: the full reading decides.
 std::optional<CellParse> plain_entries(std::string_view text) {
   if (text.empty()) return std::nullopt;
+  // The text without its range, and the range.
+  std::string_view body = text;
+  std::optional<TimePair> time;
+  if (const std::size_t space = text.rfind(' ');
+      space != std::string_view::npos && may_be_range_word(text.substr(space + 1))) {
+    // The full reading takes the first range of the line; it must be the last word.
+    const auto range = find_time_range(text);
+    if (!range || range->span != Span{space + 1, text.size()}) return std::nullopt;
+    body = text.substr(0, space);
+    time = TimePair{range->start, range->end};
+  }
   // Lower case is the fold of such a text and of each of its parts.
   std::string folded(text.size(), '\0');
   bool slash = false;
+  bool digit = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
-    if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == ' ') {
+    if ((ch >= 'a' && ch <= 'z') || ch == ' ') {
       folded[i] = ch;
+    } else if (ch >= '0' && ch <= '9') {
+      folded[i] = ch;
+      digit = true;
     } else if (ch >= 'A' && ch <= 'Z') {
       folded[i] = static_cast<char>(ch - 'A' + 'a');
-    } else if (ch == '/') {
+    } else if (ch == '/' && i < body.size()) {
       folded[i] = ch;
       slash = true;
+    } else if ((ch == '-' || ch == ':') && i > body.size()) {
+      folded[i] = ch;
     } else {
       return std::nullopt;
     }
   }
-  if (!names_nothing_else(folded) || may_hold_time_range(text)) return std::nullopt;
-  if (!slash) {
-    if (!plain_words(folded, false)) return std::nullopt;
-    CellParse cell;
-    cell.entries.push_back(CellEntry{std::string(text), std::nullopt, std::nullopt, std::nullopt});
-    return cell;
-  }
-  if (folded.find("1/2") != std::string::npos) return std::nullopt;
+  if (!names_nothing_else(folded)) return std::nullopt;
+  // A range needs a digit: most names skip the search for one.
+  if (!time && digit && may_hold_time_range(text)) return std::nullopt;
+  if (slash && folded.find("1/2") != std::string::npos) return std::nullopt;
+  // The full reading tests each name on its own once the line was cut.
+  const bool part_alone = slash || time;
+  const std::string_view folded_body = std::string_view(folded).substr(0, body.size());
   CellParse cell;
   std::size_t begin = 0;
   while (true) {
-    const std::size_t slash_at = folded.find('/', begin);
-    const bool last = slash_at == std::string::npos;
+    const std::size_t slash_at = slash ? folded_body.find('/', begin) : std::string_view::npos;
+    const bool last = slash_at == std::string_view::npos;
     std::size_t part_begin = begin;
-    std::size_t part_end = last ? folded.size() : slash_at;
-    if (begin > 0 && part_begin < part_end && folded[part_begin] == ' ') ++part_begin;
-    if (!last && part_end > part_begin && folded[part_end - 1] == ' ') --part_end;
-    const std::string_view part =
-        std::string_view(folded).substr(part_begin, part_end - part_begin);
-    if (!plain_words(part, true) || !names_nothing_else(part)) return std::nullopt;
+    std::size_t part_end = last ? folded_body.size() : slash_at;
+    if (begin > 0 && part_begin < part_end && folded_body[part_begin] == ' ') ++part_begin;
+    if (!last && part_end > part_begin && folded_body[part_end - 1] == ' ') --part_end;
+    const std::string_view part = folded_body.substr(part_begin, part_end - part_begin);
+    if (!plain_words(part, slash) || (part_alone && !names_nothing_else(part))) return std::nullopt;
     cell.entries.push_back(CellEntry{std::string(text.substr(part_begin, part.size())),
-                                     std::nullopt, std::nullopt, std::nullopt});
+                                     std::nullopt, time, std::nullopt});
     if (last) break;
     begin = slash_at + 1;
   }

@@ -367,23 +367,24 @@ TEST(ParseCell, PlainNameShortcutAgreesWithTheFullReadingOnRandomTexts) {
   EXPECT_GT(plain, 5000);
 }
 
-// Cells that are plain jobs or names with digits, or a few joined by "/", are
-// read without the full steps too: random texts of street numbers, street
-// words, slashes with and without spaces, time ranges and their parts, half
-// days, joining words (the "w" of " w/ " among them), day-off, open-slot,
-// job-status and part-of-day words, marks and line breaks get the parse the
-// full reading gives, in both modes; many are one plain job and many are
-// several.
+// Cells that are plain jobs or names with digits, or a few joined by "/",
+// perhaps with a time range as the last word, are read without the full steps
+// too: random texts of street numbers, street words, slashes with and without
+// spaces, time ranges and their parts, half days, joining words (the "w" of
+// " w/ " among them), day-off, open-slot, job-status and part-of-day words,
+// marks and line breaks get the parse the full reading gives, in both modes;
+// many are one plain job, many are several and many carry a range.
 TEST(ParseCell, PlainJobShortcutAgreesWithTheFullReadingOnRandomTexts) {
-  static constexpr std::array<std::string_view, 49> pieces = {
-      "1543", "Park", "Ave",  "Oak", "St",  "Ln",   "1",   "2",    "7",     "12",
-      " w/ ", "1/2",  "Day",  "/",   " / ", " / ",  " ",   " ",    " ",     "  ",
-      "-",    "1-5",  "7-3",  ":30", "to",  "am",   "PM",  "and",  "And",   "y",
-      "w",    "W",    "with", "Off", "PTO", "Shop", "TBD", "half", "day",   "Done",
-      "x",    "Unit", "#",    ",",   "&",   "(",    ")",   "\n",   "\u00bd"};
+  static constexpr std::array<std::string_view, 50> pieces = {
+      "1543", "Park", "Ave",  "Oak",    "St",  "Ln",  "1",    "2",   "7",    "12",
+      " w/ ", "1/2",  "Day",  "6-2:30", "/",   " / ", " / ",  " ",   " ",    " ",
+      "  ",   "-",    "1-5",  "7-3",    ":30", "to",  "am",   "PM",  "and",  "And",
+      "y",    "w",    "W",    "with",   "Off", "PTO", "Shop", "TBD", "half", "day",
+      "Done", "x",    "Unit", "#",      ",",   "&",   "(",    ")",   "\n",   "\u00bd"};
   testing::RandomTexts texts(pieces, 5);
   int one = 0;
   int several = 0;
+  int ranged = 0;
   for (int i = 0; i < 60000; ++i) {
     const std::string text = texts.next();
     const CellParse expected = detail::parse_cell_in_full(text, true);
@@ -394,9 +395,15 @@ TEST(ParseCell, PlainJobShortcutAgreesWithTheFullReadingOnRandomTexts) {
                                    [](const CellEntry& e) { return !e.time && !e.note; });
     if (plain && expected.entries.size() == 1 && expected.entries[0].text == text) ++one;
     if (plain && expected.entries.size() >= 2 && text.find('/') != std::string::npos) ++several;
+    const bool with_range =
+        !expected.entries.empty() &&
+        std::all_of(expected.entries.begin(), expected.entries.end(),
+                    [](const CellEntry& e) { return e.time && !e.note && !e.part_of_day; });
+    if (with_range && text.find('-') != std::string::npos) ++ranged;
   }
-  EXPECT_GT(one, 3000);
-  EXPECT_GT(several, 1000);
+  EXPECT_GT(one, 10000);
+  EXPECT_GT(several, 3000);
+  EXPECT_GT(ranged, 500);
 }
 
 TEST(SplitNote, FindsTheLastParenthesisAtTheEnd) {
