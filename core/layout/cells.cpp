@@ -675,21 +675,11 @@ bool may_be_range_word(std::string_view word) {
 // text: the full reading decides.
 std::optional<CellParse> plain_entries(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  // The text without its range, and the range.
-  std::string_view body = text;
-  std::optional<TimePair> time;
-  if (const std::size_t space = text.rfind(' ');
-      space != std::string_view::npos && may_be_range_word(text.substr(space + 1))) {
-    // The full reading takes the first range of the line; it must be the last word.
-    const auto range = find_time_range(text);
-    if (!range || range->span != Span{space + 1, text.size()}) return std::nullopt;
-    body = text.substr(0, space);
-    time = TimePair{range->start, range->end};
-  }
   // Lower case is the fold of such a text and of each of its parts.
   std::string folded(text.size(), '\0');
   bool slash = false;
   bool digit = false;
+  std::size_t first_mark = std::string_view::npos;  // of a time range: "-" or ":"
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
     if ((ch >= 'a' && ch <= 'z') || ch == ' ') {
@@ -699,14 +689,30 @@ std::optional<CellParse> plain_entries(std::string_view text) {
       digit = true;
     } else if (ch >= 'A' && ch <= 'Z') {
       folded[i] = static_cast<char>(ch - 'A' + 'a');
-    } else if (ch == '/' && i < body.size()) {
+    } else if (ch == '/') {
       folded[i] = ch;
       slash = true;
-    } else if ((ch == '-' || ch == ':') && i > body.size()) {
+    } else if (ch == '-' || ch == ':') {
       folded[i] = ch;
+      if (first_mark == std::string_view::npos) first_mark = i;
     } else {
       return std::nullopt;
     }
+  }
+  // The text without its range, and the range: only its last word may hold
+  // the marks, and no "/".
+  std::string_view body = text;
+  std::optional<TimePair> time;
+  if (first_mark != std::string_view::npos) {
+    const std::size_t space = text.rfind(' ');
+    if (space == std::string_view::npos || first_mark < space ||
+        !may_be_range_word(text.substr(space + 1)))
+      return std::nullopt;
+    // The full reading takes the first range of the line; it must be the last word.
+    const auto range = find_time_range(text);
+    if (!range || range->span != Span{space + 1, text.size()}) return std::nullopt;
+    body = text.substr(0, space);
+    time = TimePair{range->start, range->end};
   }
   if (!names_nothing_else(folded)) return std::nullopt;
   // A range needs a digit: most names skip the search for one.
