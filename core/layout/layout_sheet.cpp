@@ -127,12 +127,17 @@ class SheetScan {
     if (!roster_on_own_row()) roster_column();
   }
 
+  // Day first only when no date has a number above 12 second: the first such
+  // date settles it, and the dates after it are not looked at. A list of
+  // month-first dates stops within its first days.
   void day_order() {
     DayOrder order;
+    const auto settled = [&] { return !order.day_first() && !order.open(); };
     for (const auto& row : grid_.dates) {
       for (const auto& date : row) {
         if (date) order.add(*date);
       }
+      if (settled()) break;
     }
     ctx_.day_first = order.day_first();
   }

@@ -266,6 +266,12 @@ TEST(FindCrews, DayOrderAndWeekHeadings) {
            {"one date with a month above 12 second", {{"13/05", "14/05"}, {"05/13", ""}}, false},
            {"every number 12 or less", {{"05/06"}}, false},
            {"no numeric dates", {{"Oct 13", "Tue"}}, false},
+           {"a month above 12 second before days above 12 first",
+            {{"05/13"}, {"13/05"}, {"14/05"}},
+            false},
+           {"a month above 12 second in the last row",
+            {{"13/05"}, {"14/05"}, {"", "05/13"}},
+            false},
        }) {
     const Grid grid = grid_of(c.rows);
     EXPECT_EQ(find_crews(grid, kToday, kNoAnswers, kNoModel).day_first, c.day_first) << c.what;
