@@ -9,6 +9,7 @@
 #include <map>
 #include <span>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -103,10 +104,17 @@ struct RowValues {
   std::optional<TimePair> time;
   std::optional<PartOfDay> part_of_day;
   std::optional<std::string> note;
-  std::optional<DayOffStatus> status;                     // the Status column's
-  std::optional<DayOffStatus> person_status;              // a person cell naming nobody
-  std::optional<std::size_t> open_slot_col;               // a person cell with an open-slot word
-  std::vector<std::pair<CellEntry, std::size_t>> people;  // entry and its column
+  std::optional<DayOffStatus> status;         // the Status column's
+  std::optional<DayOffStatus> person_status;  // a person cell naming nobody
+  std::optional<std::size_t> open_slot_col;   // a person cell with an open-slot word
+  // Entry and its column. An entry lives in the reader's parses by text number
+  // (which stay put), else in borrowed: not copied for every row.
+  std::vector<std::pair<const CellEntry*, std::size_t>> people;
+  // The parses of person texts that have no kept parse (names carried down,
+  // joined name halves), copied for the row: moving a parse as the list grows
+  // leaves its entries where they are.
+  std::vector<CellParse> borrowed;
+  static_assert(std::is_nothrow_move_constructible_v<CellParse>);
   // For each of people, what push_work asks of its text, when the reader keeps
   // it with the cell's parse (else null).
   std::vector<const RefusedNames::Facts*> people_refusals;
@@ -131,6 +139,7 @@ struct RowValues {
     person_status.reset();
     open_slot_col.reset();
     people.clear();
+    borrowed.clear();
     people_refusals.clear();
     off_people.clear();
     job = nullptr;
@@ -1194,9 +1203,12 @@ class ListReader {
       const ParsedCell* own =
           own_text ? &person_parses_[last_first ? 1 : 0].get(numbers_.at(r, c), t, parse_of)
                    : nullptr;
-      const CellParse& parse = own != nullptr ? own->parse
-                               : last_first   ? texts_.people_last_first(t)
-                                              : texts_.people(t);
+      // A parse that is not kept is copied: the memo's value for a text past
+      // its limit lasts only until its next call.
+      const CellParse& parse =
+          own != nullptr ? own->parse
+                         : v.borrowed.emplace_back(last_first ? texts_.people_last_first(t)
+                                                              : texts_.people(t));
       if (parse.unassigned) v.open_slot_col = c;
       if (parse.status && parse.entries.empty()) v.person_status = parse.status;
       if (!v.part_of_day) v.part_of_day = parse.part_of_day;
@@ -1206,7 +1218,7 @@ class ListReader {
         if (parse.status) {
           v.off_people.emplace_back(e, c, *parse.status);
         } else {
-          v.people.emplace_back(e, c);
+          v.people.emplace_back(&e, c);
           v.people_refusals.push_back(own != nullptr ? &own->refusals[k] : nullptr);
         }
       }
@@ -1259,8 +1271,9 @@ class ListReader {
       if (job.status && job.entries.empty()) {
         // A job cell that holds only a day-off word: the row's people are off.
         for (const auto& [e, c] : v.people) {
-          push_absence(reading_.assignments, crews, e.text, date, job.status->kind,
-                       job.status->part ? job.status->part : e.part_of_day, defaults.note, cell(c));
+          push_absence(reading_.assignments, crews, e->text, date, job.status->kind,
+                       job.status->part ? job.status->part : e->part_of_day, defaults.note,
+                       cell(c));
           made = true;
         }
       } else {
@@ -1269,15 +1282,16 @@ class ListReader {
           for (std::size_t p = 0; p < v.people.size(); ++p) {
             const auto& [e, c] = v.people[p];
             // push_work reads the entry's note, time and part of day, not its text.
-            const CellEntry entry{std::string(), join_notes(e.note, j.note),
-                                  e.time ? e.time : j.time,
-                                  e.part_of_day ? e.part_of_day : j.part_of_day};
+            const CellEntry entry{std::string(), join_notes(e->note, j.note),
+                                  e->time ? e->time : j.time,
+                                  e->part_of_day ? e->part_of_day : j.part_of_day};
             const RefusedNames::Facts* person = v.people_refusals[p];
             if (person != nullptr && v.job_refusals != nullptr) {
-              push_work(reading_, crews, e.text, *person, (*v.job_refusals)[k], date, entry,
+              push_work(reading_, crews, e->text, *person, (*v.job_refusals)[k], date, entry,
                         defaults, cell(c));
             } else {
-              push_work(reading_, crews, e.text, j.text, date, entry, defaults, cell(c), &refused_);
+              push_work(reading_, crews, e->text, j.text, date, entry, defaults, cell(c),
+                        &refused_);
             }
             made = true;
           }
@@ -1292,7 +1306,7 @@ class ListReader {
     const std::optional<DayOffStatus> status = v.status ? v.status : v.person_status;
     if (status) {
       for (const auto& [e, c] : v.people) {
-        push_absence(reading_.assignments, crews, e.text, date, status->kind, status->part, v.note,
+        push_absence(reading_.assignments, crews, e->text, date, status->kind, status->part, v.note,
                      cell(c));
         made = true;
       }
