@@ -1139,6 +1139,11 @@ class ListReader {
   // The values of list row i, in row_ (valid until the next call).
   const RowValues& row_values(std::size_t i) {
     const std::size_t r = list_rows_[i].row;
+    // The row's text numbers, looked up once: numbers_.at(r, c) for each c.
+    const std::span<const std::uint32_t> ids = numbers_.row(r);
+    const auto number_at = [&](std::size_t c) -> std::uint32_t {
+      return c < ids.size() ? ids[c] : 0;
+    };
     RowValues& v = row_;
     v.clear();
     std::optional<std::string_view> start_text;
@@ -1178,7 +1183,7 @@ class ListReader {
     }
     if (start_text && end_text) {
       const PairTime& pair =
-          pair_time(*start_text, *end_text, numbers_.at(r, start_col), numbers_.at(r, end_col));
+          pair_time(*start_text, *end_text, number_at(start_col), number_at(end_col));
       v.time = pair.time;
       if (pair.alike) {
         v.time.reset();
@@ -1201,8 +1206,7 @@ class ListReader {
         return parsed_cell(last_first ? texts_.people_last_first(text) : texts_.people(text));
       };
       const ParsedCell* own =
-          own_text ? &person_parses_[last_first ? 1 : 0].get(numbers_.at(r, c), t, parse_of)
-                   : nullptr;
+          own_text ? &person_parses_[last_first ? 1 : 0].get(number_at(c), t, parse_of) : nullptr;
       // A parse that is not kept is copied: the memo's value for a text past
       // its limit lasts only until its next call.
       const CellParse& parse =
