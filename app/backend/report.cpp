@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -126,12 +127,37 @@ std::vector<AnsweredQuestion> answered_questions(
   return out;
 }
 
+// Whether a name stands in a finding, compared by folded form. Many findings
+// and questions name the same person or job: each name is folded once.
+class FindingNames {
+ public:
+  explicit FindingNames(const std::vector<Finding>& findings) {
+    for (const Finding& f : findings) {
+      if (f.person) add(*f.person);
+      if (f.site) add(*f.site);
+      for (const std::string& site : f.sites) add(site);
+    }
+  }
+
+  bool contains(const std::string& name) {
+    auto [it, inserted] = known_.try_emplace(name, false);
+    if (inserted) it->second = !folded_.empty() && folded_.contains(fold_text(name));
+    return it->second;
+  }
+
+ private:
+  void add(const std::string& name) {
+    if (known_.try_emplace(name, true).second) folded_.insert(fold_text(name));
+  }
+
+  std::unordered_map<std::string_view, bool, TextHash, std::equal_to<>> known_;
+  std::unordered_set<std::string, TextHash, std::equal_to<>> folded_;
+};
+
 // How much answering a question can change: the reading's own questions
 // decide how the whole schedule is read; a pair with a name that stands in a
 // finding may settle that finding; any other pair only tidies the names.
-using NameSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
-
-int usefulness_rank(const Question& question, const NameSet& finding_names) {
+int usefulness_rank(const Question& question, FindingNames& finding_names) {
   const std::string* a = nullptr;
   const std::string* b = nullptr;
   if (const auto* q = std::get_if<SamePerson>(&question)) {
@@ -143,7 +169,7 @@ int usefulness_rank(const Question& question, const NameSet& finding_names) {
   } else {
     return 0;
   }
-  return finding_names.contains(fold_text(*a)) || finding_names.contains(fold_text(*b)) ? 1 : 2;
+  return finding_names.contains(*a) || finding_names.contains(*b) ? 1 : 2;
 }
 
 // The open questions the report carries, the most useful first (in the
@@ -151,17 +177,7 @@ int usefulness_rank(const Question& question, const NameSet& finding_names) {
 std::vector<QuestionView> carried_questions(std::vector<const Question*> open,
                                             const std::vector<Finding>& findings,
                                             std::uint64_t& left_out) {
-  // Many findings name the same person or job: each name is folded once.
-  std::unordered_set<std::string_view, TextHash, std::equal_to<>> seen;
-  NameSet finding_names;
-  const auto add = [&](const std::string& name) {
-    if (seen.insert(name).second) finding_names.insert(fold_text(name));
-  };
-  for (const Finding& f : findings) {
-    if (f.person) add(*f.person);
-    if (f.site) add(*f.site);
-    for (const std::string& site : f.sites) add(site);
-  }
+  FindingNames finding_names(findings);
   std::vector<std::pair<int, const Question*>> ranked;
   ranked.reserve(open.size());
   for (const Question* q : open) ranked.emplace_back(usefulness_rank(*q, finding_names), q);
@@ -267,6 +283,12 @@ void write_week(JsonWriter& w, const WeekView& week) {
     w.key("cells");
     w.open_array();
     for (const PersonCell& cell : row.cells) {
+      // Most of a large week is empty days: each is the same few bytes
+      // (in the compact layout, the only one the report is written in).
+      if (cell.items.empty() && !cell.mark) {
+        w.raw(R"({"items":[]})");
+        continue;
+      }
       w.open_object();
       w.key("items");
       write_texts(w, cell.items);
@@ -289,6 +311,11 @@ void write_week(JsonWriter& w, const WeekView& week) {
     w.key("cells");
     w.open_array();
     for (const JobCell& cell : row.cells) {
+      if (cell.people.empty()) {
+        w.raw(cell.unstaffed ? R"({"people":[],"unstaffed":true})"
+                             : R"({"people":[],"unstaffed":false})");
+        continue;
+      }
       w.open_object();
       w.key("people");
       write_texts(w, cell.people);
@@ -384,8 +411,8 @@ Report render_report(const Session& session, const Analysis& analysis, std::uint
 
   report.flags.reserve(analysis.findings.size());
   for (const Finding& f : analysis.findings) {
-    report.flags.push_back({f.kind, std::string(finding_label(f.kind)), f.date, f.message, f.person,
-                            f.site, f.sites, f.chips});
+    report.flags.emplace_back(f.kind, std::string(finding_label(f.kind)), f.date, f.message,
+                              f.person, f.site, f.sites, f.chips);
   }
   report.info.reserve(analysis.info.size());
   for (const InfoNote& note : analysis.info) {

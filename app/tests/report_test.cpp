@@ -527,7 +527,7 @@ TEST(ReportText, IsTheCompactDumpOfTheReportJson) {
     analysis.week.people[0].name = c.text;
     analysis.week.people[0].cells[0].items.push_back(c.text);
     analysis.week.jobs[0].cells[0].people.push_back(c.text);
-    analysis.week.jobs.push_back({c.text, {{{}, true}}});
+    analysis.week.jobs.push_back({c.text, {{{}, true}, {{}, false}}});
     analysis.reading.columns[0].header = c.text;
     analysis.reading.layout = std::nullopt;
     for (const Report& report :
