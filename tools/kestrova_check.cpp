@@ -19,6 +19,7 @@
 #include "check_tool.h"
 #include "core/check/pipeline.h"
 #include "input_file.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ std::string file_name(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kestrova::tune_heap();
   const std::vector<std::string> words(argv + 1, argv + argc);
   const auto args = kestrova::parse_check_args(words);
   if (!args) {

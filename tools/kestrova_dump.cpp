@@ -12,8 +12,10 @@
 
 #include "dump_json.h"
 #include "input_file.h"
+#include "platform/memory.h"
 
 int main(int argc, char** argv) {
+  kestrova::tune_heap();
   bool paste = false;
   bool summary = false;
   std::string path;

@@ -15,6 +15,7 @@
 #include "backend/command_line.h"
 #include "backend/self_test.h"
 #include "gtk/desktop.h"
+#include "platform/memory.h"
 #include "platform/scratch.h"
 
 namespace {
@@ -30,6 +31,7 @@ namespace {
 
 int main(int argc, char** argv) {
   using namespace kestrova;
+  tune_heap();
   const auto start = std::chrono::steady_clock::now();
   // Tests read our output line by line.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
