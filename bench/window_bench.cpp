@@ -18,15 +18,10 @@
 #include "check_tool.h"
 #include "core/check/pipeline.h"
 #include "input_file.h"
-#include "platform/memory.h"
 #include "schedule_gen.h"
 
 namespace kestrova {
 namespace {
-
-// Both programs set their heap up first thing; so does this one, before the
-// benchmark library's main starts.
-const bool heap_set_up = (tune_heap(), true);
 
 // The list file, written once into the temporary folder.
 const std::filesystem::path& list_file() {
