@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "base/number_text.h"
-#include "base/text_hash.h"
+#include "base/text_numbering.h"
 #include "core/text/text.h"
 
 namespace kestrova {
@@ -174,57 +174,6 @@ std::vector<GridSpan> row_spans(const Sheet& sheet, std::span<const std::uint32_
   });
   return spans;
 }
-
-// Numbers for texts, in the order they are first seen, the empty text 0: an
-// open-addressing table of views (the texts must outlive it), as every cell
-// of a sheet is looked up and most are repeats.
-class TextNumbering {
- public:
-  TextNumbering() : slots_(kFirstSlots) {}
-
-  // The text's number, and whether it was new.
-  std::pair<std::uint32_t, bool> number(std::string_view text) {
-    if (text.empty()) return {0, false};
-    std::size_t i = TextHash()(text) & (slots_.size() - 1);
-    while (true) {
-      Slot& slot = slots_[i];
-      if (slot.number == 0) break;
-      if (slot.size == text.size() && std::memcmp(slot.data, text.data(), text.size()) == 0)
-        return {slot.number, false};
-      i = (i + 1) & (slots_.size() - 1);
-    }
-    const auto n = static_cast<std::uint32_t>(count_);
-    slots_[i] = {text.data(), text.size(), n};
-    ++count_;
-    // At most half full, so that probes stay short.
-    if (2 * count_ > slots_.size()) grow();
-    return {n, true};
-  }
-  // One more than the greatest number given.
-  std::size_t count() const { return count_; }
-
- private:
-  static constexpr std::size_t kFirstSlots = 64;
-  struct Slot {
-    const char* data = nullptr;
-    std::size_t size = 0;
-    std::uint32_t number = 0;  // 0: free
-  };
-
-  void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const Slot& slot : old) {
-      if (slot.number == 0) continue;
-      std::size_t i = TextHash()({slot.data, slot.size}) & (slots_.size() - 1);
-      while (slots_[i].number != 0) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = slot;
-    }
-  }
-
-  std::vector<Slot> slots_;
-  std::size_t count_ = 1;  // the empty text is 0
-};
 
 void check_position(const Grid& grid, std::size_t row, std::size_t col) {
   if (row >= grid.row_map.size() || col >= grid.col_map.size()) {

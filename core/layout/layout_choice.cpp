@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/text_hash.h"
+#include "base/text_numbering.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/layout/cells.h"
@@ -83,31 +83,17 @@ const std::string& sheet_name(const Workbook& workbook, std::size_t sheet) {
   return workbook.sheets[sheet].name;
 }
 
-// The distinct person texts of the assignments, in no set order. An open
-// table of views (a list of 64,000 rows names 16,000 people), not a node per
-// name.
+// The distinct person texts of the assignments, in no set order (a list of
+// 64,000 rows names 16,000 people).
 std::vector<std::string_view> distinct_people(std::span<const Assignment> assignments) {
   std::vector<std::string_view> people;
-  std::vector<std::uint32_t> slots(16, 0);  // 1 + the name's place in people; 0 for none
-  std::size_t mask = slots.size() - 1;
-  const TextHash hash;
+  TextNumbering seen;  // numbers every text but the empty one
+  bool empty_seen = false;
   for (const Assignment& a : assignments) {
     if (!a.person) continue;
-    const std::string_view name = *a.person;
-    std::size_t i = hash(name) & mask;
-    while (slots[i] != 0 && people[slots[i] - 1] != name) i = (i + 1) & mask;
-    if (slots[i] != 0) continue;
-    people.push_back(name);
-    slots[i] = static_cast<std::uint32_t>(people.size());
-    if (people.size() * 2 <= slots.size()) continue;
-    // Half full: twice the room, every name placed again.
-    slots.assign(slots.size() * 2, 0);
-    mask = slots.size() - 1;
-    for (std::uint32_t k = 0; k < people.size(); ++k) {
-      std::size_t j = hash(people[k]) & mask;
-      while (slots[j] != 0) j = (j + 1) & mask;
-      slots[j] = k + 1;
-    }
+    const bool is_new =
+        a.person->empty() ? !std::exchange(empty_seen, true) : seen.number(*a.person).second;
+    if (is_new) people.push_back(*a.person);
   }
   return people;
 }
