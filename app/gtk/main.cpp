@@ -15,7 +15,6 @@
 #include "backend/command_line.h"
 #include "backend/self_test.h"
 #include "gtk/desktop.h"
-#include "platform/memory.h"
 #include "platform/scratch.h"
 
 namespace {
@@ -31,7 +30,6 @@ namespace {
 
 int main(int argc, char** argv) {
   using namespace kestrova;
-  tune_heap();
   const auto start = std::chrono::steady_clock::now();
   // Tests read our output line by line.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -20,12 +20,13 @@ void tune_heap() {
   // over, and each large block is a mapping of its own, made and unmade.
   // So the heap's first step is a large range of address space, which the
   // kernel is asked to back with 2 MB pages where it does so only on request;
-  // the heap keeps what it has taken (a later check uses it again), grows in
-  // large steps after that, and gives blocks up to the library's largest
-  // threshold from the heap. Address space never touched costs no memory; a
-  // check's peak memory grows by a few megabytes at most.
+  // the heap keeps what it has taken, grows in large steps after that, and
+  // gives blocks up to the library's largest threshold from the heap. Address
+  // space never touched costs no memory; a check's peak memory grows by a few
+  // megabytes at most.
   constexpr int kFirstStep = 512 << 20;
   constexpr int kLaterStep = 64 << 20;
+  constexpr int kLibraryStep = 128 << 10;     // glibc's own
   constexpr int kKeptTop = 1 << 30;           // more than the first step: never handed back
   constexpr int kLargestFromHeap = 32 << 20;  // glibc's ceiling on 64-bit systems
   constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
@@ -35,10 +36,11 @@ void tune_heap() {
   const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));
   void* volatile first = std::malloc(std::size_t{1} << 20);  // takes the first step now
   const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
-  mallopt(M_TOP_PAD, kLaterStep);
+  // Where the system refused the large step (a limit on address space or
+  // data), later steps stay small too, so as not to run out sooner.
+  mallopt(M_TOP_PAD, end > start ? kLaterStep : kLibraryStep);
   std::free(first);
-  // Advice the kernel may not take: without it the heap works as before. If
-  // the system refused the first step, the heap grew by less or not at all.
+  // Advice the kernel may not take: without it the heap works as before.
   const std::uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
   if (end > from) madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
 #endif
