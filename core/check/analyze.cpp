@@ -1,13 +1,13 @@
 #include "core/check/analyze.h"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
+#include "base/join.h"
 #include "base/text_hash.h"
 #include "core/check/name_index.h"
 #include "core/text/classify.h"
@@ -264,12 +264,6 @@ class DateLabels {
  private:
   std::unordered_map<std::int64_t, std::string> labels_;
 };
-
-// Appends the text at p and returns the end.
-char* put_text(char* p, std::string_view text) {
-  if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty view may hold no data
-  return p + text.size();
-}
 
 // The texts one after another, in one allocation, copied straight into it.
 std::string concat(std::initializer_list<std::string_view> parts) {

@@ -49,7 +49,9 @@ class TextList {
   TextList& operator=(TextList&& other) noexcept;
   ~TextList();
 
-  // Adds the text at the end.
+  // Adds the text at the end. The text must not lie in this list: adding may
+  // move the list's bytes. A view read from the list lasts until the list is
+  // changed or moved.
   void push_back(std::string_view text);
   // Adds the text at the end unless the list holds it already.
   void push_back_if_new(std::string_view text);

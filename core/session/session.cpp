@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/join.h"
 #include "base/overloaded.h"
 #include "base/unicode.h"
 #include "core/text/text.h"
@@ -27,12 +28,6 @@ std::string in_quotes(std::string_view text) {
   out += text;
   out += kClose;
   return out;
-}
-
-// Appends the text at p and returns the end.
-char* put_text(char* p, std::string_view text) {
-  if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty view may hold no data
-  return p + text.size();
 }
 
 // "Are “a” and “b” the same <what>?", the question asked of every match,

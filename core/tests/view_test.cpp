@@ -181,7 +181,7 @@ TEST(TextList, ReadsBackAsThePlainListOfItsTexts) {
                                            "a",
                                            "Oak",
                                            "\u2013",
-                                           "\0",
+                                           std::string(1, '\0'),
                                            "\xFF",
                                            " ",
                                            "7a",

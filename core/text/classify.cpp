@@ -246,11 +246,7 @@ float site_score(std::string_view text) {
 }
 
 TextScores text_scores(std::string_view text) {
-  ScoreParts parts(text);
-  TextScores scores;
-  scores.person = person_score_of(parts);
-  scores.site = site_score_of(parts);
-  return scores;
+  return text_scores_of_folded(text, fold_text(text));
 }
 
 TextScores text_scores_of_folded(std::string_view text, std::string folded) {
