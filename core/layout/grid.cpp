@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -36,14 +37,13 @@ std::optional<ParsedDate> text_date(std::string_view text) {
   return parse_date(trimmed);
 }
 
-// The date a cell holds. A sheet repeats its texts (the same job, the same
-// hours) from row to row, so a text cell's date is worked out once per text:
-// `text` gives it.
-template <typename TextDate>
-std::optional<ParsedDate> cell_date(const Cell& cell, TextDate text) {
+// The date a cell other than a text holds. A sheet repeats its texts (the
+// same job, the same hours) from row to row, so a text cell's date is worked
+// out once per text, by text_date.
+std::optional<ParsedDate> other_cell_date(const Cell& cell) {
   switch (cell.kind) {
     case CellKind::Text:
-      return text();
+      break;
     case CellKind::Number:
       return serial_date(cell.number);
     case CellKind::Date:
@@ -260,7 +260,10 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
   // same partition); the keys are views of the grid's own cells, which stay
   // in place: the block of cells is reserved whole before the first row.
   TextNumbering number_of;
-  std::vector<std::optional<std::optional<ParsedDate>>> text_dates(1);  // by number
+  // The number of each text's date in grid.dates, by text number: one date
+  // a text, worked out when a text cell first holds it.
+  constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> text_dates(1, kNotYet);
   numbers = TextNumbers();
   numbers.row_start_.reserve(kept_rows.size() + 1);
   numbers.row_start_.push_back(0);
@@ -288,12 +291,18 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
     for (std::size_t j = 0; j < width; ++j) {
       const std::string_view text = cells[j].text.view();
       const auto [n, added] = number_of.number(text);
-      if (added) text_dates.emplace_back();
+      if (added) text_dates.push_back(kNotYet);
       numbers.ids_.push_back(n);
-      grid.dates.append(cell_date(cells[j], [&]() -> const std::optional<ParsedDate>& {
-        if (!text_dates[n]) text_dates[n] = text_date(text);
-        return *text_dates[n];
-      }));
+      if (cells[j].kind == CellKind::Text) {
+        if (text_dates[n] == kNotYet) {
+          const std::optional<ParsedDate> date = text_date(text);
+          text_dates[n] = date ? grid.dates.add(*date) : 0;
+        }
+        grid.dates.append(text_dates[n]);
+      } else {
+        const std::optional<ParsedDate> date = other_cell_date(cells[j]);
+        grid.dates.append(date ? grid.dates.add(*date) : 0);
+      }
     }
     grid.dates.end_row();
     numbers.row_start_.push_back(numbers.ids_.size());
@@ -321,12 +330,12 @@ Grid transpose(const Grid& grid) {
     for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) cells[j * cols + i] = from[j];
   }
   // The dates and flags the same way, into rows of the full width.
-  out.dates.assign(rows, cols);
+  out.dates.assign(rows, cols, grid.dates);
   out.merge_filled.assign(rows, cols);
-  const std::span<std::optional<ParsedDate>> dates = out.dates.values();
+  const std::span<std::uint32_t> dates = out.dates.ids();
   const std::span<std::uint8_t> flags = out.merge_filled.values();
   for (std::size_t i = 0; i < std::min(cols, grid.dates.size()); ++i) {
-    const auto from = grid.dates[i];
+    const std::span<const std::uint32_t> from = grid.dates.ids(i);
     for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) dates[j * cols + i] = from[j];
   }
   for (std::size_t i = 0; i < std::min(cols, grid.merge_filled.size()); ++i) {

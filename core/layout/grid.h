@@ -123,6 +123,129 @@ class GridRows {
   std::vector<T> values_;
 };
 
+// The date each cell of a grid expresses. Most cells express none, and the
+// cells of one text express one date: a cell keeps the number of its date in
+// a table (0: none), four bytes where an optional date is forty. Reads like
+// GridRows of optional dates.
+class GridDates {
+ public:
+  using Value = std::optional<ParsedDate>;
+
+  // One row: the date of each of its cells.
+  class Row {
+   public:
+    Row() = default;
+    Row(std::span<const std::uint32_t> ids, const std::vector<Value>* table)
+        : ids_(ids), table_(table) {}
+    std::size_t size() const { return ids_.size(); }
+    bool empty() const { return ids_.empty(); }
+    const Value& operator[](std::size_t col) const { return (*table_)[ids_[col]]; }
+    // Whether the cell expresses a date, without looking it up.
+    bool has(std::size_t col) const { return ids_[col] != 0; }
+
+    class const_iterator {
+     public:
+      using value_type = Value;
+      using difference_type = std::ptrdiff_t;
+      const_iterator() = default;
+      const_iterator(const std::uint32_t* id, const std::vector<Value>* table)
+          : id_(id), table_(table) {}
+      const Value& operator*() const { return (*table_)[*id_]; }
+      const_iterator& operator++() {
+        ++id_;
+        return *this;
+      }
+      const_iterator operator++(int) {
+        const_iterator before = *this;
+        ++id_;
+        return before;
+      }
+      bool operator==(const const_iterator& other) const { return id_ == other.id_; }
+
+     private:
+      const std::uint32_t* id_ = nullptr;
+      const std::vector<Value>* table_ = nullptr;
+    };
+    const_iterator begin() const { return {ids_.data(), table_}; }
+    const_iterator end() const { return {ids_.data() + ids_.size(), table_}; }
+
+   private:
+    std::span<const std::uint32_t> ids_;
+    const std::vector<Value>* table_ = nullptr;
+  };
+
+  GridDates() = default;
+  // Row by row, as nested lists (grids made by hand).
+  GridDates(std::initializer_list<std::vector<Value>> rows) {
+    for (const std::vector<Value>& row : rows) {
+      for (const Value& date : row) ids_.append(date ? add(*date) : 0);
+      ids_.end_row();
+    }
+  }
+
+  std::size_t size() const { return ids_.size(); }
+  bool empty() const { return ids_.empty(); }
+  Row operator[](std::size_t row) const { return {ids_[row], &table_}; }
+
+  class const_iterator {
+   public:
+    using value_type = Row;
+    using difference_type = std::ptrdiff_t;
+    const_iterator() = default;
+    const_iterator(const GridDates* dates, std::size_t row) : dates_(dates), row_(row) {}
+    Row operator*() const { return (*dates_)[row_]; }
+    const_iterator& operator++() {
+      ++row_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++row_;
+      return before;
+    }
+    bool operator==(const const_iterator&) const = default;
+
+   private:
+    const GridDates* dates_ = nullptr;
+    std::size_t row_ = 0;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  // Building, as GridRows: a date's number comes from add (each call makes a
+  // new one), 0 is no date.
+  std::uint32_t add(const ParsedDate& date) {
+    table_.emplace_back(date);
+    return static_cast<std::uint32_t>(table_.size() - 1);
+  }
+  void reserve(std::size_t rows, std::size_t values) { ids_.reserve(rows, values); }
+  void append(std::uint32_t id) { ids_.append(id); }
+  void end_row() { ids_.end_row(); }
+  // `rows` rows of `width` cells without a date, to be given the numbers of
+  // `from`'s dates through ids(): row r's number at col is ids()[r * width + col].
+  void assign(std::size_t rows, std::size_t width, const GridDates& from) {
+    ids_.assign(rows, width);
+    table_ = from.table_;
+  }
+  std::span<std::uint32_t> ids() { return ids_.values(); }
+  std::span<const std::uint32_t> ids(std::size_t row) const { return ids_[row]; }
+
+  // Equal when of one shape with equal dates cell by cell, however numbered.
+  friend bool operator==(const GridDates& a, const GridDates& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t r = 0; r < a.size(); ++r) {
+      const Row x = a[r];
+      const Row y = b[r];
+      if (!std::equal(x.begin(), x.end(), y.begin(), y.end())) return false;
+    }
+    return true;
+  }
+
+ private:
+  GridRows<std::uint32_t> ids_;
+  std::vector<Value> table_{Value{}};
+};
+
 // A compact, rectangular copy of one sheet for the layout readers: vertical
 // merged blocks filled down, rows and columns without content dropped, and the
 // date each cell expresses worked out once.
@@ -135,7 +258,7 @@ struct Grid {
   // Row by row in one block (a 20,000-row list is one allocation, not one per
   // row); build_grid and transpose give every row the grid's width.
   GridRows<Cell> cells;
-  GridRows<std::optional<ParsedDate>> dates;
+  GridDates dates;
   // 1 where the cell was copied down from the top of a vertical merged block.
   GridRows<std::uint8_t> merge_filled;
   // The sheet's merged blocks of one row and several columns whose first cell
@@ -297,7 +420,7 @@ const std::optional<ParsedDate>& no_grid_date();
 inline const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t row,
                                                   std::size_t col) {
   if (row >= grid.dates.size()) return no_grid_date();
-  const std::span<const std::optional<ParsedDate>> dates = grid.dates[row];
+  const GridDates::Row dates = grid.dates[row];
   return col < dates.size() ? dates[col] : no_grid_date();
 }
 // A filled cell: not Empty and not only white space (what filled_counts

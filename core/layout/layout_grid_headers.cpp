@@ -171,10 +171,10 @@ std::vector<std::size_t> block_starts(const Grid& grid, std::size_t row,
 }
 
 // Whether fewer than two of a row's first `width` cells have a date.
-bool fewer_than_two_dates(std::span<const std::optional<ParsedDate>> dates, std::size_t width) {
+bool fewer_than_two_dates(const GridDates::Row& dates, std::size_t width) {
   std::size_t found = 0;
   for (std::size_t c = 0; c < std::min(width, dates.size()) && found < 2; ++c)
-    found += dates[c].has_value() ? 1 : 0;
+    found += dates.has(c) ? 1 : 0;
   return found < 2;
 }
 
@@ -240,8 +240,7 @@ std::vector<HeaderBlock> header_blocks(const SheetContext& ctx, bool shortcuts) 
   for (std::size_t r = 0; r < row_count(grid); ++r) {
     const std::span<const Cell> cells =
         r < grid.cells.size() ? grid.cells[r] : std::span<const Cell>();
-    const std::span<const std::optional<ParsedDate>> dates =
-        r < grid.dates.size() ? grid.dates[r] : std::span<const std::optional<ParsedDate>>();
+    const GridDates::Row dates = r < grid.dates.size() ? grid.dates[r] : GridDates::Row();
     // A run needs two dates; most rows of a list have one at most.
     if (shortcuts && fewer_than_two_dates(dates, col_count(grid))) continue;
     for (std::size_t c = 0; c < col_count(grid); ++c) {
@@ -249,7 +248,7 @@ std::vector<HeaderBlock> header_blocks(const SheetContext& ctx, bool shortcuts) 
         end_run(r);
         continue;
       }
-      if (c < dates.size() && dates[c]) {
+      if (c < dates.size() && dates.has(c)) {
         const ParsedDate& date = *dates[c];
         if (run.empty()) {
           run.start(c, date);

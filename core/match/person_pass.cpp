@@ -4,8 +4,8 @@
 // compared: every pair the rules can join shares one of its keys.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <span>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -579,24 +579,27 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   KeptApart same_cell;
   {
     // One flat list sorted by cell, then name: each cell's names are a run.
-    using CellName = std::tuple<std::uint16_t, std::uint32_t, std::uint32_t, NameId>;
+    // A cell and a name are one 128-bit number (row and column, then sheet
+    // and name), which sorts far faster than a tuple of four.
+    using CellName = unsigned __int128;
     std::vector<CellName> cell_names;
     cell_names.reserve(written_ids.size());
     std::size_t w = 0;
     for (const Assignment& a : reading.assignments) {
       if (!a.person) continue;
-      cell_names.emplace_back(a.cell.sheet, a.cell.row, a.cell.col, written_ids[w++]);
+      const std::uint64_t place = (std::uint64_t{a.cell.row} << 32) | a.cell.col;
+      const std::uint64_t sheet_name = (std::uint64_t{a.cell.sheet} << 32) | written_ids[w++];
+      cell_names.push_back((CellName{place} << 64) | sheet_name);
     }
     std::ranges::sort(cell_names);
     cell_names.erase(std::unique(cell_names.begin(), cell_names.end()), cell_names.end());
-    const auto same_place = [](const CellName& a, const CellName& b) {
-      return std::get<0>(a) == std::get<0>(b) && std::get<1>(a) == std::get<1>(b) &&
-             std::get<2>(a) == std::get<2>(b);
-    };
+    // The low 32 bits are the name; the rest is the cell.
+    const auto same_place = [](CellName a, CellName b) { return (a >> 32) == (b >> 32); };
+    const auto name_of = [](CellName a) { return static_cast<NameId>(a & 0xFFFF'FFFFu); };
     for (std::size_t x = 0; x < cell_names.size(); ++x) {
       for (std::size_t y = x + 1; y < cell_names.size() && same_place(cell_names[x], cell_names[y]);
            ++y) {
-        same_cell.insert(id_pair_code(std::get<3>(cell_names[x]), std::get<3>(cell_names[y])));
+        same_cell.insert(id_pair_code(name_of(cell_names[x]), name_of(cell_names[y])));
       }
     }
   }

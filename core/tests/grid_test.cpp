@@ -547,6 +547,31 @@ TEST(GridRows, ReadsLikeNestedRows) {
   EXPECT_NE(GridRows<int>(), (GridRows<int>{{}}));
 }
 
+TEST(GridDates, CellsOfOneTextShareItsDateAndEqualityIsByDate) {
+  const Grid g = build_grid(sheet_of(Texts{{"10/12", "Ann", "10/12", "45000"}}), 0);
+  const ParsedDate oct12 = NumericPair{10, 12, nullopt, nullopt};
+  ASSERT_EQ(g.dates.size(), 1u);
+  const GridDates::Row row = g.dates[0];
+  ASSERT_EQ(row.size(), 4u);
+  EXPECT_EQ(row[0], oct12);
+  EXPECT_EQ(row[2], oct12);
+  EXPECT_EQ(g.dates.ids(0)[0], g.dates.ids(0)[2]);  // one date for the one text
+  EXPECT_FALSE(row.has(1));
+  EXPECT_EQ(row[1], nullopt);
+  EXPECT_EQ(row[3], (ParsedDate{Serial{45000}}));
+  std::vector<GridDates::Value> walked(row.begin(), row.end());
+  EXPECT_EQ(walked.size(), 4u);
+
+  // Equal to the same dates numbered another way, and through two transposes.
+  EXPECT_EQ(g.dates, (GridDates{{oct12, nullopt, oct12, ParsedDate{Serial{45000}}}}));
+  EXPECT_NE(g.dates, (GridDates{{oct12, nullopt, nullopt, ParsedDate{Serial{45000}}}}));
+  EXPECT_NE(g.dates, (GridDates{{oct12, nullopt, oct12}}));
+  const Grid t = transpose(g);
+  EXPECT_EQ(t.dates[2][0], oct12);
+  EXPECT_EQ(t.dates[1][0], nullopt);
+  EXPECT_EQ(transpose(t).dates, g.dates);
+}
+
 TEST(GridPositions, AccessorsReadPastAShortRowAsAnEmptyCell) {
   // A grid made by hand may have rows shorter than its width and fewer date rows.
   Grid g;
