@@ -31,6 +31,12 @@ class JsonWriter {
     size_ = 0;
     return std::move(out_);
   }
+  // Room for `bytes` of text in all, made now: a caller that knows about how
+  // long its text will be saves the copies of growing into it. Room never
+  // written is never touched.
+  void reserve(std::size_t bytes) {
+    if (out_.size() < bytes) grow(bytes - size_);
+  }
   // Once `at_least` bytes are written, hands them to `sink` and starts the
   // text again from empty (the brackets still open stay open): a long
   // document goes out in pieces instead of being held whole. Text handed on

@@ -503,9 +503,47 @@ ordered_json report_json(const Report& report) {
   return out;
 }
 
+// A little more than the length of the report's text, as if none of it needed
+// escaping: its texts and the bytes around each. A large week is megabytes,
+// and written into room made once it is not copied again at each doubling.
+std::size_t report_size_hint(const Report& report) {
+  std::size_t n = 4096 + report.name.size() + report.save_name.size();
+  for (const std::string& note : report.notes) n += note.size() + 3;
+  for (const Flag& f : report.flags) {
+    n += 160 + f.label.size() + f.message.size() + (f.person ? f.person->size() : 0) +
+         (f.site ? f.site->size() : 0) + 21 * f.chips.size();
+    for (const std::string& site : f.sites) n += site.size() + 3;
+  }
+  for (const InfoView& note : report.info) n += 60 + note.label.size() + note.message.size();
+  for (const ChipView& chip : report.chips) n += 80 + chip.text.size() + chip.reason.size();
+  for (const QuestionView& view : report.questions) {
+    n += 512 + view.subject.size() + view.text.size();
+    for (const std::string& option : view.options) n += option.size() + 3;
+  }
+  for (const AnsweredQuestion& a : report.answered)
+    n += 100 + a.subject.size() + a.text.size() + a.answer.size();
+  n += 20 * report.week.dates.size();
+  // A cell's texts are written as about twice their bytes at most (quotes and
+  // a comma around each, one length byte each in the list).
+  for (const PersonRow& row : report.week.people) {
+    n += 48 + row.name.size();
+    for (const PersonCell& cell : row.cells) n += 28 + 2 * cell.items.bytes();
+  }
+  for (const JobRow& row : report.week.jobs) {
+    n += 32 + row.name.size();
+    for (const JobCell& cell : row.cells) n += 32 + 2 * cell.people.bytes();
+  }
+  for (const ColumnView& column : report.reading.columns)
+    n += 40 + column.header.size() + column.role.size();
+  for (const std::string& option : report.reading.layout_options) n += option.size() + 3;
+  for (const std::string& sheet : report.reading.sheets) n += sheet.size() + 3;
+  return n;
+}
+
 std::string report_text(const Report& report) {
   // Byte for byte what dumping report_json gives.
   JsonWriter w;
+  w.reserve(report_size_hint(report));
   w.open_object();
   w.key("generation");
   w.number(report.generation);

@@ -59,6 +59,8 @@ class TextList {
 
   bool empty() const { return bytes() == 0; }
   std::size_t size() const;
+  // The bytes the texts take: their lengths, and a byte or more for each.
+  std::size_t bytes() const;
   const_iterator begin() const { return const_iterator(data()); }
   const_iterator end() const { return const_iterator(data() + bytes()); }
 
@@ -78,7 +80,6 @@ class TextList {
   bool on_heap() const { return raw_[kInline] == kOnHeap; }
   const char* data() const;
   char* data();
-  std::size_t bytes() const;
   void set_bytes(std::size_t bytes);
   // Makes room for `more` bytes after the texts.
   void reserve_more(std::size_t more);
