@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/read/read.h"
@@ -27,6 +29,32 @@ struct GridSpan {
   std::uint32_t first_col = 0;
   std::uint32_t last_col = 0;
   bool operator==(const GridSpan&) const = default;
+};
+
+// Walks the rows of a grid's values by number, each row as the container's
+// operator[] gives it.
+template <typename Rows>
+class RowIterator {
+ public:
+  using value_type = std::remove_cvref_t<decltype(std::declval<const Rows&>()[0])>;
+  using difference_type = std::ptrdiff_t;
+  RowIterator() = default;
+  RowIterator(const Rows* rows, std::size_t row) : rows_(rows), row_(row) {}
+  value_type operator*() const { return (*rows_)[row_]; }
+  RowIterator& operator++() {
+    ++row_;
+    return *this;
+  }
+  RowIterator operator++(int) {
+    RowIterator before = *this;
+    ++row_;
+    return before;
+  }
+  bool operator==(const RowIterator&) const = default;
+
+ private:
+  const Rows* rows_ = nullptr;
+  std::size_t row_ = 0;
 };
 
 // A grid's values, row by row in one block, each row a span of it: the cells
@@ -56,28 +84,7 @@ class GridRows {
   std::span<T> operator[](std::size_t row) {
     return {values_.data() + row_start(row), row_size(row)};
   }
-  class const_iterator {
-   public:
-    using value_type = std::span<const T>;
-    using difference_type = std::ptrdiff_t;
-    const_iterator() = default;
-    const_iterator(const GridRows* rows, std::size_t row) : rows_(rows), row_(row) {}
-    std::span<const T> operator*() const { return (*rows_)[row_]; }
-    const_iterator& operator++() {
-      ++row_;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++row_;
-      return before;
-    }
-    bool operator==(const const_iterator&) const = default;
-
-   private:
-    const GridRows* rows_ = nullptr;
-    std::size_t row_ = 0;
-  };
+  using const_iterator = RowIterator<GridRows>;
   using iterator = const_iterator;
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
@@ -187,28 +194,7 @@ class GridDates {
   bool empty() const { return ids_.empty(); }
   Row operator[](std::size_t row) const { return {ids_[row], &table_}; }
 
-  class const_iterator {
-   public:
-    using value_type = Row;
-    using difference_type = std::ptrdiff_t;
-    const_iterator() = default;
-    const_iterator(const GridDates* dates, std::size_t row) : dates_(dates), row_(row) {}
-    Row operator*() const { return (*dates_)[row_]; }
-    const_iterator& operator++() {
-      ++row_;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++row_;
-      return before;
-    }
-    bool operator==(const const_iterator&) const = default;
-
-   private:
-    const GridDates* dates_ = nullptr;
-    std::size_t row_ = 0;
-  };
+  using const_iterator = RowIterator<GridDates>;
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
 
