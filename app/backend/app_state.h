@@ -61,8 +61,10 @@ inline constexpr std::uint64_t kUnknownEdits = UINT64_MAX;
 
 // The analysis of the last check to land, with the generation of the refresh
 // (or model pass) that made it; 0 for the empty analysis before the first.
+// Never changed once stored: the reports made from it share its findings and
+// week, and a newer check replaces it whole.
 struct StoredAnalysis {
-  Analysis analysis;
+  std::shared_ptr<const Analysis> analysis = std::make_shared<const Analysis>();
   std::uint64_t generation = 0;
   // AppState::session_edits of the session copy it was made from.
   std::uint64_t edits = kUnknownEdits;

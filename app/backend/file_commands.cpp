@@ -147,7 +147,7 @@ std::string proposed_save_name(AppState& state) {
     if (session->has_value()) settings = (*session)->settings;
   }
   Guard stored(state.analysis);
-  return default_save_name(stored->analysis, settings);
+  return default_save_name(*stored->analysis, settings);
 }
 
 nlohmann::ordered_json save_result_json(const SaveResult& result) {

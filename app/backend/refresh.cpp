@@ -33,14 +33,23 @@ Report finish_refresh(AppState& state, const Session& session, Analysis analysis
   log_line(state, "rules: " + std::to_string(analysis.findings.size()) + " findings, " +
                       std::to_string(analysis.questions.size()) + " questions in " +
                       std::to_string(check_ms) + " ms");
-  Report report = render_report(session, analysis, generation, smart);
-  store_analysis(state, std::move(analysis), generation, edits);
+  // The report shares the findings and week of the analysis it stores.
+  auto shared = std::make_shared<const Analysis>(std::move(analysis));
+  Report report = render_report(session, shared, generation, smart);
+  store_analysis(state, std::move(shared), generation, edits);
   return report;
 }
 
 bool store_analysis(AppState& state, Analysis analysis, std::uint64_t generation,
                     std::uint64_t edits) {
-  Analysis replaced;  // the old analysis is freed after the lock is released
+  return store_analysis(state, std::make_shared<const Analysis>(std::move(analysis)), generation,
+                        edits);
+}
+
+bool store_analysis(AppState& state, std::shared_ptr<const Analysis> analysis,
+                    std::uint64_t generation, std::uint64_t edits) {
+  // The old analysis is let go after the lock is released.
+  std::shared_ptr<const Analysis> replaced;
   {
     Guard stored(state.analysis);
     if (generation < stored->generation) return false;
@@ -87,8 +96,9 @@ void run_model_pass(ModelPassJob job) {
     log_line(state, "model: " + std::to_string(analysis.findings.size()) + " findings, " +
                         std::to_string(analysis.questions.size()) + " questions in " +
                         std::to_string(elapsed_ms(t0)) + " ms");
-    Report report = render_report(job.session, analysis, job.generation, SmartState::Done);
-    store_analysis(state, std::move(analysis), job.generation, job.edits);
+    auto shared = std::make_shared<const Analysis>(std::move(analysis));
+    Report report = render_report(job.session, shared, job.generation, SmartState::Done);
+    store_analysis(state, std::move(shared), job.generation, job.edits);
     emit_report(job.emit, report);
     return;
   } catch (const InternalError& e) {
@@ -112,7 +122,7 @@ CheckedCopy checked_copy(AppState& state) {
   {
     Guard stored(state.analysis);
     if (!out.session || stored->edits == edits) {
-      out.analysis = stored->analysis;
+      out.analysis = *stored->analysis;
       return out;
     }
   }

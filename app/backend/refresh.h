@@ -37,6 +37,8 @@ Report finish_refresh(AppState& state, const Session& session, Analysis analysis
 // must not put back an analysis older than the report the page shows: the
 // commands that find a question or a chip by its place read the stored one.
 // `edits` is the session_edits of the session copy the analysis was made from.
+bool store_analysis(AppState& state, std::shared_ptr<const Analysis> analysis,
+                    std::uint64_t generation, std::uint64_t edits = kUnknownEdits);
 bool store_analysis(AppState& state, Analysis analysis, std::uint64_t generation,
                     std::uint64_t edits = kUnknownEdits);
 

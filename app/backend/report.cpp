@@ -399,8 +399,12 @@ std::string_view read_error_sentence(ReadError error) {
   return "I can't read that file.";
 }
 
-Report render_report(const Session& session, const Analysis& analysis, std::uint64_t generation,
-                     SmartState smart) {
+namespace {
+
+// The report of the analysis, with its findings and week as given.
+Report report_of(const Session& session, const Analysis& analysis,
+                 SharedPart<std::vector<Finding>> findings, SharedPart<WeekView> week,
+                 std::uint64_t generation, SmartState smart) {
   Report report;
   report.generation = generation;
   report.smart = smart;
@@ -409,11 +413,7 @@ Report render_report(const Session& session, const Analysis& analysis, std::uint
   if (analysis.error) report.error = std::string(read_error_sentence(*analysis.error));
   report.notes = analysis.reading.notes;
 
-  report.flags.reserve(analysis.findings.size());
-  for (const Finding& f : analysis.findings) {
-    report.flags.emplace_back(f.kind, std::string(finding_label(f.kind)), f.date, f.message,
-                              f.person, f.site, f.sites, f.chips);
-  }
+  report.flags = std::move(findings);
   report.info.reserve(analysis.info.size());
   for (const InfoNote& note : analysis.info) {
     report.info.push_back({std::string(overlap_label(note.kind)), note.date, note.message});
@@ -433,17 +433,35 @@ Report render_report(const Session& session, const Analysis& analysis, std::uint
   report.answered = answered_questions(latest, asked);
 
   // The page draws the week without the names of each entry (the saves read
-  // those from the stored analysis), so they are not copied.
-  report.week.dates = analysis.week.dates;
-  report.week.working = analysis.week.working;
-  report.week.people = analysis.week.people;
-  report.week.jobs = analysis.week.jobs;
+  // those from the stored analysis).
+  report.week = std::move(week);
   report.reading = reading_view(analysis);
   report.workdays = session.settings.workdays;
   report.days_off.assign(session.settings.days_off.begin(), session.settings.days_off.end());
   report.save_name = default_save_name(analysis, session.settings);
   report.editable = !analysis.error && analysis.reading.assignments.size() <= kEditableAssignments;
   return report;
+}
+
+}  // namespace
+
+Report render_report(const Session& session, std::shared_ptr<const Analysis> analysis,
+                     std::uint64_t generation, SmartState smart) {
+  const Analysis& a = *analysis;
+  return report_of(session, a,
+                   SharedPart<std::vector<Finding>>(
+                       std::shared_ptr<const std::vector<Finding>>(analysis, &a.findings)),
+                   SharedPart<WeekView>(std::shared_ptr<const WeekView>(analysis, &a.week)),
+                   generation, smart);
+}
+
+Report render_report(const Session& session, const Analysis& analysis, std::uint64_t generation,
+                     SmartState smart) {
+  return report_of(session, analysis,
+                   SharedPart<std::vector<Finding>>(
+                       std::make_shared<const std::vector<Finding>>(analysis.findings)),
+                   SharedPart<WeekView>(std::make_shared<const WeekView>(analysis.week)),
+                   generation, smart);
 }
 
 ordered_json report_json(const Report& report) {
@@ -456,10 +474,10 @@ ordered_json report_json(const Report& report) {
   out["notes"] = report.notes;
 
   out["flags"] = ordered_json::array();
-  for (const Flag& f : report.flags) {
+  for (const Finding& f : *report.flags) {
     ordered_json flag = ordered_json::object();
     flag["kind"] = finding_kind_value(f.kind);
-    flag["label"] = f.label;
+    flag["label"] = std::string(finding_label(f.kind));
     flag["date"] = iso(f.date);
     flag["message"] = f.message;
     flag["person"] = optional_text(f.person);
@@ -493,7 +511,7 @@ ordered_json report_json(const Report& report) {
                                {"undid_chip", a.undid_chip},
                                {"still_asked", a.still_asked}});
   }
-  out["week"] = week_json(report.week);
+  out["week"] = week_json(*report.week);
   out["reading"] = reading_json(report.reading);
   out["workdays"] = report.workdays;
   out["days_off"] = ordered_json::array();
@@ -509,8 +527,8 @@ ordered_json report_json(const Report& report) {
 std::size_t report_size_hint(const Report& report) {
   std::size_t n = 4096 + report.name.size() + report.save_name.size();
   for (const std::string& note : report.notes) n += note.size() + 3;
-  for (const Flag& f : report.flags) {
-    n += 160 + f.label.size() + f.message.size() + (f.person ? f.person->size() : 0) +
+  for (const Finding& f : *report.flags) {
+    n += 160 + finding_label(f.kind).size() + f.message.size() + (f.person ? f.person->size() : 0) +
          (f.site ? f.site->size() : 0) + 21 * f.chips.size();
     for (const std::string& site : f.sites) n += site.size() + 3;
   }
@@ -522,14 +540,15 @@ std::size_t report_size_hint(const Report& report) {
   }
   for (const AnsweredQuestion& a : report.answered)
     n += 100 + a.subject.size() + a.text.size() + a.answer.size();
-  n += 20 * report.week.dates.size();
+  const WeekView& week = *report.week;
+  n += 20 * week.dates.size();
   // A cell's texts are written as about twice their bytes at most (quotes and
   // a comma around each, one length byte each in the list).
-  for (const PersonRow& row : report.week.people) {
+  for (const PersonRow& row : week.people) {
     n += 48 + row.name.size();
     for (const PersonCell& cell : row.cells) n += 28 + 2 * cell.items.bytes();
   }
-  for (const JobRow& row : report.week.jobs) {
+  for (const JobRow& row : week.jobs) {
     n += 32 + row.name.size();
     for (const JobCell& cell : row.cells) n += 32 + 2 * cell.people.bytes();
   }
@@ -559,12 +578,12 @@ std::string report_text(const Report& report) {
   w.texts(report.notes);
   w.key("flags");
   w.open_array();
-  for (const Flag& f : report.flags) {
+  for (const Finding& f : *report.flags) {
     w.open_object();
     w.key("kind");
     w.text(finding_kind_value(f.kind));
     w.key("label");
-    w.text(f.label);
+    w.text(finding_label(f.kind));
     w.key("date");
     w.text(iso(f.date));
     w.key("message");
@@ -634,7 +653,7 @@ std::string report_text(const Report& report) {
   }
   w.close_array();
   w.key("week");
-  write_week(w, report.week);
+  write_week(w, *report.week);
   w.key("reading");
   write_reading(w, report.reading);
   w.key("workdays");

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -45,17 +46,25 @@ inline constexpr std::size_t kEditableAssignments = 3'200;
 // ones up in the following check, so the rest are only counted.
 inline constexpr std::size_t kReportQuestions = 200;
 
-// One finding.
-struct Flag {
-  FindingKind kind = FindingKind::DoubleBooked;
-  std::string label;
-  Date date;
-  std::string message;
-  std::optional<std::string> person;
-  std::optional<std::string> site;
-  std::vector<std::string> sites;
-  std::vector<std::uint64_t> chips;  // positions in the report's chips
-  bool operator==(const Flag&) const = default;
+// A part of an analysis the report sends as it stands: shared with the
+// stored analysis, not copied (a large schedule's findings and week are
+// megabytes). Read-only; equal when the parts are equal.
+template <typename T>
+class SharedPart {
+ public:
+  // An empty part, shared by every report without one.
+  SharedPart() : part_(std::shared_ptr<const T>(), &empty()) {}
+  explicit SharedPart(std::shared_ptr<const T> part) : part_(std::move(part)) {}
+  const T& operator*() const { return *part_; }
+  const T* operator->() const { return part_.get(); }
+  friend bool operator==(const SharedPart& a, const SharedPart& b) { return *a == *b; }
+
+ private:
+  static const T& empty() {
+    static const T none;
+    return none;
+  }
+  std::shared_ptr<const T> part_;
 };
 
 // One information note; its person and jobs are in the message.
@@ -111,7 +120,8 @@ struct Report {
   std::string name;
   std::optional<std::string> error;
   std::vector<std::string> notes;
-  std::vector<Flag> flags;
+  // One flag a finding; a finding's chips are positions in the report's chips.
+  SharedPart<std::vector<Finding>> flags;
   std::vector<InfoView> info;
   std::vector<ChipView> chips;
   // The open questions (the check asks them and no answer on their subject
@@ -119,7 +129,7 @@ struct Report {
   std::vector<QuestionView> questions;
   std::uint64_t questions_more = 0;        // open questions beyond those carried
   std::vector<AnsweredQuestion> answered;  // oldest first, each where its latest answer stands
-  WeekView week;                           // written without its entry names
+  SharedPart<WeekView> week;               // written without its entry names
   ReadingView reading;
   std::array<bool, 7> workdays{};  // Monday first
   std::vector<Date> days_off;      // ascending
@@ -134,6 +144,10 @@ std::string source_name(const Source& source);
 // The sentence the page shows for a read error.
 std::string_view read_error_sentence(ReadError error);
 
+// The report shares the findings and the week of the analysis.
+Report render_report(const Session& session, std::shared_ptr<const Analysis> analysis,
+                     std::uint64_t generation, SmartState smart);
+// The same of an analysis that is not kept: its findings and week are copied.
 Report render_report(const Session& session, const Analysis& analysis, std::uint64_t generation,
                      SmartState smart);
 

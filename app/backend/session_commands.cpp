@@ -18,7 +18,7 @@ namespace {
 // The first question of the stored analysis with this subject, copied.
 std::optional<Question> stored_question(AppState& state, std::string_view subject) {
   Guard stored(state.analysis);
-  for (const Question& q : stored->analysis.questions) {
+  for (const Question& q : stored->analysis->questions) {
     if (subject_key(q) == subject) return q;
   }
   return std::nullopt;
@@ -123,7 +123,7 @@ CommandResult undo_chip(AppState& state, const EmitEvent& emit, std::uint64_t in
   std::optional<Chip> chip;
   {
     Guard stored(state.analysis);
-    if (index < stored->analysis.chips.size()) chip = stored->analysis.chips[index];
+    if (index < stored->analysis->chips.size()) chip = stored->analysis->chips[index];
   }
   if (!chip) return std::unexpected(std::string(kMatchGone));
   append_answer(state, chip_question(*chip), AnswerNo{});
@@ -199,7 +199,7 @@ EditableTable table(AppState& state) {
   std::string sheet;
   {
     Guard stored(state.analysis);
-    sheet = stored->analysis.reading.sheet;
+    sheet = stored->analysis->reading.sheet;
   }
   if (session) out.rows = editable_table(session->source, sheet);
   if (!out.rows) out.why = too_big_to_edit();

@@ -24,14 +24,14 @@ Analysis analysis_with_sheet(std::string sheet) {
 
 std::string stored_sheet(AppState& state) {
   Guard stored(state.analysis);
-  return stored->analysis.reading.sheet;
+  return stored->analysis->reading.sheet;
 }
 
 TEST(AppState, StartsEmpty) {
   AppState state;
   EXPECT_EQ(state.generation.load(), 0u);
   EXPECT_FALSE(Guard(state.session)->has_value());
-  EXPECT_EQ(Guard(state.analysis)->analysis, Analysis{});
+  EXPECT_EQ(*Guard(state.analysis)->analysis, Analysis{});
   EXPECT_TRUE(Guard(state.log)->lines.empty());
 }
 

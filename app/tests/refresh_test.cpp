@@ -48,7 +48,7 @@ TEST(RefreshReport, NoSessionShowsTheExampleAndKeepsNothing) {
       render_report(example_session(default_settings()), Analysis{}, 1, SmartState::Off);
   EXPECT_EQ(report, expected);
   EXPECT_EQ(report.name, "Example week");
-  EXPECT_TRUE(report.flags.empty() && report.questions.empty() && report.week.dates.empty());
+  EXPECT_TRUE(report.flags->empty() && report.questions.empty() && report.week->dates.empty());
   EXPECT_EQ(report.workdays, (std::array<bool, 7>{true, true, true, true, true, true, true}));
   EXPECT_TRUE(report.days_off.empty());
   EXPECT_EQ(report.save_name, "Schedule check - week of 2026-10-05.xlsx");
@@ -57,7 +57,7 @@ TEST(RefreshReport, NoSessionShowsTheExampleAndKeepsNothing) {
   EXPECT_TRUE(sent.events.empty());
   EXPECT_FALSE(Guard(state.session)->has_value());
   EXPECT_EQ(Guard(state.analysis)->generation, 0u);
-  EXPECT_EQ(Guard(state.analysis)->analysis, Analysis{});
+  EXPECT_EQ(*Guard(state.analysis)->analysis, Analysis{});
 }
 
 TEST(RefreshReport, AReadErrorIsStoredAndLogged) {
@@ -73,7 +73,7 @@ TEST(RefreshReport, AReadErrorIsStoredAndLogged) {
   {
     Guard stored(state.analysis);
     EXPECT_EQ(stored->generation, 1u);
-    EXPECT_EQ(stored->analysis.error, ReadError::EmptyFile);
+    EXPECT_EQ(stored->analysis->error, ReadError::EmptyFile);
   }
   const std::vector<std::string> logged = logged_messages(state);
   ASSERT_EQ(logged.size(), 1u);
@@ -151,7 +151,7 @@ TEST(RunModelPass, NeverPutsBackAnOlderAnalysis) {
   store_analysis(state, newer, 2);
   state.generation = 1;
   run_model_pass({&state, nullptr, empty_file_session(), 1});
-  EXPECT_EQ(Guard(state.analysis)->analysis.reading.sheet, "newer");
+  EXPECT_EQ(Guard(state.analysis)->analysis->reading.sheet, "newer");
 }
 
 }  // namespace
