@@ -2,7 +2,8 @@
 // person names: opening the file in the program (read, check, report) and
 // sending the report as JSON text, beside reading the file, checking it and
 // printing the analysis as the tool does. The window's extra work is the
-// report; it should cost little next to the check both share.
+// report; it should cost little next to the check both share. Both run with
+// the desktop program's heap set-up.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -18,10 +19,14 @@
 #include "check_tool.h"
 #include "core/check/pipeline.h"
 #include "input_file.h"
+#include "platform/memory.h"
 #include "schedule_gen.h"
 
 namespace kestrova {
 namespace {
+
+// As the program does first in main, before any thread starts.
+[[maybe_unused]] const bool heap_set_up = (keep_freed_memory(), true);
 
 // The list file, written once into the temporary folder.
 const std::filesystem::path& list_file() {

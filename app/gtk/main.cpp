@@ -15,6 +15,7 @@
 #include "backend/command_line.h"
 #include "backend/self_test.h"
 #include "gtk/desktop.h"
+#include "platform/memory.h"
 #include "platform/scratch.h"
 
 namespace {
@@ -31,6 +32,7 @@ namespace {
 int main(int argc, char** argv) {
   using namespace kestrova;
   const auto start = std::chrono::steady_clock::now();
+  keep_freed_memory();  // before any thread starts
   // Tests read our output line by line.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 

@@ -11,6 +11,26 @@
 
 namespace kestrova {
 
+#if defined(__GLIBC__)
+namespace {
+constexpr int kLargestFromHeap = 32 << 20;  // glibc's ceiling on 64-bit systems
+}  // namespace
+#endif
+
+void keep_freed_memory() {
+#if defined(__GLIBC__)
+  // By default the library hands a heap's top back once 128 KB of it is free,
+  // and maps each block above a threshold of its own, which it moves to the
+  // size of the last such block freed: a report text of one size was mapped,
+  // touched page by page and unmapped at every refresh. Setting either value
+  // ends that adjusting. Freed memory kept costs nothing to take again; each
+  // first touch of a fresh page can be dear (on virtual machines above all).
+  constexpr int kKeptTop = 64 << 20;
+  mallopt(M_MMAP_THRESHOLD, kLargestFromHeap);
+  mallopt(M_TRIM_THRESHOLD, kKeptTop);
+#endif
+}
+
 void tune_heap() {
 #if defined(__GLIBC__)
   // A check builds and frees tens of megabytes in small blocks. On some
@@ -26,9 +46,8 @@ void tune_heap() {
   // megabytes at most.
   constexpr int kFirstStep = 512 << 20;
   constexpr int kLaterStep = 64 << 20;
-  constexpr int kLibraryStep = 128 << 10;     // glibc's own
-  constexpr int kKeptTop = 1 << 30;           // more than the first step: never handed back
-  constexpr int kLargestFromHeap = 32 << 20;  // glibc's ceiling on 64-bit systems
+  constexpr int kLibraryStep = 128 << 10;  // glibc's own
+  constexpr int kKeptTop = 1 << 30;        // more than the first step: never handed back
   constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
   mallopt(M_MMAP_THRESHOLD, kLargestFromHeap);
   mallopt(M_TRIM_THRESHOLD, kKeptTop);
