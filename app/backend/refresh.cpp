@@ -2,6 +2,7 @@
 // pass, and the model-status announcement that refreshes an open session.
 #include "backend/refresh.h"
 
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -12,6 +13,19 @@
 #include "core/check/pipeline.h"
 
 namespace kestrova {
+namespace {
+
+// The report of an analysis, which is then stored unless a newer one landed
+// first; the report shares the stored analysis's findings and week.
+Report report_and_store(AppState& state, const Session& session, Analysis analysis,
+                        std::uint64_t generation, SmartState smart, std::uint64_t edits) {
+  auto shared = std::make_shared<const Analysis>(std::move(analysis));
+  Report report = render_report(session, shared, generation, smart);
+  store_analysis(state, std::move(shared), generation, edits);
+  return report;
+}
+
+}  // namespace
 
 RefreshStart begin_refresh(AppState& state) {
   RefreshStart start;
@@ -33,11 +47,7 @@ Report finish_refresh(AppState& state, const Session& session, Analysis analysis
   log_line(state, "rules: " + std::to_string(analysis.findings.size()) + " findings, " +
                       std::to_string(analysis.questions.size()) + " questions in " +
                       std::to_string(check_ms) + " ms");
-  // The report shares the findings and week of the analysis it stores.
-  auto shared = std::make_shared<const Analysis>(std::move(analysis));
-  Report report = render_report(session, shared, generation, smart);
-  store_analysis(state, std::move(shared), generation, edits);
-  return report;
+  return report_and_store(state, session, std::move(analysis), generation, smart, edits);
 }
 
 bool store_analysis(AppState& state, Analysis analysis, std::uint64_t generation,
@@ -96,9 +106,8 @@ void run_model_pass(ModelPassJob job) {
     log_line(state, "model: " + std::to_string(analysis.findings.size()) + " findings, " +
                         std::to_string(analysis.questions.size()) + " questions in " +
                         std::to_string(elapsed_ms(t0)) + " ms");
-    auto shared = std::make_shared<const Analysis>(std::move(analysis));
-    Report report = render_report(job.session, shared, job.generation, SmartState::Done);
-    store_analysis(state, std::move(shared), job.generation, job.edits);
+    const Report report = report_and_store(state, job.session, std::move(analysis), job.generation,
+                                           SmartState::Done, job.edits);
     emit_report(job.emit, report);
     return;
   } catch (const InternalError& e) {

@@ -399,12 +399,9 @@ std::string_view read_error_sentence(ReadError error) {
   return "I can't read that file.";
 }
 
-namespace {
-
-// The report of the analysis, with its findings and week as given.
-Report report_of(const Session& session, const Analysis& analysis,
-                 SharedPart<std::vector<Finding>> findings, SharedPart<WeekView> week,
-                 std::uint64_t generation, SmartState smart) {
+Report render_report(const Session& session, std::shared_ptr<const Analysis> shared,
+                     std::uint64_t generation, SmartState smart) {
+  const Analysis& analysis = *shared;
   Report report;
   report.generation = generation;
   report.smart = smart;
@@ -413,7 +410,7 @@ Report report_of(const Session& session, const Analysis& analysis,
   if (analysis.error) report.error = std::string(read_error_sentence(*analysis.error));
   report.notes = analysis.reading.notes;
 
-  report.flags = std::move(findings);
+  report.flags = SharedPart<std::vector<Finding>>(shared, analysis.findings);
   report.info.reserve(analysis.info.size());
   for (const InfoNote& note : analysis.info) {
     report.info.push_back({std::string(overlap_label(note.kind)), note.date, note.message});
@@ -434,7 +431,7 @@ Report report_of(const Session& session, const Analysis& analysis,
 
   // The page draws the week without the names of each entry (the saves read
   // those from the stored analysis).
-  report.week = std::move(week);
+  report.week = SharedPart<WeekView>(shared, analysis.week);
   report.reading = reading_view(analysis);
   report.workdays = session.settings.workdays;
   report.days_off.assign(session.settings.days_off.begin(), session.settings.days_off.end());
@@ -443,25 +440,9 @@ Report report_of(const Session& session, const Analysis& analysis,
   return report;
 }
 
-}  // namespace
-
-Report render_report(const Session& session, std::shared_ptr<const Analysis> analysis,
-                     std::uint64_t generation, SmartState smart) {
-  const Analysis& a = *analysis;
-  return report_of(session, a,
-                   SharedPart<std::vector<Finding>>(
-                       std::shared_ptr<const std::vector<Finding>>(analysis, &a.findings)),
-                   SharedPart<WeekView>(std::shared_ptr<const WeekView>(analysis, &a.week)),
-                   generation, smart);
-}
-
 Report render_report(const Session& session, const Analysis& analysis, std::uint64_t generation,
                      SmartState smart) {
-  return report_of(session, analysis,
-                   SharedPart<std::vector<Finding>>(
-                       std::make_shared<const std::vector<Finding>>(analysis.findings)),
-                   SharedPart<WeekView>(std::make_shared<const WeekView>(analysis.week)),
-                   generation, smart);
+  return render_report(session, std::make_shared<const Analysis>(analysis), generation, smart);
 }
 
 ordered_json report_json(const Report& report) {
@@ -521,6 +502,8 @@ ordered_json report_json(const Report& report) {
   return out;
 }
 
+namespace {
+
 // A little more than the length of the report's text, as if none of it needed
 // escaping: its texts and the bytes around each. A large week is megabytes,
 // and written into room made once it is not copied again at each doubling.
@@ -558,6 +541,8 @@ std::size_t report_size_hint(const Report& report) {
   for (const std::string& sheet : report.reading.sheets) n += sheet.size() + 3;
   return n;
 }
+
+}  // namespace
 
 std::string report_text(const Report& report) {
   // Byte for byte what dumping report_json gives.

@@ -54,7 +54,9 @@ class SharedPart {
  public:
   // An empty part, shared by every report without one.
   SharedPart() : part_(std::shared_ptr<const T>(), &empty()) {}
-  explicit SharedPart(std::shared_ptr<const T> part) : part_(std::move(part)) {}
+  // A part of what `owner` holds, which it keeps alive.
+  template <typename Owner>
+  SharedPart(std::shared_ptr<const Owner> owner, const T& part) : part_(std::move(owner), &part) {}
   const T& operator*() const { return *part_; }
   const T* operator->() const { return part_.get(); }
   friend bool operator==(const SharedPart& a, const SharedPart& b) { return *a == *b; }
@@ -147,7 +149,7 @@ std::string_view read_error_sentence(ReadError error);
 // The report shares the findings and the week of the analysis.
 Report render_report(const Session& session, std::shared_ptr<const Analysis> analysis,
                      std::uint64_t generation, SmartState smart);
-// The same of an analysis that is not kept: its findings and week are copied.
+// The same of an analysis that is not kept: the report shares a copy of it.
 Report render_report(const Session& session, const Analysis& analysis, std::uint64_t generation,
                      SmartState smart);
 
