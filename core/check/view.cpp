@@ -102,6 +102,19 @@ std::vector<Cell>& row_cells(std::vector<std::vector<Cell>>& rows, Id id, std::s
   return cells;
 }
 
+// The positions of the items, grouped by job in job order (every job below
+// `end`), each group in item order: a counting sort.
+template <typename Item>
+std::vector<std::uint32_t> grouped_by_job(const std::vector<Item>& items, Id end) {
+  std::vector<std::uint32_t> starts(static_cast<std::size_t>(end) + 1, 0);
+  for (const Item& item : items) ++starts[item.job + 1];
+  for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+  std::vector<std::uint32_t> order(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    order[starts[items[i].job]++] = static_cast<std::uint32_t>(i);
+  return order;
+}
+
 }  // namespace
 
 std::string_view cell_mark_name(CellMark mark) {
@@ -143,7 +156,18 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
   }
 
   std::vector<std::vector<PersonCell>> person_cells(names.people());  // by person number
-  std::vector<std::vector<JobCell>> job_cells(names.jobs());          // by job number
+  // A job row lists the people of its entries. Those entries are gathered
+  // here and filled in a job row at a time: one row's cells and texts are then
+  // at hand together, instead of each entry landing in a row of its own.
+  // Within a cell the names still come in entry order.
+  struct Listed {
+    std::uint32_t col;
+    Id job;
+    Id person;
+  };
+  std::vector<Listed> listed;
+  listed.reserve(reading.assignments.size());
+  Id job_end = 0;
   std::string label;
   for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
     const Assignment& assignment = reading.assignments[i];
@@ -162,8 +186,14 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
     if (!label.empty()) cells[*col].items.push_back_if_new(label);
 
     if (job != kNoId && !assignment.status) {
-      row_cells(job_cells, job, width)[*col].people.push_back_if_new(names.person_name(person));
+      listed.push_back({static_cast<std::uint32_t>(*col), job, person});
+      job_end = std::max(job_end, job + 1);
     }
+  }
+  std::vector<std::vector<JobCell>> job_cells(std::max<std::size_t>(names.jobs(), job_end));
+  for (const std::uint32_t at : grouped_by_job(listed, job_end)) {
+    const Listed& l = listed[at];
+    row_cells(job_cells, l.job, width)[l.col].people.push_back_if_new(names.person_name(l.person));
   }
   for (const std::string& job : reading.jobs) jobs.add(names.job(job));
 
