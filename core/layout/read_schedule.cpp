@@ -87,6 +87,17 @@ void split_joined_jobs(SheetReading& reading) {
   reading.assignments = std::move(out);
 }
 
+// Whether a column holds dates in two of its cells.
+bool some_column_has_two_dates(const Grid& grid) {
+  std::vector<std::uint8_t> dated(col_count(grid), 0);
+  for (const GridDates::Row row : grid.dates) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (row.has(c) && ++dated[c] == 2) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
@@ -109,11 +120,17 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   CrewSearchMemo crew_memo(numbers.count());
   SheetContext context = find_crews(grid, today, answers, matcher, &numbers, &crew_memo);
   context.parses = &parses;
-  const Grid turned = transpose(grid);
-  const TextNumbers turned_numbers = transpose_numbers(numbers, turned);
-  SheetContext turned_context =
-      find_crews(turned, today, answers, matcher, &turned_numbers, &crew_memo);
-  turned_context.parses = &parses;
+  // The grid turned finds a header only on a row with two dates: a column of
+  // this grid. Without one it is neither made nor searched.
+  const bool turn = some_column_has_two_dates(grid);
+  const Grid turned = turn ? transpose(grid) : Grid();
+  const TextNumbers turned_numbers = turn ? transpose_numbers(numbers, turned) : TextNumbers();
+  std::optional<SheetContext> turned_context;
+  if (turn) {
+    turned_context.emplace(
+        find_crews(turned, today, answers, matcher, &turned_numbers, &crew_memo));
+    turned_context->parses = &parses;
+  }
 
   // Reader order breaks ties: calendar, grid as read, grid transposed, list.
   std::vector<SheetReading> candidates;
@@ -125,7 +142,7 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   };
   add(read_calendar(context));
   add_all(read_grid(context, Orientation::AsRead));
-  add_all(read_grid(turned_context, Orientation::Transposed));
+  if (turned_context) add_all(read_grid(*turned_context, Orientation::Transposed));
   add(read_list(context));
   for (SheetReading& candidate : candidates) split_joined_jobs(candidate);
 

@@ -322,5 +322,29 @@ TEST(ReadSchedule, ARosterBlockOverTheWeek) {
   EXPECT_EQ(shown(*r), shown(*plain));
 }
 
+// The example week and the same week turned (days down the side): the grid is
+// turned only where a column holds dates, and each way reads the same
+// assignments with its own layout.
+TEST(ReadSchedule, AWeekAndTheSameWeekTurnedReadAlike) {
+  const std::vector<Texts> rows = testing::split_rows(example_schedule_text(kToday), '\t');
+  std::size_t width = 0;
+  for (const Texts& row : rows) width = std::max(width, row.size());
+  std::vector<Texts> turned(width, Texts(rows.size()));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) turned[c][r] = rows[r][c];
+  }
+  const auto across = read_file("across.xlsx", workbook({{"Week", rows}}));
+  const auto down = read_file("down.xlsx", workbook({{"Week", turned}}));
+  ASSERT_TRUE(across);
+  ASSERT_TRUE(down);
+  EXPECT_EQ(across->layout, LayoutKind::PersonByDay);
+  EXPECT_EQ(down->layout, LayoutKind::DayByPerson);
+  Texts a = shown(*across), d = shown(*down);
+  std::sort(a.begin(), a.end());
+  std::sort(d.begin(), d.end());
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, d);
+}
+
 }  // namespace
 }  // namespace kestrova
