@@ -203,8 +203,12 @@ void write_check_json(const Analysis& analysis, const std::function<void(std::st
   // check_json(...).dump(2, ' ', false, replace) written straight out: a long
   // schedule's findings are many, and building the tree, dumping it and freeing
   // it cost more than the rest of the tool's output.
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  // The pieces are small enough that the one buffer, made once, stays in the
+  // cache while it is filled again and again: a long report's text is never
+  // grown by copying, nor written into fresh memory.
+  constexpr std::size_t kPiece = std::size_t{128} << 10;
   JsonWriter w(2);
+  w.reserve(2 * kPiece);
   w.open_object();
   w.key("error");
   if (analysis.error) {
