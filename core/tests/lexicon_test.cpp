@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text/embedded_data.h"
 #include "core/text/text.h"
 #include "random_texts.h"
 
@@ -66,6 +67,50 @@ TEST(WordSet, KeepsEveryWordThroughGrowthAndIgnoresRepeats) {
   for (int i = 0; i < 3000; ++i) EXPECT_TRUE(set.contains("w" + std::to_string(i))) << i;
   for (const char* w : {"w3000", "w-1", "w", "W1", "w01", "x1"}) EXPECT_FALSE(set.contains(w)) << w;
   EXPECT_TRUE(set.contains(""));
+}
+
+// The tables made at build time against the sets the list documents give at
+// run time: the same words, every one found, and nothing else.
+TEST(EmbeddedNameLists, TablesHoldWhatTheDocumentsGive) {
+  const auto document = [](const unsigned char* bytes, std::size_t size) {
+    return std::string_view(reinterpret_cast<const char*>(bytes), size);
+  };
+  struct List {
+    std::string_view document;
+    const WordSet& table;
+  };
+  for (const List& list :
+       {List{document(embedded::first_names_txt, embedded::first_names_txt_size), *kFirstNames},
+        List{document(embedded::surnames_txt, embedded::surnames_txt_size), *kSurnames}}) {
+    const WordSet built = word_set_from_text(list.document);
+    EXPECT_EQ(list.table.size(), built.size());
+    EXPECT_EQ(list.table.table_text(), built.table_text());
+    std::size_t words = 0;
+    for (const WordSet::Slot& slot : built.table_slots()) {
+      if (slot.length == WordSet::kEmpty) continue;
+      ++words;
+      const std::string_view word = built.table_text().substr(slot.offset, slot.length);
+      EXPECT_TRUE(list.table.contains(word)) << word;
+    }
+    EXPECT_EQ(words, built.size());
+    for (const char* w : {"", "smithx", "aaronn", "zz", "Smith"}) {
+      EXPECT_FALSE(list.table.contains(w)) << w;
+    }
+  }
+}
+
+TEST(WordSet, SetOverATableTakesInsertsIntoItsOwnCopy) {
+  const WordSet built = word_set_from_list({"ana", "bob"});
+  WordSet set = WordSet::over_table(built.table_text(), built.table_slots(), built.size());
+  EXPECT_TRUE(set.contains("ana"));
+  EXPECT_FALSE(set.contains("cy"));
+  for (int i = 0; i < 100; ++i) set.insert("w" + std::to_string(i));
+  set.insert("cy");
+  EXPECT_EQ(set.size(), 103u);
+  for (const char* w : {"ana", "bob", "cy", "w0", "w99"}) EXPECT_TRUE(set.contains(w)) << w;
+  // The table under the first set is untouched.
+  EXPECT_FALSE(built.contains("cy"));
+  EXPECT_EQ(built.size(), 2u);
 }
 
 TEST(EmbeddedNameLists, SizesAfterFolding) {

@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "base/text_hash.h"
-#include "core/text/embedded_data.h"
 #include "core/text/text.h"
+#include "core/text/word_tables.h"
 
 namespace kestrova {
 
@@ -18,10 +18,6 @@ bool one_of(std::string_view text, const std::array<std::string_view, N>& words)
     if (w == text) return true;
   }
   return false;
-}
-
-std::string_view document(const unsigned char* bytes, std::size_t size) {
-  return {reinterpret_cast<const char*>(bytes), size};
 }
 
 // A vocabulary word and what it stands for.
@@ -51,95 +47,14 @@ std::optional<T> lookup(std::string_view key, const Keyed<T> (&table)[N], std::s
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// Word sets
-
-std::size_t WordSet::find_slot(std::string_view word, std::size_t hash) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.length == kEmpty || word_at(slot) == word) return i;
-  }
-}
-
-void WordSet::reserve(std::size_t n) {
-  std::size_t size = 16;
-  while (size < n * 2) size *= 2;
-  if (size > slots_.size()) grow(size);
-}
-
-void WordSet::grow(std::size_t size) {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(size, Slot{});
-  for (const Slot& slot : old) {
-    if (slot.length != kEmpty) slots_[find_slot(word_at(slot), TextHash{}(word_at(slot)))] = slot;
-  }
-}
-
-void WordSet::insert(std::string_view word) {
-  if ((count_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 16 : slots_.size() * 2);
-  const std::size_t i = find_slot(word, TextHash{}(word));
-  if (slots_[i].length != kEmpty) return;
-  slots_[i] =
-      Slot{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(word.size())};
-  text_.append(word);
-  ++count_;
-}
-
-bool WordSet::contains(std::string_view word) const {
-  if (count_ == 0) return false;
-  return slots_[find_slot(word, TextHash{}(word))].length != kEmpty;
-}
-
-WordSet word_set_from_text(std::string_view doc) {
-  WordSet set;
-  set.reserve(static_cast<std::size_t>(std::count(doc.begin(), doc.end(), '\n')) + 1);
-  std::size_t pos = 0;
-  while (pos < doc.size()) {
-    std::size_t end = doc.find('\n', pos);
-    if (end == std::string_view::npos) end = doc.size();
-    std::string_view line = doc.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trim_white_space(line);
-    if (line.empty() || line.front() == '#') continue;
-    // The lists are written lower-case, one word a line: such a line is its
-    // own folded form.
-    const bool folded_already = std::all_of(line.begin(), line.end(), [](char ch) {
-      const auto b = static_cast<unsigned char>(ch);
-      return b > ' ' && b < 0x7f && !(b >= 'A' && b <= 'Z');
-    });
-    if (folded_already) {
-      set.insert(line);
-      continue;
-    }
-    const std::string folded = fold_text(line);
-    // A line of nothing but marks folds to nothing; an empty entry would make
-    // every empty lookup succeed.
-    if (!folded.empty()) set.insert(folded);
-  }
-  return set;
-}
-
-WordSet word_set_from_list(std::initializer_list<std::string_view> words) {
-  WordSet set;
-  set.reserve(words.size());
-  for (std::string_view w : words) set.insert(w);
-  return set;
-}
-
 namespace detail {
 
 const WordSet& first_names_set() {
-  static const WordSet set =
-      word_set_from_text(document(embedded::first_names_txt, embedded::first_names_txt_size));
-  return set;
+  return word_tables::first_names();
 }
 
 const WordSet& surnames_set() {
-  static const WordSet set =
-      word_set_from_text(document(embedded::surnames_txt, embedded::surnames_txt_size));
-  return set;
+  return word_tables::surnames();
 }
 
 const WordSet& street_words_set() {

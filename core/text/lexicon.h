@@ -13,53 +13,12 @@
 
 #include "base/regex.h"
 #include "base/text_hash.h"
+#include "core/text/word_set.h"
 
 namespace kestrova {
 
 // ---------------------------------------------------------------------------
 // Word sets
-
-// A read-only set of folded words. Membership is an exact byte comparison:
-// nothing is trimmed, folded or lower-cased inside the test, so callers pass a
-// `fold_text` / `text_words` form.
-// Every process that checks a schedule builds the name lists (8,000 words)
-// before its first cell: the words share one text and an open-addressing table
-// of their places, a few allocations in all instead of a node and a string per
-// word.
-class WordSet {
- public:
-  WordSet() = default;
-  // Room for `n` words without growing.
-  void reserve(std::size_t n);
-  // Adds a word unless it is already in the set.
-  void insert(std::string_view word);
-  bool contains(std::string_view word) const;
-  std::size_t size() const { return count_; }
-
- private:
-  struct Slot {
-    std::uint32_t offset = 0;
-    std::uint32_t length = kEmpty;
-  };
-  static constexpr std::uint32_t kEmpty = UINT32_MAX;
-  std::string_view word_at(const Slot& slot) const {
-    return {text_.data() + slot.offset, slot.length};
-  }
-  // The slot holding `word`, or the empty slot where it would go.
-  std::size_t find_slot(std::string_view word, std::size_t hash) const;
-  void grow(std::size_t size);
-
-  std::string text_;
-  std::vector<Slot> slots_;  // a power of two in size, at most half full
-  std::size_t count_ = 0;
-};
-
-// Builds a set from a word-list document: one entry per line (LF or CR LF),
-// trimmed; empty lines and lines starting with "#" are skipped; every entry is
-// folded, so an accented and an unaccented spelling make one entry.
-WordSet word_set_from_text(std::string_view document);
-// Builds a set from a fixed list, inserting every word exactly as given.
-WordSet word_set_from_list(std::initializer_list<std::string_view> words);
 
 // A process-wide word set, built once on first use (thread-safe) and read-only
 // afterwards. Use it like a set: kFirstNames.contains(word).
