@@ -414,11 +414,19 @@ class ListReader {
     data_rows_ = list_data_rows(ctx_, header_row_, first_row_, rows);
     if (data_rows_.empty()) return std::nullopt;
 
-    gather_stats();
     for (std::size_t c = 0; c < cols; ++c) {
       if (header_row_) columns_[c].header = header_word(grid_, *header_row_, c);
       columns_[c].answered = answered_role(c);
     }
+    // A list needs dates (has_dates_somewhere): in a column of them, in a
+    // column the user named, or on a line of their own. A sheet with none of
+    // these (a grid, whose dates head its columns) gives no list, and its
+    // texts need no closer look.
+    if (!first_answered(Role::Date) && !first_answered(Role::Day) && !may_have_date_column() &&
+        !dated_line()) {
+      return std::nullopt;
+    }
+    gather_stats();
     choose_date_column();
     choose_day_column();
     choose_time_columns();
@@ -779,11 +787,30 @@ class ListReader {
   // A list without a date or day column is dated by headings: a lone cell on
   // its row that holds a date.
   bool has_dates_somewhere() const {
-    if (column_with(Role::Date) || column_with(Role::Day)) return true;
+    return column_with(Role::Date) || column_with(Role::Day) || dated_line();
+  }
+  // A row whose one filled cell holds a date.
+  bool dated_line() const {
     for (std::size_t r = 0; r < row_count(grid_); ++r) {
       if (filled_count(grid_, r) != 1) continue;
       const auto c = first_filled(grid_, r);
       if (c && date_at(r, *c)) return true;
+    }
+    return false;
+  }
+  // Whether a column may be read as dates or days (choose_date_column,
+  // choose_day_column): one with two dates in its data rows, or one under a
+  // date header, or a weekday anywhere.
+  bool may_have_date_column() const {
+    std::vector<std::uint8_t> dates(columns_.size(), 0);
+    for (const std::size_t r : data_rows_) {
+      if (r >= grid_.dates.size()) continue;
+      const GridDates::Row row = grid_.dates[r];
+      for (std::size_t c = 0; c < std::min(row.size(), columns_.size()); ++c) {
+        if (!row.has(c)) continue;
+        if (is_weekday_kind(*row[c]) || ++dates[c] == 2) return true;
+        if (columns_[c].header == HeaderRole::Date) return true;
+      }
     }
     return false;
   }

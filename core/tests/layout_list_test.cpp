@@ -121,8 +121,39 @@ TEST(ListShape, SheetsThatAreNoList) {
             {{"Date", "Job"}, {"10/12", "Oak St remodel"}, {"10/13", "Smith kitchen"}}},
            {"a date in a row of two cells is no date heading",
             {{"Name", "Job"}, {"10/12", "x"}, {"Ann Lee", "Oak St remodel"}}},
+           {"a grid: the dates head the columns",
+            {{"Name", "Mon 10/12", "Tue 10/13"},
+             {"Ann Lee", "Oak St remodel", "Smith kitchen"},
+             {"Bo Diaz", "Smith kitchen", "Off"}}},
        }) {
     EXPECT_FALSE(read_rows(c.rows)) << c.what;
+  }
+
+  // The least that makes a column of dates or days, or a date line: each is
+  // a list.
+  struct Least {
+    const char* what;
+    Rows rows;
+    Answers answers;
+  };
+  for (const Least& c : std::vector<Least>{
+           {"one date under a date header",
+            {{"Date", "Name", "Job"}, {"10/12", "Ann Lee", "Oak St remodel"}},
+            {}},
+           {"two dates without a header",
+            {{"10/12", "Ann Lee", "Oak St remodel"}, {"10/13", "Bo Diaz", "Smith kitchen"}},
+            {}},
+           {"one weekday", {{"Day", "Name", "Job"}, {"Mon", "Ann Lee", "Oak St remodel"}}, {}},
+           {"a date on a line of its own",
+            {{"Name", "Job"}, {"Mon 10/12"}, {"Ann Lee", "Oak St remodel"}},
+            {}},
+           {"a column the user named as dates",
+            {{"When", "Name", "Job"}, {"10/12", "Ann Lee", "Oak St remodel"}},
+            answers_of({role_pick("When", "Date")})},
+       }) {
+    const auto reading = read_rows(c.rows, c.answers);
+    ASSERT_TRUE(reading) << c.what;
+    EXPECT_FALSE(reading->assignments.empty()) << c.what;
   }
 
   Grid one_column;
