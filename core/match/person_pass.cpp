@@ -591,7 +591,19 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
       const std::uint64_t sheet_name = (std::uint64_t{a.cell.sheet} << 32) | written_ids[w++];
       cell_names.push_back((CellName{place} << 64) | sheet_name);
     }
-    std::ranges::sort(cell_names);
+    // The readers give each cell's names together and the cells mostly in
+    // order; then only each cell's run needs sorting to give the same order.
+    const auto place_of = [](CellName a) { return static_cast<std::uint64_t>(a >> 64); };
+    if (std::ranges::is_sorted(cell_names, {}, place_of)) {
+      for (auto run = cell_names.begin(); run != cell_names.end();) {
+        auto end = std::next(run);
+        while (end != cell_names.end() && place_of(*end) == place_of(*run)) ++end;
+        if (std::distance(run, end) > 1) std::sort(run, end);
+        run = end;
+      }
+    } else {
+      std::ranges::sort(cell_names);
+    }
     cell_names.erase(std::unique(cell_names.begin(), cell_names.end()), cell_names.end());
     // The low 32 bits are the name; the rest is the cell.
     const auto same_place = [](CellName a, CellName b) { return (a >> 32) == (b >> 32); };
