@@ -150,7 +150,7 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   return rank_layouts(std::move(candidates), answers, roster, &parses);
 }
 
-Reading choose_sheet(const Workbook& workbook, const Settings& settings, const Answers& answers,
+Reading choose_sheet(Workbook& workbook, const Settings& settings, const Answers& answers,
                      const SmartMatcher& matcher) {
   std::vector<SheetCandidate> candidates;
   // Parses and scores depend on the text alone: one memo serves every sheet.
@@ -159,6 +159,7 @@ Reading choose_sheet(const Workbook& workbook, const Settings& settings, const A
   for (std::size_t i = 0; i < sheets; ++i) {
     TextNumbers numbers;
     const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i), numbers);
+    std::vector<Row>().swap(workbook.sheets[i].rows);
     if (grid.row_map.empty()) continue;
     const bool inventory = is_inventory_sheet(grid);
     if (std::optional<SheetReading> r =
