@@ -107,10 +107,8 @@ inline constexpr std::size_t kMaxSheets = 65'536;
 
 // The sheet choice of a workbook: each sheet's grid (sheets without rows are
 // skipped), its inventory test and its layout choice with the settings' today,
-// then rank_sheets. Never fails. Each sheet's rows are let go once its grid is
-// built (the grid holds what the readers need), so that the readers take that
-// memory again; the sheets' names and merged ranges stay.
-Reading choose_sheet(Workbook& workbook, const Settings& settings, const Answers& answers,
+// then rank_sheets. Never fails.
+Reading choose_sheet(const Workbook& workbook, const Settings& settings, const Answers& answers,
                      const SmartMatcher& matcher);
 
 }  // namespace kestrova

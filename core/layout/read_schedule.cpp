@@ -120,6 +120,18 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   CrewSearchMemo crew_memo(numbers.count());
   SheetContext context = find_crews(grid, today, answers, matcher, &numbers, &crew_memo);
   context.parses = &parses;
+  // The grid turned finds a header only on a row with two dates: a column of
+  // this grid. Without one it is neither made nor searched.
+  const bool turn = some_column_has_two_dates(grid);
+  const Grid turned = turn ? transpose(grid) : Grid();
+  const TextNumbers turned_numbers = turn ? transpose_numbers(numbers, turned) : TextNumbers();
+  std::optional<SheetContext> turned_context;
+  if (turn) {
+    turned_context.emplace(
+        find_crews(turned, today, answers, matcher, &turned_numbers, &crew_memo));
+    turned_context->parses = &parses;
+  }
+
   // Reader order breaks ties: calendar, grid as read, grid transposed, list.
   std::vector<SheetReading> candidates;
   const auto add = [&](std::optional<SheetReading> reading) {
@@ -130,17 +142,7 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   };
   add(read_calendar(context));
   add_all(read_grid(context, Orientation::AsRead));
-  // The grid turned finds a header only on a row with two dates: a column of
-  // this grid. Without one it is neither made nor searched. It is let go
-  // before the list reader runs, which then takes its memory again.
-  if (some_column_has_two_dates(grid)) {
-    const Grid turned = transpose(grid);
-    const TextNumbers turned_numbers = transpose_numbers(numbers, turned);
-    SheetContext turned_context =
-        find_crews(turned, today, answers, matcher, &turned_numbers, &crew_memo);
-    turned_context.parses = &parses;
-    add_all(read_grid(turned_context, Orientation::Transposed));
-  }
+  if (turned_context) add_all(read_grid(*turned_context, Orientation::Transposed));
   add(read_list(context));
   for (SheetReading& candidate : candidates) split_joined_jobs(candidate);
 
@@ -150,7 +152,7 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   return rank_layouts(std::move(candidates), answers, roster, &parses);
 }
 
-Reading choose_sheet(Workbook& workbook, const Settings& settings, const Answers& answers,
+Reading choose_sheet(const Workbook& workbook, const Settings& settings, const Answers& answers,
                      const SmartMatcher& matcher) {
   std::vector<SheetCandidate> candidates;
   // Parses and scores depend on the text alone: one memo serves every sheet.
@@ -159,7 +161,6 @@ Reading choose_sheet(Workbook& workbook, const Settings& settings, const Answers
   for (std::size_t i = 0; i < sheets; ++i) {
     TextNumbers numbers;
     const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i), numbers);
-    std::vector<Row>().swap(workbook.sheets[i].rows);
     if (grid.row_map.empty()) continue;
     const bool inventory = is_inventory_sheet(grid);
     if (std::optional<SheetReading> r =
