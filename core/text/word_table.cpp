@@ -3,7 +3,6 @@
 // building it at start. Run by the build:
 //   word_table NAME LIST OUTPUT
 // gives kestrova::word_tables::NAME(), the set of word_set_from_text(LIST).
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -46,12 +45,12 @@ int main(int argc, char** argv) {
   }
   const std::string name = argv[1];
   std::ifstream in(argv[2], std::ios::binary);
-  const std::string document((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
+  if (!in) {
     std::cerr << "word_table: cannot read " << argv[2] << "\n";
     return 1;
   }
+  const std::string document((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   const kestrova::WordSet set = kestrova::word_set_from_text(document);
 
   std::ostringstream out;
