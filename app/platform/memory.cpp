@@ -14,14 +14,6 @@ namespace kestrova {
 #if defined(__GLIBC__)
 namespace {
 
-// Linux's request to make a range one large page at once (since 6.1); older
-// kernels refuse it, and the C library's headers may not name it yet.
-#if defined(MADV_COLLAPSE)
-constexpr int kCollapse = MADV_COLLAPSE;
-#else
-constexpr int kCollapse = 25;
-#endif
-
 // By default the library hands a heap's top back once 128 KB of it is free,
 // and maps each block above a threshold of its own, which it moves to the
 // size of the last such block freed: a block of one size made again and again
@@ -60,34 +52,39 @@ void tune_heap() {
   constexpr int kLibraryStep = 128 << 10;  // glibc's own
   constexpr int kKeptTop = 1 << 30;        // more than the first step: never handed back
   constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  constexpr std::size_t kPage = 4096;  // a small page
   constexpr auto kNoBreak = static_cast<std::uintptr_t>(-1);  // sbrk's failure
   keep_heap_tops(kKeptTop);
   mallopt(M_TOP_PAD, kFirstStep);
-  // The kernel backs only whole aligned 2 MB ranges with a large page, and the
-  // heap's end lies anywhere: the part below the next boundary would be taken
-  // page by page, up to 512 first touches, the ones a small check makes most.
-  // So the heap's end is moved to that boundary first; the library takes the
-  // move as another's use of the break and starts its new space above it. The
-  // skipped range is never touched and costs no memory.
+  // The kernel backs only whole aligned 2 MB ranges with a large page, and
+  // only ranges it was asked to before their first touch: one touched page
+  // gives the rest of its range small pages too, up to 512 first touches, the
+  // ones a small check makes most. Taking the first step writes the library's
+  // block headers at the start of the new space and just past the block asked
+  // for, so the new space is made to start that far below a boundary: the
+  // heap's end is moved there first, which the library takes as another's use
+  // of the break. The block asked for is larger than any free one, so that the
+  // step is taken for it. The skipped range is never touched.
+  const std::size_t asked = mallinfo2().fordblks + kPage;
+  const std::size_t below = (asked + 2 * kPage + kPage - 1) & ~(kPage - 1);
   const auto at = reinterpret_cast<std::uintptr_t>(sbrk(0));
-  const std::uintptr_t boundary = (at + kLargePage - 1) & ~(kLargePage - 1);
-  if (at != kNoBreak && boundary > at) sbrk(static_cast<std::intptr_t>(boundary - at));
+  if (at == kNoBreak) {
+    mallopt(M_TOP_PAD, kLibraryStep);
+    return;
+  }
+  const std::uintptr_t boundary = (at + below + kLargePage - 1) & ~(kLargePage - 1);
+  if (boundary - below > at) sbrk(static_cast<std::intptr_t>(boundary - below - at));
   const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));
-  void* volatile first = std::malloc(std::size_t{1} << 20);  // takes the first step now
+  void* volatile first = std::malloc(asked);  // takes the first step now
   const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
   // Where the system refused the large step (a limit on address space or
   // data), later steps stay small too, so as not to run out sooner.
   mallopt(M_TOP_PAD, end > start ? kLaterStep : kLibraryStep);
   std::free(first);
   // Advice the kernel may not take: without it the heap works as before.
-  const std::uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
-  if (start == kNoBreak || end == kNoBreak || end <= from) return;
-  madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
-  // Taking the step wrote the library's block headers into the first 2 MB
-  // before the advice, so the kernel had already given that range small
-  // pages, and would have gone on doing so; this range is asked to become one
-  // large page now.
-  if (end - from >= kLargePage) madvise(reinterpret_cast<void*>(from), kLargePage, kCollapse);
+  // The headers lie below the boundary even where the move was refused.
+  if (start == kNoBreak || end == kNoBreak || end <= boundary) return;
+  madvise(reinterpret_cast<void*>(boundary), end - boundary, MADV_HUGEPAGE);
 #endif
 }
 
