@@ -52,7 +52,7 @@ void tune_heap() {
   constexpr int kLibraryStep = 128 << 10;  // glibc's own
   constexpr int kKeptTop = 1 << 30;        // more than the first step: never handed back
   constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-  constexpr std::size_t kPage = 4096;  // a small page
+  constexpr std::size_t kPage = 4096;                         // a small page
   constexpr auto kNoBreak = static_cast<std::uintptr_t>(-1);  // sbrk's failure
   keep_heap_tops(kKeptTop);
   mallopt(M_TOP_PAD, kFirstStep);
