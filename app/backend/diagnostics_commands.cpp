@@ -52,7 +52,7 @@ std::string diagnostics(AppState& state) {
   CheckedCopy copy = checked_copy(state);
   if (!copy.session) copy.session = example_session(default_settings());
   const ModelStatus status = current_model_status();
-  return diagnostics_text(*copy.session, copy.analysis,
+  return diagnostics_text(*copy.session, *copy.analysis,
                           diagnostics_app_lines(state, status, peak_memory_mb_or_zero()));
 }
 

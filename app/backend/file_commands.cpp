@@ -161,7 +161,7 @@ std::expected<SaveResult, std::string> save_to(AppState& state, const SaveTarget
   const CheckedCopy copy = checked_copy(state);
   if (!copy.session) return std::unexpected(std::string(kNothingToSave));
   const Bytes bytes =
-      target.csv ? findings_csv(copy.analysis) : check_workbook(*copy.session, copy.analysis);
+      target.csv ? findings_csv(*copy.analysis) : check_workbook(*copy.session, *copy.analysis);
   if (auto saved = save_atomically(target.path, bytes); !saved) {
     return std::unexpected(std::move(saved.error()));
   }

@@ -131,7 +131,7 @@ CheckedCopy checked_copy(AppState& state) {
   {
     Guard stored(state.analysis);
     if (!out.session || stored->edits == edits) {
-      out.analysis = *stored->analysis;
+      out.analysis = stored->analysis;
       return out;
     }
   }
@@ -139,8 +139,9 @@ CheckedCopy checked_copy(AppState& state) {
   // check the copy itself, as the refresh would (nothing is stored; the
   // refresh of the change stores its own).
   const SmartMatcher* engine = loaded_engine();
-  out.analysis = engine ? check_own_session(*out.session, *engine)
-                        : check_own_session(*out.session, NoModel{});
+  out.analysis =
+      std::make_shared<const Analysis>(engine ? check_own_session(*out.session, *engine)
+                                              : check_own_session(*out.session, NoModel{}));
   return out;
 }
 

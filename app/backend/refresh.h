@@ -47,10 +47,11 @@ bool store_analysis(AppState& state, Analysis analysis, std::uint64_t generation
 // analysis when it was made from the session as copied, else a new check of
 // the copy (a change whose refresh has not landed yet, or a newer check than
 // the copy, would mix two states). With no session open: none and the stored
-// analysis. Blocking; any thread; each lock is held only to copy.
+// analysis. The stored analysis is shared, not copied: it never changes once
+// stored. Blocking; any thread; each lock is held only to copy.
 struct CheckedCopy {
   std::optional<Session> session;
-  Analysis analysis;
+  std::shared_ptr<const Analysis> analysis;  // never null
 };
 CheckedCopy checked_copy(AppState& state);
 
