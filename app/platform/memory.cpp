@@ -66,7 +66,7 @@ void tune_heap() {
   // of the break. The block asked for is larger than any free one, so that the
   // step is taken for it. The skipped range is never touched.
   const std::size_t asked = mallinfo2().fordblks + kPage;
-  const std::size_t below = (asked + 2 * kPage + kPage - 1) & ~(kPage - 1);
+  const std::size_t below = asked + 2 * kPage;  // room for the headers and their alignment
   const auto at = reinterpret_cast<std::uintptr_t>(sbrk(0));
   if (at == kNoBreak) {
     mallopt(M_TOP_PAD, kLibraryStep);
