@@ -748,6 +748,26 @@ CellParse parse_cell(std::string_view text, bool jobs_mode) {
   return detail::parse_cell_in_full(text, jobs_mode);
 }
 
+const CellParse& CellParses::get(std::string_view text, bool jobs_mode) {
+  const std::size_t mode = jobs_mode ? 1 : 0;
+  auto it = parses_.find(text);
+  if (it == parses_.end()) {
+    if (parses_.size() >= TextMemo<CellParse>::kLimit) {
+      return spill_[mode] = parse_cell(text, jobs_mode);
+    }
+    it = parses_.try_emplace(std::string(text)).first;
+    if (std::optional<CellParse> plain = plain_entries(text)) {
+      it->second.by_mode[0] = std::move(*plain);
+      it->second.same = true;
+    }
+  }
+  ModeParses& parses = it->second;
+  if (parses.same) return *parses.by_mode[0];
+  // Not plain: plain_entries was asked when the text came in.
+  if (!parses.by_mode[mode]) parses.by_mode[mode] = detail::parse_cell_in_full(text, jobs_mode);
+  return *parses.by_mode[mode];
+}
+
 namespace detail {
 
 CellParse parse_cell_in_full(std::string_view text, bool jobs_mode) {

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "base/text_hash.h"
 #include "base/text_memo.h"
 #include "core/text/classify.h"
 #include "core/text/lexicon.h"
@@ -67,10 +69,7 @@ CellParse parse_cell_in_full(std::string_view text, bool jobs_mode);
 // valid until the next lookup in the same mode. Not thread-safe.
 class CellParses {
  public:
-  const CellParse& get(std::string_view text, bool jobs_mode) {
-    return memos_[jobs_mode ? 1 : 0].get(
-        text, [jobs_mode](std::string_view t) { return parse_cell(t, jobs_mode); });
-  }
+  const CellParse& get(std::string_view text, bool jobs_mode);
   // Both scores of a text are worked out together: most texts are asked for both.
   float person(std::string_view text) { return scores_.get(text, text_scores).person; }
   float site(std::string_view text) { return scores_.get(text, text_scores).site; }
@@ -81,7 +80,15 @@ class CellParses {
   }
 
  private:
-  TextMemo<CellParse> memos_[2];
+  // A text's parse in each mode once asked. Most texts are one plain name or
+  // job, which both modes read alike: such a text has one parse for both.
+  struct ModeParses {
+    std::optional<CellParse> by_mode[2];
+    bool same = false;
+  };
+  std::unordered_map<std::string, ModeParses, TextHash, std::equal_to<>> parses_;
+  // Past TextMemo's limit of texts, a parse is made again at each lookup.
+  CellParse spill_[2];
   TextMemo<TextScores> scores_;
 };
 
