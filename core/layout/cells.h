@@ -70,6 +70,9 @@ CellParse parse_cell_in_full(std::string_view text, bool jobs_mode);
 class CellParses {
  public:
   const CellParse& get(std::string_view text, bool jobs_mode);
+  // Whether a parse get gave stays where it is for the memo's life: all but
+  // those made again past the memo's limit of texts.
+  bool keeps(const CellParse& parse) const { return &parse != &spill_[0] && &parse != &spill_[1]; }
   // Both scores of a text are worked out together: most texts are asked for both.
   float person(std::string_view text) { return scores_.get(text, text_scores).person; }
   float site(std::string_view text) { return scores_.get(text, text_scores).site; }

@@ -244,10 +244,19 @@ class CellReader {
           is_typed_value(grid_cell(grid_, row, dc.column)))
         continue;
       const CellRef cell = cell_ref(grid_, row, dc.column);
-      for (const CellEntry& entry : memo_.parse(text, true).entries)
+      for (const CellEntry& entry : parse_day_cell(row, dc, text, true).entries)
         push_open_slot(reading_.assignments, entry.text, day.date, cell);
       ++reading_.read;
     }
+  }
+
+  // The parse of a day cell's text: by the cell's text number when the text
+  // is the cell's own, by the text when a merge repeats another day's.
+  const CellParse& parse_day_cell(std::size_t row, const DayColumn& dc, std::string_view text,
+                                  bool jobs_mode) {
+    if (text.data() == cell_text(grid_, row, dc.column).data())
+      return memo_.parse(row, dc.column, text, jobs_mode);
+    return memo_.parse(text, jobs_mode);
   }
 
   DayExtras day_extras(std::size_t row, const DayColumns& day) {
@@ -297,12 +306,12 @@ class CellReader {
       const CellRef cell = cell_ref(grid_, row, dc.column);
       const std::optional<PartOfDay> part = column_part(dc.kind);
       if (!jobs_) {
-        read_person_cell(row, label, day, text, extras, part, cell);
+        read_person_cell(row, label, day, dc, text, extras, part, cell);
       } else if (!off) {
-        push_cell(reading_, ctx_.crews, label, day.date, memo_.parse(text, false),
+        push_cell(reading_, ctx_.crews, label, day.date, parse_day_cell(row, dc, text, false),
                   CellDefaults{extras.note, extras.time, part}, cell, &names_);
       } else {
-        const CellParse& parse = memo_.parse(text, false);
+        const CellParse& parse = parse_day_cell(row, dc, text, false);
         for (const CellEntry& e : parse.entries) {
           push_absence(reading_.assignments, ctx_.crews, e.text, day.date, *off,
                        e.part_of_day ? e.part_of_day : part, e.note, cell);
@@ -314,9 +323,9 @@ class CellReader {
 
   // A people row's cell names jobs, perhaps with a day off.
   void read_person_cell(std::size_t row, const std::string& person, const DayColumns& day,
-                        std::string_view text, const DayExtras& extras,
+                        const DayColumn& dc, std::string_view text, const DayExtras& extras,
                         std::optional<PartOfDay> part, CellRef cell) {
-    const CellParse& read = memo_.parse(text, true);
+    const CellParse& read = parse_day_cell(row, dc, text, true);
     const std::optional<CellParse> looked = smart_look(row, day, text, read);
     const CellParse& parse = looked ? *looked : read;
     const CellDefaults defaults{merge_notes(parse.note, extras.note),

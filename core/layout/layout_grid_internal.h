@@ -56,6 +56,18 @@ class GridMemo {
   const CellParse& parse(std::string_view text, bool jobs_mode) {
     return parses_.get(text, jobs_mode);
   }
+  // The parse of the text of grid cell (row, col): by the text's number when
+  // the context carries the grid's numbers (no hashing), else by the text.
+  const CellParse& parse(std::size_t row, std::size_t col, std::string_view text, bool jobs_mode) {
+    if (numbers_ == nullptr) return parse(text, jobs_mode);
+    std::vector<const CellParse*>& by_number = parse_by_number_[jobs_mode ? 1 : 0];
+    if (by_number.empty()) by_number.assign(numbers_->count(), nullptr);
+    const CellParse*& kept = by_number[numbers_->at(row, col)];
+    if (kept != nullptr) return *kept;
+    const CellParse& parse = parses_.get(text, jobs_mode);
+    if (parses_.keeps(parse)) kept = &parse;
+    return parse;
+  }
 
   float person(std::string_view text) { return parses_.person(text); }
   float site(std::string_view text) { return parses_.site(text); }
@@ -102,6 +114,8 @@ class GridMemo {
   const TextNumbers* numbers_;
   TextMemo<CellStats> stats_;
   ByTextNumber<CellStats> stats_by_number_;
+  // Per mode and text number, the parse the shared memo keeps; made on first use.
+  std::vector<const CellParse*> parse_by_number_[2];
 };
 
 inline bool is_used(const SheetContext& ctx, std::size_t row, std::size_t col) {

@@ -406,6 +406,42 @@ TEST(ParseCell, PlainJobShortcutAgreesWithTheFullReadingOnRandomTexts) {
   EXPECT_GT(ranged, 500);
 }
 
+// The shared memo gives parse_cell of the text in the mode asked, for plain
+// texts (one parse serves both modes) and texts the modes read apart, asked in
+// either mode first, within its limit of texts and past it, where a parse is
+// made again and the one of the other mode must stay as it was.
+TEST(CellParses, GivesParseCellInEachModeWithinAndPastItsLimit) {
+  const std::vector<std::string> texts = {
+      "Ray Vidal", "1543 Park Ave 7-3", "Ray and Tom", "Oak St, Elm Ave (roof)", "Off", ""};
+  CellParses parses;
+  const auto check_all = [&](const char* when) {
+    for (const bool jobs_first : {false, true}) {
+      for (const std::string& text : texts) {
+        const CellParse& first = parses.get(text, jobs_first);
+        const CellParse& second = parses.get(text, !jobs_first);
+        EXPECT_EQ(first, parse_cell(text, jobs_first)) << when << ": " << text;
+        EXPECT_EQ(second, parse_cell(text, !jobs_first)) << when << ": " << text;
+      }
+    }
+  };
+  check_all("within the limit");
+  const CellParse& kept = parses.get("Ray and Tom", kPeople);
+  EXPECT_TRUE(parses.keeps(kept));
+  for (std::size_t i = 0; i < TextMemo<CellParse>::kLimit; ++i)
+    parses.get("Name " + std::to_string(i), i % 2 == 0);
+  std::vector<std::string> later;
+  for (const std::string& text : texts) later.push_back(text + " Jr");
+  for (const std::string& text : later) {
+    const CellParse& people = parses.get(text, kPeople);
+    const CellParse& jobs = parses.get(text, kJobs);
+    EXPECT_FALSE(parses.keeps(people)) << text;
+    EXPECT_EQ(people, parse_cell(text, kPeople)) << "past the limit: " << text;
+    EXPECT_EQ(jobs, parse_cell(text, kJobs)) << "past the limit: " << text;
+  }
+  check_all("texts kept before the limit");
+  EXPECT_EQ(kept, parse_cell("Ray and Tom", kPeople));
+}
+
 TEST(SplitNote, FindsTheLastParenthesisAtTheEnd) {
   struct Case {
     const char* text;
