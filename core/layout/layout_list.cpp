@@ -452,8 +452,11 @@ class ListReader {
     }
     carry_names_down();
     limit_weeks();
-    reading_.assignments.reserve(list_rows_.size());
-    for (std::size_t i = 0; i < list_rows_.size(); ++i) read_row(i);
+    reserve_assignments(0);
+    for (std::size_t i = 0; i < list_rows_.size(); ++i) {
+      reserve_assignments(i);
+      read_row(i);
+    }
     reading_.dates = days_spanned(reading_.assignments);
     pair_job_numbers();
     list_columns();
@@ -464,6 +467,26 @@ class ListReader {
 
  private:
   std::string_view text(std::size_t r, std::size_t c) const { return cell_text(grid_, r, c); }
+
+  // Room for the assignments of rows `done` on, before row `done` is read: a
+  // row gives one assignment as a rule, a few rows more (several people, a
+  // crew). When the room runs short it grows by what the rows read so far
+  // foretell for the rest, not by doubling: the assignments of a long list
+  // are megabytes.
+  void reserve_assignments(std::size_t done) {
+    std::vector<Assignment>& out = reading_.assignments;
+    const std::size_t rest = list_rows_.size() - done;
+    if (done == 0) {
+      out.reserve(rest);
+      return;
+    }
+    constexpr std::size_t kRowRoom = 8;  // more than most rows give
+    if (out.capacity() - out.size() >= std::min(rest, kRowRoom)) return;
+    // The rows read so far gave out.size() assignments: the rest at the same
+    // rate, and an eighth more.
+    const std::size_t foretold = (rest * std::max(out.size(), done) + done - 1) / done;
+    out.reserve(out.size() + foretold + foretold / 8 + kRowRoom);
+  }
   // The facts of a cell's text, kept by the text's number.
   const TextFacts& facts_at(std::size_t r, std::size_t c) {
     return facts_.get(numbers_.at(r, c), text(r, c),
