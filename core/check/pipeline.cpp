@@ -80,10 +80,16 @@ Analysis run_check(const SourceInput& input, const Settings& settings, const Ans
   analysis.week = build_week_view(reading, settings, problems.findings, names);
 
   // The reading keeps its own questions; the analysis lists them with the
-  // matcher's (taken over, as the matches end here) after them.
-  analysis.questions.reserve(reading.questions.size() + matches.questions.size());
-  for (const Question& q : reading.questions) analysis.questions.push_back(clone_question(q));
-  for (Question& q : matches.questions) analysis.questions.push_back(std::move(q));
+  // matcher's (taken over, as the matches end here) after them. Without any
+  // of the reading's, the matcher's list is taken whole: a long schedule's
+  // questions are megabytes.
+  if (reading.questions.empty()) {
+    analysis.questions = std::move(matches.questions);
+  } else {
+    analysis.questions.reserve(reading.questions.size() + matches.questions.size());
+    for (const Question& q : reading.questions) analysis.questions.push_back(clone_question(q));
+    for (Question& q : matches.questions) analysis.questions.push_back(std::move(q));
+  }
   analysis.reading = std::move(reading);
   analysis.findings = std::move(problems.findings);
   analysis.info = std::move(problems.info);

@@ -73,6 +73,9 @@ void append_moved(std::vector<T>& to, std::vector<T>&& from) {
     to = std::move(from);
     return;
   }
+  // Room for exactly both: growing by doubling would ask for twice a long
+  // list's size.
+  if (to.capacity() - to.size() < from.size()) to.reserve(to.size() + from.size());
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
