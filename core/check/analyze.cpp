@@ -462,6 +462,11 @@ struct Output {
     finding.date = date;
     return finding;
   }
+  // Room for `more` findings after those made so far.
+  void reserve(std::size_t more) {
+    problems.findings.reserve(problems.findings.size() + more);
+    finding_order.reserve(finding_order.size() + more);
+  }
   void note(InfoNote note, Id person) {
     info_order.push_back(Order{note.date, static_cast<std::uint8_t>(note.kind), person, kNoId});
     problems.info.push_back(std::move(note));
@@ -633,10 +638,12 @@ struct PeopleAsked {
   std::vector<Id> undecided;
 };
 
-// Employees with neither work nor time off on a working date. With a roster,
-// exactly the roster's people are looked at.
-void check_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& names,
-                      const std::vector<std::uint32_t>& rank, DateLabels& labels, Output& out) {
+// Each employee and working date with neither work nor time off, person by
+// person, as visit(person, date). With a roster, exactly the roster's people
+// are looked at.
+template <typename Visit>
+void for_each_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& names,
+                         const std::vector<std::uint32_t>& rank, Visit visit) {
   // Either name of an open same-person question may be the other's days: until
   // it is answered, saying that one of them has nothing would be a guess.
   std::vector<bool> undecided(names.people());
@@ -659,7 +666,6 @@ void check_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& name
   const bool ascending = std::is_sorted(t.working_dates.begin(), t.working_dates.end());
   for (const Id person : people) {
     if (undecided[person] || names.person_kind(person) != PersonKind::Employee) continue;
-    const std::string& name = names.person_name(person);
     // The person's days in both tables, walked along with the ascending dates.
     const std::uint64_t first = std::uint64_t{rank[person]} << 32;
     auto work = std::lower_bound(t.work_days.begin(), t.work_days.end(), first);
@@ -674,11 +680,19 @@ void check_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& name
       while (off != t.off_days.end() && *off < day) ++off;
       if ((work != t.work_days.end() && *work == day) || (off != t.off_days.end() && *off == day))
         continue;
-      Finding& finding = out.finding(FindingKind::NotBooked, date, person, kNoId);
-      finding.message = concat({name, " has nothing on ", labels(date), "."});
-      finding.person = name;
+      visit(person, date);
     }
   }
+}
+
+void check_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& names,
+                      const std::vector<std::uint32_t>& rank, DateLabels& labels, Output& out) {
+  for_each_not_booked(asked, t, names, rank, [&](Id person, Date date) {
+    const std::string& name = names.person_name(person);
+    Finding& finding = out.finding(FindingKind::NotBooked, date, person, kNoId);
+    finding.message = concat({name, " has nothing on ", labels(date), "."});
+    finding.person = name;
+  });
 }
 
 // The week a date belongs to, named by its Monday (in days since 1970-01-01).
@@ -686,17 +700,10 @@ std::int64_t week_of(Date date) {
   return date.days() - static_cast<std::int64_t>(date.weekday());
 }
 
-// Open slots, then jobs with nobody on them on a working date.
-void check_unstaffed(const Reading& reading, const Settings& settings, const Tables& t,
-                     NameIndex& names, const std::vector<std::uint32_t>& job_rank,
-                     DateLabels& labels, Output& out) {
-  for (const auto& [date, job] : t.open_slots) {
-    const std::string& site = names.job_name(job);
-    Finding& finding = out.finding(FindingKind::Unstaffed, date, kNoId, job);
-    finding.message = concat({site, " still needs someone on ", labels(date), "."});
-    finding.site = site;
-  }
-
+// The working dates with nobody on a job, by date and then job order.
+std::vector<std::pair<Date, Id>> unstaffed_days(const Reading& reading, const Settings& settings,
+                                                const Tables& t, NameIndex& names,
+                                                const std::vector<std::uint32_t>& job_rank) {
   std::vector<std::pair<Date, Id>> nobody_on;
   const auto covered = [&](Id job, Date date) {
     return std::binary_search(t.covered.begin(), t.covered.end(), pack(job, date));
@@ -750,6 +757,19 @@ void check_unstaffed(const Reading& reading, const Settings& settings, const Tab
     return a.first != b.first ? a.first < b.first : job_rank[a.second] < job_rank[b.second];
   });
   nobody_on.erase(std::unique(nobody_on.begin(), nobody_on.end()), nobody_on.end());
+  return nobody_on;
+}
+
+// Open slots, then jobs with nobody on them on a working date.
+void check_unstaffed(const Tables& t, NameIndex& names,
+                     std::span<const std::pair<Date, Id>> nobody_on, DateLabels& labels,
+                     Output& out) {
+  for (const auto& [date, job] : t.open_slots) {
+    const std::string& site = names.job_name(job);
+    Finding& finding = out.finding(FindingKind::Unstaffed, date, kNoId, job);
+    finding.message = concat({site, " still needs someone on ", labels(date), "."});
+    finding.site = site;
+  }
   for (const auto& [date, job] : nobody_on) {
     const std::string& site = names.job_name(job);
     Finding& finding = out.finding(FindingKind::Unstaffed, date, kNoId, job);
@@ -923,8 +943,16 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
     check_person_day(day, names, labels, lists, out);
   });
   check_days_off(t, names, person_rank, labels, out);
+  // Days with nothing booked and jobs with nobody on are most of a long
+  // schedule's findings: they are counted first, so that the findings take
+  // one block of the size they need instead of doubling into it.
+  const std::vector<std::pair<Date, Id>> nobody_on =
+      unstaffed_days(reading, settings, t, names, job_rank);
+  std::size_t not_booked = 0;
+  for_each_not_booked(asked, t, names, person_rank, [&](Id, Date) { ++not_booked; });
+  out.reserve(not_booked + t.open_slots.size() + nobody_on.size());
   check_not_booked(asked, t, names, person_rank, labels, out);
-  check_unstaffed(reading, settings, t, names, job_rank, labels, out);
+  check_unstaffed(t, names, nobody_on, labels, out);
   ChipIndex chips(matches.chips);
   for (Finding& finding : out.problems.findings) chips.attach(finding);
 
