@@ -44,6 +44,14 @@ struct CellDefaults {
 // grid is a programming error (InternalError).
 CellRef cell_ref(const Grid& grid, std::size_t row, std::size_t col);
 
+// The room a reader reserves for the assignments of `parts` cells or rows
+// that give about one each: a sixteenth more, for the few that name two, and
+// a little over. Growing the list entry by entry would copy it over and over,
+// and a doubling at the end would take a block twice its size.
+constexpr std::size_t assignment_room(std::size_t parts) {
+  return parts + parts / 16 + 8;
+}
+
 // Two notes as one: "a; b" when both are there and differ, else the one there.
 std::optional<std::string> merge_notes(const std::optional<std::string>& a,
                                        const std::optional<std::string>& b);

@@ -430,9 +430,7 @@ SheetReading cells_reading(const SheetContext& context, std::span<const HeaderBl
                            GridMemo& memo) {
   if (headers.size() != grids.size()) throw InternalError("grid blocks without their headers");
   SheetReading reading;
-  // About one assignment per day cell with text, and a sixteenth more for the
-  // cells that name two: growing the list step by step would copy it over and
-  // over, and a doubling at the end would take a block twice its size.
+  // About one assignment per day cell with text.
   std::size_t cells = 0;
   for (const GridBlock& g : grids) {
     for (const DayColumns& day : g.days) {
@@ -442,7 +440,7 @@ SheetReading cells_reading(const SheetContext& context, std::span<const HeaderBl
       }
     }
   }
-  reading.assignments.reserve(cells + cells / 16 + 8);
+  reading.assignments.reserve(assignment_room(cells));
   CellReader reader(context, jobs, reading, memo);
   reader.weekday_questions(headers);
   for (const GridBlock& g : grids) reader.block(g);

@@ -470,17 +470,17 @@ class ListReader {
 
   // Room for the assignments of rows `done` on, before row `done` is read: a
   // row gives one assignment as a rule, some rows more (several people, a
-  // crew), so the first room has a sixteenth more. When the room runs short it
-  // grows by what the rows read so far foretell for the rest, not by doubling:
-  // the assignments of a long list are megabytes.
+  // crew). When the room runs short it grows by what the rows read so far
+  // foretell for the rest, not by doubling: the assignments of a long list are
+  // megabytes.
   void reserve_assignments(std::size_t done) {
     std::vector<Assignment>& out = reading_.assignments;
     const std::size_t rest = list_rows_.size() - done;
-    constexpr std::size_t kRowRoom = 8;  // more than most rows give
     if (done == 0) {
-      out.reserve(rest + rest / 16 + kRowRoom);
+      out.reserve(assignment_room(rest));
       return;
     }
+    constexpr std::size_t kRowRoom = 8;  // more than most rows give
     if (out.capacity() - out.size() >= std::min(rest, kRowRoom)) return;
     // The rows read so far gave out.size() assignments: the rest at the same
     // rate, and an eighth more.
