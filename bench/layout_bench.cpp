@@ -36,7 +36,7 @@ Grid week_grid(std::size_t people) {
   row({"Crew 2: Dan Lee, Lena Park"});
   row({"Staff:"});
   for (std::size_t p = 0; p < 20; ++p) row({"Staff " + std::to_string(p) + " Ortiz"});
-  return build_grid(sheet, 0);
+  return build_grid(std::move(sheet), 0);
 }
 
 void BM_FindCrews(benchmark::State& state) {

@@ -18,9 +18,8 @@ const Date kToday = *Date::from_ymd(2026, 10, 10);
 // top) as a pasted sheet's grid.
 Grid crew_grid(std::size_t people, std::size_t days) {
   std::vector<std::string> notes;
-  const Sheet sheet =
-      read_delimited(bench::grid_csv(bench::gen_grid(people, days)), "Pasted", notes);
-  return build_grid(sheet, 0);
+  return build_grid(read_delimited(bench::grid_csv(bench::gen_grid(people, days)), "Pasted", notes),
+                    0);
 }
 
 std::size_t cell_count(const Grid& grid) {

@@ -58,7 +58,7 @@ std::optional<ParsedDate> other_cell_date(const Cell& cell) {
   return std::nullopt;
 }
 
-std::size_t count_filled(std::span<const Cell> row) {
+std::size_t count_filled(CellRow row) {
   return static_cast<std::size_t>(
       std::count_if(row.begin(), row.end(), [](const Cell& c) { return !is_blank_cell(c); }));
 }
@@ -183,6 +183,34 @@ void check_position(const Grid& grid, std::size_t row, std::size_t col) {
 
 }  // namespace
 
+GridCells::GridCells(std::initializer_list<std::vector<Cell>> rows) {
+  auto store = std::make_shared<std::vector<Cell>>();
+  std::size_t count = 0;
+  for (const std::vector<Cell>& row : rows) count += row.size();
+  // Reserved whole: the rows point into it.
+  store->reserve(count);
+  for (const std::vector<Cell>& row : rows) {
+    for (const Cell& cell : row) append(store->emplace_back(cell));
+    pointers_.end_row();
+  }
+  store_ = std::move(store);
+}
+
+void GridCells::assign(std::size_t rows, std::size_t width, const GridCells& from) {
+  pointers_.assign(rows, width, &blank_grid_cell());
+  store_ = from.store_;
+}
+
+bool operator==(const GridCells& a, const GridCells& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t r = 0; r < a.size(); ++r) {
+    const CellRow x = a[r];
+    const CellRow y = b[r];
+    if (!std::equal(x.begin(), x.end(), y.begin(), y.end())) return false;
+  }
+  return true;
+}
+
 bool is_blank_text(std::string_view text) {
   return trim_white_space(text).empty();
 }
@@ -191,6 +219,20 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_
                 std::size_t column_limit) {
   TextNumbers numbers;
   return build_grid(sheet, sheet_index, numbers, grid_cell_limit, column_limit);
+}
+
+Grid build_grid(Sheet&& sheet, std::uint16_t sheet_index, std::size_t grid_cell_limit,
+                std::size_t column_limit) {
+  TextNumbers numbers;
+  return build_grid(std::move(sheet), sheet_index, numbers, grid_cell_limit, column_limit);
+}
+
+Grid build_grid(Sheet&& sheet, std::uint16_t sheet_index, TextNumbers& numbers,
+                std::size_t grid_cell_limit, std::size_t column_limit) {
+  auto kept = std::make_shared<const Sheet>(std::move(sheet));
+  Grid grid = build_grid(*kept, sheet_index, numbers, grid_cell_limit, column_limit);
+  grid.cells.keep(std::move(kept));
+  return grid;
 }
 
 Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numbers,
@@ -257,8 +299,7 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
 
   auto fill = fills.begin();
   // The texts are numbered as the rows are built (number_texts would give the
-  // same partition); the keys are views of the grid's own cells, which stay
-  // in place: the block of cells is reserved whole before the first row.
+  // same partition); the keys are views of the sheet's cells.
   TextNumbering number_of;
   // The number of each text's date in grid.dates, by text number: one date
   // a text, worked out when a text cell first holds it.
@@ -280,14 +321,14 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
     for (std::size_t j = 0; j < width && grid.col_map[j] < row.size(); ++j)
       grid.cells.append(row[grid.col_map[j]]);
     grid.cells.end_row(width);
-    const std::span<Cell> cells = grid.cells[k];
     const std::span<std::uint8_t> flags = all_flags.subspan(k * width, width);
     while (fill != fills.end() && fill->row < r) ++fill;
     for (; fill != fills.end() && fill->row == r; ++fill) {
-      const std::int64_t j = grid_col[fill->col];
-      cells[j] = *fill->source;
+      const auto j = static_cast<std::size_t>(grid_col[fill->col]);
+      grid.cells.set(k, j, *fill->source);
       flags[j] = 1;
     }
+    const CellRow cells = grid.cells[k];
     for (std::size_t j = 0; j < width; ++j) {
       const std::string_view text = cells[j].text.view();
       const auto [n, added] = number_of.number(text);
@@ -321,13 +362,12 @@ Grid transpose(const Grid& grid) {
   out.col_map = grid.row_map;
   const std::size_t rows = out.row_map.size();
   const std::size_t cols = out.col_map.size();
-  // Row by row through the source, each cell copied into place once;
-  // positions it lacks are blank.
-  out.cells.assign(rows, cols);
-  const std::span<Cell> cells = out.cells.values();
+  // Row by row through the source, each cell placed once; positions it lacks
+  // are blank.
+  out.cells.assign(rows, cols, grid.cells);
   for (std::size_t i = 0; i < std::min(cols, grid.cells.size()); ++i) {
-    const std::span<const Cell> from = grid.cells[i];
-    for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) cells[j * cols + i] = from[j];
+    const CellRow from = grid.cells[i];
+    for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) out.cells.set(j, i, from[j]);
   }
   // The dates and flags the same way, into rows of the full width.
   out.dates.assign(rows, cols, grid.dates);

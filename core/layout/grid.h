@@ -1,14 +1,16 @@
 #pragma once
-// The grid the layout readers work on: build_grid copies a sheet into it once,
-// so a Grid owns its cells and does not refer to the Sheet afterwards. The
-// views cell_text returns point into the grid and stay valid while it lives
-// unchanged. Positions outside the grid read as blank, except where a call
-// says it throws.
+// The grid the layout readers work on: build_grid lays a sheet out once. A
+// grid points at its sheet's cells rather than copying them, so the sheet must
+// outlive it, unchanged, unless it was handed over (an rvalue), when the grid
+// keeps it. The views cell_text returns stay valid while both live unchanged.
+// Positions outside the grid read as blank, except where a call says it
+// throws.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -89,14 +91,12 @@ class GridRows {
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
 
-  // Makes `rows` rows of `width` values T() each, to be filled through
+  // Makes `rows` rows of `width` values `fill` each, to be filled through
   // values(): row r's value at col is values()[r * width + col].
-  void assign(std::size_t rows, std::size_t width) {
+  void assign(std::size_t rows, std::size_t width, const T& fill = T()) {
     ends_.resize(rows);
     for (std::size_t r = 0; r < rows; ++r) ends_[r] = (r + 1) * width;
-    // Made in place, not copied from one T(): a Cell's copy is a call.
-    values_.clear();
-    values_.resize(rows * width);
+    values_.assign(rows * width, fill);
   }
   std::span<T> values() { return values_; }
 
@@ -107,10 +107,10 @@ class GridRows {
   }
   void append(const T& value) { values_.push_back(value); }
   void append(T&& value) { values_.push_back(std::move(value)); }
-  // Ends the row, first filling it up to `width` values with T().
-  void end_row(std::size_t width) {
+  // Ends the row, first filling it up to `width` values with `fill`.
+  void end_row(std::size_t width, const T& fill = T()) {
     const std::size_t start = ends_.empty() ? 0 : ends_.back();
-    if (values_.size() < start + width) values_.resize(start + width);
+    if (values_.size() < start + width) values_.resize(start + width, fill);
     end_row();
   }
   void end_row() { ends_.push_back(values_.size()); }
@@ -128,6 +128,92 @@ class GridRows {
  private:
   std::vector<std::size_t> ends_;  // where each row ends in values_
   std::vector<T> values_;
+};
+
+// An Empty cell for positions beyond a grid.
+const Cell& blank_grid_cell();
+
+// One row of a grid's cells. Reads like a span of cells.
+class CellRow {
+ public:
+  class const_iterator {
+   public:
+    using value_type = Cell;
+    using difference_type = std::ptrdiff_t;
+    const_iterator() = default;
+    explicit const_iterator(const Cell* const* at) : at_(at) {}
+    const Cell& operator*() const { return **at_; }
+    const_iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++at_;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+   private:
+    const Cell* const* at_ = nullptr;
+  };
+
+  CellRow() = default;
+  explicit CellRow(std::span<const Cell* const> cells) : cells_(cells) {}
+  std::size_t size() const { return cells_.size(); }
+  bool empty() const { return cells_.empty(); }
+  const Cell& operator[](std::size_t col) const { return *cells_[col]; }
+  const_iterator begin() const { return const_iterator(cells_.data()); }
+  const_iterator end() const { return const_iterator(cells_.data() + cells_.size()); }
+
+ private:
+  std::span<const Cell* const> cells_;
+};
+
+// A grid's cells, row by row. A grid does not copy its sheet's cells: each
+// position points at the sheet's cell (a vertical merged block's cells at its
+// top cell, positions the sheet lacks at one blank cell). A long list's grid
+// and the grid turned then take a quarter of the memory of copies (a third of
+// such a check's memory went to the copies), and building them copies no
+// texts. A grid made by hand (tests), or from a sheet given up, keeps its
+// cells in a store of its own, which the grid turned shares. Reads like
+// GridRows of cells.
+class GridCells {
+ public:
+  GridCells() = default;
+  // Row by row, as nested lists (grids made by hand).
+  GridCells(std::initializer_list<std::vector<Cell>> rows);
+
+  std::size_t size() const { return pointers_.size(); }
+  bool empty() const { return pointers_.empty(); }
+  CellRow operator[](std::size_t row) const { return CellRow(pointers_[row]); }
+  using const_iterator = RowIterator<GridCells>;
+  using iterator = const_iterator;
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  // Building, as GridRows: the cells appended since the last end_row make
+  // the next row. A cell appended must outlive the grid, unchanged.
+  void reserve(std::size_t rows, std::size_t cells) { pointers_.reserve(rows, cells); }
+  void append(const Cell& cell) { pointers_.append(&cell); }
+  // Ends the row, first filling it up to `width` cells with blank ones.
+  void end_row(std::size_t width) { pointers_.end_row(width, &blank_grid_cell()); }
+  // Points the cell at (row, col) of the rows built so far at `cell`.
+  void set(std::size_t row, std::size_t col, const Cell& cell) { pointers_[row][col] = &cell; }
+  // `rows` rows of `width` blank cells, to be pointed at cells through
+  // set(). They may point at `from`'s cells: what keeps those, if anything,
+  // is shared.
+  void assign(std::size_t rows, std::size_t width, const GridCells& from);
+  // Keeps what holds the cells pointed at as long as the grid (and any grid
+  // assigned from it) lives.
+  void keep(std::shared_ptr<const void> store) { store_ = std::move(store); }
+
+  // Equal when of one shape with equal cells, wherever they lie.
+  friend bool operator==(const GridCells& a, const GridCells& b);
+
+ private:
+  GridRows<const Cell*> pointers_;
+  std::shared_ptr<const void> store_;
 };
 
 // The date each cell of a grid expresses. Most cells express none, and the
@@ -242,8 +328,10 @@ struct Grid {
   // For each grid column, the sheet column it came from (the sheet row when transposed).
   std::vector<std::uint32_t> col_map;
   // Row by row in one block (a 20,000-row list is one allocation, not one per
-  // row); build_grid and transpose give every row the grid's width.
-  GridRows<Cell> cells;
+  // row); build_grid and transpose give every row the grid's width. A grid
+  // built from a sheet points at the sheet's cells: the sheet must outlive
+  // the grid (and its grid turned), unchanged.
+  GridCells cells;
   GridDates dates;
   // 1 where the cell was copied down from the top of a vertical merged block.
   GridRows<std::uint8_t> merge_filled;
@@ -307,7 +395,15 @@ inline bool is_blank_cell(const Cell& cell) {
 Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index,
                 std::size_t cell_limit = kGridCellLimit,
                 std::size_t column_limit = kGridColumnLimit);
-// The other orientation: rows become columns. The argument is left unchanged.
+// A sheet given up is kept by the grid (and its grid turned). A constant one
+// cannot be given up, nor read once it is gone.
+Grid build_grid(Sheet&& sheet, std::uint16_t sheet_index, std::size_t cell_limit = kGridCellLimit,
+                std::size_t column_limit = kGridColumnLimit);
+Grid build_grid(const Sheet&& sheet, std::uint16_t sheet_index,
+                std::size_t cell_limit = kGridCellLimit,
+                std::size_t column_limit = kGridColumnLimit) = delete;
+// The other orientation: rows become columns. The argument is left unchanged;
+// the grid turned points at the cells it points at.
 Grid transpose(const Grid& grid);
 // Whether two non-blank cells of one grid row stood side by side (or, in a
 // transposed grid, one above the other) in the sheet. Throws InternalError for
@@ -385,15 +481,19 @@ TextNumbers transpose_numbers(const TextNumbers& numbers, const Grid& turned);
 Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numbers,
                 std::size_t cell_limit = kGridCellLimit,
                 std::size_t column_limit = kGridColumnLimit);
+Grid build_grid(Sheet&& sheet, std::uint16_t sheet_index, TextNumbers& numbers,
+                std::size_t cell_limit = kGridCellLimit,
+                std::size_t column_limit = kGridColumnLimit);
+Grid build_grid(const Sheet&& sheet, std::uint16_t sheet_index, TextNumbers& numbers,
+                std::size_t cell_limit = kGridCellLimit,
+                std::size_t column_limit = kGridColumnLimit) = delete;
 
-// An Empty cell for positions beyond a grid.
-const Cell& blank_grid_cell();
 // The cell at a grid position; an Empty cell beyond the grid or past the end of
 // a short row. The reference lives as long as the grid (or the program).
 // Defined here: the readers ask for cells millions of times.
 inline const Cell& grid_cell(const Grid& grid, std::size_t row, std::size_t col) {
   if (row >= grid.cells.size()) return blank_grid_cell();
-  const std::span<const Cell> cells = grid.cells[row];
+  const CellRow cells = grid.cells[row];
   return col < cells.size() ? cells[col] : blank_grid_cell();
 }
 // The cell's text; empty beyond the grid.

@@ -238,8 +238,7 @@ std::vector<HeaderBlock> header_blocks(const SheetContext& ctx, bool shortcuts) 
   // Each row's cells and dates are looked up once; past a short row a cell is
   // blank and undated.
   for (std::size_t r = 0; r < row_count(grid); ++r) {
-    const std::span<const Cell> cells =
-        r < grid.cells.size() ? grid.cells[r] : std::span<const Cell>();
+    const CellRow cells = r < grid.cells.size() ? grid.cells[r] : CellRow();
     const GridDates::Row dates = r < grid.dates.size() ? grid.dates[r] : GridDates::Row();
     // A run needs two dates; most rows of a list have one at most.
     if (shortcuts && fewer_than_two_dates(dates, col_count(grid))) continue;

@@ -91,7 +91,7 @@ class SheetScan {
   // week headings, crew texts and roster headings, if any.
   void survey() {
     for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
-      const std::span<const Cell> cells = grid_.cells[r];
+      const CellRow cells = grid_.cells[r];
       const std::span<const std::uint32_t> ids = numbers_.row(r);
       const std::size_t cols = std::min(cells.size(), grid_.col_map.size());
       for (std::size_t c = 0; c < cols; ++c) {

@@ -290,13 +290,46 @@ TEST(BuildGrid, CellDates) {
   }
 }
 
-TEST(BuildGrid, OwnsItsCells) {
-  Sheet sheet = sheet_of({{"Crew", "Mon"}, {"Dan", "Shop"}});
+// A grid does not copy its sheet's cells: it points at them, a merged
+// block's cells at the block's top cell, and positions the sheet lacks at one
+// blank cell.
+TEST(BuildGrid, PointsAtTheSheetsCells) {
+  Sheet sheet = sheet_of({{"Crew", "Mon", "Tue"}, {"Dan", "Shop"}, {"Bo", ""}});
+  sheet.merged = {{1, 1, 2, 1}};
   const Grid g = build_grid(sheet, 0);
-  sheet.rows.clear();
-  sheet.name = "changed";
-  EXPECT_EQ(cell_text(g, 1, 1), "Shop");
-  EXPECT_EQ(g.name, "Week");
+  EXPECT_EQ(&grid_cell(g, 0, 0), &sheet.rows[0][0]);
+  EXPECT_EQ(&grid_cell(g, 1, 1), &sheet.rows[1][1]);
+  EXPECT_EQ(&grid_cell(g, 2, 1), &sheet.rows[1][1]);   // filled down the merged block
+  EXPECT_EQ(&grid_cell(g, 1, 2), &blank_grid_cell());  // past the end of the row
+  const Grid turned = transpose(g);
+  EXPECT_EQ(&grid_cell(turned, 1, 2), &sheet.rows[1][1]);
+}
+
+// A grid outlives what made it where it keeps the cells: a sheet handed
+// over, or a grid made by hand; its grid turned keeps them too. (The
+// sanitizers catch a cell read after its sheet is gone.)
+TEST(BuildGrid, KeepsTheCellsItWasHanded) {
+  Grid turned;
+  Grid built;
+  {
+    Sheet sheet = sheet_of({{"Crew", "Mon"}, {"Dan", "Shop"}});
+    built = build_grid(std::move(sheet), 0);
+    sheet.rows = {{Cell::from_text("changed")}};
+  }
+  EXPECT_EQ(cell_text(built, 1, 1), "Shop");
+  {
+    const Grid from_sheet = build_grid(sheet_of({{"Crew", "Mon"}, {"Ann", "Oak"}}), 0);
+    turned = transpose(from_sheet);
+  }
+  EXPECT_EQ(texts_of(turned), (Texts{{"Crew", "Ann"}, {"Mon", "Oak"}}));
+  {
+    Grid by_hand;
+    by_hand.row_map = {0, 1};
+    by_hand.col_map = {0};
+    by_hand.cells = {{Cell::from_text("Ann")}, {Cell::from_text("Bo")}};
+    turned = transpose(by_hand);
+  }
+  EXPECT_EQ(texts_of(turned), (Texts{{"Ann", "Bo"}}));
 }
 
 TEST(BuildGrid, SparseSheetDoesNotExpandWithoutBound) {

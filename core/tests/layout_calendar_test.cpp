@@ -30,7 +30,7 @@ const NoModel kNoModel;
 Grid grid_of(const Texts& rows, std::string name = "Sheet1") {
   Sheet sheet = testing::sheet_of(rows);
   sheet.name = std::move(name);
-  return build_grid(sheet, 0);
+  return build_grid(std::move(sheet), 0);
 }
 
 // One assignment as a line: "2026-05-01 Lena @ Oak St", "2026-05-02 Omar: Off",
