@@ -828,13 +828,14 @@ class ChipIndex {
   const std::vector<std::uint64_t>* last_person_chips_ = nullptr;
 };
 
-// The records in the order of their sort words (date, kind, person's name,
-// job's name; a record without a person or job before those with one), equal
-// words in the order made.
+// Puts the records in the order of their sort words (date, kind, person's
+// name, job's name; a record without a person or job before those with one),
+// equal words in the order made. In place: a long schedule's findings take
+// megabytes, and a sorted copy beside them took fresh memory.
 template <typename Record>
-std::vector<Record> in_order(std::vector<Record>& records, const std::vector<Output::Order>& keys,
-                             const std::vector<std::uint32_t>& person_name_rank,
-                             const std::vector<std::uint32_t>& job_name_rank) {
+void put_in_order(std::vector<Record>& records, const std::vector<Output::Order>& keys,
+                  const std::vector<std::uint32_t>& person_name_rank,
+                  const std::vector<std::uint32_t>& job_name_rank) {
   // The record's own index last in the word: no two words are equal, so an
   // unstable sort of the words gives the stable order of the records.
   struct Word {
@@ -859,10 +860,24 @@ std::vector<Record> in_order(std::vector<Record>& records, const std::vector<Out
                          static_cast<std::uint32_t>(i)});
   }
   std::sort(words.begin(), words.end());
-  std::vector<Record> sorted;
-  sorted.reserve(records.size());
-  for (const Word& word : words) sorted.push_back(std::move(records[word.index]));
-  return sorted;
+  // Position k takes the record words[k].index names. Each cycle of that
+  // permutation is walked once, one record held aside; a position placed is
+  // marked by its word naming itself.
+  for (std::size_t start = 0; start < words.size(); ++start) {
+    if (words[start].index == start) continue;
+    Record held = std::move(records[start]);
+    std::size_t at = start;
+    while (true) {
+      const std::size_t from = words[at].index;
+      words[at].index = static_cast<std::uint32_t>(at);
+      if (from == start) {
+        records[at] = std::move(held);
+        break;
+      }
+      records[at] = std::move(records[from]);
+      at = from;
+    }
+  }
 }
 
 }  // namespace
@@ -958,11 +973,9 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
 
   const std::vector<std::uint32_t> person_name_rank = names.person_name_ranks();
   const std::vector<std::uint32_t> job_name_rank = names.job_name_ranks();
-  Problems problems;
-  problems.findings =
-      in_order(out.problems.findings, out.finding_order, person_name_rank, job_name_rank);
-  problems.info = in_order(out.problems.info, out.info_order, person_name_rank, job_name_rank);
-  return problems;
+  put_in_order(out.problems.findings, out.finding_order, person_name_rank, job_name_rank);
+  put_in_order(out.problems.info, out.info_order, person_name_rank, job_name_rank);
+  return std::move(out.problems);
 }
 
 }  // namespace kestrova
