@@ -126,7 +126,7 @@ class Resolver {
     for (const std::string& name : names) ranks_.push_back(form_rank(name));
   }
 
-  GroupResult run(const Judge& judge) {
+  GroupResult run(const Judge& judge, std::size_t question_room) {
     const std::unordered_set<std::uint64_t> vetoed = vetoes();
     GroupForest forest(names_.size());
     std::vector<Edge> edges = merge_sure_pairs(forest, vetoed);
@@ -204,7 +204,7 @@ class Resolver {
 
     // Built in place: a question made apart and moved in costs a second
     // variant move per question, and there can be hundreds of thousands.
-    out.questions.reserve(to_ask.size());
+    out.questions.reserve(to_ask.size() + question_room);
     for (const auto& [a, b] : to_ask) {
       if (kind_ == ChipKind::Job) {
         out.questions.emplace_back(std::in_place_type<SameSite>, names_[a], names_[b]);
@@ -320,8 +320,8 @@ std::vector<std::string> group_display_names(std::span<const std::string> names,
 }
 
 GroupResult resolve_groups(ChipKind kind, std::span<const std::string> names, PairLists pairs,
-                           const Answers& answers, const Judge& judge) {
-  return Resolver(kind, names, pairs, answers).run(judge);
+                           const Answers& answers, const Judge& judge, std::size_t question_room) {
+  return Resolver(kind, names, pairs, answers).run(judge, question_room);
 }
 
 }  // namespace kestrova

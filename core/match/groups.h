@@ -80,7 +80,10 @@ Question pair_question(ChipKind kind, std::string_view a, std::string_view b);
 std::vector<std::string> group_display_names(std::span<const std::string> names,
                                              GroupForest& forest);
 
+// question_room: how many questions the caller will add after these; the
+// list of questions is made with room for them.
 GroupResult resolve_groups(ChipKind kind, std::span<const std::string> names, PairLists pairs,
-                           const Answers& answers, const Judge& judge);
+                           const Answers& answers, const Judge& judge,
+                           std::size_t question_room = 0);
 
 }  // namespace kestrova

@@ -1,6 +1,7 @@
 #pragma once
 // Name and site matching: every spelling of one person, and every way of
 // writing one job, grouped under one canonical key and one display name.
+#include <functional>
 #include <iterator>
 #include <span>
 #include <string>
@@ -66,10 +67,11 @@ void write_group_maps(const GroupResult& groups, std::span<const std::string> ke
                       TextMap& key_roots, TextMap& root_names);
 
 // Moves a pass's chips or questions onto the end of the result's: the whole
-// list when the result has none yet, so a large list is not moved item by item.
+// list when the result has none yet and no room for them, so a large list is
+// not moved item by item.
 template <class T>
 void append_moved(std::vector<T>& to, std::vector<T>&& from) {
-  if (to.empty()) {
+  if (to.empty() && to.capacity() < from.size()) {
     to = std::move(from);
     return;
   }
@@ -86,14 +88,17 @@ Judge judge_same_site_call(const SmartMatcher& matcher, std::vector<std::string>
 
 // The person pass: groups the spellings of every person of the reading (its
 // assignments, then its roster) and fills person_keys and person_names, and
-// appends its chips and questions.
+// appends its chips and questions, leaving room for question_room more.
 void match_people(const Reading& reading, const Answers& answers, const SmartMatcher& matcher,
-                  MatchResult& result);
+                  MatchResult& result, std::size_t question_room = 0);
 // The site pass: groups the written forms of every job of the reading (its
 // assignments, then its job list) and fills site_keys, site_texts and
 // site_names, and appends its chips and questions after the person pass's.
+// before_grouping, if given, is called before the pass asks the matcher or
+// adds a chip or question, with the most questions it can add.
 void match_sites(const Reading& reading, const Answers& answers, const SmartMatcher& matcher,
-                 MatchResult& result);
+                 MatchResult& result,
+                 const std::function<void(std::size_t)>& before_grouping = nullptr);
 
 // Groups the people and jobs of a reading, honouring the answers, then asking
 // the matcher, then leaving a question. Never fails.

@@ -540,7 +540,7 @@ PairLists person_pairs_every_pair(std::span<const std::string> names, const Kept
 }
 
 void match_people(const Reading& reading, const Answers& answers, const SmartMatcher& matcher,
-                  MatchResult& result) {
+                  MatchResult& result, std::size_t question_room) {
   // Written names: the assignments' people, then the roster.
   std::vector<std::string_view> written;
   for (const Assignment& a : reading.assignments) {
@@ -620,7 +620,7 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   PairLists pairs = person_pairs(names, same_cell, &kinds);
 
   GroupResult groups = resolve_groups(ChipKind::Person, names, std::move(pairs), answers,
-                                      judge_same_person_call(matcher, names));
+                                      judge_same_person_call(matcher, names), question_room);
   write_group_maps(groups, keys, result.person_keys, result.person_names);
   // The kind of each group's display name, which is one of the names: the
   // check asks it of every person, and it is a function of the text alone.

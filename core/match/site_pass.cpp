@@ -260,7 +260,7 @@ PairLists site_pairs_every_pair(std::span<const std::string> names) {
 }
 
 void match_sites(const Reading& reading, const Answers& answers, const SmartMatcher& matcher,
-                 MatchResult& result) {
+                 MatchResult& result, const std::function<void(std::size_t)>& before_grouping) {
   // Written texts: the assignments' jobs, then the job list, each distinct
   // text once, in order of first appearance. A repeat would change nothing
   // below: its key and collapsed form are already in every set, and a noted
@@ -379,6 +379,13 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
   const Answers widened = variant_site.empty() ? Answers{}
                                                : with_variant_answers(answers, variant_site, names,
                                                                       site_keys, name_site);
+  if (before_grouping) {
+    // Each question is one pair of the work list: an unsure pair, or a short
+    // name and one of the full names it fits.
+    std::size_t most_questions = pairs.unsure.size();
+    for (const auto& [name, full] : pairs.fits) most_questions += full.size();
+    before_grouping(most_questions);
+  }
   GroupResult groups = resolve_groups(ChipKind::Job, names, std::move(pairs),
                                       variant_site.empty() ? answers : widened,
                                       judge_same_site_call(matcher, names));
@@ -411,8 +418,13 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
 MatchResult match_names(const Reading& reading, const Answers& answers,
                         const SmartMatcher& matcher) {
   MatchResult result;
-  match_people(reading, answers, matcher, result);
-  match_sites(reading, answers, matcher, result);
+  // The person pass groups, asks and lists its questions first. Its list can
+  // be hundreds of thousands of questions long: it is made with room for the
+  // site pass's, which the site pass bounds once it has its pairs. Moved to a
+  // larger block for them, it took twice its memory.
+  match_sites(reading, answers, matcher, result, [&](std::size_t site_questions) {
+    match_people(reading, answers, matcher, result, site_questions);
+  });
   return result;
 }
 
