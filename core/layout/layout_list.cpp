@@ -979,6 +979,8 @@ class ListReader {
   void row_pass() {
     std::optional<Date> heading_date;
     auto next_data = data_rows_.begin();
+    // A list row for each data row at most.
+    list_rows_.reserve(list_rows_.size() + data_rows_.size());
     for (std::size_t r = first_row_; r < row_count(grid_); ++r) {
       if (filled_count(grid_, r) == 1) {
         const std::size_t c = first_filled(grid_, r).value_or(0);
