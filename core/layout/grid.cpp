@@ -201,16 +201,6 @@ void GridCells::assign(std::size_t rows, std::size_t width, const GridCells& fro
   store_ = from.store_;
 }
 
-bool operator==(const GridCells& a, const GridCells& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t r = 0; r < a.size(); ++r) {
-    const CellRow x = a[r];
-    const CellRow y = b[r];
-    if (!std::equal(x.begin(), x.end(), y.begin(), y.end())) return false;
-  }
-  return true;
-}
-
 bool is_blank_text(std::string_view text) {
   return trim_white_space(text).empty();
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -58,6 +59,44 @@ class RowIterator {
   const Rows* rows_ = nullptr;
   std::size_t row_ = 0;
 };
+
+// Walks a row of keys (a cell's address, a date's number), giving what each
+// stands for as `look` reads it.
+template <typename Key, typename Look>
+class LookupIterator {
+ public:
+  using value_type = std::remove_cvref_t<std::invoke_result_t<const Look&, const Key&>>;
+  using difference_type = std::ptrdiff_t;
+  LookupIterator() = default;
+  LookupIterator(const Key* at, Look look) : at_(at), look_(look) {}
+  decltype(auto) operator*() const { return look_(*at_); }
+  LookupIterator& operator++() {
+    ++at_;
+    return *this;
+  }
+  LookupIterator operator++(int) {
+    LookupIterator before = *this;
+    ++at_;
+    return before;
+  }
+  bool operator==(const LookupIterator& other) const { return at_ == other.at_; }
+
+ private:
+  const Key* at_ = nullptr;
+  Look look_{};
+};
+
+// Whether two grids' values are of one shape and equal row by row.
+template <typename Rows>
+bool equal_rows(const Rows& a, const Rows& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t r = 0; r < a.size(); ++r) {
+    const auto x = a[r];
+    const auto y = b[r];
+    if (!std::equal(x.begin(), x.end(), y.begin(), y.end())) return false;
+  }
+  return true;
+}
 
 // A grid's values, row by row in one block, each row a span of it: the cells
 // or dates of a 20,000-row list are two allocations, not one per row. Rows may differ
@@ -135,36 +174,20 @@ const Cell& blank_grid_cell();
 
 // One row of a grid's cells. Reads like a span of cells.
 class CellRow {
- public:
-  class const_iterator {
-   public:
-    using value_type = Cell;
-    using difference_type = std::ptrdiff_t;
-    const_iterator() = default;
-    explicit const_iterator(const Cell* const* at) : at_(at) {}
-    const Cell& operator*() const { return **at_; }
-    const_iterator& operator++() {
-      ++at_;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++at_;
-      return before;
-    }
-    bool operator==(const const_iterator& other) const { return at_ == other.at_; }
-
-   private:
-    const Cell* const* at_ = nullptr;
+  struct CellAt {
+    const Cell& operator()(const Cell* cell) const { return *cell; }
   };
+
+ public:
+  using const_iterator = LookupIterator<const Cell*, CellAt>;
 
   CellRow() = default;
   explicit CellRow(std::span<const Cell* const> cells) : cells_(cells) {}
   std::size_t size() const { return cells_.size(); }
   bool empty() const { return cells_.empty(); }
   const Cell& operator[](std::size_t col) const { return *cells_[col]; }
-  const_iterator begin() const { return const_iterator(cells_.data()); }
-  const_iterator end() const { return const_iterator(cells_.data() + cells_.size()); }
+  const_iterator begin() const { return {cells_.data(), CellAt{}}; }
+  const_iterator end() const { return {cells_.data() + cells_.size(), CellAt{}}; }
 
  private:
   std::span<const Cell* const> cells_;
@@ -209,7 +232,7 @@ class GridCells {
   void keep(std::shared_ptr<const void> store) { store_ = std::move(store); }
 
   // Equal when of one shape with equal cells, wherever they lie.
-  friend bool operator==(const GridCells& a, const GridCells& b);
+  friend bool operator==(const GridCells& a, const GridCells& b) { return equal_rows(a, b); }
 
  private:
   GridRows<const Cell*> pointers_;
@@ -226,6 +249,11 @@ class GridDates {
 
   // One row: the date of each of its cells.
   class Row {
+    struct DateOf {
+      const std::vector<Value>* table = nullptr;
+      const Value& operator()(std::uint32_t id) const { return (*table)[id]; }
+    };
+
    public:
     Row() = default;
     Row(std::span<const std::uint32_t> ids, const std::vector<Value>* table)
@@ -236,31 +264,9 @@ class GridDates {
     // Whether the cell expresses a date, without looking it up.
     bool has(std::size_t col) const { return ids_[col] != 0; }
 
-    class const_iterator {
-     public:
-      using value_type = Value;
-      using difference_type = std::ptrdiff_t;
-      const_iterator() = default;
-      const_iterator(const std::uint32_t* id, const std::vector<Value>* table)
-          : id_(id), table_(table) {}
-      const Value& operator*() const { return (*table_)[*id_]; }
-      const_iterator& operator++() {
-        ++id_;
-        return *this;
-      }
-      const_iterator operator++(int) {
-        const_iterator before = *this;
-        ++id_;
-        return before;
-      }
-      bool operator==(const const_iterator& other) const { return id_ == other.id_; }
-
-     private:
-      const std::uint32_t* id_ = nullptr;
-      const std::vector<Value>* table_ = nullptr;
-    };
-    const_iterator begin() const { return {ids_.data(), table_}; }
-    const_iterator end() const { return {ids_.data() + ids_.size(), table_}; }
+    using const_iterator = LookupIterator<std::uint32_t, DateOf>;
+    const_iterator begin() const { return {ids_.data(), DateOf{table_}}; }
+    const_iterator end() const { return {ids_.data() + ids_.size(), DateOf{table_}}; }
 
    private:
     std::span<const std::uint32_t> ids_;
@@ -303,15 +309,7 @@ class GridDates {
   std::span<const std::uint32_t> ids(std::size_t row) const { return ids_[row]; }
 
   // Equal when of one shape with equal dates cell by cell, however numbered.
-  friend bool operator==(const GridDates& a, const GridDates& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t r = 0; r < a.size(); ++r) {
-      const Row x = a[r];
-      const Row y = b[r];
-      if (!std::equal(x.begin(), x.end(), y.begin(), y.end())) return false;
-    }
-    return true;
-  }
+  friend bool operator==(const GridDates& a, const GridDates& b) { return equal_rows(a, b); }
 
  private:
   GridRows<std::uint32_t> ids_;
