@@ -319,6 +319,12 @@ std::vector<std::string> group_display_names(std::span<const std::string> names,
   return display_names(names, ranks, forest);
 }
 
+std::size_t most_questions(const PairLists& pairs) {
+  std::size_t most = pairs.unsure.size();
+  for (const auto& [name, full] : pairs.fits) most += full.size();
+  return most;
+}
+
 GroupResult resolve_groups(ChipKind kind, std::span<const std::string> names, PairLists pairs,
                            const Answers& answers, const Judge& judge, std::size_t question_room) {
   return Resolver(kind, names, pairs, answers).run(judge, question_room);

@@ -80,6 +80,10 @@ Question pair_question(ChipKind kind, std::string_view a, std::string_view b);
 std::vector<std::string> group_display_names(std::span<const std::string> names,
                                              GroupForest& forest);
 
+// The most questions resolve_groups can leave for these pairs: one per pair of
+// its work list, an unsure pair or a short name and a full name it fits.
+std::size_t most_questions(const PairLists& pairs);
+
 // question_room: how many questions the caller will add after these; the
 // list of questions is made with room for them.
 GroupResult resolve_groups(ChipKind kind, std::span<const std::string> names, PairLists pairs,

@@ -379,13 +379,7 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
   const Answers widened = variant_site.empty() ? Answers{}
                                                : with_variant_answers(answers, variant_site, names,
                                                                       site_keys, name_site);
-  if (before_grouping) {
-    // Each question is one pair of the work list: an unsure pair, or a short
-    // name and one of the full names it fits.
-    std::size_t most_questions = pairs.unsure.size();
-    for (const auto& [name, full] : pairs.fits) most_questions += full.size();
-    before_grouping(most_questions);
-  }
+  if (before_grouping) before_grouping(most_questions(pairs));
   GroupResult groups = resolve_groups(ChipKind::Job, names, std::move(pairs),
                                       variant_site.empty() ? answers : widened,
                                       judge_same_site_call(matcher, names));
