@@ -166,6 +166,23 @@ void TextList::push_back_if_new(std::string_view text) {
   if (!contains(text)) push_back(text);
 }
 
+void TextList::assign(std::span<const std::string_view> texts) {
+  free_block();
+  raw_[kInline] = 0;
+  std::size_t bytes = 0;
+  for (const std::string_view text : texts) bytes += length_bytes(text.size()) + text.size();
+  if (bytes == 0) return;
+  reserve_more(bytes);
+  char* const start = data();
+  char* p = start;
+  for (const std::string_view text : texts) {
+    p = write_length(p, text.size());
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  }
+  set_bytes(bytes);
+}
+
 bool TextList::contains(std::string_view text) const {
   for (const std::string_view item : *this) {
     if (item == text) return true;

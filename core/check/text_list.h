@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,10 @@ class TextList {
   void push_back(std::string_view text);
   // Adds the text at the end unless the list holds it already.
   void push_back_if_new(std::string_view text);
+  // The list becomes these texts, in this order, in one block of the size
+  // they need (none where they fit in the list itself). They must not lie in
+  // this list.
+  void assign(std::span<const std::string_view> texts);
   bool contains(std::string_view text) const;
 
   bool empty() const { return bytes() == 0; }

@@ -102,18 +102,54 @@ std::vector<Cell>& row_cells(std::vector<std::vector<Cell>>& rows, Id id, std::s
   return cells;
 }
 
-// The positions of the items, grouped by job in job order (every job below
-// `end`), each group in item order: a counting sort.
+// The positions of the items, grouped by cell: by job in job order (every job
+// below `end`), then by column (every column below `width`), each cell's items
+// in item order. Two counting sorts, the column's first: the job's keeps its
+// order.
 template <typename Item>
-std::vector<std::uint32_t> grouped_by_job(const std::vector<Item>& items, Id end) {
-  std::vector<std::uint32_t> starts(static_cast<std::size_t>(end) + 1, 0);
-  for (const Item& item : items) ++starts[item.job + 1];
-  for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+std::vector<std::uint32_t> grouped_by_cell(const std::vector<Item>& items, Id end,
+                                           std::size_t width) {
+  const auto counting_sort = [&](const std::vector<std::uint32_t>& in, std::size_t keys,
+                                 auto key_of) {
+    std::vector<std::uint32_t> starts(keys + 1, 0);
+    for (const std::uint32_t i : in) ++starts[key_of(items[i]) + 1];
+    for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+    std::vector<std::uint32_t> out(in.size());
+    for (const std::uint32_t i : in) out[starts[key_of(items[i])]++] = i;
+    return out;
+  };
   std::vector<std::uint32_t> order(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i)
-    order[starts[items[i].job]++] = static_cast<std::uint32_t>(i);
-  return order;
+  for (std::size_t i = 0; i < items.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  order = counting_sort(order, width, [](const Item& item) { return item.col; });
+  return counting_sort(order, end, [](const Item& item) { return item.job; });
 }
+
+// Each person's display name numbered on first use, equal names with one
+// number: the names of a cell are then told apart without comparing them.
+class NameNumbers {
+ public:
+  explicit NameNumbers(const NameIndex& names) : names_(names), numbers_(names.people(), kNoId) {}
+  Id of(Id person) {
+    Id& number = numbers_[person];
+    if (number == kNoId) {
+      const std::string& name = names_.person_name(person);
+      const std::uint64_t hash = TextHash{}(name);
+      number = by_name_.find(name, hash);
+      if (number == TextIds::kNone) {
+        number = count_++;
+        by_name_.add(name, hash, number);
+      }
+    }
+    return number;
+  }
+  Id count() const { return count_; }
+
+ private:
+  const NameIndex& names_;
+  std::vector<Id> numbers_;  // by person number
+  TextIds by_name_;
+  Id count_ = 0;
+};
 
 }  // namespace
 
@@ -191,9 +227,28 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
     }
   }
   std::vector<std::vector<JobCell>> job_cells(std::max<std::size_t>(names.jobs(), job_end));
-  for (const std::uint32_t at : grouped_by_job(listed, job_end)) {
-    const Listed& l = listed[at];
-    row_cells(job_cells, l.job, width)[l.col].people.push_back_if_new(names.person_name(l.person));
+  {
+    // A cell at a time: its names, each once, are gathered and then written
+    // in one block of the size they need.
+    NameNumbers numbers(names);
+    std::vector<std::uint32_t> last_cell(names.people(), 0);  // by name number: 1 + cell
+    std::uint32_t cell = 0;
+    std::vector<std::string_view> cell_names;
+    const std::vector<std::uint32_t> order = grouped_by_cell(listed, job_end, width);
+    for (std::size_t k = 0; k < order.size();) {
+      const Listed& first = listed[order[k]];
+      ++cell;
+      cell_names.clear();
+      for (; k < order.size(); ++k) {
+        const Listed& l = listed[order[k]];
+        if (l.job != first.job || l.col != first.col) break;
+        const Id number = numbers.of(l.person);
+        if (last_cell[number] == cell) continue;
+        last_cell[number] = cell;
+        cell_names.push_back(names.person_name(l.person));
+      }
+      row_cells(job_cells, first.job, width)[first.col].people.assign(cell_names);
+    }
   }
   for (const std::string& job : reading.jobs) jobs.add(names.job(job));
 

@@ -210,6 +210,13 @@ TEST(TextList, ReadsBackAsThePlainListOfItsTexts) {
     TextList reversed;
     for (auto it = plain.rbegin(); it != plain.rend(); ++it) reversed.push_back(*it);
     EXPECT_EQ(reversed == list, Texts(plain.rbegin(), plain.rend()) == plain);
+    // Written at once, over what a list held before, the same texts hold the
+    // same bytes.
+    const std::vector<std::string_view> views(plain.begin(), plain.end());
+    reversed.assign(views);
+    EXPECT_EQ(reversed, list);
+    reversed.assign({});
+    EXPECT_TRUE(reversed.empty());
 
     const TextList copy = list;
     EXPECT_EQ(copy, list);
