@@ -120,18 +120,6 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   CrewSearchMemo crew_memo(numbers.count());
   SheetContext context = find_crews(grid, today, answers, matcher, &numbers, &crew_memo);
   context.parses = &parses;
-  // The grid turned finds a header only on a row with two dates: a column of
-  // this grid. Without one it is neither made nor searched.
-  const bool turn = some_column_has_two_dates(grid);
-  const Grid turned = turn ? transpose(grid) : Grid();
-  const TextNumbers turned_numbers = turn ? transpose_numbers(numbers, turned) : TextNumbers();
-  std::optional<SheetContext> turned_context;
-  if (turn) {
-    turned_context.emplace(
-        find_crews(turned, today, answers, matcher, &turned_numbers, &crew_memo));
-    turned_context->parses = &parses;
-  }
-
   // Reader order breaks ties: calendar, grid as read, grid transposed, list.
   std::vector<SheetReading> candidates;
   const auto add = [&](std::optional<SheetReading> reading) {
@@ -142,7 +130,18 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   };
   add(read_calendar(context));
   add_all(read_grid(context, Orientation::AsRead));
-  if (turned_context) add_all(read_grid(*turned_context, Orientation::Transposed));
+  // The grid turned finds a header only on a row with two dates: a column of
+  // this grid. Without one it is neither made nor searched. It is gone before
+  // the list reader runs, which then takes the turned grid's memory for its
+  // own instead of fresh pages.
+  if (some_column_has_two_dates(grid)) {
+    const Grid turned = transpose(grid);
+    const TextNumbers turned_numbers = transpose_numbers(numbers, turned);
+    SheetContext turned_context =
+        find_crews(turned, today, answers, matcher, &turned_numbers, &crew_memo);
+    turned_context.parses = &parses;
+    add_all(read_grid(turned_context, Orientation::Transposed));
+  }
   add(read_list(context));
   for (SheetReading& candidate : candidates) split_joined_jobs(candidate);
 
