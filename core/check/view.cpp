@@ -142,7 +142,6 @@ class NameNumbers {
     }
     return number;
   }
-  Id count() const { return count_; }
 
  private:
   const NameIndex& names_;
@@ -231,7 +230,7 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
     // A cell at a time: its names, each once, are gathered and then written
     // in one block of the size they need.
     NameNumbers numbers(names);
-    std::vector<std::uint32_t> last_cell(names.people(), 0);  // by name number: 1 + cell
+    std::vector<std::uint32_t> last_cell(names.people(), 0);  // by name number; cells count from 1
     std::uint32_t cell = 0;
     std::vector<std::string_view> cell_names;
     const std::vector<std::uint32_t> order = grouped_by_cell(listed, job_end, width);
