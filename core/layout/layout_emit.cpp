@@ -208,8 +208,11 @@ std::set<Date> days_spanned(std::span<const Assignment> assignments) {
   return days;
 }
 
-void fill_down(std::span<FillCell> cells, std::string_view column, std::uint32_t block_row,
-               SheetReading& reading, const Answers& answers) {
+namespace {
+
+template <typename Cell>
+void fill_cells_down(std::span<Cell> cells, std::string_view column, std::uint32_t block_row,
+                     SheetReading& reading, const Answers& answers) {
   const Question question = FillDown{std::string(column), block_row};
   const auto list_question = [&] {
     if (!find_question(reading.questions, question)) reading.questions.push_back(question);
@@ -232,8 +235,8 @@ void fill_down(std::span<FillCell> cells, std::string_view column, std::uint32_t
   }
   if (runs == 0) return;
 
-  const std::string* carried = nullptr;
-  for (FillCell& cell : cells) {
+  const decltype(Cell::text)* carried = nullptr;
+  for (Cell& cell : cells) {
     if (!cell.text.empty()) {
       carried = &cell.text;
     } else if (cell.has_data && carried != nullptr) {
@@ -241,6 +244,18 @@ void fill_down(std::span<FillCell> cells, std::string_view column, std::uint32_t
     }
   }
   if (runs == 1) list_question();
+}
+
+}  // namespace
+
+void fill_down(std::span<FillCell> cells, std::string_view column, std::uint32_t block_row,
+               SheetReading& reading, const Answers& answers) {
+  fill_cells_down(cells, column, block_row, reading, answers);
+}
+
+void fill_down(std::span<FillView> cells, std::string_view column, std::uint32_t block_row,
+               SheetReading& reading, const Answers& answers) {
+  fill_cells_down(cells, column, block_row, reading, answers);
 }
 
 }  // namespace kestrova

@@ -139,6 +139,13 @@ struct FillCell {
   bool has_data = false;
   bool operator==(const FillCell&) const = default;
 };
+// The same with a view of a text the caller keeps, which must outlive the
+// cells: a long list's column is filled without a string per row.
+struct FillView {
+  std::string_view text;
+  std::size_t row = 0;
+  bool has_data = false;
+};
 
 // Repairs a column in place: a blank cell with data under a label repeats the
 // label above it. The guess concerns the FillDown question {column, block_row}:
@@ -147,6 +154,8 @@ struct FillCell {
 // blanks directly under a label was filled. A question already in the
 // reading's questions is not listed twice.
 void fill_down(std::span<FillCell> cells, std::string_view column, std::uint32_t block_row,
+               SheetReading& reading, const Answers& answers);
+void fill_down(std::span<FillView> cells, std::string_view column, std::uint32_t block_row,
                SheetReading& reading, const Answers& answers);
 
 }  // namespace kestrova

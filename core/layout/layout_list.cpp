@@ -1050,7 +1050,8 @@ class ListReader {
     // to the question still lists it, which fill_down does for no cells too.
     if (std::all_of(list_rows_.begin(), list_rows_.end(),
                     [](const ListRow& row) { return row.date.has_value(); })) {
-      fill_down({}, fill_column_name(*col, "Date"), block_row_, reading_, ctx_.answers);
+      fill_down(std::span<FillCell>(), fill_column_name(*col, "Date"), block_row_, reading_,
+                ctx_.answers);
       return;
     }
     std::vector<FillCell> cells;
@@ -1074,19 +1075,17 @@ class ListReader {
 
   void fill_jobs() {
     if (!job_col_) return;
-    std::vector<FillCell> cells;
-    cells.reserve(list_rows_.size());
+    // Views of the collapsed texts, which the reader keeps.
+    job_texts_.reserve(list_rows_.size());
     for (const ListRow& row : list_rows_) {
       // A cell's text is empty exactly where its number is 0.
       bool off_word = false;
       const std::span<const std::uint32_t> ids = numbers_.row(row.row);
       for (std::size_t c = 0; c < std::min(columns_.size(), ids.size()) && !off_word; ++c)
         off_word = ids[c] != 0 && is_off_word(ids[c], row.row, c);
-      cells.push_back({own_job(row.row), row.row, row.has_person && !off_word});
+      job_texts_.push_back({own_job(row.row), row.row, row.has_person && !off_word});
     }
-    fill_down(cells, fill_column_name(*job_col_, "Job"), block_row_, reading_, ctx_.answers);
-    job_texts_.reserve(cells.size());
-    for (FillCell& cell : cells) job_texts_.push_back(std::move(cell.text));
+    fill_down(job_texts_, fill_column_name(*job_col_, "Job"), block_row_, reading_, ctx_.answers);
   }
 
   // Whether the text numbered `number` (of the cell at r, c) is a day-off word.
@@ -1108,11 +1107,12 @@ class ListReader {
     const std::size_t r = list_rows_[i].row;
     const std::uint32_t number = numbers_.at(r, *job_col_);
     if (own_job(r).empty()) {
-      v.job = &texts_.jobs(job_texts_[i]);
+      v.job = &texts_.jobs(job_texts_[i].text);
       return;
     }
-    const ParsedCell& job = job_parses_.get(
-        number, job_texts_[i], [&](std::string_view t) { return parsed_cell(texts_.jobs(t)); });
+    const ParsedCell& job = job_parses_.get(number, job_texts_[i].text, [&](std::string_view t) {
+      return parsed_cell(texts_.jobs(t));
+    });
     v.job = &job.parse;
     v.job_refusals = &job.refusals;
   }
@@ -1132,7 +1132,6 @@ class ListReader {
   // When many dated rows name nobody, each of them takes the name above it in
   // the first Person column.
   void carry_names_down() {
-    carried_.assign(list_rows_.size(), std::nullopt);
     std::size_t dated = 0;
     std::size_t nameless = 0;
     for (const ListRow& row : list_rows_) {
@@ -1141,6 +1140,7 @@ class ListReader {
       if (!row.has_person) ++nameless;
     }
     if (dated == 0 || person_cols_.empty() || nameless * 10 < dated * kCarryTenths) return;
+    carried_.assign(list_rows_.size(), std::nullopt);
     const std::size_t first = person_cols_.front();
     std::optional<std::string> last;
     for (std::size_t i = 0; i < list_rows_.size(); ++i) {
@@ -1247,7 +1247,7 @@ class ListReader {
 
     std::string joined;
     for (const std::size_t c : person_cols_) {
-      const bool carried = c == person_cols_.front() && carried_[i];
+      const bool carried = c == person_cols_.front() && !carried_.empty() && carried_[i];
       const std::string_view t =
           carried ? std::string_view(*carried_[i]) : person_text(r, c, joined);
       if (trim_white_space(t).empty()) continue;
@@ -1459,9 +1459,10 @@ class ListReader {
   std::optional<Date> section_start_;  // where the current section's weekdays start
   std::vector<ListRow> list_rows_;
   std::uint32_t block_row_ = 0;
-  std::vector<std::string> job_texts_;               // per list row, after fill-down
-  std::vector<std::optional<std::string>> carried_;  // per list row: the name carried down
-  std::vector<Date> kept_weeks_;                     // the Mondays read, when limited
+  std::vector<FillView> job_texts_;  // per list row, after fill-down
+  // Per list row: the name carried down; empty when no name is carried.
+  std::vector<std::optional<std::string>> carried_;
+  std::vector<Date> kept_weeks_;  // the Mondays read, when limited
   // Weekday questions listed, by text and date: whether the answer was "no".
   std::unordered_map<std::string, bool> mismatches_;
   TextCache texts_;

@@ -307,6 +307,17 @@ TEST(FillDown, Sequences) {
     EXPECT_EQ(texts, c.filled) << c.what;
     const std::vector<Question> asked = {FillDown{"Crew", 7}};
     EXPECT_EQ(reading.questions, c.asked ? asked : std::vector<Question>{}) << c.what;
+
+    // Views of texts the caller keeps are filled the same way.
+    std::vector<FillView> views;
+    for (std::size_t i = 0; i < c.cells.size(); ++i)
+      views.push_back({c.cells[i].first, i, c.cells[i].second});
+    SheetReading view_reading;
+    fill_down(views, "Crew", 7, view_reading, answers);
+    Texts view_texts;
+    for (const FillView& cell : views) view_texts.emplace_back(cell.text);
+    EXPECT_EQ(view_texts, c.filled) << c.what;
+    EXPECT_EQ(view_reading.questions, reading.questions) << c.what;
   }
 }
 
