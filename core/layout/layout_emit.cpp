@@ -63,8 +63,10 @@ void emit_work(SheetReading& reading, const CrewMap& crews, std::string_view per
                const CellDefaults& defaults, CellRef cell) {
   const std::vector<std::string>* members = find_crew(crews, person);
   const std::optional<TimePair> time = entry.time ? entry.time : defaults.time;
+  // Each entry is filled in its place in the list: a long list's entries are
+  // neither built aside nor moved.
   const auto push = [&](std::string name, std::string job_text) {
-    Assignment a;
+    Assignment& a = reading.assignments.emplace_back();
     a.person = std::move(name);
     a.job = std::move(job_text);
     a.note = merge_notes(entry.note, defaults.note);
@@ -75,7 +77,6 @@ void emit_work(SheetReading& reading, const CrewMap& crews, std::string_view per
     a.date = date;
     a.cell = cell;
     a.part_of_day = entry.part_of_day ? entry.part_of_day : defaults.part_of_day;
-    reading.assignments.push_back(std::move(a));
   };
   // Most cells name one person, not a crew: that one is read without copies.
   if (members == nullptr) {
@@ -139,25 +140,23 @@ void push_absence(std::vector<Assignment>& assignments, const CrewMap& crews,
                   std::optional<PartOfDay> part_of_day, const std::optional<std::string>& note,
                   CellRef cell) {
   for (std::string& name : names_for(find_crew(crews, person), person)) {
-    Assignment a;
+    Assignment& a = assignments.emplace_back();
     a.person = std::move(name);
     a.note = note;
     a.date = date;
     a.cell = cell;
     a.part_of_day = part_of_day;
     a.status = status;
-    assignments.push_back(std::move(a));
   }
 }
 
 void push_open_slot(std::vector<Assignment>& assignments, std::string_view job, Date date,
                     CellRef cell) {
-  Assignment slot;
+  Assignment& slot = assignments.emplace_back();
   slot.job = collapse_spaces(job);
   slot.date = date;
   slot.cell = cell;
   slot.unstaffed = true;
-  assignments.push_back(std::move(slot));
 }
 
 void push_cell(SheetReading& reading, const CrewMap& crews, std::string_view job, Date date,
