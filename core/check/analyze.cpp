@@ -954,18 +954,25 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
   DateLabels labels;
   Output out;
   DayLists lists;
-  for_each_day(t.work, [&](std::span<const WorkEntry> day) {
-    check_person_day(day, names, labels, lists, out);
-  });
-  check_days_off(t, names, person_rank, labels, out);
-  // Days with nothing booked and jobs with nobody on are most of a long
-  // schedule's findings: they are counted first, so that the findings take
-  // one block of the size they need instead of doubling into it.
+  // The findings are counted, or bounded, before any is made, so that they
+  // take one block instead of doubling into it: days with nothing booked and
+  // jobs with nobody on, most of a long schedule's findings, are counted; a
+  // person's day with two entries or more gives one double booking at most,
+  // and so does a day off.
   const std::vector<std::pair<Date, Id>> nobody_on =
       unstaffed_days(reading, settings, t, names, job_rank);
   std::size_t not_booked = 0;
   for_each_not_booked(asked, t, names, person_rank, [&](Id, Date) { ++not_booked; });
-  out.reserve(not_booked + t.open_slots.size() + nobody_on.size());
+  std::size_t busy_days = 0;
+  for_each_day(t.work, [&](std::span<const WorkEntry> day) { busy_days += day.size() >= 2; });
+  std::size_t off_days = 0;
+  for_each_day(t.off, [&](std::span<const OffRecord>) { ++off_days; });
+  out.reserve(busy_days + off_days + not_booked + t.open_slots.size() + nobody_on.size());
+
+  for_each_day(t.work, [&](std::span<const WorkEntry> day) {
+    check_person_day(day, names, labels, lists, out);
+  });
+  check_days_off(t, names, person_rank, labels, out);
   check_not_booked(asked, t, names, person_rank, labels, out);
   check_unstaffed(t, names, nobody_on, labels, out);
   ChipIndex chips(matches.chips);
