@@ -250,6 +250,7 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
   std::vector<bool> col_has(max_len, false);
   std::size_t col_count = 0;
   std::vector<std::uint32_t> kept_rows;
+  kept_rows.reserve(std::min(rows.size(), cell_limit));  // a kept row holds a cell at least
   std::vector<std::uint32_t> new_cols;
   auto row_fill = fills.begin();
   for (std::size_t r = 0; r < rows.size(); ++r) {

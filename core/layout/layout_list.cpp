@@ -1493,10 +1493,12 @@ std::vector<std::size_t> list_data_rows(const SheetContext& context,
   const TextNumbers own_numbers = context.numbers ? TextNumbers() : number_texts(grid);
   const TextNumbers& numbers = context.numbers ? *context.numbers : own_numbers;
   const std::size_t cols = col_count(grid);
+  const std::size_t last = std::min(end, row_count(grid));
   std::vector<std::size_t> rows;
+  if (start < last) rows.reserve(last - start);
   HeaderWords header_words(numbers.count(), 0);
   ByTextNumber<bool> skipped_leads(numbers.count());  // a totals label or a roster title
-  for (std::size_t r = start; r < std::min(end, row_count(grid)); ++r) {
+  for (std::size_t r = start; r < last; ++r) {
     const std::size_t filled = filled_count(grid, r);
     if (filled == 0 || (filled == 1 && cols >= 2)) continue;
     if (header_row && header_word_count(grid, numbers, r, header_words) > 1) continue;

@@ -543,6 +543,7 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
                   MatchResult& result, std::size_t question_room) {
   // Written names: the assignments' people, then the roster.
   std::vector<std::string_view> written;
+  written.reserve(reading.assignments.size() + (reading.roster ? reading.roster->size() : 0));
   for (const Assignment& a : reading.assignments) {
     if (a.person) written.push_back(*a.person);
   }
