@@ -53,7 +53,7 @@ TextList::const_iterator& TextList::const_iterator::operator++() {
 }
 
 // A week holds a cell for each person and date, most of them empty.
-static_assert(sizeof(TextList) == sizeof(std::vector<std::string>));
+static_assert(sizeof(TextList) == 30 && alignof(TextList) == 1);
 
 // A heap block: its capacity, then the texts.
 constexpr std::size_t kHeader = sizeof(std::size_t);

@@ -78,8 +78,10 @@ class TextList {
 
  private:
   // Up to this many bytes of texts are kept in the list itself: a cell's one
-  // label usually fits, and then it takes no block of its own.
-  static constexpr std::size_t kInline = 23;
+  // label usually fits (a job and its hours: "2209 Lake Blvd 7a–2:30p"), and
+  // then it takes no block of its own. The list has no alignment of its own,
+  // so a week cell, the list and a byte or two, still takes 32 bytes.
+  static constexpr std::size_t kInline = 29;
   static constexpr unsigned char kOnHeap = 0xFF;
 
   bool on_heap() const { return raw_[kInline] == kOnHeap; }
@@ -97,7 +99,7 @@ class TextList {
   // raw_[0, kInline) and their byte count in raw_[kInline]. On the heap:
   // raw_[kInline] is kOnHeap, raw_ starts with the block's address and then
   // its byte count; the block starts with its capacity.
-  alignas(std::size_t) unsigned char raw_[kInline + 1] = {};
+  unsigned char raw_[kInline + 1] = {};
 };
 
 // For test messages: the texts quoted, in brackets.
