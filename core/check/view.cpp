@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -9,6 +10,9 @@
 #include "core/check/name_index.h"
 
 namespace kestrova {
+
+// A week holds a cell for each person or job and each date, most of them empty.
+static_assert(sizeof(PersonCell) <= 32 && sizeof(JobCell) <= 32);
 
 namespace {
 
@@ -54,25 +58,46 @@ void write_item_label(std::string& out, const Assignment& assignment, const std:
   }
 }
 
-// The column of each date: the first of the dates equal to it.
+// The column of each date: the first of the dates equal to it. Every entry and
+// finding looks its date up, so the columns are kept by day from the first
+// date to the last, where that span is not much wider than the dates.
 class Columns {
  public:
   explicit Columns(const std::vector<Date>& dates) {
-    columns_.reserve(dates.size());
-    for (std::size_t i = 0; i < dates.size(); ++i) columns_.emplace_back(dates[i], i);
-    std::stable_sort(columns_.begin(), columns_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (dates.empty()) return;
+    const auto [low, high] = std::ranges::minmax(dates);
+    const auto span = static_cast<std::uint64_t>(high.days() - low.days()) + 1;
+    if (span > 4 * std::uint64_t{dates.size()} + 64) {
+      by_date_.reserve(dates.size());
+      for (std::size_t i = 0; i < dates.size(); ++i) by_date_.emplace_back(dates[i], i);
+      std::stable_sort(by_date_.begin(), by_date_.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      return;
+    }
+    first_ = low.days();
+    by_day_.assign(span, kNone);
+    for (std::size_t i = dates.size(); i-- > 0;) by_day_[dates[i].days() - first_] = i;
   }
 
   std::optional<std::size_t> find(Date date) const {
-    const auto it = std::lower_bound(columns_.begin(), columns_.end(), date,
+    if (!by_day_.empty()) {
+      const std::int64_t day = date.days() - first_;
+      if (day < 0 || static_cast<std::uint64_t>(day) >= by_day_.size()) return std::nullopt;
+      const std::size_t col = by_day_[static_cast<std::size_t>(day)];
+      if (col == kNone) return std::nullopt;
+      return col;
+    }
+    const auto it = std::lower_bound(by_date_.begin(), by_date_.end(), date,
                                      [](const auto& column, Date d) { return column.first < d; });
-    if (it == columns_.end() || it->first != date) return std::nullopt;
+    if (it == by_date_.end() || it->first != date) return std::nullopt;
     return it->second;
   }
 
  private:
-  std::vector<std::pair<Date, std::size_t>> columns_;  // by date, equal dates in column order
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::int64_t first_ = 0;
+  std::vector<std::size_t> by_day_;                    // by day from the first date
+  std::vector<std::pair<Date, std::size_t>> by_date_;  // or by date, equal dates in column order
 };
 
 // The numbers in the order first met, each once.

@@ -443,6 +443,43 @@ TEST(WeekView, DatesOffTheGridKeepTheirEntryNames) {
   EXPECT_EQ(view.entry_names.size(), 3u);
 }
 
+// An entry lands in the first column of its date, whatever the order of the
+// dates and however far apart they lie; a date between or beyond the columns
+// has none.
+TEST(WeekView, EntriesLandInTheFirstColumnOfTheirDate) {
+  const Date far = ymd(2031, 3, 3);
+  const Date early = ymd(2019, 1, 7);
+  struct Case {
+    const char* what;
+    std::vector<Date> dates;
+    std::vector<Texts> cells;  // Dan's, one per date
+  };
+  const std::vector<Case> cases = {
+      {"a week, out of order and repeated",
+       {kWed, kMon, kWed, kTue},
+       {{"Main St"}, {"Oak Ridge"}, {}, {}}},
+      {"years apart",
+       {kWed, far, kMon, kWed, early},
+       {{"Main St"}, {"North Lot"}, {"Oak Ridge"}, {}, {}}},
+  };
+  for (const Case& c : cases) {
+    Reading reading;
+    reading.dates = c.dates;
+    reading.assignments = {work("Dan Lee", "Main St", kWed),
+                           work("Dan Lee", "Oak Ridge", kMon),
+                           work("Dan Lee", "North Lot", far),
+                           work("Dan Lee", "North Lot", ymd(2026, 10, 20)),
+                           work("Dan Lee", "North Lot", ymd(2040, 1, 2)),
+                           work("Dan Lee", "North Lot", ymd(2010, 1, 4))};
+    const WeekView view =
+        build_week_view(reading, every_day_settings(kMon), usual_names().result, {});
+    ASSERT_EQ(person_names(view), (Texts{"Dan Lee"})) << c.what;
+    std::vector<Texts> cells;
+    for (const PersonCell& cell : view.people[0].cells) cells.push_back(cell.items.texts());
+    EXPECT_EQ(cells, c.cells) << c.what;
+  }
+}
+
 TEST(WeekView, CellMarkNames) {
   EXPECT_EQ(cell_mark_name(CellMark::Red), "red");
   EXPECT_EQ(cell_mark_name(CellMark::Amber), "amber");
