@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "base/file_name.h"
 #include "base/join.h"
 #include "base/number_text.h"
+#include "base/radix_sort.h"
 #include "base/regex.h"
 #include "base/text_memo.h"
 #include "base/unicode.h"
@@ -417,6 +419,51 @@ TEST(TextMemo, KeepsTextsOfEveryLengthApart) {
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   EXPECT_EQ(memo.size(), distinct.size());
+}
+
+// The radix sort gives std::stable_sort's order on records of two words, with
+// words that differ in every byte, in a few bytes only (the high ones, with
+// equal low ones), in none, and on lists of no record, one, and a few.
+TEST(RadixSort, GivesTheStableSortsOrder) {
+  struct Record {
+    std::array<std::uint64_t, 2> words;
+    std::size_t made;  // the record's place before the sort
+  };
+  const std::uint64_t kAll = ~std::uint64_t{0};
+  struct Shape {
+    std::size_t count;
+    std::uint64_t first_mask;
+    std::uint64_t second_mask;
+  };
+  const Shape shapes[] = {
+      {0, kAll, kAll},
+      {1, kAll, kAll},
+      {5, kAll, kAll},
+      {3000, kAll, kAll},
+      {3000, 0xFF00'0000'0000'0000, 0x3},               // few values: many equal words
+      {3000, 0x0000'00FF'0000'0000, 0xFFFF'0000},       // high bytes only
+      {3000, 0, 0},                                     // all equal
+      {3000, 0x8000'0000'0000'0001, 0x0001'0000'0000},  // single bits
+  };
+  std::mt19937_64 random(11);
+  for (const Shape& shape : shapes) {
+    std::vector<Record> records;
+    const std::uint64_t base = random();  // bits every record shares
+    for (std::size_t i = 0; i < shape.count; ++i) {
+      records.push_back({{(base & ~shape.first_mask) | (random() & shape.first_mask),
+                          (base & ~shape.second_mask) | (random() & shape.second_mask)},
+                         i});
+    }
+    std::vector<Record> expected = records;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Record& a, const Record& b) { return a.words < b.words; });
+    radix_sort(records, [](const Record& r) { return r.words; });
+    ASSERT_EQ(records.size(), expected.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(records[i].words, expected[i].words) << "count " << shape.count << " at " << i;
+      EXPECT_EQ(records[i].made, expected[i].made) << "count " << shape.count << " at " << i;
+    }
+  }
 }
 
 // Short numbers take a quicker way than long ones; both must give the double

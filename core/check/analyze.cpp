@@ -1,6 +1,7 @@
 #include "core/check/analyze.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "base/join.h"
+#include "base/radix_sort.h"
 #include "base/text_hash.h"
 #include "core/check/name_index.h"
 #include "core/text/classify.h"
@@ -334,7 +336,7 @@ struct Tables {
 };
 
 void sort_unique(std::vector<std::uint64_t>& words) {
-  std::sort(words.begin(), words.end());
+  radix_sort(words, [](std::uint64_t word) { return std::array{word}; });
   words.erase(std::unique(words.begin(), words.end()), words.end());
 }
 
@@ -836,17 +838,12 @@ template <typename Record>
 void put_in_order(std::vector<Record>& records, const std::vector<Output::Order>& keys,
                   const std::vector<std::uint32_t>& person_name_rank,
                   const std::vector<std::uint32_t>& job_name_rank) {
-  // The record's own index last in the word: no two words are equal, so an
-  // unstable sort of the words gives the stable order of the records.
+  // The record's own index goes with its word: the sort keeps the order of
+  // equal words, which is the order made.
   struct Word {
     std::uint64_t date_kind;
     std::uint64_t names;
     std::uint32_t index;
-    bool operator<(const Word& o) const {
-      if (date_kind != o.date_kind) return date_kind < o.date_kind;
-      if (names != o.names) return names < o.names;
-      return index < o.index;
-    }
   };
   const auto place = [](const std::vector<std::uint32_t>& rank, Id id) -> std::uint64_t {
     return id == kNoId ? 0 : std::uint64_t{rank[id]} + 1;
@@ -859,7 +856,7 @@ void put_in_order(std::vector<Record>& records, const std::vector<Output::Order>
                          place(person_name_rank, k.person) << 32 | place(job_name_rank, k.site),
                          static_cast<std::uint32_t>(i)});
   }
-  std::sort(words.begin(), words.end());
+  radix_sort(words, [](const Word& w) { return std::array{w.date_kind, w.names}; });
   // Position k takes the record words[k].index names. Each cycle of that
   // permutation is walked once, one record held aside; a position placed is
   // marked by its word naming itself.
