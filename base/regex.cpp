@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <atomic>
 #include <memory>
 
 #include "base/error.h"
@@ -65,8 +66,6 @@ Regex::Regex(std::string_view pattern, std::string error_message) : pattern_(pat
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
                                    options, &error_code, &error_offset, nullptr);
   if (code == nullptr) throw InternalError(error_message);
-  // JIT is an optimisation: the interpreter serves where it is unavailable.
-  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   uint32_t count = 0;
   pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &count);
   group_count_ = count + 1;
@@ -74,12 +73,35 @@ Regex::Regex(std::string_view pattern, std::string error_message) : pattern_(pat
 }
 
 Regex::Regex(Regex&& other) noexcept
-    : pattern_(std::move(other.pattern_)), code_(other.code_), group_count_(other.group_count_) {
+    : pattern_(std::move(other.pattern_)),
+      code_(other.code_),
+      group_count_(other.group_count_),
+      uses_(other.uses_.load(std::memory_order_relaxed)),
+      jit_code_(other.jit_code_.load(std::memory_order_relaxed)) {
   other.code_ = nullptr;
+  other.jit_code_.store(nullptr, std::memory_order_relaxed);
 }
 
 Regex::~Regex() {
   if (code_ != nullptr) pcre2_code_free(as_code(code_));
+  if (void* jit = jit_code_.load(std::memory_order_relaxed)) pcre2_code_free(as_code(jit));
+}
+
+const void* Regex::code_for_match() const {
+  if (const void* jit = jit_code_.load(std::memory_order_acquire)) return jit;
+  // Only the one match that reaches the count compiles, so no two threads
+  // do; the others go on with the interpreter until the copy is published.
+  if (uses_.fetch_add(1, std::memory_order_relaxed) + 1 == kCompileAfter) {
+    // A copy is compiled: others may be matching with the pattern meanwhile.
+    pcre2_code* copy = pcre2_code_copy(as_code(code_));
+    if (copy != nullptr && pcre2_jit_compile(copy, PCRE2_JIT_COMPLETE) == 0) {
+      jit_code_.store(copy, std::memory_order_release);
+      return copy;
+    }
+    // JIT is an optimisation: the interpreter serves where it is unavailable.
+    pcre2_code_free(copy);
+  }
+  return code_;
 }
 
 int Regex::group_number(std::string_view name) const {
@@ -94,8 +116,9 @@ bool Regex::match(std::string_view text, std::size_t start, bool utf8_checked,
   if (start > text.size()) return false;
   pcre2_match_data* data = thread_match_data(group_count_);
   const uint32_t options = utf8_checked ? PCRE2_NO_UTF_CHECK : 0;
-  const int rc = pcre2_match(as_code(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                             start, options, data, nullptr);
+  const auto* code = static_cast<const pcre2_code*>(code_for_match());
+  const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start,
+                             options, data, nullptr);
   if (rc < 0) return false;  // no match, or a text that is not UTF-8
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
   whole->start = ov[0];

@@ -4,7 +4,9 @@
 // Captures and every view it returns stay valid as long as that text (and the
 // Regex) lives unchanged. Compiling is the only step that can fail, and only
 // on a programming error.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,9 +89,19 @@ class Regex {
   bool match(std::string_view text, std::size_t start, bool utf8_checked,
              std::vector<std::optional<Span>>* groups, Span* whole) const;
 
+  // The compiled pattern to match with: the machine-code one once it is made.
+  const void* code_for_match() const;
+
   std::string pattern_;
   void* code_ = nullptr;  // pcre2_code_8*
   std::size_t group_count_ = 0;
+  // Compiling a pattern to machine code takes as long as hundreds of matches
+  // with the interpreter, and most patterns of a check match a few dozen
+  // texts (each distinct text once): only a pattern matched this often is
+  // compiled, a copy of it, published for every thread to use.
+  static constexpr std::uint32_t kCompileAfter = 256;
+  mutable std::atomic<std::uint32_t> uses_{0};
+  mutable std::atomic<void*> jit_code_{nullptr};  // pcre2_code_8*, once compiled
 };
 
 }  // namespace kestrova

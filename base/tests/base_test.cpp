@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/date.h"
@@ -104,6 +106,48 @@ TEST(Regex, NonOverlappingMatches) {
 TEST(Regex, InvalidUtf8NeverMatches) {
   EXPECT_FALSE(Regex("a").is_match(std::string("a\xff", 2)));
   EXPECT_TRUE(Regex("a").find_all(std::string("a\xff", 2)).empty());
+}
+
+// A pattern matched often is compiled to machine code part way through; the
+// matches stay the same before and after, also with threads matching the one
+// pattern while it is compiled, and for a pattern moved.
+TEST(Regex, MatchesTheSameWhenCompiledAfterManyUses) {
+  const std::string pattern = R"((?i)(?P<h>\d{1,2}):(?P<m>\d\d)\s*(?P<ap>[ap])?|\bjuan\b)";
+  const std::vector<std::string> texts = {"Inés 7:30p", "7-15",     "señor Juan",
+                                          "12:05 A",    "peñajuan", std::string("1:00\xff", 5)};
+  const auto outcome = [](const Regex& re, const std::string& text) {
+    const auto c = re.captures(text);
+    return c ? std::string(c->str()) + "|" + std::string(c->text("ap")) : std::string("none");
+  };
+  const Regex reference(pattern);
+  std::vector<std::string> expected;
+  for (const std::string& t : texts) expected.push_back(outcome(reference, t));
+  EXPECT_EQ(expected,
+            (std::vector<std::string>{"7:30p|p", "none", "Juan|", "12:05 A|A", "none", "none"}));
+
+  Regex one(pattern);
+  for (int round = 0; round < 200; ++round) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      ASSERT_EQ(outcome(one, texts[i]), expected[i]) << "round " << round;
+    }
+  }
+  const Regex moved(std::move(one));
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(outcome(moved, texts[i]), expected[i]);
+
+  const Regex shared(pattern);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < 100; ++round) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+          if (outcome(shared, texts[i]) != expected[i]) ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(Regex, BadPatternIsAProgrammingError) {
