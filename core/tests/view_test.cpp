@@ -232,7 +232,7 @@ TEST(TextList, ReadsBackAsThePlainListOfItsTexts) {
   EXPECT_GT(long_lists, 100);
 
   // Around the size kept in the list itself, and over it on a later text.
-  for (std::size_t n = 18; n <= 28; ++n) {
+  for (std::size_t n = 22; n <= 32; ++n) {
     SCOPED_TRACE(n);
     const std::string text(n, 'k'), other = "b";
     TextList list;
