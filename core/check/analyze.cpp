@@ -11,6 +11,7 @@
 #include "base/join.h"
 #include "base/radix_sort.h"
 #include "base/text_hash.h"
+#include "core/check/date_places.h"
 #include "core/check/name_index.h"
 #include "core/text/classify.h"
 
@@ -181,63 +182,28 @@ bool is_working_date(const Settings& settings, Date date) {
 
 // Which of the reading's dates the schedule gives anyone or any job an entry
 // of any kind on. The reading's dates are few (its columns), its entries many:
-// each entry marks its date in a table by day from the first date, where a
-// set of every entry's day would hash each one. Dates too far apart for such
-// a table are looked up among the sorted dates instead.
+// each entry marks the place of its date.
 class PlannedDays {
  public:
-  explicit PlannedDays(const Reading& reading) {
-    dates_ = reading.dates;
-    std::sort(dates_.begin(), dates_.end());
-    dates_.erase(std::unique(dates_.begin(), dates_.end()), dates_.end());
-    if (!dates_.empty() && dates_.back().days() - dates_.front().days() < kMostDays) {
-      by_day_.assign(static_cast<std::size_t>(dates_.back().days() - dates_.front().days() + 1), 0);
-      for (const Date date : dates_) by_day_[offset(date)] = kDate;
-    }
-    planned_.assign(dates_.size(), false);
+  explicit PlannedDays(const Reading& reading)
+      : places_(reading.dates), planned_(reading.dates.size(), 0) {
     for (const Assignment& a : reading.assignments) mark(a.date);
     for (const JobDay& day : reading.job_status_days) mark(day.date);
   }
 
   // Whether the date, one of the reading's dates, has an entry.
   bool contains(Date date) const {
-    if (!by_day_.empty()) {
-      const std::size_t day = offset(date);
-      return day < by_day_.size() && by_day_[day] == kPlanned;
-    }
-    const auto place = find(date);
-    return place && planned_[*place];
+    const auto place = places_.find(date);
+    return place && planned_[*place] != 0;
   }
 
  private:
-  static constexpr std::int64_t kMostDays = 1 << 16;
-  static constexpr std::uint8_t kDate = 1, kPlanned = 2;
-
-  // The day's place in by_day_, or a place past its end for a day outside it.
-  std::size_t offset(Date date) const {
-    return static_cast<std::size_t>(date.days() - dates_.front().days());
-  }
-
   void mark(Date date) {
-    if (!by_day_.empty()) {
-      const std::size_t day = offset(date);
-      if (day < by_day_.size() && by_day_[day] != 0) by_day_[day] = kPlanned;
-      return;
-    }
-    if (const auto place = find(date)) planned_[*place] = true;
+    if (const auto place = places_.find(date)) planned_[*place] = 1;
   }
 
-  std::optional<std::size_t> find(Date date) const {
-    const auto it = std::lower_bound(dates_.begin(), dates_.end(), date);
-    if (it == dates_.end() || *it != date) return std::nullopt;
-    return static_cast<std::size_t>(it - dates_.begin());
-  }
-
-  std::vector<Date> dates_;  // the reading's dates, ascending, each once
-  // By day from the first date when they span few days: 0 for a day that is
-  // none of the reading's dates, else kDate or kPlanned.
-  std::vector<std::uint8_t> by_day_;
-  std::vector<bool> planned_;  // by place in dates_, when by_day_ is not used
+  DatePlaces places_;
+  std::vector<std::uint8_t> planned_;  // by place among the reading's dates
 };
 
 // A date's day count as 32 bits that order as the dates do.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/text_hash.h"
+#include "core/check/date_places.h"
 #include "core/check/name_index.h"
 
 namespace kestrova {
@@ -57,48 +58,6 @@ void write_item_label(std::string& out, const Assignment& assignment, const std:
     out += ')';
   }
 }
-
-// The column of each date: the first of the dates equal to it. Every entry and
-// finding looks its date up, so the columns are kept by day from the first
-// date to the last, where that span is not much wider than the dates.
-class Columns {
- public:
-  explicit Columns(const std::vector<Date>& dates) {
-    if (dates.empty()) return;
-    const auto [low, high] = std::ranges::minmax(dates);
-    const auto span = static_cast<std::uint64_t>(high.days() - low.days()) + 1;
-    if (span > 4 * std::uint64_t{dates.size()} + 64) {
-      by_date_.reserve(dates.size());
-      for (std::size_t i = 0; i < dates.size(); ++i) by_date_.emplace_back(dates[i], i);
-      std::stable_sort(by_date_.begin(), by_date_.end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
-      return;
-    }
-    first_ = low.days();
-    by_day_.assign(span, kNone);
-    for (std::size_t i = dates.size(); i-- > 0;) by_day_[dates[i].days() - first_] = i;
-  }
-
-  std::optional<std::size_t> find(Date date) const {
-    if (!by_day_.empty()) {
-      const std::int64_t day = date.days() - first_;
-      if (day < 0 || static_cast<std::uint64_t>(day) >= by_day_.size()) return std::nullopt;
-      const std::size_t col = by_day_[static_cast<std::size_t>(day)];
-      if (col == kNone) return std::nullopt;
-      return col;
-    }
-    const auto it = std::lower_bound(by_date_.begin(), by_date_.end(), date,
-                                     [](const auto& column, Date d) { return column.first < d; });
-    if (it == by_date_.end() || it->first != date) return std::nullopt;
-    return it->second;
-  }
-
- private:
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::int64_t first_ = 0;
-  std::vector<std::size_t> by_day_;                    // by day from the first date
-  std::vector<std::pair<Date, std::size_t>> by_date_;  // or by date, equal dates in column order
-};
 
 // The numbers in the order first met, each once.
 class FirstMet {
@@ -203,7 +162,7 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
                          const std::vector<Finding>& findings, NameIndex& names) {
   WeekView view;
   view.dates = reading.dates;
-  const Columns columns(view.dates);
+  const DatePlaces columns(view.dates);  // each date's column
   view.working.reserve(view.dates.size());
   for (const Date date : view.dates) {
     view.working.push_back(settings.workdays[date.weekday()] && !settings.days_off.contains(date));
