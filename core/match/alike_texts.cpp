@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/match/names.h"
 
@@ -397,6 +402,175 @@ class PrefixClass {
   std::vector<char32_t> after_prefix_;
 };
 
+// The pairs of empty texts with one asked: alike only with one another, the
+// threshold being above zero.
+std::vector<TextPair> empty_pairs(std::span<const SimilarityText* const> texts,
+                                  const std::vector<bool>& asked) {
+  std::vector<TextPair> pairs;
+  std::vector<std::uint32_t> empty;
+  for (std::uint32_t t = 0; t < texts.size(); ++t) {
+    if (texts[t]->scalars().empty()) empty.push_back(t);
+  }
+  for (std::size_t x = 0; x < empty.size(); ++x) {
+    for (std::size_t y = x + 1; y < empty.size(); ++y) {
+      if (asked[empty[x]] || asked[empty[y]]) pairs.emplace_back(empty[x], empty[y]);
+    }
+  }
+  return pairs;
+}
+
+// The bound similar_either_way starts with (the characters two texts can have
+// in common, from their counts per bucket of SimilarityText, and their common
+// prefix), worked out for every pair from a compact copy of each text: its
+// counts a byte each, its first characters in one number, and per pair of
+// lengths and prefix the least count in common that can reach the threshold.
+// A pair then costs a few vector steps, a small part of similar_either_way:
+// up to about a million pairs, less than building the index. The bound only
+// ever lets more pairs through than similar_either_way's own, which scores
+// them after.
+class CountBound {
+ public:
+  CountBound(std::span<const SimilarityText* const> texts, const std::vector<bool>& asked,
+             double threshold) {
+    std::size_t longest = 0;
+    for (const SimilarityText* t : texts) longest = std::max(longest, t->scalars().size());
+    const std::size_t lengths = std::min(kLongest, longest + 1);
+    rows_.reserve(texts.size());
+    for (std::uint32_t t = 0; t < texts.size(); ++t) {
+      const std::u32string_view s = texts[t]->scalars();
+      if (s.empty()) continue;
+      Row row{};
+      row.text = t;
+      row.asked = asked[t];
+      any_unasked_ = any_unasked_ || !row.asked;
+      // A text too long for the table (length 0 in it) is never turned down,
+      // and its counts, which may not fit a byte, are never read.
+      row.length = s.size() < kLongest ? static_cast<std::uint8_t>(s.size()) : 0;
+      for (char32_t c : s) ++row.counts[c % SimilarityText::kBuckets];
+      // Each of the first characters as fifteen of its bits and a bit that is
+      // set for every character, none for a missing one: characters alike in
+      // those bits make the prefix seem longer, which only lets more through.
+      for (std::size_t k = 0; k < std::min(kMaxPrefix, s.size()); ++k) {
+        row.head |= std::uint64_t{(s[k] & 0x7FFFu) | 0x8000u} << (16 * k);
+      }
+      rows_.push_back(row);
+    }
+    // Per length m, prefix p and length n (0: no bound), the least count.
+    least_.assign(lengths * kRow, 0);
+    for (std::size_t m = 1; m < lengths; ++m) {
+      for (std::size_t p = 0; p <= kMaxPrefix; ++p) {
+        for (std::size_t n = 1; n < lengths; ++n) {
+          least_[m * kRow + (p << kLengthBits) + n] =
+              least_common(m, n, std::min({p, m, n}), threshold);
+        }
+      }
+    }
+  }
+
+  // The non-empty texts, in list order.
+  std::size_t size() const { return rows_.size(); }
+  std::uint32_t text(std::size_t r) const { return rows_[r].text; }
+
+  // Calls out(text) for each row the bound lets through with row r: the rows
+  // after it, and those before it that are not asked.
+  template <class Out>
+  void partners(std::size_t r, Out out) const {
+    const Row& x = rows_[r];
+    const std::uint8_t* least = least_.data() + std::size_t{x.length} * kRow;
+    const auto through = [&](const Row& y) {
+      const std::uint64_t differ = x.head ^ y.head;
+      const unsigned p = differ == 0 ? kMaxPrefix : std::countr_zero(differ) / 16;
+      return common(x, y) >= least[(p << kLengthBits) | y.length];
+    };
+    if (any_unasked_) {
+      for (std::size_t s = 0; s < r; ++s) {
+        if (!rows_[s].asked && through(rows_[s])) out(rows_[s].text);
+      }
+    }
+    for (std::size_t s = r + 1; s < rows_.size(); ++s) {
+      if (through(rows_[s])) out(rows_[s].text);
+    }
+  }
+
+  bool asked(std::size_t r) const { return rows_[r].asked; }
+
+ private:
+  // Lengths from this on are left out of the table.
+  static constexpr unsigned kLengthBits = 6;
+  static constexpr std::size_t kLongest = std::size_t{1} << kLengthBits;
+  // The table's entries for one length: per prefix, one per length.
+  static constexpr std::size_t kRow = (kMaxPrefix + 1) * kLongest;
+
+  struct alignas(16) Row {
+    std::uint8_t counts[SimilarityText::kBuckets];
+    std::uint64_t head;
+    std::uint32_t text;
+    std::uint8_t length;  // below kLongest, or 0 for a text too long
+    bool asked;
+  };
+
+  // The characters two texts can have in common: per bucket, the smaller
+  // count.
+  static unsigned common(const Row& x, const Row& y) {
+    static_assert(SimilarityText::kBuckets == 32);
+#if defined(__SSE2__)
+    const auto load = [](const std::uint8_t* at) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_sad_epu8(_mm_min_epu8(load(x.counts), load(y.counts)), zero);
+    const __m128i high = _mm_sad_epu8(_mm_min_epu8(load(x.counts + 16), load(y.counts + 16)), zero);
+    const __m128i sum = _mm_add_epi64(low, high);
+    return static_cast<unsigned>(_mm_cvtsi128_si32(sum) + _mm_extract_epi16(sum, 4));
+#else
+    unsigned sum = 0;
+    for (std::size_t k = 0; k < SimilarityText::kBuckets; ++k)
+      sum += std::min(x.counts[k], y.counts[k]);
+    return sum;
+#endif
+  }
+
+  // The least count in common with which Jaro-Winkler of texts of lengths m
+  // and n and common prefix p can reach the threshold (with no transposition),
+  // less a margin for rounding; one more than either length when none can.
+  static std::uint8_t least_common(std::size_t m, std::size_t n, std::size_t p, double threshold) {
+    const double md = static_cast<double>(m);
+    const double nd = static_cast<double>(n);
+    const double bonus = static_cast<double>(p) * kPrefixScale;
+    const auto reaches = [&](std::size_t c) {
+      const double cd = static_cast<double>(c);
+      const double jaro = (1.0 + cd / nd + cd / md) / 3.0;
+      return jaro + (1.0 - jaro) * bonus >= threshold - kMargin;
+    };
+    // From a little below where the bound crosses the threshold.
+    const double min_jaro = (threshold - bonus) / (1.0 - bonus);
+    const double crossing = (3.0 * min_jaro - 1.0) * md * nd / (md + nd);
+    std::size_t c = crossing > 2.0 ? static_cast<std::size_t>(crossing) - 2 : 0;
+    const std::size_t most = std::min(m, n);
+    while (c <= most && !reaches(c)) ++c;
+    return static_cast<std::uint8_t>(std::min(c, most + 1));
+  }
+
+  bool any_unasked_ = false;
+  std::vector<Row> rows_;
+  std::vector<std::uint8_t> least_;
+};
+
+// The pairs with an asked text that CountBound lets through, and those of
+// empty texts.
+std::vector<TextPair> bounded_candidates(std::span<const SimilarityText* const> texts,
+                                         const std::vector<bool>& asked, double threshold) {
+  std::vector<TextPair> candidates = empty_pairs(texts, asked);
+  const CountBound bound(texts, asked, threshold);
+  for (std::size_t r = 0; r < bound.size(); ++r) {
+    if (!bound.asked(r)) continue;
+    const std::uint32_t x = bound.text(r);
+    bound.partners(
+        r, [&](std::uint32_t y) { candidates.emplace_back(std::min(x, y), std::max(x, y)); });
+  }
+  return candidates;
+}
+
 std::vector<TextPair> scored(std::span<const SimilarityText* const> texts,
                              std::vector<TextPair> candidates, double threshold) {
   std::erase_if(candidates, [&](const TextPair& pair) {
@@ -417,29 +591,11 @@ std::vector<std::vector<std::uint32_t>> alike_lists(std::size_t count,
   return alike;
 }
 
-}  // namespace
-
-std::vector<TextPair> alike_pairs(std::span<const SimilarityText* const> texts,
-                                  const std::vector<bool>& asked, double threshold) {
-  // Below zero every pair is alike: nothing to index. A few pairs are scored
-  // sooner than indexed.
-  const auto asked_count = static_cast<std::size_t>(std::ranges::count(asked, true));
-  if (asked_count == 0) return {};
-  constexpr std::size_t kFewPairs = 4096;
-  if (threshold <= 0.0 || asked_count * texts.size() <= kFewPairs) {
-    return alike_pairs_every_pair(texts, asked, threshold);
-  }
-  std::vector<TextPair> candidates;
-  // Empty texts are alike only with one another.
-  std::vector<std::uint32_t> empty;
-  for (std::uint32_t t = 0; t < texts.size(); ++t) {
-    if (texts[t]->scalars().empty()) empty.push_back(t);
-  }
-  for (std::size_t x = 0; x < empty.size(); ++x) {
-    for (std::size_t y = x + 1; y < empty.size(); ++y) {
-      if (asked[empty[x]] || asked[empty[y]]) candidates.emplace_back(empty[x], empty[y]);
-    }
-  }
+// The pairs with an asked text that the prefix classes find, and those of
+// empty texts.
+std::vector<TextPair> indexed_candidates(std::span<const SimilarityText* const> texts,
+                                         const std::vector<bool>& asked, double threshold) {
+  std::vector<TextPair> candidates = empty_pairs(texts, asked);
   const Tokens tokens(texts);
   // The non-empty texts in the order of their first kMaxPrefix characters:
   // the texts of at least p characters whose first p are equal are then a
@@ -490,7 +646,33 @@ std::vector<TextPair> alike_pairs(std::span<const SimilarityText* const> texts,
       by_prefix->pairs_in(members, candidates);
     }
   }
-  return scored(texts, std::move(candidates), threshold);
+  return candidates;
+}
+
+}  // namespace
+
+std::vector<TextPair> alike_pairs(std::span<const SimilarityText* const> texts,
+                                  const std::vector<bool>& asked, double threshold,
+                                  AlikeSearch search) {
+  const auto asked_count = static_cast<std::size_t>(std::ranges::count(asked, true));
+  if (asked_count == 0) return {};
+  // Below zero every pair is alike: nothing to index. A few pairs are scored
+  // sooner than bounded; up to about a million are bounded sooner than
+  // indexed.
+  const std::size_t pairs = asked_count * texts.size();
+  constexpr std::size_t kFewPairs = 4096;
+  constexpr std::size_t kBoundedPairs = std::size_t{1} << 20;
+  if (search == AlikeSearch::Chosen) {
+    if (threshold <= 0.0 || pairs <= kFewPairs)
+      return alike_pairs_every_pair(texts, asked, threshold);
+    search = pairs <= kBoundedPairs ? AlikeSearch::Bounded : AlikeSearch::Indexed;
+  } else if (threshold <= 0.0) {
+    return alike_pairs_every_pair(texts, asked, threshold);
+  }
+  return scored(texts,
+                search == AlikeSearch::Bounded ? bounded_candidates(texts, asked, threshold)
+                                               : indexed_candidates(texts, asked, threshold),
+                threshold);
 }
 
 std::vector<TextPair> alike_pairs_every_pair(std::span<const SimilarityText* const> texts,
@@ -528,9 +710,9 @@ std::vector<std::vector<std::uint32_t>> alike_texts_with(std::span<const std::st
 }  // namespace
 
 std::vector<std::vector<std::uint32_t>> alike_texts(std::span<const std::string_view> texts,
-                                                    double threshold) {
-  return alike_texts_with(texts, threshold, [](const auto& t, const auto& a, double th) {
-    return alike_pairs(t, a, th);
+                                                    double threshold, AlikeSearch search) {
+  return alike_texts_with(texts, threshold, [search](const auto& t, const auto& a, double th) {
+    return alike_pairs(t, a, th, search);
   });
 }
 

@@ -204,7 +204,7 @@ TEST(SitePairs, IndexFindsWhatEveryPairFindsForEachRule) {
 
 // Texts that share many characters in many orders and lengths: words of a
 // small alphabet, the name lists with typos, accents, repeats, empty texts and
-// texts longer than the index's table of short lengths.
+// long texts.
 std::vector<std::string> random_texts(std::mt19937& rng, std::size_t count) {
   std::vector<std::string> texts;
   for (std::size_t i = 0; i < count; ++i) {
@@ -229,8 +229,11 @@ std::vector<std::string> random_texts(std::mt19937& rng, std::size_t count) {
         texts.push_back(texts.empty() ? "" : texts[rng() % texts.size()]);
         break;
       case 5: {
+        // Past the index's table of short lengths, and now and then past the
+        // bound's too.
+        const std::size_t length = rng() % 3 == 0 ? 70 : 40;
         std::string long_text = kLast[rng() % kLast.size()];
-        while (long_text.size() < 40) long_text += " " + typo(kLast[rng() % kLast.size()], rng);
+        while (long_text.size() < length) long_text += " " + typo(kLast[rng() % kLast.size()], rng);
         texts.push_back(long_text);
         break;
       }
@@ -247,19 +250,27 @@ std::vector<std::string> random_texts(std::mt19937& rng, std::size_t count) {
 constexpr double kThresholds[] = {0.0,         0.3,        0.6,  0.7,  0.8,
                                   0.85 - 1e-6, 0.9 - 1e-6, 0.92, 0.97, 1.0};
 
-TEST(AlikeTexts, IndexFindsWhatEveryPairFinds) {
+// Both ways of finding alike texts (the matching tests above take the one
+// chosen by size).
+constexpr AlikeSearch kSearches[] = {AlikeSearch::Indexed, AlikeSearch::Bounded};
+
+TEST(AlikeTexts, IndexAndBoundFindWhatEveryPairFinds) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     std::mt19937 rng(seed);
     const std::vector<std::string> owned = random_texts(rng, 200);
     const std::vector<std::string_view> texts(owned.begin(), owned.end());
     for (const double threshold : kThresholds) {
-      SCOPED_TRACE(testing::Message() << "seed " << seed << " at " << threshold);
-      EXPECT_EQ(alike_texts(texts, threshold), alike_texts_every_pair(texts, threshold));
+      const auto every_pair = alike_texts_every_pair(texts, threshold);
+      for (const AlikeSearch search : kSearches) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " at " << threshold << " by "
+                                        << static_cast<int>(search));
+        EXPECT_EQ(alike_texts(texts, threshold, search), every_pair);
+      }
     }
   }
 }
 
-TEST(AlikePairs, IndexFindsWhatEveryPairFindsWithSomeTextsAsked) {
+TEST(AlikePairs, IndexAndBoundFindWhatEveryPairFindsWithSomeTextsAsked) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     std::mt19937 rng(seed);
     const std::vector<std::string> owned = random_texts(rng, 200);
@@ -273,11 +284,14 @@ TEST(AlikePairs, IndexFindsWhatEveryPairFindsWithSomeTextsAsked) {
       std::vector<bool> asked(texts.size(), false);
       for (std::size_t i = 0; i < asked.size(); ++i) asked[i] = one_in != 0 && rng() % one_in == 0;
       for (const double threshold : kThresholds) {
-        SCOPED_TRACE(testing::Message()
-                     << "seed " << seed << ", one in " << one_in << " at " << threshold);
-        const auto indexed = alike_pairs(texts, asked, threshold);
-        EXPECT_EQ(indexed, alike_pairs_every_pair(texts, asked, threshold));
-        if (one_in == 0) EXPECT_TRUE(indexed.empty());
+        const auto every_pair = alike_pairs_every_pair(texts, asked, threshold);
+        for (const AlikeSearch search : kSearches) {
+          SCOPED_TRACE(testing::Message() << "seed " << seed << ", one in " << one_in << " at "
+                                          << threshold << " by " << static_cast<int>(search));
+          const auto found = alike_pairs(texts, asked, threshold, search);
+          EXPECT_EQ(found, every_pair);
+          if (one_in == 0) EXPECT_TRUE(found.empty());
+        }
       }
     }
   }
@@ -286,7 +300,7 @@ TEST(AlikePairs, IndexFindsWhatEveryPairFindsWithSomeTextsAsked) {
 // Words of two letters and up to six characters: nearly every text shares
 // its first characters with many others, and texts shorter than a prefix sit
 // next to those that have it.
-TEST(AlikePairs, IndexFindsWhatEveryPairFindsAmongCrowdedPrefixes) {
+TEST(AlikePairs, IndexAndBoundFindWhatEveryPairFindsAmongCrowdedPrefixes) {
   for (unsigned seed = 1; seed <= 4; ++seed) {
     std::mt19937 rng(seed);
     std::vector<std::string> owned;
@@ -304,10 +318,12 @@ TEST(AlikePairs, IndexFindsWhatEveryPairFindsAmongCrowdedPrefixes) {
       std::vector<bool> asked(texts.size(), false);
       for (std::size_t i = 0; i < asked.size(); ++i) asked[i] = rng() % one_in == 0;
       for (const double threshold : kThresholds) {
-        SCOPED_TRACE(testing::Message()
-                     << "seed " << seed << ", one in " << one_in << " at " << threshold);
-        EXPECT_EQ(alike_pairs(texts, asked, threshold),
-                  alike_pairs_every_pair(texts, asked, threshold));
+        const auto every_pair = alike_pairs_every_pair(texts, asked, threshold);
+        for (const AlikeSearch search : kSearches) {
+          SCOPED_TRACE(testing::Message() << "seed " << seed << ", one in " << one_in << " at "
+                                          << threshold << " by " << static_cast<int>(search));
+          EXPECT_EQ(alike_pairs(texts, asked, threshold, search), every_pair);
+        }
       }
     }
   }
