@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/text_numbering.h"
 #include "core/match/alike_texts.h"
 #include "core/match/match_pairs.h"
 #include "core/match/matching.h"
@@ -558,18 +559,24 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   written_ids.reserve(written.size());
   TextMap forms;
   // A name written again has the key it had the first time, and its form is
-  // already noted: only each distinct text is keyed.
-  std::unordered_map<std::string_view, NameId> id_of_written;
+  // already noted: only each distinct text is keyed. The texts are numbered
+  // in an open table (a long list repeats each name on many rows); the empty
+  // text, which it leaves out, is number 0.
+  TextNumbering written_number;
+  constexpr NameId kNotKeyed = UINT32_MAX;
+  std::vector<NameId> id_of_number(1, kNotKeyed);
   for (std::string_view name : written) {
-    if (const auto seen = id_of_written.find(name); seen != id_of_written.end()) {
-      written_ids.push_back(seen->second);
+    const auto [number, added] = written_number.number(name);
+    if (added) id_of_number.push_back(kNotKeyed);
+    if (id_of_number[number] != kNotKeyed) {
+      written_ids.push_back(id_of_number[number]);
       continue;
     }
     std::string key = person_key(name);
     const auto [it, inserted] = id_of.try_emplace(key, static_cast<NameId>(keys.size()));
     if (inserted) keys.push_back(key);
     written_ids.push_back(it->second);
-    id_of_written.emplace(name, it->second);
+    id_of_number[number] = it->second;
     note_written_form(forms, key, name);
   }
   std::vector<std::string> names;

@@ -9,7 +9,9 @@
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
+#include "base/text_numbering.h"
 #include "core/match/alike_texts.h"
 #include "core/match/match_pairs.h"
 #include "core/match/matching.h"
@@ -265,10 +267,14 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
   // text once, in order of first appearance. A repeat would change nothing
   // below: its key and collapsed form are already in every set, and a noted
   // form is only replaced by a better one.
+  // A long list repeats a few jobs on thousands of rows: each is looked up in
+  // an open table, not a hash set of nodes.
   std::vector<std::string_view> written;
-  std::unordered_set<std::string_view> seen;
+  TextNumbering seen;
+  bool seen_empty = false;  // the table leaves the empty text out
   const auto add = [&](std::string_view text) {
-    if (seen.insert(text).second) written.push_back(text);
+    const bool first = text.empty() ? !std::exchange(seen_empty, true) : seen.number(text).second;
+    if (first) written.push_back(text);
   };
   for (const Assignment& a : reading.assignments) {
     if (a.job) add(*a.job);
