@@ -1,6 +1,8 @@
 #include "core/match/names.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <unordered_map>
 
 #include "base/unicode.h"
@@ -186,6 +188,22 @@ bool contains_sorted(std::span<const std::string_view> set, std::string_view wor
   return std::binary_search(set.begin(), set.end(), word);
 }
 
+// Jaro-Winkler from the c characters matched (c > 0), `crossed` of them out of
+// order.
+double from_matches(std::u32string_view a, std::u32string_view b, std::size_t c,
+                    std::size_t crossed) {
+  const std::size_t n = a.size();
+  const std::size_t m = b.size();
+  const double cd = static_cast<double>(c);
+  const double t = static_cast<double>(crossed) / 2.0;
+  const double jaro =
+      ((cd - t) / cd + (cd / static_cast<double>(m) + cd / static_cast<double>(n))) / 3.0;
+  std::size_t prefix = 0;
+  const std::size_t limit = std::min({kMaxPrefix, n, m});
+  while (prefix < limit && a[prefix] == b[prefix]) ++prefix;
+  return jaro + (1.0 - jaro) * (static_cast<double>(prefix) * kPrefixScale);
+}
+
 // Jaro-Winkler over two scalar sequences, with the matched flags in one
 // caller-provided buffer of n + m entries.
 double jaro_winkler_with(std::u32string_view a, std::u32string_view b, unsigned char* flags) {
@@ -219,14 +237,66 @@ double jaro_winkler_with(std::u32string_view a, std::u32string_view b, unsigned 
     if (a[j] != b[k]) ++crossed;
     ++k;
   }
-  const double cd = static_cast<double>(c);
-  const double t = static_cast<double>(crossed) / 2.0;
-  const double jaro =
-      ((cd - t) / cd + (cd / static_cast<double>(m) + cd / static_cast<double>(n))) / 3.0;
-  std::size_t prefix = 0;
-  const std::size_t limit = std::min({kMaxPrefix, n, m});
-  while (prefix < limit && a[prefix] == b[prefix]) ++prefix;
-  return jaro + (1.0 - jaro) * (static_cast<double>(prefix) * kPrefixScale);
+  return from_matches(a, b, c, crossed);
+}
+
+// Jaro-Winkler of two texts of at most 64 characters, the same value as
+// jaro_winkler_with's to the bit, with the positions of b as the bits of a
+// word: each character of a takes the first free position of its character in
+// b within the window, as the loop there does, in a few word steps.
+constexpr std::size_t kWordBits = 64;
+double jaro_winkler_short(std::u32string_view a, std::u32string_view b) {
+  const std::size_t n = a.size();
+  const std::size_t m = b.size();
+  // The positions of each character of b: for ASCII in a table whose entries
+  // for the characters of both texts are cleared first, for others by a scan.
+  constexpr char32_t kAscii = 128;
+  std::uint64_t ascii[kAscii];
+  for (char32_t c : a) {
+    if (c < kAscii) ascii[c] = 0;
+  }
+  for (char32_t c : b) {
+    if (c < kAscii) ascii[c] = 0;
+  }
+  for (std::size_t k = 0; k < m; ++k) {
+    if (b[k] < kAscii) ascii[b[k]] |= std::uint64_t{1} << k;
+  }
+  const auto positions = [&](char32_t c) {
+    if (c < kAscii) return ascii[c];
+    std::uint64_t bits = 0;
+    for (std::size_t k = 0; k < m; ++k) {
+      if (b[k] == c) bits |= std::uint64_t{1} << k;
+    }
+    return bits;
+  };
+  // The bits below `end` (at most 64).
+  const auto below = [](std::size_t end) {
+    return end >= kWordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
+  };
+  const std::size_t half = std::max(n, m) / 2;
+  const std::size_t window = half > 0 ? half - 1 : 0;
+  std::uint64_t matched_a = 0;
+  std::uint64_t matched_b = 0;
+  std::size_t c = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::size_t lo = j > window ? j - window : 0;
+    const std::size_t hi = std::min(j + window + 1, m);
+    if (lo >= hi) continue;
+    const std::uint64_t free = positions(a[j]) & ~matched_b & below(hi) & ~below(lo);
+    if (free == 0) continue;
+    matched_b |= free & (~free + 1);  // the lowest
+    matched_a |= std::uint64_t{1} << j;
+    ++c;
+  }
+  if (c == 0) return 0.0;
+  // The matched characters of each text in order, pair by pair.
+  std::size_t crossed = 0;
+  for (std::uint64_t x = matched_a, y = matched_b; x != 0; x &= x - 1, y &= y - 1) {
+    if (a[static_cast<std::size_t>(std::countr_zero(x))] !=
+        b[static_cast<std::size_t>(std::countr_zero(y))])
+      ++crossed;
+  }
+  return from_matches(a, b, c, crossed);
 }
 
 }  // namespace
@@ -249,6 +319,7 @@ std::u32string to_scalars(std::string_view text) {
 double jaro_winkler(std::u32string_view a, std::u32string_view b) {
   if (a.empty()) return b.empty() ? 1.0 : 0.0;
   if (b.empty()) return 0.0;
+  if (a.size() <= kWordBits && b.size() <= kWordBits) return jaro_winkler_short(a, b);
   // Names are short; a longer pair takes the heap.
   constexpr std::size_t kStackFlags = 256;
   if (a.size() + b.size() <= kStackFlags) {

@@ -2,6 +2,8 @@
 // through which the check sees a written name or job as grouped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,64 @@ TEST(JaroWinkler, Cases) {
        }) {
     EXPECT_NEAR(jaro_winkler(c.a, c.b), c.expected, 5e-5) << c.a << " / " << c.b;
     EXPECT_NEAR(jaro_winkler(c.b, c.a), c.expected, 5e-5) << c.b << " / " << c.a;
+  }
+}
+
+// The textbook Jaro-Winkler, a character at a time, in the same arithmetic.
+double plain_jaro_winkler(std::u32string_view a, std::u32string_view b) {
+  if (a.empty() || b.empty()) return a.empty() && b.empty() ? 1.0 : 0.0;
+  const std::size_t n = a.size();
+  const std::size_t m = b.size();
+  const std::size_t window = std::max(n, m) / 2 > 0 ? std::max(n, m) / 2 - 1 : 0;
+  std::vector<bool> in_a(n), in_b(m);
+  std::size_t c = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t k = j > window ? j - window : 0; k < std::min(j + window + 1, m); ++k) {
+      if (!in_b[k] && a[j] == b[k]) {
+        in_a[j] = in_b[k] = true;
+        ++c;
+        break;
+      }
+    }
+  }
+  if (c == 0) return 0.0;
+  std::size_t crossed = 0;
+  for (std::size_t j = 0, k = 0; j < n; ++j) {
+    if (!in_a[j]) continue;
+    while (!in_b[k]) ++k;
+    if (a[j] != b[k++]) ++crossed;
+  }
+  const double cd = static_cast<double>(c);
+  const double t = static_cast<double>(crossed) / 2.0;
+  const double jaro =
+      ((cd - t) / cd + (cd / static_cast<double>(m) + cd / static_cast<double>(n))) / 3.0;
+  std::size_t prefix = 0;
+  while (prefix < std::min({std::size_t{4}, n, m}) && a[prefix] == b[prefix]) ++prefix;
+  return jaro + (1.0 - jaro) * (static_cast<double>(prefix) * 0.1);
+}
+
+// Texts of up to 70 characters, past the 64 a machine word holds, of few
+// letters (many matches, out of order) with accented ones among them.
+TEST(JaroWinkler, SameValueAsTheTextbookLoop) {
+  std::mt19937 rng(7);
+  constexpr char32_t kLetters[] = {U'a', U'b', U'c', U'e', U'\u00E9', U'\u4E2D', U'x'};
+  const auto random_text = [&] {
+    std::u32string text(rng() % 71, U' ');
+    const std::size_t letters = 2 + rng() % (std::size(kLetters) - 1);
+    for (char32_t& ch : text) ch = kLetters[rng() % letters];
+    return text;
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const std::u32string a = random_text();
+    std::u32string b = random_text();
+    // Often one a little changed from the other.
+    if (i % 2 == 0 && !a.empty()) {
+      b = a;
+      std::swap(b[rng() % b.size()], b[rng() % b.size()]);
+      if (rng() % 2 == 0) b.erase(rng() % b.size(), 1);
+    }
+    ASSERT_EQ(jaro_winkler(a, b), plain_jaro_winkler(a, b)) << i;
+    ASSERT_EQ(jaro_winkler(b, a), plain_jaro_winkler(b, a)) << i;
   }
 }
 
