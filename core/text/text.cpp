@@ -147,6 +147,9 @@ std::vector<std::string> text_words(std::string_view text) {
 
 std::vector<std::string> folded_words(std::string_view folded) {
   std::vector<std::string> words;
+  // A name or a job is a few words: one block for them, not one per growth.
+  constexpr std::size_t kFewWords = 4;
+  if (!folded.empty()) words.reserve(kFewWords);
   std::string current;
   std::size_t i = 0;
   while (i < folded.size()) {
