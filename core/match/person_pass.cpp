@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/text_hash.h"
 #include "base/text_numbering.h"
 #include "core/match/alike_texts.h"
 #include "core/match/match_pairs.h"
@@ -268,20 +269,57 @@ class Candidates {
 using Members = std::vector<NameId>;
 
 // Names by a number key, in one list sorted once all are in: a name's
-// partners under one key are a run, found by halving, with no hash node and
-// no list per key.
+// partners under one key are a run, with no hash node and no list per key.
+// Each key's run is found in an open table made once sorted: most keys looked
+// up are missing (a first name alike with another, with the other's surname),
+// and a missing key is told in a probe or two, where halving the list took a
+// dozen steps through memory.
 class KeyedNames {
  public:
   void add(std::uint64_t key, NameId name) { entries_.emplace_back(key, name); }
-  void sort() { std::ranges::sort(entries_); }
+  void sort() {
+    std::ranges::sort(entries_);
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      runs += i == 0 || entries_[i].first != entries_[i - 1].first;
+    std::size_t size = 16;
+    while (size < 2 * runs) size *= 2;
+    slots_.assign(size, Slot{});
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (i > 0 && entries_[i].first == entries_[i - 1].first) continue;
+      std::size_t at = slot_of(entries_[i].first);
+      while (slots_[at].end != 0) at = (at + 1) & (slots_.size() - 1);
+      std::size_t end = i + 1;
+      while (end < entries_.size() && entries_[end].first == entries_[i].first) ++end;
+      slots_[at] = {entries_[i].first, static_cast<std::uint32_t>(i),
+                    static_cast<std::uint32_t>(end)};
+    }
+  }
   template <class Visit>
   void visit(std::uint64_t key, Visit visit) const {
-    auto it = std::ranges::lower_bound(entries_, std::pair<std::uint64_t, NameId>{key, 0});
-    for (; it != entries_.end() && it->first == key; ++it) visit(it->second);
+    if (slots_.empty()) return;
+    for (std::size_t at = slot_of(key);; at = (at + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[at];
+      if (slot.end == 0) return;
+      if (slot.key != key) continue;
+      for (std::uint32_t i = slot.begin; i < slot.end; ++i) visit(entries_[i].second);
+      return;
+    }
   }
 
  private:
+  // One key's run of entries; an end of 0 marks a free slot.
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+  };
+  std::size_t slot_of(std::uint64_t key) const {
+    return static_cast<std::size_t>(TextHash::mix(key, key >> 32)) & (slots_.size() - 1);
+  }
+
   std::vector<std::pair<std::uint64_t, NameId>> entries_;
+  std::vector<Slot> slots_;  // a power of two in size, at most half full
 };
 
 template <class Key>
