@@ -364,8 +364,10 @@ std::vector<std::uint64_t> by_person_day(std::vector<Record>& records,
   for (std::size_t place = 0; place + 1 < ends.size(); ++place) {
     const auto first = sorted.begin() + begin;
     const auto last = sorted.begin() + ends[place];
-    if (last - first <= 16) {
-      // A few records: an insertion sort, stable, with no room to take.
+    // A person's records of a few weeks (a long list gives each a few dozen):
+    // an insertion sort, stable, with no room to take; the library's stable
+    // sort takes a buffer for every run.
+    if (last - first <= 64) {
       for (auto it = first; it != last; ++it) {
         for (auto at = it; at != first && by_date(*at, *(at - 1)); --at) std::iter_swap(at, at - 1);
       }
