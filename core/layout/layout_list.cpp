@@ -975,6 +975,18 @@ class ListReader {
     }
     return resolve_cell_date(ctx_.today, parsed, day_first_, week);
   }
+  // cell_date of the cell at (r, c). A date with no weekday to place is the
+  // same on every row: a list's date column repeats a few dates on thousands
+  // of rows, each worked out once by its number in the grid.
+  std::optional<Date> column_date(std::size_t r, std::size_t c, const ParsedDate& parsed) {
+    if (is_weekday_kind(parsed) || std::holds_alternative<WeekdayDay>(parsed))
+      return cell_date(r, parsed);
+    const std::uint32_t id = grid_.dates.ids(r)[c];
+    if (id >= plain_dates_.size()) plain_dates_.resize(id + 1);
+    std::optional<std::optional<Date>>& known = plain_dates_[id];
+    if (!known) known = cell_date(r, parsed);
+    return *known;
+  }
 
   void row_pass() {
     std::optional<Date> heading_date;
@@ -1000,14 +1012,14 @@ class ListReader {
       std::optional<Date> date;
       if (date_col_) {
         if (const auto& parsed = date_at(r, *date_col_)) {
-          date = cell_date(r, *parsed);
+          date = column_date(r, *date_col_, *parsed);
           if (date) date = check_weekday(r, *parsed, *date);
         }
       } else {
         date = heading_date;
         if (read_day_col_) {
           const auto& parsed = date_at(r, *read_day_col_);
-          date = parsed ? cell_date(r, *parsed) : std::nullopt;
+          date = parsed ? column_date(r, *read_day_col_, *parsed) : std::nullopt;
         }
       }
 
@@ -1453,6 +1465,8 @@ class ListReader {
   std::optional<NameHalves> name_halves_;
   std::vector<bool> last_first_;  // per column: a person column written "Last, First"
   bool day_first_ = false;
+  // column_date's dates by their number in the grid, once worked out.
+  std::vector<std::optional<std::optional<Date>>> plain_dates_;
   std::size_t next_heading_ = 0;
   std::optional<WeekOf> list_week_;  // set by a week heading inside the list
   const WeekHeading* section_heading_ = nullptr;
