@@ -305,6 +305,7 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
   grid.merge_filled.assign(kept_rows.size(), width);
   const std::span<std::uint8_t> all_flags = grid.merge_filled.values();
   grid.filled_counts.reserve(kept_rows.size());
+  grid.col_filled_counts.assign(width, 0);
   for (std::size_t k = 0; k < kept_rows.size(); ++k) {
     const std::uint32_t r = kept_rows[k];
     // Copied into place once; the columns past the row's end are blank.
@@ -338,7 +339,15 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
     }
     grid.dates.end_row();
     numbers.row_start_.push_back(numbers.ids_.size());
-    grid.filled_counts.push_back(count_filled(cells));
+    // The row's cells were just read for their texts: counted by row and by
+    // column while they are at hand.
+    std::size_t filled = 0;
+    for (std::size_t j = 0; j < width; ++j) {
+      const bool blank = is_blank_cell(cells[j]);
+      filled += blank ? 0 : 1;
+      grid.col_filled_counts[j] += blank ? 0 : 1;
+    }
+    grid.filled_counts.push_back(filled);
   }
   numbers.count_ = number_of.count();
   return grid;
@@ -373,8 +382,14 @@ Grid transpose(const Grid& grid) {
     const auto from = grid.merge_filled[i];
     for (std::size_t j = 0; j < std::min(rows, from.size()); ++j) flags[j * cols + i] = from[j];
   }
-  out.filled_counts.reserve(rows);
-  for (const auto& row : out.cells) out.filled_counts.push_back(count_filled(row));
+  // The turned rows' counts are the columns' and the other way round.
+  if (grid.col_filled_counts.size() == rows) {
+    out.filled_counts = grid.col_filled_counts;
+  } else {
+    out.filled_counts.reserve(rows);
+    for (const auto& row : out.cells) out.filled_counts.push_back(count_filled(row));
+  }
+  if (grid.filled_counts.size() == cols) out.col_filled_counts = grid.filled_counts;
   return out;
 }
 

@@ -341,6 +341,10 @@ struct Grid {
   std::vector<GridSpan> spans;
   // Non-blank cells per grid row.
   std::vector<std::size_t> filled_counts;
+  // Non-blank cells per grid column, where build_grid or transpose counted
+  // them (else empty): the rows of the grid turned take their counts from
+  // here instead of looking at every cell again, spread through memory.
+  std::vector<std::size_t> col_filled_counts;
   std::uint16_t sheet_index = 0;
   bool transposed = false;
 

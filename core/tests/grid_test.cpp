@@ -77,11 +77,20 @@ void expect_well_formed(const Grid& g) {
     for (const Cell& c : g.cells[i]) filled += is_blank_cell(c) ? 0 : 1;
     EXPECT_EQ(g.filled_counts[i], filled) << "row " << i;
   }
+  // Counted by column too where the grid was built or turned.
+  if (g.col_filled_counts.empty()) return;
+  ASSERT_EQ(g.col_filled_counts.size(), g.col_map.size());
+  for (std::size_t j = 0; j < g.col_map.size(); ++j) {
+    std::size_t filled = 0;
+    for (const auto& row : g.cells) filled += is_blank_cell(row[j]) ? 0 : 1;
+    EXPECT_EQ(g.col_filled_counts[j], filled) << "column " << j;
+  }
 }
 
 // The build_grid invariants: maps strictly increasing, no blank row or column.
 void expect_compact(const Grid& g) {
   expect_well_formed(g);
+  EXPECT_EQ(g.col_filled_counts.size(), g.col_map.size());
   for (std::size_t i = 1; i < g.row_map.size(); ++i) EXPECT_LT(g.row_map[i - 1], g.row_map[i]);
   for (std::size_t j = 1; j < g.col_map.size(); ++j) EXPECT_LT(g.col_map[j - 1], g.col_map[j]);
   for (std::size_t i = 0; i < g.cells.size(); ++i) EXPECT_GT(g.filled_counts[i], 0u) << "row " << i;
