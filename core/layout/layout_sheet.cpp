@@ -95,11 +95,18 @@ class SheetScan {
       const std::span<const std::uint32_t> ids = numbers_.row(r);
       const std::size_t cols = std::min(cells.size(), grid_.col_map.size());
       for (std::size_t c = 0; c < cols; ++c) {
-        const std::string_view text = cells[c].text.view();
-        // The empty text is none of them.
-        if (text.empty()) continue;
-        const std::uint32_t number = c < ids.size() ? ids[c] : id(r, c);
-        const std::uint8_t kinds = kinds_of(number, text);
+        // The empty text (number 0) is none of them. A text's number is all
+        // that is asked of a cell once its kinds are known: the cell itself,
+        // somewhere in the sheet, is read only for a text not seen before.
+        std::uint32_t number = 0;
+        if (c < ids.size()) {
+          number = ids[c];
+          if (number == 0) continue;
+        } else {
+          if (cells[c].text.view().empty()) continue;
+          number = id(r, c);
+        }
+        const std::uint8_t kinds = kinds_of(number, cells[c]);
         if ((kinds & kWeekCell) != 0) week_cells_.push_back({r, c, number});
         if ((kinds & kCrewCell) != 0) crew_cells_.push_back({r, c, number});
         if ((kinds & kHeadingCell) != 0) heading_cells_.push_back({r, c, number});
@@ -164,9 +171,10 @@ class SheetScan {
   static constexpr std::uint8_t kCrewCell = 2;
   static constexpr std::uint8_t kHeadingCell = 4;
   static constexpr std::uint8_t kKnown = 0x80;
-  std::uint8_t kinds_of(std::uint32_t number, std::string_view text) {
+  std::uint8_t kinds_of(std::uint32_t number, const Cell& cell) {
     std::uint8_t& kinds = memo_.cell_kinds[number];
     if (kinds == 0) {
+      const std::string_view text = cell.text.view();
       kinds = kKnown;
       if (text.size() >= kMinHeadingBytes && text.size() <= kMaxHeadingBytes &&
           week(number, text).has_value())
