@@ -662,13 +662,10 @@ std::vector<TextPair> alike_pairs(std::span<const SimilarityText* const> texts,
   const std::size_t pairs = asked_count * texts.size();
   constexpr std::size_t kFewPairs = 4096;
   constexpr std::size_t kBoundedPairs = std::size_t{1} << 20;
-  if (search == AlikeSearch::Chosen) {
-    if (threshold <= 0.0 || pairs <= kFewPairs)
-      return alike_pairs_every_pair(texts, asked, threshold);
-    search = pairs <= kBoundedPairs ? AlikeSearch::Bounded : AlikeSearch::Indexed;
-  } else if (threshold <= 0.0) {
+  if (threshold <= 0.0 || (search == AlikeSearch::Chosen && pairs <= kFewPairs))
     return alike_pairs_every_pair(texts, asked, threshold);
-  }
+  if (search == AlikeSearch::Chosen)
+    search = pairs <= kBoundedPairs ? AlikeSearch::Bounded : AlikeSearch::Indexed;
   return scored(texts,
                 search == AlikeSearch::Bounded ? bounded_candidates(texts, asked, threshold)
                                                : indexed_candidates(texts, asked, threshold),
