@@ -79,5 +79,39 @@ void BM_CheckToolPrintsAnalysis(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckToolPrintsAnalysis)->Unit(benchmark::kMillisecond);
 
+// The two paths' own parts, each on one checked file: what the window adds
+// to the check (the report and its JSON text), and what the tool adds (its
+// printed analysis). Their difference is what the pair above measures,
+// without the check's own noise.
+void BM_WindowReportAlone(benchmark::State& state) {
+  AppState app;
+  if (!open_path(app, nullptr, list_file())) {
+    state.SkipWithError("the file did not open");
+    return;
+  }
+  const Session session = **Guard(app.session);
+  const std::shared_ptr<const Analysis> analysis = Guard(app.analysis)->analysis;
+  for (auto _ : state) {
+    const std::string json = report_text(render_report(session, analysis, 1, SmartState::Off));
+    benchmark::DoNotOptimize(json.data());
+  }
+}
+BENCHMARK(BM_WindowReportAlone)->Unit(benchmark::kMillisecond);
+
+void BM_CheckToolPrintAlone(benchmark::State& state) {
+  const std::string path = list_file().string();
+  const std::vector<std::string> words = {path};
+  const CheckArgs args = *parse_check_args(words);
+  const auto input = read_input(path);
+  const Analysis analysis =
+      run_check(SourceFile{list_file().filename().string(), Bytes(input->begin(), input->end())},
+                args.settings, Answers{}, NoModel{});
+  for (auto _ : state) {
+    write_check_json(analysis,
+                     [](std::string_view piece) { benchmark::DoNotOptimize(piece.data()); });
+  }
+}
+BENCHMARK(BM_CheckToolPrintAlone)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace kestrova
