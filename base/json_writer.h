@@ -97,7 +97,9 @@ class JsonWriter {
   void number(std::uint64_t value);
   void texts(const std::vector<std::string>& values);
   // A value already written as JSON text in the writer's layout (compact
-  // text in a compact writer).
+  // text in a compact writer). In a compact writer it may also be several
+  // members at once, with the commas between them: values of an array, or
+  // keys and values of an object.
   void raw(std::string_view json) { literal(json); }
   // How much is written so far, and what was written after that point: a
   // value written once can be copied with raw() wherever the same value comes

@@ -1,14 +1,15 @@
 #include "backend/report.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
 
 #include "base/json_writer.h"
 #include "base/text_hash.h"
+#include "base/text_numbering.h"
 #include "core/layout/layout.h"
 #include "core/layout/layout_list.h"
 #include "core/match/matching.h"
@@ -128,7 +129,8 @@ std::vector<AnsweredQuestion> answered_questions(
 }
 
 // Whether a name stands in a finding, compared by folded form. Many findings
-// and questions name the same person or job: each name is folded once.
+// and questions name the same person or job: each name is numbered in an open
+// table, and folded once.
 class FindingNames {
  public:
   explicit FindingNames(const std::vector<Finding>& findings) {
@@ -140,54 +142,78 @@ class FindingNames {
   }
 
   bool contains(const std::string& name) {
-    auto [it, inserted] = known_.try_emplace(name, false);
-    if (inserted) it->second = !folded_.empty() && folded_.contains(fold_text(name));
-    return it->second;
+    std::int8_t& known = known_of(name);
+    if (known == kUnknown) known = !folded_.empty() && folded_.contains(fold_text(name));
+    return known == 1;
   }
 
  private:
+  static constexpr std::int8_t kUnknown = -1;
+
   void add(const std::string& name) {
-    if (known_.try_emplace(name, true).second) folded_.insert(fold_text(name));
+    std::int8_t& known = known_of(name);
+    if (known != 1) {
+      known = 1;
+      folded_.insert(fold_text(name));
+    }
   }
 
-  std::unordered_map<std::string_view, bool, TextHash, std::equal_to<>> known_;
+  std::int8_t& known_of(const std::string& name) {
+    const auto [number, is_new] = numbers_.number(name);
+    if (is_new) known_.push_back(kUnknown);
+    return known_[number];
+  }
+
+  // The names, which outlive this, by number (the empty name is 0), and
+  // whether each stands in a finding: 1 yes, 0 no, or not yet known.
+  TextNumbering numbers_;
+  std::vector<std::int8_t> known_ = {kUnknown};
   std::unordered_set<std::string, TextHash, std::equal_to<>> folded_;
 };
 
-// How much answering a question can change: the reading's own questions
-// decide how the whole schedule is read; a pair with a name that stands in a
-// finding may settle that finding; any other pair only tidies the names.
-int usefulness_rank(const Question& question, FindingNames& finding_names) {
-  const std::string* a = nullptr;
-  const std::string* b = nullptr;
-  if (const auto* q = std::get_if<SamePerson>(&question)) {
-    a = &q->a;
-    b = &q->b;
-  } else if (const auto* q = std::get_if<SameSite>(&question)) {
-    a = &q->a;
-    b = &q->b;
-  } else {
-    return 0;
-  }
-  return finding_names.contains(*a) || finding_names.contains(*b) ? 1 : 2;
+// The names of a pair question, or none for any other question.
+std::optional<std::pair<const std::string*, const std::string*>> pair_names(
+    const Question& question) {
+  if (const auto* q = std::get_if<SamePerson>(&question)) return std::pair(&q->a, &q->b);
+  if (const auto* q = std::get_if<SameSite>(&question)) return std::pair(&q->a, &q->b);
+  return std::nullopt;
 }
 
-// The open questions the report carries, the most useful first (in the
-// check's order within one kind of usefulness), and how many are left out.
-std::vector<QuestionView> carried_questions(std::vector<const Question*> open,
+// The open questions the report carries, the most useful first, and how many
+// are left out. Answering the reading's own questions decides how the whole
+// schedule is read; a pair with a name that stands in a finding may settle
+// that finding; any other pair only tidies the names. Within one kind of
+// usefulness the check's order holds. Pairs are looked at only until enough
+// useful ones are found: a list of many names asks thousands.
+std::vector<QuestionView> carried_questions(const std::vector<const Question*>& open,
                                             const std::vector<Finding>& findings,
                                             std::uint64_t& left_out) {
-  FindingNames finding_names(findings);
-  std::vector<std::pair<int, const Question*>> ranked;
-  ranked.reserve(open.size());
-  for (const Question* q : open) ranked.emplace_back(usefulness_rank(*q, finding_names), q);
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const auto& x, const auto& y) { return x.first < y.first; });
-  const std::size_t kept = std::min(ranked.size(), kReportQuestions);
-  left_out = ranked.size() - kept;
+  const std::size_t kept = std::min(open.size(), kReportQuestions);
+  left_out = open.size() - kept;
+  std::vector<const Question*> chosen, tidy;
+  chosen.reserve(kept);
+  for (const Question* q : open) {
+    if (chosen.size() == kept) break;
+    if (!pair_names(*q)) chosen.push_back(q);
+  }
+  if (chosen.size() < kept) {
+    FindingNames finding_names(findings);
+    for (const Question* q : open) {
+      if (chosen.size() == kept) break;
+      const auto names = pair_names(*q);
+      if (!names) continue;
+      if (finding_names.contains(*names->first) || finding_names.contains(*names->second)) {
+        chosen.push_back(q);
+      } else if (tidy.size() < kept) {
+        tidy.push_back(q);
+      }
+    }
+    tidy.resize(std::min(tidy.size(), kept - chosen.size()));
+    chosen.insert(chosen.end(), tidy.begin(), tidy.end());
+  }
   std::vector<QuestionView> out;
   out.reserve(kept);
-  for (std::size_t i = 0; i < kept; ++i) out.push_back(question_view(*ranked[i].second));
+  for (const Question* q : chosen) out.push_back(question_view(*q));
   return out;
 }
 
@@ -425,8 +451,7 @@ Report render_report(const Session& session, std::shared_ptr<const Analysis> sha
   std::set<std::string> answered_subjects;
   for (const auto& answer : latest) answered_subjects.insert(answer.first);
   AskedQuestions asked = asked_questions(analysis.questions, answered_subjects);
-  report.questions =
-      carried_questions(std::move(asked.open), analysis.findings, report.questions_more);
+  report.questions = carried_questions(asked.open, analysis.findings, report.questions_more);
   report.answered = answered_questions(latest, asked);
 
   // The page draws the week without the names of each entry (the saves read
@@ -542,6 +567,25 @@ std::size_t report_size_hint(const Report& report) {
   return n;
 }
 
+// The kind and label members of a flag of each kind, as they are written
+// in a compact object.
+std::array<std::string, 4> flag_kind_members() {
+  static_assert(static_cast<std::size_t>(FindingKind::Unstaffed) == 3, "one text for each kind");
+  std::array<std::string, 4> out;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const auto kind = static_cast<FindingKind>(k);
+    JsonWriter w;
+    w.open_object();
+    const std::size_t from = w.size();
+    w.key("kind");
+    w.text(finding_kind_value(kind));
+    w.key("label");
+    w.text(finding_label(kind));
+    out[k] = std::string(w.written_since(from));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string report_text(const Report& report) {
@@ -563,14 +607,21 @@ std::string report_text(const Report& report) {
   w.texts(report.notes);
   w.key("flags");
   w.open_array();
+  // A flag's kind and label are the same words for every flag of its kind,
+  // and flags come in date order: each is written once and copied.
+  const auto kind_members = flag_kind_members();
+  std::optional<Date> last_date;
+  std::string date_text;
   for (const Finding& f : *report.flags) {
     w.open_object();
-    w.key("kind");
-    w.text(finding_kind_value(f.kind));
-    w.key("label");
-    w.text(finding_label(f.kind));
+    // Two members as compact text: the object's first, so no comma before.
+    w.raw(kind_members[static_cast<std::size_t>(f.kind)]);
     w.key("date");
-    w.text(iso(f.date));
+    if (f.date != last_date) {
+      last_date = f.date;
+      date_text = iso(f.date);
+    }
+    w.text(date_text);
     w.key("message");
     w.text(f.message);
     w.key("person");

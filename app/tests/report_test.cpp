@@ -315,6 +315,26 @@ TEST(RenderReport, QuestionsAreCappedTheMostUsefulFirst) {
   EXPECT_EQ(report_json(report)["questions_more"], pairs + 2 - kReportQuestions);
 }
 
+// More useful pairs than the report carries: the first of them in the
+// check's order fill it after the reading's own questions, whatever comes
+// later, and the pairs that only tidy names are left out.
+TEST(RenderReport, MoreUsefulPairsThanTheReportCarries) {
+  Analysis analysis;
+  analysis.findings = {
+      {FindingKind::NotBooked, ymd(2026, 10, 12), "m", "Ann", std::nullopt, {}, {}}};
+  analysis.questions.push_back(SamePerson{"Bo", "Bob"});  // tidies only
+  for (std::size_t i = 0; i < kReportQuestions + 5; ++i)
+    analysis.questions.push_back(SamePerson{"ann", "Ann " + std::to_string(i)});
+  analysis.questions.push_back(CellMeaning{"??"});
+  const Report report = render_report(paste_session(), analysis, 1, SmartState::Off);
+  ASSERT_EQ(report.questions.size(), kReportQuestions);
+  EXPECT_EQ(report.questions_more, 7u);
+  EXPECT_EQ(report.questions[0].subject, "cell_meaning:??");
+  EXPECT_EQ(report.questions[1].subject, "same_person:ann|ann 0");
+  EXPECT_EQ(report.questions.back().subject,
+            "same_person:ann|ann " + std::to_string(kReportQuestions - 2));
+}
+
 TEST(RenderReport, UndidChip) {
   const Question person = SamePerson{"Rick K", "Richard Keller"};
   const Question job = SameSite{"Oak", "Oak St"};
@@ -536,6 +556,22 @@ TEST(ReportText, IsTheCompactDumpOfTheReportJson) {
       EXPECT_EQ(report_text(report), json_text(report_json(report))) << c.what;
     }
   }
+}
+
+// Flags repeat a few kinds and dates, which are written once each and
+// copied: the copies must read as the dump does.
+TEST(ReportText, FlagsOfEveryKindOnRepeatedDates) {
+  Analysis analysis = small_analysis();
+  const Date mon = ymd(2026, 10, 12);
+  analysis.findings.clear();
+  for (const FindingKind kind : {FindingKind::DoubleBooked, FindingKind::AssignedWhileOff,
+                                 FindingKind::NotBooked, FindingKind::Unstaffed}) {
+    for (const int day : {0, 0, 3}) {
+      analysis.findings.push_back({kind, *mon.add_days(day), "m", "Ann", std::nullopt, {}, {}});
+    }
+  }
+  const Report report = render_report(paste_session(), analysis, 1, SmartState::Off);
+  EXPECT_EQ(report_text(report), json_text(report_json(report)));
 }
 
 TEST(JsonText, BadBytesAreReplaced) {
