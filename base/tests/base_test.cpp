@@ -22,6 +22,7 @@
 #include "base/radix_sort.h"
 #include "base/regex.h"
 #include "base/text_memo.h"
+#include "base/text_numbering.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "random_texts.h"
@@ -463,6 +464,32 @@ TEST(TextMemo, KeepsTextsOfEveryLengthApart) {
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   EXPECT_EQ(memo.size(), distinct.size());
+}
+
+// Texts of every length up to a few words, each differing from the text of
+// its length in one byte, at every place: each gets a number of its own, the
+// same one each time, and the empty text is 0.
+TEST(TextNumbering, OneNumberForEachTextOfEveryLength) {
+  std::vector<std::string> texts;
+  for (std::size_t n = 0; n <= 40; ++n) {
+    texts.emplace_back(n, 'a');
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string one(n, 'a');
+      one[at] = 'b';
+      texts.push_back(std::move(one));
+    }
+  }
+  TextNumbering numbering;
+  std::vector<std::uint32_t> numbers;
+  for (const std::string& t : texts) numbers.push_back(numbering.number(t).first);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(numbering.number(texts[i]), std::pair(numbers[i], false)) << texts[i];
+  }
+  EXPECT_EQ(numbers[0], 0u);
+  std::vector<std::uint32_t> distinct = numbers;
+  std::sort(distinct.begin(), distinct.end());
+  EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  EXPECT_EQ(numbering.count(), texts.size());
 }
 
 // The radix sort gives std::stable_sort's order on records of two words, with
