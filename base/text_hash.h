@@ -50,4 +50,25 @@ struct TextHash {
   }
 };
 
+// Whether the n bytes at a and at b are the same. The open tables of texts
+// end nearly every lookup in a text found, and most texts are short (names,
+// times, dates): compared as two overlapping words at most, without a call.
+inline bool same_text_bytes(const char* a, const char* b, std::size_t n) {
+  const auto words_equal = [&]<typename Word>(Word) {
+    Word x1, y1, x2, y2;
+    std::memcpy(&x1, a, sizeof(Word));
+    std::memcpy(&y1, b, sizeof(Word));
+    std::memcpy(&x2, a + n - sizeof(Word), sizeof(Word));
+    std::memcpy(&y2, b + n - sizeof(Word), sizeof(Word));
+    return x1 == y1 && x2 == y2;
+  };
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  if (n >= 8) return words_equal(std::uint64_t{});
+  if (n >= 4) return words_equal(std::uint32_t{});
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace kestrova

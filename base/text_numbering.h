@@ -1,7 +1,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,7 +23,7 @@ class TextNumbering {
     while (true) {
       Slot& slot = slots_[i];
       if (slot.number == 0) break;
-      if (slot.size == text.size() && same_bytes(slot.data, text.data(), text.size()))
+      if (slot.size == text.size() && same_text_bytes(slot.data, text.data(), text.size()))
         return {slot.number, false};
       i = (i + 1) & (slots_.size() - 1);
     }
@@ -41,26 +40,6 @@ class TextNumbering {
  private:
   static constexpr std::size_t kFirstSlots = 64;
 
-  // Whether the n bytes at a and at b are the same. Nearly every lookup finds
-  // its text, and most texts are short (names, times, dates): compared as two
-  // overlapping words at most, without a call.
-  static bool same_bytes(const char* a, const char* b, std::size_t n) {
-    const auto words_equal = [&]<typename Word>(Word) {
-      Word x1, y1, x2, y2;
-      std::memcpy(&x1, a, sizeof(Word));
-      std::memcpy(&y1, b, sizeof(Word));
-      std::memcpy(&x2, a + n - sizeof(Word), sizeof(Word));
-      std::memcpy(&y2, b + n - sizeof(Word), sizeof(Word));
-      return x1 == y1 && x2 == y2;
-    };
-    if (n > 16) return std::memcmp(a, b, n) == 0;
-    if (n >= 8) return words_equal(std::uint64_t{});
-    if (n >= 4) return words_equal(std::uint32_t{});
-    for (std::size_t i = 0; i < n; ++i) {
-      if (a[i] != b[i]) return false;
-    }
-    return true;
-  }
   struct Slot {
     const char* data = nullptr;
     std::size_t size = 0;

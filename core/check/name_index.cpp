@@ -1,7 +1,6 @@
 #include "core/check/name_index.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "core/text/text.h"
@@ -65,7 +64,7 @@ TextIds::Id TextIds::find(std::string_view text, std::uint64_t hash) const {
     const Slot& slot = slots_[i];
     if (slot.id == kNone) return kNone;
     if (slot.hash == hash && slot.size == text.size() &&
-        (text.empty() || std::memcmp(bytes_.data() + slot.offset, text.data(), text.size()) == 0))
+        same_text_bytes(bytes_.data() + slot.offset, text.data(), text.size()))
       return slot.id;
   }
 }
