@@ -61,4 +61,18 @@ class TextNumbering {
   std::size_t count_ = 1;  // the empty text is 0
 };
 
+// Which texts, the empty one too, are seen for the first time: the distinct
+// texts of a long column, which repeats a few on many rows. As TextNumbering,
+// the texts must outlive it.
+class FirstSeen {
+ public:
+  bool operator()(std::string_view text) {
+    return text.empty() ? !std::exchange(empty_seen_, true) : numbers_.number(text).second;
+  }
+
+ private:
+  TextNumbering numbers_;
+  bool empty_seen_ = false;
+};
+
 }  // namespace kestrova

@@ -492,6 +492,16 @@ TEST(TextNumbering, OneNumberForEachTextOfEveryLength) {
   EXPECT_EQ(numbering.count(), texts.size());
 }
 
+// The empty text is seen once like any other, though it has no number of its own.
+TEST(FirstSeen, EachTextOnceTheEmptyOneToo) {
+  FirstSeen first;
+  std::vector<std::string_view> seen;
+  for (const std::string_view t : {"Ann", "", "Bo", "Ann", "", "Bo", "Cy"}) {
+    if (first(t)) seen.push_back(t);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string_view>{"Ann", "", "Bo", "Cy"}));
+}
+
 // The radix sort gives std::stable_sort's order on records of two words, with
 // words that differ in every byte, in a few bytes only (the high ones, with
 // equal low ones), in none, and on lists of no record, one, and a few.

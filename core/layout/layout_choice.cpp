@@ -87,13 +87,9 @@ const std::string& sheet_name(const Workbook& workbook, std::size_t sheet) {
 // 64,000 rows names 16,000 people).
 std::vector<std::string_view> distinct_people(std::span<const Assignment> assignments) {
   std::vector<std::string_view> people;
-  TextNumbering seen;  // numbers every text but the empty one
-  bool empty_seen = false;
+  FirstSeen first;
   for (const Assignment& a : assignments) {
-    if (!a.person) continue;
-    const bool is_new =
-        a.person->empty() ? !std::exchange(empty_seen, true) : seen.number(*a.person).second;
-    if (is_new) people.push_back(*a.person);
+    if (a.person && first(*a.person)) people.push_back(*a.person);
   }
   return people;
 }
@@ -133,8 +129,13 @@ std::optional<SheetReading> rank_layouts(std::vector<SheetReading> candidates,
   };
   std::vector<Ranked> ranked;
   ranked.reserve(candidates.size());
+  // A reading without a rival is kept whatever it scores, and a question
+  // needs two: its score, which looks at every name it read, is not worked
+  // out.
+  const bool alone = candidates.size() == 1;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    ranked.push_back({i, layout_score(candidates[i], parses), candidates[i].layout});
+    const float score = alone ? 0.0f : layout_score(candidates[i], parses);
+    ranked.push_back({i, score, candidates[i].layout});
   }
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const Ranked& a, const Ranked& b) { return a.score > b.score; });

@@ -1171,18 +1171,25 @@ class ListReader {
   // A very long list is read for its four earliest weeks only.
   void limit_weeks() {
     if (row_count(grid_) <= kListRowLimit) return;
-    // Rows of one day or week run together: only a change of week is kept
-    // before the sort, which leaves the same weeks.
+    // Only the earliest weeks are kept, and whether there are more: the
+    // kWeekLimit + 1 earliest distinct weeks, in order. Rows of one day run
+    // together, and a row in a later week changes nothing.
     std::vector<Date> mondays;
+    mondays.reserve(kWeekLimit + 1);
     std::optional<Date> last_date;
     for (const ListRow& row : list_rows_) {
       if (!row.date || row.date == last_date) continue;
       last_date = row.date;
       const Date monday = week_start_of(*row.date);
-      if (mondays.empty() || mondays.back() != monday) mondays.push_back(monday);
+      const auto at = std::lower_bound(mondays.begin(), mondays.end(), monday);
+      if (at != mondays.end() && *at == monday) continue;
+      const auto place = at - mondays.begin();
+      if (mondays.size() == kWeekLimit + 1) {
+        if (at == mondays.end()) continue;
+        mondays.pop_back();
+      }
+      mondays.insert(mondays.begin() + place, monday);
     }
-    std::sort(mondays.begin(), mondays.end());
-    mondays.erase(std::unique(mondays.begin(), mondays.end()), mondays.end());
     if (mondays.size() <= kWeekLimit) return;
     mondays.resize(kWeekLimit);
     // The last day of the calendar when the fourth week runs past it.

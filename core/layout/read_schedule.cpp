@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "base/text_hash.h"
+#include "base/text_numbering.h"
 #include "core/layout/cells.h"
 #include "core/layout/freetext.h"
 #include "core/layout/grid.h"
@@ -33,9 +33,13 @@ namespace {
 // cell parse leaves it whole and this step splits it. Job labels (the rows or
 // columns of a jobs grid) are names as written and stay whole.
 void split_joined_jobs(SheetReading& reading) {
-  std::unordered_set<std::string_view, TextHash, std::equal_to<>> texts;
-  for (const Assignment& a : reading.assignments) {
-    if (a.job) texts.insert(*a.job);
+  // The distinct job texts: a long list names a few jobs on many rows.
+  std::vector<std::string_view> texts;
+  {
+    FirstSeen first;
+    for (const Assignment& a : reading.assignments) {
+      if (a.job && first(*a.job)) texts.push_back(*a.job);
+    }
   }
   // Most readings join no jobs: without a text that holds a joining word
   // there is nothing to split, and nothing to fold.

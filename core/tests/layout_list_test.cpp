@@ -1000,11 +1000,13 @@ TEST(ColumnLabel, HeaderTextOrPosition) {
 }
 
 // A list of the given number of grid rows (a header and one row per line) over
-// six weeks from Monday 10/5/2026.
-Sheet long_list(std::size_t rows) {
+// six weeks from Monday 10/5/2026, each six weeks' run of rows from the first
+// day on, or from the last day back.
+Sheet long_list(std::size_t rows, bool latest_first = false) {
   Rows texts = {{"Date", "Name", "Job"}};
   for (std::size_t i = 1; i < rows; ++i) {
-    const Date date = *ymd(2026, 10, 5).add_days(static_cast<std::int64_t>(i % 42));
+    const std::size_t day = latest_first ? 41 - i % 42 : i % 42;
+    const Date date = *ymd(2026, 10, 5).add_days(static_cast<std::int64_t>(day));
     texts.push_back(
         {date.format("%-m/%-d/%Y"), "Worker " + std::to_string(i % 50) + " Lee", "Oak St remodel"});
   }
@@ -1029,6 +1031,16 @@ TEST(ListLimit, OnlyTheFirstFourWeeksOfAVeryLongList) {
   EXPECT_EQ(cut->unread, 0u) << "rows of later weeks are passed over without a count";
   EXPECT_EQ(*cut->dates.begin(), ymd(2026, 10, 5));
   EXPECT_EQ(*cut->dates.rbegin(), ymd(2026, 11, 1));
+
+  // The weeks found last are the earliest: the same four are read.
+  const auto backwards = read_sheet(long_list(kListRowLimit + 1, true));
+  ASSERT_TRUE(backwards);
+  EXPECT_EQ(backwards->notes, cut->notes);
+  std::size_t backwards_in_four_weeks = 0;
+  for (std::size_t i = 1; i <= kListRowLimit; ++i) backwards_in_four_weeks += 41 - i % 42 < 28;
+  EXPECT_EQ(backwards->assignments.size(), backwards_in_four_weeks);
+  EXPECT_EQ(*backwards->dates.begin(), ymd(2026, 10, 5));
+  EXPECT_EQ(*backwards->dates.rbegin(), ymd(2026, 11, 1));
 }
 
 // The typed-cells workbook from two spreadsheet programs: real date, time and
