@@ -132,6 +132,10 @@ LayoutKind grid_layout(bool jobs, Orientation orientation);
 // scan stops at the first row after which there are more than
 // kMaxHeaderBlocks blocks.
 std::vector<HeaderBlock> find_header_blocks(const SheetContext& context);
+// Whether find_header_blocks, over this grid turned with no cell used, may
+// find a block: some column holds a run of two to kMaxHeaderEntries dates, or
+// a bare weekday, whose runs are not followed here.
+bool turned_grid_may_head(const Grid& grid);
 namespace detail {
 // find_header_blocks reading every row and keeping every run whole: the
 // oracle of its shortcuts.

@@ -271,6 +271,38 @@ std::vector<HeaderBlock> find_header_blocks(const SheetContext& ctx) {
   return header_blocks(ctx, true);
 }
 
+bool turned_grid_may_head(const Grid& grid) {
+  // Each column's run as HeaderRun reads it along the turned row: its length
+  // (past kMaxHeaderEntries it no longer counts) and whether its dates are
+  // serial numbers. A run of bare weekdays is not followed: any gives true.
+  const std::size_t cols = col_count(grid);
+  std::vector<std::size_t> length(cols, 0);
+  std::vector<bool> serial(cols, false);
+  const auto could_head = [](std::size_t n) { return n >= 2 && n <= kMaxHeaderEntries; };
+  for (std::size_t r = 0; r < row_count(grid); ++r) {
+    const CellRow cells = r < grid.cells.size() ? grid.cells[r] : CellRow();
+    const GridDates::Row dates = r < grid.dates.size() ? grid.dates[r] : GridDates::Row();
+    for (std::size_t c = 0; c < cols; ++c) {
+      if (c < dates.size() && dates.has(c)) {
+        const ParsedDate& date = *dates[c];
+        if (is_weekday_kind(date)) return true;
+        const bool is_serial = std::holds_alternative<Serial>(date);
+        if (length[c] > 0 && serial[c] == is_serial) {
+          length[c] = std::min(length[c] + 1, kMaxHeaderEntries + 1);
+          continue;
+        }
+        if (could_head(length[c])) return true;
+        length[c] = 1;
+        serial[c] = is_serial;
+      } else if (c < cells.size() && !is_blank_cell(cells[c])) {
+        if (could_head(length[c])) return true;
+        length[c] = 0;
+      }
+    }
+  }
+  return std::any_of(length.begin(), length.end(), could_head);
+}
+
 std::vector<HeaderBlock> detail::find_header_blocks_every_run(const SheetContext& ctx) {
   return header_blocks(ctx, false);
 }

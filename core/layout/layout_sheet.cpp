@@ -114,6 +114,17 @@ class SheetScan {
     }
   }
 
+  // Whether the same search over the grid turned could mark a cell used, by
+  // the survey: every use starts at a crew text or a roster heading. A name
+  // header only makes a side roster with columns on its left, and turned, a
+  // header in one of the first rows has too few.
+  bool turned_may_use_cells() {
+    if (!crew_cells_.empty()) return true;
+    return std::any_of(heading_cells_.begin(), heading_cells_.end(), [&](const Found& at) {
+      return at.row >= kSideTableRoles || heading(at.number, text(at.row, at.col)).roster_title;
+    });
+  }
+
   // Every cell that reads as a week heading, row by row, left to right.
   void week_headings() {
     for (const Found& at : week_cells_) {
@@ -473,6 +484,7 @@ SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
   context.numbers = numbers;
   SheetScan scan(context, numbers, memo);
   scan.survey();
+  context.turned_may_use_cells = scan.turned_may_use_cells();
   scan.week_headings();
   scan.crews();
   scan.roster();

@@ -96,6 +96,9 @@ struct SheetContext {
   // choice does, for both orientations); readers number the texts themselves
   // otherwise.
   const TextNumbers* numbers = nullptr;
+  // Whether the crew search of this grid turned could mark cells used; when
+  // not, the turned grid's header runs follow from its cells alone.
+  bool turned_may_use_cells = true;
 };
 
 // What the crew search learns of a text alone, kept by the text's number

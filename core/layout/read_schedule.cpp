@@ -135,10 +135,13 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   add(read_calendar(context));
   add_all(read_grid(context, Orientation::AsRead));
   // The grid turned finds a header only on a row with two dates: a column of
-  // this grid. Without one it is neither made nor searched. It is gone before
-  // the list reader runs, which then takes the turned grid's memory for its
-  // own instead of fresh pages.
-  if (some_column_has_two_dates(grid)) {
+  // this grid. Without one it is neither made nor searched; nor is it where
+  // no crew or roster search over it could use a cell and no column holds a
+  // run of dates short enough to head it (a list's column of dates is one run
+  // of thousands). It is gone before the list reader runs, which then takes
+  // the turned grid's memory for its own instead of fresh pages.
+  if (some_column_has_two_dates(grid) &&
+      (context.turned_may_use_cells || turned_grid_may_head(grid))) {
     const Grid turned = transpose(grid);
     const TextNumbers turned_numbers = transpose_numbers(numbers, turned);
     SheetContext turned_context =

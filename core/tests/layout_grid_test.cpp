@@ -407,6 +407,87 @@ TEST(HeaderBlocks, LongRunsAndRowsWithoutTwoDatesGiveWhatEveryRunGives) {
   EXPECT_GT(with_blocks, 30u);
 }
 
+// The layout choice leaves the grid turned unmade where the crew search of it
+// could use no cell and no column holds a short run of dates: then the
+// search uses none and finds no header. Over random sheets of columns of
+// dates in order, out of order and in long runs, serial numbers, weekdays,
+// names and blanks, with a crew label, a roster heading or a name header here
+// and there, and over every sheet of every fixture.
+TEST(HeaderBlocks, TurnedGridLeftUnmadeHasNone) {
+  std::size_t left = 0;
+  std::size_t made = 0;
+  const auto expect_none_when_left = [&](const Grid& grid, const std::string& what) {
+    const Sheet as_read(grid, kWednesday, {});
+    if (as_read.ctx.turned_may_use_cells || turned_grid_may_head(grid)) {
+      ++made;
+      return;
+    }
+    ++left;
+    const Sheet turned_sheet(transpose(grid), kWednesday, {});
+    EXPECT_TRUE(turned_sheet.ctx.used_cells.empty()) << what;
+    EXPECT_TRUE(find_header_blocks(turned_sheet.ctx).empty()) << what;
+    EXPECT_TRUE(detail::find_header_blocks_every_run(turned_sheet.ctx).empty()) << what;
+    EXPECT_TRUE(read_grid(turned_sheet.ctx, Orientation::Transposed).empty()) << what;
+  };
+
+  std::mt19937 random(11);
+  const std::vector<std::string> weekdays = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  const std::vector<std::string> others = {"Crew A", "Staff", "Name", "Job", "Oak St", "off"};
+  for (int n = 0; n < 400; ++n) {
+    // Half the sheets are longer than a header can be.
+    const std::size_t height = random() % 2 == 0 ? 64 + random() % 200 : 1 + random() % 64;
+    Texts columns(1 + random() % 5);
+    for (std::vector<std::string>& column : columns) {
+      std::size_t kind = random() % 7;
+      for (std::size_t r = 0; r < height; ++r) {
+        if (random() % 150 == 0) kind = random() % 7;
+        const auto day = static_cast<std::int64_t>(kind == 1 ? random() % 60 : r);
+        switch (kind) {
+          case 0:
+          case 1:
+            column.push_back(ymd(2026, 9, 1).add_days(day).value().format("%-m/%-d/%Y"));
+            break;
+          case 2:
+            column.push_back(std::to_string(46300 + r));
+            break;
+          case 3:
+            column.push_back(weekdays[r % 7]);
+            break;
+          case 4:
+            column.push_back(random() % 2 == 0 ? "Ann Lee" : "Bo Park");
+            break;
+          case 5:
+            column.push_back(random() % 3 == 0 ? others[random() % others.size()] : "");
+            break;
+          default:
+            column.push_back("");
+        }
+      }
+    }
+    Texts rows(height);
+    for (std::size_t r = 0; r < height; ++r) {
+      for (const std::vector<std::string>& column : columns) rows[r].push_back(column[r]);
+    }
+    expect_none_when_left(build_grid(testing::sheet_of(rows), 0), "sheet " + std::to_string(n));
+  }
+  EXPECT_GT(left, 20u) << made;
+  EXPECT_GT(made, 40u) << left;
+
+  const std::size_t random_left = left;
+  const std::filesystem::path fixtures = std::filesystem::path(KESTROVA_TEST_DATA) / "fixtures";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(fixtures)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = std::filesystem::relative(entry.path(), fixtures).string();
+    const auto book = read_source(SourceFile{name, testing::fixture_bytes(name)});
+    if (!book) continue;
+    for (std::size_t i = 0; i < book->sheets.size(); ++i) {
+      expect_none_when_left(build_grid(book->sheets[i], static_cast<std::uint16_t>(i)),
+                            name + " sheet " + std::to_string(i));
+    }
+  }
+  EXPECT_GT(left, random_left) << "some fixture's turned grid is left unmade";
+}
+
 TEST(HeaderBlocks, SideBySideCut) {
   // A blank-headed column that repeats the names of the label column starts a
   // second block on the same row.

@@ -75,6 +75,37 @@ TEST(FindCrews, PlainScheduleHasNothingOfTheSheet) {
   EXPECT_EQ(ctx.today, kToday);
 }
 
+// Turned, only a crew text, a roster heading, or a name header with two
+// columns on its left can lead the search to a cell: a header in the grid's
+// first two rows has fewer.
+TEST(FindCrews, WhetherTheTurnedSearchMayUseCells) {
+  const Texts list = {{"Date", "Name", "Job"},
+                      {"10/5/2026", "Rosa Vidal", "Oak St"},
+                      {"10/6/2026", "Omar Quinn", "Elm St"}};
+  const auto with = [&](const Texts& above, std::vector<std::string> row) {
+    Texts rows = above;
+    rows.insert(rows.end(), list.begin(), list.end());
+    if (!row.empty()) rows.push_back(std::move(row));
+    return rows;
+  };
+  const struct {
+    const char* what;
+    Texts rows;
+    bool may;
+  } cases[] = {
+      {"a list", with({}, {}), false},
+      {"a list under its title", with({{"Week of 10/5"}}, {}), false},
+      {"a list under two lines", with({{"Week of 10/5"}, {"Oak St crew"}}, {}), true},
+      {"a roster heading", with({}, {"Staff", "", ""}), true},
+      {"a crew label", with({}, {"10/7/2026", "Crew A", "Oak St"}), true},
+      {"a crew in one cell", with({}, {"Crew 2: Rosa Vidal, Omar Quinn", "", ""}), true},
+  };
+  for (const auto& c : cases) {
+    const Grid grid = grid_of(c.rows);
+    EXPECT_EQ(find_crews(grid, kToday, kNoAnswers, kNoModel).turned_may_use_cells, c.may) << c.what;
+  }
+}
+
 TEST(FindCrews, CrewForms) {
   struct Case {
     const char* what;
