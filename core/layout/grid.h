@@ -511,6 +511,30 @@ inline const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t 
   const GridDates::Row dates = grid.dates[row];
   return col < dates.size() ? dates[col] : no_grid_date();
 }
+// One grid row as a pass along it reads it: its cells, their dates and their
+// texts' numbers, each row looked up once, not once a cell. Positions beyond
+// the grid or a short row read as grid_cell, grid_date and TextNumbers::at
+// give them.
+class GridRowView {
+ public:
+  GridRowView(const Grid& grid, const TextNumbers& numbers, std::size_t row)
+      : cells_(row < grid.cells.size() ? grid.cells[row] : CellRow()),
+        dates_(row < grid.dates.size() ? grid.dates[row] : GridDates::Row()),
+        numbers_(numbers.row(row)) {}
+  const Cell& cell(std::size_t col) const {
+    return col < cells_.size() ? cells_[col] : blank_grid_cell();
+  }
+  std::string_view text(std::size_t col) const { return cell(col).text.view(); }
+  const std::optional<ParsedDate>& date(std::size_t col) const {
+    return col < dates_.size() ? dates_[col] : no_grid_date();
+  }
+  std::uint32_t number(std::size_t col) const { return col < numbers_.size() ? numbers_[col] : 0; }
+
+ private:
+  CellRow cells_;
+  GridDates::Row dates_;
+  std::span<const std::uint32_t> numbers_;
+};
 // A filled cell: not Empty and not only white space (what filled_counts
 // counts). False beyond the grid.
 inline bool is_filled(const Grid& grid, std::size_t row, std::size_t col) {

@@ -277,16 +277,16 @@ bool turned_grid_may_head(const Grid& grid) {
   // serial numbers. A run of bare weekdays is not followed: any gives true.
   const std::size_t cols = col_count(grid);
   std::vector<std::size_t> length(cols, 0);
-  std::vector<bool> serial(cols, false);
+  std::vector<std::uint8_t> serial(cols, 0);
   const auto could_head = [](std::size_t n) { return n >= 2 && n <= kMaxHeaderEntries; };
   for (std::size_t r = 0; r < row_count(grid); ++r) {
-    const CellRow cells = r < grid.cells.size() ? grid.cells[r] : CellRow();
-    const GridDates::Row dates = r < grid.dates.size() ? grid.dates[r] : GridDates::Row();
+    const std::span<const std::uint32_t> dated =
+        r < grid.dates.size() ? grid.dates.ids(r) : std::span<const std::uint32_t>();
     for (std::size_t c = 0; c < cols; ++c) {
-      if (c < dates.size() && dates.has(c)) {
-        const ParsedDate& date = *dates[c];
+      if (c < dated.size() && dated[c] != 0) {
+        const ParsedDate& date = *grid_date(grid, r, c);
         if (is_weekday_kind(date)) return true;
-        const bool is_serial = std::holds_alternative<Serial>(date);
+        const std::uint8_t is_serial = std::holds_alternative<Serial>(date) ? 1 : 0;
         if (length[c] > 0 && serial[c] == is_serial) {
           length[c] = std::min(length[c] + 1, kMaxHeaderEntries + 1);
           continue;
@@ -294,7 +294,8 @@ bool turned_grid_may_head(const Grid& grid) {
         if (could_head(length[c])) return true;
         length[c] = 1;
         serial[c] = is_serial;
-      } else if (c < cells.size() && !is_blank_cell(cells[c])) {
+      } else if (length[c] > 0 && is_filled(grid, r, c)) {
+        // Outside a run an undated cell changes nothing: most cells of a list.
         if (could_head(length[c])) return true;
         length[c] = 0;
       }

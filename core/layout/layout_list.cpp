@@ -488,9 +488,8 @@ class ListReader {
     out.reserve(out.size() + foretold + foretold / 8 + kRowRoom);
   }
   // The facts of a cell's text, kept by the text's number.
-  const TextFacts& facts_at(std::size_t r, std::size_t c) {
-    return facts_.get(numbers_.at(r, c), text(r, c),
-                      [&](std::string_view t) { return texts_.facts(t); });
+  const TextFacts& facts_of(std::uint32_t number, std::string_view text) {
+    return facts_.get(number, text, [&](std::string_view t) { return texts_.facts(t); });
   }
   const std::optional<ParsedDate>& date_at(std::size_t r, std::size_t c) const {
     return grid_date(grid_, r, c);
@@ -532,10 +531,11 @@ class ListReader {
 
   void gather_stats() {
     for (const std::size_t r : data_rows_) {
+      const GridRowView row(grid_, numbers_, r);
       for (std::size_t c = 0; c < columns_.size(); ++c) {
-        const Cell& cell = grid_cell(grid_, r, c);
+        const Cell& cell = row.cell(c);
         if (cell.text.empty() || used(r, c)) continue;
-        count_cell(columns_[c].stats, cell, date_at(r, c), facts_at(r, c));
+        count_cell(columns_[c].stats, cell, row.date(c), facts_of(row.number(c), cell.text.view()));
       }
     }
   }
@@ -695,9 +695,12 @@ class ListReader {
   // The text of a person cell: for the left column of a first and last name
   // pair, the two cells joined.
   std::string_view person_text(std::size_t r, std::size_t c, std::string& joined) const {
-    if (!name_halves_ || c != name_halves_->owner) return text(r, c);
-    const std::string_view own = text(r, c);
-    const std::string_view other = text(r, name_halves_->partner);
+    return person_text(GridRowView(grid_, numbers_, r), c, joined);
+  }
+  std::string_view person_text(const GridRowView& row, std::size_t c, std::string& joined) const {
+    if (!name_halves_ || c != name_halves_->owner) return row.text(c);
+    const std::string_view own = row.text(c);
+    const std::string_view other = row.text(name_halves_->partner);
     joined = name_halves_->owner_first ? join_name_parts(own, other) : join_name_parts(other, own);
     return joined;
   }
@@ -1092,33 +1095,34 @@ class ListReader {
     for (const ListRow& row : list_rows_) {
       // A cell's text is empty exactly where its number is 0.
       bool off_word = false;
-      const std::span<const std::uint32_t> ids = numbers_.row(row.row);
-      for (std::size_t c = 0; c < std::min(columns_.size(), ids.size()) && !off_word; ++c)
-        off_word = ids[c] != 0 && is_off_word(ids[c], row.row, c);
-      job_texts_.push_back({own_job(row.row), row.row, row.has_person && !off_word});
+      const GridRowView cells(grid_, numbers_, row.row);
+      for (std::size_t c = 0; c < columns_.size() && !off_word; ++c) {
+        const std::uint32_t number = cells.number(c);
+        off_word = number != 0 && is_off_word(number, cells.text(c));
+      }
+      job_texts_.push_back({own_job(cells), row.row, row.has_person && !off_word});
     }
     fill_down(job_texts_, fill_column_name(*job_col_, "Job"), block_row_, reading_, ctx_.answers);
   }
 
-  // Whether the text numbered `number` (of the cell at r, c) is a day-off word.
-  bool is_off_word(std::uint32_t number, std::size_t r, std::size_t c) {
+  // Whether the text numbered `number` is a day-off word.
+  bool is_off_word(std::uint32_t number, std::string_view text) {
     std::uint8_t& known = off_words_[number];
-    if (known == 0) known = facts_at(r, c).off ? 2 : 1;
+    if (known == 0) known = facts_of(number, text).off ? 2 : 1;
     return known == 2;
   }
 
-  // The job cell of grid row r, white space collapsed.
-  const std::string& own_job(std::size_t r) {
-    return collapsed_.get(numbers_.at(r, *job_col_), text(r, *job_col_), collapse_spaces);
+  // The row's job cell, white space collapsed.
+  const std::string& own_job(const GridRowView& row) {
+    return collapsed_.get(row.number(*job_col_), row.text(*job_col_), collapse_spaces);
   }
 
   // The job parse of list row i: by the number of the row's own job text, else
   // (a job filled down from above) by its text. Fill-down changes only empty
   // texts: a row with a job of its own keeps it.
-  void row_job(std::size_t i, RowValues& v) {
-    const std::size_t r = list_rows_[i].row;
-    const std::uint32_t number = numbers_.at(r, *job_col_);
-    if (own_job(r).empty()) {
+  void row_job(std::size_t i, const GridRowView& row, RowValues& v) {
+    const std::uint32_t number = row.number(*job_col_);
+    if (own_job(row).empty()) {
       v.job = &texts_.jobs(job_texts_[i].text);
       return;
     }
@@ -1210,11 +1214,7 @@ class ListReader {
   // The values of list row i, in row_ (valid until the next call).
   const RowValues& row_values(std::size_t i) {
     const std::size_t r = list_rows_[i].row;
-    // The row's text numbers, looked up once: numbers_.at(r, c) for each c.
-    const std::span<const std::uint32_t> ids = numbers_.row(r);
-    const auto number_at = [&](std::size_t c) -> std::uint32_t {
-      return c < ids.size() ? ids[c] : 0;
-    };
+    const GridRowView row(grid_, numbers_, r);
     RowValues& v = row_;
     v.clear();
     std::optional<std::string_view> start_text;
@@ -1222,13 +1222,13 @@ class ListReader {
     std::size_t start_col = 0;
     std::size_t end_col = 0;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
-      const std::string_view t = text(r, c);
+      const std::string_view t = row.text(c);
       if (t.empty()) continue;
       switch (columns_[c].role) {
         case Role::Time:
           v.time = time_range_only(t);
           // "AM", "PM", "half day": a part of the day, not hours.
-          if (const auto& part = facts_at(r, c).part) v.part_of_day = part;
+          if (const auto& part = facts_of(row.number(c), t).part) v.part_of_day = part;
           if (twelve_hours(v.time) && ends_written_alike(t)) {
             v.time.reset();
             ask_meaning(t);
@@ -1254,7 +1254,7 @@ class ListReader {
     }
     if (start_text && end_text) {
       const PairTime& pair =
-          pair_time(*start_text, *end_text, number_at(start_col), number_at(end_col));
+          pair_time(*start_text, *end_text, row.number(start_col), row.number(end_col));
       v.time = pair.time;
       if (pair.alike) {
         v.time.reset();
@@ -1262,13 +1262,13 @@ class ListReader {
                     std::string(trim_white_space(*end_text)));
       }
     }
-    if (job_col_) row_job(i, v);
+    if (job_col_) row_job(i, row, v);
 
     std::string joined;
     for (const std::size_t c : person_cols_) {
       const bool carried = c == person_cols_.front() && !carried_.empty() && carried_[i];
       const std::string_view t =
-          carried ? std::string_view(*carried_[i]) : person_text(r, c, joined);
+          carried ? std::string_view(*carried_[i]) : person_text(row, c, joined);
       if (trim_white_space(t).empty()) continue;
       // A cell's own text is looked up by its number, not hashed again.
       const bool own_text = !carried && !(name_halves_ && c == name_halves_->owner);
@@ -1277,7 +1277,7 @@ class ListReader {
         return parsed_cell(last_first ? texts_.people_last_first(text) : texts_.people(text));
       };
       const ParsedCell* own =
-          own_text ? &person_parses_[last_first ? 1 : 0].get(number_at(c), t, parse_of) : nullptr;
+          own_text ? &person_parses_[last_first ? 1 : 0].get(row.number(c), t, parse_of) : nullptr;
       // A parse that is not kept is copied: the memo's value for a text past
       // its limit lasts only until its next call.
       const CellParse& parse =
