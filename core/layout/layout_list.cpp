@@ -206,21 +206,18 @@ bool is_clock_time(std::string_view text) {
 template <typename Value>
 class SparseByNumber {
  public:
-  explicit SparseByNumber(std::size_t count) : slots_(count, 0) {}
+  explicit SparseByNumber(std::size_t count) : slots_(count, nullptr) {}
   // The value for the text numbered `number`, computed by compute(text) on
   // first use.
   template <typename Compute>
   const Value& get(std::uint32_t number, std::string_view text, Compute compute) {
-    std::uint32_t& slot = slots_[number];
-    if (slot == 0) {
-      values_.push_back(compute(text));
-      slot = static_cast<std::uint32_t>(values_.size());
-    }
-    return values_[slot - 1];
+    const Value*& slot = slots_[number];
+    if (slot == nullptr) slot = &values_.emplace_back(compute(text));
+    return *slot;
   }
 
  private:
-  std::vector<std::uint32_t> slots_;  // 1 + the value's place; 0 for none yet
+  std::vector<const Value*> slots_;  // the value in values_; null for none yet
   std::deque<Value> values_;
 };
 
@@ -1098,17 +1095,17 @@ class ListReader {
       const GridRowView cells(grid_, numbers_, row.row);
       for (std::size_t c = 0; c < columns_.size() && !off_word; ++c) {
         const std::uint32_t number = cells.number(c);
-        off_word = number != 0 && is_off_word(number, cells.text(c));
+        off_word = number != 0 && is_off_word(number, cells, c);
       }
       job_texts_.push_back({own_job(cells), row.row, row.has_person && !off_word});
     }
     fill_down(job_texts_, fill_column_name(*job_col_, "Job"), block_row_, reading_, ctx_.answers);
   }
 
-  // Whether the text numbered `number` is a day-off word.
-  bool is_off_word(std::uint32_t number, std::string_view text) {
+  // Whether the text numbered `number`, the row's cell at c, is a day-off word.
+  bool is_off_word(std::uint32_t number, const GridRowView& row, std::size_t c) {
     std::uint8_t& known = off_words_[number];
-    if (known == 0) known = facts_of(number, text).off ? 2 : 1;
+    if (known == 0) known = facts_of(number, row.text(c)).off ? 2 : 1;
     return known == 2;
   }
 
@@ -1523,10 +1520,12 @@ std::vector<std::size_t> list_data_rows(const SheetContext& context,
     const std::size_t filled = filled_count(grid, r);
     if (filled == 0 || (filled == 1 && cols >= 2)) continue;
     if (header_row && header_word_count(grid, numbers, r, header_words) > 1) continue;
-    const auto first = first_filled(grid, r);
-    if (!first) continue;
-    const std::string_view lead = cell_text(grid, r, *first);
-    if (skipped_leads.get(numbers.at(r, *first), lead, [](std::string_view t) {
+    const GridRowView cells(grid, numbers, r);
+    std::size_t first = 0;
+    while (first < cols && is_blank_cell(cells.cell(first))) ++first;
+    if (first == cols) continue;
+    const std::string_view lead = cells.text(first);
+    if (skipped_leads.get(cells.number(first), lead, [](std::string_view t) {
           const std::string folded = fold_text(t);
           return is_totals_label(folded) || is_roster_title(folded);
         }))
@@ -1535,7 +1534,7 @@ std::vector<std::size_t> list_data_rows(const SheetContext& context,
     if (!context.used_cells.empty()) {
       bool free_cell = false;
       for (std::size_t c = 0; c < cols && !free_cell; ++c)
-        free_cell = is_filled(grid, r, c) && !context.used_cells.contains({r, c});
+        free_cell = !is_blank_cell(cells.cell(c)) && !context.used_cells.contains({r, c});
       if (!free_cell) continue;
     }
     rows.push_back(r);
