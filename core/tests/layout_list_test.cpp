@@ -1000,12 +1000,12 @@ TEST(ColumnLabel, HeaderTextOrPosition) {
 }
 
 // A list of the given number of grid rows (a header and one row per line) over
-// six weeks from Monday 10/5/2026, each six weeks' run of rows from the first
-// day on, or from the last day back.
-Sheet long_list(std::size_t rows, bool latest_first = false) {
+// `days` days from Monday 10/5/2026 (six weeks), each run of rows over them
+// from the first day on, or from the last day back.
+Sheet long_list(std::size_t rows, bool latest_first = false, std::size_t days = 42) {
   Rows texts = {{"Date", "Name", "Job"}};
   for (std::size_t i = 1; i < rows; ++i) {
-    const std::size_t day = latest_first ? 41 - i % 42 : i % 42;
+    const std::size_t day = latest_first ? days - 1 - i % days : i % days;
     const Date date = *ymd(2026, 10, 5).add_days(static_cast<std::int64_t>(day));
     texts.push_back(
         {date.format("%-m/%-d/%Y"), "Worker " + std::to_string(i % 50) + " Lee", "Oak St remodel"});
@@ -1041,6 +1041,16 @@ TEST(ListLimit, OnlyTheFirstFourWeeksOfAVeryLongList) {
   EXPECT_EQ(backwards->assignments.size(), backwards_in_four_weeks);
   EXPECT_EQ(*backwards->dates.begin(), ymd(2026, 10, 5));
   EXPECT_EQ(*backwards->dates.rbegin(), ymd(2026, 11, 1));
+
+  // Four whole weeks are read whole; a day of a fifth is left out.
+  const auto four_weeks = read_sheet(long_list(kListRowLimit + 1, true, 28));
+  ASSERT_TRUE(four_weeks);
+  EXPECT_TRUE(four_weeks->notes.empty());
+  EXPECT_EQ(four_weeks->assignments.size(), kListRowLimit);
+  const auto a_day_more = read_sheet(long_list(kListRowLimit + 1, false, 29));
+  ASSERT_TRUE(a_day_more);
+  EXPECT_EQ(a_day_more->notes, cut->notes);
+  EXPECT_EQ(a_day_more->assignments.size(), kListRowLimit - kListRowLimit / 29);
 }
 
 // The typed-cells workbook from two spreadsheet programs: real date, time and
