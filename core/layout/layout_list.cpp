@@ -505,14 +505,24 @@ class ListReader {
       if (name_halves_ && c == name_halves_->owner) continue;
       std::uint64_t shaped = 0;
       std::uint64_t surname_first = 0;
+      // What a text says, by its number: 0 not yet known, 1 not so shaped,
+      // 2 shaped with a first name first, 3 shaped with a surname first.
+      std::vector<std::uint8_t> shapes(numbers_.count(), 0);
       for (const std::size_t r : data_rows_) {
-        const std::string_view t = text(r, c);
-        if (t.empty() || used(r, c)) continue;
-        const auto words = word_comma_word(t);
-        if (!words) continue;
+        const std::uint32_t number = numbers_.at(r, c);
+        if (number == 0 || used(r, c)) continue;
+        std::uint8_t& shape = shapes[number];
+        if (shape == 0) {
+          const auto words = word_comma_word(text(r, c));
+          const auto first_surname = [&] {
+            const std::string left = fold_text(words->first);
+            return is_surname(left) || !is_first_name(left);
+          };
+          shape = !words ? 1 : first_surname() ? 3 : 2;
+        }
+        if (shape == 1) continue;
         ++shaped;
-        const std::string left = fold_text(words->first);
-        if (is_surname(left) || !is_first_name(left)) ++surname_first;
+        if (shape == 3) ++surname_first;
       }
       last_first_[c] =
           shaped >= 2 && shaped * 2 > columns_[c].stats.names && surname_first * 2 > shaped;
