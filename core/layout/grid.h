@@ -525,6 +525,8 @@ class GridRowView {
     return col < cells_.size() ? cells_[col] : blank_grid_cell();
   }
   std::string_view text(std::size_t col) const { return cell(col).text.view(); }
+  // As is_filled.
+  bool filled(std::size_t col) const { return !is_blank_cell(cell(col)); }
   const std::optional<ParsedDate>& date(std::size_t col) const {
     return col < dates_.size() ? dates_[col] : no_grid_date();
   }

@@ -1544,7 +1544,7 @@ std::vector<std::size_t> list_data_rows(const SheetContext& context,
     if (header_row && header_word_count(grid, numbers, r, header_words) > 1) continue;
     const GridRowView cells(grid, numbers, r);
     std::size_t first = 0;
-    while (first < cols && is_blank_cell(cells.cell(first))) ++first;
+    while (first < cols && !cells.filled(first)) ++first;
     if (first == cols) continue;
     const std::string_view lead = cells.text(first);
     if (skipped_leads.get(cells.number(first), lead, [](std::string_view t) {
@@ -1556,7 +1556,7 @@ std::vector<std::size_t> list_data_rows(const SheetContext& context,
     if (!context.used_cells.empty()) {
       bool free_cell = false;
       for (std::size_t c = 0; c < cols && !free_cell; ++c)
-        free_cell = !is_blank_cell(cells.cell(c)) && !context.used_cells.contains({r, c});
+        free_cell = cells.filled(c) && !context.used_cells.contains({r, c});
       if (!free_cell) continue;
     }
     rows.push_back(r);
