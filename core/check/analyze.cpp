@@ -346,11 +346,35 @@ Tables collect(const Reading& reading, const Settings& settings, const NameIndex
   return t;
 }
 
+// Puts the records in date order, keeping their order within one day, by a
+// counting sort over the days they span, into `sorted` (as large as they
+// are); says whether it did. Records already in date order, or spread over
+// far more days than there are records, are left as they are.
+template <typename Record>
+bool put_in_date_order(const std::vector<Record>& records, std::vector<Record>& sorted) {
+  const auto by_date = [](const Record& a, const Record& b) { return a.date < b.date; };
+  if (std::is_sorted(records.begin(), records.end(), by_date)) return false;
+  const auto [first, last] = std::minmax_element(records.begin(), records.end(), by_date);
+  const auto span = static_cast<std::uint64_t>(last->date.days() - first->date.days()) + 1;
+  if (span > 2 * records.size() + 64) return false;
+  const std::int64_t day0 = first->date.days();
+  const auto day_of = [day0](const Record& r) {
+    return static_cast<std::size_t>(r.date.days() - day0);
+  };
+  std::vector<std::uint32_t> ends(span + 1, 0);  // where each day's run ends
+  for (const Record& r : records) ++ends[day_of(r) + 1];
+  for (std::size_t day = 1; day < ends.size(); ++day) ends[day] += ends[day - 1];
+  for (const Record& r : records) sorted[ends[day_of(r)]++] = r;
+  return true;
+}
+
 // Sorts the records by person key, then date, keeping the reading's order
 // within one day; returns the days, pack(person key rank, date), each once.
 // A counting sort by the person's place puts each person's records together
-// in reading order; a person's run is then put in date order, where it is
-// not in it already (a grid's row, a list by date).
+// in the order they come; a person's run is then put in date order, where it
+// is not in it already. Records in no date order (a long list, its rows in
+// any order) are first put in date order as a whole, which costs two linear
+// passes where sorting each person's run cost a few dozen moves a record.
 template <typename Record>
 std::vector<std::uint64_t> by_person_day(std::vector<Record>& records,
                                          const std::vector<std::uint32_t>& person_rank) {
@@ -358,6 +382,7 @@ std::vector<std::uint64_t> by_person_day(std::vector<Record>& records,
   for (const Record& r : records) ++ends[person_rank[r.person] + 1];
   for (std::size_t place = 1; place < ends.size(); ++place) ends[place] += ends[place - 1];
   std::vector<Record> sorted(records.size());
+  if (put_in_date_order(records, sorted)) std::swap(records, sorted);
   for (const Record& r : records) sorted[ends[person_rank[r.person]]++] = r;
   const auto by_date = [](const Record& a, const Record& b) { return a.date < b.date; };
   std::uint32_t begin = 0;
