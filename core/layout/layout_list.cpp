@@ -1241,9 +1241,16 @@ class ListReader {
     std::size_t start_col = 0;
     std::size_t end_col = 0;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
+      // Only the hours, status and note columns are read here: the person
+      // and job cells are read below, and the other cells' texts are not
+      // looked at.
+      const Role role = columns_[c].role;
+      if (role != Role::Time && role != Role::StartTime && role != Role::EndTime &&
+          role != Role::Status && role != Role::Note)
+        continue;
       const std::string_view t = row.text(c);
       if (t.empty()) continue;
-      switch (columns_[c].role) {
+      switch (role) {
         case Role::Time:
           v.time = time_range_only(t);
           // "AM", "PM", "half day": a part of the day, not hours.
