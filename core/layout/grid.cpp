@@ -292,10 +292,15 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
   // The texts are numbered as the rows are built (number_texts would give the
   // same partition); the keys are views of the sheet's cells.
   TextNumbering number_of;
-  // The number of each text's date in grid.dates, by text number: one date
-  // a text, worked out when a text cell first holds it.
+  // By text number: the number of the text's date in grid.dates, one date a
+  // text, worked out when a text cell first holds it; and whether the text is
+  // blank, which is all that makes a cell blank but for an empty one.
   constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> text_dates(1, kNotYet);
+  struct TextFacts {
+    std::uint32_t date = kNotYet;
+    bool blank = false;
+  };
+  std::vector<TextFacts> text_facts(1, TextFacts{kNotYet, true});
   numbers = TextNumbers();
   numbers.row_start_.reserve(kept_rows.size() + 1);
   numbers.row_start_.push_back(0);
@@ -321,32 +326,31 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
       flags[j] = 1;
     }
     const CellRow cells = grid.cells[k];
-    for (std::size_t j = 0; j < width; ++j) {
-      const std::string_view text = cells[j].text.view();
-      const auto [n, added] = number_of.number(text);
-      if (added) text_dates.push_back(kNotYet);
-      numbers.ids_.push_back(n);
-      if (cells[j].kind == CellKind::Text) {
-        if (text_dates[n] == kNotYet) {
-          const std::optional<ParsedDate> date = text_date(text);
-          text_dates[n] = date ? grid.dates.add(*date) : 0;
-        }
-        grid.dates.append(text_dates[n]);
-      } else {
-        const std::optional<ParsedDate> date = other_cell_date(cells[j]);
-        grid.dates.append(date ? grid.dates.add(*date) : 0);
-      }
-    }
-    grid.dates.end_row();
-    numbers.row_start_.push_back(numbers.ids_.size());
-    // The row's cells were just read for their texts: counted by row and by
-    // column while they are at hand.
+    // Each cell is numbered, dated, and counted by row and by column if filled.
     std::size_t filled = 0;
     for (std::size_t j = 0; j < width; ++j) {
-      const bool blank = is_blank_cell(cells[j]);
+      const Cell& cell = cells[j];
+      const std::string_view text = cell.text.view();
+      const auto [n, added] = number_of.number(text);
+      if (added) text_facts.push_back({kNotYet, is_blank_text(text)});
+      numbers.ids_.push_back(n);
+      TextFacts& facts = text_facts[n];
+      if (cell.kind == CellKind::Text) {
+        if (facts.date == kNotYet) {
+          const std::optional<ParsedDate> date = text_date(text);
+          facts.date = date ? grid.dates.add(*date) : 0;
+        }
+        grid.dates.append(facts.date);
+      } else {
+        const std::optional<ParsedDate> date = other_cell_date(cell);
+        grid.dates.append(date ? grid.dates.add(*date) : 0);
+      }
+      const bool blank = cell.kind == CellKind::Empty || facts.blank;
       filled += blank ? 0 : 1;
       grid.col_filled_counts[j] += blank ? 0 : 1;
     }
+    grid.dates.end_row();
+    numbers.row_start_.push_back(numbers.ids_.size());
     grid.filled_counts.push_back(filled);
   }
   numbers.count_ = number_of.count();

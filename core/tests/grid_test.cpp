@@ -120,16 +120,19 @@ TEST(BuildGrid, BlankSheetGivesEmptyGrid) {
 
 TEST(BuildGrid, DropsBlankRowsAndColumns) {
   // Row 1 is blank, row 3 only white space; column 1 is blank everywhere, column 3
-  // only reached by a long row; row 2 is short.
+  // only reached by a long row; row 2 is short; row 4 has white space in a kept
+  // column, which is kept and not counted.
   Sheet sheet = sheet_of(
-      {{"Crew", "", "Mon", ""}, {"", " "}, {"Dan", ""}, {" ", "", "", ""}, {"", "", "", "x"}});
+      {{"Crew", "", "Mon", ""}, {"", " "}, {"Dan", ""}, {" ", "", "", ""}, {"", "", " ", "x"}});
   sheet.rows[3][0] = typed_cell(" ", CellKind::Text);  // a text cell of white space is blank too
+  sheet.rows[4][2] = typed_cell(" ", CellKind::Text);
   const Grid g = build_grid(sheet, 0);
   expect_compact(g);
   EXPECT_EQ(g.row_map, (Map{0, 2, 4}));
   EXPECT_EQ(g.col_map, (Map{0, 2, 3}));
-  EXPECT_EQ(texts_of(g), (Texts{{"Crew", "Mon", ""}, {"Dan", "", ""}, {"", "", "x"}}));
+  EXPECT_EQ(texts_of(g), (Texts{{"Crew", "Mon", ""}, {"Dan", "", ""}, {"", " ", "x"}}));
   EXPECT_EQ(g.filled_counts, (std::vector<std::size_t>{2, 1, 1}));
+  EXPECT_EQ(g.col_filled_counts, (std::vector<std::size_t>{2, 1, 1}));
   EXPECT_EQ(g.merge_filled, (Flags{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
 }
 
