@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -346,14 +347,28 @@ Tables collect(const Reading& reading, const Settings& settings, const NameIndex
   return t;
 }
 
+// Whether each person's records come in date order (a list by date, a grid
+// read a person's row at a time).
+template <typename Record>
+bool each_person_in_date_order(const std::vector<Record>& records,
+                               const std::vector<std::uint32_t>& person_rank) {
+  std::vector<std::int64_t> last(person_rank.size(), std::numeric_limits<std::int64_t>::min());
+  for (const Record& r : records) {
+    std::int64_t& day = last[person_rank[r.person]];
+    if (r.date.days() < day) return false;
+    day = r.date.days();
+  }
+  return true;
+}
+
 // Puts the records in date order, keeping their order within one day, by a
 // counting sort over the days they span, into `sorted` (as large as they
-// are); says whether it did. Records already in date order, or spread over
-// far more days than there are records, are left as they are.
+// are); says whether it did. Records spread over far more days than there
+// are records are left as they are.
 template <typename Record>
 bool put_in_date_order(const std::vector<Record>& records, std::vector<Record>& sorted) {
+  if (records.empty()) return false;
   const auto by_date = [](const Record& a, const Record& b) { return a.date < b.date; };
-  if (std::is_sorted(records.begin(), records.end(), by_date)) return false;
   const auto [first, last] = std::minmax_element(records.begin(), records.end(), by_date);
   const auto span = static_cast<std::uint64_t>(last->date.days() - first->date.days()) + 1;
   if (span > 2 * records.size() + 64) return false;
@@ -372,9 +387,10 @@ bool put_in_date_order(const std::vector<Record>& records, std::vector<Record>& 
 // within one day; returns the days, pack(person key rank, date), each once.
 // A counting sort by the person's place puts each person's records together
 // in the order they come; a person's run is then put in date order, where it
-// is not in it already. Records in no date order (a long list, its rows in
-// any order) are first put in date order as a whole, which costs two linear
-// passes where sorting each person's run cost a few dozen moves a record.
+// is not in it already. Where some person's records are in no date order (a
+// long list, its rows in any order), they are all first put in date order,
+// which costs two linear passes where sorting each person's run cost a few
+// dozen moves a record.
 template <typename Record>
 std::vector<std::uint64_t> by_person_day(std::vector<Record>& records,
                                          const std::vector<std::uint32_t>& person_rank) {
@@ -382,7 +398,8 @@ std::vector<std::uint64_t> by_person_day(std::vector<Record>& records,
   for (const Record& r : records) ++ends[person_rank[r.person] + 1];
   for (std::size_t place = 1; place < ends.size(); ++place) ends[place] += ends[place - 1];
   std::vector<Record> sorted(records.size());
-  if (put_in_date_order(records, sorted)) std::swap(records, sorted);
+  if (!each_person_in_date_order(records, person_rank) && put_in_date_order(records, sorted))
+    std::swap(records, sorted);
   for (const Record& r : records) sorted[ends[person_rank[r.person]]++] = r;
   const auto by_date = [](const Record& a, const Record& b) { return a.date < b.date; };
   std::uint32_t begin = 0;
