@@ -280,11 +280,10 @@ bool turned_grid_may_head(const Grid& grid) {
   std::vector<std::uint8_t> serial(cols, 0);
   const auto could_head = [](std::size_t n) { return n >= 2 && n <= kMaxHeaderEntries; };
   for (std::size_t r = 0; r < row_count(grid); ++r) {
-    const std::span<const std::uint32_t> dated =
-        r < grid.dates.size() ? grid.dates.ids(r) : std::span<const std::uint32_t>();
+    const GridDates::Row dated = r < grid.dates.size() ? grid.dates[r] : GridDates::Row();
     for (std::size_t c = 0; c < cols; ++c) {
-      if (c < dated.size() && dated[c] != 0) {
-        const ParsedDate& date = *grid_date(grid, r, c);
+      if (c < dated.size() && dated.has(c)) {
+        const ParsedDate& date = *dated[c];
         if (is_weekday_kind(date)) return true;
         const std::uint8_t is_serial = std::holds_alternative<Serial>(date) ? 1 : 0;
         if (length[c] > 0 && serial[c] == is_serial) {
