@@ -37,6 +37,11 @@ const std::filesystem::path& list_file() {
   }();
   return path;
 }
+// Written before a benchmark runs, not in it: a count of the instructions
+// of one benchmark's function then compares the paths alone.
+void write_list(const benchmark::State&) {
+  list_file();
+}
 
 void BM_WindowOpensAndSendsReport(benchmark::State& state) {
   const std::filesystem::path& path = list_file();
@@ -55,7 +60,7 @@ void BM_WindowOpensAndSendsReport(benchmark::State& state) {
   state.counters["json_bytes"] = static_cast<double>(bytes);
   state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
 }
-BENCHMARK(BM_WindowOpensAndSendsReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowOpensAndSendsReport)->Setup(write_list)->Unit(benchmark::kMillisecond);
 
 void BM_CheckToolPrintsAnalysis(benchmark::State& state) {
   const std::string path = list_file().string();
@@ -77,7 +82,7 @@ void BM_CheckToolPrintsAnalysis(benchmark::State& state) {
   state.counters["json_bytes"] = static_cast<double>(bytes);
   state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
 }
-BENCHMARK(BM_CheckToolPrintsAnalysis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckToolPrintsAnalysis)->Setup(write_list)->Unit(benchmark::kMillisecond);
 
 // The two paths' own parts, each on one checked file: what the window adds
 // to the check (the report and its JSON text), and what the tool adds (its
