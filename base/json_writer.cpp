@@ -172,6 +172,29 @@ void JsonWriter::optional(const std::optional<std::string>& value) {
   }
 }
 
+void JsonWriter::raw_repeated(std::string_view json, std::size_t count) {
+  if (count == 0) return;
+  raw(json);
+  if (indent_ >= 0) {
+    for (std::size_t i = 1; i < count; ++i) raw(json);
+    return;
+  }
+  // In a compact writer each further member is the comma and the text: one
+  // is written, then what is written is copied after itself until all are.
+  const std::size_t each = json.size() + 1;
+  const std::size_t total = each * (count - 1);
+  if (total == 0) return;
+  char* const start = room(total);
+  *start = ',';
+  std::memcpy(start + 1, json.data(), json.size());
+  for (std::size_t done = each; done < total;) {
+    const std::size_t n = std::min(done, total - done);
+    std::memcpy(start + done, start, n);
+    done += n;
+  }
+  size_ += total;
+}
+
 void JsonWriter::texts(const std::vector<std::string>& values) {
   open_array();
   for (const std::string& value : values) text(value);

@@ -101,6 +101,9 @@ class JsonWriter {
   // members at once, with the commas between them: values of an array, or
   // keys and values of an object.
   void raw(std::string_view json) { literal(json); }
+  // raw(json) `count` times over: members of an array that repeat, such as a
+  // long row of empty cells, written in a few copies instead of one a member.
+  void raw_repeated(std::string_view json, std::size_t count);
   // How much is written so far, and what was written after that point: a
   // value written once can be copied with raw() wherever the same value comes
   // again at the same depth.

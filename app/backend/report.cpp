@@ -288,7 +288,28 @@ void write_texts(JsonWriter& w, const TextList& texts) {
   w.close_array();
 }
 
+// The compact text of a person cell without items: unmarked, then marked red
+// and amber.
+std::array<std::string, 3> bare_person_cells() {
+  std::array<std::string, 3> out;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    JsonWriter w;
+    w.open_object();
+    w.key("items");
+    w.open_array();
+    w.close_array();
+    if (k > 0) {
+      w.key("mark");
+      w.text(cell_mark_name(static_cast<CellMark>(k - 1)));
+    }
+    w.close_object();
+    out[k] = w.take();
+  }
+  return out;
+}
+
 void write_week(JsonWriter& w, const WeekView& week) {
+  const std::array<std::string, 3> bare_cells = bare_person_cells();
   w.open_object();
   w.key("dates");
   w.open_array();
@@ -308,13 +329,21 @@ void write_week(JsonWriter& w, const WeekView& week) {
     w.text(person_kind_name(row.kind));
     w.key("cells");
     w.open_array();
-    for (const PersonCell& cell : row.cells) {
-      // Most of a large week is empty days: each is the same few bytes
-      // (in the compact layout, the only one the report is written in).
-      if (cell.items.empty() && !cell.mark) {
-        w.raw(R"({"items":[]})");
+    const std::vector<PersonCell>& cells = row.cells;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      // Most of a large week is days without items, empty or only marked (a
+      // person not booked): each is one of three texts (in the compact
+      // layout, the only one the report is written in), and a run of the
+      // same one is written at once.
+      if (cells[i].items.empty()) {
+        const std::optional<CellMark> mark = cells[i].mark;
+        std::size_t end = i + 1;
+        while (end < cells.size() && cells[end].items.empty() && cells[end].mark == mark) ++end;
+        w.raw_repeated(bare_cells[mark ? 1 + static_cast<std::size_t>(*mark) : 0], end - i);
+        i = end - 1;
         continue;
       }
+      const PersonCell& cell = cells[i];
       w.open_object();
       w.key("items");
       write_texts(w, cell.items);
@@ -336,10 +365,18 @@ void write_week(JsonWriter& w, const WeekView& week) {
     w.text(row.name);
     w.key("cells");
     w.open_array();
-    for (const JobCell& cell : row.cells) {
+    const std::vector<JobCell>& cells = row.cells;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const JobCell& cell = cells[i];
       if (cell.people.empty()) {
-        w.raw(cell.unstaffed ? R"({"people":[],"unstaffed":true})"
-                             : R"({"people":[],"unstaffed":false})");
+        std::size_t end = i + 1;
+        while (end < cells.size() && cells[end].people.empty() &&
+               cells[end].unstaffed == cell.unstaffed)
+          ++end;
+        w.raw_repeated(cell.unstaffed ? R"({"people":[],"unstaffed":true})"
+                                      : R"({"people":[],"unstaffed":false})",
+                       end - i);
+        i = end - 1;
         continue;
       }
       w.open_object();
@@ -586,6 +623,25 @@ std::array<std::string, 4> flag_kind_members() {
   return out;
 }
 
+// question_view_json written straight out; only the question itself, a few
+// members led by its type, goes through the tree.
+void write_question_view(JsonWriter& w, const QuestionView& view) {
+  w.open_object();
+  w.key("subject");
+  w.text(view.subject);
+  w.key("text");
+  w.text(view.text);
+  w.key("options");
+  w.texts(view.options);
+  if (view.current) {
+    w.key("current");
+    w.text(*view.current);
+  }
+  w.key("question");
+  w.raw(json_text(question_json(view.question)));
+  w.close_object();
+}
+
 }  // namespace
 
 std::string report_text(const Report& report) {
@@ -628,12 +684,17 @@ std::string report_text(const Report& report) {
     w.optional(f.person);
     w.key("site");
     w.optional(f.site);
-    w.key("sites");
-    w.texts(f.sites);
-    w.key("chips");
-    w.open_array();
-    for (std::uint64_t chip : f.chips) w.number(chip);
-    w.close_array();
+    if (f.sites.empty() && f.chips.empty()) {
+      // Most flags list no other jobs and no matches: both members at once.
+      w.raw(R"("sites":[],"chips":[])");
+    } else {
+      w.key("sites");
+      w.texts(f.sites);
+      w.key("chips");
+      w.open_array();
+      for (std::uint64_t chip : f.chips) w.number(chip);
+      w.close_array();
+    }
     w.close_object();
   }
   w.close_array();
@@ -667,7 +728,7 @@ std::string report_text(const Report& report) {
   w.close_array();
   w.key("questions");
   w.open_array();
-  for (const QuestionView& view : report.questions) w.raw(json_text(question_view_json(view)));
+  for (const QuestionView& view : report.questions) write_question_view(w, view);
   w.close_array();
   w.key("questions_more");
   w.number(report.questions_more);

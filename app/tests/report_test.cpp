@@ -574,6 +574,41 @@ TEST(ReportText, FlagsOfEveryKindOnRepeatedDates) {
   EXPECT_EQ(report_text(report), json_text(report_json(report)));
 }
 
+// A long week is mostly runs of cells without items, which are written a run
+// at a time: runs of each length and mark, at the start, middle and end of a
+// row, between cells with items, and job cells empty and unstaffed or not.
+TEST(ReportText, WeekRowsWithRunsOfEmptyCells) {
+  Analysis analysis = small_analysis();
+  const Date mon = ymd(2026, 10, 12);
+  const std::size_t width = 9;
+  analysis.week.dates.clear();
+  for (std::size_t d = 0; d < width; ++d)
+    analysis.week.dates.push_back(*mon.add_days(static_cast<std::int64_t>(d)));
+  analysis.week.working.assign(width, true);
+  analysis.week.people.clear();
+  analysis.week.jobs.clear();
+  // Each row's cells from its number and the day: items, a mark, or both.
+  for (std::uint32_t row = 0; row < 40; ++row) {
+    PersonRow& person = analysis.week.people.emplace_back();
+    person.name = "P" + std::to_string(row);
+    person.cells.resize(width);
+    JobRow& job = analysis.week.jobs.emplace_back();
+    job.name = "J" + std::to_string(row);
+    job.cells.resize(width);
+    for (std::size_t d = 0; d < width; ++d) {
+      // The same for runs of one, two or three days.
+      const auto kind = static_cast<std::uint32_t>((row + d / (1 + row % 3)) % 6);
+      if (kind == 1 || kind == 5) person.cells[d].items.push_back("Oak");
+      if (kind == 2) person.cells[d].mark = CellMark::Amber;
+      if (kind == 4 || kind == 5) person.cells[d].mark = CellMark::Red;
+      if (kind == 1) job.cells[d].people.push_back("Ann");
+      job.cells[d].unstaffed = kind >= 3;
+    }
+  }
+  const Report report = render_report(paste_session(), analysis, 1, SmartState::Off);
+  EXPECT_EQ(report_text(report), json_text(report_json(report)));
+}
+
 TEST(JsonText, BadBytesAreReplaced) {
   EXPECT_EQ(json_text(ordered_json{{"name", "Oak \xFF"}}), "{\"name\":\"Oak \xEF\xBF\xBD\"}");
 }

@@ -195,5 +195,43 @@ TEST(JsonWriter, ALargeDocumentGrowsInPlace) {
   EXPECT_EQ(w.take(), dumped(tree, 2));
 }
 
+// A repeated member is the member written that many times, with what comes
+// before and after it in its array, and as the first or only thing in it.
+TEST(JsonWriter, ARepeatedMemberIsTheMemberWrittenAgainAndAgain) {
+  for (const int indent : {-1, 2}) {
+    for (const std::size_t count : {0, 1, 2, 3, 7, 64, 1000}) {
+      for (const bool around : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << indent << " " << count << " " << around);
+        ordered_json tree = ordered_json::array();
+        JsonWriter w(indent);
+        w.open_array();
+        if (around) {
+          w.text("before");
+          tree.push_back("before");
+        }
+        w.raw_repeated(R"({"items":[]})", count);
+        for (std::size_t i = 0; i < count; ++i) tree.push_back({{"items", ordered_json::array()}});
+        if (around) {
+          w.number(7);
+          tree.push_back(7);
+        }
+        w.close_array();
+        if (indent < 0) {
+          EXPECT_EQ(w.take(), dumped(tree, indent));
+        } else {
+          // Raw text is the writer's to lay out only in a compact writer.
+          JsonWriter one_by_one(indent);
+          one_by_one.open_array();
+          if (around) one_by_one.text("before");
+          for (std::size_t i = 0; i < count; ++i) one_by_one.raw(R"({"items":[]})");
+          if (around) one_by_one.number(7);
+          one_by_one.close_array();
+          EXPECT_EQ(w.take(), one_by_one.take());
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrova
