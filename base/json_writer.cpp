@@ -179,11 +179,11 @@ void JsonWriter::raw_repeated(std::string_view json, std::size_t count) {
     for (std::size_t i = 1; i < count; ++i) raw(json);
     return;
   }
+  if (count == 1) return;
   // In a compact writer each further member is the comma and the text: one
   // is written, then what is written is copied after itself until all are.
   const std::size_t each = json.size() + 1;
   const std::size_t total = each * (count - 1);
-  if (total == 0) return;
   char* const start = room(total);
   *start = ',';
   std::memcpy(start + 1, json.data(), json.size());

@@ -308,6 +308,15 @@ std::array<std::string, 3> bare_person_cells() {
   return out;
 }
 
+// The end of the run of cells that starts at `from`: the cells after it that
+// `alike` finds written as it is.
+template <typename Cell, typename Alike>
+std::size_t run_end(const std::vector<Cell>& cells, std::size_t from, Alike alike) {
+  std::size_t end = from + 1;
+  while (end < cells.size() && alike(cells[from], cells[end])) ++end;
+  return end;
+}
+
 void write_week(JsonWriter& w, const WeekView& week) {
   const std::array<std::string, 3> bare_cells = bare_person_cells();
   w.open_object();
@@ -337,8 +346,9 @@ void write_week(JsonWriter& w, const WeekView& week) {
       // same one is written at once.
       if (cells[i].items.empty()) {
         const std::optional<CellMark> mark = cells[i].mark;
-        std::size_t end = i + 1;
-        while (end < cells.size() && cells[end].items.empty() && cells[end].mark == mark) ++end;
+        const std::size_t end = run_end(cells, i, [](const PersonCell& a, const PersonCell& b) {
+          return b.items.empty() && b.mark == a.mark;
+        });
         w.raw_repeated(bare_cells[mark ? 1 + static_cast<std::size_t>(*mark) : 0], end - i);
         i = end - 1;
         continue;
@@ -369,10 +379,9 @@ void write_week(JsonWriter& w, const WeekView& week) {
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const JobCell& cell = cells[i];
       if (cell.people.empty()) {
-        std::size_t end = i + 1;
-        while (end < cells.size() && cells[end].people.empty() &&
-               cells[end].unstaffed == cell.unstaffed)
-          ++end;
+        const std::size_t end = run_end(cells, i, [](const JobCell& a, const JobCell& b) {
+          return b.people.empty() && b.unstaffed == a.unstaffed;
+        });
         w.raw_repeated(cell.unstaffed ? R"({"people":[],"unstaffed":true})"
                                       : R"({"people":[],"unstaffed":false})",
                        end - i);
