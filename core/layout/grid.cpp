@@ -301,57 +301,62 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
     bool blank = false;
   };
   std::vector<TextFacts> text_facts(1, TextFacts{kNotYet, true});
+  // Every row has the grid's width: the cells, dates, text numbers and flags
+  // are each one block made at its full size and written in place (positions
+  // past a row's end stay blank, dateless and numbered 0).
+  const std::size_t rows_kept = kept_rows.size();
   numbers = TextNumbers();
-  numbers.row_start_.reserve(kept_rows.size() + 1);
-  numbers.row_start_.push_back(0);
-  numbers.ids_.reserve(kept_rows.size() * width);
-  grid.cells.reserve(kept_rows.size(), kept_rows.size() * width);
-  grid.dates.reserve(kept_rows.size(), kept_rows.size() * width);
-  grid.merge_filled.assign(kept_rows.size(), width);
+  numbers.row_start_.resize(rows_kept + 1);
+  for (std::size_t k = 0; k <= rows_kept; ++k) numbers.row_start_[k] = k * width;
+  numbers.ids_.resize(rows_kept * width);
+  grid.cells.assign(rows_kept, width, GridCells());
+  const std::span<const Cell*> all_cells = grid.cells.pointers();
+  grid.dates.assign(rows_kept, width, GridDates());
+  const std::span<std::uint32_t> all_dates = grid.dates.ids();
+  grid.merge_filled.assign(rows_kept, width);
   const std::span<std::uint8_t> all_flags = grid.merge_filled.values();
-  grid.filled_counts.reserve(kept_rows.size());
+  grid.filled_counts.resize(rows_kept);
   grid.col_filled_counts.assign(width, 0);
-  for (std::size_t k = 0; k < kept_rows.size(); ++k) {
+  for (std::size_t k = 0; k < rows_kept; ++k) {
     const std::uint32_t r = kept_rows[k];
-    // Copied into place once; the columns past the row's end are blank.
     const Row& row = rows[r];
+    const Cell** cells = all_cells.data() + k * width;
+    // The columns are in sheet order: those past the row's end come last.
     for (std::size_t j = 0; j < width && grid.col_map[j] < row.size(); ++j)
-      grid.cells.append(row[grid.col_map[j]]);
-    grid.cells.end_row(width);
-    const std::span<std::uint8_t> flags = all_flags.subspan(k * width, width);
+      cells[j] = &row[grid.col_map[j]];
+    std::uint8_t* flags = all_flags.data() + k * width;
     while (fill != fills.end() && fill->row < r) ++fill;
     for (; fill != fills.end() && fill->row == r; ++fill) {
       const auto j = static_cast<std::size_t>(grid_col[fill->col]);
-      grid.cells.set(k, j, *fill->source);
+      cells[j] = fill->source;
       flags[j] = 1;
     }
-    const CellRow cells = grid.cells[k];
     // Each cell is numbered, dated, and counted by row and by column if filled.
+    std::uint32_t* ids = numbers.ids_.data() + k * width;
+    std::uint32_t* dates = all_dates.data() + k * width;
     std::size_t filled = 0;
     for (std::size_t j = 0; j < width; ++j) {
-      const Cell& cell = cells[j];
+      const Cell& cell = *cells[j];
       const std::string_view text = cell.text.view();
       const auto [n, added] = number_of.number(text);
       if (added) text_facts.push_back({kNotYet, is_blank_text(text)});
-      numbers.ids_.push_back(n);
+      ids[j] = n;
       TextFacts& facts = text_facts[n];
       if (cell.kind == CellKind::Text) {
         if (facts.date == kNotYet) {
           const std::optional<ParsedDate> date = text_date(text);
           facts.date = date ? grid.dates.add(*date) : 0;
         }
-        grid.dates.append(facts.date);
+        dates[j] = facts.date;
       } else {
         const std::optional<ParsedDate> date = other_cell_date(cell);
-        grid.dates.append(date ? grid.dates.add(*date) : 0);
+        dates[j] = date ? grid.dates.add(*date) : 0;
       }
       const bool blank = cell.kind == CellKind::Empty || facts.blank;
       filled += blank ? 0 : 1;
       grid.col_filled_counts[j] += blank ? 0 : 1;
     }
-    grid.dates.end_row();
-    numbers.row_start_.push_back(numbers.ids_.size());
-    grid.filled_counts.push_back(filled);
+    grid.filled_counts[k] = filled;
   }
   numbers.count_ = number_of.count();
   return grid;

@@ -227,6 +227,9 @@ class GridCells {
   // set(). They may point at `from`'s cells: what keeps those, if anything,
   // is shared.
   void assign(std::size_t rows, std::size_t width, const GridCells& from);
+  // The positions of the rows assigned, row after row, to be pointed at cells:
+  // row r's cell at col is pointers()[r * width + col].
+  std::span<const Cell*> pointers() { return pointers_.values(); }
   // Keeps what holds the cells pointed at as long as the grid (and any grid
   // assigned from it) lives.
   void keep(std::shared_ptr<const void> store) { store_ = std::move(store); }
