@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <utility>
 
@@ -58,6 +59,75 @@ void write_item_label(std::string& out, const Assignment& assignment, const std:
     out += ')';
   }
 }
+
+// The item texts of a week's work entries, each worked out once: a long
+// schedule has the same job at the same hours on many rows. A day off's text
+// is written each time; days off are few.
+class ItemLabels {
+ public:
+  ItemLabels() : slots_(kFirstSlots, Slot{kFree, 0}) {}
+
+  // The text of the assignment's item, whose job (when it has no status) is
+  // the one numbered `job` in names, or none. Lasts until the next call.
+  std::string_view of(const Assignment& assignment, Id job, const NameIndex& names) {
+    // The key: the job, then both hours; or, without hours, a minute count
+    // that stands for none and the part of the day. An item starting at that
+    // very count is written each time, as a day off is.
+    constexpr Minutes kNoHours = 0xFFFF;
+    const std::string* job_name = job != kNoId ? &names.job_name(job) : nullptr;
+    const bool hours = assignment.start && assignment.end;
+    if (assignment.status || (hours && *assignment.start == kNoHours)) {
+      write_item_label(scratch_, assignment, job_name);
+      return scratch_;
+    }
+    const std::uint64_t part =
+        assignment.part_of_day ? 1 + static_cast<std::uint64_t>(*assignment.part_of_day) : 0;
+    const std::uint64_t key = std::uint64_t{job} << 32 |
+                              std::uint64_t{hours ? *assignment.start : kNoHours} << 16 |
+                              (hours ? std::uint64_t{*assignment.end} : part);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = first_slot(key, mask);
+    for (; slots_[i].key != kFree; i = (i + 1) & mask) {
+      if (slots_[i].key == key) return labels_[slots_[i].label];
+    }
+    slots_[i] = {key, static_cast<std::uint32_t>(labels_.size())};
+    write_item_label(labels_.emplace_back(), assignment, job_name);
+    const std::string_view label = labels_.back();
+    // At most half full, so that probes stay short.
+    if (2 * labels_.size() > slots_.size()) grow();
+    return label;
+  }
+
+ private:
+  // No key is this: it would be no job, no hours and a part of the day
+  // numbered past any.
+  static constexpr std::uint64_t kFree = ~std::uint64_t{0};
+  static constexpr std::size_t kFirstSlots = 256;
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t label;  // its place in labels_
+  };
+
+  static std::size_t first_slot(std::uint64_t key, std::size_t mask) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & mask;
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{kFree, 0});
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.key == kFree) continue;
+      std::size_t i = first_slot(slot.key, mask);
+      while (slots_[i].key != kFree) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::deque<std::string> labels_;  // a deque: the views handed out stay valid as it grows
+  std::string scratch_;
+};
 
 // The numbers in the order first met, each once.
 class FirstMet {
@@ -187,7 +257,7 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
   std::vector<Listed> listed;
   listed.reserve(reading.assignments.size());
   Id job_end = 0;
-  std::string label;
+  ItemLabels labels;
   for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
     const Assignment& assignment = reading.assignments[i];
     const auto col = columns.find(assignment.date);
@@ -201,7 +271,7 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
     people.add(person);
 
     std::vector<PersonCell>& cells = row_cells(person_cells, person, width);
-    write_item_label(label, assignment, job != kNoId ? &names.job_name(job) : nullptr);
+    const std::string_view label = labels.of(assignment, job, names);
     if (!label.empty()) cells[*col].items.push_back_if_new(label);
 
     if (job != kNoId && !assignment.status) {
