@@ -340,11 +340,6 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
   };
   const TextIds job_row = first_rows(view.jobs);
   const TextIds person_row = first_rows(view.people);
-  // The findings come in date order and so reach the person rows at random:
-  // their marks are gathered in a byte a cell first, a small table, and then
-  // set a row at a time. Red is never taken back: the greater byte stays.
-  constexpr std::uint8_t kAmber = 1, kRed = 2;
-  std::vector<std::uint8_t> marks(view.people.size() * width, 0);
   for (const Finding& finding : findings) {
     const auto col = columns.find(finding.date);
     if (!col) continue;
@@ -357,16 +352,9 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
     if (!finding.person) continue;
     const TextIds::Id row = person_row.find(*finding.person);
     if (row == TextIds::kNone) continue;
-    std::uint8_t& mark = marks[std::size_t{row} * width + *col];
-    mark = std::max(mark, finding.kind == FindingKind::NotBooked ? kAmber : kRed);
-  }
-  for (std::size_t row = 0; row < view.people.size(); ++row) {
-    const std::uint8_t* row_marks = marks.data() + row * width;
-    std::vector<PersonCell>& cells = view.people[row].cells;
-    for (std::size_t col = 0; col < width; ++col) {
-      if (row_marks[col] != 0)
-        cells[col].mark = row_marks[col] == kRed ? CellMark::Red : CellMark::Amber;
-    }
+    std::optional<CellMark>& mark = view.people[row].cells[*col].mark;
+    if (mark == CellMark::Red) continue;  // red is never taken back
+    mark = finding.kind == FindingKind::NotBooked ? CellMark::Amber : CellMark::Red;
   }
 
   std::stable_partition(view.people.begin(), view.people.end(),
