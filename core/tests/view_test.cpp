@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/join.h"
@@ -311,6 +313,54 @@ TEST(WeekView, ItemsAndJobCells) {
   EXPECT_EQ(view.jobs[1].cells[0].people, (Texts{"Dan Lee"}));
   EXPECT_TRUE(view.jobs[1].cells[1].people.empty());  // an open slot puts nobody there
   EXPECT_FALSE(view.jobs[1].cells[1].unstaffed);      // only a finding sets the flag
+}
+
+// Hundreds of jobs, each at a few hours, without hours and for part of the
+// day, with days off among them: every cell holds each of its items' own text
+// once, in the order first met, as cell_item_label writes it. An entry
+// starting at minute 65535 sits beside an entry for the morning of its job.
+TEST(WeekView, EveryItemIsItsOwnTextAmongManyJobsAndHours) {
+  Reading reading;
+  reading.dates = {kMon, kTue, kWed};
+  Matches m = usual_names();
+  const std::vector<std::string> people = {"Dan Lee", "Ann Cho"};
+  for (int j = 0; j < 300; ++j) {
+    const std::string job = "Job " + std::to_string(j);
+    m.job(job);
+    const std::string& person = people[j % 2];
+    const Date date = reading.dates[j % 3];
+    const auto start = static_cast<Minutes>(420 + j % 7 * 30);
+    Assignment part = work(person, job, date);
+    part.part_of_day = static_cast<PartOfDay>(j % 3);
+    for (const Assignment& a :
+         {work(person, job, date, start, 900), part, work(person, job, date),
+          work(person, job, date, 480, 960), work(person, job, date, start, 900), part})
+      reading.assignments.push_back(a);
+  }
+  Assignment morning = work("Ann Cho", "Job 0", kMon);
+  morning.part_of_day = PartOfDay::Morning;
+  for (const Assignment& a :
+       {day_off("Dan Lee", kMon, OffKind::Sick), day_off("Dan Lee", kTue, OffKind::PTO),
+        work("Ann Cho", "Job 0", kMon, 65535, 1), morning, day_off("Dan Lee", kMon, OffKind::Sick)})
+    reading.assignments.push_back(a);
+
+  std::map<std::pair<std::string, std::size_t>, Texts> expected;
+  for (const Assignment& a : reading.assignments) {
+    const auto col = static_cast<std::size_t>(
+        std::find(reading.dates.begin(), reading.dates.end(), a.date) - reading.dates.begin());
+    Texts& items = expected[{*a.person, col}];
+    const std::string label = cell_item_label(a, a.job);
+    if (std::find(items.begin(), items.end(), label) == items.end()) items.push_back(label);
+  }
+  const WeekView view = build_week_view(reading, every_day_settings(kMon), m.result, {});
+  for (const std::string& person : people) {
+    const PersonRow& row = person_row(view, person);
+    ASSERT_EQ(row.cells.size(), reading.dates.size());
+    for (std::size_t col = 0; col < row.cells.size(); ++col)
+      EXPECT_EQ(row.cells[col].items.texts(), (expected[{person, col}])) << person << " " << col;
+  }
+  // Ann's Monday: four items of each of 50 jobs, then Job 0's two.
+  EXPECT_EQ((expected[{"Ann Cho", 0}].size()), 50u * 4 + 2);
 }
 
 TEST(WeekView, GroupedSpellingsShareOneRow) {
