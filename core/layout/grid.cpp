@@ -190,7 +190,7 @@ GridCells::GridCells(std::initializer_list<std::vector<Cell>> rows) {
   // Reserved whole: the rows point into it.
   store->reserve(count);
   for (const std::vector<Cell>& row : rows) {
-    for (const Cell& cell : row) append(store->emplace_back(cell));
+    for (const Cell& cell : row) pointers_.append(&store->emplace_back(cell));
     pointers_.end_row();
   }
   store_ = std::move(store);

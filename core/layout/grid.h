@@ -215,17 +215,12 @@ class GridCells {
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
 
-  // Building, as GridRows: the cells appended since the last end_row make
-  // the next row. A cell appended must outlive the grid, unchanged.
-  void reserve(std::size_t rows, std::size_t cells) { pointers_.reserve(rows, cells); }
-  void append(const Cell& cell) { pointers_.append(&cell); }
-  // Ends the row, first filling it up to `width` cells with blank ones.
-  void end_row(std::size_t width) { pointers_.end_row(width, &blank_grid_cell()); }
-  // Points the cell at (row, col) of the rows built so far at `cell`.
+  // Points the cell at (row, col) at `cell`, which must outlive the grid,
+  // unchanged.
   void set(std::size_t row, std::size_t col, const Cell& cell) { pointers_[row][col] = &cell; }
-  // `rows` rows of `width` blank cells, to be pointed at cells through
-  // set(). They may point at `from`'s cells: what keeps those, if anything,
-  // is shared.
+  // `rows` rows of `width` blank cells, to be pointed at cells through set()
+  // or pointers(). They may point at `from`'s cells: what keeps those, if
+  // anything, is shared.
   void assign(std::size_t rows, std::size_t width, const GridCells& from);
   // The positions of the rows assigned, row after row, to be pointed at cells:
   // row r's cell at col is pointers()[r * width + col].
@@ -293,15 +288,11 @@ class GridDates {
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
 
-  // Building, as GridRows: a date's number comes from add (each call makes a
-  // new one), 0 is no date.
+  // A date's number comes from add (each call makes a new one), 0 is no date.
   std::uint32_t add(const ParsedDate& date) {
     table_.emplace_back(date);
     return static_cast<std::uint32_t>(table_.size() - 1);
   }
-  void reserve(std::size_t rows, std::size_t values) { ids_.reserve(rows, values); }
-  void append(std::uint32_t id) { ids_.append(id); }
-  void end_row() { ids_.end_row(); }
   // `rows` rows of `width` cells without a date, to be given the numbers of
   // `from`'s dates through ids(): row r's number at col is ids()[r * width + col].
   void assign(std::size_t rows, std::size_t width, const GridDates& from) {
