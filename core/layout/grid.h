@@ -114,11 +114,13 @@ class GridRows {
     }
   }
 
-  std::size_t size() const { return ends_.size(); }
-  bool empty() const { return ends_.empty(); }
+  std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  bool empty() const { return size() == 0; }
+  // Whether there is a row `row`: row < size().
+  bool has_row(std::size_t row) const { return row + 1 < starts_.size(); }
   // Where a row starts in the block, and its length; row < size().
-  std::size_t row_start(std::size_t row) const { return row == 0 ? 0 : ends_[row - 1]; }
-  std::size_t row_size(std::size_t row) const { return ends_[row] - row_start(row); }
+  std::size_t row_start(std::size_t row) const { return starts_[row]; }
+  std::size_t row_size(std::size_t row) const { return starts_[row + 1] - starts_[row]; }
   std::span<const T> operator[](std::size_t row) const {
     return {values_.data() + row_start(row), row_size(row)};
   }
@@ -133,28 +135,34 @@ class GridRows {
   // Makes `rows` rows of `width` values `fill` each, to be filled through
   // values(): row r's value at col is values()[r * width + col].
   void assign(std::size_t rows, std::size_t width, const T& fill = T()) {
-    ends_.resize(rows);
-    for (std::size_t r = 0; r < rows; ++r) ends_[r] = (r + 1) * width;
+    starts_.resize(rows + 1);
+    for (std::size_t r = 0; r <= rows; ++r) starts_[r] = r * width;
     values_.assign(rows * width, fill);
   }
   std::span<T> values() { return values_; }
 
   // Building: the values appended since the last end_row make the next row.
   void reserve(std::size_t rows, std::size_t values) {
-    ends_.reserve(rows);
+    starts_.reserve(rows + 1);
     values_.reserve(values);
   }
   void append(const T& value) { values_.push_back(value); }
   void append(T&& value) { values_.push_back(std::move(value)); }
   // Ends the row, first filling it up to `width` values with `fill`.
   void end_row(std::size_t width, const T& fill = T()) {
-    const std::size_t start = ends_.empty() ? 0 : ends_.back();
+    const std::size_t start = starts_.empty() ? 0 : starts_.back();
     if (values_.size() < start + width) values_.resize(start + width, fill);
     end_row();
   }
-  void end_row() { ends_.push_back(values_.size()); }
+  void end_row() {
+    if (starts_.empty()) starts_.push_back(0);
+    starts_.push_back(values_.size());
+  }
 
-  bool operator==(const GridRows&) const = default;
+  // Of one shape with equal values; no rows equal no rows however made.
+  friend bool operator==(const GridRows& a, const GridRows& b) {
+    return a.size() == b.size() && (a.empty() || a.starts_ == b.starts_) && a.values_ == b.values_;
+  }
   friend bool operator==(const GridRows& a, const std::vector<std::vector<T>>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t r = 0; r < b.size(); ++r) {
@@ -165,7 +173,9 @@ class GridRows {
   }
 
  private:
-  std::vector<std::size_t> ends_;  // where each row ends in values_
+  // Where each row starts in values_, then where the last one ends: one more
+  // than the rows (none without a row), so that a row is two loads, no test.
+  std::vector<std::size_t> starts_;
   std::vector<T> values_;
 };
 
@@ -209,6 +219,7 @@ class GridCells {
 
   std::size_t size() const { return pointers_.size(); }
   bool empty() const { return pointers_.empty(); }
+  bool has_row(std::size_t row) const { return pointers_.has_row(row); }
   CellRow operator[](std::size_t row) const { return CellRow(pointers_[row]); }
   using const_iterator = RowIterator<GridCells>;
   using iterator = const_iterator;
@@ -261,6 +272,8 @@ class GridDates {
     const Value& operator[](std::size_t col) const { return (*table_)[ids_[col]]; }
     // Whether the cell expresses a date, without looking it up.
     bool has(std::size_t col) const { return ids_[col] != 0; }
+    // The number of the cell's date (0: none), as add() gave it.
+    std::uint32_t number(std::size_t col) const { return ids_[col]; }
 
     using const_iterator = LookupIterator<std::uint32_t, DateOf>;
     const_iterator begin() const { return {ids_.data(), DateOf{table_}}; }
@@ -282,6 +295,7 @@ class GridDates {
 
   std::size_t size() const { return ids_.size(); }
   bool empty() const { return ids_.empty(); }
+  bool has_row(std::size_t row) const { return ids_.has_row(row); }
   Row operator[](std::size_t row) const { return {ids_[row], &table_}; }
 
   using const_iterator = RowIterator<GridDates>;
@@ -293,6 +307,8 @@ class GridDates {
     table_.emplace_back(date);
     return static_cast<std::uint32_t>(table_.size() - 1);
   }
+  // One more than the greatest date number.
+  std::size_t numbers() const { return table_.size(); }
   // `rows` rows of `width` cells without a date, to be given the numbers of
   // `from`'s dates through ids(): row r's number at col is ids()[r * width + col].
   void assign(std::size_t rows, std::size_t width, const GridDates& from) {
@@ -512,8 +528,8 @@ inline const std::optional<ParsedDate>& grid_date(const Grid& grid, std::size_t 
 class GridRowView {
  public:
   GridRowView(const Grid& grid, const TextNumbers& numbers, std::size_t row)
-      : cells_(row < grid.cells.size() ? grid.cells[row] : CellRow()),
-        dates_(row < grid.dates.size() ? grid.dates[row] : GridDates::Row()),
+      : cells_(grid.cells.has_row(row) ? grid.cells[row] : CellRow()),
+        dates_(grid.dates.has_row(row) ? grid.dates[row] : GridDates::Row()),
         numbers_(numbers.row(row)) {}
   const Cell& cell(std::size_t col) const {
     return col < cells_.size() ? cells_[col] : blank_grid_cell();
