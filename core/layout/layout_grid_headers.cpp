@@ -275,17 +275,40 @@ bool turned_grid_may_head(const Grid& grid) {
   // Each column's run as HeaderRun reads it along the turned row: its length
   // (past kMaxHeaderEntries it no longer counts) and whether its dates are
   // serial numbers. A run of bare weekdays is not followed: any gives true.
+  // A column without a date never starts a run, so only the dated columns
+  // are followed (a list has one or two of them); the kind of each date is
+  // looked at once, by its number, as a list's dated cells share a few dates.
   const std::size_t cols = col_count(grid);
+  const std::size_t rows = std::min(row_count(grid), grid.dates.size());
+  std::vector<std::uint8_t> has_date(cols, 0);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::span<const std::uint32_t> ids = grid.dates.ids(r);
+    const std::size_t n = std::min(cols, ids.size());
+    std::uint8_t* const flags = has_date.data();
+    for (std::size_t c = 0; c < n; ++c) flags[c] |= ids[c] != 0 ? 1 : 0;
+  }
+  std::vector<std::size_t> dated_cols;
+  for (std::size_t c = 0; c < cols; ++c) {
+    if (has_date[c] != 0) dated_cols.push_back(c);
+  }
+  if (dated_cols.empty()) return false;
   std::vector<std::size_t> length(cols, 0);
   std::vector<std::uint8_t> serial(cols, 0);
+  // By date number: 0 not looked at yet, else 1 + whether it is a serial.
+  enum : std::uint8_t { kNotYet = 0, kOther = 1, kSerial = 2 };
+  std::vector<std::uint8_t> kind_of(grid.dates.numbers(), kNotYet);
   const auto could_head = [](std::size_t n) { return n >= 2 && n <= kMaxHeaderEntries; };
-  for (std::size_t r = 0; r < row_count(grid); ++r) {
-    const GridDates::Row dated = r < grid.dates.size() ? grid.dates[r] : GridDates::Row();
-    for (std::size_t c = 0; c < cols; ++c) {
+  for (std::size_t r = 0; r < rows; ++r) {
+    const GridDates::Row dated = grid.dates[r];
+    for (const std::size_t c : dated_cols) {
       if (c < dated.size() && dated.has(c)) {
-        const ParsedDate& date = *dated[c];
-        if (is_weekday_kind(date)) return true;
-        const std::uint8_t is_serial = std::holds_alternative<Serial>(date) ? 1 : 0;
+        std::uint8_t& kind = kind_of[dated.number(c)];
+        if (kind == kNotYet) {
+          const ParsedDate& date = *dated[c];
+          if (is_weekday_kind(date)) return true;
+          kind = std::holds_alternative<Serial>(date) ? kSerial : kOther;
+        }
+        const std::uint8_t is_serial = kind == kSerial ? 1 : 0;
         if (length[c] > 0 && serial[c] == is_serial) {
           length[c] = std::min(length[c] + 1, kMaxHeaderEntries + 1);
           continue;
