@@ -58,17 +58,6 @@ std::vector<std::uint32_t> ranks(const Entries& entries, TextOf text_of) {
 
 TextIds::TextIds() : slots_(16) {}
 
-TextIds::Id TextIds::find(std::string_view text, std::uint64_t hash) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.id == kNone) return kNone;
-    if (slot.hash == hash && slot.size == text.size() &&
-        same_text_bytes(bytes_.data() + slot.offset, text.data(), text.size()))
-      return slot.id;
-  }
-}
-
 void TextIds::add(std::string_view text, std::uint64_t hash, Id id) {
   if (2 * (used_ + 1) > slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
@@ -135,18 +124,14 @@ NameIndex::Id NameIndex::number(std::vector<Entry>& entries, TextIds& by_key, st
   return id;
 }
 
-NameIndex::Id NameIndex::person(std::string_view written) {
-  const std::uint64_t hash = TextHash{}(written);
-  if (const Id found = written_people_.find(written, hash); found != kNone) return found;
+NameIndex::Id NameIndex::new_person(std::string_view written, std::uint64_t hash) {
   const Id id =
       number(people_, person_keys_, canonical_person(matches_, written), matches_.person_names);
   written_people_.add(written, hash, id);
   return id;
 }
 
-NameIndex::Id NameIndex::job(std::string_view written) {
-  const std::uint64_t hash = TextHash{}(written);
-  if (const Id found = written_jobs_.find(written, hash); found != kNone) return found;
+NameIndex::Id NameIndex::new_job(std::string_view written, std::uint64_t hash) {
   const Id id = number(jobs_, job_keys_, canonical_site(matches_, written), matches_.site_names);
   written_jobs_.add(written, hash, id);
   return id;

@@ -48,6 +48,19 @@ class TextIds {
   std::string bytes_;
 };
 
+// Inline: it runs for the person and the job of every assignment, where a call
+// cost about as much as the probe.
+inline TextIds::Id TextIds::find(std::string_view text, std::uint64_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.id == kNone) return kNone;
+    if (slot.hash == hash && slot.size == text.size() &&
+        same_text_bytes(bytes_.data() + slot.offset, text.data(), text.size()))
+      return slot.id;
+  }
+}
+
 // Numbers for the people and jobs of one check of a reading, one per group key
 // (every spelling of a person has the same number). The find and the week
 // step of one check share one index. Not thread-safe: one index belongs to one
@@ -61,9 +74,18 @@ class NameIndex {
   // and the matches must outlive the index.
   NameIndex(const Reading& reading, const MatchResult& matches);
 
-  // The number of a written person's or job's group.
-  Id person(std::string_view written);
-  Id job(std::string_view written);
+  // The number of a written person's or job's group. Every assignment asks
+  // both, nearly always of a text numbered before: that look-up is inline.
+  Id person(std::string_view written) {
+    const std::uint64_t hash = TextHash{}(written);
+    const Id found = written_people_.find(written, hash);
+    return found != kNone ? found : new_person(written, hash);
+  }
+  Id job(std::string_view written) {
+    const std::uint64_t hash = TextHash{}(written);
+    const Id found = written_jobs_.find(written, hash);
+    return found != kNone ? found : new_job(written, hash);
+  }
   // The numbers of the person and the job of the reading's assignment i, or
   // kNone where it has none.
   Id entry_person(std::size_t i) const { return entry_people_[i]; }
@@ -97,6 +119,9 @@ class NameIndex {
     // job is internal.
     std::uint8_t trait = 0;
   };
+  // Numbers a written text not seen before; hash is its TextHash.
+  Id new_person(std::string_view written, std::uint64_t hash);
+  Id new_job(std::string_view written, std::uint64_t hash);
   static Id number(std::vector<Entry>& entries, TextIds& by_key, std::string key,
                    const TextMap& names);
 

@@ -593,8 +593,8 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   // One entry per person key, in order of first appearance.
   std::vector<std::string> keys;
   std::unordered_map<std::string, NameId> id_of;
-  std::vector<NameId> written_ids;
-  written_ids.reserve(written.size());
+  // Set in place: a push_back per written name costs a call on a long list.
+  std::vector<NameId> written_ids(written.size());
   TextMap forms;
   // A name written again has the key it had the first time, and its form is
   // already noted: only each distinct text is keyed. The texts are numbered
@@ -603,17 +603,18 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   TextNumbering written_number;
   constexpr NameId kNotKeyed = UINT32_MAX;
   std::vector<NameId> id_of_number(1, kNotKeyed);
-  for (std::string_view name : written) {
+  for (std::size_t w = 0; w < written.size(); ++w) {
+    const std::string_view name = written[w];
     const auto [number, added] = written_number.number(name);
     if (added) id_of_number.push_back(kNotKeyed);
     if (id_of_number[number] != kNotKeyed) {
-      written_ids.push_back(id_of_number[number]);
+      written_ids[w] = id_of_number[number];
       continue;
     }
     std::string key = person_key(name);
     const auto [it, inserted] = id_of.try_emplace(key, static_cast<NameId>(keys.size()));
     if (inserted) keys.push_back(key);
-    written_ids.push_back(it->second);
+    written_ids[w] = it->second;
     id_of_number[number] = it->second;
     note_written_form(forms, key, name);
   }
