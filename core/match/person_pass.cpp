@@ -639,27 +639,28 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
       cell_names.push_back((CellName{place} << 64) | sheet_name);
     }
     // The readers give each cell's names together and the cells mostly in
-    // order; then only each cell's run needs sorting to give the same order.
+    // order; then only each cell's run needs sorting (below) to give the same
+    // order as sorting the whole list.
     const auto place_of = [](CellName a) { return static_cast<std::uint64_t>(a >> 64); };
-    if (std::ranges::is_sorted(cell_names, {}, place_of)) {
-      for (auto run = cell_names.begin(); run != cell_names.end();) {
-        auto end = std::next(run);
-        while (end != cell_names.end() && place_of(*end) == place_of(*run)) ++end;
-        if (std::distance(run, end) > 1) std::sort(run, end);
-        run = end;
-      }
-    } else {
-      std::ranges::sort(cell_names);
-    }
-    cell_names.erase(std::unique(cell_names.begin(), cell_names.end()), cell_names.end());
+    if (!std::ranges::is_sorted(cell_names, {}, place_of)) std::ranges::sort(cell_names);
     // The low 32 bits are the name; the rest is the cell.
     const auto same_place = [](CellName a, CellName b) { return (a >> 32) == (b >> 32); };
     const auto name_of = [](CellName a) { return static_cast<NameId>(a & 0xFFFF'FFFFu); };
-    for (std::size_t x = 0; x < cell_names.size(); ++x) {
-      for (std::size_t y = x + 1; y < cell_names.size() && same_place(cell_names[x], cell_names[y]);
-           ++y) {
-        same_cell.insert(id_pair_code(name_of(cell_names[x]), name_of(cell_names[y])));
+    // Pairs only come from a run of two or more: a list's cells hold one name
+    // each, and are passed over in one step.
+    for (auto run = cell_names.begin(); run != cell_names.end();) {
+      auto run_end = std::next(run);
+      while (run_end != cell_names.end() && place_of(*run_end) == place_of(*run)) ++run_end;
+      if (std::distance(run, run_end) > 1) {
+        std::sort(run, run_end);
+        const auto names_end = std::unique(run, run_end);
+        for (auto x = run; x != names_end; ++x) {
+          for (auto y = std::next(x); y != names_end && same_place(*x, *y); ++y) {
+            same_cell.insert(id_pair_code(name_of(*x), name_of(*y)));
+          }
+        }
       }
+      run = run_end;
     }
   }
 
