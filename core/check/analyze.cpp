@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <initializer_list>
 #include <limits>
 #include <span>
@@ -225,13 +226,19 @@ std::uint64_t pack(std::uint32_t n, Date date) {
 class DateLabels {
  public:
   const std::string& operator()(Date date) {
+    // Findings are written in date order: most ask for the date asked last.
+    if (last_ && last_date_ == date) return *last_;
     const auto [it, fresh] = labels_.try_emplace(date.days());
     if (fresh) it->second = date_label(date);
+    last_date_ = date;
+    last_ = &it->second;  // a map's elements stay where they are as it grows
     return it->second;
   }
 
  private:
   std::unordered_map<std::int64_t, std::string> labels_;
+  Date last_date_;
+  const std::string* last_ = nullptr;
 };
 
 // The texts one after another, in one allocation, copied straight into it.
@@ -452,7 +459,25 @@ void for_each_day(const std::vector<Record>& records, Visit visit) {
   }
 }
 
-// The findings and notes as they are made, with what they are ordered by.
+// What a finding is written from, decided before it is written: the findings
+// are written once their order is known, each straight into its place (a long
+// schedule has a finding for every day someone is not booked, and moving them
+// into order cost more than writing them).
+struct FindingPlan {
+  FindingKind kind = FindingKind::DoubleBooked;
+  // AssignedWhileOff: the OffKind of the day off; Unstaffed: 1 for an open
+  // slot, 0 for a job with nobody on it.
+  std::uint8_t detail = 0;
+  Id person = kNoId;
+  Id site = kNoId;
+  Date date;
+  // The finding's sites: a run of Output::sites.
+  std::uint32_t first_site = 0;
+  std::uint32_t site_count = 0;
+};
+
+// The findings as they are found and the notes as they are made, with what
+// they are ordered by.
 struct Output {
   struct Order {
     Date date;
@@ -460,35 +485,34 @@ struct Output {
     Id person = kNoId;
     Id site = kNoId;
   };
-  Problems problems;
+  Problems problems;  // the notes; the findings are written last
+  std::vector<FindingPlan> findings;
+  std::vector<Id> sites;  // the jobs of the findings with sites, each finding's in a run
   std::vector<Order> finding_order;
   std::vector<Order> info_order;
 
-  // A new finding of the kind and date, for the caller to fill in: made in its
-  // place rather than moved there (a long schedule has a finding for every
-  // day someone is not booked).
-  Finding& finding(FindingKind kind, Date date, Id person, Id site) {
+  // A new finding of the kind and date, for the caller to fill in; sites
+  // pushed next are its own.
+  FindingPlan& finding(FindingKind kind, Date date, Id person, Id site) {
     finding_order.push_back(Order{date, static_cast<std::uint8_t>(kind), person, site});
-    Finding& finding = problems.findings.emplace_back();
-    finding.kind = kind;
-    finding.date = date;
-    return finding;
+    FindingPlan& plan = findings.emplace_back();
+    plan.kind = kind;
+    plan.date = date;
+    plan.person = person;
+    plan.site = site;
+    plan.first_site = static_cast<std::uint32_t>(sites.size());
+    return plan;
   }
-  // Room for `more` findings after those made so far.
-  void reserve(std::size_t more) {
-    problems.findings.reserve(problems.findings.size() + more);
-    finding_order.reserve(finding_order.size() + more);
+  // Adds a site to the finding found last.
+  void add_site(Id job) {
+    sites.push_back(job);
+    ++findings.back().site_count;
   }
   void note(InfoNote note, Id person) {
     info_order.push_back(Order{note.date, static_cast<std::uint8_t>(note.kind), person, kNoId});
     problems.info.push_back(std::move(note));
   }
 };
-
-// Appends the number when it is not in the list yet.
-void push_new(std::vector<Id>& ids, Id id) {
-  if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-}
 
 std::vector<std::string> job_names(const std::vector<Id>& jobs, const NameIndex& names) {
   std::vector<std::string> out;
@@ -505,7 +529,7 @@ struct DayLists {
   std::vector<Id> jobs;  // the day's jobs in the order first met
   std::vector<Id> real_jobs;
   std::vector<Id> internal_places;
-  std::vector<Id> clashing;
+  std::vector<std::uint8_t> clashing;  // by place in real_jobs
 };
 
 void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabels& labels,
@@ -524,15 +548,20 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
   jobs.clear();
   real_jobs.clear();
   internal_places.clear();
-  for (const WorkEntry& e : day) push_new(jobs, e.item.job);
-  for (const Id job : jobs) (names.job_internal(job) ? internal_places : real_jobs).push_back(job);
-  const std::string& label = labels(date);
+  for (const WorkEntry& e : day) {
+    const Id job = e.item.job;
+    if (std::ranges::find(jobs, job) != jobs.end()) continue;
+    jobs.push_back(job);
+    (names.job_internal(job) ? internal_places : real_jobs).push_back(job);
+  }
+  // Most such days are double bookings, whose messages are written later.
+  const auto label = [&] -> const std::string& { return labels(date); };
 
   if (kind == PersonKind::Subcontractor) {
     if (real_jobs.size() >= 2) {
       std::vector<std::string> sites = job_names(real_jobs, names);
-      std::string message = concat_joined({name, " is at "}, sites,
-                                          {" on ", label, ". That's normal for a subcontractor."});
+      std::string message = concat_joined(
+          {name, " is at "}, sites, {" on ", label(), ". That's normal for a subcontractor."});
       out.note(InfoNote{OverlapKind::SubcontractorMultiSite, date, name, std::move(sites),
                         std::move(message)},
                person);
@@ -554,40 +583,40 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
                       date,
                       name,
                       {site},
-                      concat({name, " is listed twice at ", site, " on ", label, "."})},
+                      concat({name, " is listed twice at ", site, " on ", label(), "."})},
              person);
   }
 
-  const auto is_real = [&](Id job) {
-    return std::find(real_jobs.begin(), real_jobs.end(), job) != real_jobs.end();
-  };
   if (real_jobs.size() >= 2) {
-    std::vector<Id>& clashing = lists.clashing;
-    clashing.clear();
+    // Which real jobs clash with another, by place in real_jobs.
+    std::vector<std::uint8_t>& clashing = lists.clashing;
+    clashing.assign(real_jobs.size(), 0);
+    const auto real_place = [&](Id job) {
+      return static_cast<std::size_t>(std::ranges::find(real_jobs, job) - real_jobs.begin());
+    };
+    bool clash = false;
     for (std::size_t i = 0; i < day.size(); ++i) {
+      const DayItem& a = day[i].item;
+      const std::size_t a_place = real_place(a.job);
+      if (a_place == real_jobs.size()) continue;
       for (std::size_t j = i + 1; j < day.size(); ++j) {
-        const DayItem& a = day[i].item;
         const DayItem& b = day[j].item;
-        if (a.job == b.job || !is_real(a.job) || !is_real(b.job) || !items_overlap(a, b)) continue;
-        push_new(clashing, a.job);
-        push_new(clashing, b.job);
+        if (a.job == b.job) continue;
+        const std::size_t b_place = real_place(b.job);
+        if (b_place == real_jobs.size() || !items_overlap(a, b)) continue;
+        clashing[a_place] = clashing[b_place] = 1;
+        clash = true;
       }
     }
-    if (!clashing.empty()) {
-      std::vector<std::string> sites;
-      sites.reserve(clashing.size());
-      for (const Id job : real_jobs) {
-        if (std::find(clashing.begin(), clashing.end(), job) != clashing.end())
-          sites.push_back(names.job_name(job));
+    if (clash) {
+      out.finding(FindingKind::DoubleBooked, date, person, kNoId);
+      for (std::size_t place = 0; place < real_jobs.size(); ++place) {
+        if (clashing[place]) out.add_site(real_jobs[place]);
       }
-      Finding& finding = out.finding(FindingKind::DoubleBooked, date, person, kNoId);
-      finding.message = concat_joined({name, " is at "}, sites, {" on ", label, "."});
-      finding.person = name;
-      finding.sites = std::move(sites);
     } else {
       std::vector<std::string> sites = job_names(jobs, names);
       std::string message =
-          concat_joined({name, " splits ", label, " between "}, sites, {" at different times."});
+          concat_joined({name, " splits ", label(), " between "}, sites, {" at different times."});
       out.note(InfoNote{OverlapKind::SplitDay, date, name, std::move(sites), std::move(message)},
                person);
     }
@@ -595,7 +624,7 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
   }
   if ((real_jobs.size() == 1 && !internal_places.empty()) || internal_places.size() >= 2) {
     std::vector<std::string> sites = job_names(jobs, names);
-    std::string message = concat_joined({name, " is at "}, sites, {" on ", label, "."});
+    std::string message = concat_joined({name, " is at "}, sites, {" on ", label(), "."});
     out.note(
         InfoNote{OverlapKind::InternalPlusSite, date, name, std::move(sites), std::move(message)},
         person);
@@ -603,43 +632,41 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
 }
 
 // An employee with work that clashes with their day off. Only the first day-off
-// entry of the date with a clash counts.
+// entry of the date with a clash counts; a site is named once.
 void check_day_off(std::span<const OffRecord> offs, std::span<const WorkEntry> work,
-                   NameIndex& names, DateLabels& labels, Output& out) {
+                   NameIndex& names, Output& out) {
   if (work.empty()) return;
   const Id person = offs.front().person;
   const Date date = offs.front().date;
   if (names.person_kind(person) != PersonKind::Employee) return;
   for (const OffRecord& off : offs) {
-    std::vector<std::string> sites;
+    FindingPlan* plan = nullptr;
     for (const WorkEntry& e : work) {
       if (!clashes_with_off(e.item, off.entry)) continue;
+      if (!plan) {
+        plan = &out.finding(FindingKind::AssignedWhileOff, date, person, kNoId);
+        plan->detail = static_cast<std::uint8_t>(off.entry.status);
+      }
       const std::string& site = names.job_name(e.item.job);
-      if (std::find(sites.begin(), sites.end(), site) == sites.end()) sites.push_back(site);
+      const auto listed = std::span<const Id>(out.sites).subspan(plan->first_site);
+      if (std::ranges::none_of(listed, [&](Id job) { return names.job_name(job) == site; }))
+        out.add_site(e.item.job);
     }
-    if (sites.empty()) continue;
-    const std::string& name = names.person_name(person);
-    Finding& finding = out.finding(FindingKind::AssignedWhileOff, date, person, kNoId);
-    finding.message = concat_joined(
-        {name, " is ", off_phrase(off.entry.status), " on ", labels(date), " but is also on "},
-        sites, {"."});
-    finding.person = name;
-    finding.sites = std::move(sites);
-    return;
+    if (plan) return;
   }
 }
 
 // Each day off against the work of the same person and date (both tables are
 // in one order, so one pass through the work finds it).
 void check_days_off(const Tables& t, NameIndex& names, const std::vector<std::uint32_t>& rank,
-                    DateLabels& labels, Output& out) {
+                    Output& out) {
   std::size_t w = 0;
   for_each_day(t.off, [&](std::span<const OffRecord> offs) {
     const std::uint64_t key = pack(rank[offs.front().person], offs.front().date);
     while (w < t.work.size() && pack(rank[t.work[w].person], t.work[w].date) < key) ++w;
     std::size_t end = w;
     while (end < t.work.size() && pack(rank[t.work[end].person], t.work[end].date) == key) ++end;
-    check_day_off(offs, std::span<const WorkEntry>(t.work.data() + w, end - w), names, labels, out);
+    check_day_off(offs, std::span<const WorkEntry>(t.work.data() + w, end - w), names, out);
   });
 }
 
@@ -698,12 +725,9 @@ void for_each_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& n
 }
 
 void check_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& names,
-                      const std::vector<std::uint32_t>& rank, DateLabels& labels, Output& out) {
+                      const std::vector<std::uint32_t>& rank, Output& out) {
   for_each_not_booked(asked, t, names, rank, [&](Id person, Date date) {
-    const std::string& name = names.person_name(person);
-    Finding& finding = out.finding(FindingKind::NotBooked, date, person, kNoId);
-    finding.message = concat({name, " has nothing on ", labels(date), "."});
-    finding.person = name;
+    out.finding(FindingKind::NotBooked, date, person, kNoId);
   });
 }
 
@@ -773,20 +797,40 @@ std::vector<std::pair<Date, Id>> unstaffed_days(const Reading& reading, const Se
 }
 
 // Open slots, then jobs with nobody on them on a working date.
-void check_unstaffed(const Tables& t, NameIndex& names,
-                     std::span<const std::pair<Date, Id>> nobody_on, DateLabels& labels,
-                     Output& out) {
-  for (const auto& [date, job] : t.open_slots) {
-    const std::string& site = names.job_name(job);
-    Finding& finding = out.finding(FindingKind::Unstaffed, date, kNoId, job);
-    finding.message = concat({site, " still needs someone on ", labels(date), "."});
+void check_unstaffed(const Tables& t, std::span<const std::pair<Date, Id>> nobody_on, Output& out) {
+  for (const auto& [date, job] : t.open_slots)
+    out.finding(FindingKind::Unstaffed, date, kNoId, job).detail = 1;
+  for (const auto& [date, job] : nobody_on) out.finding(FindingKind::Unstaffed, date, kNoId, job);
+}
+
+// The finding as the plan says, written into `finding` (new, of the plan's
+// kind and date).
+void write_finding(const FindingPlan& plan, const Output& out, const NameIndex& names,
+                   DateLabels& labels, Finding& finding) {
+  const std::string& label = labels(plan.date);
+  if (plan.kind == FindingKind::Unstaffed) {
+    const std::string& site = names.job_name(plan.site);
+    finding.message = plan.detail != 0 ? concat({site, " still needs someone on ", label, "."})
+                                       : concat({"Nobody is on ", site, " on ", label, "."});
     finding.site = site;
+    return;
   }
-  for (const auto& [date, job] : nobody_on) {
-    const std::string& site = names.job_name(job);
-    Finding& finding = out.finding(FindingKind::Unstaffed, date, kNoId, job);
-    finding.message = concat({"Nobody is on ", site, " on ", labels(date), "."});
-    finding.site = site;
+  const std::string& name = names.person_name(plan.person);
+  finding.person = name;
+  if (plan.kind == FindingKind::NotBooked) {
+    finding.message = concat({name, " has nothing on ", label, "."});
+    return;
+  }
+  std::vector<std::string>& sites = finding.sites;
+  sites.reserve(plan.site_count);
+  for (const Id job : std::span<const Id>(out.sites).subspan(plan.first_site, plan.site_count))
+    sites.push_back(names.job_name(job));
+  if (plan.kind == FindingKind::DoubleBooked) {
+    finding.message = concat_joined({name, " is at "}, sites, {" on ", label, "."});
+  } else {
+    finding.message = concat_joined({name, " is ", off_phrase(static_cast<OffKind>(plan.detail)),
+                                     " on ", label, " but is also on "},
+                                    sites, {"."});
   }
 }
 
@@ -795,16 +839,17 @@ void check_unstaffed(const Tables& t, NameIndex& names,
 // of going through every chip.
 class ChipIndex {
  public:
-  explicit ChipIndex(const std::vector<Chip>& chips) {
+  ChipIndex(const std::vector<Chip>& chips, std::size_t people) {
     for (std::size_t i = 0; i < chips.size(); ++i) {
       const Chip& chip = chips[i];
       (chip.kind == ChipKind::Job ? jobs_ : people_)[chip.treated].push_back(i);
     }
+    if (!people_.empty()) person_chips_.resize(people);
   }
 
-  // The chips a finding relies on: person chips for its person, job chips for
-  // its jobs, by exact name, in chip order.
-  void attach(Finding& finding) {
+  // The chips a finding relies on: person chips for its person (numbered
+  // `person`), job chips for its jobs, by exact name, in chip order.
+  void attach(Finding& finding, Id person) {
     if (people_.empty() && jobs_.empty()) return;
     std::vector<std::uint64_t>& out = finding.chips;
     const std::size_t start = out.size();
@@ -815,13 +860,11 @@ class ChipIndex {
       const auto found = lists.find(name);
       return found != lists.end() ? &found->second : nullptr;
     };
-    if (finding.person) {
-      // A person's findings are mostly made one after another.
-      if (!last_person_ || *last_person_ != *finding.person) {
-        last_person_ = *finding.person;
-        last_person_chips_ = find(people_, *finding.person);
-      }
-      add(last_person_chips_);
+    if (finding.person && !people_.empty()) {
+      // A person has a finding on many days: their chips are looked up once.
+      PersonChips& chips = person_chips_[person];
+      if (!chips.looked_up) chips = {true, find(people_, *finding.person)};
+      add(chips.chips);
     }
     if (finding.site) add(find(jobs_, *finding.site));
     for (const std::string& site : finding.sites) add(find(jobs_, site));
@@ -833,50 +876,93 @@ class ChipIndex {
  private:
   using Lists =
       std::unordered_map<std::string, std::vector<std::uint64_t>, TextHash, std::equal_to<>>;
+  struct PersonChips {
+    bool looked_up = false;
+    const std::vector<std::uint64_t>* chips = nullptr;  // into people_
+  };
   Lists people_;
   Lists jobs_;
-  // The person last looked up and their chips.
-  std::optional<std::string> last_person_;
-  const std::vector<std::uint64_t>* last_person_chips_ = nullptr;
+  std::vector<PersonChips> person_chips_;  // by person number, when there are person chips
 };
 
-// Puts the records in the order of their sort words (date, kind, person's
-// name, job's name; a record without a person or job before those with one),
-// equal words in the order made. In place: a long schedule's findings take
-// megabytes, and a sorted copy beside them took fresh memory.
+// The indexes 0 to count - 1 in the order of their words key_of(index), a
+// std::array of N std::uint64_t; equal words keep the order of the indexes.
+template <std::size_t N, typename KeyOf>
+std::vector<std::uint32_t> sorted_indexes(std::size_t count, KeyOf key_of) {
+  // The index goes with its word: the sort keeps the order of equal words.
+  struct Word {
+    std::array<std::uint64_t, N> key;
+    std::uint32_t index;
+  };
+  std::vector<Word> words;
+  words.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    words.push_back(Word{key_of(i), static_cast<std::uint32_t>(i)});
+  radix_sort(words, [](const Word& w) { return w.key; });
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = words[i].index;
+  return order;
+}
+
+// The indexes of the records in the order of their keys: by date, kind,
+// person's name, job's name (a record without a person or job before those
+// with one), equal keys in the order made.
+std::vector<std::uint32_t> in_order(const std::vector<Output::Order>& keys,
+                                    const std::vector<std::uint32_t>& person_name_rank,
+                                    const std::vector<std::uint32_t>& job_name_rank) {
+  const auto place = [](const std::vector<std::uint32_t>& rank, Id id) -> std::uint64_t {
+    return id == kNoId ? 0 : std::uint64_t{rank[id]} + 1;
+  };
+  if (keys.empty()) return {};
+  // Each part of a key takes the bits its largest value needs: a key mostly
+  // fits in one word of a few bytes, and the sort makes a pass for each byte
+  // that differs between the keys.
+  std::int64_t first_day = keys.front().date.days();
+  std::int64_t last_day = first_day;
+  std::uint8_t last_kind = 0;
+  for (const Output::Order& k : keys) {
+    first_day = std::min(first_day, k.date.days());
+    last_day = std::max(last_day, k.date.days());
+    last_kind = std::max(last_kind, k.kind);
+  }
+  const int day_bits = std::bit_width(static_cast<std::uint64_t>(last_day - first_day));
+  const int kind_bits = std::bit_width(last_kind);
+  const int person_bits = std::bit_width(person_name_rank.size());
+  const int job_bits = std::bit_width(job_name_rank.size());
+  if (day_bits + kind_bits + person_bits + job_bits <= 64) {
+    return sorted_indexes<1>(keys.size(), [&](std::size_t i) {
+      const Output::Order& k = keys[i];
+      const auto day = static_cast<std::uint64_t>(k.date.days() - first_day);
+      return std::array{
+          ((day << kind_bits | k.kind) << person_bits | place(person_name_rank, k.person))
+              << job_bits |
+          place(job_name_rank, k.site)};
+    });
+  }
+  return sorted_indexes<2>(keys.size(), [&](std::size_t i) {
+    const Output::Order& k = keys[i];
+    return std::array{static_cast<std::uint64_t>(ordered_days(k.date)) << 8 | k.kind,
+                      place(person_name_rank, k.person) << 32 | place(job_name_rank, k.site)};
+  });
+}
+
+// Puts the records in the order of their keys, as in_order orders them. In
+// place: a sorted copy beside them would take fresh memory.
 template <typename Record>
 void put_in_order(std::vector<Record>& records, const std::vector<Output::Order>& keys,
                   const std::vector<std::uint32_t>& person_name_rank,
                   const std::vector<std::uint32_t>& job_name_rank) {
-  // The record's own index goes with its word: the sort keeps the order of
-  // equal words, which is the order made.
-  struct Word {
-    std::uint64_t date_kind;
-    std::uint64_t names;
-    std::uint32_t index;
-  };
-  const auto place = [](const std::vector<std::uint32_t>& rank, Id id) -> std::uint64_t {
-    return id == kNoId ? 0 : std::uint64_t{rank[id]} + 1;
-  };
-  std::vector<Word> words;
-  words.reserve(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const Output::Order& k = keys[i];
-    words.push_back(Word{static_cast<std::uint64_t>(ordered_days(k.date)) << 8 | k.kind,
-                         place(person_name_rank, k.person) << 32 | place(job_name_rank, k.site),
-                         static_cast<std::uint32_t>(i)});
-  }
-  radix_sort(words, [](const Word& w) { return std::array{w.date_kind, w.names}; });
-  // Position k takes the record words[k].index names. Each cycle of that
-  // permutation is walked once, one record held aside; a position placed is
-  // marked by its word naming itself.
-  for (std::size_t start = 0; start < words.size(); ++start) {
-    if (words[start].index == start) continue;
+  std::vector<std::uint32_t> order = in_order(keys, person_name_rank, job_name_rank);
+  // Position k takes the record order[k]. Each cycle of that permutation is
+  // walked once, one record held aside; a position placed is marked by naming
+  // itself.
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
     Record held = std::move(records[start]);
     std::size_t at = start;
     while (true) {
-      const std::size_t from = words[at].index;
-      words[at].index = static_cast<std::uint32_t>(at);
+      const std::size_t from = order[at];
+      order[at] = static_cast<std::uint32_t>(at);
       if (from == start) {
         records[at] = std::move(held);
         break;
@@ -961,33 +1047,27 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
   DateLabels labels;
   Output out;
   DayLists lists;
-  // The findings are counted, or bounded, before any is made, so that they
-  // take one block instead of doubling into it: days with nothing booked and
-  // jobs with nobody on, most of a long schedule's findings, are counted; a
-  // person's day with two entries or more gives one double booking at most,
-  // and so does a day off.
-  const std::vector<std::pair<Date, Id>> nobody_on =
-      unstaffed_days(reading, settings, t, names, job_rank);
-  std::size_t not_booked = 0;
-  for_each_not_booked(asked, t, names, person_rank, [&](Id, Date) { ++not_booked; });
-  std::size_t busy_days = 0;
-  for_each_day(t.work, [&](std::span<const WorkEntry> day) { busy_days += day.size() >= 2; });
-  std::size_t off_days = 0;
-  for_each_day(t.off, [&](std::span<const OffRecord>) { ++off_days; });
-  out.reserve(busy_days + off_days + not_booked + t.open_slots.size() + nobody_on.size());
-
   for_each_day(t.work, [&](std::span<const WorkEntry> day) {
     check_person_day(day, names, labels, lists, out);
   });
-  check_days_off(t, names, person_rank, labels, out);
-  check_not_booked(asked, t, names, person_rank, labels, out);
-  check_unstaffed(t, names, nobody_on, labels, out);
-  ChipIndex chips(matches.chips);
-  for (Finding& finding : out.problems.findings) chips.attach(finding);
+  check_days_off(t, names, person_rank, out);
+  check_not_booked(asked, t, names, person_rank, out);
+  check_unstaffed(t, unstaffed_days(reading, settings, t, names, job_rank), out);
 
+  // The findings are written in their order, into one block.
   const std::vector<std::uint32_t> person_name_rank = names.person_name_ranks();
   const std::vector<std::uint32_t> job_name_rank = names.job_name_ranks();
-  put_in_order(out.problems.findings, out.finding_order, person_name_rank, job_name_rank);
+  ChipIndex chips(matches.chips, names.people());
+  std::vector<Finding>& findings = out.problems.findings;
+  findings.reserve(out.findings.size());
+  for (const std::uint32_t index : in_order(out.finding_order, person_name_rank, job_name_rank)) {
+    const FindingPlan& plan = out.findings[index];
+    Finding& finding = findings.emplace_back();
+    finding.kind = plan.kind;
+    finding.date = plan.date;
+    write_finding(plan, out, names, labels, finding);
+    chips.attach(finding, plan.person);
+  }
   put_in_order(out.problems.info, out.info_order, person_name_rank, job_name_rank);
   return std::move(out.problems);
 }
