@@ -241,32 +241,36 @@ class DateLabels {
   const std::string* last_ = nullptr;
 };
 
-// The texts one after another, in one allocation, copied straight into it.
-std::string concat(std::initializer_list<std::string_view> parts) {
+// The texts one after another, into `out` (empty), in one allocation, copied
+// straight into it.
+void concat_into(std::string& out, std::initializer_list<std::string_view> parts) {
   std::size_t size = 0;
   for (std::string_view part : parts) size += part.size();
-  std::string out;
   // The size is the one written: the room given may be larger than asked for.
   out.resize_and_overwrite(size, [&parts](char* start, std::size_t) {
     char* p = start;
     for (std::string_view part : parts) p = put_text(p, part);
     return static_cast<std::size_t>(p - start);
   });
+}
+
+std::string concat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  concat_into(out, parts);
   return out;
 }
 
 // The texts before, the names as join_names joins them, then the texts after,
-// in one allocation.
-std::string concat_joined(std::initializer_list<std::string_view> before,
-                          const std::vector<std::string>& names,
-                          std::initializer_list<std::string_view> after) {
+// into `out` (empty), in one allocation.
+void concat_joined_into(std::string& out, std::initializer_list<std::string_view> before,
+                        const std::vector<std::string>& names,
+                        std::initializer_list<std::string_view> after) {
   constexpr std::string_view kComma = ", ", kAnd = " and ";
   std::size_t size = 0;
   for (std::string_view part : before) size += part.size();
   for (const std::string& name : names) size += name.size();
   if (names.size() >= 2) size += (names.size() - 2) * kComma.size() + kAnd.size();
   for (std::string_view part : after) size += part.size();
-  std::string out;
   out.resize_and_overwrite(size, [&](char* start, std::size_t) {
     char* p = start;
     for (std::string_view part : before) p = put_text(p, part);
@@ -277,6 +281,13 @@ std::string concat_joined(std::initializer_list<std::string_view> before,
     for (std::string_view part : after) p = put_text(p, part);
     return static_cast<std::size_t>(p - start);
   });
+}
+
+std::string concat_joined(std::initializer_list<std::string_view> before,
+                          const std::vector<std::string>& names,
+                          std::initializer_list<std::string_view> after) {
+  std::string out;
+  concat_joined_into(out, before, names, after);
   return out;
 }
 
@@ -309,9 +320,39 @@ struct Tables {
   std::vector<Date> working_dates;  // ascending, as the reading's dates
 };
 
+// Sorts the words pack(n, date) and drops repeats.
 void sort_unique(std::vector<std::uint64_t>& words) {
-  radix_sort(words, [](std::uint64_t word) { return std::array{word}; });
-  words.erase(std::unique(words.begin(), words.end()), words.end());
+  if (words.empty()) return;
+  std::uint32_t last_n = 0;
+  std::uint32_t first_day = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t last_day = 0;
+  for (const std::uint64_t word : words) {
+    last_n = std::max(last_n, static_cast<std::uint32_t>(word >> 32));
+    first_day = std::min(first_day, static_cast<std::uint32_t>(word));
+    last_day = std::max(last_day, static_cast<std::uint32_t>(word));
+  }
+  // Words that repeat a lot over few numbers and days (a check's jobs over a
+  // few weeks) are marked in a table of a bit for each number and day, then
+  // read off in order; others are sorted.
+  const std::uint64_t days = std::uint64_t{last_day} - first_day + 1;
+  const std::uint64_t cells = (std::uint64_t{last_n} + 1) * days;
+  if (cells > 64 * words.size() + 4096) {
+    radix_sort(words, [](std::uint64_t word) { return std::array{word}; });
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    return;
+  }
+  std::vector<std::uint64_t> marked((cells + 63) / 64, 0);
+  for (const std::uint64_t word : words) {
+    const std::uint64_t cell = (word >> 32) * days + (static_cast<std::uint32_t>(word) - first_day);
+    marked[cell / 64] |= std::uint64_t{1} << (cell % 64);
+  }
+  words.clear();
+  for (std::size_t i = 0; i < marked.size(); ++i) {
+    for (std::uint64_t bits = marked[i]; bits != 0; bits &= bits - 1) {
+      const std::uint64_t cell = i * 64 + static_cast<std::uint64_t>(std::countr_zero(bits));
+      words.push_back((cell / days) << 32 | (first_day + cell % days));
+    }
+  }
 }
 
 // The entries of the reading by number, in reading order (ordered later, once
@@ -810,15 +851,18 @@ void write_finding(const FindingPlan& plan, const Output& out, const NameIndex& 
   const std::string& label = labels(plan.date);
   if (plan.kind == FindingKind::Unstaffed) {
     const std::string& site = names.job_name(plan.site);
-    finding.message = plan.detail != 0 ? concat({site, " still needs someone on ", label, "."})
-                                       : concat({"Nobody is on ", site, " on ", label, "."});
+    if (plan.detail != 0) {
+      concat_into(finding.message, {site, " still needs someone on ", label, "."});
+    } else {
+      concat_into(finding.message, {"Nobody is on ", site, " on ", label, "."});
+    }
     finding.site = site;
     return;
   }
   const std::string& name = names.person_name(plan.person);
   finding.person = name;
   if (plan.kind == FindingKind::NotBooked) {
-    finding.message = concat({name, " has nothing on ", label, "."});
+    concat_into(finding.message, {name, " has nothing on ", label, "."});
     return;
   }
   std::vector<std::string>& sites = finding.sites;
@@ -826,11 +870,12 @@ void write_finding(const FindingPlan& plan, const Output& out, const NameIndex& 
   for (const Id job : std::span<const Id>(out.sites).subspan(plan.first_site, plan.site_count))
     sites.push_back(names.job_name(job));
   if (plan.kind == FindingKind::DoubleBooked) {
-    finding.message = concat_joined({name, " is at "}, sites, {" on ", label, "."});
+    concat_joined_into(finding.message, {name, " is at "}, sites, {" on ", label, "."});
   } else {
-    finding.message = concat_joined({name, " is ", off_phrase(static_cast<OffKind>(plan.detail)),
-                                     " on ", label, " but is also on "},
-                                    sites, {"."});
+    concat_joined_into(finding.message,
+                       {name, " is ", off_phrase(static_cast<OffKind>(plan.detail)), " on ", label,
+                        " but is also on "},
+                       sites, {"."});
   }
 }
 
