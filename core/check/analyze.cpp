@@ -434,11 +434,11 @@ bool put_in_date_order(const std::vector<Record>& records, std::vector<Record>& 
 // Sorts the records by person key, then date, keeping the reading's order
 // within one day; returns the days, pack(person key rank, date), each once.
 // A counting sort by the person's place puts each person's records together
-// in the order they come; a person's run is then put in date order, where it
-// is not in it already. Where some person's records are in no date order (a
-// long list, its rows in any order), they are all first put in date order,
-// which costs two linear passes where sorting each person's run cost a few
-// dozen moves a record.
+// in the order they come, so runs come in date order when every person's
+// records do. Where some person's records are in no date order (a long list,
+// its rows in any order), they are all first put in date order, which costs
+// two linear passes where sorting each person's run cost a few dozen moves a
+// record; only records too far apart in time for that get each run sorted.
 template <typename Record>
 std::vector<std::uint64_t> by_person_day(std::vector<Record>& records,
                                          const std::vector<std::uint32_t>& person_rank) {
@@ -446,12 +446,15 @@ std::vector<std::uint64_t> by_person_day(std::vector<Record>& records,
   for (const Record& r : records) ++ends[person_rank[r.person] + 1];
   for (std::size_t place = 1; place < ends.size(); ++place) ends[place] += ends[place - 1];
   std::vector<Record> sorted(records.size());
-  if (!each_person_in_date_order(records, person_rank) && put_in_date_order(records, sorted))
+  bool in_date_order = each_person_in_date_order(records, person_rank);
+  if (!in_date_order && put_in_date_order(records, sorted)) {
     std::swap(records, sorted);
+    in_date_order = true;
+  }
   for (const Record& r : records) sorted[ends[person_rank[r.person]]++] = r;
   const auto by_date = [](const Record& a, const Record& b) { return a.date < b.date; };
   std::uint32_t begin = 0;
-  for (std::size_t place = 0; place + 1 < ends.size(); ++place) {
+  for (std::size_t place = 0; place + 1 < ends.size() && !in_date_order; ++place) {
     const auto first = sorted.begin() + begin;
     const auto last = sorted.begin() + ends[place];
     // A person's records of a few weeks (a long list gives each a few dozen):
