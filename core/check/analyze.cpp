@@ -818,15 +818,18 @@ std::vector<std::pair<Date, Id>> unstaffed_days(const Reading& reading, const Se
       if (!names.job_internal(job)) {
         // The job's dates ascend, so its weeks come one after another.
         std::optional<std::pair<Date, Date>> span;  // earliest and latest of the open week
+        std::int64_t span_week = 0;                 // week_of(span->first)
         for (std::size_t k = i; k < end; ++k) {
           const Date date = t.job_dates[k].second;
           if (!is_working_date(settings, date)) continue;
-          if (span && week_of(span->first) == week_of(date)) {
+          const std::int64_t week = week_of(date);
+          if (span && span_week == week) {
             span->second = date;
             continue;
           }
           if (span) nobody_between(job, span->first, span->second);
           span.emplace(date, date);
+          span_week = week;
         }
         if (span) nobody_between(job, span->first, span->second);
       }
