@@ -335,12 +335,15 @@ void sort_unique(std::vector<std::uint64_t>& words) {
   // few weeks) are marked in a table of a bit for each number and day, then
   // read off in order; others are sorted.
   const std::uint64_t days = std::uint64_t{last_day} - first_day + 1;
-  const std::uint64_t cells = (std::uint64_t{last_n} + 1) * days;
-  if (cells > 64 * words.size() + 4096) {
+  // At most 64 cells a word (and the product never formed where it would
+  // not fit in 64 bits).
+  const std::uint64_t most_cells = 64 * std::uint64_t{words.size()} + 4096;
+  if (days > most_cells || std::uint64_t{last_n} + 1 > most_cells / days) {
     radix_sort(words, [](std::uint64_t word) { return std::array{word}; });
     words.erase(std::unique(words.begin(), words.end()), words.end());
     return;
   }
+  const std::uint64_t cells = (std::uint64_t{last_n} + 1) * days;
   std::vector<std::uint64_t> marked((cells + 63) / 64, 0);
   for (const std::uint64_t word : words) {
     const std::uint64_t cell = (word >> 32) * days + (static_cast<std::uint32_t>(word) - first_day);
