@@ -164,14 +164,6 @@ void JsonWriter::number(std::uint64_t value) {
   size_ = static_cast<std::size_t>(std::to_chars(p, p + 20, value).ptr - out_.data());
 }
 
-void JsonWriter::optional(const std::optional<std::string>& value) {
-  if (value) {
-    text(*value);
-  } else {
-    null();
-  }
-}
-
 void JsonWriter::raw_repeated(std::string_view json, std::size_t count) {
   if (count == 0) return;
   raw(json);

@@ -28,6 +28,7 @@ class JsonWriter {
 
   std::string take() {
     out_.resize(size_);
+    handed_on_ += size_;
     size_ = 0;
     return std::move(out_);
   }
@@ -45,6 +46,7 @@ class JsonWriter {
   void hand_on(Sink&& sink, std::size_t at_least) {
     if (size_ < at_least) return;
     sink(std::string_view(out_.data(), size_));
+    handed_on_ += size_;
     size_ = 0;
   }
 
@@ -91,7 +93,14 @@ class JsonWriter {
     after_key_ = true;
   }
   void text(std::string_view value);
-  void optional(const std::optional<std::string>& value);
+  // Inline: a call less on the way to text() for each value that is there.
+  void optional(const std::optional<std::string>& value) {
+    if (value) {
+      text(*value);
+    } else {
+      null();
+    }
+  }
   void null() { literal("null"); }
   void boolean(bool value) { literal(value ? "true" : "false"); }
   void number(std::uint64_t value);
@@ -112,7 +121,59 @@ class JsonWriter {
     return std::string_view(out_.data() + from, size_ - from);
   }
 
+  // Where the writing stands: the open brackets, whether the innermost has a
+  // member yet, and whether a key waits for its value. What a call writes
+  // follows from these and its arguments alone.
+  struct Place {
+    std::size_t depth = 0;
+    bool first = true;
+    bool after_key = false;
+    int indent = -1;
+    bool operator==(const Place&) const = default;
+  };
+  // A point in the writing, to keep what is written after it.
+  struct Mark {
+    std::size_t at = 0;  // bytes written before it, handed on or not
+    Place place;
+  };
+  // The text of a run of calls with the places it began and ended at: the
+  // same calls made again from the same place write the same text, which
+  // repeat() then copies whole instead (a run of keys, brackets and fixed
+  // values is many small writes, its copy one).
+  class Run {
+   private:
+    friend class JsonWriter;
+    std::string text_;
+    // A run never kept begins nowhere the writer can be.
+    Place from_{static_cast<std::size_t>(-1), false, false, -1};
+    Place to_;
+  };
+  Mark mark() const { return {handed_on_ + size_, place()}; }
+  // Keeps in `run` what was written since `from`; a run part of which was
+  // handed on, or taken, is not kept (`run` is then never repeated).
+  void keep(const Mark& from, Run& run) const {
+    if (from.at < handed_on_) {
+      run = Run();
+      return;
+    }
+    run.text_.assign(written_since(from.at - handed_on_));
+    run.from_ = from.place;
+    run.to_ = place();
+  }
+  // Writes the run again when the writer stands where it began, and says
+  // whether it did; else nothing is written.
+  bool repeat(const Run& run) {
+    if (run.from_ != place()) return false;
+    put(run.text_);
+    depth_ = run.to_.depth;
+    first_ = run.to_.first;
+    after_key_ = run.to_.after_key;
+    return true;
+  }
+
  private:
+  Place place() const { return {depth_, first_, after_key_, indent_}; }
+
   // Inline, as key() is: a document is mostly brackets, keys and line
   // breaks, and each is a few stores once the call is gone.
   void open(char bracket) {
@@ -202,6 +263,8 @@ class JsonWriter {
   // outer bracket has one (the inner bracket itself), so one flag is enough.
   std::size_t depth_ = 0;
   bool first_ = true;
+  // Bytes handed on or taken so far: the start of the text now held.
+  std::size_t handed_on_ = 0;
 };
 
 }  // namespace kestrova

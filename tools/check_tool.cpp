@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/join.h"
@@ -97,6 +98,16 @@ void write_chip(JsonWriter& w, const Chip& chip) {
   w.key("reason");
   w.text(match_reason_label(chip.reason));
   w.close_object();
+}
+
+// What `write` writes, copied from `run` when the run was kept where the
+// writer stands; else written, and kept for the next time.
+template <class Write>
+void write_run(JsonWriter& w, JsonWriter::Run& run, Write&& write) {
+  if (w.repeat(run)) return;
+  const JsonWriter::Mark from = w.mark();
+  write();
+  w.keep(from, run);
 }
 
 }  // namespace
@@ -238,29 +249,65 @@ void write_check_json(const Analysis& analysis, const std::function<void(std::st
   IsoDates dates;
   w.key("findings");
   w.open_array();
+  // Findings come in date order, a day's findings of one kind together, and
+  // most have no jobs and no matches: what a finding writes around its person,
+  // jobs and message is most often what the finding before wrote, and is then
+  // copied whole.
+  JsonWriter::Run head;  // the opening, label, date and person key
+  std::optional<std::pair<FindingKind, Date>> head_of;
+  JsonWriter::Run no_jobs, jobs_open, jobs_close, no_matches;
   for (const Finding& f : analysis.findings) {
-    w.open_object();
-    w.key("label");
-    w.text(finding_label(f.kind));
-    w.key("date");
-    w.text(dates(f.date));
-    w.key("person");
-    w.optional(f.person);
-    w.key("jobs");
-    w.open_array();  // finding_jobs, written without its copy
-    if (f.site) w.text(*f.site);
-    for (const std::string& site : f.sites) w.text(site);
-    w.close_array();
-    w.key("message");
-    w.text(f.message);
-    w.key("matches");
-    w.open_array();
-    for (std::uint64_t index : f.chips) {
-      if (index >= analysis.chips.size()) continue;
-      write_chip(w, analysis.chips[index]);
+    const std::pair kind_date(f.kind, f.date);
+    if (head_of != kind_date) {
+      head = JsonWriter::Run();
+      head_of = kind_date;
     }
-    w.close_array();
-    w.close_object();
+    write_run(w, head, [&] {
+      w.open_object();
+      w.key("label");
+      w.text(finding_label(f.kind));
+      w.key("date");
+      w.text(dates(f.date));
+      w.key("person");
+    });
+    w.optional(f.person);
+    if (!f.site && f.sites.empty()) {
+      write_run(w, no_jobs, [&w] {
+        w.key("jobs");
+        w.open_array();
+        w.close_array();
+        w.key("message");
+      });
+    } else {
+      write_run(w, jobs_open, [&w] {
+        w.key("jobs");
+        w.open_array();
+      });
+      if (f.site) w.text(*f.site);  // finding_jobs, written without its copy
+      for (const std::string& site : f.sites) w.text(site);
+      write_run(w, jobs_close, [&w] {
+        w.close_array();
+        w.key("message");
+      });
+    }
+    w.text(f.message);
+    const auto known = [&analysis](std::uint64_t index) { return index < analysis.chips.size(); };
+    if (std::ranges::none_of(f.chips, known)) {
+      write_run(w, no_matches, [&w] {
+        w.key("matches");
+        w.open_array();
+        w.close_array();
+        w.close_object();
+      });
+    } else {
+      w.key("matches");
+      w.open_array();
+      for (std::uint64_t index : f.chips) {
+        if (known(index)) write_chip(w, analysis.chips[index]);
+      }
+      w.close_array();
+      w.close_object();
+    }
     w.hand_on(sink, kPiece);
   }
   w.close_array();

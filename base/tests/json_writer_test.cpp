@@ -233,5 +233,94 @@ TEST(JsonWriter, ARepeatedMemberIsTheMemberWrittenAgainAndAgain) {
   }
 }
 
+// A kept run written again is the same calls made again, wherever the writer
+// stands where it began: as an array's first member or a later one, closing
+// brackets or leaving a key waiting. Elsewhere it writes nothing.
+TEST(JsonWriter, AKeptRunIsItsCallsMadeAgain) {
+  const auto head = [](JsonWriter& w) {
+    w.open_object();
+    w.key("label");
+    w.text("Double-booked");
+    w.key("jobs");
+    w.open_array();
+    w.close_array();
+    w.key("person");
+  };
+  const auto tail = [](JsonWriter& w) {
+    w.close_array();
+    w.close_object();
+  };
+  for (const int indent : {-1, 0, 2}) {
+    SCOPED_TRACE(indent);
+    JsonWriter kept(indent);
+    JsonWriter plain(indent);
+    JsonWriter::Run head_run;
+    JsonWriter::Run tail_run;
+    kept.open_array();
+    plain.open_array();
+    for (int i = 0; i < 4; ++i) {
+      if (!kept.repeat(head_run)) {
+        const JsonWriter::Mark from = kept.mark();
+        head(kept);
+        kept.keep(from, head_run);
+        // The first run began at the array's start: the second is written.
+        EXPECT_LT(i, 2);
+      }
+      head(plain);
+      const std::string person = "Person " + std::to_string(i);
+      for (JsonWriter* w : {&kept, &plain}) {
+        w->text(person);
+        w->key("sites");
+        w->open_array();
+        w->text("Oak");
+      }
+      if (!kept.repeat(tail_run)) {
+        const JsonWriter::Mark from = kept.mark();
+        tail(kept);
+        kept.keep(from, tail_run);
+      }
+      tail(plain);
+    }
+    // Not where the head began: nothing is written.
+    const std::size_t size = kept.size();
+    EXPECT_FALSE(kept.repeat(tail_run));
+    EXPECT_EQ(kept.size(), size);
+    kept.close_array();
+    plain.close_array();
+    EXPECT_EQ(kept.take(), plain.take());
+  }
+}
+
+// A run part of which was handed on, or taken, is not kept; one kept before
+// a hand-on is written again after it.
+TEST(JsonWriter, ARunHandedOnIsNotKept) {
+  const auto drop = [](std::string_view) {};
+  JsonWriter w(2);
+  w.open_array();
+  w.text("x");
+  JsonWriter::Run run;
+  JsonWriter::Mark from = w.mark();
+  w.text("a");
+  w.hand_on(drop, 0);
+  w.text("b");
+  w.keep(from, run);
+  EXPECT_FALSE(w.repeat(run));
+  from = w.mark();
+  w.text("c");
+  w.keep(from, run);
+  w.hand_on(drop, 0);
+  EXPECT_TRUE(w.repeat(run));
+  w.close_array();
+  EXPECT_EQ(w.take(), ",\n  \"c\"\n]");
+  // The writer again where the run began, in a new document.
+  w.open_array();
+  w.text("x");
+  from = w.mark();
+  w.text("d");
+  w.take();
+  w.keep(from, run);
+  EXPECT_FALSE(w.repeat(run));
+}
+
 }  // namespace
 }  // namespace kestrova
