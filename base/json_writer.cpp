@@ -15,6 +15,11 @@ namespace kestrova {
 
 namespace {
 
+// What copying a text found: a byte to escape (the copy is then cut short),
+// or none, and then whether any byte has its high bit (whose UTF-8 is still
+// to check).
+enum class Copied { Escaped, Ascii, HighBytes };
+
 #if defined(__SSE2__)
 
 // A bit for each of the sixteen bytes that is a control character, a quote or
@@ -28,16 +33,14 @@ unsigned escaped_bytes(__m128i bytes) {
       _mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, backslash))));
 }
 
-// Copies the text to `to` and says whether it is plain: well-formed UTF-8
-// without a control character, a quote or a backslash, which is what the
-// library writes as it stands with ensure_ascii off. Sixteen bytes at a time,
-// each block checked as it is copied; a text of 16 bytes or more copies its
-// last sixteen again for the rest, a shorter one is read as two overlapping
-// halves (or, under four bytes, as its first, middle and last byte) put into
-// one block. The UTF-8 is checked only when a byte has its high bit, first by
-// the quick block test (question texts hold four curly quotes). What was
-// copied of a text that is not plain is left unused.
-bool copy_plain(std::string_view text, char* to) {
+// Copies the text to `to` and says whether it holds a control character, a
+// quote or a backslash, else whether any byte has its high bit. Sixteen bytes
+// at a time, each block checked as it is copied; a text of 16 bytes or more
+// copies its last sixteen again for the rest, a shorter one is read as two
+// overlapping halves (or, under four bytes, as its first, middle and last
+// byte) put into one block. What was copied of a text to escape is left
+// unused. No call: text() has it inline on its quick path.
+[[gnu::always_inline]] inline Copied copy_unescaped(std::string_view text, char* to) {
   const char* from = text.data();
   const std::size_t n = text.size();
   __m128i high = _mm_setzero_si128();
@@ -50,9 +53,9 @@ bool copy_plain(std::string_view text, char* to) {
     };
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-      if (!copy_block(i)) return false;
+      if (!copy_block(i)) return Copied::Escaped;
     }
-    if (i < n && !copy_block(n - 16)) return false;
+    if (i < n && !copy_block(n - 16)) return Copied::Escaped;
   } else if (n >= 8) {
     std::uint64_t first, last;
     std::memcpy(&first, from, 8);
@@ -60,7 +63,7 @@ bool copy_plain(std::string_view text, char* to) {
     std::memcpy(to, &first, 8);
     std::memcpy(to + n - 8, &last, 8);
     high = _mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first));
-    if (escaped_bytes(high) != 0) return false;
+    if (escaped_bytes(high) != 0) return Copied::Escaped;
   } else if (n >= 4) {
     std::uint32_t first, last;
     std::memcpy(&first, from, 4);
@@ -69,7 +72,7 @@ bool copy_plain(std::string_view text, char* to) {
     std::memcpy(to + n - 4, &last, 4);
     // The upper eight bytes are zero, which would read as control characters.
     high = _mm_set_epi32(0, 0, static_cast<int>(last), static_cast<int>(first));
-    if ((escaped_bytes(high) & 0xFFu) != 0) return false;
+    if ((escaped_bytes(high) & 0xFFu) != 0) return Copied::Escaped;
   } else if (n > 0) {
     const char a = from[0];
     const char b = from[n / 2];
@@ -78,9 +81,20 @@ bool copy_plain(std::string_view text, char* to) {
     to[n / 2] = b;
     to[n - 1] = c;
     high = _mm_setr_epi8(a, b, c, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    if ((escaped_bytes(high) & 0x7u) != 0) return false;
+    if ((escaped_bytes(high) & 0x7u) != 0) return Copied::Escaped;
   }
-  return _mm_movemask_epi8(high) == 0 || common_utf8_blocks(text) || is_valid_utf8(text);
+  return _mm_movemask_epi8(high) == 0 ? Copied::Ascii : Copied::HighBytes;
+}
+
+// Copies the text to `to` and says whether it is plain: well-formed UTF-8
+// without a control character, a quote or a backslash, which is what the
+// library writes as it stands with ensure_ascii off. The UTF-8 is checked
+// only when a byte has its high bit, first by the quick block test (question
+// texts hold four curly quotes).
+bool copy_plain(std::string_view text, char* to) {
+  const Copied copied = copy_unescaped(text, to);
+  return copied == Copied::Ascii ||
+         (copied == Copied::HighBytes && (common_utf8_blocks(text) || is_valid_utf8(text)));
 }
 
 #else
@@ -100,7 +114,7 @@ constexpr std::uint64_t any_escaped(std::uint64_t w) {
 }
 
 // As above, eight bytes at a time where there is no SSE2.
-bool copy_plain(std::string_view text, char* to) {
+[[gnu::always_inline]] inline Copied copy_unescaped(std::string_view text, char* to) {
   const std::size_t n = text.size();
   std::uint64_t high = 0;
   if (n >= 8) {
@@ -113,18 +127,23 @@ bool copy_plain(std::string_view text, char* to) {
       return any_escaped(w) == 0;
     };
     for (; i + 8 <= n; i += 8) {
-      if (!copy_word(i)) return false;
+      if (!copy_word(i)) return Copied::Escaped;
     }
-    if (i < n && !copy_word(n - 8)) return false;
+    if (i < n && !copy_word(n - 8)) return Copied::Escaped;
   } else {
     for (std::size_t i = 0; i < n; ++i) {
       const auto u = static_cast<unsigned char>(text[i]);
-      if (u < 0x20 || u == '"' || u == '\\') return false;
+      if (u < 0x20 || u == '"' || u == '\\') return Copied::Escaped;
       to[i] = text[i];
       high |= u;
     }
   }
-  return (high & kHigh) == 0 || is_valid_utf8(text);
+  return (high & kHigh) == 0 ? Copied::Ascii : Copied::HighBytes;
+}
+
+bool copy_plain(std::string_view text, char* to) {
+  const Copied copied = copy_unescaped(text, to);
+  return copied == Copied::Ascii || (copied == Copied::HighBytes && is_valid_utf8(text));
 }
 
 #endif
@@ -146,6 +165,23 @@ void JsonWriter::grow(std::size_t bytes) {
 }
 
 void JsonWriter::text(std::string_view value) {
+  // Most values come after their key, are all ASCII and fit the room there
+  // is: they are written with no call on the way, and so with no registers
+  // to save for one.
+  if (after_key_ && out_.size() - size_ >= value.size() + 2) {
+    char* p = out_.data() + size_;
+    if (copy_unescaped(value, p + 1) == Copied::Ascii) {
+      after_key_ = false;
+      *p = '"';
+      p[value.size() + 1] = '"';
+      size_ += value.size() + 2;
+      return;
+    }
+  }
+  any_text(value);
+}
+
+void JsonWriter::any_text(std::string_view value) {
   member();
   // Written in place; size_ moves past it only once it is known to be plain.
   char* p = room(value.size() + 2);

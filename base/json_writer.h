@@ -173,6 +173,8 @@ class JsonWriter {
 
  private:
   Place place() const { return {depth_, first_, after_key_, indent_}; }
+  // text() for any value and place.
+  void any_text(std::string_view value);
 
   // Inline, as key() is: a document is mostly brackets, keys and line
   // breaks, and each is a few stores once the call is gone.

@@ -255,7 +255,7 @@ void write_check_json(const Analysis& analysis, const std::function<void(std::st
   // copied whole.
   JsonWriter::Run head;  // the opening, label, date and person key
   std::optional<std::pair<FindingKind, Date>> head_of;
-  JsonWriter::Run no_jobs, jobs_open, jobs_close, no_matches;
+  JsonWriter::Run no_jobs, no_matches;
   for (const Finding& f : analysis.findings) {
     const std::pair kind_date(f.kind, f.date);
     if (head_of != kind_date) {
@@ -279,16 +279,12 @@ void write_check_json(const Analysis& analysis, const std::function<void(std::st
         w.key("message");
       });
     } else {
-      write_run(w, jobs_open, [&w] {
-        w.key("jobs");
-        w.open_array();
-      });
+      w.key("jobs");
+      w.open_array();
       if (f.site) w.text(*f.site);  // finding_jobs, written without its copy
       for (const std::string& site : f.sites) w.text(site);
-      write_run(w, jobs_close, [&w] {
-        w.close_array();
-        w.key("message");
-      });
+      w.close_array();
+      w.key("message");
     }
     w.text(f.message);
     const auto known = [&analysis](std::uint64_t index) { return index < analysis.chips.size(); };
