@@ -165,20 +165,26 @@ void JsonWriter::grow(std::size_t bytes) {
 }
 
 void JsonWriter::text(std::string_view value) {
-  // Most values come after their key, are all ASCII and fit the room there
-  // is: they are written with no call on the way, and so with no registers
-  // to save for one.
-  if (after_key_ && out_.size() - size_ >= value.size() + 2) {
-    char* p = out_.data() + size_;
-    if (copy_unescaped(value, p + 1) == Copied::Ascii) {
-      after_key_ = false;
-      *p = '"';
-      p[value.size() + 1] = '"';
-      size_ += value.size() + 2;
-      return;
-    }
+  // Most values come after their key or are members of an indented array,
+  // are all ASCII and fit the room there is: they are written with no call
+  // on the way, and so with no registers to save for one.
+  const std::size_t room = out_.size() - size_;
+  char* p = out_.data() + size_;
+  if (after_key_) {
+    if (room < value.size() + 2) return any_text(value);
+  } else {
+    const std::size_t spaces = depth_ * static_cast<std::size_t>(indent_);
+    if (indent_ < 0 || depth_ == 0 || spaces > kSpaces.size() ||
+        room < 2 + kSpaces.size() + value.size() + 2)
+      return any_text(value);
+    p = line(p, spaces);
   }
-  any_text(value);
+  if (copy_unescaped(value, p + 1) != Copied::Ascii) return any_text(value);
+  after_key_ = false;
+  first_ = false;
+  *p = '"';
+  p[value.size() + 1] = '"';
+  size_ = static_cast<std::size_t>(p + value.size() + 2 - out_.data());
 }
 
 void JsonWriter::any_text(std::string_view value) {

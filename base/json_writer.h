@@ -63,13 +63,8 @@ class JsonWriter {
       if (spaces <= kSpaces.size()) {
         // A member of an indented object: the comma, line break, indent and
         // key in one write.
-        char* p = room(2 + kSpaces.size() + name.size() + 4);
-        *p = ',';
-        p += first_ ? 0 : 1;
+        char* p = line(room(2 + kSpaces.size() + name.size() + 4), spaces);
         first_ = false;
-        *p++ = '\n';
-        std::memcpy(p, kSpaces.data(), kSpaces.size());
-        p += spaces;
         *p++ = '"';
         std::memcpy(p, name.data(), name.size());
         p += name.size();
@@ -217,6 +212,17 @@ class JsonWriter {
     } else if (comma) {
       put(',');
     }
+  }
+  // At `p`, with room for them, what goes before a member of an indented
+  // object or array whose indent is `spaces` (at most kSpaces.size()): a
+  // comma unless it is the first, the line break and the indent. Says where
+  // the member itself goes.
+  char* line(char* p, std::size_t spaces) const {
+    *p = ',';
+    p += first_ ? 0 : 1;
+    *p++ = '\n';
+    std::memcpy(p, kSpaces.data(), kSpaces.size());
+    return p + spaces;
   }
   void indented_line(bool comma) {
     const std::size_t spaces = depth_ * static_cast<std::size_t>(indent_);
