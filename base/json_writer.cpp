@@ -15,22 +15,27 @@ namespace kestrova {
 
 namespace {
 
-// What copying a text found: a byte to escape (the copy is then cut short),
-// or none, and then whether any byte has its high bit (whose UTF-8 is still
-// to check).
+// What copying a text found: a byte to escape (the copy is then unused), or
+// none, and then whether any byte has its high bit (whose UTF-8 is still to
+// check).
 enum class Copied { Escaped, Ascii, HighBytes };
 
 #if defined(__SSE2__)
 
-// A bit for each of the sixteen bytes that is a control character, a quote or
-// a backslash.
-unsigned escaped_bytes(__m128i bytes) {
+// All ones in each of the sixteen bytes that is a control character, a quote
+// or a backslash.
+__m128i escaped_mask(__m128i bytes) {
   const __m128i last_control = _mm_set1_epi8(0x1F);
   const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control);
   const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
   const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, backslash))));
+  return _mm_or_si128(control, _mm_or_si128(quote, backslash));
+}
+
+// A bit for each of the sixteen bytes that is a control character, a quote or
+// a backslash.
+unsigned escaped_bytes(__m128i bytes) {
+  return static_cast<unsigned>(_mm_movemask_epi8(escaped_mask(bytes)));
 }
 
 // Copies the text to `to` and says whether it holds a control character, a
@@ -45,17 +50,19 @@ unsigned escaped_bytes(__m128i bytes) {
   const std::size_t n = text.size();
   __m128i high = _mm_setzero_si128();
   if (n >= 16) {
+    // The blocks' marks are gathered and looked at once, at the end: a text
+    // to escape is rare, and its copy is then only longer than it needed to be.
+    __m128i escaped = _mm_setzero_si128();
     const auto copy_block = [&](std::size_t at) {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), block);
       high = _mm_or_si128(high, block);
-      return escaped_bytes(block) == 0;
+      escaped = _mm_or_si128(escaped, escaped_mask(block));
     };
     std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-      if (!copy_block(i)) return Copied::Escaped;
-    }
-    if (i < n && !copy_block(n - 16)) return Copied::Escaped;
+    for (; i + 16 <= n; i += 16) copy_block(i);
+    if (i < n) copy_block(n - 16);
+    if (_mm_movemask_epi8(escaped) != 0) return Copied::Escaped;
   } else if (n >= 8) {
     std::uint64_t first, last;
     std::memcpy(&first, from, 8);
