@@ -37,21 +37,27 @@ class DatePlaces {
   }
 
   std::optional<std::size_t> find(Date date) const {
-    if (!by_day_.empty()) {
-      const std::int64_t day = date.days() - first_;
-      if (day < 0 || static_cast<std::uint64_t>(day) >= by_day_.size()) return std::nullopt;
-      const std::uint32_t place = by_day_[static_cast<std::size_t>(day)];
-      if (place == kNone) return std::nullopt;
-      return place;
-    }
+    if (by_day_.empty()) return find_sorted(date);
+    // A day before the first wraps round to past the table's end.
+    const auto day = static_cast<std::uint64_t>(date.days() - first_);
+    if (day >= by_day_.size()) return std::nullopt;
+    const std::uint32_t place = by_day_[static_cast<std::size_t>(day)];
+    if (place == kNone) return std::nullopt;
+    return place;
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  // Kept out of find, which is then small enough to be inlined where the
+  // dates are looked up.
+  [[gnu::noinline]] std::optional<std::size_t> find_sorted(Date date) const {
     const auto it = std::lower_bound(by_date_.begin(), by_date_.end(), date,
                                      [](const auto& entry, Date d) { return entry.first < d; });
     if (it == by_date_.end() || it->first != date) return std::nullopt;
     return it->second;
   }
 
- private:
-  static constexpr std::uint32_t kNone = UINT32_MAX;
   std::int64_t first_ = 0;
   std::vector<std::uint32_t> by_day_;                  // by day from the first date
   std::vector<std::pair<Date, std::size_t>> by_date_;  // or by date, equal dates in order

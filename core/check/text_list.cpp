@@ -127,11 +127,22 @@ void TextList::free_block() {
 }
 
 void TextList::assign(const char* data, std::size_t bytes) {
-  raw_[kInline] = 0;
-  if (bytes == 0) return;
-  reserve_more(bytes);
-  std::memcpy(this->data(), data, bytes);
-  set_bytes(bytes);
+  char* const p = set_size(bytes);
+  if (bytes != 0) std::memcpy(p, data, bytes);
+}
+
+char* TextList::set_size(std::size_t bytes) {
+  free_block();
+  if (bytes <= kInline) {
+    raw_[kInline] = static_cast<unsigned char>(bytes);
+    return reinterpret_cast<char*>(raw_);
+  }
+  char* block = static_cast<char*>(::operator new(kHeader + bytes));
+  std::memcpy(block, &bytes, sizeof bytes);
+  std::memcpy(raw_, &block, sizeof block);
+  std::memcpy(raw_ + sizeof(char*), &bytes, sizeof bytes);
+  raw_[kInline] = kOnHeap;
+  return block + kHeader;
 }
 
 void TextList::reserve_more(std::size_t more) {
@@ -167,20 +178,14 @@ void TextList::push_back_if_new(std::string_view text) {
 }
 
 void TextList::assign(std::span<const std::string_view> texts) {
-  free_block();
-  raw_[kInline] = 0;
   std::size_t bytes = 0;
   for (const std::string_view text : texts) bytes += length_bytes(text.size()) + text.size();
-  if (bytes == 0) return;
-  reserve_more(bytes);
-  char* const start = data();
-  char* p = start;
+  char* p = set_size(bytes);
   for (const std::string_view text : texts) {
     p = write_length(p, text.size());
     if (!text.empty()) std::memcpy(p, text.data(), text.size());
     p += text.size();
   }
-  set_bytes(bytes);
 }
 
 bool TextList::contains(std::string_view text) const {

@@ -91,6 +91,9 @@ class TextList {
   // Makes room for `more` bytes after the texts.
   void reserve_more(std::size_t more);
   void free_block();
+  // The list's block is let go and the list made to hold this many bytes, in
+  // itself or in a block of just that size; returns where they go.
+  char* set_size(std::size_t bytes);
   // The texts, as the bytes of another list.
   void assign(const char* data, std::size_t bytes);
 

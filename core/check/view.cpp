@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <deque>
 #include <string_view>
 #include <utility>
 
@@ -62,24 +61,23 @@ void write_item_label(std::string& out, const Assignment& assignment, const std:
 
 // The item texts of a week's work entries, each worked out once: a long
 // schedule has the same job at the same hours on many rows. A day off's text
-// is written each time; days off are few.
+// is written each time; days off are few. The texts are numbered and kept
+// end to end in one string.
 class ItemLabels {
  public:
   ItemLabels() : slots_(kFirstSlots, Slot{kFree, 0}) {}
 
-  // The text of the assignment's item, whose job (when it has no status) is
-  // the one numbered `job` in names, or none. Lasts until the next call.
-  std::string_view of(const Assignment& assignment, Id job, const NameIndex& names) {
+  // The number of the text of the assignment's item, whose job (when it has
+  // no status) is the one numbered `job` in names, or none.
+  std::uint32_t of(const Assignment& assignment, Id job, const NameIndex& names) {
     // The key: the job, then both hours; or, without hours, a minute count
     // that stands for none and the part of the day. An item starting at that
     // very count is written each time, as a day off is.
     constexpr Minutes kNoHours = 0xFFFF;
     const std::string* job_name = job != kNoId ? &names.job_name(job) : nullptr;
     const bool hours = assignment.start && assignment.end;
-    if (assignment.status || (hours && *assignment.start == kNoHours)) {
-      write_item_label(scratch_, assignment, job_name);
-      return scratch_;
-    }
+    if (assignment.status || (hours && *assignment.start == kNoHours))
+      return add(assignment, job_name);
     const std::uint64_t part =
         assignment.part_of_day ? 1 + static_cast<std::uint64_t>(*assignment.part_of_day) : 0;
     const std::uint64_t key = std::uint64_t{job} << 32 |
@@ -88,14 +86,18 @@ class ItemLabels {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = first_slot(key, mask);
     for (; slots_[i].key != kFree; i = (i + 1) & mask) {
-      if (slots_[i].key == key) return labels_[slots_[i].label];
+      if (slots_[i].key == key) return slots_[i].label;
     }
-    slots_[i] = {key, static_cast<std::uint32_t>(labels_.size())};
-    write_item_label(labels_.emplace_back(), assignment, job_name);
-    const std::string_view label = labels_.back();
+    const std::uint32_t label = add(assignment, job_name);
+    slots_[i] = {key, label};
     // At most half full, so that probes stay short.
-    if (2 * labels_.size() > slots_.size()) grow();
+    if (2 * ++used_ > slots_.size()) grow();
     return label;
+  }
+
+  // The text numbered `label`; it lasts until the next call of of().
+  std::string_view text(std::uint32_t label) const {
+    return {texts_.data() + starts_[label], starts_[label + 1] - starts_[label]};
   }
 
  private:
@@ -105,11 +107,18 @@ class ItemLabels {
   static constexpr std::size_t kFirstSlots = 256;
   struct Slot {
     std::uint64_t key;
-    std::uint32_t label;  // its place in labels_
+    std::uint32_t label;
   };
 
   static std::size_t first_slot(std::uint64_t key, std::size_t mask) {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & mask;
+  }
+
+  std::uint32_t add(const Assignment& assignment, const std::string* job_name) {
+    write_item_label(scratch_, assignment, job_name);
+    texts_ += scratch_;
+    starts_.push_back(texts_.size());
+    return static_cast<std::uint32_t>(starts_.size() - 2);
   }
 
   void grow() {
@@ -125,7 +134,9 @@ class ItemLabels {
   }
 
   std::vector<Slot> slots_;
-  std::deque<std::string> labels_;  // a deque: the views handed out stay valid as it grows
+  std::size_t used_ = 0;  // slots taken
+  std::string texts_;
+  std::vector<std::size_t> starts_{0};  // by number, and then the end of the last
   std::string scratch_;
 };
 
@@ -134,15 +145,21 @@ class FirstMet {
  public:
   // Room for the numbers below `count`, the ones numbered so far.
   explicit FirstMet(std::size_t count) : seen_(count) {}
-  void add(Id id) {
-    if (id >= seen_.size()) seen_.resize(id + 1);
-    if (seen_[id]) return;
-    seen_[id] = 1;
-    order_.push_back(id);
+  // Called for every entry, most of them met before: that test is kept apart
+  // from the adding, so that it can be inlined.
+  [[gnu::always_inline]] void add(Id id) {
+    if (!has(id)) add_new(id);
   }
+  bool has(Id id) const { return id < seen_.size() && seen_[id]; }
   const std::vector<Id>& order() const { return order_; }
 
  private:
+  [[gnu::noinline]] void add_new(Id id) {
+    if (id >= seen_.size()) seen_.resize(id + 1);
+    seen_[id] = 1;
+    order_.push_back(id);
+  }
+
   std::vector<std::uint8_t> seen_;  // bytes, not bits: looked at for every entry
   std::vector<Id> order_;
 };
@@ -156,27 +173,70 @@ std::vector<Cell>& row_cells(std::vector<std::vector<Cell>>& rows, Id id, std::s
   return cells;
 }
 
-// The positions of the items, grouped by cell: by job in job order (every job
-// below `end`), then by column (every column below `width`), each cell's items
-// in item order. Two counting sorts, the column's first: the job's keeps its
-// order.
+// Items gathered by cell, for rows each numbered by an Id, then read a cell at
+// a time in the order added: a cell's items are then written at once, in one
+// block of the size they need, instead of growing it an item at a time.
 template <typename Item>
-std::vector<std::uint32_t> grouped_by_cell(const std::vector<Item>& items, Id end,
-                                           std::size_t width) {
-  const auto counting_sort = [&](const std::vector<std::uint32_t>& in, std::size_t keys,
-                                 auto key_of) {
-    std::vector<std::uint32_t> starts(keys + 1, 0);
-    for (const std::uint32_t i : in) ++starts[key_of(items[i]) + 1];
-    for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
-    std::vector<std::uint32_t> out(in.size());
-    for (const std::uint32_t i : in) out[starts[key_of(items[i])]++] = i;
-    return out;
+class CellItems {
+ public:
+  // Room for `rows` rows and `count` items.
+  CellItems(std::size_t width, std::size_t rows, std::size_t count) : width_(width) {
+    last_.reserve(rows * width);
+    items_.reserve(count);
+  }
+
+  // Called for each entry: inlined, with its rare parts kept out.
+  [[gnu::always_inline]] void add(Id id, std::size_t col, Item item) {
+    const std::uint32_t row =
+        id < row_of_.size() && row_of_[id] != kNone ? row_of_[id] : add_row(id);
+    std::uint32_t& last = last_[row * width_ + col];
+    const auto k = static_cast<std::uint32_t>(items_.size());
+    // The new item comes after the last and before the first.
+    const std::uint32_t first = last == kNone ? k : items_[last].next;
+    if (last != kNone) items_[last].next = k;
+    items_.push_back({item, first});
+    last = k;
+  }
+
+  // The Ids of the rows, in the order first added to.
+  const std::vector<Id>& ids() const { return ids_; }
+
+  // Calls f with each item of the cell of the row (a place in ids()), in
+  // order; returns whether there were any.
+  template <typename F>
+  bool for_each(std::size_t row, std::size_t col, F f) const {
+    const std::uint32_t last = last_[row * width_ + col];
+    if (last == kNone) return false;
+    for (std::uint32_t k = items_[last].next;; k = items_[k].next) {
+      f(items_[k].item);
+      if (k == last) return true;
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  // A cell's items form a ring: each links to the next, and the last back to
+  // the first, so that the cell needs to know only its last.
+  struct Linked {
+    Item item;
+    std::uint32_t next;  // a place in items_
   };
-  std::vector<std::uint32_t> order(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  order = counting_sort(order, width, [](const Item& item) { return item.col; });
-  return counting_sort(order, end, [](const Item& item) { return item.job; });
-}
+
+  [[gnu::noinline]] std::uint32_t add_row(Id id) {
+    if (id >= row_of_.size()) row_of_.resize(id + 1, kNone);
+    const auto row = static_cast<std::uint32_t>(ids_.size());
+    row_of_[id] = row;
+    ids_.push_back(id);
+    last_.resize(last_.size() + width_, kNone);
+    return row;
+  }
+
+  std::size_t width_;
+  std::vector<std::uint32_t> row_of_;  // by Id
+  std::vector<Id> ids_;                // by row
+  std::vector<std::uint32_t> last_;    // by row, then column: a place in items_, or kNone
+  std::vector<Linked> items_;
+};
 
 // Each person's display name numbered on first use, equal names with one
 // number: the names of a cell are then told apart without comparing them.
@@ -244,19 +304,13 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
     for (const std::string& name : *reading.roster) people.add(names.person(name));
   }
 
-  std::vector<std::vector<PersonCell>> person_cells(names.people());  // by person number
-  // A job row lists the people of its entries. Those entries are gathered
-  // here and filled in a job row at a time: one row's cells and texts are then
-  // at hand together, instead of each entry landing in a row of its own.
-  // Within a cell the names still come in entry order.
-  struct Listed {
-    std::uint32_t col;
-    Id job;
-    Id person;
-  };
-  std::vector<Listed> listed;
-  listed.reserve(reading.assignments.size());
-  Id job_end = 0;
+  // The entries' items and names are gathered by cell first and written a
+  // cell at a time: a cell's texts, each once and in entry order, then take one
+  // block of the size they need, and a job row's cells and texts are at hand
+  // together instead of each entry landing in a row of its own.
+  const std::size_t entries = reading.assignments.size();
+  CellItems<std::uint32_t> person_items(width, names.people(), entries);  // label numbers
+  CellItems<Id> job_people(width, names.jobs(), entries);
   ItemLabels labels;
   for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
     const Assignment& assignment = reading.assignments[i];
@@ -265,21 +319,34 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
 
     const Id job = names.entry_job(i);
     // Shop and travel places get no job row of their own from the assignments.
-    if (job != kNoId && !names.job_internal(job)) jobs.add(job);
+    if (job != kNoId && !jobs.has(job) && !names.job_internal(job)) jobs.add(job);
     const Id person = names.entry_person(i);
     if (person == kNoId) continue;
     people.add(person);
 
-    std::vector<PersonCell>& cells = row_cells(person_cells, person, width);
-    const std::string_view label = labels.of(assignment, job, names);
-    if (!label.empty()) cells[*col].items.push_back_if_new(label);
+    // An empty label adds no item: its row, all empty cells, is the one a
+    // person without entries gets.
+    const std::uint32_t label = labels.of(assignment, job, names);
+    if (!labels.text(label).empty()) person_items.add(person, *col, label);
+    if (job != kNoId && !assignment.status) job_people.add(job, *col, person);
+  }
 
-    if (job != kNoId && !assignment.status) {
-      listed.push_back({static_cast<std::uint32_t>(*col), job, person});
-      job_end = std::max(job_end, job + 1);
+  std::vector<std::vector<PersonCell>> person_cells(names.people());  // by person number
+  {
+    std::vector<std::string_view> texts;
+    for (std::size_t row = 0; row < person_items.ids().size(); ++row) {
+      std::vector<PersonCell>& cells = row_cells(person_cells, person_items.ids()[row], width);
+      for (std::size_t col = 0; col < width; ++col) {
+        texts.clear();
+        const bool any = person_items.for_each(row, col, [&](std::uint32_t label) {
+          const std::string_view text = labels.text(label);
+          if (std::ranges::find(texts, text) == texts.end()) texts.push_back(text);
+        });
+        if (any) cells[col].items.assign(texts);
+      }
     }
   }
-  std::vector<std::vector<JobCell>> job_cells(std::max<std::size_t>(names.jobs(), job_end));
+  std::vector<std::vector<JobCell>> job_cells(names.jobs());  // by job number
   {
     // A cell at a time: its names, each once, are gathered and then written
     // in one block of the size they need.
@@ -287,20 +354,19 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
     std::vector<std::uint32_t> last_cell(names.people(), 0);  // by name number; cells count from 1
     std::uint32_t cell = 0;
     std::vector<std::string_view> cell_names;
-    const std::vector<std::uint32_t> order = grouped_by_cell(listed, job_end, width);
-    for (std::size_t k = 0; k < order.size();) {
-      const Listed& first = listed[order[k]];
-      ++cell;
-      cell_names.clear();
-      for (; k < order.size(); ++k) {
-        const Listed& l = listed[order[k]];
-        if (l.job != first.job || l.col != first.col) break;
-        const Id number = numbers.of(l.person);
-        if (last_cell[number] == cell) continue;
-        last_cell[number] = cell;
-        cell_names.push_back(names.person_name(l.person));
+    for (std::size_t row = 0; row < job_people.ids().size(); ++row) {
+      std::vector<JobCell>& cells = row_cells(job_cells, job_people.ids()[row], width);
+      for (std::size_t col = 0; col < width; ++col) {
+        ++cell;
+        cell_names.clear();
+        const bool any = job_people.for_each(row, col, [&](Id person) {
+          const Id number = numbers.of(person);
+          if (last_cell[number] == cell) return;
+          last_cell[number] = cell;
+          cell_names.push_back(names.person_name(person));
+        });
+        if (any) cells[col].people.assign(cell_names);
       }
-      row_cells(job_cells, first.job, width)[first.col].people.assign(cell_names);
     }
   }
   for (const std::string& job : reading.jobs) jobs.add(names.job(job));

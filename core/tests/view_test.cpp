@@ -363,6 +363,56 @@ TEST(WeekView, EveryItemIsItsOwnTextAmongManyJobsAndHours) {
   EXPECT_EQ((expected[{"Ann Cho", 0}].size()), 50u * 4 + 2);
 }
 
+// Dozens of people spread over dozens of jobs and three days, the entries in
+// no order and many repeated, with days off at a job and dates off the grid:
+// every job cell lists the people of its work entries once each, in the order
+// first met, and every person cell its items.
+TEST(WeekView, EveryJobCellListsItsPeopleOnceInEntryOrder) {
+  Reading reading;
+  reading.dates = {kMon, kTue, kWed};
+  const Date off_grid = ymd(2026, 10, 20);
+  Matches m;
+  std::vector<std::string> people, jobs;
+  for (int p = 0; p < 30; ++p) m.person(people.emplace_back("Person " + std::to_string(p)));
+  for (int j = 0; j < 40; ++j) m.job(jobs.emplace_back("Site " + std::to_string(j)));
+  for (int i = 0; i < 3000; ++i) {
+    const std::string& person = people[i * 7 % 29 + i % 2];
+    const std::string& job = jobs[i * 13 % 38 + i % 3];
+    const Date date = i % 11 == 0 ? off_grid : reading.dates[i * 5 % 3];
+    reading.assignments.push_back(i % 17 == 0 ? [&] {
+      Assignment a = day_off(person, date, OffKind::PTO);
+      a.job = job;  // shown in the person's cell, not the job's
+      return a;
+    }()
+                                              : work(person, job, date, 420 + i % 4 * 60, 900));
+  }
+
+  std::map<std::pair<std::string, std::size_t>, Texts> job_people, person_items;
+  for (const Assignment& a : reading.assignments) {
+    const auto col = static_cast<std::size_t>(
+        std::find(reading.dates.begin(), reading.dates.end(), a.date) - reading.dates.begin());
+    if (col == reading.dates.size()) continue;
+    const auto add = [](Texts& texts, const std::string& text) {
+      if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
+    };
+    add(person_items[{*a.person, col}], cell_item_label(a, a.job));
+    if (!a.status) add(job_people[{*a.job, col}], *a.person);
+  }
+  const WeekView view = build_week_view(reading, every_day_settings(kMon), m.result, {});
+  ASSERT_EQ(view.jobs.size(), jobs.size());
+  for (const JobRow& row : view.jobs) {
+    ASSERT_EQ(row.cells.size(), reading.dates.size());
+    for (std::size_t col = 0; col < row.cells.size(); ++col)
+      EXPECT_EQ(row.cells[col].people, (job_people[{row.name, col}])) << row.name << " " << col;
+  }
+  ASSERT_EQ(view.people.size(), people.size());
+  for (const PersonRow& row : view.people) {
+    for (std::size_t col = 0; col < row.cells.size(); ++col)
+      EXPECT_EQ(row.cells[col].items, (person_items[{row.name, col}])) << row.name << " " << col;
+  }
+  EXPECT_GT((job_people[{jobs[0], 0}].size()), 3u);
+}
+
 TEST(WeekView, GroupedSpellingsShareOneRow) {
   Reading reading;
   reading.dates = {kMon, kTue};
