@@ -1,6 +1,7 @@
 #include "core/layout/layout_emit.h"
 
 #include <algorithm>
+#include <utility>
 #include <variant>
 
 #include "base/number_text.h"
@@ -57,18 +58,21 @@ const std::vector<std::string>* find_crew(const CrewMap& crews, std::string_view
 namespace {
 
 // The work entries of a person text (a crew's members, or the text itself)
-// at a job, given both texts with white space collapsed.
+// at a job, given both texts with white space collapsed. The texts are
+// strings of the caller's to move from, or kept ones to copy from: either way
+// each reaches its entry in one step.
+template <typename PersonText, typename JobText>
 void emit_work(SheetReading& reading, const CrewMap& crews, std::string_view person,
-               std::string person_text, std::string job_text, Date date, const CellEntry& entry,
+               PersonText&& person_text, JobText&& job_text, Date date, const CellEntry& entry,
                const CellDefaults& defaults, CellRef cell) {
   const std::vector<std::string>* members = find_crew(crews, person);
   const std::optional<TimePair> time = entry.time ? entry.time : defaults.time;
   // Each entry is filled in its place in the list: a long list's entries are
   // neither built aside nor moved.
-  const auto push = [&](std::string name, std::string job_text) {
+  const auto push = [&]<typename Name, typename Job>(Name&& name, Job&& job) {
     Assignment& a = reading.assignments.emplace_back();
-    a.person = std::move(name);
-    a.job = std::move(job_text);
+    a.person = std::forward<Name>(name);
+    a.job = std::forward<Job>(job);
     a.note = merge_notes(entry.note, defaults.note);
     if (time) {
       a.start = time->first;
@@ -80,10 +84,10 @@ void emit_work(SheetReading& reading, const CrewMap& crews, std::string_view per
   };
   // Most cells name one person, not a crew: that one is read without copies.
   if (members == nullptr) {
-    push(std::move(person_text), std::move(job_text));
+    push(std::forward<PersonText>(person_text), std::forward<JobText>(job_text));
     return;
   }
-  for (const std::string& name : *members) push(name, job_text);
+  for (const std::string& name : *members) push(name, std::as_const(job_text));
   // The schedule is only "crews with a crew list" when a crew really was
   // expanded into something read.
   if (!members->empty()) reading.crew_used = true;

@@ -436,7 +436,14 @@ class ListReader {
     read_day_col_ = column_with(Role::Day);
     job_col_ = column_with(Role::Job);
     for (std::size_t c = 0; c < cols; ++c) {
-      if (columns_[c].role == Role::Person) person_cols_.push_back(c);
+      const Role role = columns_[c].role;
+      if (role == Role::Person) person_cols_.push_back(c);
+      // Only the hours, status and note columns are read by row_values for
+      // each row, besides the person and job cells: the other cells' texts
+      // are not looked at.
+      if (role == Role::Time || role == Role::StartTime || role == Role::EndTime ||
+          role == Role::Status || role == Role::Note)
+        value_cols_.emplace_back(c, role);
     }
     find_last_first_columns();
 
@@ -537,11 +544,13 @@ class ListReader {
   }
 
   void gather_stats() {
+    const std::size_t cols = columns_.size();
+    const bool any_used = !ctx_.used_cells.empty();
     for (const std::size_t r : data_rows_) {
       const GridRowView row(grid_, numbers_, r);
-      for (std::size_t c = 0; c < columns_.size(); ++c) {
+      for (std::size_t c = 0; c < cols; ++c) {
         const Cell& cell = row.cell(c);
-        if (cell.text.empty() || used(r, c)) continue;
+        if (cell.text.empty() || (any_used && used(r, c))) continue;
         count_cell(columns_[c].stats, cell, row.date(c), facts_of(row.number(c), cell.text.view()));
       }
     }
@@ -1003,7 +1012,8 @@ class ListReader {
     auto next_data = data_rows_.begin();
     // A list row for each data row at most.
     list_rows_.reserve(list_rows_.size() + data_rows_.size());
-    for (std::size_t r = first_row_; r < row_count(grid_); ++r) {
+    const std::size_t rows = row_count(grid_);
+    for (std::size_t r = first_row_; r < rows; ++r) {
       if (filled_count(grid_, r) == 1) {
         const std::size_t c = first_filled(grid_, r).value_or(0);
         if (const auto week = read_week_heading(text(r, c), ctx_.today)) {
@@ -1099,12 +1109,15 @@ class ListReader {
     if (!job_col_) return;
     // Views of the collapsed texts, which the reader keeps.
     job_texts_.reserve(list_rows_.size());
+    const std::size_t cols = columns_.size();
     for (const ListRow& row : list_rows_) {
       // A cell's text is empty exactly where its number is 0.
       bool off_word = false;
       const GridRowView cells(grid_, numbers_, row.row);
-      for (std::size_t c = 0; c < columns_.size() && !off_word; ++c) {
-        const std::uint32_t number = cells.number(c);
+      // The row's numbers reach as far as its cells do.
+      const std::span<const std::uint32_t> ids = numbers_.row(row.row);
+      for (std::size_t c = 0; c < std::min(cols, ids.size()) && !off_word; ++c) {
+        const std::uint32_t number = ids[c];
         off_word = number != 0 && is_off_word(number, cells, c);
       }
       job_texts_.push_back({own_job(cells), row.row, row.has_person && !off_word});
@@ -1240,14 +1253,7 @@ class ListReader {
     std::optional<std::string_view> end_text;
     std::size_t start_col = 0;
     std::size_t end_col = 0;
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-      // Only the hours, status and note columns are read here: the person
-      // and job cells are read below, and the other cells' texts are not
-      // looked at.
-      const Role role = columns_[c].role;
-      if (role != Role::Time && role != Role::StartTime && role != Role::EndTime &&
-          role != Role::Status && role != Role::Note)
-        continue;
+    for (const auto& [c, role] : value_cols_) {
       const std::string_view t = row.text(c);
       if (t.empty()) continue;
       switch (role) {
@@ -1488,6 +1494,8 @@ class ListReader {
   std::optional<std::size_t> read_day_col_;  // the weekday column when it is read
   std::optional<std::size_t> job_col_;
   std::vector<std::size_t> person_cols_;
+  // The hours, status and note columns, left to right, with their roles.
+  std::vector<std::pair<std::size_t, Role>> value_cols_;
   // A first-name and a last-name column side by side: the left one (owner)
   // is read, joined with the other (partner).
   struct NameHalves {
