@@ -14,18 +14,18 @@ namespace kestrova {
 // of a sheet is looked up and most are repeats.
 class TextNumbering {
  public:
-  TextNumbering() : slots_(kFirstSlots) {}
+  TextNumbering() : slots_(kFirstSlots), mask_(kFirstSlots - 1) {}
 
   // The text's number, and whether it was new.
   std::pair<std::uint32_t, bool> number(std::string_view text) {
     if (text.empty()) return {0, false};
-    std::size_t i = TextHash()(text) & (slots_.size() - 1);
+    std::size_t i = TextHash()(text) & mask_;
     while (true) {
       Slot& slot = slots_[i];
       if (slot.number == 0) break;
       if (slot.size == text.size() && same_text_bytes(slot.data, text.data(), text.size()))
         return {slot.number, false};
-      i = (i + 1) & (slots_.size() - 1);
+      i = (i + 1) & mask_;
     }
     const auto n = static_cast<std::uint32_t>(count_);
     slots_[i] = {text.data(), text.size(), n};
@@ -49,15 +49,19 @@ class TextNumbering {
   void grow() {
     std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
+    mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.number == 0) continue;
-      std::size_t i = TextHash()({slot.data, slot.size}) & (slots_.size() - 1);
-      while (slots_[i].number != 0) i = (i + 1) & (slots_.size() - 1);
+      std::size_t i = TextHash()({slot.data, slot.size}) & mask_;
+      while (slots_[i].number != 0) i = (i + 1) & mask_;
       slots_[i] = slot;
     }
   }
 
   std::vector<Slot> slots_;
+  // slots_.size() - 1, kept: the size of a vector of 24-byte slots is a
+  // division away, and every lookup needs it.
+  std::size_t mask_;
   std::size_t count_ = 1;  // the empty text is 0
 };
 

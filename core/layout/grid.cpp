@@ -247,7 +247,7 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
   // the limit; the columns are those the kept rows fill, up to the column
   // limit (cells of later columns are left out, and a row with only those is
   // no row with content).
-  std::vector<bool> col_has(max_len, false);
+  std::vector<std::uint8_t> col_has(max_len, 0);  // bytes: looked at for every cell
   std::size_t col_count = 0;
   std::vector<std::uint32_t> kept_rows;
   kept_rows.reserve(std::min(rows.size(), cell_limit));  // a kept row holds a cell at least
@@ -264,8 +264,12 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
         new_cols.push_back(c);
       }
     };
-    for (std::size_t c = 0; c < rows[r].size(); ++c) {
-      if (!is_blank_cell(rows[r][c])) take_column(static_cast<std::uint32_t>(c));
+    // The row's cells through locals: a column taken may grow new_cols, after
+    // which the row would otherwise be looked up again for each cell.
+    const Cell* const row_cells = rows[r].data();
+    const std::size_t row_size = rows[r].size();
+    for (std::size_t c = 0; c < row_size; ++c) {
+      if (!is_blank_cell(row_cells[c])) take_column(static_cast<std::uint32_t>(c));
     }
     // Fills sit on cells that were blank, so their columns are not counted twice.
     for (; row_fill != fills.end() && row_fill->row == r; ++row_fill) take_column(row_fill->col);
@@ -317,6 +321,7 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
   const std::span<std::uint8_t> all_flags = grid.merge_filled.values();
   grid.filled_counts.resize(rows_kept);
   grid.col_filled_counts.assign(width, 0);
+  std::size_t* const col_filled = grid.col_filled_counts.data();
   for (std::size_t k = 0; k < rows_kept; ++k) {
     const std::uint32_t r = kept_rows[k];
     const Row& row = rows[r];
@@ -338,8 +343,9 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
     for (std::size_t j = 0; j < width; ++j) {
       const Cell& cell = *cells[j];
       const std::string_view text = cell.text.view();
-      const auto [n, added] = number_of.number(text);
-      if (added) text_facts.push_back({kNotYet, is_blank_text(text)});
+      const std::uint32_t n = number_of.number(text).first;
+      // Numbers are given in order: the one past the facts so far is new.
+      if (n == text_facts.size()) text_facts.push_back({kNotYet, is_blank_text(text)});
       ids[j] = n;
       TextFacts& facts = text_facts[n];
       if (cell.kind == CellKind::Text) {
@@ -354,7 +360,7 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
       }
       const bool blank = cell.kind == CellKind::Empty || facts.blank;
       filled += blank ? 0 : 1;
-      grid.col_filled_counts[j] += blank ? 0 : 1;
+      col_filled[j] += blank ? 0 : 1;
     }
     grid.filled_counts[k] = filled;
   }

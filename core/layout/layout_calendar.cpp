@@ -114,12 +114,20 @@ std::optional<Header> find_header(const Grid& grid) {
   for (std::size_t row = 0; row < row_count(grid); ++row) {
     run.clear();
     cols.clear();
+    // The row's dates looked up once; past a short row a cell has none.
+    const GridDates::Row dates = row < grid.dates.size() ? grid.dates[row] : GridDates::Row();
+    const std::size_t width = std::min(column_count(grid), dates.size());
     bool only_weekdays = true;
-    for (std::size_t col = 0; col < column_count(grid) && only_weekdays; ++col) {
-      const auto& date = grid_date(grid, row, col);
-      if (!date) continue;
-      only_weekdays = std::holds_alternative<WeekdayOnly>(*date);
-      run.push_back(*date);
+    for (std::size_t col = 0; col < width; ++col) {
+      if (!dates.has(col)) continue;
+      const ParsedDate& date = *dates[col];
+      // Any other date rules the row out: it is not kept, and the rest of
+      // the row is not looked at.
+      if (!std::holds_alternative<WeekdayOnly>(date)) {
+        only_weekdays = false;
+        break;
+      }
+      run.push_back(date);
       cols.push_back(col);
     }
     if (!only_weekdays || run.size() < kMinHeaderDays) continue;

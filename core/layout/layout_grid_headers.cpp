@@ -172,10 +172,14 @@ std::vector<std::size_t> block_starts(const Grid& grid, std::size_t row,
 
 // Whether fewer than two of a row's first `width` cells have a date.
 bool fewer_than_two_dates(const GridDates::Row& dates, std::size_t width) {
-  std::size_t found = 0;
-  for (std::size_t c = 0; c < std::min(width, dates.size()) && found < 2; ++c)
-    found += dates.has(c) ? 1 : 0;
-  return found < 2;
+  const std::size_t cols = std::min(width, dates.size());
+  bool one = false;
+  for (std::size_t c = 0; c < cols; ++c) {
+    if (!dates.has(c)) continue;
+    if (one) return false;
+    one = true;
+  }
+  return true;
 }
 
 // Turns one run into header blocks, or drops it.
@@ -238,10 +242,10 @@ std::vector<HeaderBlock> header_blocks(const SheetContext& ctx, bool shortcuts) 
   // Each row's cells and dates are looked up once; past a short row a cell is
   // blank and undated.
   for (std::size_t r = 0; r < row_count(grid); ++r) {
-    const CellRow cells = r < grid.cells.size() ? grid.cells[r] : CellRow();
     const GridDates::Row dates = r < grid.dates.size() ? grid.dates[r] : GridDates::Row();
     // A run needs two dates; most rows of a list have one at most.
     if (shortcuts && fewer_than_two_dates(dates, col_count(grid))) continue;
+    const CellRow cells = r < grid.cells.size() ? grid.cells[r] : CellRow();
     for (std::size_t c = 0; c < col_count(grid); ++c) {
       if (is_used(ctx, r, c)) {
         end_run(r);
