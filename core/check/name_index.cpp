@@ -96,21 +96,50 @@ NameIndex::Id same_or(const std::string*& last, NameIndex::Id& last_id, const st
   return last_id;
 }
 
+// The numbers of the person (or job) of every assignment. Where the matching
+// numbered each assignment's text (texts, count), each distinct text is looked
+// up once, at its first assignment; else every text is, but a repeat of the
+// text before.
+template <typename TextOf, typename Number>
+std::vector<NameIndex::Id> entry_ids(const std::vector<Assignment>& assignments,
+                                     const std::vector<std::uint32_t>& texts, std::size_t count,
+                                     TextOf text_of, Number number) {
+  std::vector<NameIndex::Id> ids(assignments.size(), NameIndex::kNone);
+  if (texts.size() == assignments.size()) {
+    std::vector<NameIndex::Id> id_of_text(count, NameIndex::kNone);
+    for (std::size_t i = 0; i < assignments.size(); ++i) {
+      const std::optional<std::string>& text = text_of(assignments[i]);
+      if (!text) continue;
+      const std::uint32_t t = texts[i];
+      if (t >= count) {
+        ids[i] = number(*text);
+        continue;
+      }
+      if (id_of_text[t] == NameIndex::kNone) id_of_text[t] = number(*text);
+      ids[i] = id_of_text[t];
+    }
+    return ids;
+  }
+  const std::string* last = nullptr;
+  NameIndex::Id last_id = NameIndex::kNone;
+  for (std::size_t i = 0; i < assignments.size(); ++i) {
+    const std::optional<std::string>& text = text_of(assignments[i]);
+    if (text) ids[i] = same_or(last, last_id, *text, number);
+  }
+  return ids;
+}
+
 }  // namespace
 
 NameIndex::NameIndex(const Reading& reading, const MatchResult& matches) : matches_(matches) {
-  entry_people_.reserve(reading.assignments.size());
-  entry_jobs_.reserve(reading.assignments.size());
-  const std::string* last_person = nullptr;
-  const std::string* last_job = nullptr;
-  Id last_person_id = kNone, last_job_id = kNone;
-  const auto number_person = [this](std::string_view written) { return person(written); };
-  const auto number_job = [this](std::string_view written) { return job(written); };
-  for (const Assignment& a : reading.assignments) {
-    entry_people_.push_back(
-        a.person ? same_or(last_person, last_person_id, *a.person, number_person) : kNone);
-    entry_jobs_.push_back(a.job ? same_or(last_job, last_job_id, *a.job, number_job) : kNone);
-  }
+  entry_people_ = entry_ids(
+      reading.assignments, matches.person_texts, matches.person_text_count,
+      [](const Assignment& a) -> const std::optional<std::string>& { return a.person; },
+      [this](std::string_view written) { return person(written); });
+  entry_jobs_ = entry_ids(
+      reading.assignments, matches.job_texts, matches.job_text_count,
+      [](const Assignment& a) -> const std::optional<std::string>& { return a.job; },
+      [this](std::string_view written) { return job(written); });
 }
 
 NameIndex::Id NameIndex::number(std::vector<Entry>& entries, TextIds& by_key, std::string key,

@@ -70,8 +70,9 @@ class NameIndex {
   using Id = std::uint32_t;
   static constexpr Id kNone = static_cast<Id>(-1);
 
-  // Numbers the person and job of every assignment of the reading. The reading
-  // and the matches must outlive the index.
+  // Numbers the person and job of every assignment of the reading. The matches
+  // are the reading's (their text numbers, where given, are its assignments');
+  // both must outlive the index.
   NameIndex(const Reading& reading, const MatchResult& matches);
 
   // The number of a written person's or job's group. Every assignment asks

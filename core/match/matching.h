@@ -1,6 +1,7 @@
 #pragma once
 // Name and site matching: every spelling of one person, and every way of
 // writing one job, grouped under one canonical key and one display name.
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <span>
@@ -38,6 +39,16 @@ struct MatchResult {
   TextMap site_names;               // canonical site key -> display name
   // canonical person key -> person_kind of its display name in person_names
   std::unordered_map<std::string, PersonKind, TextHash, std::equal_to<>> person_kinds;
+  // Per assignment of the reading matched, a number for its written person
+  // (job) text, equal for equal texts and below the count the pass gives,
+  // kNoText without one; empty when not worked out. The passes number every
+  // text anyway, and the check then keys each distinct text once instead of
+  // looking up every assignment's texts again.
+  static constexpr std::uint32_t kNoText = UINT32_MAX;
+  std::vector<std::uint32_t> person_texts;
+  std::vector<std::uint32_t> job_texts;
+  std::size_t person_text_count = 0;
+  std::size_t job_text_count = 0;
 };
 
 // "same name, different spelling", "nickname", ...

@@ -8,6 +8,7 @@
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "base/text_hash.h"
 #include "base/text_numbering.h"
@@ -580,44 +581,49 @@ PairLists person_pairs_every_pair(std::span<const std::string> names, const Kept
 
 void match_people(const Reading& reading, const Answers& answers, const SmartMatcher& matcher,
                   MatchResult& result, std::size_t question_room) {
-  // Written names: the assignments' people, then the roster.
-  std::vector<std::string_view> written;
-  written.reserve(reading.assignments.size() + (reading.roster ? reading.roster->size() : 0));
-  for (const Assignment& a : reading.assignments) {
-    if (a.person) written.push_back(*a.person);
-  }
-  if (reading.roster) {
-    for (const std::string& name : *reading.roster) written.push_back(name);
+  // Written names: the assignments' people, then the roster. A name written
+  // again has the key it had the first time, and its form is already noted:
+  // only each distinct text is keyed. The texts are numbered in an open table
+  // (a long list repeats each name on many rows), which leaves out the empty
+  // text as number 0; each assignment's number is kept for the check's index
+  // of the people.
+  TextNumbering written_number;
+  std::vector<std::pair<std::string_view, std::uint32_t>> distinct;  // with their numbers
+  bool seen_empty = false;
+  const std::size_t listed = reading.assignments.size();
+  const std::size_t rostered = reading.roster ? reading.roster->size() : 0;
+  result.person_texts.resize(listed);
+  // One loop over both, so that the table's look-up is written out once.
+  for (std::size_t w = 0; w < listed + rostered; ++w) {
+    const std::string* name = nullptr;
+    if (w >= listed) {
+      name = &(*reading.roster)[w - listed];
+    } else if (const std::optional<std::string>& person = reading.assignments[w].person) {
+      name = &*person;
+    }
+    if (!name) {
+      result.person_texts[w] = MatchResult::kNoText;
+      continue;
+    }
+    const auto [number, added] = written_number.number(*name);
+    if (name->empty() ? !std::exchange(seen_empty, true) : added)
+      distinct.emplace_back(*name, number);
+    if (w < listed) result.person_texts[w] = number;
   }
 
   // One entry per person key, in order of first appearance.
   std::vector<std::string> keys;
   std::unordered_map<std::string, NameId> id_of;
-  // Set in place: a push_back per written name costs a call on a long list.
-  std::vector<NameId> written_ids(written.size());
+  std::vector<NameId> id_of_number(written_number.count());
   TextMap forms;
-  // A name written again has the key it had the first time, and its form is
-  // already noted: only each distinct text is keyed. The texts are numbered
-  // in an open table (a long list repeats each name on many rows); the empty
-  // text, which it leaves out, is number 0.
-  TextNumbering written_number;
-  constexpr NameId kNotKeyed = UINT32_MAX;
-  std::vector<NameId> id_of_number(1, kNotKeyed);
-  for (std::size_t w = 0; w < written.size(); ++w) {
-    const std::string_view name = written[w];
-    const auto [number, added] = written_number.number(name);
-    if (added) id_of_number.push_back(kNotKeyed);
-    if (id_of_number[number] != kNotKeyed) {
-      written_ids[w] = id_of_number[number];
-      continue;
-    }
+  for (const auto& [name, number] : distinct) {
     std::string key = person_key(name);
     const auto [it, inserted] = id_of.try_emplace(key, static_cast<NameId>(keys.size()));
     if (inserted) keys.push_back(key);
-    written_ids[w] = it->second;
     id_of_number[number] = it->second;
     note_written_form(forms, key, name);
   }
+  result.person_text_count = written_number.count();
   std::vector<std::string> names;
   names.reserve(keys.size());
   for (const std::string& key : keys) names.push_back(display_name(forms, key));
@@ -630,12 +636,13 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
     // and name), which sorts far faster than a tuple of four.
     using CellName = unsigned __int128;
     std::vector<CellName> cell_names;
-    cell_names.reserve(written_ids.size());
-    std::size_t w = 0;
-    for (const Assignment& a : reading.assignments) {
+    cell_names.reserve(reading.assignments.size());
+    for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
+      const Assignment& a = reading.assignments[i];
       if (!a.person) continue;
       const std::uint64_t place = (std::uint64_t{a.cell.row} << 32) | a.cell.col;
-      const std::uint64_t sheet_name = (std::uint64_t{a.cell.sheet} << 32) | written_ids[w++];
+      const NameId name = id_of_number[result.person_texts[i]];
+      const std::uint64_t sheet_name = (std::uint64_t{a.cell.sheet} << 32) | name;
       cell_names.push_back((CellName{place} << 64) | sheet_name);
     }
     // The readers give each cell's names together and the cells mostly in

@@ -269,17 +269,29 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
   // form is only replaced by a better one.
   // A long list repeats a few jobs on thousands of rows: each is looked up in
   // an open table, not a hash set of nodes.
+  // Each assignment's text number is kept for the check's index of the jobs.
   std::vector<std::string_view> written;
   TextNumbering seen;
-  bool seen_empty = false;  // the table leaves the empty text out
-  const auto add = [&](std::string_view text) {
-    const bool first = text.empty() ? !std::exchange(seen_empty, true) : seen.number(text).second;
-    if (first) written.push_back(text);
-  };
-  for (const Assignment& a : reading.assignments) {
-    if (a.job) add(*a.job);
+  bool seen_empty = false;  // the table leaves the empty text out, as number 0
+  const std::size_t listed = reading.assignments.size();
+  result.job_texts.resize(listed);
+  // One loop over both, so that the table's look-up is written out once.
+  for (std::size_t w = 0; w < listed + reading.jobs.size(); ++w) {
+    const std::string* text = nullptr;
+    if (w >= listed) {
+      text = &reading.jobs[w - listed];
+    } else if (const std::optional<std::string>& job = reading.assignments[w].job) {
+      text = &*job;
+    }
+    if (!text) {
+      result.job_texts[w] = MatchResult::kNoText;
+      continue;
+    }
+    const auto [number, added] = seen.number(*text);
+    if (text->empty() ? !std::exchange(seen_empty, true) : added) written.push_back(*text);
+    if (w < listed) result.job_texts[w] = number;
   }
-  for (const std::string& job : reading.jobs) add(job);
+  result.job_text_count = seen.count();
   std::vector<std::string> collapsed;
   std::vector<std::string> address;
   collapsed.reserve(written.size());

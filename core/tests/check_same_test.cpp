@@ -16,6 +16,8 @@
 #include "core/check/analyze.h"
 #include "core/check/name_index.h"
 #include "core/check/view.h"
+#include "core/match/matcher.h"
+#include "core/match/matching.h"
 #include "core/match/names.h"
 #include "core/match/sites.h"
 #include "core/tests/check_plain.h"
@@ -260,6 +262,59 @@ TEST(CheckSame, NameIndexNumbersEachWrittenNameByItsGroupsKey) {
   const NameIndex::Id zoe = names.person("Zoe Hart");
   EXPECT_EQ(zoe, person_ids.size());
   EXPECT_EQ(names.person("Zoe Hart"), zoe);
+}
+
+// The matching numbers each assignment's written texts, and the index keys
+// each distinct text once by those numbers: it gives every assignment, and
+// every text asked later, the number it gives without them. With missing and
+// empty texts, repeats, and roster names and listed jobs not on any row.
+TEST(CheckSame, NameIndexGivesTheSameNumbersByTheMatchingsTextNumbers) {
+  const std::vector<std::string> pieces = {"Ana", "ana", " ", "Lee", "O'", "7", "St", "Oak"};
+  testing::RandomTexts texts(pieces, 4);
+  std::mt19937 rng(17);
+  Reading reading;
+  const auto text_of = [&](const std::vector<std::string>& known) {
+    if (chance(rng, 3)) return std::string();
+    return chance(rng, 60) ? pick(known, rng) : texts.next();
+  };
+  for (int i = 0; i < 3000; ++i) {
+    Assignment a;
+    a.date = base_day();
+    if (!chance(rng, 5)) a.person = text_of(kPeople);
+    if (!chance(rng, 5)) a.job = text_of(kJobs);
+    reading.assignments.push_back(std::move(a));
+  }
+  reading.roster.emplace();
+  for (int i = 0; i < 40; ++i) reading.roster->push_back(text_of(kPeople));
+  for (int i = 0; i < 40; ++i) reading.jobs.push_back(text_of(kJobs));
+
+  const MatchResult matches = match_names(reading, {}, NoModel{});
+  ASSERT_EQ(matches.person_texts.size(), reading.assignments.size());
+  ASSERT_EQ(matches.job_texts.size(), reading.assignments.size());
+  MatchResult unnumbered = matches;
+  unnumbered.person_texts.clear();
+  unnumbered.job_texts.clear();
+  NameIndex numbered(reading, matches);
+  NameIndex plain(reading, unnumbered);
+  for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(numbered.entry_person(i), plain.entry_person(i));
+    EXPECT_EQ(numbered.entry_job(i), plain.entry_job(i));
+  }
+  ASSERT_EQ(numbered.people(), plain.people());
+  ASSERT_EQ(numbered.jobs(), plain.jobs());
+  for (NameIndex::Id id = 0; id < plain.people(); ++id) {
+    EXPECT_EQ(numbered.person_key(id), plain.person_key(id));
+    EXPECT_EQ(numbered.person_name(id), plain.person_name(id));
+  }
+  for (NameIndex::Id id = 0; id < plain.jobs(); ++id) {
+    EXPECT_EQ(numbered.job_key(id), plain.job_key(id));
+    EXPECT_EQ(numbered.job_name(id), plain.job_name(id));
+  }
+  for (const std::string& name : *reading.roster)
+    EXPECT_EQ(numbered.person(name), plain.person(name));
+  for (const std::string& job : reading.jobs) EXPECT_EQ(numbered.job(job), plain.job(job));
+  EXPECT_GT(plain.people(), 100u);
 }
 
 // The places of the keys and display names are those of comparing the texts
