@@ -69,6 +69,9 @@ void note_written_form(TextMap& forms, std::string_view key, std::string_view wr
 
 void write_group_maps(const GroupResult& groups, std::span<const std::string> keys,
                       TextMap& key_roots, TextMap& root_names) {
+  // Room for every key at once: the maps are not rehashed as they grow.
+  key_roots.reserve(key_roots.size() + keys.size());
+  root_names.reserve(root_names.size() + keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const std::string& root = keys[groups.roots[i]];
     set_text(key_roots, keys[i], root);
