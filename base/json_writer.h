@@ -58,6 +58,22 @@ class JsonWriter {
   // stand. Always inline: a key is most often a literal, whose copy is then
   // one of a known size.
   [[gnu::always_inline]] void key(std::string_view name) {
+    if (indent_ < 0 && !after_key_ && depth_ > 0) {
+      // A member of a compact object: the comma unless it is the first, and
+      // the key, in one write.
+      char* p = room(name.size() + 4);
+      *p = ',';
+      p += first_ ? 0 : 1;
+      first_ = false;
+      *p++ = '"';
+      std::memcpy(p, name.data(), name.size());
+      p += name.size();
+      *p++ = '"';
+      *p++ = ':';
+      size_ = static_cast<std::size_t>(p - out_.data());
+      after_key_ = true;
+      return;
+    }
     if (indent_ >= 0 && !after_key_ && depth_ > 0) {
       const std::size_t spaces = depth_ * static_cast<std::size_t>(indent_);
       if (spaces <= kSpaces.size()) {
@@ -174,8 +190,18 @@ class JsonWriter {
   // Inline, as key() is: a document is mostly brackets, keys and line
   // breaks, and each is a few stores once the call is gone.
   void open(char bracket) {
-    member();
-    put(bracket);
+    if (indent_ < 0 && !after_key_ && depth_ > 0) {
+      // A member of a compact array: the comma unless it is the first, and
+      // the bracket, in one write.
+      char* p = room(2);
+      *p = ',';
+      p += first_ ? 0 : 1;
+      *p++ = bracket;
+      size_ = static_cast<std::size_t>(p - out_.data());
+    } else {
+      member();
+      put(bracket);
+    }
     ++depth_;
     first_ = true;
   }

@@ -40,13 +40,25 @@ void expect_as_dumped(const std::string& text, const std::string& what) {
     w.key("none");
     w.optional(std::nullopt);
     w.close_object();
+    // An object and an array after another member: each opens after a comma.
+    w.open_object();
+    w.key("text");
+    w.text(text);
+    w.close_object();
+    w.open_array();
+    w.text(text);
+    w.close_array();
     w.boolean(true);
     w.close_array();
     w.close_object();
     const ordered_json tree = {{"text", text},
                                {"texts", {text, "", text}},
                                {"empty", ordered_json::array()},
-                               {"nested", {{{"n", UINT64_MAX}, {"none", nullptr}}, true}}};
+                               {"nested",
+                                {{{"n", UINT64_MAX}, {"none", nullptr}},
+                                 {{"text", text}},
+                                 ordered_json::array({text}),
+                                 true}}};
     EXPECT_EQ(w.take(), dumped(tree, indent)) << what << ", indent " << indent;
   }
 }
