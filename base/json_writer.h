@@ -58,42 +58,24 @@ class JsonWriter {
   // stand. Always inline: a key is most often a literal, whose copy is then
   // one of a known size.
   [[gnu::always_inline]] void key(std::string_view name) {
-    if (indent_ < 0 && !after_key_ && depth_ > 0) {
+    const std::size_t spaces = depth_ * static_cast<std::size_t>(indent_ < 0 ? 0 : indent_);
+    char* p;
+    if (!after_key_ && depth_ > 0 && indent_ < 0) {
       // A member of a compact object: the comma unless it is the first, and
       // the key, in one write.
-      char* p = room(name.size() + 4);
+      p = room(name.size() + 4);
       *p = ',';
       p += first_ ? 0 : 1;
       first_ = false;
-      *p++ = '"';
-      std::memcpy(p, name.data(), name.size());
-      p += name.size();
-      *p++ = '"';
-      *p++ = ':';
-      size_ = static_cast<std::size_t>(p - out_.data());
-      after_key_ = true;
-      return;
+    } else if (!after_key_ && depth_ > 0 && spaces <= kSpaces.size()) {
+      // A member of an indented object: the comma, line break, indent and
+      // key in one write.
+      p = line(room(2 + kSpaces.size() + name.size() + 4), spaces);
+      first_ = false;
+    } else {
+      member();
+      p = room(name.size() + 4);
     }
-    if (indent_ >= 0 && !after_key_ && depth_ > 0) {
-      const std::size_t spaces = depth_ * static_cast<std::size_t>(indent_);
-      if (spaces <= kSpaces.size()) {
-        // A member of an indented object: the comma, line break, indent and
-        // key in one write.
-        char* p = line(room(2 + kSpaces.size() + name.size() + 4), spaces);
-        first_ = false;
-        *p++ = '"';
-        std::memcpy(p, name.data(), name.size());
-        p += name.size();
-        *p++ = '"';
-        *p++ = ':';
-        *p++ = ' ';
-        size_ = static_cast<std::size_t>(p - out_.data());
-        after_key_ = true;
-        return;
-      }
-    }
-    member();
-    char* p = room(name.size() + 4);
     *p++ = '"';
     std::memcpy(p, name.data(), name.size());
     p += name.size();
