@@ -11,11 +11,11 @@
 #include <utility>
 
 #include "base/text_hash.h"
-#include "base/text_numbering.h"
 #include "core/match/alike_texts.h"
 #include "core/match/match_pairs.h"
 #include "core/match/matching.h"
 #include "core/match/names.h"
+#include "core/match/written_texts.h"
 #include "core/text/classify.h"
 #include "core/text/text.h"
 
@@ -583,38 +583,20 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
                   MatchResult& result, std::size_t question_room) {
   // Written names: the assignments' people, then the roster. A name written
   // again has the key it had the first time, and its form is already noted:
-  // only each distinct text is keyed. The texts are numbered in an open table
-  // (a long list repeats each name on many rows), which leaves out the empty
-  // text as number 0; each assignment's number is kept for the check's index
-  // of the people.
-  TextNumbering written_number;
+  // only each distinct text is keyed. Each assignment's number is kept for the
+  // check's index of the people.
   std::vector<std::pair<std::string_view, std::uint32_t>> distinct;  // with their numbers
-  bool seen_empty = false;
-  const std::size_t listed = reading.assignments.size();
-  const std::size_t rostered = reading.roster ? reading.roster->size() : 0;
-  result.person_texts.resize(listed);
-  // One loop over both, so that the table's look-up is written out once.
-  for (std::size_t w = 0; w < listed + rostered; ++w) {
-    const std::string* name = nullptr;
-    if (w >= listed) {
-      name = &(*reading.roster)[w - listed];
-    } else if (const std::optional<std::string>& person = reading.assignments[w].person) {
-      name = &*person;
-    }
-    if (!name) {
-      result.person_texts[w] = MatchResult::kNoText;
-      continue;
-    }
-    const auto [number, added] = written_number.number(*name);
-    if (name->empty() ? !std::exchange(seen_empty, true) : added)
-      distinct.emplace_back(*name, number);
-    if (w < listed) result.person_texts[w] = number;
-  }
+  const std::size_t text_count = number_written_texts(
+      reading.assignments, &Assignment::person,
+      reading.roster ? std::span<const std::string>(*reading.roster)
+                     : std::span<const std::string>(),
+      result.person_texts,
+      [&](std::string_view name, std::uint32_t number) { distinct.emplace_back(name, number); });
 
   // One entry per person key, in order of first appearance.
   std::vector<std::string> keys;
   std::unordered_map<std::string, NameId> id_of;
-  std::vector<NameId> id_of_number(written_number.count());
+  std::vector<NameId> id_of_number(text_count);
   TextMap forms;
   for (const auto& [name, number] : distinct) {
     std::string key = person_key(name);
@@ -623,7 +605,7 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
     id_of_number[number] = it->second;
     note_written_form(forms, key, name);
   }
-  result.person_text_count = written_number.count();
+  result.person_text_count = text_count;
   std::vector<std::string> names;
   names.reserve(keys.size());
   for (const std::string& key : keys) names.push_back(display_name(forms, key));

@@ -11,12 +11,12 @@
 #include <unordered_set>
 #include <utility>
 
-#include "base/text_numbering.h"
 #include "core/match/alike_texts.h"
 #include "core/match/match_pairs.h"
 #include "core/match/matching.h"
 #include "core/match/names.h"
 #include "core/match/sites.h"
+#include "core/match/written_texts.h"
 #include "core/text/text.h"
 
 namespace kestrova {
@@ -266,32 +266,12 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
   // Written texts: the assignments' jobs, then the job list, each distinct
   // text once, in order of first appearance. A repeat would change nothing
   // below: its key and collapsed form are already in every set, and a noted
-  // form is only replaced by a better one.
-  // A long list repeats a few jobs on thousands of rows: each is looked up in
-  // an open table, not a hash set of nodes.
-  // Each assignment's text number is kept for the check's index of the jobs.
+  // form is only replaced by a better one. Each assignment's text number is
+  // kept for the check's index of the jobs.
   std::vector<std::string_view> written;
-  TextNumbering seen;
-  bool seen_empty = false;  // the table leaves the empty text out, as number 0
-  const std::size_t listed = reading.assignments.size();
-  result.job_texts.resize(listed);
-  // One loop over both, so that the table's look-up is written out once.
-  for (std::size_t w = 0; w < listed + reading.jobs.size(); ++w) {
-    const std::string* text = nullptr;
-    if (w >= listed) {
-      text = &reading.jobs[w - listed];
-    } else if (const std::optional<std::string>& job = reading.assignments[w].job) {
-      text = &*job;
-    }
-    if (!text) {
-      result.job_texts[w] = MatchResult::kNoText;
-      continue;
-    }
-    const auto [number, added] = seen.number(*text);
-    if (text->empty() ? !std::exchange(seen_empty, true) : added) written.push_back(*text);
-    if (w < listed) result.job_texts[w] = number;
-  }
-  result.job_text_count = seen.count();
+  result.job_text_count =
+      number_written_texts(reading.assignments, &Assignment::job, reading.jobs, result.job_texts,
+                           [&](std::string_view text, std::uint32_t) { written.push_back(text); });
   std::vector<std::string> collapsed;
   std::vector<std::string> address;
   collapsed.reserve(written.size());
