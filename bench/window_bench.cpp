@@ -1,7 +1,8 @@
 // The window's path against kestrova-check's on one file of 2,000 distinct
 // person names: opening the file in the program (read, check, report) and
-// sending the report as JSON text, beside reading the file, checking it and
-// printing the analysis as the tool does. The window's extra work is the
+// sending the report's JSON text as the window does, in pieces as it is
+// written, beside reading the file, checking it and printing the analysis as
+// the tool does. The window's extra work is the
 // report; it should cost little next to the check both share. Both run with
 // the desktop program's heap set-up.
 #include <benchmark/benchmark.h>
@@ -43,19 +44,29 @@ void write_list(const benchmark::State&) {
   list_file();
 }
 
+// Sends the report as the window does: each piece as it is written, copied
+// once on its way to the page. Returns the bytes sent.
+std::size_t send_report(Report report) {
+  std::size_t bytes = 0;
+  report_json_text(std::move(report)).writer()([&bytes](std::string_view piece) {
+    std::string sent(piece);
+    bytes += sent.size();
+    benchmark::DoNotOptimize(sent.data());
+  });
+  return bytes;
+}
+
 void BM_WindowOpensAndSendsReport(benchmark::State& state) {
   const std::filesystem::path& path = list_file();
   std::size_t bytes = 0;
   for (auto _ : state) {
     AppState app;
-    const CommandResult report = open_path(app, nullptr, path);
+    CommandResult report = open_path(app, nullptr, path);
     if (!report) {
       state.SkipWithError("the file did not open");
       return;
     }
-    const std::string json = report_text(*report);
-    bytes = json.size();
-    benchmark::DoNotOptimize(json.data());
+    bytes = send_report(std::move(*report));
   }
   state.counters["json_bytes"] = static_cast<double>(bytes);
   state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
@@ -85,7 +96,7 @@ void BM_CheckToolPrintsAnalysis(benchmark::State& state) {
 BENCHMARK(BM_CheckToolPrintsAnalysis)->Setup(write_list)->Unit(benchmark::kMillisecond);
 
 // The two paths' own parts, each on one checked file: what the window adds
-// to the check (the report and its JSON text), and what the tool adds (its
+// to the check (the report and its JSON text, sent), and what the tool adds (its
 // printed analysis). Their difference is what the pair above measures,
 // without the check's own noise.
 void BM_WindowReportAlone(benchmark::State& state) {
@@ -97,8 +108,7 @@ void BM_WindowReportAlone(benchmark::State& state) {
   const Session session = **Guard(app.session);
   const std::shared_ptr<const Analysis> analysis = Guard(app.analysis)->analysis;
   for (auto _ : state) {
-    const std::string json = report_text(render_report(session, analysis, 1, SmartState::Off));
-    benchmark::DoNotOptimize(json.data());
+    benchmark::DoNotOptimize(send_report(render_report(session, analysis, 1, SmartState::Off)));
   }
 }
 BENCHMARK(BM_WindowReportAlone)->Unit(benchmark::kMillisecond);

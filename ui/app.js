@@ -7,8 +7,55 @@
 // action and redraws every region from the report it accepts. Every text that
 // comes from a schedule is put on the page as text, never as markup.
 
-export function invoke(cmd, args = {}) {
-  return window.webkit.messageHandlers.invoke.postMessage({ cmd, args });
+// A long reply or event payload (the report of a long schedule) comes as
+// pieces of its JSON text, each one call of window.kestrovaPiece(key, text,
+// end): end is "" while more are to come, "last" for the last one and "drop"
+// when the text was given up. The reply is then {$pieces: key}; an event's
+// script takes its pieces itself with window.kestrovaTakePieces(key).
+const pieces = new Map();
+
+function pieceEntry(key) {
+  let entry = pieces.get(key);
+  if (!entry) {
+    entry = { parts: [], end: "", wake: null };
+    pieces.set(key, entry);
+  }
+  return entry;
+}
+
+// The text of the pieces under `key`: "" unless they all came.
+function takePieces(key) {
+  const entry = pieces.get(key);
+  pieces.delete(key);
+  return entry && entry.end === "last" ? entry.parts.join("") : "";
+}
+
+window.kestrovaPiece = (key, text, end) => {
+  const entry = pieceEntry(key);
+  entry.parts.push(text);
+  entry.end = end;
+  if (end === "drop") pieces.delete(key);
+  if (end && entry.wake) entry.wake();
+};
+window.kestrovaTakePieces = takePieces;
+
+// The joined text once the last piece is in; the shell sends the pieces
+// before the reply, but the page does not count on their order.
+function joinedPieces(key) {
+  return new Promise((resolve) => {
+    const entry = pieceEntry(key);
+    const finish = () => resolve(takePieces(key));
+    if (entry.end) finish();
+    else entry.wake = finish;
+  });
+}
+
+export async function invoke(cmd, args = {}) {
+  const reply = await window.webkit.messageHandlers.invoke.postMessage({ cmd, args });
+  if (reply !== null && typeof reply === "object" && typeof reply.$pieces === "string") {
+    return JSON.parse(await joinedPieces(reply.$pieces));
+  }
+  return reply;
 }
 
 export function listen(name, handler) {

@@ -36,8 +36,13 @@ void edit_session(AppState& state, const std::function<void(Session&)>& change) 
   change(**session);
 }
 
-void emit_report(const EmitEvent& emit, const Report& report) {
-  if (emit) emit("report", report_text(report));
+JsonText report_json_text(Report report) {
+  return JsonText::written([report = std::make_shared<const Report>(std::move(report))](
+                               const JsonText::Sink& sink) { write_report(*report, sink); });
+}
+
+void emit_report(const EmitEvent& emit, Report report) {
+  if (emit) emit("report", report_json_text(std::move(report)));
 }
 
 std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point from) {

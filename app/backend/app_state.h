@@ -110,10 +110,13 @@ void edit_session(AppState& state, const std::function<void(Session&)>& change);
 
 // Sends one event to the page: its name and its payload as JSON text. Any
 // thread; an event that cannot be sent is dropped, and nobody is told.
-using EmitEvent = std::function<void(std::string_view name, std::string payload_json)>;
+using EmitEvent = std::function<void(std::string_view name, JsonText payload_json)>;
+
+// The report's JSON text, written in pieces as it is sent.
+JsonText report_json_text(Report report);
 
 // The event "report" with the report as its payload.
-void emit_report(const EmitEvent& emit, const Report& report);
+void emit_report(const EmitEvent& emit, Report report);
 
 // Whole milliseconds from `from` to now; 0 when the clock reads earlier.
 std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point from);
@@ -142,9 +145,9 @@ struct ReplyJson {
   requires std::constructible_from<nlohmann::ordered_json, T> ReplyJson(
       T&& value)  // NOLINT(google-explicit-constructor): any JSON value is a reply
       : text(json_text(nlohmann::ordered_json(std::forward<T>(value)))) {}
-  explicit ReplyJson(const Report& report) : text(report_text(report)) {}
+  explicit ReplyJson(Report report) : text(report_json_text(std::move(report))) {}
 
-  std::string text;
+  JsonText text;
 };
 
 // A command body's outcome: its reply, or one of its own error sentences.

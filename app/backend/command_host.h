@@ -60,9 +60,50 @@ struct DialogChoice {
 // The choice, or nothing when the dialog was cancelled.
 using DialogAnswer = std::optional<DialogChoice>;
 
+// A JSON value's text on its way to the page: made whole, or written as it is
+// sent, piece by piece. A report of a long schedule runs to megabytes;
+// written in pieces, it reaches the page without being held whole.
+class JsonText {
+ public:
+  // Takes one piece of the text. The pieces, in order, are the text; none
+  // ends inside a character.
+  using Sink = std::function<void(std::string_view piece)>;
+  // Hands its text to the sink in pieces; it may be called more than once,
+  // and writes the same text each time.
+  using Writer = std::function<void(const Sink& sink)>;
+
+  // NOLINTNEXTLINE(google-explicit-constructor): a text made whole is a JSON text
+  JsonText(std::string text) : text_(std::move(text)) {}
+  // NOLINTNEXTLINE(google-explicit-constructor): as is a literal one
+  JsonText(const char* text) : text_(text) {}
+  static JsonText written(Writer writer) {
+    JsonText text("");
+    text.writer_ = std::move(writer);
+    return text;
+  }
+
+  // The writer of a text written as it is sent; null for a text made whole.
+  const Writer& writer() const { return writer_; }
+  // The whole text.
+  std::string whole() const {
+    if (!writer_) return text_;
+    std::string text;
+    writer_([&text](std::string_view piece) { text += piece; });
+    return text;
+  }
+  // The text made whole; empty for one written as it is sent.
+  std::string& text() { return text_; }
+
+  friend bool operator==(const JsonText& a, const JsonText& b) { return a.whole() == b.whole(); }
+
+ private:
+  std::string text_;
+  Writer writer_;
+};
+
 // What goes back to the page for one command call: the reply as JSON text, or
 // an error text.
-using CommandReplyText = std::expected<std::string, std::string>;
+using CommandReplyText = std::expected<JsonText, std::string>;
 // A call's reply channel; called exactly once, from any thread.
 using ReplyFn = std::move_only_function<void(CommandReplyText)>;
 
@@ -89,7 +130,7 @@ class CommandHost {
 
   // Sends an event to the page with a JSON payload. Any thread; an event that
   // cannot be sent is dropped.
-  virtual void emit(std::string_view name, std::string payload_json) = 0;
+  virtual void emit(std::string_view name, JsonText payload_json) = 0;
 };
 
 }  // namespace kestrova

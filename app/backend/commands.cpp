@@ -188,12 +188,12 @@ std::unexpected<std::string> failed(const Arg<T>& arg) {
   return std::unexpected(arg.error());
 }
 
-CommandOutcome outcome(const Report& report) {
-  return ReplyJson(report);
+CommandOutcome outcome(Report report) {
+  return ReplyJson(std::move(report));
 }
-CommandOutcome outcome(const CommandResult& result) {
-  if (!result) return std::unexpected(result.error());
-  return ReplyJson(*result);
+CommandOutcome outcome(CommandResult result) {
+  if (!result) return std::unexpected(std::move(result.error()));
+  return ReplyJson(std::move(*result));
 }
 
 // ---------------------------------------------------------------------------
@@ -464,7 +464,7 @@ const CommandEntry* find_command(std::string_view name) {
 
 EmitEvent Commands::emitter() const {
   CommandHost* to = &host;
-  return [to](std::string_view name, std::string payload) { to->emit(name, std::move(payload)); };
+  return [to](std::string_view name, JsonText payload) { to->emit(name, std::move(payload)); };
 }
 
 bool is_command_name(std::string_view name) {

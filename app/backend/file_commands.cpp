@@ -97,7 +97,7 @@ void open_dropped_file(AppState& state, const EmitEvent& emit, const fs::path& p
   CommandResult opened = open_path(state, emit, path);
   if (!emit) return;
   if (opened) {
-    emit_report(emit, *opened);
+    emit_report(emit, std::move(*opened));
   } else {
     emit("problem", json_text(nlohmann::ordered_json(opened.error())));
   }

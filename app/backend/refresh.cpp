@@ -106,9 +106,8 @@ void run_model_pass(ModelPassJob job) {
     log_line(state, "model: " + std::to_string(analysis.findings.size()) + " findings, " +
                         std::to_string(analysis.questions.size()) + " questions in " +
                         std::to_string(elapsed_ms(t0)) + " ms");
-    const Report report = report_and_store(state, job.session, std::move(analysis), job.generation,
-                                           SmartState::Done, job.edits);
-    emit_report(job.emit, report);
+    emit_report(job.emit, report_and_store(state, job.session, std::move(analysis), job.generation,
+                                           SmartState::Done, job.edits));
     return;
   } catch (const InternalError& e) {
     detail = e.what();

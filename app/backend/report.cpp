@@ -317,7 +317,17 @@ std::size_t run_end(const std::vector<Cell>& cells, std::size_t from, Alike alik
   return end;
 }
 
-void write_week(JsonWriter& w, const WeekView& week) {
+// Where a long report goes out in pieces: after each row of its long lists,
+// the text written so far is handed on once it is a piece long. Without a
+// sink the text is kept whole.
+struct HandOn {
+  const std::function<void(std::string_view)>* sink = nullptr;
+  void operator()(JsonWriter& w) const {
+    if (sink != nullptr) w.hand_on(*sink, kReportPiece);
+  }
+};
+
+void write_week(JsonWriter& w, const WeekView& week, const HandOn& hand_on) {
   const std::array<std::string, 3> bare_cells = bare_person_cells();
   w.open_object();
   w.key("dates");
@@ -365,6 +375,7 @@ void write_week(JsonWriter& w, const WeekView& week) {
     }
     w.close_array();
     w.close_object();
+    hand_on(w);
   }
   w.close_array();
   w.key("jobs");
@@ -397,6 +408,7 @@ void write_week(JsonWriter& w, const WeekView& week) {
     }
     w.close_array();
     w.close_object();
+    hand_on(w);
   }
   w.close_array();
   w.close_object();
@@ -651,12 +663,8 @@ void write_question_view(JsonWriter& w, const QuestionView& view) {
   w.close_object();
 }
 
-}  // namespace
-
-std::string report_text(const Report& report) {
-  // Byte for byte what dumping report_json gives.
-  JsonWriter w;
-  w.reserve(report_size_hint(report));
+// Byte for byte what dumping report_json gives.
+void write_report_json(JsonWriter& w, const Report& report, const HandOn& hand_on) {
   w.open_object();
   w.key("generation");
   w.number(report.generation);
@@ -705,6 +713,7 @@ std::string report_text(const Report& report) {
       w.close_array();
     }
     w.close_object();
+    hand_on(w);
   }
   w.close_array();
   w.key("info");
@@ -718,6 +727,7 @@ std::string report_text(const Report& report) {
     w.key("message");
     w.text(note.message);
     w.close_object();
+    hand_on(w);
   }
   w.close_array();
   w.key("chips");
@@ -733,6 +743,7 @@ std::string report_text(const Report& report) {
     w.key("reason");
     w.text(chip.reason);
     w.close_object();
+    hand_on(w);
   }
   w.close_array();
   w.key("questions");
@@ -759,7 +770,7 @@ std::string report_text(const Report& report) {
   }
   w.close_array();
   w.key("week");
-  write_week(w, *report.week);
+  write_week(w, *report.week, hand_on);
   w.key("reading");
   write_reading(w, report.reading);
   w.key("workdays");
@@ -775,7 +786,22 @@ std::string report_text(const Report& report) {
   w.key("editable");
   w.boolean(report.editable);
   w.close_object();
+}
+
+}  // namespace
+
+std::string report_text(const Report& report) {
+  JsonWriter w;
+  w.reserve(report_size_hint(report));
+  write_report_json(w, report, HandOn{});
   return w.take();
+}
+
+void write_report(const Report& report, const std::function<void(std::string_view)>& piece) {
+  JsonWriter w;
+  w.reserve(2 * kReportPiece);
+  write_report_json(w, report, HandOn{&piece});
+  w.hand_on(piece, 1);
 }
 
 std::string json_text(const nlohmann::ordered_json& json) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -156,6 +157,12 @@ Report render_report(const Session& session, const Analysis& analysis, std::uint
 nlohmann::ordered_json report_json(const Report& report);
 // The compact text of report_json(report), written without building it.
 std::string report_text(const Report& report);
+// The same text handed to `piece` in order, in pieces of at least
+// kReportPiece bytes but the last, each ending between two characters: a
+// report of a long schedule runs to megabytes and goes out without being
+// held whole.
+inline constexpr std::size_t kReportPiece = std::size_t{128} << 10;
+void write_report(const Report& report, const std::function<void(std::string_view)>& piece);
 // Compact JSON text; a text that is not UTF-8 has its bad bytes replaced.
 std::string json_text(const nlohmann::ordered_json& json);
 

@@ -10,6 +10,19 @@
 
 namespace kestrova {
 
+namespace {
+
+// A text written as it is sent goes to the page as it is written.
+void send_event(WebShell& shell, std::string_view name, JsonText payload) {
+  if (payload.writer()) {
+    shell.emit_written(name, payload.writer());
+  } else {
+    shell.emit(name, std::move(payload.text()));
+  }
+}
+
+}  // namespace
+
 void DesktopHost::run_worker(std::move_only_function<void()> task) {
   run_on_worker(std::move(task));
 }
@@ -34,18 +47,20 @@ void DesktopHost::confirm_replace(std::filesystem::path path,
   });
 }
 
-void DesktopHost::emit(std::string_view name, std::string payload_json) {
-  if (app_.shell) app_.shell->emit(name, std::move(payload_json));
+void DesktopHost::emit(std::string_view name, JsonText payload_json) {
+  if (app_.shell) send_event(*app_.shell, name, std::move(payload_json));
 }
 
 CommandHandler command_handler(Commands& commands) {
   return [&commands](CommandCall& call) {
     dispatch_command(commands, call.name, call.args,
                      [reply = std::move(call.reply)](CommandReplyText text) mutable {
-                       if (text) {
-                         reply.resolve(std::move(*text));
-                       } else {
+                       if (!text) {
                          reply.reject(std::move(text.error()));
+                       } else if (text->writer()) {
+                         reply.resolve_written(text->writer());
+                       } else {
+                         reply.resolve(std::move(text->text()));
                        }
                      });
     return true;  // an unknown name is answered by dispatch_command
@@ -76,8 +91,8 @@ std::expected<void, std::string> setup_main_window(Application& app,
   if (app.drag_drop) watch_file_drops(app.shell->view(), app.drag_drop);
   if (!self_test) {
     WebShell* window = app.shell.get();
-    setup_model_status(app.state, [window](std::string_view name, std::string payload) {
-      window->emit(name, std::move(payload));
+    setup_model_status(app.state, [window](std::string_view name, JsonText payload) {
+      send_event(*window, name, std::move(payload));
     });
   }
   return {};

@@ -37,7 +37,7 @@ class DesktopHost final : public CommandHost {
                         std::move_only_function<void(DialogAnswer)> done) override;
   void confirm_replace(std::filesystem::path path,
                        std::move_only_function<void(bool)> done) override;
-  void emit(std::string_view name, std::string payload_json) override;
+  void emit(std::string_view name, JsonText payload_json) override;
 
  private:
   Application& app_;

@@ -5,7 +5,12 @@
 #include <signal.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "backend/product.h"
@@ -32,6 +37,15 @@ constexpr std::chrono::milliseconds kEngineGrace{2000};
 constexpr const char* kEventScript =
     "window.dispatchEvent(new CustomEvent('kestrova-event', "
     "{detail: {name: name, payload: JSON.parse(payload)}}));";
+// One piece of a text sent in pieces, and an event whose payload is such a
+// text (see web_shell.h); arguments as above.
+constexpr const char* kPieceScript = "window.kestrovaPiece(key, text, end);";
+constexpr const char* kPiecedEventScript =
+    "window.dispatchEvent(new CustomEvent('kestrova-event', "
+    "{detail: {name: name, payload: JSON.parse(window.kestrovaTakePieces(key))}}));";
+
+constexpr const char* kNotJson = "The command's answer is not JSON.";
+constexpr const char* kUnanswered = "The command ended without an answer.";
 
 // Block everything, then let our own origin and data addresses through (a
 // filter's regular expression has no alternation, so one rule each).
@@ -45,92 +59,9 @@ std::string offline_rules() {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Replies
+// The window's state
 
-struct CommandReply::State {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
-  ~State() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
-};
-
-namespace {
-
-struct Outcome {
-  CommandReply::State* state;  // owned; freed on the main thread
-  bool ok;
-  std::string text;
-};
-
-}  // namespace
-
-CommandReply::CommandReply(WebKitScriptMessageReply* reply, JSCContext* context)
-    : state_(
-          new State{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))}) {}
-
-CommandReply::CommandReply(CommandReply&& other) noexcept : state_(other.state_) {
-  other.state_ = nullptr;
-}
-
-CommandReply& CommandReply::operator=(CommandReply&& other) noexcept {
-  if (this != &other) {
-    if (state_ != nullptr) send(false, "The command was replaced before it answered.");
-    state_ = other.state_;
-    other.state_ = nullptr;
-  }
-  return *this;
-}
-
-CommandReply::~CommandReply() {
-  if (state_ != nullptr) send(false, "The command ended without an answer.");
-}
-
-void CommandReply::resolve(std::string json) {
-  send(true, std::move(json));
-}
-
-void CommandReply::reject(std::string message) {
-  send(false, std::move(message));
-}
-
-void CommandReply::send(bool ok, std::string text) {
-  if (state_ == nullptr) return;
-  auto* outcome = new Outcome{state_, ok, std::move(text)};
-  state_ = nullptr;
-  // WebKit objects belong to the main thread; from there this runs at once.
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* o = static_cast<Outcome*>(data);
-        if (!o->ok) {
-          webkit_script_message_reply_return_error_message(o->state->reply, o->text.c_str());
-          return G_SOURCE_REMOVE;
-        }
-        JSCValue* value = jsc_value_new_from_json(o->state->context, o->text.c_str());
-        if (value == nullptr || jsc_context_get_exception(o->state->context) != nullptr) {
-          jsc_context_clear_exception(o->state->context);
-          webkit_script_message_reply_return_error_message(o->state->reply,
-                                                           "The command's answer is not JSON.");
-        } else {
-          webkit_script_message_reply_return_value(o->state->reply, value);
-        }
-        if (value != nullptr) g_object_unref(value);
-        return G_SOURCE_REMOVE;
-      },
-      outcome,
-      [](gpointer data) {
-        auto* o = static_cast<Outcome*>(data);
-        delete o->state;
-        delete o;
-      });
-}
-
-// ---------------------------------------------------------------------------
-// The window
-
-struct WebShell::Impl {
+struct WebShellImpl : std::enable_shared_from_this<WebShellImpl> {
   CommandHandler handler;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;  // owned by the window
@@ -142,7 +73,7 @@ struct WebShell::Impl {
   int exit_code = 0;
   bool exit_requested = false;
 
-  ~Impl() {
+  ~WebShellImpl() {
     close();
     g_main_loop_unref(loop);
   }
@@ -167,6 +98,199 @@ struct WebShell::Impl {
     g_clear_object(&data);
   }
 };
+
+// ---------------------------------------------------------------------------
+// Calls into the page
+
+namespace {
+
+struct PageCall {
+  std::weak_ptr<WebShellImpl> shell;
+  const char* script;
+  std::vector<std::pair<const char*, std::string>> args;  // each UTF-8
+};
+
+// Runs `script` in the page on the main thread, with its arguments as texts;
+// nothing when the window is gone. Any thread; calls run in the order made.
+void call_page(std::weak_ptr<WebShellImpl> shell, const char* script,
+               std::vector<std::pair<const char*, std::string>> args) {
+  auto* call = new PageCall{std::move(shell), script, std::move(args)};
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* call = static_cast<PageCall*>(data);
+        const auto shell = call->shell.lock();
+        if (!shell || shell->view == nullptr) return G_SOURCE_REMOVE;
+        GVariantBuilder args;
+        g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+        for (const auto& [name, text] : call->args)
+          g_variant_builder_add(&args, "{sv}", name, g_variant_new_string(text.c_str()));
+        webkit_web_view_call_async_javascript_function(shell->view, call->script, -1,
+                                                       g_variant_builder_end(&args), nullptr,
+                                                       nullptr, nullptr, nullptr, nullptr);
+        return G_SOURCE_REMOVE;
+      },
+      call, [](gpointer data) { delete static_cast<PageCall*>(data); });
+}
+
+bool is_utf8(std::string_view text) {
+  // Also false for a NUL byte, which a text argument cannot carry.
+  return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+}
+
+// How a written text went: whole, as one piece (`text` is the text); sent in
+// pieces (`text` is their key); or not at all, as a piece was not UTF-8 or
+// the writer failed (any pieces sent before are dropped by the page).
+struct Pieces {
+  enum How : std::uint8_t { Whole, Sent, NotUtf8, Unwritten } how = Whole;
+  std::string text;
+};
+
+std::atomic<std::uint64_t> last_piece_key{0};
+
+// Writes the text on the calling thread and sends each piece to the page as
+// it comes. One piece is held back, so a text of only one goes back whole,
+// to travel as any other.
+Pieces send_pieces(const std::weak_ptr<WebShellImpl>& shell, const JsonPieces& write) {
+  Pieces out;
+  std::string held;
+  std::optional<Pieces::How> failed;
+  try {
+    write([&](std::string_view piece) {
+      if (failed || piece.empty()) return;
+      if (!is_utf8(piece)) {
+        failed = Pieces::NotUtf8;
+        return;
+      }
+      if (!held.empty()) {
+        if (out.how == Pieces::Whole) {
+          out.how = Pieces::Sent;
+          out.text = std::to_string(++last_piece_key);
+        }
+        call_page(shell, kPieceScript, {{"key", out.text}, {"text", std::move(held)}, {"end", ""}});
+      }
+      held.assign(piece);
+    });
+  } catch (...) {
+    // A task's thread has nowhere to take an exception to.
+    failed = Pieces::Unwritten;
+  }
+  if (failed) {
+    if (out.how == Pieces::Sent)
+      call_page(shell, kPieceScript, {{"key", out.text}, {"text", ""}, {"end", "drop"}});
+    out.how = *failed;
+    out.text.clear();
+  } else if (out.how == Pieces::Sent) {
+    call_page(shell, kPieceScript, {{"key", out.text}, {"text", std::move(held)}, {"end", "last"}});
+  } else {
+    out.text = std::move(held);
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Replies
+
+struct CommandReply::State {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  std::weak_ptr<WebShellImpl> shell;
+  ~State() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+};
+
+namespace {
+
+struct Outcome {
+  CommandReply::State* state;  // owned; freed on the main thread
+  bool ok;
+  std::string text;
+};
+
+}  // namespace
+
+CommandReply::CommandReply(WebKitScriptMessageReply* reply, JSCContext* context,
+                           std::weak_ptr<WebShellImpl> shell)
+    : state_(new State{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)),
+                       std::move(shell)}) {}
+
+CommandReply::CommandReply(CommandReply&& other) noexcept : state_(other.state_) {
+  other.state_ = nullptr;
+}
+
+CommandReply& CommandReply::operator=(CommandReply&& other) noexcept {
+  if (this != &other) {
+    if (state_ != nullptr) send(false, "The command was replaced before it answered.");
+    state_ = other.state_;
+    other.state_ = nullptr;
+  }
+  return *this;
+}
+
+CommandReply::~CommandReply() {
+  if (state_ != nullptr) send(false, kUnanswered);
+}
+
+void CommandReply::resolve(std::string json) {
+  send(true, std::move(json));
+}
+
+void CommandReply::reject(std::string message) {
+  send(false, std::move(message));
+}
+
+void CommandReply::resolve_written(const JsonPieces& write) {
+  if (state_ == nullptr) return;
+  Pieces sent = send_pieces(state_->shell, write);
+  switch (sent.how) {
+    case Pieces::Whole:
+      return send(true, std::move(sent.text));
+    case Pieces::Sent:
+      return send(true, R"({"$pieces":")" + sent.text + R"("})");
+    case Pieces::NotUtf8:
+      return send(false, kNotJson);
+    case Pieces::Unwritten:
+      return send(false, kUnanswered);
+  }
+}
+
+void CommandReply::send(bool ok, std::string text) {
+  if (state_ == nullptr) return;
+  auto* outcome = new Outcome{state_, ok, std::move(text)};
+  state_ = nullptr;
+  // WebKit objects belong to the main thread; from there this runs at once.
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* o = static_cast<Outcome*>(data);
+        if (!o->ok) {
+          webkit_script_message_reply_return_error_message(o->state->reply, o->text.c_str());
+          return G_SOURCE_REMOVE;
+        }
+        JSCValue* value = jsc_value_new_from_json(o->state->context, o->text.c_str());
+        if (value == nullptr || jsc_context_get_exception(o->state->context) != nullptr) {
+          jsc_context_clear_exception(o->state->context);
+          webkit_script_message_reply_return_error_message(o->state->reply, kNotJson);
+        } else {
+          webkit_script_message_reply_return_value(o->state->reply, value);
+        }
+        if (value != nullptr) g_object_unref(value);
+        return G_SOURCE_REMOVE;
+      },
+      outcome,
+      [](gpointer data) {
+        auto* o = static_cast<Outcome*>(data);
+        delete o->state;
+        delete o;
+      });
+}
+
+// ---------------------------------------------------------------------------
+// The window
 
 namespace {
 
@@ -276,7 +400,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     g_object_unref(value);
   }
   CommandCall call{std::move(name), std::move(args),
-                   CommandReply(reply, jsc_value_get_context(message))};
+                   CommandReply(reply, jsc_value_get_context(message), impl->weak_from_this())};
   if (!impl->handler || !impl->handler(call)) {
     call.reply.reject("Command " + call.name + " not found");
   }
@@ -436,12 +560,6 @@ std::expected<std::unique_ptr<WebShell>, std::string> WebShell::open(const Windo
 
 namespace {
 
-struct EmitJob {
-  std::weak_ptr<WebShell::Impl> shell;
-  std::string name;
-  std::string payload;
-};
-
 struct ExitJob {
   std::weak_ptr<WebShell::Impl> shell;
   int code;
@@ -450,28 +568,24 @@ struct ExitJob {
 }  // namespace
 
 void WebShell::emit(std::string_view name, std::string payload_json) {
-  auto* job = new EmitJob{impl_, std::string(name), std::move(payload_json)};
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* job = static_cast<EmitJob*>(data);
-        const auto shell = job->shell.lock();
-        if (!shell || shell->view == nullptr) return G_SOURCE_REMOVE;
-        if (!g_utf8_validate(job->name.data(), static_cast<gssize>(job->name.size()), nullptr) ||
-            !g_utf8_validate(job->payload.data(), static_cast<gssize>(job->payload.size()),
-                             nullptr)) {
-          return G_SOURCE_REMOVE;
-        }
-        GVariantBuilder args;
-        g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-        g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(job->name.c_str()));
-        g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(job->payload.c_str()));
-        webkit_web_view_call_async_javascript_function(shell->view, kEventScript, -1,
-                                                       g_variant_builder_end(&args), nullptr,
-                                                       nullptr, nullptr, nullptr, nullptr);
-        return G_SOURCE_REMOVE;
-      },
-      job, [](gpointer data) { delete static_cast<EmitJob*>(data); });
+  if (!is_utf8(name) || !is_utf8(payload_json)) return;
+  call_page(impl_, kEventScript,
+            {{"name", std::string(name)}, {"payload", std::move(payload_json)}});
+}
+
+void WebShell::emit_written(std::string_view name, const JsonPieces& write) {
+  if (!is_utf8(name)) return;
+  Pieces sent = send_pieces(impl_, write);
+  switch (sent.how) {
+    case Pieces::Whole:
+      return emit(name, std::move(sent.text));
+    case Pieces::Sent:
+      return call_page(impl_, kPiecedEventScript,
+                       {{"name", std::string(name)}, {"key", std::move(sent.text)}});
+    case Pieces::NotUtf8:
+    case Pieces::Unwritten:
+      return;
+  }
 }
 
 void WebShell::request_exit(int code) {

@@ -14,6 +14,15 @@
 // reaches the page with events, dispatched there as a "kestrova-event" whose
 // detail is {name, payload}.
 //
+// A reply or payload written in more than one piece (the report of a long
+// schedule runs to megabytes) goes to the page piece by piece as it is
+// written, each piece a call of window.kestrovaPiece(key, text, end) in the
+// page, end being "" for more to come, "last", or "drop" when the text was
+// given up. The reply is then {"$pieces": key}, which the page's invoke()
+// turns into the joined text's value; an event takes its pieces from
+// window.kestrovaTakePieces(key). So the window never holds such a text
+// whole, nor turns it into script values of its own.
+//
 // Threads: everything here runs on the main thread, except CommandReply's
 // members, WebShell::emit and WebShell::request_exit, which any thread may
 // call while the WebShell exists.
@@ -32,13 +41,22 @@ typedef struct _JSCContext JSCContext;
 
 namespace kestrova {
 
+// Writes a JSON text: hands each piece of it to `piece`, in order. The pieces
+// joined are the text; none ends inside a character.
+using JsonPieces = std::function<void(const std::function<void(std::string_view)>& piece)>;
+
+struct WebShellImpl;
+
 // The reply channel of one command call. It answers exactly once: with a JSON
 // value (the page's promise resolves with it) or an error text (the promise is
 // rejected with an Error carrying that text). A reply that is dropped without
 // an answer fails the call, so the page never waits for ever.
 class CommandReply {
  public:
-  CommandReply(WebKitScriptMessageReply* reply, JSCContext* context);
+  // `shell` is the window whose page made the call; without it, a reply
+  // written in pieces fails.
+  CommandReply(WebKitScriptMessageReply* reply, JSCContext* context,
+               std::weak_ptr<WebShellImpl> shell = {});
   CommandReply(CommandReply&& other) noexcept;
   CommandReply& operator=(CommandReply&& other) noexcept;
   CommandReply(const CommandReply&) = delete;
@@ -47,6 +65,9 @@ class CommandReply {
 
   // `json` must be one JSON value; a text that is not fails the call.
   void resolve(std::string json);
+  // The JSON value `write` writes, on the calling thread: a text of more than
+  // one piece goes to the page piece by piece as it is written.
+  void resolve_written(const JsonPieces& write);
   void reject(std::string message);
 
   struct State;
@@ -83,6 +104,9 @@ class WebShell {
   // Sends the event `name` with a JSON payload to the page. Dropped when the
   // window is gone or the payload is not UTF-8; nobody is told.
   void emit(std::string_view name, std::string payload_json);
+  // The same with the payload `write` writes, on the calling thread: a text
+  // of more than one piece goes to the page piece by piece as it is written.
+  void emit_written(std::string_view name, const JsonPieces& write);
 
   // Ends the event loop with this exit code.
   void request_exit(int code);
@@ -97,7 +121,7 @@ class WebShell {
   GtkWindow* window() const;
   WebKitWebView* view() const;
 
-  struct Impl;
+  using Impl = WebShellImpl;
 
  private:
   explicit WebShell(std::shared_ptr<Impl> impl);

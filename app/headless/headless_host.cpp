@@ -158,8 +158,8 @@ class HeadlessHost final : public CommandHost {
     });
   }
 
-  void emit(std::string_view name, std::string payload_json) override {
-    run_on_main([this, name = std::string(name), payload = std::move(payload_json)] {
+  void emit(std::string_view name, JsonText payload_json) override {
+    run_on_main([this, name = std::string(name), payload = payload_json.whole()] {
       write("{\"event\":" + json_line(name) +
             ",\"payload\":" + (payload.empty() ? "null" : payload) + "}");
     });
@@ -168,7 +168,7 @@ class HeadlessHost final : public CommandHost {
   // A reply line; main thread.
   void replied(const json& id, CommandReplyText text) {
     if (text) {
-      write("{\"id\":" + json_line(id) + ",\"ok\":" + *text + "}");
+      write("{\"id\":" + json_line(id) + ",\"ok\":" + text->whole() + "}");
     } else {
       write(json_line({{"id", id}, {"error", text.error()}}));
     }

@@ -15,8 +15,8 @@ namespace kestrova {
 struct SentEvents {
   std::vector<std::pair<std::string, std::string>> events;
   EmitEvent emit() {
-    return [this](std::string_view name, std::string payload) {
-      events.emplace_back(std::string(name), std::move(payload));
+    return [this](std::string_view name, JsonText payload) {
+      events.emplace_back(std::string(name), payload.whole());
     };
   }
 };

@@ -59,9 +59,10 @@ class ScriptedHost final : public CommandHost {
     done(yes);
   }
 
-  void emit(std::string_view name, std::string payload_json) override {
+  void emit(std::string_view name, JsonText payload_json) override {
+    std::string payload = payload_json.whole();
     std::lock_guard lock(mutex_);
-    events_.emplace_back(std::string(name), std::move(payload_json));
+    events_.emplace_back(std::string(name), std::move(payload));
   }
 
   // Joins every thread started so far.
@@ -85,13 +86,20 @@ class ScriptedHost final : public CommandHost {
   std::vector<std::pair<std::string, std::string>> events_;
 };
 
+// A reply as the page gets it: its JSON text, or an error text.
+using ReplyText = std::expected<std::string, std::string>;
+inline ReplyText reply_text(const CommandReplyText& reply) {
+  if (!reply) return std::unexpected(reply.error());
+  return reply->whole();
+}
+
 // Dispatches one call and returns its reply; with ScriptedHost every command
 // has replied by then (a dialog left open would not have).
-inline std::optional<CommandReplyText> call(Commands& commands, std::string_view name,
-                                            std::string_view args = "{}") {
-  std::optional<CommandReplyText> reply;
+inline std::optional<ReplyText> call(Commands& commands, std::string_view name,
+                                     std::string_view args = "{}") {
+  std::optional<ReplyText> reply;
   dispatch_command(commands, name, args,
-                   [&reply](CommandReplyText text) { reply = std::move(text); });
+                   [&reply](CommandReplyText text) { reply = reply_text(text); });
   return reply;
 }
 

@@ -32,14 +32,14 @@ constexpr std::array<std::string_view, 21> kCommandNames = {
     "set_table",       "paste",     "open_file",    "save",           "diagnostics",
     "save_diagnostics"};
 
-json ok(const std::optional<CommandReplyText>& reply) {
+json ok(const std::optional<ReplyText>& reply) {
   EXPECT_TRUE(reply.has_value());
   if (!reply) return nullptr;
   EXPECT_TRUE(reply->has_value()) << reply->error();
   return *reply && reply->has_value() ? json::parse(**reply) : json();
 }
 
-std::string error(const std::optional<CommandReplyText>& reply) {
+std::string error(const std::optional<ReplyText>& reply) {
   EXPECT_TRUE(reply.has_value());
   if (!reply) return "";
   EXPECT_FALSE(reply->has_value()) << **reply;
@@ -68,8 +68,9 @@ TEST_F(CommandsTest, NamesMatchWholeAndByteForByte) {
   for (const char* name : unknown) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(is_command_name(name));
-    std::optional<CommandReplyText> reply;
-    EXPECT_FALSE(dispatch_command(commands, name, "{}", [&](CommandReplyText t) { reply = t; }));
+    std::optional<ReplyText> reply;
+    EXPECT_FALSE(
+        dispatch_command(commands, name, "{}", [&](CommandReplyText t) { reply = reply_text(t); }));
     EXPECT_EQ(error(reply), "Command " + std::string(name) + " not found");
   }
   EXPECT_TRUE(logged_messages(state).empty());

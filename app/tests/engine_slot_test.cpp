@@ -35,8 +35,8 @@ TEST(EngineSlot, RefreshStartsTheModelPass) {
   session.source = FileSource{"week.csv", {}};
   *Guard(state.session) = session;
 
-  const Report first = refresh_report(state, [&done](std::string_view name, std::string payload) {
-    if (name == "report") done.set_value(std::move(payload));
+  const Report first = refresh_report(state, [&done](std::string_view name, JsonText payload) {
+    if (name == "report") done.set_value(payload.whole());
   });
   EXPECT_EQ(first.smart, SmartState::Pending);
   const auto report = nlohmann::json::parse(done.get_future().get());

@@ -134,7 +134,7 @@ TEST(RunModelPass, AFailureEndsThePassAndIsLogged) {
     AppState state;
     state.generation = 1;
     run_model_pass(
-        {&state, [&c](std::string_view, std::string) { c.fail(); }, empty_file_session(), 1});
+        {&state, [&c](std::string_view, JsonText) { c.fail(); }, empty_file_session(), 1});
     const std::vector<std::string> logged = logged_messages(state);
     ASSERT_EQ(logged.size(), 2u);
     EXPECT_TRUE(logged[0].starts_with("model: 0 findings")) << logged[0];

@@ -609,6 +609,46 @@ TEST(ReportText, WeekRowsWithRunsOfEmptyCells) {
   EXPECT_EQ(report_text(report), json_text(report_json(report)));
 }
 
+// A long report goes out in pieces of about kReportPiece bytes, each ending
+// after a whole row, never inside a character; a short one as one piece.
+TEST(ReportText, LongReportGoesOutInPieces) {
+  Analysis analysis = small_analysis();
+  const Date mon = ymd(2026, 10, 12);
+  const Finding first = analysis.findings[0];
+  analysis.findings.clear();
+  for (int i = 0; i < 2'000; ++i) {
+    Finding f = first;
+    f.message = "Zoë Ångström is on two jobs, number " + std::to_string(i);
+    f.date = *mon.add_days(i % 5);
+    analysis.findings.push_back(std::move(f));
+  }
+  const PersonRow person = analysis.week.people[0];
+  for (int i = 0; i < 2'000; ++i) {
+    analysis.week.people.push_back(person);
+    analysis.week.people.back().name = "Zoë " + std::to_string(i);
+  }
+  for (const bool is_long : {true, false}) {
+    SCOPED_TRACE(is_long ? "long" : "short");
+    const Report report =
+        render_report(paste_session(), is_long ? analysis : small_analysis(), 1, SmartState::Off);
+    std::vector<std::string> pieces;
+    write_report(report, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+    std::string joined;
+    for (const std::string& piece : pieces) joined += piece;
+    EXPECT_EQ(joined, report_text(report));
+    if (is_long) {
+      EXPECT_GT(pieces.size(), 3u);
+    } else {
+      EXPECT_EQ(pieces.size(), 1u);
+    }
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+      EXPECT_GE(pieces[i].size(), kReportPiece);
+      EXPECT_LT(pieces[i].size(), kReportPiece + 1'000);
+      EXPECT_EQ(pieces[i].back(), '}');
+    }
+  }
+}
+
 TEST(JsonText, BadBytesAreReplaced) {
   EXPECT_EQ(json_text(ordered_json{{"name", "Oak \xFF"}}), "{\"name\":\"Oak \xEF\xBF\xBD\"}");
 }

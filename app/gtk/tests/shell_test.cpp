@@ -20,12 +20,14 @@
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "backend/file_commands.h"
 #include "backend/model_status.h"
+#include "backend/report.h"
 #include "gtk/desktop.h"
 #include "gtk/native_dialogs.h"
 #include "gtk/web_shell.h"
@@ -125,6 +127,26 @@ class Listener {
   int count_ = 0;
 };
 
+// A JSON array of `count` long texts, written one text a piece, and the value
+// it writes. The texts carry two-byte characters, so a piece cut inside one
+// would not reach the page intact.
+JsonPieces long_array(int count) {
+  return [count](const std::function<void(std::string_view)>& piece) {
+    for (int i = 0; i < count; ++i) {
+      std::string text = i == 0 ? "[\"" : ",\"";
+      for (int k = 0; k < 40'000; ++k) text += "\xc3\xa9";  // é
+      text += std::to_string(i) + "\"";
+      piece(text);
+    }
+    piece("]");
+  };
+}
+json long_array_value(int count) {
+  std::string text;
+  long_array(count)([&text](std::string_view piece) { text += piece; });
+  return json::parse(text);
+}
+
 // Records the page's calls and answers a few test commands.
 struct Backend {
   std::mutex mutex;
@@ -152,6 +174,26 @@ struct Backend {
         // Handled, but never answered.
       } else if (call.name == "bad_json") {
         call.reply.resolve("{not json");
+      } else if (call.name == "pieces") {
+        // Written on another thread, as a report is.
+        std::thread([reply = std::move(call.reply)]() mutable {
+          reply.resolve_written(long_array(4));
+        }).detach();
+      } else if (call.name == "one_piece") {
+        call.reply.resolve_written([](const auto& piece) { piece(R"~({"whole":true})~"); });
+      } else if (call.name == "bad_piece") {
+        call.reply.resolve_written([](const auto& piece) {
+          piece(R"~(["fine",)~");
+          piece("\"\xff\"]");
+        });
+      } else if (call.name == "throws") {
+        call.reply.resolve_written([](const auto& piece) {
+          long_array(2)(piece);
+          throw std::runtime_error("out of memory");
+        });
+      } else if (call.name == "late") {
+        // The pieces come after the reply; the test sends them.
+        call.reply.resolve(R"~({"$pieces":"late"})~");
       } else {
         return false;
       }
@@ -281,6 +323,54 @@ TEST_F(LoadedPage, EventsReachThePage) {
     {"name": "model", "payload": "I'll ask you about any name or site I'm unsure of"}])~");
   EXPECT_EQ(received["events"], expected);
   EXPECT_EQ(received["hacked"], nullptr);
+}
+
+TEST_F(LoadedPage, LongTextsComeInPieces) {
+  // The page's own invoke() joins a reply's pieces, whichever comes first.
+  const json replies = eval(R"~(
+    const { invoke } = await import("/assets/app.js");
+    const outcome = (p) => p.then((value) => ({ok: value}), (e) => ({error: e.message}));
+    const late = outcome(invoke("late"));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    window.kestrovaPiece("late", '{"a":[1,', "");
+    window.kestrovaPiece("late", '2]}', "last");
+    return Promise.all([outcome(invoke("pieces")), outcome(invoke("one_piece")),
+                        outcome(invoke("bad_piece")), late, outcome(invoke("throws"))]);)~");
+  ASSERT_EQ(replies.size(), 5u) << replies.dump().substr(0, 300);
+  EXPECT_EQ(replies[0], (json{{"ok", long_array_value(4)}}));
+  EXPECT_EQ(replies[1], json::parse(R"~({"ok": {"whole": true}})~"));
+  EXPECT_EQ(replies[2], json::parse(R"~({"error": "The command's answer is not JSON."})~"));
+  EXPECT_EQ(replies[3], json::parse(R"~({"ok": {"a": [1, 2]}})~"));
+  EXPECT_EQ(replies[4], json::parse(R"~({"error": "The command ended without an answer."})~"));
+
+  // Events in pieces keep their place among the others; one given up is
+  // dropped.
+  eval(R"~(
+    window.pieced = [];
+    window.addEventListener("kestrova-event", (e) => window.pieced.push(e.detail));
+    return null;)~");
+  std::thread([] {
+    shell_->emit("probe-first", "1");
+    shell_->emit_written("probe-long", long_array(3));
+    shell_->emit_written("probe-bad", [](const auto& piece) {
+      piece("[1,");
+      piece("\"\xff\"]");
+    });
+    shell_->emit_written("probe-short", [](const auto& piece) { piece("[2]"); });
+    shell_->emit("probe-last", "3");
+  }).join();
+  json received;
+  ASSERT_TRUE(run_until([&] {
+    received = eval("return window.pieced;");
+    return received.size() >= 4;
+  }));
+  run_for(std::chrono::milliseconds(200));
+  received = eval("return window.pieced;");
+  ASSERT_EQ(received.size(), 4u);
+  EXPECT_EQ(received[0], json::parse(R"({"name": "probe-first", "payload": 1})"));
+  EXPECT_EQ(received[1], (json{{"name", "probe-long"}, {"payload", long_array_value(3)}}));
+  EXPECT_EQ(received[2], json::parse(R"({"name": "probe-short", "payload": [2]})"));
+  EXPECT_EQ(received[3], json::parse(R"({"name": "probe-last", "payload": 3})"));
 }
 
 TEST_F(LoadedPage, EveryForeignLoadIsRefused) {
@@ -813,7 +903,14 @@ TEST(WindowCommands, ThePageReachesTheCommands) {
   EXPECT_EQ(current_model_status(), no_model_status());
   EXPECT_EQ(logged_messages(state).front(), "model: Off");
 
-  std::ofstream(temp.path() / "dropped.csv") << "Crew,Mon\n";
+  // Long enough that its report goes to the page in pieces.
+  {
+    std::ofstream dropped(temp.path() / "dropped.csv");
+    dropped << "Crew,Mon,Tue,Wed,Thu,Fri\n";
+    for (int i = 0; i < 1000; ++i)
+      dropped << "Worker " << i << " Lastname,Site " << i % 7 << ",Site " << (i + 1) % 7
+              << ",,Site " << i % 5 << ",Site " << (i + 3) % 7 << "\n";
+  }
   on_drag_drop(desktop.commands,
                {DragKind::Drop, {temp.path() / "dropped.csv", temp.path() / "other"}});
   json received;
@@ -824,6 +921,8 @@ TEST(WindowCommands, ThePageReachesTheCommands) {
   EXPECT_EQ(received[0], json::parse(R"({"name": "drag", "payload": false})"));
   EXPECT_EQ(received[1]["name"], "report");
   EXPECT_EQ(received[1]["payload"]["name"], "dropped.csv");
+  EXPECT_EQ(received[1]["payload"]["week"]["people"].size(), 1000u);
+  EXPECT_GT(received[1]["payload"].dump().size(), 2 * kReportPiece);
 
   app.shell->request_exit(0);
   app.shell->run();
