@@ -24,8 +24,8 @@
 // whole, nor turns it into script values of its own.
 //
 // Threads: everything here runs on the main thread, except CommandReply's
-// members, WebShell::emit and WebShell::request_exit, which any thread may
-// call while the WebShell exists.
+// members, WebShell::emit, WebShell::emit_written and WebShell::request_exit,
+// which any thread may call while the WebShell exists.
 #include <expected>
 #include <functional>
 #include <memory>
@@ -53,10 +53,9 @@ struct WebShellImpl;
 // an answer fails the call, so the page never waits for ever.
 class CommandReply {
  public:
-  // `shell` is the window whose page made the call; without it, a reply
-  // written in pieces fails.
+  // `shell` is the window whose page made the call: pieces go to its page.
   CommandReply(WebKitScriptMessageReply* reply, JSCContext* context,
-               std::weak_ptr<WebShellImpl> shell = {});
+               std::weak_ptr<WebShellImpl> shell);
   CommandReply(CommandReply&& other) noexcept;
   CommandReply& operator=(CommandReply&& other) noexcept;
   CommandReply(const CommandReply&) = delete;
