@@ -35,13 +35,26 @@ void run_on_worker(Task task, Task finished) {
 }
 
 void run_on_main(Task task) {
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  GMainContext* main = g_main_context_default();
+  if (g_main_context_is_owner(main)) {
+    task();
+    return;
+  }
+  // Queued, never run on the calling thread: g_main_context_invoke would run
+  // it right there whenever that thread can take the context, as between two
+  // iterations of a loop driven by hand, and the window's objects belong to
+  // the main thread. Queued tasks also keep their order.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
         (*static_cast<Task*>(data))();
         return G_SOURCE_REMOVE;
       },
       new Task(std::move(task)), delete_task);
+  g_source_attach(source, main);
+  g_source_unref(source);
 }
 
 }  // namespace kestrova

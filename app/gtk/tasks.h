@@ -13,7 +13,8 @@ void run_on_worker(std::move_only_function<void()> task,
                    std::move_only_function<void()> finished = {});
 
 // Runs the task on the main context: at once when called there while it is
-// owned, otherwise when the main loop next runs. Any thread.
+// owned, otherwise when the main loop next runs, the tasks of one thread in
+// the order given. Any thread.
 void run_on_main(std::move_only_function<void()> task);
 
 }  // namespace kestrova

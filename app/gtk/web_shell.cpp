@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "backend/product.h"
+#include "gtk/tasks.h"
 #include "page/page_files.h"
 #include "platform/process.h"
 
@@ -104,33 +105,22 @@ struct WebShellImpl : std::enable_shared_from_this<WebShellImpl> {
 
 namespace {
 
-struct PageCall {
-  std::weak_ptr<WebShellImpl> shell;
-  const char* script;
-  std::vector<std::pair<const char*, std::string>> args;  // each UTF-8
-};
-
 // Runs `script` in the page on the main thread, with its arguments as texts;
-// nothing when the window is gone. Any thread; calls run in the order made.
+// nothing when the window is gone. Any thread; the calls of one thread run in
+// the order made.
 void call_page(std::weak_ptr<WebShellImpl> shell, const char* script,
                std::vector<std::pair<const char*, std::string>> args) {
-  auto* call = new PageCall{std::move(shell), script, std::move(args)};
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* call = static_cast<PageCall*>(data);
-        const auto shell = call->shell.lock();
-        if (!shell || shell->view == nullptr) return G_SOURCE_REMOVE;
-        GVariantBuilder args;
-        g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-        for (const auto& [name, text] : call->args)
-          g_variant_builder_add(&args, "{sv}", name, g_variant_new_string(text.c_str()));
-        webkit_web_view_call_async_javascript_function(shell->view, call->script, -1,
-                                                       g_variant_builder_end(&args), nullptr,
-                                                       nullptr, nullptr, nullptr, nullptr);
-        return G_SOURCE_REMOVE;
-      },
-      call, [](gpointer data) { delete static_cast<PageCall*>(data); });
+  run_on_main([shell = std::move(shell), script, args = std::move(args)] {
+    const auto window = shell.lock();
+    if (!window || window->view == nullptr) return;
+    GVariantBuilder vars;
+    g_variant_builder_init(&vars, G_VARIANT_TYPE_VARDICT);
+    for (const auto& [name, text] : args)
+      g_variant_builder_add(&vars, "{sv}", name, g_variant_new_string(text.c_str()));
+    webkit_web_view_call_async_javascript_function(window->view, script, -1,
+                                                   g_variant_builder_end(&vars), nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr);
+  });
 }
 
 bool is_utf8(std::string_view text) {
@@ -203,16 +193,6 @@ struct CommandReply::State {
   }
 };
 
-namespace {
-
-struct Outcome {
-  CommandReply::State* state;  // owned; freed on the main thread
-  bool ok;
-  std::string text;
-};
-
-}  // namespace
-
 CommandReply::CommandReply(WebKitScriptMessageReply* reply, JSCContext* context,
                            std::weak_ptr<WebShellImpl> shell)
     : state_(new State{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)),
@@ -260,32 +240,22 @@ void CommandReply::resolve_written(const JsonPieces& write) {
 
 void CommandReply::send(bool ok, std::string text) {
   if (state_ == nullptr) return;
-  auto* outcome = new Outcome{state_, ok, std::move(text)};
-  state_ = nullptr;
-  // WebKit objects belong to the main thread; from there this runs at once.
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* o = static_cast<Outcome*>(data);
-        if (!o->ok) {
-          webkit_script_message_reply_return_error_message(o->state->reply, o->text.c_str());
-          return G_SOURCE_REMOVE;
+  // WebKit objects belong to the main thread, the state's too; from there
+  // this runs at once.
+  run_on_main(
+      [state = std::unique_ptr<State>(std::exchange(state_, nullptr)), ok, text = std::move(text)] {
+        if (!ok) {
+          webkit_script_message_reply_return_error_message(state->reply, text.c_str());
+          return;
         }
-        JSCValue* value = jsc_value_new_from_json(o->state->context, o->text.c_str());
-        if (value == nullptr || jsc_context_get_exception(o->state->context) != nullptr) {
-          jsc_context_clear_exception(o->state->context);
-          webkit_script_message_reply_return_error_message(o->state->reply, kNotJson);
+        JSCValue* value = jsc_value_new_from_json(state->context, text.c_str());
+        if (value == nullptr || jsc_context_get_exception(state->context) != nullptr) {
+          jsc_context_clear_exception(state->context);
+          webkit_script_message_reply_return_error_message(state->reply, kNotJson);
         } else {
-          webkit_script_message_reply_return_value(o->state->reply, value);
+          webkit_script_message_reply_return_value(state->reply, value);
         }
         if (value != nullptr) g_object_unref(value);
-        return G_SOURCE_REMOVE;
-      },
-      outcome,
-      [](gpointer data) {
-        auto* o = static_cast<Outcome*>(data);
-        delete o->state;
-        delete o;
       });
 }
 
@@ -558,15 +528,6 @@ std::expected<std::unique_ptr<WebShell>, std::string> WebShell::open(const Windo
   return std::unique_ptr<WebShell>(new WebShell(std::move(impl)));
 }
 
-namespace {
-
-struct ExitJob {
-  std::weak_ptr<WebShell::Impl> shell;
-  int code;
-};
-
-}  // namespace
-
 void WebShell::emit(std::string_view name, std::string payload_json) {
   if (!is_utf8(name) || !is_utf8(payload_json)) return;
   call_page(impl_, kEventScript,
@@ -589,15 +550,9 @@ void WebShell::emit_written(std::string_view name, const JsonPieces& write) {
 }
 
 void WebShell::request_exit(int code) {
-  auto* job = new ExitJob{impl_, code};
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* job = static_cast<ExitJob*>(data);
-        if (const auto shell = job->shell.lock()) shell->quit(job->code);
-        return G_SOURCE_REMOVE;
-      },
-      job, [](gpointer data) { delete static_cast<ExitJob*>(data); });
+  run_on_main([shell = std::weak_ptr<Impl>(impl_), code] {
+    if (const auto window = shell.lock()) window->quit(code);
+  });
 }
 
 namespace {

@@ -30,6 +30,7 @@
 #include "backend/report.h"
 #include "gtk/desktop.h"
 #include "gtk/native_dialogs.h"
+#include "gtk/tasks.h"
 #include "gtk/web_shell.h"
 #include "page/config.h"
 #include "platform/scratch.h"
@@ -927,6 +928,43 @@ TEST(WindowCommands, ThePageReachesTheCommands) {
   app.shell->request_exit(0);
   app.shell->run();
   on_run_event(app);
+}
+
+// ---------------------------------------------------------------------------
+// Tasks for the main thread
+
+// Posted from another thread while no loop runs, tasks wait for the main
+// thread, never run on the thread that posted them, and keep their order; on
+// the main thread, inside the loop, a task runs at once.
+TEST(MainTasks, RunOnTheMainThreadInTheOrderPosted) {
+  const std::thread::id main_thread = std::this_thread::get_id();
+  std::mutex mutex;
+  std::vector<int> ran;
+  bool elsewhere = false;
+  bool nested_at_once = false;
+  std::thread([&] {
+    for (int i = 0; i < 100; ++i) {
+      run_on_main([&, i] {
+        std::lock_guard lock(mutex);
+        elsewhere = elsewhere || std::this_thread::get_id() != main_thread;
+        ran.push_back(i);
+      });
+    }
+    run_on_main([&] {
+      bool done = false;
+      run_on_main([&done] { done = true; });
+      nested_at_once = done;
+    });
+  }).join();
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(ran.empty());
+  }
+  ASSERT_TRUE(run_until([&] { return nested_at_once; }));
+  std::vector<int> in_order(100);
+  for (int i = 0; i < 100; ++i) in_order[static_cast<std::size_t>(i)] = i;
+  EXPECT_EQ(ran, in_order);
+  EXPECT_FALSE(elsewhere);
 }
 
 // ---------------------------------------------------------------------------
