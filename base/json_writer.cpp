@@ -184,7 +184,7 @@ void JsonWriter::text(std::string_view value) {
     if (indent_ < 0 || depth_ == 0 || spaces > kSpaces.size() ||
         room < 2 + kSpaces.size() + value.size() + 2)
       return any_text(value);
-    p = line(p, spaces);
+    p = line(p, spaces, !first_);
   }
   if (copy_unescaped(value, p + 1) != Copied::Ascii) return any_text(value);
   after_key_ = false;

@@ -70,7 +70,7 @@ class JsonWriter {
     } else if (!after_key_ && depth_ > 0 && spaces <= kSpaces.size()) {
       // A member of an indented object: the comma, line break, indent and
       // key in one write.
-      p = line(room(2 + kSpaces.size() + name.size() + 4), spaces);
+      p = line(room(2 + kSpaces.size() + name.size() + 4), spaces, !first_);
       first_ = false;
     } else {
       member();
@@ -221,20 +221,10 @@ class JsonWriter {
       put(',');
     }
   }
-  // At `p`, with room for them, what goes before a member of an indented
-  // object or array whose indent is `spaces` (at most kSpaces.size()): a
-  // comma unless it is the first, the line break and the indent. Says where
-  // the member itself goes.
-  char* line(char* p, std::size_t spaces) const {
-    *p = ',';
-    p += first_ ? 0 : 1;
-    *p++ = '\n';
-    std::memcpy(p, kSpaces.data(), kSpaces.size());
-    return p + spaces;
-  }
-  void indented_line(bool comma) {
-    const std::size_t spaces = depth_ * static_cast<std::size_t>(indent_);
-    char* p = room(std::max(spaces, kSpaces.size()) + 2);
+  // At `p`, with room for them (at least kSpaces.size() for the indent),
+  // a comma when `comma`, the line break and an indent of `spaces`. Says
+  // where the member itself goes.
+  static char* line(char* p, std::size_t spaces, bool comma) {
     *p = ',';
     p += comma ? 1 : 0;
     *p++ = '\n';
@@ -243,7 +233,12 @@ class JsonWriter {
     } else {
       std::memset(p, ' ', spaces);
     }
-    size_ = static_cast<std::size_t>(p + spaces - out_.data());
+    return p + spaces;
+  }
+  void indented_line(bool comma) {
+    const std::size_t spaces = depth_ * static_cast<std::size_t>(indent_);
+    char* p = room(std::max(spaces, kSpaces.size()) + 2);
+    size_ = static_cast<std::size_t>(line(p, spaces, comma) - out_.data());
   }
 
   // An indent of up to kSpaces.size() is copied whole (a copy of a fixed

@@ -100,15 +100,16 @@ NameIndex::Id same_or(const std::string*& last, NameIndex::Id& last_id, const st
 // numbered each assignment's text (texts, count), each distinct text is looked
 // up once, at its first assignment; else every text is, but a repeat of the
 // text before.
-template <typename TextOf, typename Number>
+template <typename Number>
 std::vector<NameIndex::Id> entry_ids(const std::vector<Assignment>& assignments,
+                                     std::optional<std::string> Assignment::*field,
                                      const std::vector<std::uint32_t>& texts, std::size_t count,
-                                     TextOf text_of, Number number) {
+                                     Number number) {
   std::vector<NameIndex::Id> ids(assignments.size(), NameIndex::kNone);
   if (texts.size() == assignments.size()) {
     std::vector<NameIndex::Id> id_of_text(count, NameIndex::kNone);
     for (std::size_t i = 0; i < assignments.size(); ++i) {
-      const std::optional<std::string>& text = text_of(assignments[i]);
+      const std::optional<std::string>& text = assignments[i].*field;
       if (!text) continue;
       const std::uint32_t t = texts[i];
       if (t >= count) {
@@ -123,7 +124,7 @@ std::vector<NameIndex::Id> entry_ids(const std::vector<Assignment>& assignments,
   const std::string* last = nullptr;
   NameIndex::Id last_id = NameIndex::kNone;
   for (std::size_t i = 0; i < assignments.size(); ++i) {
-    const std::optional<std::string>& text = text_of(assignments[i]);
+    const std::optional<std::string>& text = assignments[i].*field;
     if (text) ids[i] = same_or(last, last_id, *text, number);
   }
   return ids;
@@ -132,14 +133,12 @@ std::vector<NameIndex::Id> entry_ids(const std::vector<Assignment>& assignments,
 }  // namespace
 
 NameIndex::NameIndex(const Reading& reading, const MatchResult& matches) : matches_(matches) {
-  entry_people_ = entry_ids(
-      reading.assignments, matches.person_texts, matches.person_text_count,
-      [](const Assignment& a) -> const std::optional<std::string>& { return a.person; },
-      [this](std::string_view written) { return person(written); });
-  entry_jobs_ = entry_ids(
-      reading.assignments, matches.job_texts, matches.job_text_count,
-      [](const Assignment& a) -> const std::optional<std::string>& { return a.job; },
-      [this](std::string_view written) { return job(written); });
+  entry_people_ = entry_ids(reading.assignments, &Assignment::person, matches.person_texts,
+                            matches.person_text_count,
+                            [this](std::string_view written) { return person(written); });
+  entry_jobs_ =
+      entry_ids(reading.assignments, &Assignment::job, matches.job_texts, matches.job_text_count,
+                [this](std::string_view written) { return job(written); });
 }
 
 NameIndex::Id NameIndex::number(std::vector<Entry>& entries, TextIds& by_key, std::string key,
