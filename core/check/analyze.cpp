@@ -358,6 +358,45 @@ void sort_unique(std::vector<std::uint64_t>& words) {
   }
 }
 
+// Which of the dates (by place) are closed: every one of the two or more
+// people the schedule names has the whole day off (a holiday column, a day
+// the yard is closed). No job is expected to be staffed on such a day. One
+// person's day off closes nothing.
+std::vector<bool> closed_days(const std::vector<Date>& dates, const Tables& t, std::size_t people) {
+  std::vector<bool> closed(dates.size(), false);
+  if (t.off.empty()) return closed;
+  std::vector<bool> named(people, false);
+  std::size_t named_count = 0;
+  const auto name = [&](Id person) {
+    if (!named[person]) {
+      named[person] = true;
+      ++named_count;
+    }
+  };
+  for (const WorkEntry& e : t.work) name(e.person);
+  for (const OffRecord& e : t.off) name(e.person);
+  if (named_count < 2) return closed;
+  // (place of the date, person) of each whole day off, each once.
+  const DatePlaces places(dates);
+  std::vector<std::uint64_t> whole_days_off;
+  for (const OffRecord& e : t.off) {
+    if (e.entry.part) continue;
+    if (const auto place = places.find(e.date))
+      whole_days_off.push_back(std::uint64_t{*place} << 32 | e.person);
+  }
+  std::sort(whole_days_off.begin(), whole_days_off.end());
+  whole_days_off.erase(std::unique(whole_days_off.begin(), whole_days_off.end()),
+                       whole_days_off.end());
+  for (std::size_t i = 0; i < whole_days_off.size();) {
+    const std::uint64_t place = whole_days_off[i] >> 32;
+    std::size_t end = i;
+    while (end < whole_days_off.size() && whole_days_off[end] >> 32 == place) ++end;
+    if (end - i == named_count) closed[place] = true;
+    i = end;
+  }
+  return closed;
+}
+
 // The entries of the reading by number, in reading order (ordered later, once
 // every name of the check has its number).
 Tables collect(const Reading& reading, const Settings& settings, const NameIndex& names) {
@@ -390,10 +429,13 @@ Tables collect(const Reading& reading, const Settings& settings, const NameIndex
                              date_of(static_cast<std::uint32_t>(word)));
   // A date on which nobody has any entry was not planned (the weeks of a month
   // calendar not filled in yet): nobody is missing from it. unplanned_notes
-  // shows such days instead.
+  // shows such days instead. A closed day is no working day either.
   const PlannedDays planned(reading);
-  for (Date date : reading.dates) {
-    if (is_working_date(settings, date) && planned.contains(date)) t.working_dates.push_back(date);
+  const std::vector<bool> closed = closed_days(reading.dates, t, names.people());
+  for (std::size_t i = 0; i < reading.dates.size(); ++i) {
+    const Date date = reading.dates[i];
+    if (is_working_date(settings, date) && planned.contains(date) && !closed[i])
+      t.working_dates.push_back(date);
   }
   return t;
 }

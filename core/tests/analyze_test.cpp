@@ -559,6 +559,51 @@ TEST(Unstaffed, DaysOffOpenSlotsAndShops) {
                                        "Unstaffed: Shop still needs someone on Wed 10/14."}));
 }
 
+TEST(Unstaffed, AClosedDayIsNoWorkingDayForTheJobs) {
+  const struct {
+    const char* what;
+    std::vector<Assignment> tuesday;  // beside Ana on Oak St and Ben on Elm Ave Mon and Wed
+    Lines expected;
+  } cases[] = {
+      {"everyone off for the holiday: closed",
+       {off("Ana Ruiz", OffKind::Holiday, kTue), off("Ben Cole", OffKind::Holiday, kTue)},
+       {}},
+      {"everyone off, one of them working all the same: closed, and the clash is said",
+       {off("Ana Ruiz", OffKind::Off, kTue), off("Ben Cole", OffKind::Off, kTue),
+        work("Ana Ruiz", whole("Oak St"), kTue)},
+       {"Assigned while off: Ana Ruiz is off on Tue 10/13 but is also on Oak St."}},
+      {"only one person off: the jobs are still expected",
+       {off("Ana Ruiz", OffKind::Holiday, kTue), work("Ben Cole", whole("Elm Ave"), kTue)},
+       {"Unstaffed: Nobody is on Oak St on Tue 10/13."}},
+      {"everyone off for a morning only: the jobs are still expected",
+       {off("Ana Ruiz", OffKind::Off, kTue, PartOfDay::Morning),
+        off("Ben Cole", OffKind::Off, kTue, PartOfDay::Morning)},
+       {"Unstaffed: Nobody is on Elm Ave on Tue 10/13.",
+        "Unstaffed: Nobody is on Oak St on Tue 10/13."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool listed : {false, true}) {
+      Check check;
+      check.dates({kMon, kTue, kWed});
+      if (listed) check.reading.jobs = {"Oak St", "Elm Ave"};
+      for (int d : {kMon, kWed}) {
+        check.add(work("Ana Ruiz", whole("Oak St"), d)).add(work("Ben Cole", whole("Elm Ave"), d));
+      }
+      for (const Assignment& a : c.tuesday) check.add(a);
+      EXPECT_EQ(lines(check.run()), c.expected);
+    }
+  }
+  // A schedule of one person: their day off is no closed day.
+  Check alone;
+  alone.dates({kMon, kTue, kWed});
+  alone.reading.jobs = {"Oak St"};
+  alone.add(work("Ana Ruiz", whole("Oak St"), kMon))
+      .add(off("Ana Ruiz", OffKind::Holiday, kTue))
+      .add(work("Ana Ruiz", whole("Oak St"), kWed));
+  EXPECT_EQ(lines(alone.run()), Lines{"Unstaffed: Nobody is on Oak St on Tue 10/13."});
+}
+
 // ---------------------------------------------------------------------------
 // Collection, chips and order
 
