@@ -363,6 +363,62 @@ std::string rewrite_half_days(std::string_view line) {
   return collapse_spaces(text);
 }
 
+// "All day", "full day": the whole day, which is what an entry without a part
+// of day stands for. Such words are never a job, a person or a note.
+constexpr std::array<std::string_view, 7> kAllDayPhrases = {
+    "all day", "all-day", "full day", "full-day", "whole day", "todo el dia", "dia completo"};
+
+bool is_all_day(std::string_view folded) {
+  const std::string_view words = trim_chars(folded, "()[]-,.!");
+  return std::find(kAllDayPhrases.begin(), kAllDayPhrases.end(), words) != kAllDayPhrases.end();
+}
+
+// Whether a folded text is an all-day phrase or has one at its end or start.
+bool has_all_day_form(std::string_view f) {
+  if (f.find("day") == std::string_view::npos && f.find("dia") == std::string_view::npos)
+    return false;
+  if (is_all_day(f)) return true;
+  for (const std::string_view phrase : kAllDayPhrases) {
+    if (f.size() <= phrase.size()) continue;
+    if (f.ends_with(phrase) && f[f.size() - phrase.size() - 1] == ' ') return true;
+    if (f.starts_with(phrase) && f[phrase.size()] == ' ') return true;
+  }
+  return false;
+}
+
+// The name without an all-day phrase at its end or start ("Oak St all day"),
+// white space collapsed; the name as it is when it has none. Folding keeps
+// every space, so the words of the folded form stand where the name's do.
+std::string without_all_day(std::string name) {
+  const std::string folded = fold_text(name);
+  if (!has_all_day_form(folded)) return name;
+  if (is_all_day(folded)) return {};
+  const std::vector<std::string_view> parts = split_at(name, " ");
+  for (const std::string_view phrase : kAllDayPhrases) {
+    const auto words = static_cast<std::size_t>(std::count(phrase.begin(), phrase.end(), ' ')) + 1;
+    if (parts.size() <= words) continue;
+    if (folded.size() > phrase.size() && folded.ends_with(phrase) &&
+        folded[folded.size() - phrase.size() - 1] == ' ') {
+      std::string rest;
+      for (std::size_t i = 0; i + words < parts.size(); ++i) {
+        if (!rest.empty()) rest.push_back(' ');
+        rest.append(parts[i]);
+      }
+      return std::string(trim_chars(rest, ",-", TextEnds::Back));
+    }
+    if (folded.size() > phrase.size() && folded.starts_with(phrase) &&
+        folded[phrase.size()] == ' ') {
+      std::string rest;
+      for (std::size_t i = words; i < parts.size(); ++i) {
+        if (!rest.empty()) rest.push_back(' ');
+        rest.append(parts[i]);
+      }
+      return std::string(trim_chars(rest, "-:", TextEnds::Front));
+    }
+  }
+  return name;
+}
+
 void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
   std::string line = rewrite_half_days(raw_line);
   if (line.empty()) return;
@@ -382,6 +438,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
     cell.job_status = true;
     return;
   }
+  if (is_all_day(folded)) return;
   // A line that is one bracketed aside names nobody: it is the cell's time,
   // part of day or note, not another entry.
   if (const auto aside = bracketed(line)) {
@@ -429,6 +486,9 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
       take_part_of_day(cell, part);
       line = std::move(named->first);
       line_as_tested = false;
+    } else if (is_all_day(fold_text(named->second))) {
+      line = std::move(named->first);
+      line_as_tested = false;
     } else if (jobs_mode || split_names(named->first, jobs_mode).size() >= 2) {
       line_note = std::move(named->second);
       line = std::move(named->first);
@@ -446,6 +506,8 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
     const std::string after_folded = fold_text(after);
     if (const auto part = part_of_day_word(after_folded)) {
       take_part_of_day(cell, part);
+    } else if (is_all_day(after_folded)) {
+      // The whole day: what the entry says without it.
     } else if (const auto kind = off_kind(after_folded)) {
       // A dash note never replaces a status the cell already has.
       if (!cell.status) set_status(cell, {*kind, std::nullopt});
@@ -495,7 +557,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
     if (auto named = split_note(name)) {
       name = std::move(named->first);
       note_part = part_of_day_of(named->second);
-      if (!note_part) own_note = std::move(named->second);
+      if (!note_part && !is_all_day(fold_text(named->second))) own_note = std::move(named->second);
       name_cut = true;
     }
     // split_part_of_day folds the collapsed name, which folds as the name
@@ -505,6 +567,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
             ? split_part_of_day(name)
             : std::pair<std::string, std::optional<PartOfDay>>{collapse_spaces(name), std::nullopt};
     entry.part_of_day = note_part ? note_part : part;
+    if (!entry.part_of_day) rest = without_all_day(std::move(rest));
     if (rest.empty()) {
       take_part_of_day(cell, entry.part_of_day);
       continue;
@@ -651,7 +714,7 @@ bool plain_words(std::string_view folded, bool slash) {
 // of the day, and no part-of-day form at either end.
 bool names_nothing_else(std::string_view folded) {
   return !off_kind(folded) && !is_unassigned(folded) && !is_job_status_word(folded) &&
-         !part_of_day_word(folded) && !has_part_of_day_form(folded);
+         !part_of_day_word(folded) && !has_part_of_day_form(folded) && !has_all_day_form(folded);
 }
 
 // Whether a last word may be a time range alone ("1-5", "6-2:30"): digits,
@@ -740,6 +803,55 @@ std::optional<CellParse> plain_entries(std::string_view text) {
   return cell;
 }
 
+// What one line of a cell of several lines gave: its entries [first, last),
+// the time that is all it holds, and whether it gave the cell its time.
+struct LineRead {
+  std::size_t first = 0;
+  std::size_t last = 0;
+  std::optional<TimePair> time_alone;
+  bool set_cell_time = false;
+};
+
+// A line that is nothing but a time range, bracketed or not ("(7-11)", "7-3").
+std::optional<TimePair> time_alone(std::string_view line) {
+  const std::string collapsed = collapse_spaces(line);
+  if (!may_hold_digit(collapsed)) return std::nullopt;
+  const auto inner = bracketed(collapsed);
+  return time_range_only(inner ? *inner : std::string_view(collapsed));
+}
+
+// A day split between jobs, each with its time on the line under it: when
+// two or more lines that name someone are each followed by a line that is
+// only a time, each such time is that line's, not the whole cell's. With one
+// such pair the time stays the cell's, as it is for every entry above it
+// ("Ray" / "Tom" / "7-3").
+void give_lines_their_times(const std::vector<LineRead>& reads, CellParse& cell) {
+  std::vector<std::size_t> owners;  // the lines whose next line is their time
+  for (std::size_t i = 0; i + 1 < reads.size(); ++i) {
+    const LineRead& next = reads[i + 1];
+    if (reads[i].last > reads[i].first && next.time_alone && next.last == next.first)
+      owners.push_back(i);
+  }
+  if (owners.size() < 2) return;
+  std::vector<bool> taken(reads.size(), false);
+  for (const std::size_t i : owners) {
+    for (std::size_t e = reads[i].first; e < reads[i].last; ++e) {
+      if (!cell.entries[e].time) cell.entries[e].time = reads[i + 1].time_alone;
+    }
+    taken[i + 1] = true;
+  }
+  // The cell's time came from a line now taken: the first time line left over
+  // is the cell's, if any.
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    if (!reads[i].set_cell_time || !taken[i]) continue;
+    cell.time.reset();
+    for (std::size_t k = i + 1; k < reads.size() && !cell.time; ++k) {
+      if (!taken[k] && reads[k].time_alone && reads[k].last == reads[k].first)
+        cell.time = reads[k].time_alone;
+    }
+  }
+}
+
 }  // namespace
 
 CellParse parse_cell(std::string_view text, bool jobs_mode) {
@@ -787,7 +899,21 @@ CellParse parse_cell_in_full(std::string_view text, bool jobs_mode) {
   if (lone && !part_of_day_of(*lone) && !time_range_only(*lone)) {
     parse_line(*lone, jobs_mode, cell);
   } else {
-    for (const auto line : split_at(source, "\n")) parse_line(line, jobs_mode, cell);
+    const std::vector<std::string_view> lines = split_at(source, "\n");
+    // Two jobs each over a time of its own ("Oak St" / "(7-11)" / "Elm St" /
+    // "(11:30-3:30)") need four lines at least.
+    std::vector<LineRead> reads;
+    if (lines.size() >= 4) reads.reserve(lines.size());
+    for (const auto line : lines) {
+      const std::size_t first = cell.entries.size();
+      const bool timed = cell.time.has_value();
+      parse_line(line, jobs_mode, cell);
+      if (lines.size() >= 4 && !trim_white_space(line).empty()) {
+        reads.push_back(
+            {first, cell.entries.size(), time_alone(line), !timed && cell.time.has_value()});
+      }
+    }
+    give_lines_their_times(reads, cell);
   }
 
   if (cell.job_status && cell.entries.empty() && !cell.status) {

@@ -182,6 +182,39 @@ TEST(ParseCell, DayOffPhrasesAndBracketedLines) {
   });
 }
 
+TEST(ParseCell, TimeLinesUnderTheirJobsAndAllDay) {
+  check_parses({
+      // A day split between jobs, each with its time on the line under it.
+      {"Oak St\n(7-11)\nElm St\n(11:30-3:30)", kJobs,
+       "{Oak St|time=07:00-11:00}{Elm St|time=11:30-15:30}"},
+      {"Oak St\n7-11\nElm St\n11:30-3:30", kJobs,
+       "{Oak St|time=07:00-11:00}{Elm St|time=11:30-15:30}"},
+      {"Ray\n(7-11)\nTom\n(12-4)", kPeople, "{Ray|time=07:00-11:00}{Tom|time=12:00-16:00}"},
+      // Overlapping times stay as written: the check finds the clash.
+      {"Oak St\n(7-11)\nElm St\n(9-1)", kJobs,
+       "{Oak St|time=07:00-11:00}{Elm St|time=09:00-13:00}"},
+      {"Oak St 7-11\nElm St 9-1", kJobs, "{Oak St|time=07:00-11:00}{Elm St|time=09:00-13:00}"},
+      // A time line with no second pair is the cell's, for every entry above it.
+      {"Ray\nTom\n7-3", kPeople, "{Ray}{Tom} time=07:00-15:00"},
+      {"Oak St\nElm St\n(7-11)", kJobs, "{Oak St}{Elm St} time=07:00-11:00"},
+      {"Oak St\n(7-11)\nElm St", kJobs, "{Oak St}{Elm St} time=07:00-11:00"},
+      // The whole day is no job, person or note.
+      {"Elm St\nAll Day", kJobs, "{Elm St}"},
+      {"all day", kJobs, ""},
+      {"(All Day)", kJobs, ""},
+      {"Oak St all day", kJobs, "{Oak St}"},
+      {"Oak St - all day", kJobs, "{Oak St}"},
+      {"Oak St (all day)", kJobs, "{Oak St}"},
+      {"All day Oak St", kJobs, "{Oak St}"},
+      {"Oak St / Elm St (full day)", kJobs, "{Oak St}{Elm St}"},
+      {"Ray all day", kPeople, "{Ray}"},
+      // A job whose name only starts like it stays whole.
+      {"All Saints Church", kJobs, "{All Saints Church}"},
+      {"All Saints Church\nall day", kJobs, "{All Saints Church}"},
+      {"Dayton Rd", kJobs, "{Dayton Rd}"},
+  });
+}
+
 TEST(ParseCell, SurnameFirstKeepsOnePersonWithOrWithoutANote) {
   ASSERT_TRUE(is_surname("smith") && !is_first_name("smith") && is_first_name("john"));
   ASSERT_TRUE(is_first_name("taylor"));
