@@ -32,6 +32,9 @@ constexpr float kPersonLike = 0.4f;
 constexpr std::size_t kMinHeadingBytes = 6;
 constexpr std::size_t kMaxHeadingBytes = 80;
 
+// The longest lead's name a crew may be called after ("Mike's crew").
+constexpr std::size_t kCrewOwnerLetters = 12;
+
 // How far above a crew label a "Crews" header may stand.
 constexpr std::size_t kCrewHeaderReach = 3;
 
@@ -52,6 +55,65 @@ constexpr std::array<std::string_view, 10> kFooterPrefixes = {
 
 bool is_person_like(std::string_view text) {
   return person_score(text) >= kPersonLike;
+}
+
+// "mike's crew", "ortiz' team": a crew called after its lead.
+bool is_possessive_crew(std::string_view folded) {
+  for (const std::string_view word : {std::string_view(" crew"), std::string_view(" team")}) {
+    if (!folded.ends_with(word)) continue;
+    std::string_view owner = folded.substr(0, folded.size() - word.size());
+    bool possessive = false;
+    for (const std::string_view mark : {"'s", "\u2019s", "s'", "s\u2019"}) {
+      if (owner.ends_with(mark)) {
+        owner.remove_suffix(mark.size() - (mark.front() == 's' ? 1 : 0));
+        possessive = true;
+        break;
+      }
+    }
+    if (!possessive || owner.empty() || owner.size() > kCrewOwnerLetters) return false;
+    return std::all_of(owner.begin(), owner.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  }
+  return false;
+}
+
+// A folded text that names a crew: a crew name, or a crew called after its lead.
+bool names_crew(std::string_view folded) {
+  return is_crew_name(folded) || is_possessive_crew(folded);
+}
+
+// A crew's label and its members written in one cell.
+struct CrewInOneCell {
+  std::string_view label;
+  std::string_view rest;
+  // Whether a colon introduced the members, the form read longest: it needs
+  // no member that reads (the cell is the crew's all the same).
+  bool colon = false;
+};
+
+// "Crew A: Ann Lee, Bob Cruz", and the same with "-", "=" or a dash between,
+// or the members in brackets after the label ("Crew A (Ann Lee, Bob Cruz)").
+// The label must name a crew and something must follow it.
+std::optional<CrewInOneCell> crew_in_one_cell_text(std::string_view whole) {
+  const auto accept = [](std::string_view label, std::string_view rest,
+                         bool colon) -> std::optional<CrewInOneCell> {
+    if (trim_white_space(rest).empty() || !names_crew(fold_text(label))) return std::nullopt;
+    return CrewInOneCell{label, rest, colon};
+  };
+  if (const std::size_t colon = whole.find(':'); colon != std::string_view::npos) {
+    if (auto found = accept(whole.substr(0, colon), whole.substr(colon + 1), true)) return found;
+  }
+  for (const std::string_view sep : {"=", " - ", " \u2013 ", " \u2014 "}) {
+    const std::size_t at = whole.find(sep);
+    if (at == std::string_view::npos) continue;
+    if (auto found = accept(whole.substr(0, at), whole.substr(at + sep.size()), false))
+      return found;
+  }
+  const std::string_view trimmed = trim_white_space(whole);
+  const std::size_t open = trimmed.find('(');
+  if (open != std::string_view::npos && trimmed.ends_with(')'))
+    return accept(trimmed.substr(0, open), trimmed.substr(open + 1, trimmed.size() - open - 2),
+                  false);
+  return std::nullopt;
 }
 
 bool is_extra_word(std::string_view folded) {
@@ -236,26 +298,30 @@ class SheetScan {
   };
   static CrewText crew_text(std::string_view whole) {
     CrewText kind;
-    const std::size_t colon = whole.find(':');
-    kind.one_cell = colon != std::string_view::npos &&
-                    !trim_white_space(whole.substr(colon + 1)).empty() &&
-                    is_crew_name(fold_text(whole.substr(0, colon)));
+    kind.one_cell = crew_in_one_cell_text(whole).has_value();
     kind.label = is_crew_label(whole);
     return kind;
   }
 
-  // "Crew 2: Rosa Vidal, Omar Quinn".
+  // "Crew 2: Rosa Vidal, Omar Quinn", "Mike's crew - Ann Lee, Bob Cruz",
+  // "Crew A (Ann Lee, Bob Cruz)".
   bool crew_in_one_cell(std::size_t r, std::size_t c) {
-    const std::string_view whole = text(r, c);
-    const std::size_t colon = whole.find(':');
-    if (colon == std::string_view::npos) return false;
-    const std::string_view label = whole.substr(0, colon);
-    if (!is_crew_name(fold_text(label))) return false;
-    const std::string_view rest = whole.substr(colon + 1);
-    if (trim_white_space(rest).empty()) return false;
-    const std::vector<std::string> members = entry_texts(parse_cell(rest, false));
+    const auto found = crew_in_one_cell_text(text(r, c));
+    if (!found) return false;
+    const CellParse parse = parse_cell(found->rest, false);
+    // Without a colon the text after the label must be people and nothing
+    // else: "Crew A - off" and "Crew A (7-3)" say what the crew does.
+    // A definition lists its crew: one name after a dash or in brackets is
+    // more often a remark on the crew ("Crew A - Ann leads").
+    if (!found->colon && (parse.entries.size() < 2 || parse.status || parse.unassigned ||
+                          parse.time || parse.part_of_day))
+      return false;
+    const std::vector<std::string> members = entry_texts(parse);
     if (!std::all_of(members.begin(), members.end(), is_person_like)) return false;
-    register_crew(label, members, ctx_.crews);
+    if (!found->colon && std::any_of(members.begin(), members.end(),
+                                     [](const std::string& m) { return is_crew_label(m); }))
+      return false;
+    register_crew(trim_white_space(found->label), members, ctx_.crews);
     use(r, c);
     return true;
   }
@@ -314,7 +380,7 @@ class SheetScan {
     std::size_t other_crews = 0;
     for (const std::size_t col : run) {
       const std::string_view label = crew_label(text(r, col));
-      const bool crew = is_crew_name(fold_text(label));
+      const bool crew = names_crew(fold_text(label));
       if (!crew && !is_extra_word(fold_text(label))) return;
       if (crew && col != c) ++other_crews;
     }
@@ -496,13 +562,14 @@ std::string_view crew_label(std::string_view text) {
   return trim_if(
       trim_white_space(text),
       [](char32_t c) {
-        return c == ':' || c == '-' || c == U'\u2013' || c == U'\u2014' || is_white_space(c);
+        return c == ':' || c == '-' || c == '=' || c == U'\u2013' || c == U'\u2014' ||
+               is_white_space(c);
       },
       TextEnds::Back);
 }
 
 bool is_crew_label(std::string_view text) {
-  return is_crew_name(fold_text(crew_label(text)));
+  return names_crew(fold_text(crew_label(text)));
 }
 
 void register_crew(std::string_view label, std::span<const std::string> members, CrewMap& crews) {

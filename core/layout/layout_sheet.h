@@ -139,11 +139,13 @@ SheetContext find_crews(Grid&& grid, Date today, const Answers& answers,
 SheetContext find_crews(const Grid& grid, Date today, Answers&& answers,
                         const SmartMatcher& matcher) = delete;
 
-// A crew label as a foreman writes it before its members, without the colon or
-// dash that introduces them: "Crew A:", "Crew A -", "Team 2 –" give "Crew A",
-// "Crew A", "Team 2". Trims white space; any other text comes back trimmed.
+// A crew label as a foreman writes it before its members, without the colon,
+// dash or "=" that introduces them: "Crew A:", "Crew A -", "Team 2 –" give
+// "Crew A", "Crew A", "Team 2". Trims white space; any other text comes back
+// trimmed.
 std::string_view crew_label(std::string_view text);
-// Whether a text is a crew name once crew_label has dropped its ending.
+// Whether a text is a crew name once crew_label has dropped its ending, or a
+// crew called after its lead ("Mike's crew").
 bool is_crew_label(std::string_view text);
 
 // Adds a crew under the folded label with its members (white space collapsed;
