@@ -399,7 +399,7 @@ std::vector<bool> closed_days(const std::vector<Date>& dates, const Tables& t, s
 
 // The entries of the reading by number, in reading order (ordered later, once
 // every name of the check has its number).
-Tables collect(const Reading& reading, const Settings& settings, const NameIndex& names) {
+Tables collect(const Reading& reading, const Settings& settings, NameIndex& names) {
   Tables t;
   t.work.reserve(reading.assignments.size());
   t.covered.reserve(reading.assignments.size());
@@ -418,7 +418,16 @@ Tables collect(const Reading& reading, const Settings& settings, const NameIndex
       t.off.push_back(OffRecord{person, a.date, OffEntry{*a.status, a.part_of_day}});
       continue;
     }
-    if (job == kNoId) continue;
+    if (job == kNoId) {
+      // Hours with no job ("7-3" alone in a person's day): the person works
+      // then. Nobody has to staff such a shift.
+      if (a.start && a.end && !a.unstaffed) {
+        t.work.push_back(WorkEntry{
+            person, a.date,
+            DayItem{names.unnamed_shift(*a.start, *a.end), a.start, a.end, a.part_of_day}});
+      }
+      continue;
+    }
     t.covered.push_back(pack(job, a.date));
     t.work.push_back(WorkEntry{person, a.date, DayItem{job, a.start, a.end, a.part_of_day}});
   }
@@ -693,6 +702,11 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
         if (a.job == b.job) continue;
         const std::size_t b_place = real_place(b.job);
         if (b_place == real_jobs.size() || !items_overlap(a, b)) continue;
+        // Beside work of the whole day, a shift with no job is most likely
+        // that work's hours: it clashes only with hours that overlap its own.
+        if ((names.job_unnamed(a.job) && covers_whole_day(b)) ||
+            (names.job_unnamed(b.job) && covers_whole_day(a)))
+          continue;
         clashing[a_place] = clashing[b_place] = 1;
         clash = true;
       }

@@ -1,6 +1,7 @@
 #include "core/check/name_index.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "core/text/text.h"
@@ -176,6 +177,18 @@ PersonKind NameIndex::person_kind(Id id) {
     entry.trait = static_cast<std::uint8_t>(1 + static_cast<int>(kind));
   }
   return static_cast<PersonKind>(entry.trait - 1);
+}
+
+NameIndex::Id NameIndex::unnamed_shift(Minutes start, Minutes end) {
+  std::string key(kUnnamedShiftKey);
+  key += std::to_string(start) + "-" + std::to_string(end);
+  const std::uint64_t hash = TextHash{}(key);
+  if (const Id found = job_keys_.find(key, hash); found != kNone) return found;
+  const Id id = static_cast<Id>(jobs_.size());
+  job_keys_.add(key, hash, id);
+  // Internal: no (trait 1), worked out here.
+  jobs_.push_back(Entry{std::move(key), "a " + clock_range_12h(start, end) + " shift", 1});
+  return id;
 }
 
 bool NameIndex::job_internal(Id id) {

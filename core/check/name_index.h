@@ -11,6 +11,7 @@
 #include "core/layout/reading.h"
 #include "core/match/matching.h"
 #include "core/text/classify.h"
+#include "core/text/times.h"
 
 namespace kestrova {
 
@@ -87,6 +88,13 @@ class NameIndex {
     const Id found = written_jobs_.find(written, hash);
     return found != kNone ? found : new_job(written, hash);
   }
+  // The number of a shift the schedule names no job for ("7-3" alone in a
+  // person's day): a job of its own for each start and end, shown by its
+  // hours ("a 7a–3p shift"), under a key no written job has, so that no
+  // written job joins it.
+  Id unnamed_shift(Minutes start, Minutes end);
+  // Whether the job is such a shift.
+  bool job_unnamed(Id id) const { return jobs_[id].key.starts_with(kUnnamedShiftKey); }
   // The numbers of the person and the job of the reading's assignment i, or
   // kNone where it has none.
   Id entry_person(std::size_t i) const { return entry_people_[i]; }
@@ -113,6 +121,8 @@ class NameIndex {
   std::vector<std::uint32_t> job_name_ranks() const;
 
  private:
+  // Written keys are folded texts, none of which holds this byte.
+  static constexpr std::string_view kUnnamedShiftKey = "\x01";
   struct Entry {
     std::string key;
     std::string name;

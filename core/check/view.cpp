@@ -20,21 +20,6 @@ namespace {
 using Id = NameIndex::Id;
 constexpr Id kNoId = NameIndex::kNone;
 
-// Writes a time in 12-hour form at p and returns the end: "7a", "3:30p", "12a"
-// (midnight), "12:15p". Room for 8 characters is needed.
-char* write_clock_12h(char* p, Minutes minutes) {
-  const unsigned h = minutes / 60, m = minutes % 60;
-  const unsigned shown = h == 0 || h == 12 ? 12 : (h > 12 ? h - 12 : h);
-  p = std::to_chars(p, p + 4, shown).ptr;  // at most 1080
-  if (m != 0) {
-    *p++ = ':';
-    *p++ = static_cast<char>('0' + m / 10);
-    *p++ = static_cast<char>('0' + m % 10);
-  }
-  *p++ = h < 12 ? 'a' : 'p';
-  return p;
-}
-
 // Replaces out with the text of one person-cell item.
 void write_item_label(std::string& out, const Assignment& assignment, const std::string* job) {
   out.clear();
@@ -44,13 +29,11 @@ void write_item_label(std::string& out, const Assignment& assignment, const std:
     out = *job;
   }
   if (assignment.start && assignment.end) {
-    // " 7a–3:30p" in one append: the dash is three bytes.
-    char text[24];
+    // " 7a–3:30p" in one append; a shift with no job shows its hours alone.
+    char text[kClockRange12hRoom + 1];
     char* p = text;
-    *p++ = ' ';
-    p = write_clock_12h(p, *assignment.start);
-    for (const char c : std::string_view("\u2013")) *p++ = c;
-    p = write_clock_12h(p, *assignment.end);
+    if (!out.empty()) *p++ = ' ';
+    p = write_clock_range_12h(p, *assignment.start, *assignment.end);
     out.append(text, p);
   } else if (assignment.part_of_day) {
     out += " (";

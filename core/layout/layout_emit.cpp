@@ -139,6 +139,18 @@ void push_work(SheetReading& reading, const CrewMap& crews, std::string_view per
             defaults, cell);
 }
 
+void push_shift(SheetReading& reading, const CrewMap& crews, std::string_view person, Date date,
+                TimePair time, const CellDefaults& defaults, CellRef cell, RefusedNames* refusals) {
+  const bool refused = refusals != nullptr ? refusals->refused(person) : is_refused_name(person);
+  if (refused) {
+    ++reading.unread;
+    return;
+  }
+  const CellEntry entry{std::string(), std::nullopt, time, std::nullopt};
+  emit_work(reading, crews, person, collapse_spaces(person), std::nullopt, date, entry, defaults,
+            cell);
+}
+
 void push_absence(std::vector<Assignment>& assignments, const CrewMap& crews,
                   std::string_view person, Date date, OffKind status,
                   std::optional<PartOfDay> part_of_day, const std::optional<std::string>& note,

@@ -306,7 +306,7 @@ class CellReader {
       const CellRef cell = cell_ref(grid_, row, dc.column);
       const std::optional<PartOfDay> part = column_part(dc.kind);
       if (!jobs_) {
-        read_person_cell(row, label, day, dc, text, extras, part, cell);
+        read_person_cell(g, row, label, day, dc, text, extras, part, cell);
       } else if (!off) {
         push_cell(reading_, ctx_.crews, label, day.date, parse_day_cell(row, dc, text, false),
                   CellDefaults{extras.note, extras.time, part}, cell, &names_);
@@ -321,16 +321,56 @@ class CellReader {
     }
   }
 
+  // The one job a people row names on its days, when it names exactly one.
+  const std::optional<std::string>& row_job(const GridBlock& g, std::size_t row) {
+    if (row_job_of_ && row_job_of_->first == &g && row_job_of_->second == row) return row_job_;
+    row_job_of_.emplace(&g, row);
+    row_job_.reset();
+    std::string only;  // folded
+    for (const DayColumns& day : g.days) {
+      for (const DayColumn& dc : day.columns) {
+        if (!is_content(dc.kind) || is_used(ctx_, row, dc.column)) continue;
+        const std::string_view text = content_text(g, row, day, dc);
+        if (text.empty() || is_typed_value(grid_cell(grid_, row, dc.column))) continue;
+        for (const CellEntry& e : parse_day_cell(row, dc, text, true).entries) {
+          std::string folded = fold_text(e.text);
+          if (!row_job_) {
+            row_job_ = e.text;
+            only = std::move(folded);
+          } else if (folded != only) {
+            row_job_.reset();
+            return row_job_;
+          }
+        }
+      }
+    }
+    return row_job_;
+  }
+
   // A people row's cell names jobs, perhaps with a day off.
-  void read_person_cell(std::size_t row, const std::string& person, const DayColumns& day,
-                        const DayColumn& dc, std::string_view text, const DayExtras& extras,
-                        std::optional<PartOfDay> part, CellRef cell) {
+  void read_person_cell(const GridBlock& g, std::size_t row, const std::string& person,
+                        const DayColumns& day, const DayColumn& dc, std::string_view text,
+                        const DayExtras& extras, std::optional<PartOfDay> part, CellRef cell) {
     const CellParse& read = parse_day_cell(row, dc, text, true);
     const std::optional<CellParse> looked = smart_look(row, day, text, read);
     const CellParse& parse = looked ? *looked : read;
     const CellDefaults defaults{merge_notes(parse.note, extras.note),
                                 parse.time ? parse.time : extras.time,
                                 parse.part_of_day ? parse.part_of_day : part};
+    if (parse.time && parse.entries.empty() && !parse.status && !parse.unassigned &&
+        !parse.job_status) {
+      // Hours alone ("7-3"): the person works then, at the row's job when the
+      // row names one job only, else at no job.
+      if (const std::optional<std::string>& job = row_job(g, row)) {
+        const CellEntry entry{*job, std::nullopt, std::nullopt, std::nullopt};
+        push_work(reading_, ctx_.crews, person, *job, day.date, entry, defaults, cell, &names_);
+      } else {
+        // The parse may be gone with row_job's look-ups: its time is the defaults'.
+        push_shift(reading_, ctx_.crews, person, day.date, *defaults.time, defaults, cell, &names_);
+      }
+      ++reading_.read;
+      return;
+    }
     for (const CellEntry& e : parse.entries)
       push_work(reading_, ctx_.crews, person, e.text, day.date, e, defaults, cell, &names_);
     const bool worked = !parse.entries.empty();
@@ -383,6 +423,9 @@ class CellReader {
   GridMemo& memo_;
   RefusedNames names_;
   std::unordered_set<std::string> job_keys_;  // folded, as the jobs were added
+  // row_job's last answer, and the block and row it was for.
+  std::optional<std::pair<const GridBlock*, std::size_t>> row_job_of_;
+  std::optional<std::string> row_job_;
 };
 
 // The reading's columns: the first block's name column and day columns.

@@ -132,6 +132,8 @@ bool clashes_with_off(const DayItem& item, const OffEntry& off) {
   return clashes_with_part_off(item, *off.part);
 }
 
+std::string clock_12h(Minutes minutes);
+
 // Keys and display names as matching grouped them, each worked out once per
 // call: a long list names the same people and jobs on every row.
 class Names {
@@ -169,7 +171,15 @@ class Names {
   struct Job {
     std::string name;
     bool internal = false;  // the shop, the yard, travel and the like
+    bool unnamed = false;   // hours the schedule names no job for
   };
+  // The key of a shift of these hours that names no job: one no written job has.
+  const std::string& shift_key(Minutes start, Minutes end) {
+    const std::string key = "\x01" + std::to_string(start) + "-" + std::to_string(end);
+    const auto it = jobs_.try_emplace(
+        key, Job{"a " + clock_12h(start) + "\u2013" + clock_12h(end) + " shift", false, true});
+    return it.first->first;
+  }
   const Job& job(const std::string& key) {
     auto it = jobs_.find(key);
     if (it == jobs_.end()) {
@@ -250,7 +260,14 @@ Tables collect(const Reading& reading, const Settings& settings, Names& names) {
       t.off[{person, a.date}].push_back(OffEntry{*a.status, a.part_of_day});
       continue;
     }
-    if (!a.job) continue;
+    if (!a.job) {
+      // Hours with no job: the person works then; nobody has to staff them.
+      if (a.start && a.end && !a.unstaffed) {
+        work.at(person, a.date)
+            .push_back(DayItem{names.shift_key(*a.start, *a.end), a.start, a.end, a.part_of_day});
+      }
+      continue;
+    }
     const std::string& job = names.job_key(*a.job);
     t.staffed.emplace(a.date, job);
     t.job_dates[job].insert(a.date);
@@ -259,9 +276,25 @@ Tables collect(const Reading& reading, const Settings& settings, Names& names) {
   // A date on which nobody has any entry was not planned (the weeks of a month
   // calendar not filled in yet): nobody is missing from it. unplanned_notes
   // shows such days instead.
+  // A day on which every one of two or more people has the whole day off is
+  // closed: no working day.
+  std::set<std::string> people;
+  std::map<Date, std::set<std::string>> whole_days_off;
+  for (const auto& [key, items] : t.work) people.insert(key.first);
+  for (const auto& [key, offs] : t.off) {
+    people.insert(key.first);
+    for (const OffEntry& off : offs) {
+      if (!off.part) whole_days_off[key.second].insert(key.first);
+    }
+  }
+  const auto closed = [&](Date date) {
+    const auto it = whole_days_off.find(date);
+    return people.size() >= 2 && it != whole_days_off.end() && it->second.size() == people.size();
+  };
   const std::set<Date> planned = planned_dates(reading);
   for (Date date : reading.dates) {
-    if (is_working_date(settings, date) && planned.contains(date)) t.working_dates.push_back(date);
+    if (is_working_date(settings, date) && planned.contains(date) && !closed(date))
+      t.working_dates.push_back(date);
   }
   return t;
 }
@@ -332,6 +365,10 @@ void check_person_day(const std::string& person_key, Date date, const std::vecto
         const DayItem& a = items[i];
         const DayItem& b = items[j];
         if (a.job == b.job || !is_real(a.job) || !is_real(b.job) || !items_overlap(a, b)) continue;
+        // A shift with no job beside work of the whole day is that work's hours.
+        if ((names.job(a.job).unnamed && covers_whole_day(b)) ||
+            (names.job(b.job).unnamed && covers_whole_day(a)))
+          continue;
         push_new(clashing, a.job);
         push_new(clashing, b.job);
       }
@@ -629,7 +666,7 @@ std::string item_label(const Assignment& assignment, const std::optional<std::st
     label = *job;
   }
   if (assignment.start && assignment.end) {
-    label += ' ';
+    if (!label.empty()) label += ' ';
     label += clock_12h(*assignment.start);
     label += "\u2013";
     label += clock_12h(*assignment.end);

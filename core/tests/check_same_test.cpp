@@ -118,7 +118,11 @@ Assignment random_assignment(std::mt19937& rng, int span) {
     a.unstaffed = true;
     if (chance(rng, 30)) a.person = pick(kPeople, rng);
   } else if (shape < 95) {
-    a.person = pick(kPeople, rng);  // a person alone
+    a.person = pick(kPeople, rng);  // a person alone, now and then at hours with no job
+    if (chance(rng, 50)) {
+      a.start = random_minutes(rng);
+      a.end = random_minutes(rng);
+    }
   } else if (shape < 98) {
     a.job = pick(kJobs, rng);  // a job alone
   } else {
@@ -154,6 +158,19 @@ Case random_case(std::mt19937& rng) {
       Assignment a = random_assignment(rng, span);
       a.date = far;
       c.reading.assignments.push_back(std::move(a));
+    }
+  }
+  if (chance(rng, 10)) {
+    // A closed day: everyone off, now and then one of them missed.
+    const Date closed = *base_day().add_days(static_cast<int>(rng() % span));
+    for (const std::string& p : kPeople) {
+      if (chance(rng, 95)) {
+        Assignment a;
+        a.person = p;
+        a.status = OffKind::Holiday;
+        a.date = closed;
+        c.reading.assignments.push_back(std::move(a));
+      }
     }
   }
   if (chance(rng, 30)) {

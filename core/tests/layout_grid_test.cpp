@@ -1017,7 +1017,8 @@ TEST(ReadGridCells, PeopleCells) {
        0},
       {"the whole day off", "Sick", {"10-05 Ann Lee off=Sick"}, 1, 0},
       {"an open-slot word", "TBD", {}, 1, 0},
-      {"a time alone", "7-3", {}, 0, 1},
+      // The person works those hours; the row names no job.
+      {"a time alone", "7-3", {"10-05 Ann Lee 07:00-15:00"}, 1, 0},
       {"a job that is a number", "1234", {}, 1, 1},
       {"a job-status word", "Done", {}, 0, 1},
   };
@@ -1033,6 +1034,47 @@ TEST(ReadGridCells, PeopleCells) {
     EXPECT_EQ(shown(*people), c.assignments) << c.what;
     EXPECT_EQ(people->read, c.read) << c.what;
     EXPECT_EQ(people->unread, c.unread) << c.what;
+  }
+}
+
+// Hours alone in a person's day are a shift: at the row's job when the row
+// names one job only, else at no job. Each case's grid is
+// "Name | Mon 10/5 | Tue 10/6 | Wed 10/7" over its rows.
+TEST(ReadGridCells, HoursAloneAreAShift) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    Lines assignments;
+  };
+  const std::vector<Case> cases = {
+      {"the row's one job, written with its hours or without",
+       {{"Ann Lee", "Oak St 7-3", "7-3", "Oak St"}},
+       {"10-05 Ann Lee @ Oak St 07:00-15:00", "10-06 Ann Lee @ Oak St 07:00-15:00",
+        "10-07 Ann Lee @ Oak St"}},
+      {"a row of hours only",
+       {{"Ann Lee", "7-3", "6:30-3", "7a-3:30p"}, {"Bo Park", "6-2:30", "6-2:30", "OFF"}},
+       {"10-05 Ann Lee 07:00-15:00", "10-06 Ann Lee 06:30-15:00", "10-07 Ann Lee 07:00-15:30",
+        "10-05 Bo Park 06:00-14:30", "10-06 Bo Park 06:00-14:30", "10-07 Bo Park off=Off"}},
+      {"a row of two jobs: no job is guessed",
+       {{"Ann Lee", "Oak St", "7-3", "Elm St"}},
+       {"10-05 Ann Lee @ Oak St", "10-06 Ann Lee 07:00-15:00", "10-07 Ann Lee @ Elm St"}},
+      {"the same job written alike twice is one",
+       {{"Ann Lee", "Oak St", "7-3", "oak st"}},
+       {"10-05 Ann Lee @ Oak St", "10-06 Ann Lee @ Oak St 07:00-15:00", "10-07 Ann Lee @ oak st"}},
+      {"a day off beside hours is no shift",
+       {{"Ann Lee", "Oak St", "Off 7-3", ""}},
+       {"10-05 Ann Lee @ Oak St", "10-06 Ann Lee off=Off"}},
+  };
+  for (const Case& c : cases) {
+    Texts rows = {{"Name", "Mon 10/5", "Tue 10/6", "Wed 10/7"}};
+    rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+    const auto s = sheet(rows);
+    const std::vector<SheetReading> readings = read_grid(s->ctx, Orientation::AsRead);
+    const auto people = std::find_if(readings.begin(), readings.end(), [](const SheetReading& r) {
+      return r.layout == LayoutKind::PersonByDay;
+    });
+    ASSERT_NE(people, readings.end()) << c.what;
+    EXPECT_EQ(shown(*people), c.assignments) << c.what;
   }
 }
 

@@ -159,7 +159,8 @@ TEST(CellItemLabel, BaseTextAndSuffix) {
       {sick_morning, std::nullopt, "Sick (AM)"},
       {Assignment{}, std::nullopt, ""},
       {Assignment{}, std::string(""), ""},
-      {with_times(420, 930), std::nullopt, " 7a\u20133:30p"},
+      // Hours with no job show alone.
+      {with_times(420, 930), std::nullopt, "7a\u20133:30p"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -1,5 +1,6 @@
 #include "core/text/times.h"
 
+#include <charconv>
 #include <string>
 
 #include "base/utf8.h"
@@ -376,6 +377,30 @@ bool pair_written_alike(std::string_view start, std::string_view end) {
   return hour_a && hour_a == read_number(b->text("h")) &&
          number_or_zero(*a, "m") == number_or_zero(*b, "m") && read_mark(*a, "ap") == AmPm::None &&
          read_mark(*b, "ap") == AmPm::None;
+}
+
+char* write_clock_12h(char* p, Minutes minutes) {
+  const unsigned h = minutes / 60, m = minutes % 60;
+  const unsigned shown = h == 0 || h == 12 ? 12 : (h > 12 ? h - 12 : h);
+  p = std::to_chars(p, p + 4, shown).ptr;  // at most 1080
+  if (m != 0) {
+    *p++ = ':';
+    *p++ = static_cast<char>('0' + m / 10);
+    *p++ = static_cast<char>('0' + m % 10);
+  }
+  *p++ = h < 12 ? 'a' : 'p';
+  return p;
+}
+
+char* write_clock_range_12h(char* p, Minutes start, Minutes end) {
+  p = write_clock_12h(p, start);
+  for (const char c : std::string_view("\u2013")) *p++ = c;
+  return write_clock_12h(p, end);
+}
+
+std::string clock_range_12h(Minutes start, Minutes end) {
+  char text[kClockRange12hRoom];
+  return std::string(text, write_clock_range_12h(text, start, end));
 }
 
 }  // namespace kestrova

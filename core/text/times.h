@@ -2,8 +2,10 @@
 // Reading times of day and time ranges from written text. The calls are pure
 // and keep nothing; a range found in a text gives its byte span in that text,
 // so it stays meaningful only together with the text it came from.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -26,6 +28,16 @@ struct TimeRange {
   Span span;  // [start, end) in the searched text; trailing spaces excluded
   bool operator==(const TimeRange&) const = default;
 };
+
+// Writes a time in 12-hour form at p and returns the end: "7a", "3:30p", "12a"
+// (midnight), "12:15p". Room for 8 characters is needed.
+char* write_clock_12h(char* p, Minutes minutes);
+// Writes a start and an end so, joined by an en dash ("7a–3:30p"), at p and
+// returns the end; room for kClockRange12hRoom characters is needed.
+inline constexpr std::size_t kClockRange12hRoom = 8 + 3 + 8;
+char* write_clock_range_12h(char* p, Minutes start, Minutes end);
+// The same as a text.
+std::string clock_range_12h(Minutes start, Minutes end);
 
 // The first time range inside a text ('7-3', '9am-5pm', '8 to 4:30', '0700-1530').
 std::optional<TimeRange> find_time_range(std::string_view text);
