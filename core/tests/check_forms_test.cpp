@@ -213,5 +213,61 @@ TEST(CheckForms, WeekGridJobWithPeopleThatNeedsMore) {
   EXPECT_EQ((*row)[2].text, "Ann Lee");
 }
 
+// Hours alone in a person's day: at the row's one job, else a shift of no
+// job that is named by its hours where a finding speaks of it, shows its
+// hours alone in the week and gives no job row.
+TEST(CheckForms, HoursAloneAreAShift) {
+  const Analysis a = check_form("hours-alone.csv");
+  EXPECT_EQ(lines(a), (std::vector<std::string>{
+                          "Double-booked: Cy Dunn is at Oak St and Elm St on Mon 10/12.",
+                          "Double-booked: Cy Dunn is at a 7a\u20133:30p shift and Elm St on Tue "
+                          "10/13."}));
+  const auto items = [&](const std::string& person, std::size_t day) {
+    const auto row =
+        std::ranges::find_if(a.week.people, [&](const PersonRow& r) { return r.name == person; });
+    return row == a.week.people.end() ? std::vector<std::string>{}
+                                      : row->cells.at(day).items.texts();
+  };
+  EXPECT_EQ(items("Ann Lee", 1), std::vector<std::string>{"Oak St 7a\u20133p"});
+  EXPECT_EQ(items("Bo Park", 1), std::vector<std::string>{"6:30a\u20133p"});
+  EXPECT_EQ(items("Cy Dunn", 1), (std::vector<std::string>{"7a\u20133:30p", "Elm St 8a\u201312p"}));
+  std::set<std::string> job_rows;
+  for (const JobRow& r : a.week.jobs) job_rows.insert(r.name);
+  EXPECT_EQ(job_rows, (std::set<std::string>{"Oak St", "Elm St"}));
+}
+
+// Time lines under their jobs make a split day, overlapping times on two jobs
+// stay a double booking, and "all day" is no job.
+TEST(CheckForms, TimeLinesAndAllDay) {
+  const Analysis a = check_form("time-lines.csv");
+  EXPECT_EQ(
+      lines(a),
+      (std::vector<std::string>{
+          "Double-booked: Ann Lee is at Oak St and Elm St on Tue 10/13.",
+          "Split day: Ann Lee splits Mon 10/12 between Oak St and Elm St at different times."}));
+  EXPECT_EQ(jobs_written(a), (std::set<std::string>{"Oak St", "Elm St", "All Saints Church"}));
+}
+
+// A column of a holiday, or a calendar's day of the yard or office closed,
+// closes the day for the jobs; one person's day off closes nothing.
+TEST(CheckForms, ClosedDaysAreNoWorkingDays) {
+  EXPECT_EQ(lines(check_form("holiday-column.csv")),
+            std::vector<std::string>{"Unstaffed: Nobody is on Pine Rd on Wed 10/14."});
+  EXPECT_EQ(lines(check_form("calendar-closed.csv")),
+            std::vector<std::string>{"Unstaffed: Nobody is on Oak St on Thu 10/15."});
+}
+
+// Crews defined in other words above a job grid book their members, and a
+// crew called after its lead is found where the grid names it.
+TEST(CheckForms, CrewsDefinedInOtherWords) {
+  const Analysis a = check_form("crews-in-words.csv");
+  EXPECT_EQ(people_written(a), (std::set<std::string>{"Ann Lee", "Bob Cruz", "Cy Dunn", "Di Eng",
+                                                      "Ed Fox", "Flo Gee"}));
+  EXPECT_EQ(lines(a), (std::vector<std::string>{
+                          "Double-booked: Ann Lee is at Elm St and Pine Rd on Wed 10/14.",
+                          "Not booked: Cy Dunn has nothing on Wed 10/14.",
+                          "Not booked: Di Eng has nothing on Wed 10/14."}));
+}
+
 }  // namespace
 }  // namespace kestrova
