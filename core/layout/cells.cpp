@@ -423,7 +423,13 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
   std::string line = rewrite_half_days(raw_line);
   if (line.empty()) return;
 
-  const std::string folded = fold_text(line);
+  std::string folded = fold_text(line);
+  // "Off all day" is a day off, "Oak St all day" a job.
+  if (has_all_day_form(folded)) {
+    line = without_all_day(std::move(line));
+    if (line.empty()) return;
+    folded = fold_text(line);
+  }
   // Whether line still holds the text folded and tested here.
   bool line_as_tested = true;
   if (const auto status = status_of(line, folded)) {
@@ -438,7 +444,6 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
     cell.job_status = true;
     return;
   }
-  if (is_all_day(folded)) return;
   // A line that is one bracketed aside names nobody: it is the cell's time,
   // part of day or note, not another entry.
   if (const auto aside = bracketed(line)) {

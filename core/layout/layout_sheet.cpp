@@ -57,7 +57,7 @@ bool is_person_like(std::string_view text) {
   return person_score(text) >= kPersonLike;
 }
 
-// "mike's crew", "ortiz' team": a crew called after its lead.
+// "mike's crew", "jones' team": a crew called after its lead.
 bool is_possessive_crew(std::string_view folded) {
   for (const std::string_view word : {std::string_view(" crew"), std::string_view(" team")}) {
     if (!folded.ends_with(word)) continue;
@@ -85,8 +85,8 @@ bool names_crew(std::string_view folded) {
 struct CrewInOneCell {
   std::string_view label;
   std::string_view rest;
-  // Whether a colon introduced the members, the form read longest: it needs
-  // no member that reads (the cell is the crew's all the same).
+  // Whether a colon introduced the members: such a cell is the crew's even
+  // when no member reads from it ("Crew 2: TBD").
   bool colon = false;
 };
 
@@ -309,10 +309,9 @@ class SheetScan {
     const auto found = crew_in_one_cell_text(text(r, c));
     if (!found) return false;
     const CellParse parse = parse_cell(found->rest, false);
-    // Without a colon the text after the label must be people and nothing
-    // else: "Crew A - off" and "Crew A (7-3)" say what the crew does.
-    // A definition lists its crew: one name after a dash or in brackets is
-    // more often a remark on the crew ("Crew A - Ann leads").
+    // Without a colon the text after the label must be two people or more
+    // and nothing else: "Crew A - off" and "Crew A (7-3)" say what the crew
+    // does, and one name is more often a remark ("Crew A - Ann leads").
     if (!found->colon && (parse.entries.size() < 2 || parse.status || parse.unassigned ||
                           parse.time || parse.part_of_day))
       return false;

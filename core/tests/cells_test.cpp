@@ -208,6 +208,8 @@ TEST(ParseCell, TimeLinesUnderTheirJobsAndAllDay) {
       {"All day Oak St", kJobs, "{Oak St}"},
       {"Oak St / Elm St (full day)", kJobs, "{Oak St}{Elm St}"},
       {"Ray all day", kPeople, "{Ray}"},
+      {"Off all day", kJobs, "status=Off/whole"},
+      {"PTO - all day", kJobs, "status=PTO/whole"},
       // A job whose name only starts like it stays whole.
       {"All Saints Church", kJobs, "{All Saints Church}"},
       {"All Saints Church\nall day", kJobs, "{All Saints Church}"},
