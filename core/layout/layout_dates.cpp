@@ -23,6 +23,7 @@ std::optional<Weekday> written_weekday(const ParsedDate& date) {
 
 void DayOrder::add(const ParsedDate& date) {
   if (const auto* p = std::get_if<NumericPair>(&date)) {
+    any_ = true;
     first_above_12_ = first_above_12_ || p->first > 12;
     second_above_12_ = second_above_12_ || p->second > 12;
   }

@@ -47,10 +47,13 @@ class DayOrder {
   bool day_first() const { return first_above_12_ && !second_above_12_; }
   // No number above 12 on either side: the numbers leave the order open.
   bool open() const { return !first_above_12_ && !second_above_12_; }
+  // Some numeric pair was added.
+  bool any() const { return any_; }
 
  private:
   bool first_above_12_ = false;
   bool second_above_12_ = false;
+  bool any_ = false;
 };
 
 // The week start for a week heading's date: the Monday of the week that holds

@@ -871,6 +871,9 @@ class ListReader {
       }
     }
     if (!pairs || !order.open()) return order.day_first();
+    // The sheet may settle what the column leaves open: a heading's range, a
+    // date elsewhere, Spanish headings.
+    if (ctx_.day_first) return true;
     struct Span {
       std::optional<Date> first;
       std::optional<Date> last;

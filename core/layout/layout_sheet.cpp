@@ -170,6 +170,7 @@ class SheetScan {
         }
         const std::uint8_t kinds = kinds_of(number, cells[c]);
         if ((kinds & kWeekCell) != 0) week_cells_.push_back({r, c, number});
+        if ((kinds & kWeekLabelCell) != 0) label_cells_.push_back({r, c, number});
         if ((kinds & kCrewCell) != 0) crew_cells_.push_back({r, c, number});
         if ((kinds & kHeadingCell) != 0) heading_cells_.push_back({r, c, number});
       }
@@ -187,12 +188,98 @@ class SheetScan {
     });
   }
 
-  // Every cell that reads as a week heading, row by row, left to right.
+  // The lines that may name their week's dates without "week of" ("Oct
+  // 12-16", "Crew schedule October 12, 2026"): a cell alone on its row, or one
+  // of the two cells of a row above the table (the first row of three or more
+  // cells). A one-column sheet has no table to head. Footer lines ("Printed
+  // 10/9") are passed over.
+  void find_dated_titles() {
+    if (col_count(grid_) < 2) return;
+    const std::size_t rows = scanned_rows(grid_);
+    std::size_t table = rows;
+    for (std::size_t r = 0; r < rows; ++r) {
+      if (filled_count(grid_, r) >= kTableRowCells) {
+        table = r;
+        break;
+      }
+    }
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t filled = filled_count(grid_, r);
+      if (filled == 0 || (filled > 1 && (r >= table || filled >= kTableRowCells))) continue;
+      const CellRow cells = grid_.cells[r];
+      for (std::size_t c = 0; c < std::min(cells.size(), col_count(grid_)); ++c) {
+        const std::string_view t = cells[c].text.view();
+        if (t.empty() || t.size() > kMaxHeadingBytes || !may_hold_digit(t)) continue;
+        if (is_week_cell(r, c) || is_footer_line(t)) continue;
+        title_cells_.push_back({r, c, 0});
+      }
+    }
+  }
+
+  // Whether numeric dates on this sheet are written day first. The cells'
+  // own numbers decide first: a first number above 12 with no second number
+  // above 12 (the first date with a second number above 12 settles it the
+  // other way, and the dates after it are not looked at). When they leave it
+  // open, the headings' numbers do ("Week of 12/10-16/10"), and then the
+  // language of the sheet's words: Spanish headings write the day first.
+  void day_order() {
+    DayOrder order;
+    const auto settled = [&] { return !order.day_first() && !order.open(); };
+    for (const auto& row : grid_.dates) {
+      for (const auto& date : row) {
+        if (date) order.add(*date);
+      }
+      if (settled()) break;
+    }
+    ctx_.day_first = order.day_first();
+    if (!order.open()) return;
+    std::optional<bool> proven;
+    bool disagree = false;
+    const auto prove = [&](const Found& at) {
+      const auto by_heading = heading_day_order(text(at.row, at.col), ctx_.today);
+      if (!by_heading) return;
+      disagree = disagree || (proven && *proven != *by_heading);
+      proven = by_heading;
+    };
+    std::for_each(week_cells_.begin(), week_cells_.end(), prove);
+    std::for_each(title_cells_.begin(), title_cells_.end(), prove);
+    if (proven) {
+      ctx_.day_first = *proven && !disagree;
+      return;
+    }
+    if (!order.any() && week_cells_.empty() && title_cells_.empty() && label_cells_.empty()) return;
+    ctx_.day_first = writes_day_first();
+  }
+
+  // Every cell that reads as a week heading, row by row, left to right: a
+  // "week of" heading, a label with its date in the next cell ("Week of: |
+  // 10/12/2026"), or a title line that names its dates. Numeric dates the
+  // heading's own numbers leave open take the sheet's order.
   void week_headings() {
     for (const Found& at : week_cells_) {
-      const auto& week = this->week(at.number, text(at.row, at.col));
-      ctx_.week_headings.push_back({at.row, at.col, week->date, week->ending});
+      const std::optional<WeekOf> week =
+          ctx_.day_first ? read_week_heading(text(at.row, at.col), ctx_.today, true)
+                         : this->week(at.number, text(at.row, at.col));
+      if (week) ctx_.week_headings.push_back({at.row, at.col, week->date, week->ending});
     }
+    std::vector<std::size_t> label_rows;
+    for (const Found& at : label_cells_) {
+      if (const auto week = labelled_week(at.row, at.col)) {
+        ctx_.week_headings.push_back({at.row, at.col, week->date, week->ending});
+        label_rows.push_back(at.row);
+      }
+    }
+    for (const Found& at : title_cells_) {
+      // The date beside a label is that label's.
+      if (std::find(label_rows.begin(), label_rows.end(), at.row) != label_rows.end()) continue;
+      if (const auto week = read_dated_title(text(at.row, at.col), ctx_.today, ctx_.day_first))
+        ctx_.week_headings.push_back({at.row, at.col, week->date, week->ending});
+    }
+    if (label_cells_.empty() && title_cells_.empty()) return;
+    std::stable_sort(ctx_.week_headings.begin(), ctx_.week_headings.end(),
+                     [](const WeekHeading& a, const WeekHeading& b) {
+                       return a.row != b.row ? a.row < b.row : a.col < b.col;
+                     });
   }
 
   // Every cell whose text may make it a crew, row by row, left to right.
@@ -207,22 +294,61 @@ class SheetScan {
     if (!roster_on_own_row()) roster_column();
   }
 
-  // Day first only when no date has a number above 12 second: the first such
-  // date settles it, and the dates after it are not looked at. A list of
-  // month-first dates stops within its first days.
-  void day_order() {
-    DayOrder order;
-    const auto settled = [&] { return !order.day_first() && !order.open(); };
-    for (const auto& row : grid_.dates) {
-      for (const auto& date : row) {
-        if (date) order.add(*date);
-      }
-      if (settled()) break;
-    }
-    ctx_.day_first = order.day_first();
+ private:
+  // A row of this many filled cells or more is a row of the table, not of the
+  // lines above it.
+  static constexpr std::size_t kTableRowCells = 3;
+
+  bool is_week_cell(std::size_t r, std::size_t c) const {
+    return std::any_of(week_cells_.begin(), week_cells_.end(),
+                       [&](const Found& at) { return at.row == r && at.col == c; });
   }
 
- private:
+  // The week of a label cell ("Week of:", "W/E") from the date in the next
+  // filled cell of its row: a date written as text or a date cell.
+  std::optional<WeekOf> labelled_week(std::size_t r, std::size_t c) const {
+    const auto ending = week_label(text(r, c));
+    if (!ending) return std::nullopt;
+    const std::size_t cols = col_count(grid_);
+    std::size_t next = c + 1;
+    while (next < cols && !is_filled(grid_, r, next)) ++next;
+    if (next >= cols) return std::nullopt;
+    const auto& parsed = grid_date(grid_, r, next);
+    if (!parsed || is_weekday_kind(*parsed)) return std::nullopt;
+    const auto* pair = std::get_if<NumericPair>(&*parsed);
+    const bool day_first = pair && pair->second <= 12 && (pair->first > 12 || ctx_.day_first);
+    const auto date = to_date(*parsed, day_first, ctx_.today);
+    if (!date) return std::nullopt;
+    return WeekOf{*date, *ending};
+  }
+
+  // Whether the sheet's words are Spanish and none English: the first word of
+  // each short text, each distinct text once.
+  bool writes_day_first() const {
+    std::vector<std::uint8_t> seen(numbers_.count(), 0);
+    bool spanish = false;
+    for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
+      const CellRow cells = grid_.cells[r];
+      for (std::size_t c = 0; c < std::min(cells.size(), col_count(grid_)); ++c) {
+        const std::string_view t = cells[c].text.view();
+        if (t.empty() || t.size() > kMaxLanguageTextBytes) continue;
+        const std::uint32_t number = id(r, c);
+        if (number < seen.size()) {
+          if (seen[number] != 0) continue;
+          seen[number] = 1;
+        }
+        const std::string f = fold_text(t);
+        const auto language = day_first_language(std::string_view(f).substr(0, f.find(' ')));
+        if (!language) continue;
+        if (!*language) return false;
+        spanish = true;
+      }
+    }
+    return spanish;
+  }
+  // Texts longer than this are remarks, not headings, for the sheet's language.
+  static constexpr std::size_t kMaxLanguageTextBytes = 40;
+
   // The number of the text cell_text gives for the cell: the passes below
   // look a cell's text up by its number, so a cell costs no hash lookup.
   std::uint32_t id(std::size_t r, std::size_t c) const { return numbers_.at(r, c); }
@@ -243,6 +369,9 @@ class SheetScan {
   static constexpr std::uint8_t kWeekCell = 1;
   static constexpr std::uint8_t kCrewCell = 2;
   static constexpr std::uint8_t kHeadingCell = 4;
+  static constexpr std::uint8_t kWeekLabelCell = 8;
+  // A week label is short: "For the week of:".
+  static constexpr std::size_t kMaxWeekLabelBytes = 24;
   static constexpr std::uint8_t kKnown = 0x80;
   std::uint8_t kinds_of(std::uint32_t number, const Cell& cell) {
     std::uint8_t& kinds = memo_.cell_kinds[number];
@@ -256,8 +385,17 @@ class SheetScan {
       if (one_cell || label) kinds |= kCrewCell;
       const CrewSearchMemo::Heading& h = heading(number, text);
       if (h.roster_title || h.role == HeaderRole::Person) kinds |= kHeadingCell;
+      if (may_be_week_label(text) && week_label(text)) kinds |= kWeekLabelCell;
     }
     return kinds & static_cast<std::uint8_t>(~kKnown);
+  }
+  // Every week label opens with "w", "s" or "f" ("Week of", "W/E", "Semana",
+  // "For the week of"): most texts are turned away by their first letter.
+  static bool may_be_week_label(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    if (t.empty() || t.size() > kMaxWeekLabelBytes) return false;
+    const char first = static_cast<char>(t.front() | 0x20);
+    return first == 'w' || first == 's' || first == 'f';
   }
   // The first column of a cell's run (adjacent_run's first), without the run.
   std::size_t run_start(std::size_t row, std::size_t col) const {
@@ -510,6 +648,8 @@ class SheetScan {
     std::uint32_t number = 0;
   };
   std::vector<Found> week_cells_;
+  std::vector<Found> label_cells_;
+  std::vector<Found> title_cells_;  // their numbers are not kept
   std::vector<Found> crew_cells_;
   std::vector<Found> heading_cells_;
 
@@ -550,10 +690,11 @@ SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
   SheetScan scan(context, numbers, memo);
   scan.survey();
   context.turned_may_use_cells = scan.turned_may_use_cells();
+  scan.find_dated_titles();
+  scan.day_order();
   scan.week_headings();
   scan.crews();
   scan.roster();
-  scan.day_order();
   return context;
 }
 

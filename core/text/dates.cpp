@@ -626,31 +626,235 @@ bool closer_day_first(std::int64_t month_first_span, std::optional<std::int64_t>
 
 namespace {
 
-std::optional<WeekOf> read_folded_week_heading(const std::string& folded, Date reference);
+// The dates a heading names span at most this many days from the first to
+// the last: nine weeks, as a header run.
+constexpr std::int64_t kMaxHeadingSpanDays = 62;
+// A date in a heading is written in at most this many words ('lunes 12 de
+// octubre de 2026').
+constexpr std::size_t kMaxDateWords = 6;
 
-}  // namespace
+// The words that join the two ends of a range of dates.
+bool is_range_word(std::string_view word) {
+  static constexpr std::string_view kWords[] = {"-",     "thru", "through", "to",   "till",
+                                                "until", "al",   "a",       "hasta"};
+  return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+}
 
-bool may_be_week_heading(std::string_view folded) {
-  // Every opening the heading pattern knows holds one of these.
-  for (const std::string_view mark : {"we", "w/e", "wk", "semana", "starting", "beginning"}) {
-    if (folded.find(mark) != std::string_view::npos) return true;
+// The words of a folded heading, cut at white space. En and em dashes stand
+// alone as "-"; a word joined by "-" that is no date of its own ("12-16",
+// "10/12-10/16") is cut into its parts with "-" between them, while "12-oct"
+// and "10-12-2026" stay whole. Punctuation at a word's ends is dropped.
+std::vector<std::string> heading_words(std::string_view folded) {
+  std::string spaced;
+  spaced.reserve(folded.size() + 8);
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    const std::string_view rest = folded.substr(i);
+    if (rest.starts_with("\u2013") || rest.starts_with("\u2014")) {
+      spaced.append(" - ");
+      i += 2;
+    } else {
+      spaced.push_back(folded[i]);
+    }
   }
-  return false;
+  std::vector<std::string> words;
+  const auto add = [&](std::string_view word) {
+    word = trim_ascii(word, ",.;:()[]\"'", TextEnds::Both);
+    if (!word.empty()) words.emplace_back(word);
+  };
+  std::size_t begin = 0;
+  while (begin < spaced.size()) {
+    std::size_t end = spaced.find(' ', begin);
+    if (end == std::string::npos) end = spaced.size();
+    const std::string_view word =
+        trim_ascii(std::string_view(spaced).substr(begin, end - begin), ",;:()[]\"'");
+    begin = end + 1;
+    if (word.empty()) continue;
+    const std::size_t dash = word.find('-');
+    const auto whole = dash == std::string_view::npos || word == "-" ? std::optional<ParsedDate>()
+                                                                     : parse_date_pattern(word);
+    const bool keep = dash == std::string_view::npos || word == "-" ||
+                      (whole && (std::holds_alternative<MonthDay>(*whole) || year_of(*whole)));
+    if (keep) {
+      if (word == "-") {
+        words.emplace_back("-");
+      } else {
+        add(word);
+      }
+      continue;
+    }
+    std::size_t from = 0;
+    for (std::size_t at = word.find('-'); at != std::string_view::npos; at = word.find('-', from)) {
+      add(word.substr(from, at - from));
+      words.emplace_back("-");
+      from = at + 1;
+    }
+    add(word.substr(from));
+  }
+  return words;
 }
 
-std::optional<WeekOf> read_week_heading(std::string_view heading, Date reference) {
-  const std::string folded = fold_text(heading);
-  if (!may_be_week_heading(folded)) return std::nullopt;
-  return read_folded_week_heading(folded, reference);
+// A heading's span of dates as written: its first date, its last when it
+// names a range, and a year written after both ('October 12-16, 2026').
+struct HeadingSpan {
+  ParsedDate first;
+  std::optional<ParsedDate> last;
+  std::optional<std::int32_t> year;
+  std::size_t end = 0;  // the word after the span
+};
+
+// A date written in the words from `at` on, in as many words as read as one
+// date (the most that do): a numeric date or a month with its day, never a
+// weekday alone. "1.2" without a year is a number, not a date.
+std::optional<std::pair<ParsedDate, std::size_t>> date_in_words(
+    const std::vector<std::string>& words, std::size_t at) {
+  std::size_t limit = at;
+  while (limit < words.size() && limit - at < kMaxDateWords && !is_range_word(words[limit]))
+    ++limit;
+  for (std::size_t end = limit; end > at; --end) {
+    std::string text = words[at];
+    for (std::size_t k = at + 1; k < end; ++k) text.append(" ").append(words[k]);
+    if (text.size() > kMaxDateTextBytes || !may_hold_digit(text)) continue;
+    const auto date = parse_date(text);
+    if (!date) continue;
+    if (const auto* pair = std::get_if<NumericPair>(&*date)) {
+      if (!pair->year && text.find('.') != std::string::npos) continue;
+    } else if (!std::holds_alternative<MonthDay>(*date)) {
+      continue;
+    }
+    return std::pair(*date, end);
+  }
+  return std::nullopt;
 }
 
-std::optional<WeekOf> read_week_heading_by_pattern(std::string_view heading, Date reference) {
-  return read_folded_week_heading(fold_text(heading), reference);
+// A day of the month alone ("16", "16th") standing for a date whose month the
+// other end of a range gives.
+std::optional<std::uint32_t> bare_day(const std::vector<std::string>& words, std::size_t at) {
+  if (at >= words.size()) return std::nullopt;
+  return day_of_month(words[at]);
 }
 
-namespace {
+std::optional<std::int32_t> year_word(const std::vector<std::string>& words, std::size_t at) {
+  if (at >= words.size() || words[at].size() != 4) return std::nullopt;
+  return parse_year(words[at]);
+}
 
-std::optional<WeekOf> read_folded_week_heading(const std::string& folded, Date reference) {
+ParsedDate with_day(const MonthDay& date, std::uint32_t day) {
+  MonthDay d = date;
+  d.day = day;
+  d.weekday.reset();
+  return d;
+}
+
+// The span of dates written from word `at` on: a range of two dates, a date
+// and a bare day on the side of its month ('Oct 12-16', '12 al 16 de
+// octubre'), or, when `single`, one date. A bare number before a month word
+// written first ('2 - Oct 12') is no range: it is something's number.
+std::optional<HeadingSpan> span_at(const std::vector<std::string>& words, std::size_t at,
+                                   bool single) {
+  HeadingSpan span;
+  if (const auto first = date_in_words(words, at)) {
+    span.first = first->first;
+    std::size_t next = first->second;
+    if (next + 1 < words.size() && is_range_word(words[next])) {
+      if (const auto last = date_in_words(words, next + 1)) {
+        span.last = last->first;
+        span.end = last->second;
+      } else if (const auto day = bare_day(words, next + 1);
+                 day && std::holds_alternative<MonthDay>(span.first)) {
+        span.last = with_day(std::get<MonthDay>(span.first), *day);
+        span.end = next + 2;
+      }
+    }
+    if (!span.last) {
+      if (!single) return std::nullopt;
+      span.end = next;
+    }
+  } else if (const auto day = bare_day(words, at);
+             day && at + 2 < words.size() && is_range_word(words[at + 1])) {
+    const auto last = date_in_words(words, at + 2);
+    const auto* month_day = last ? std::get_if<MonthDay>(&last->first) : nullptr;
+    if (month_day == nullptr || !day_of_month(words[at + 2])) return std::nullopt;
+    span.first = with_day(*month_day, *day);
+    span.last = last->first;
+    span.end = last->second;
+  } else {
+    return std::nullopt;
+  }
+  span.year = year_word(words, span.end);
+  return span;
+}
+
+ParsedDate in_year(ParsedDate date, std::int32_t year) {
+  if (auto* p = std::get_if<NumericPair>(&date)) p->year = year;
+  if (auto* d = std::get_if<MonthDay>(&date)) d->year = year;
+  return date;
+}
+
+// The first date of a span with its numbers in one order: none when a date
+// does not exist, or the last date is not within kMaxHeadingSpanDays on or
+// after the first. An end without a year takes the other end's, moved a year
+// where the range turns the year.
+std::optional<Date> span_start(const HeadingSpan& span, bool day_first, Date reference) {
+  ParsedDate first = span.first;
+  if (span.year && !year_of(first)) first = in_year(first, *span.year);
+  if (!span.last) return to_date(first, day_first, reference);
+  ParsedDate last = *span.last;
+  if (span.year && !year_of(last)) last = in_year(last, *span.year);
+  std::optional<Date> a;
+  std::optional<Date> b;
+  if (year_of(first)) {
+    a = to_date(first, day_first, reference);
+    if (!a) return std::nullopt;
+    b = to_date(year_of(last) ? last : in_year(last, a->year()), day_first, reference);
+    if (b && *b < *a && !year_of(last))
+      b = to_date(in_year(last, a->year() + 1), day_first, reference);
+  } else if (year_of(last)) {
+    b = to_date(last, day_first, reference);
+    if (!b) return std::nullopt;
+    a = to_date(in_year(first, b->year()), day_first, reference);
+    if (a && *a > *b) a = to_date(in_year(first, b->year() - 1), day_first, reference);
+  } else {
+    a = to_date(first, day_first, reference);
+    if (!a) return std::nullopt;
+    b = to_date(in_year(last, a->year()), day_first, reference);
+    if (b && *b < *a) b = to_date(in_year(last, a->year() + 1), day_first, reference);
+  }
+  if (!a || !b || *b < *a || days_between(*a, *b) > kMaxHeadingSpanDays) return std::nullopt;
+  return a;
+}
+
+// A span read: its first date, and the order of day and month its own
+// numbers prove (none when both orders read or it has no numeric date).
+struct SpanReading {
+  Date first;
+  std::optional<bool> day_first;
+};
+
+std::optional<SpanReading> read_span(const HeadingSpan& span, Date reference, bool day_first) {
+  const bool numeric = std::holds_alternative<NumericPair>(span.first) ||
+                       (span.last && std::holds_alternative<NumericPair>(*span.last));
+  if (!numeric) {
+    const auto first = span_start(span, false, reference);
+    if (!first) return std::nullopt;
+    return SpanReading{*first, std::nullopt};
+  }
+  const auto month_first = span_start(span, false, reference);
+  const auto day_first_start = span_start(span, true, reference);
+  if (month_first && day_first_start)
+    return SpanReading{day_first ? *day_first_start : *month_first, std::nullopt};
+  if (month_first) return SpanReading{*month_first, false};
+  if (day_first_start) return SpanReading{*day_first_start, true};
+  return std::nullopt;
+}
+
+// The group of the week-of pattern, trimmed, and whether the opening names
+// the week's end ("W/E", "Week ending"); none when the pattern does not match.
+struct WeekGroup {
+  std::string_view group;
+  bool ending = false;
+};
+
+std::optional<WeekGroup> week_group(const std::string& folded) {
   static const Regex week_of(
       R"((?:week\s*(?:of|starting|beginning|begins|start(?:ing)?)?|wk\s*(?:of)?|w/?e|semana\s*(?:del?)?|for the week of|starting|beginning)\s*[:\-]?\s*(.+)$)",
       "regex");
@@ -671,6 +875,21 @@ std::optional<WeekOf> read_folded_week_heading(const std::string& folded, Date r
     ending = true;
     group = group.substr(e->span().end);
   }
+  return WeekGroup{group, ending};
+}
+
+std::optional<WeekOf> read_folded_week_heading(const std::string& folded, Date reference,
+                                               bool day_first_hint) {
+  const auto week = week_group(folded);
+  if (!week) return std::nullopt;
+  const std::string_view group = week->group;
+  // The dates right after the opening, a range among them ('12/10-16/10',
+  // 'Oct 12 - Oct 16'): a range's other end may settle the order of day and
+  // month.
+  if (const auto span = span_at(heading_words(group), 0, true)) {
+    if (const auto read = read_span(*span, reference, day_first_hint))
+      return WeekOf{read->first, week->ending};
+  }
 
   const auto cut_at = [&](std::string_view mark) {
     const std::size_t at = group.find(mark);
@@ -689,20 +908,86 @@ std::optional<WeekOf> read_folded_week_heading(const std::string& folded, Date r
     const auto date = parse_date(trim_ascii(candidate, ":,.", TextEnds::Back));
     if (!date || is_weekday_kind(*date)) continue;
     const auto* pair = std::get_if<NumericPair>(&*date);
-    const bool day_first = pair && pair->first >= 13 && pair->second <= 12;
+    const bool day_first = pair && pair->second <= 12 && (pair->first >= 13 || day_first_hint);
     const auto day = to_date(*date, day_first, reference);
     if (!day) return std::nullopt;
-    return WeekOf{*day, ending};
+    return WeekOf{*day, week->ending};
+  }
+  return std::nullopt;
+}
+
+// The first span of dates a title names, with words around it.
+std::optional<SpanReading> read_title_span(std::string_view text, Date reference, bool day_first) {
+  const std::string folded = fold_text(text);
+  if (!may_hold_digit(folded)) return std::nullopt;
+  const std::vector<std::string> words = heading_words(folded);
+  for (std::size_t at = 0; at < words.size(); ++at) {
+    const auto span = span_at(words, at, true);
+    if (!span) continue;
+    if (const auto read = read_span(*span, reference, day_first)) return read;
+    at = span->end - 1;
   }
   return std::nullopt;
 }
 
 }  // namespace
 
+bool may_be_week_heading(std::string_view folded) {
+  // Every opening the heading pattern knows holds one of these.
+  for (const std::string_view mark : {"we", "w/e", "wk", "semana", "starting", "beginning"}) {
+    if (folded.find(mark) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+std::optional<WeekOf> read_week_heading(std::string_view heading, Date reference) {
+  return read_week_heading(heading, reference, false);
+}
+
+std::optional<WeekOf> read_week_heading(std::string_view heading, Date reference, bool day_first) {
+  const std::string folded = fold_text(heading);
+  if (!may_be_week_heading(folded)) return std::nullopt;
+  return read_folded_week_heading(folded, reference, day_first);
+}
+
+std::optional<WeekOf> read_week_heading_by_pattern(std::string_view heading, Date reference) {
+  return read_folded_week_heading(fold_text(heading), reference, false);
+}
+
 std::optional<Date> week_of_date(std::string_view heading, Date reference) {
   const auto week = read_week_heading(heading, reference);
   if (!week) return std::nullopt;
   return week->date;
+}
+
+std::optional<WeekOf> read_dated_title(std::string_view text, Date reference, bool day_first) {
+  const auto read = read_title_span(text, reference, day_first);
+  if (!read) return std::nullopt;
+  return WeekOf{read->first, false};
+}
+
+std::optional<bool> heading_day_order(std::string_view heading, Date reference) {
+  const std::string folded = fold_text(heading);
+  if (may_be_week_heading(folded)) {
+    if (const auto week = week_group(folded)) {
+      if (const auto span = span_at(heading_words(week->group), 0, true)) {
+        if (const auto read = read_span(*span, reference, false)) return read->day_first;
+      }
+    }
+  }
+  if (const auto read = read_title_span(heading, reference, false)) return read->day_first;
+  return std::nullopt;
+}
+
+std::optional<bool> week_label(std::string_view text) {
+  static const Regex label(
+      R"(^(?:(?:for the )?week\s*(?:of|starting|beginning|begins|start(?:ing)?|(ending|ends))?|wk\s*(?:of|(ending))?|(w/e)|semana(?:\s*del?)?)$)",
+      "regex");
+  const std::string folded = fold_text(text);
+  const std::string_view key = trim_white_space(trim_ascii(folded, ":-. ", TextEnds::Back));
+  const auto m = label.captures(key);
+  if (!m) return std::nullopt;
+  return m->get(1).has_value() || m->get(2).has_value() || m->get(3).has_value();
 }
 
 }  // namespace kestrova

@@ -142,5 +142,27 @@ bool may_be_week_heading(std::string_view folded);
 std::optional<WeekOf> read_week_heading_by_pattern(std::string_view heading, Date reference);
 // The date alone of read_week_heading.
 std::optional<Date> week_of_date(std::string_view heading, Date reference);
+// read_week_heading where the sheet writes its numeric dates day first (or
+// not): the order is taken from the heading's own numbers when they prove it
+// ('12/10-16/10', '13/10'), from day_first otherwise.
+std::optional<WeekOf> read_week_heading(std::string_view heading, Date reference, bool day_first);
+
+// A title or heading line that names its week's dates without "week of": a
+// range ('Oct 12-16', 'Schedule Oct 12-16', 'October 12-16, 2026', 'Mon 10/12 -
+// Fri 10/16', '10/12 thru 10/16', '12 al 16 de octubre') or one date with its
+// month and day ('Crew schedule Oct 12', 'October 12, 2026'). A range of bare
+// numbers ('Crew 12-16') or a number that is no date ('Job 2231') names none.
+// The week is the one the first date falls in; numeric dates take their order
+// as read_week_heading does.
+std::optional<WeekOf> read_dated_title(std::string_view text, Date reference, bool day_first);
+// The order of day and month a heading's own numbers prove, as read_week_heading
+// or read_dated_title read it: true for day first ('Week of 12/10-16/10',
+// 'Semana del 13/10'), false for month first ('10/12 thru 10/16'), none when
+// its numbers fit either order or it holds none.
+std::optional<bool> heading_day_order(std::string_view heading, Date reference);
+// Whether a text is only the label of a week heading whose date stands in the
+// next cell ('Week of:', 'Week Ending', 'W/E', 'Semana del'): none when it is
+// not, else whether it names the week's last day.
+std::optional<bool> week_label(std::string_view text);
 
 }  // namespace kestrova

@@ -604,6 +604,30 @@ std::optional<int> month_number(std::string_view text) {
   return lookup(key, kMonths, kLongest);
 }
 
+std::optional<bool> day_first_language(std::string_view folded) {
+  static constexpr std::array<std::string_view, 50> kSpanish = {
+      "fecha",     "nombre",  "nombres", "obra",       "obras",        "entrada",  "salida",
+      "semana",    "dia",     "horario", "trabajador", "trabajadores", "empleado", "empleados",
+      "cuadrilla", "lugar",   "sitio",   "trabajo",    "proyecto",     "cliente",  "direccion",
+      "turno",     "horas",   "notas",   "tarea",      "lunes",        "martes",   "miercoles",
+      "jueves",    "viernes", "sabado",  "domingo",    "lun",          "mie",      "jue",
+      "vie",       "sab",     "enero",   "febrero",    "marzo",        "abril",    "mayo",
+      "junio",     "julio",   "agosto",  "septiembre", "setiembre",    "octubre",  "noviembre",
+      "diciembre"};
+  static constexpr std::array<std::string_view, 43> kEnglish = {
+      "date",      "name",     "names",  "job",       "jobs",    "site",     "day",      "week",
+      "employee",  "worker",   "start",  "end",       "hours",   "notes",    "monday",   "tuesday",
+      "wednesday", "thursday", "friday", "saturday",  "sunday",  "mon",      "tue",      "wed",
+      "thu",       "fri",      "sat",    "sun",       "january", "february", "march",    "april",
+      "june",      "july",     "august", "september", "october", "november", "december", "schedule",
+      "address",   "location", "project"};
+  const std::string_view word = trim_ascii(trim_white_space(folded), ":.", TextEnds::Back);
+  if (word.size() < 3 || word.size() > 12) return std::nullopt;
+  if (one_of(word, kSpanish)) return true;
+  if (one_of(word, kEnglish)) return false;
+  return std::nullopt;
+}
+
 std::optional<PartOfDay> part_of_day_word(std::string_view text) {
   static constexpr std::array<std::string_view, 8> kMorning = {
       "am", "a.m", "a.m.", "am only", "morning", "mornings", "manana", "por la manana"};

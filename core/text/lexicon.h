@@ -129,6 +129,13 @@ std::optional<HeaderRole> header_role_by_table(std::string_view text);
 std::optional<OffKind> off_kind(std::string_view text);
 // 1 to 12.
 std::optional<int> month_number(std::string_view text);
+// Whether a heading word belongs to a language that writes the day before
+// the month: true for a word only Spanish schedules use ("fecha", "nombre",
+// "obra", "lunes", "jue", "octubre"), false for one only English schedules use
+// ("date", "name", "job", "monday", "thu", "october"), none for any other word
+// (a name, a job, a word both share, and "mar" and "dom", which are names too).
+// Takes a folded text.
+std::optional<bool> day_first_language(std::string_view folded);
 std::optional<PartOfDay> part_of_day_word(std::string_view text);
 bool is_job_status_word(std::string_view text);
 bool is_unassigned(std::string_view text);
