@@ -15,6 +15,7 @@
 #include "base/number_text.h"
 #include "base/regex.h"
 #include "core/layout/cells.h"
+#include "core/layout/layout_dates.h"
 #include "core/layout/layout_emit.h"
 #include "core/text/classify.h"
 #include "core/text/lexicon.h"
@@ -100,14 +101,71 @@ bool falls_on_weekdays(Month m, std::int64_t offset, std::span<const ColumnDay> 
   });
 }
 
+// The header: its row and week columns, and, for a header of dated days
+// ("Mon 11/2", "Tue 11/3", ...), the date of each column: that row is then
+// the calendar's first week.
 struct Header {
   std::size_t row = 0;
   std::vector<WeekColumn> columns;
+  std::vector<std::optional<Date>> dates;
 };
 
+// The row's dates in order of day and month as the row itself shows it (day
+// first when some numeric pair's first number is above 12 and no second one
+// is), one per entry; none for an entry that is no full date.
+std::vector<std::optional<Date>> row_dates(std::span<const ParsedDate* const> full, Date today) {
+  bool first_above_12 = false;
+  bool second_above_12 = false;
+  for (const ParsedDate* date : full) {
+    if (const auto* pair = date ? std::get_if<NumericPair>(date) : nullptr) {
+      first_above_12 = first_above_12 || pair->first > 12;
+      second_above_12 = second_above_12 || pair->second > 12;
+    }
+  }
+  const bool day_first = first_above_12 && !second_above_12;
+  std::vector<std::optional<Date>> days;
+  days.reserve(full.size());
+  for (const ParsedDate* date : full)
+    days.push_back(date ? to_date(*date, day_first, today) : std::nullopt);
+  return days;
+}
+
+bool consecutive(const std::vector<std::optional<Date>>& days);
+
+// A header of five or more dated days running day by day, each on the
+// weekday written beside it if one is ("Mon 11/2" to "Fri 11/6"): a board of
+// one week, whose boxes stand under the header.
+std::optional<Header> dated_header(const Grid& grid, std::size_t row, Date today) {
+  const GridDates::Row dates = row < grid.dates.size() ? grid.dates[row] : GridDates::Row();
+  const std::size_t width = std::min(column_count(grid), dates.size());
+  std::vector<const ParsedDate*> full;
+  std::vector<std::size_t> cols;
+  for (std::size_t col = 0; col < width; ++col) {
+    if (!dates.has(col)) continue;
+    const ParsedDate& date = *dates[col];
+    if (!std::holds_alternative<NumericPair>(date) && !std::holds_alternative<MonthDay>(date))
+      return std::nullopt;
+    full.push_back(&date);
+    cols.push_back(col);
+  }
+  if (full.size() < kMinHeaderDays) return std::nullopt;
+  const std::vector<std::optional<Date>> days = row_dates(full, today);
+  if (std::any_of(days.begin(), days.end(), [](const auto& d) { return !d; }) || !consecutive(days))
+    return std::nullopt;
+  Header header{row, {}, {}};
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    const auto written = written_weekday(*full[i]);
+    if (written && *written != days[i]->weekday()) return std::nullopt;
+    header.columns.push_back({cols[i], days[i]->weekday()});
+    header.dates.push_back(days[i]);
+  }
+  return header;
+}
+
 // The first row from the top whose dated cells are five or more weekday words
-// in weekday order, nothing else dated among them.
-std::optional<Header> find_header(const Grid& grid) {
+// in weekday order, nothing else dated among them, or five or more dated days
+// (dated_header).
+std::optional<Header> find_header(const Grid& grid, Date today) {
   // Kept from row to row: a long list has a date on every row.
   std::vector<ParsedDate> run;
   std::vector<std::size_t> cols;
@@ -130,10 +188,14 @@ std::optional<Header> find_header(const Grid& grid) {
       run.push_back(date);
       cols.push_back(col);
     }
-    if (!only_weekdays || run.size() < kMinHeaderDays) continue;
+    if (!only_weekdays) {
+      if (auto dated = dated_header(grid, row, today)) return dated;
+      continue;
+    }
+    if (run.size() < kMinHeaderDays) continue;
     const auto weekdays = resolve_weekday_run(run);
     if (!weekdays) continue;
-    Header header{row, {}};
+    Header header{row, {}, {}};
     for (std::size_t i = 0; i < std::min(cols.size(), weekdays->size()); ++i)
       header.columns.push_back({cols[i], (*weekdays)[i]});
     return header;
@@ -172,23 +234,14 @@ std::vector<CalendarWeek> dated_weeks(const Grid& grid, const Header& header, Da
   for (std::size_t row = header.row + 1; row < row_count(grid); ++row) {
     std::vector<const ParsedDate*> full(header.columns.size(), nullptr);
     std::size_t count = 0;
-    bool first_above_12 = false;
-    bool second_above_12 = false;
     for (std::size_t i = 0; i < header.columns.size(); ++i) {
       const auto& date = grid_date(grid, row, header.columns[i].column);
       if (!date || is_weekday_kind(*date)) continue;
       full[i] = &*date;
       ++count;
-      if (const auto* pair = std::get_if<NumericPair>(&*date)) {
-        first_above_12 = first_above_12 || pair->first > 12;
-        second_above_12 = second_above_12 || pair->second > 12;
-      }
     }
     if (count < kMinWeekDays) continue;
-    const bool day_first = first_above_12 && !second_above_12;
-    CalendarWeek week{row, {}};
-    for (const ParsedDate* date : full)
-      week.days.push_back(date ? to_date(*date, day_first, today) : std::nullopt);
+    CalendarWeek week{row, row_dates(full, today)};
     if (consecutive(week.days)) weeks.push_back(std::move(week));
   }
   return weeks;
@@ -335,6 +388,32 @@ std::int64_t first_week_offset(Month month, std::span<const WeekColumn> columns,
     if (falls_on_weekdays(month, offset, run)) return offset;
   }
   return 0;
+}
+
+// Whether every day of a lone week row falls on its column's weekday, some
+// of them in the titled month and the others in the month next to it that
+// the week crosses into (29 30 31 1 2 3 4).
+bool fits_month(Month month, std::span<const WeekColumn> columns, const DayNumbers& days) {
+  std::int64_t shift = first_week_offset(month, columns, days);
+  bool in_month = false;
+  unsigned previous = 0;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (!days[i]) continue;
+    if (*days[i] < previous) ++shift;
+    previous = *days[i];
+    const auto date = day_of(month, shift, *days[i]);
+    if (!date || date->weekday() != columns[i].weekday) return false;
+    in_month = in_month || shift == 0;
+  }
+  return in_month;
+}
+
+// Whether a lone dated week row puts each date on its column's weekday.
+bool on_their_weekdays(const CalendarWeek& week, std::span<const WeekColumn> columns) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (week.days[i] && week.days[i]->weekday() != columns[i].weekday) return false;
+  }
+  return true;
 }
 
 // Dates for the day numbers: a number smaller than the one before starts the
@@ -772,16 +851,24 @@ void read_box(SheetReading& reading, const SheetContext& ctx, std::size_t week_r
 
 std::optional<SheetReading> read_calendar(const SheetContext& ctx) {
   const Grid& grid = ctx.grid;
-  const auto header = find_header(grid);
+  const auto header = find_header(grid, ctx.today);
   if (!header) return std::nullopt;
   const std::vector<WeekColumn>& columns = header->columns;
 
   std::vector<CalendarWeek> weeks = dated_weeks(grid, *header, ctx.today);
-  if (weeks.size() < kMinWeeks) {
+  if (!header->dates.empty()) {
+    // A header of dated days is its own first week.
+    weeks.insert(weeks.begin(), CalendarWeek{header->row, header->dates});
+  } else if (weeks.size() < kMinWeeks &&
+             !(weeks.size() == 1 && on_their_weekdays(weeks[0], columns))) {
     std::vector<NumberWeek> numbered = number_weeks(grid, *header);
-    if (numbered.size() < kMinWeeks) return std::nullopt;
+    if (numbered.empty()) return std::nullopt;
+    // One week row makes a calendar only under a title that names its month
+    // and puts each of its days on its column's weekday.
+    const bool one = numbered.size() < kMinWeeks;
     add_partial_weeks(grid, *header, numbered);
     auto month = titled_month(grid, header->row, ctx.today);
+    if (one && !(month && fits_month(*month, columns, numbered.front().days))) return std::nullopt;
     if (!month) month = month_of_pattern(columns, numbered.front().days, ctx.today);
     if (!month) return std::nullopt;
     weeks =

@@ -182,11 +182,30 @@ bool fewer_than_two_dates(const GridDates::Row& dates, std::size_t width) {
   return true;
 }
 
+// The run with a header such as "Mar 13" (13 March, or martes 13) read as a
+// weekday with its day where a header beside it is one ("Lun 12", "Mie 14").
+std::vector<ParsedDate> weekday_days_read_alike(const Grid& grid, std::size_t row,
+                                                std::span<const std::size_t> columns,
+                                                std::span<const ParsedDate> dates) {
+  std::vector<ParsedDate> read(dates.begin(), dates.end());
+  const auto weekday_day = [&](std::size_t i) {
+    return i < dates.size() && std::holds_alternative<WeekdayDay>(dates[i]);
+  };
+  for (std::size_t i = 0; i < dates.size(); ++i) {
+    if (!std::holds_alternative<MonthDay>(dates[i]) ||
+        !(weekday_day(i + 1) || (i > 0 && weekday_day(i - 1))))
+      continue;
+    if (const auto alike = weekday_day_reading(cell_text(grid, row, columns[i]))) read[i] = *alike;
+  }
+  return read;
+}
+
 // Turns one run into header blocks, or drops it.
 void accept_run(const SheetContext& ctx, std::size_t row, const HeaderRun& run,
                 std::vector<HeaderBlock>& blocks) {
   const std::vector<std::size_t>& columns = run.columns();
-  const std::vector<ParsedDate>& parsed = run.dates();
+  const std::vector<ParsedDate> parsed =
+      weekday_days_read_alike(ctx.grid, row, columns, run.dates());
   if (parsed.size() < 2) return;
   if (parsed.size() == 2 && std::holds_alternative<DayCode>(parsed[0]) &&
       std::holds_alternative<DayCode>(parsed[1])) {

@@ -1010,6 +1010,25 @@ class ListReader {
     return *known;
   }
 
+  // A data row's date in column c, with "Mar 13" (13 March, or martes 13)
+  // read as a weekday with its day when the data row before or after it
+  // writes one in that column ("Lun 12", "Mie 14").
+  std::optional<ParsedDate> row_date(std::size_t r, std::size_t c) const {
+    const auto& parsed = date_at(r, c);
+    if (!parsed || !std::holds_alternative<MonthDay>(*parsed)) return parsed;
+    const auto at = std::lower_bound(data_rows_.begin(), data_rows_.end(), r);
+    const auto weekday_day = [&](std::size_t row) {
+      const auto& d = date_at(row, c);
+      return d && std::holds_alternative<WeekdayDay>(*d);
+    };
+    const bool beside =
+        (at != data_rows_.begin() && weekday_day(*(at - 1))) ||
+        (at != data_rows_.end() && at + 1 != data_rows_.end() && weekday_day(*(at + 1)));
+    if (!beside) return parsed;
+    if (const auto alike = weekday_day_reading(text(r, c))) return ParsedDate(*alike);
+    return parsed;
+  }
+
   void row_pass() {
     std::optional<Date> heading_date;
     auto next_data = data_rows_.begin();
@@ -1034,14 +1053,14 @@ class ListReader {
 
       std::optional<Date> date;
       if (date_col_) {
-        if (const auto& parsed = date_at(r, *date_col_)) {
+        if (const auto parsed = row_date(r, *date_col_)) {
           date = column_date(r, *date_col_, *parsed);
           if (date) date = check_weekday(r, *parsed, *date);
         }
       } else {
         date = heading_date;
         if (read_day_col_) {
-          const auto& parsed = date_at(r, *read_day_col_);
+          const auto parsed = row_date(r, *read_day_col_);
           date = parsed ? column_date(r, *read_day_col_, *parsed) : std::nullopt;
         }
       }

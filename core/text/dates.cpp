@@ -412,6 +412,19 @@ std::optional<ParsedDate> parse_date_in_full(std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<WeekdayDay> weekday_day_reading(std::string_view text) {
+  const std::string folded = fold_text(text);
+  const std::string_view trimmed = trim_chars(folded, "*:");
+  const std::size_t space = trimmed.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const std::string_view word = trimmed.substr(0, space);
+  const auto weekday = weekday_word(word);
+  if (!weekday || !month_number(word)) return std::nullopt;
+  const auto day = day_of_month(trim_chars(trimmed.substr(space), ",-."));
+  if (!day) return std::nullopt;
+  return WeekdayDay{*weekday, *day};
+}
+
 std::optional<Date> nearest_year(std::uint32_t month, std::uint32_t day, Date reference) {
   if (month > 12 || day > 31) return std::nullopt;
   std::optional<Date> best;

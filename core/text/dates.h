@@ -68,6 +68,11 @@ std::optional<ParsedDate> parse_date(std::string_view text);
 // parse_date without turning away, unfolded, an ASCII text without a digit
 // that no weekday word or day code can be: kept to test that shortcut against.
 std::optional<ParsedDate> parse_date_in_full(std::string_view text);
+// The weekday-with-day reading of a text whose first word is a weekday as
+// well as a month ('Mar 13': martes 13, which parse_date reads as 13 March);
+// none for any other text. A reader takes it where the dates beside the text
+// are weekdays with days ('Lun 12', 'Mar 13', 'Mie 14').
+std::optional<WeekdayDay> weekday_day_reading(std::string_view text);
 // The four date patterns over a folded, trimmed text: only NumericPair or
 // MonthDay, never with a weekday.
 std::optional<ParsedDate> parse_date_pattern(std::string_view folded);
