@@ -507,6 +507,129 @@ TEST(WeekOfDate, EndingHeadings) {
   EXPECT_EQ(read_week_heading("Weekend crew 10/17", kRef), nullopt);
 }
 
+// A heading that names a range settles the order of day and month by the
+// range's other end ('16/10' can only be day first); a date alone takes the
+// sheet's order, month first when the sheet says nothing.
+TEST(WeekOfDate, RangesSettleTheOrderOfDayAndMonth) {
+  struct Case {
+    const char* what;
+    const char* heading;
+    bool sheet_day_first;
+    std::optional<Date> date;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a range whose end is day first", "Week of 12/10-16/10", false, ymd(2026, 10, 12)},
+           {"a Spanish range", "Semana del 12/10 al 16/10", false, ymd(2026, 10, 12)},
+           {"a range of full dates", "Semana: 12/10/2026 - 16/10/2026", false, ymd(2026, 10, 12)},
+           {"a month-first range on a day-first sheet", "Week of 10/12 - 10/16", true,
+            ymd(2026, 10, 12)},
+           {"a range only one order keeps within weeks", "Week of 5/10 - 9/10", false,
+            ymd(2026, 10, 5)},
+           {"one date on a day-first sheet", "Semana del 12/10/2026", true, ymd(2026, 10, 12)},
+           {"one date where the sheet says nothing", "Semana del 12/10/2026", false,
+            ymd(2026, 12, 10)},
+           {"a day above 12 first whatever the sheet", "Week of 13/10", false, ymd(2026, 10, 13)},
+           {"a second number above 12 whatever the sheet", "Week of 10/13", true,
+            ymd(2026, 10, 13)},
+       }) {
+    const auto week = read_week_heading(c.heading, kRef, c.sheet_day_first);
+    EXPECT_EQ(week ? std::optional(week->date) : nullopt, c.date) << c.what;
+  }
+  for (const auto& [heading, order] : std::vector<std::pair<std::string, std::optional<bool>>>{
+           {"Week of 12/10-16/10", true},
+           {"Semana del 13/10", true},
+           {"10/12 thru 10/16", false},
+           {"Week of 10/13", false},
+           {"Semana del 12/10/2026", nullopt},
+           {"Oct 12-16", nullopt},
+           {"Crew schedule", nullopt},
+       }) {
+    EXPECT_EQ(heading_day_order(heading, kRef), order) << heading;
+  }
+}
+
+// Title and heading lines that name their dates without "week of": the week
+// is the one the first date falls in. Numbers that are no dates name none.
+TEST(DatedTitle, Cases) {
+  const std::vector<std::pair<std::string, std::optional<Date>>> cases = {
+      {"Oct 12-16", ymd(2026, 10, 12)},
+      {"Schedule Oct 12-16", ymd(2026, 10, 12)},
+      {"October 12-16, 2026", ymd(2026, 10, 12)},
+      {"Oct. 12 - 16", ymd(2026, 10, 12)},
+      {"Mon 10/12 - Fri 10/16", ymd(2026, 10, 12)},
+      {"10/12 thru 10/16", ymd(2026, 10, 12)},
+      {"10/12 \u2013 10/16", ymd(2026, 10, 12)},
+      {"Oct 12 to Oct 16 crew plan", ymd(2026, 10, 12)},
+      {"Oct 26 - Nov 1", ymd(2026, 10, 26)},
+      {"Dec 28 - Jan 1, 2027", ymd(2026, 12, 28)},
+      {"12-16 Oct", ymd(2026, 10, 12)},
+      {"Horario 12 al 16 de octubre", ymd(2026, 10, 12)},
+      {"12/10 - 16/10", ymd(2026, 10, 12)},
+      // One date with its month and day.
+      {"Crew schedule October 12, 2026", ymd(2026, 10, 12)},
+      {"Oct 14", ymd(2026, 10, 14)},
+      {"Schedule for 10/14/2026", ymd(2026, 10, 14)},
+      // A number before a month written first is something's number.
+      {"Crew 2 - Oct 12", ymd(2026, 10, 12)},
+      // No dates: a range of bare numbers, numbers that are no dates, a month
+      // without its day, a version number, a range back in time.
+      {"Crew 12-16", nullopt},
+      {"Job 2231", nullopt},
+      {"October 2026", nullopt},
+      {"Schedule v1.2", nullopt},
+      {"Rev 3.1", nullopt},
+      {"Oct 16 - 12", nullopt},
+      {"Mon - Fri", nullopt},
+      {"", nullopt},
+  };
+  for (const auto& [in, out] : cases) {
+    const auto week = read_dated_title(in, kRef, false);
+    EXPECT_EQ(week ? std::optional(week->date) : nullopt, out) << "'" << in << "'";
+    if (week) EXPECT_FALSE(week->ending) << in;
+  }
+}
+
+TEST(WeekLabel, Cases) {
+  for (const auto& [in, out] : std::vector<std::pair<std::string, std::optional<bool>>>{
+           {"Week of:", false},
+           {"Week of", false},
+           {"For the week of:", false},
+           {"Week Ending", true},
+           {"Week ending:", true},
+           {"W/E", true},
+           {"w/e:", true},
+           {"Wk ending", true},
+           {"Semana del", false},
+           {"Semana:", false},
+           {"Week", false},
+           {"Week of 10/12", nullopt},
+           {"Weekend", nullopt},
+           {"We", nullopt},
+           {"Wednesday", nullopt},
+           {"Name", nullopt},
+       }) {
+    EXPECT_EQ(week_label(in), out) << "'" << in << "'";
+  }
+}
+
+// "Mar" is March and martes: the weekday reading is there to take where the
+// neighbouring dates are weekdays with days.
+TEST(WeekdayDayReading, Cases) {
+  for (const auto& [in, out] : std::vector<std::pair<std::string, std::optional<WeekdayDay>>>{
+           {"Mar 13", WeekdayDay{1, 13}},
+           {"mar. 13", WeekdayDay{1, 13}},
+           {"Mar 3rd", WeekdayDay{1, 3}},
+           {"Lun 12", nullopt},
+           {"March 13", nullopt},
+           {"Mar 3/10", nullopt},
+           {"Mar", nullopt},
+           {"Mar 32", nullopt},
+       }) {
+    EXPECT_EQ(weekday_day_reading(in), out) << in;
+  }
+  EXPECT_EQ(parse_date("Mar 13"), (std::optional<ParsedDate>(MonthDay{3, 13, nullopt, nullopt})));
+}
+
 // The shortcuts in front of the date and week-heading patterns must never
 // turn away a text the patterns read: random texts of digits (ASCII and
 // others), separators, month and weekday words, suffixes, week openings,

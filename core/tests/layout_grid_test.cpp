@@ -1183,22 +1183,54 @@ TEST(ReadGrid, Arrangements) {
 // whether the heading gives the week's first day or its last.
 TEST(ReadGrid, WeekHeadingsOverWeekdays) {
   struct Case {
-    const char* heading;
+    std::vector<std::string> heading;
     Date first;
   };
-  for (const Case& c : std::vector<Case>{{"Week of 10/12", ymd(2026, 10, 12)},
-                                         {"W/E 10/16", ymd(2026, 10, 12)},
-                                         {"W/E 10/18", ymd(2026, 10, 12)},
-                                         {"", ymd(2026, 10, 5)}}) {
-    const auto s = sheet({{c.heading}, kWeekdays[0], kWeekdays[1]});
+  for (const Case& c : std::vector<Case>{
+           {{"Week of 10/12"}, ymd(2026, 10, 12)},
+           {{"W/E 10/16"}, ymd(2026, 10, 12)},
+           {{"W/E 10/18"}, ymd(2026, 10, 12)},
+           {{""}, ymd(2026, 10, 5)},
+           // Titles that name their dates, and labels with the date beside them.
+           {{"Oct 19-23"}, ymd(2026, 10, 19)},
+           {{"Schedule Oct 19-23"}, ymd(2026, 10, 19)},
+           {{"October 19-23, 2026"}, ymd(2026, 10, 19)},
+           {{"Oct. 19 - 23"}, ymd(2026, 10, 19)},
+           {{"Mon 10/19 - Fri 10/23"}, ymd(2026, 10, 19)},
+           {{"10/19 thru 10/23"}, ymd(2026, 10, 19)},
+           {{"Crew schedule Oct 21"}, ymd(2026, 10, 19)},
+           {{"Week of:", "10/19/2026"}, ymd(2026, 10, 19)},
+           {{"Week Ending", "10/23/2026"}, ymd(2026, 10, 19)},
+           {{"W/E", "10/23"}, ymd(2026, 10, 19)},
+           // Numbers that are no dates leave today's week.
+           {{"Crew 12-16"}, ymd(2026, 10, 5)},
+           {{"Job 2231"}, ymd(2026, 10, 5)},
+       }) {
+    const std::string what = c.heading.front();
+    const auto s = sheet({c.heading, kWeekdays[0], kWeekdays[1]});
     const SheetReading r = first_reading(s->ctx);
     std::set<Date> week;
     for (int d = 0; d < 5; ++d) week.insert(c.first.add_days(d).value());
-    EXPECT_EQ(r.dates, week) << c.heading;
-    ASSERT_EQ(r.assignments.size(), 5u) << c.heading;
-    EXPECT_EQ(r.assignments.front().date, c.first) << c.heading;
-    EXPECT_EQ(r.columns.at(1).role, "Day " + c.first.format("%a %-m/%-d")) << c.heading;
+    EXPECT_EQ(r.dates, week) << what;
+    ASSERT_EQ(r.assignments.size(), 5u) << what;
+    EXPECT_EQ(r.assignments.front().date, c.first) << what;
+    EXPECT_EQ(r.columns.at(1).role, "Day " + c.first.format("%a %-m/%-d")) << what;
   }
+}
+
+// "Mar" among weekdays written with their days is martes, not March; among
+// month dates it stays March.
+TEST(ReadGrid, SpanishTuesdayWithItsDay) {
+  const auto s = sheet({{"Nombre", "Lun 12", "Mar 13", "Mie 14", "Jue 15", "Vie 16"},
+                        {"Ana Ruiz", "Oak St", "Elm St", "Oak St", "Elm St", "Oak St"}});
+  const SheetReading r = first_reading(s->ctx);
+  EXPECT_EQ(shown(r),
+            (Lines{"10-12 Ana Ruiz @ Oak St", "10-13 Ana Ruiz @ Elm St", "10-14 Ana Ruiz @ Oak St",
+                   "10-15 Ana Ruiz @ Elm St", "10-16 Ana Ruiz @ Oak St"}));
+
+  const auto march =
+      sheet({{"Name", "Mar 12", "Mar 13", "Mar 14"}, {"Ann Lee", "Oak St", "Elm St", "Oak St"}});
+  EXPECT_EQ(block_dates(placed_blocks(march->ctx)), (Lines{"03-12 03-13 03-14"}));
 }
 
 TEST(ReadGrid, TransposedGrid) {

@@ -613,6 +613,23 @@ TEST(Rows, DayOrderOfAColumnOfSmallNumbers) {
              {"1/5/2026", "Ann Lee", "Oak St remodel"},
              {"3/10/2026", "Bo Diaz", "Smith kitchen"}},
             {"1/5 Ann Lee @ Oak St remodel", "3/10 Bo Diaz @ Smith kitchen"}},
+           {"Spanish headings write the day first, though every date is one day",
+            {{"Fecha", "Nombre", "Obra", "Entrada", "Salida"},
+             {"12/10/2026", "Ana López", "Calle Roble", "7:00", "15:00"},
+             {"12/10/2026", "Bruno Díaz", "Calle Olmo", "7:00", "15:00"}},
+            {"10/12 Ana López @ Calle Roble 07:00-15:00",
+             "10/12 Bruno Díaz @ Calle Olmo 07:00-15:00"}},
+           {"English headings leave one day month first",
+            {{"Date", "Name", "Job", "Start", "End"},
+             {"12/10/2026", "Ann Lee", "Oak St remodel", "7:00", "15:00"},
+             {"12/10/2026", "Bo Diaz", "Smith kitchen", "7:00", "15:00"}},
+            {"12/10 Ann Lee @ Oak St remodel 07:00-15:00",
+             "12/10 Bo Diaz @ Smith kitchen 07:00-15:00"}},
+           {"a heading's range settles the column's order",
+            {{"Semana 12/10 - 16/10"},
+             {"Date", "Name", "Job"},
+             {"12/10/2026", "Ann Lee", "Oak St remodel"}},
+            {"10/12 Ann Lee @ Oak St remodel"}},
            {"a spreadsheet date counts in both orders",
             {{"Date", "Name", "Job"},
              {"2026-10-05", "Ann Lee", "Oak St remodel"},
@@ -621,6 +638,32 @@ TEST(Rows, DayOrderOfAColumnOfSmallNumbers) {
        }) {
     expect_rows(c);
   }
+}
+
+// "Mar" in a column of weekdays written with their days is martes; in a
+// column of month dates, or written before a numeric date, it keeps its
+// reading.
+TEST(Rows, SpanishTuesdayWithItsDay) {
+  for (const RowCase& c : std::vector<RowCase>{
+           {"among weekdays with their days",
+            {{"Dia", "Nombre", "Obra"},
+             {"Lun 12", "Ana Ruiz", "Oak St"},
+             {"Mar 13", "Ana Ruiz", "Elm St"},
+             {"Mie 14", "Ana Ruiz", "Oak St"}},
+            {"10/12 Ana Ruiz @ Oak St", "10/13 Ana Ruiz @ Elm St", "10/14 Ana Ruiz @ Oak St"}},
+           {"among month dates",
+            {{"Date", "Name", "Job"},
+             {"Mar 12", "Ann Lee", "Oak St"},
+             {"Mar 13", "Ann Lee", "Elm St"}},
+            {"3/12 Ann Lee @ Oak St", "3/13 Ann Lee @ Elm St"}},
+       }) {
+    expect_rows(c);
+  }
+  // Before a numeric date "Mar" is the weekday written beside it, and asked about.
+  const auto reading = read_rows({{"Date", "Name", "Job"}, {"Mar 3/10", "Ann Lee", "Oak St"}});
+  ASSERT_TRUE(reading);
+  EXPECT_EQ(lines(*reading), (Lines{"3/10 Ann Lee @ Oak St"}));
+  EXPECT_EQ(questions(*reading).size(), 1u);
 }
 
 // A time column may give a part of the day; a range whose ends are written

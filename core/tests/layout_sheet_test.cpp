@@ -38,6 +38,7 @@ using Positions = std::vector<GridPos>;
 // Crews as key -> (name, members), ordered for comparison.
 using Crews = std::map<std::string, CrewList>;
 
+using std::nullopt;
 using testing::ymd;
 
 const Date kToday = ymd(2026, 10, 10);
@@ -355,6 +356,113 @@ TEST(FindCrews, DayOrderAndWeekHeadings) {
   EXPECT_EQ(ctx.week_headings, (std::vector<WeekHeading>{{0, 1, ymd(2026, 5, 4), true},
                                                          {1, 1, ymd(2026, 10, 12)},
                                                          {1, 2, ymd(2026, 10, 19)}}));
+}
+
+// A week heading without "week of": a title line that names a range or a
+// date (alone on its row, or one of two cells above the table), or a label
+// with its date in the next cell. A line in the table, a footer and a number
+// that is no date are none.
+TEST(FindCrews, WeekHeadingsWithoutWeekOf) {
+  const Texts table = {{"Name", "Mon", "Tue"}, {"Ann Lee", "Oak St", "Elm St"}};
+  struct Case {
+    const char* what;
+    Texts above;
+    std::vector<WeekHeading> headings;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a range alone on its row", {{"Oct 12-16"}}, {{0, 0, ymd(2026, 10, 12)}}},
+           {"under a title without a date",
+            {{"ACME crew schedule"}, {"Mon 10/12 - Fri 10/16"}},
+            {{1, 0, ymd(2026, 10, 12)}}},
+           {"beside a name above the table",
+            {{"ACME Builders", "", "October 12-16, 2026"}},
+            {{0, 2, ymd(2026, 10, 12)}}},
+           {"one date with its month", {{"Crew schedule Oct 14"}}, {{0, 0, ymd(2026, 10, 14)}}},
+           {"a label and its date", {{"Week of:", "10/12/2026"}}, {{0, 0, ymd(2026, 10, 12)}}},
+           {"a week-ending label and its date",
+            {{"Week Ending", "10/16/2026"}},
+            {{0, 0, ymd(2026, 10, 16), true}}},
+           {"W/E and a date without a year", {{"W/E", "10/16"}}, {{0, 0, ymd(2026, 10, 16), true}}},
+           {"a label without a date", {{"Week of:", "TBD"}}, {}},
+           {"a range of bare numbers", {{"Crew 12-16"}}, {}},
+           {"a number that is no date", {{"Job 2231"}}, {}},
+           {"a footer line", {{"Printed 10/9/2026"}}, {}},
+       }) {
+    Texts rows = c.above;
+    rows.insert(rows.end(), table.begin(), table.end());
+    const Grid grid = grid_of(rows);
+    EXPECT_EQ(find_crews(grid, kToday, kNoAnswers, kNoModel).week_headings, c.headings) << c.what;
+  }
+
+  // A date in a row of the table is no heading, however it reads.
+  const Grid in_table = grid_of({{"Name", "Mon", "Tue"}, {"Ann Lee", "Oct 12-16", "Elm St"}});
+  EXPECT_TRUE(find_crews(in_table, kToday, kNoAnswers, kNoModel).week_headings.empty());
+
+  // A spreadsheet date cell beside the label gives its date as it is.
+  Sheet sheet =
+      testing::sheet_of({{"Week of:"}, {"Name", "Mon", "Tue"}, {"Ann Lee", "Oak", "Elm"}});
+  Cell date;
+  date.kind = CellKind::Date;
+  date.date = ymd(2026, 12, 10);
+  date.text = "10/12/2026";
+  sheet.rows[0].push_back(date);
+  const Grid dated = build_grid(sheet, 0);
+  EXPECT_EQ(find_crews(dated, kToday, kNoAnswers, kNoModel).week_headings,
+            (std::vector<WeekHeading>{{0, 0, ymd(2026, 12, 10)}}));
+}
+
+// Where the cells' numbers leave the order of day and month open, a heading's
+// range settles it, and then the sheet's words: Spanish headings write the day
+// first, English ones or a mix leave the month first.
+TEST(FindCrews, DayOrderFromHeadingsAndWords) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    bool day_first;
+    std::optional<Date> heading;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a heading's range",
+            {{"Week of 12/10-16/10"}, {"Name", "Mon", "Tue"}, {"Ann Lee", "Oak", "Elm"}},
+            true,
+            ymd(2026, 10, 12)},
+           {"a title's range",
+            {{"12/10 - 16/10"}, {"Name", "Mon", "Tue"}, {"Ann Lee", "Oak", "Elm"}},
+            true,
+            ymd(2026, 10, 12)},
+           {"Spanish headings under a heading of one date",
+            {{"Semana del 12/10/2026"}, {"Nombre", "Lun", "Mar"}, {"Ana Ruiz", "Oak", "Elm"}},
+            true,
+            ymd(2026, 10, 12)},
+           {"Spanish list headings",
+            {{"Fecha", "Nombre", "Obra"}, {"12/10/2026", "Ana Ruiz", "Oak St"}},
+            true,
+            nullopt},
+           {"English list headings",
+            {{"Date", "Name", "Job"}, {"12/10/2026", "Ann Lee", "Oak St"}},
+            false,
+            nullopt},
+           {"headings in both languages",
+            {{"Fecha", "Name", "Obra"}, {"12/10/2026", "Ann Lee", "Oak St"}},
+            false,
+            nullopt},
+           {"a date above 12 second outweighs Spanish words",
+            {{"Fecha", "Nombre", "Obra"}, {"10/13/2026", "Ana Ruiz", "Oak St"}},
+            false,
+            nullopt},
+           {"Spanish words and no numeric date",
+            {{"Fecha", "Nombre", "Obra"}, {"Oct 12", "Ana Ruiz", "Oak St"}},
+            false,
+            nullopt},
+       }) {
+    const Grid grid = grid_of(c.rows);
+    const SheetContext ctx = find_crews(grid, kToday, kNoAnswers, kNoModel);
+    EXPECT_EQ(ctx.day_first, c.day_first) << c.what;
+    if (c.heading) {
+      ASSERT_EQ(ctx.week_headings.size(), 1u) << c.what;
+      EXPECT_EQ(ctx.week_headings[0].date, *c.heading) << c.what;
+    }
+  }
 }
 
 // The example week from real spreadsheet programs holds no crew, roster or
