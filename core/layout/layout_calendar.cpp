@@ -112,8 +112,10 @@ struct Header {
 
 // The row's dates in order of day and month as the row itself shows it (day
 // first when some numeric pair's first number is above 12 and no second one
-// is), one per entry; none for an entry that is no full date.
-std::vector<std::optional<Date>> row_dates(std::span<const ParsedDate* const> full, Date today) {
+// is), else as the sheet writes them; one per entry, none for an entry that
+// is no full date.
+std::vector<std::optional<Date>> row_dates(std::span<const ParsedDate* const> full, Date today,
+                                           bool sheet_day_first) {
   bool first_above_12 = false;
   bool second_above_12 = false;
   for (const ParsedDate* date : full) {
@@ -122,7 +124,7 @@ std::vector<std::optional<Date>> row_dates(std::span<const ParsedDate* const> fu
       second_above_12 = second_above_12 || pair->second > 12;
     }
   }
-  const bool day_first = first_above_12 && !second_above_12;
+  const bool day_first = (first_above_12 || sheet_day_first) && !second_above_12;
   std::vector<std::optional<Date>> days;
   days.reserve(full.size());
   for (const ParsedDate* date : full)
@@ -135,7 +137,8 @@ bool consecutive(const std::vector<std::optional<Date>>& days);
 // A header of five or more dated days running day by day, each on the
 // weekday written beside it if one is ("Mon 11/2" to "Fri 11/6"): a board of
 // one week, whose boxes stand under the header.
-std::optional<Header> dated_header(const Grid& grid, std::size_t row, Date today) {
+std::optional<Header> dated_header(const Grid& grid, std::size_t row, Date today,
+                                   bool sheet_day_first) {
   const GridDates::Row dates = row < grid.dates.size() ? grid.dates[row] : GridDates::Row();
   const std::size_t width = std::min(column_count(grid), dates.size());
   std::vector<const ParsedDate*> full;
@@ -149,7 +152,7 @@ std::optional<Header> dated_header(const Grid& grid, std::size_t row, Date today
     cols.push_back(col);
   }
   if (full.size() < kMinHeaderDays) return std::nullopt;
-  const std::vector<std::optional<Date>> days = row_dates(full, today);
+  const std::vector<std::optional<Date>> days = row_dates(full, today, sheet_day_first);
   if (std::any_of(days.begin(), days.end(), [](const auto& d) { return !d; }) || !consecutive(days))
     return std::nullopt;
   Header header{row, {}, {}};
@@ -165,7 +168,7 @@ std::optional<Header> dated_header(const Grid& grid, std::size_t row, Date today
 // The first row from the top whose dated cells are five or more weekday words
 // in weekday order, nothing else dated among them, or five or more dated days
 // (dated_header).
-std::optional<Header> find_header(const Grid& grid, Date today) {
+std::optional<Header> find_header(const Grid& grid, Date today, bool sheet_day_first) {
   // Kept from row to row: a long list has a date on every row.
   std::vector<ParsedDate> run;
   std::vector<std::size_t> cols;
@@ -189,7 +192,7 @@ std::optional<Header> find_header(const Grid& grid, Date today) {
       cols.push_back(col);
     }
     if (!only_weekdays) {
-      if (auto dated = dated_header(grid, row, today)) return dated;
+      if (auto dated = dated_header(grid, row, today, sheet_day_first)) return dated;
       continue;
     }
     if (run.size() < kMinHeaderDays) continue;
@@ -229,7 +232,8 @@ bool consecutive(const std::vector<std::optional<Date>>& days) {
 // The rows under the header that hold three or more full dates (numeric pairs,
 // month and day, spreadsheet dates and serials) running day by day. Each row
 // decides its own day order.
-std::vector<CalendarWeek> dated_weeks(const Grid& grid, const Header& header, Date today) {
+std::vector<CalendarWeek> dated_weeks(const Grid& grid, const Header& header, Date today,
+                                      bool sheet_day_first) {
   std::vector<CalendarWeek> weeks;
   for (std::size_t row = header.row + 1; row < row_count(grid); ++row) {
     std::vector<const ParsedDate*> full(header.columns.size(), nullptr);
@@ -241,7 +245,7 @@ std::vector<CalendarWeek> dated_weeks(const Grid& grid, const Header& header, Da
       ++count;
     }
     if (count < kMinWeekDays) continue;
-    CalendarWeek week{row, row_dates(full, today)};
+    CalendarWeek week{row, row_dates(full, today, sheet_day_first)};
     if (consecutive(week.days)) weeks.push_back(std::move(week));
   }
   return weeks;
@@ -851,11 +855,11 @@ void read_box(SheetReading& reading, const SheetContext& ctx, std::size_t week_r
 
 std::optional<SheetReading> read_calendar(const SheetContext& ctx) {
   const Grid& grid = ctx.grid;
-  const auto header = find_header(grid, ctx.today);
+  const auto header = find_header(grid, ctx.today, ctx.day_first);
   if (!header) return std::nullopt;
   const std::vector<WeekColumn>& columns = header->columns;
 
-  std::vector<CalendarWeek> weeks = dated_weeks(grid, *header, ctx.today);
+  std::vector<CalendarWeek> weeks = dated_weeks(grid, *header, ctx.today, ctx.day_first);
   if (!header->dates.empty()) {
     // A header of dated days is its own first week.
     weeks.insert(weeks.begin(), CalendarWeek{header->row, header->dates});
