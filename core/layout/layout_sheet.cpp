@@ -212,6 +212,7 @@ class SheetScan {
         if (t.empty() || t.size() > kMaxHeadingBytes || !may_hold_digit(t)) continue;
         if (is_week_cell(r, c) || is_footer_line(t)) continue;
         title_cells_.push_back({r, c, 0});
+        if (title_cells_.size() >= kMaxTitleLines) return;
       }
     }
   }
@@ -298,6 +299,10 @@ class SheetScan {
   // A row of this many filled cells or more is a row of the table, not of the
   // lines above it.
   static constexpr std::size_t kTableRowCells = 3;
+  // A sheet has a few heading lines; past this many lone lines with digits,
+  // the lines are its data (a column of notes, a pasted list), and each would
+  // cost a heading's reading.
+  static constexpr std::size_t kMaxTitleLines = 256;
 
   bool is_week_cell(std::size_t r, std::size_t c) const {
     return std::any_of(week_cells_.begin(), week_cells_.end(),
