@@ -28,6 +28,8 @@ namespace {
 // A header names at least this many weekdays: a Monday-to-Friday calendar
 // qualifies, a row with a few weekday words in it does not.
 constexpr std::size_t kMinHeaderDays = 5;
+// A header of dated days heads a board of one week: seven days at most.
+constexpr std::size_t kMaxBoardDays = 7;
 // A week row holds at least this many days (dates or day numbers); shorter
 // rows are the partial weeks at a month's ends.
 constexpr std::size_t kMinWeekDays = 3;
@@ -134,13 +136,21 @@ std::vector<std::optional<Date>> row_dates(std::span<const ParsedDate* const> fu
 
 bool consecutive(const std::vector<std::optional<Date>>& days);
 
-// A header of five or more dated days running day by day, each on the
-// weekday written beside it if one is ("Mon 11/2" to "Fri 11/6"): a board of
-// one week, whose boxes stand under the header.
+// A header of five to seven dated days running day by day, each on the
+// weekday written beside it if one is ("Mon 11/2" to "Fri 11/6"), and nothing
+// else on its row: a board of one week, whose boxes stand under the header.
+// A row of more days heads a grid of a month; a row with a "Name" cell heads
+// a grid of people.
 std::optional<Header> dated_header(const Grid& grid, std::size_t row, Date today,
                                    bool sheet_day_first) {
   const GridDates::Row dates = row < grid.dates.size() ? grid.dates[row] : GridDates::Row();
   const std::size_t width = std::min(column_count(grid), dates.size());
+  const std::size_t filled = filled_count(grid, row);
+  if (filled < kMinHeaderDays || filled > kMaxBoardDays) return std::nullopt;
+  // Most rows (a list's: a date beside a name) fail here, before anything is kept.
+  for (std::size_t col = 0; col < width; ++col) {
+    if (!dates.has(col) && is_filled(grid, row, col)) return std::nullopt;
+  }
   std::vector<const ParsedDate*> full;
   std::vector<std::size_t> cols;
   for (std::size_t col = 0; col < width; ++col) {
@@ -151,7 +161,7 @@ std::optional<Header> dated_header(const Grid& grid, std::size_t row, Date today
     full.push_back(&date);
     cols.push_back(col);
   }
-  if (full.size() < kMinHeaderDays) return std::nullopt;
+  if (full.size() < kMinHeaderDays || full.size() != filled_count(grid, row)) return std::nullopt;
   const std::vector<std::optional<Date>> days = row_dates(full, today, sheet_day_first);
   if (std::any_of(days.begin(), days.end(), [](const auto& d) { return !d; }) || !consecutive(days))
     return std::nullopt;
