@@ -1029,6 +1029,20 @@ class ListReader {
     return parsed;
   }
 
+  // The week a line alone on its row heads: the sheet's reading of it (a
+  // "week of" heading in the sheet's order of day and month, or a title that
+  // names its dates, "Oct 19-23"), else a "week of" heading too long for the
+  // sheet's search. A line that is one date is the date of the rows under it.
+  std::optional<WeekOf> week_heading_line(std::size_t r, std::size_t c) const {
+    const auto& headings = ctx_.week_headings;
+    auto it = std::lower_bound(headings.begin(), headings.end(), r,
+                               [](const WeekHeading& h, std::size_t row) { return h.row < row; });
+    for (; it != headings.end() && it->row == r; ++it) {
+      if (it->col == c && !date_at(r, c)) return it->week();
+    }
+    return read_week_heading(text(r, c), ctx_.today);
+  }
+
   void row_pass() {
     std::optional<Date> heading_date;
     auto next_data = data_rows_.begin();
@@ -1038,7 +1052,7 @@ class ListReader {
     for (std::size_t r = first_row_; r < rows; ++r) {
       if (filled_count(grid_, r) == 1) {
         const std::size_t c = first_filled(grid_, r).value_or(0);
-        if (const auto week = read_week_heading(text(r, c), ctx_.today)) {
+        if (const auto week = week_heading_line(r, c)) {
           list_week_ = week;
           section_start_.reset();
           continue;

@@ -640,6 +640,33 @@ TEST(Rows, DayOrderOfAColumnOfSmallNumbers) {
   }
 }
 
+// Lines inside a list that name their week without "week of" move the week
+// on as a "week of" heading does; a "week of" heading takes the sheet's order
+// of day and month. A line that is one date stays the date of its rows.
+TEST(Rows, WeekLinesThatNameTheirDates) {
+  for (const RowCase& c : std::vector<RowCase>{
+           {"a range after a week-of heading",
+            {{"Day", "Name", "Job"},
+             {"Week of 10/5"},
+             {"Mon", "Ann Lee", "Oak St"},
+             {"Oct 19-23"},
+             {"Tue", "Ann Lee", "Elm St"}},
+            {"10/5 Ann Lee @ Oak St", "10/20 Ann Lee @ Elm St"}},
+           {"a Spanish week heading inside a Spanish list",
+            {{"Dia", "Nombre", "Obra"},
+             {"Semana del 12/10/2026"},
+             {"Lun", "Ana Ruiz", "Oak St"},
+             {"Semana del 19/10/2026"},
+             {"Mie", "Ana Ruiz", "Elm St"}},
+            {"10/12 Ana Ruiz @ Oak St", "10/21 Ana Ruiz @ Elm St"}},
+           {"a line of one date",
+            {{"Name", "Job"}, {"Oct 14"}, {"Ann Lee", "Oak St"}},
+            {"10/14 Ann Lee @ Oak St"}},
+       }) {
+    expect_rows(c);
+  }
+}
+
 // "Mar" in a column of weekdays written with their days is martes; in a
 // column of month dates, or written before a numeric date, it keeps its
 // reading.
