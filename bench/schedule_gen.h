@@ -132,18 +132,17 @@ inline std::string hours_text(std::pair<Minutes, Minutes> hours) {
   return clock(hours.first) + "-" + clock(hours.second);
 }
 
-// A month of days from Thursday 2026-10-01, one cell per person and day: mostly
-// one job, some with hours, some days off, some blank, some two jobs.
-inline GenSchedule gen_grid(std::size_t people, std::size_t days) {
+// `days` days from `first`, one cell per person and day: mostly one job, some
+// with hours, some days off, some blank, some two jobs.
+inline GenSchedule gen_grid(std::vector<std::string> people, Date first, std::size_t days) {
   static constexpr std::array<std::pair<Minutes, Minutes>, 3> kHours = {
       {{420, 900}, {360, 870}, {780, 1020}}};
   GenSchedule s;
-  s.people = gen_people(people);
+  s.people = std::move(people);
   const std::vector<std::string> jobs = gen_jobs(40);
-  for (std::size_t d = 0; d < days; ++d)
-    s.dates.push_back(*Date::from_ymd(2026, 10, 1)->add_days(d));
+  for (std::size_t d = 0; d < days; ++d) s.dates.push_back(*first.add_days(d));
   std::mt19937 rng(42);
-  for (std::size_t p = 0; p < people; ++p) {
+  for (std::size_t p = 0; p < s.people.size(); ++p) {
     for (Date date : s.dates) {
       const unsigned roll = rng() % 100;
       const std::string& job = jobs[rng() % jobs.size()];
@@ -162,6 +161,11 @@ inline GenSchedule gen_grid(std::size_t people, std::size_t days) {
     }
   }
   return s;
+}
+
+// A month of days from Thursday 2026-10-01 for `people` generated names.
+inline GenSchedule gen_grid(std::size_t people, std::size_t days) {
+  return gen_grid(gen_people(people), *Date::from_ymd(2026, 10, 1), days);
 }
 
 // One row per assignment over the four weeks from Monday 2026-10-05.

@@ -148,6 +148,13 @@ const state = {
   workdaysChain: Promise.resolve(),
   toastTimer: null,
   busyTimer: null,
+  // The first row shown of the week and of the jobs, and the rows drawn.
+  pages: { week: 0, jobs: 0 },
+  rows: { week: rowCache(), jobs: rowCache() },
+  drawn: {}, // what each panel was last drawn from (see unchanged())
+  busy: 0, // commands out whose result is not drawn yet
+  settledAt: 0, // when the last of them was drawn, on eventClock()
+  pressHeld: false, // the latest mouse press was dropped
 };
 
 // ---------------------------------------------------------------------------
@@ -252,22 +259,94 @@ function toast(text, problem = false) {
   );
 }
 
-// One flag, not a count: of overlapping commands the first to finish clears it.
+// The busy mark lasts from the moment a command is sent until its result is
+// drawn; with commands overlapping it stays until the last of them is drawn.
 // `note` says what is going on once the command has taken a while.
 function setBusy(on, note = "Working…") {
   clearTimeout(state.busyTimer);
   state.busyTimer = null;
   const shown = byId("busy-note");
+  state.busy = Math.max(0, state.busy + (on ? 1 : -1));
   if (on) {
     document.body.dataset.busy = "1";
     state.busyTimer = setTimeout(() => {
       shown.textContent = note;
       shown.hidden = false;
     }, BUSY_NOTE_MS);
-  } else {
+  } else if (state.busy === 0) {
     delete document.body.dataset.busy;
     shown.hidden = true;
     shown.textContent = "";
+    // Lays the redraw out now rather than after this script: input that came
+    // while that ran is then older than the mark, and is dropped.
+    void document.body.offsetHeight;
+    state.settledAt = eventClock();
+  }
+}
+
+// Now, on the clock of input events' time stamps (the page's own timers may
+// run on another).
+function eventClock() {
+  return new Event("now").timeStamp;
+}
+
+// A redraw moves what is under the pointer. A click or key made on the panels
+// while a command is out, or made while the page was drawing and handed over
+// only afterwards, would land on whatever the redraw put there (a question
+// the user never saw, the same day-off button toggled back): it is dropped.
+// The toolbar's controls stay where they are, and the table editor is not
+// redrawn by a report, so typing there goes on.
+const HELD_EVENTS = [
+  "pointerdown",
+  "mousedown",
+  "pointerup",
+  "mouseup",
+  "click",
+  "auxclick",
+  "dblclick",
+];
+const HELD_KEYS = new Set([
+  "Enter",
+  " ",
+  "ArrowUp",
+  "ArrowDown",
+  "ArrowLeft",
+  "ArrowRight",
+  "Home",
+  "End",
+  "PageUp",
+  "PageDown",
+]);
+
+function heldBack(event) {
+  const target = event.target;
+  const guarded =
+    target instanceof Element &&
+    target.closest("main, #problem-banner") !== null &&
+    target.closest("#table-body") === null;
+  const late = guarded && (state.busy > 0 || event.timeStamp < state.settledAt);
+  // A click whose press was dropped is dropped too, though it may be let go
+  // only after the redraw.
+  if (event.type === "pointerdown" || event.type === "mousedown") {
+    state.pressHeld = late;
+    return late;
+  }
+  if (!guarded) return false;
+  if (event.type.startsWith("key")) return HELD_KEYS.has(event.key) && late;
+  return late || state.pressHeld;
+}
+
+function holdBackInputWhileBusy() {
+  for (const type of [...HELD_EVENTS, "keydown", "keyup"]) {
+    document.addEventListener(
+      type,
+      (event) => {
+        if (!heldBack(event)) return;
+        event.preventDefault();
+        event.stopImmediatePropagation();
+      },
+      true,
+    );
   }
 }
 
@@ -325,6 +404,12 @@ function accept(report) {
   ) {
     return false;
   }
+  // A read the user's own choice broke stays blamed on it while the choice
+  // stands.
+  const cause = shown?.[CAUSE];
+  if (cause && hasError(report) && report.answered.some((a) => a.subject === cause.subject)) {
+    report[CAUSE] = cause;
+  }
   state.report = report;
   keepingFocus(() => {
     drawWorkdays(report);
@@ -339,6 +424,26 @@ function accept(report) {
   return true;
 }
 
+// The answer that made the shown report unreadable, when the page knows it.
+const CAUSE = Symbol("cause");
+
+// A column's role. When the choice leaves nothing readable, the banner says
+// that it did, with the way to take it back, and the focus goes there: the
+// list it was chosen in went with the reading.
+async function chooseRole(header, role) {
+  const before = state.report;
+  const reply = await run("set_role", { header, role });
+  if (reply === null || state.report !== reply || !hasError(reply) || hasError(before)) return;
+  const text = `What \u201c${header}\u201d holds`;
+  const answer =
+    reply.answered.find((a) => a.text === text) ??
+    reply.answered.findLast((a) => a.subject.startsWith("column_role:") && a.answer === role);
+  if (answer === undefined) return;
+  reply[CAUSE] = { header, role, subject: answer.subject };
+  drawStatus(reply);
+  findKey("banner-change")?.focus();
+}
+
 // A different schedule: forget the editor's table and any edit not yet sent.
 function newSchedule(report) {
   state.schedule += 1;
@@ -349,6 +454,7 @@ function newSchedule(report) {
   state.tableQueued = false;
   state.editorOpen = report.name === EXAMPLE_NAME;
   state.editorBuilt = false;
+  state.pages = { week: 0, jobs: 0 };
 }
 
 // Runs a command that may answer with a report: busy mark, acceptance, and a
@@ -414,6 +520,8 @@ function drawWorkdays(report) {
 
 function drawStatus(report) {
   byId("source-name").textContent = report.name;
+  // Offered unless the example is what is shown, untouched.
+  byId("example").hidden = report.name === EXAMPLE_NAME && report.answered.length === 0;
   const smart = byId("smart-status");
   smart.textContent =
     report.smart === "pending"
@@ -422,7 +530,22 @@ function drawStatus(report) {
   smart.dataset.state = report.smart;
   const banner = byId("problem-banner");
   if (hasError(report)) {
-    banner.textContent = report.error;
+    const cause = report[CAUSE];
+    fill(
+      banner,
+      cause
+        ? [
+            `Nothing could be read with \u201c${cause.header}\u201d read as ${cause.role}: that was your choice. `,
+            button("Change", {
+              class: "link",
+              key: "banner-change",
+              "aria-label": `Change what \u201c${cause.header}\u201d holds`,
+              onclick: () => run("forget_answer", { subject: cause.subject }),
+            }),
+            " it to read the schedule again.",
+          ]
+        : [report.error],
+    );
     banner.hidden = false;
   } else {
     banner.textContent = "";
@@ -443,10 +566,134 @@ function hasError(report) {
 
 const KIND_MARKS = { placeholder: " (role)", subcontractor: " (sub)" };
 
+// Whether a panel was last drawn from the same `input` (which is then kept):
+// a report that leaves a panel's part as it was does not redraw it, so an
+// answer redraws only what it changed, and the focus and any block the user
+// opened there stay as they were.
+function unchanged(panel, input) {
+  const drawn = JSON.stringify(input);
+  if (state.drawn[panel] === drawn) return true;
+  state.drawn[panel] = drawn;
+  return false;
+}
+
+// The week and the jobs show this many rows at a time: a schedule of
+// thousands of people pages through them rather than lay out every row on
+// every report.
+const TABLE_ROWS = 200;
+
+// Rows drawn from earlier reports, by what they show, so that a redraw
+// rebuilds only the rows an answer changed. `context` is whatever else the
+// rows depend on; when it changes, nothing is reused.
+function rowCache() {
+  return { context: "", rows: new Map() };
+}
+
+function reusedRows(cache, context, items, make) {
+  const old = cache.context === context ? cache.rows : new Map();
+  const rows = new Map();
+  const nodes = items.map((item) => {
+    const sig = JSON.stringify(item);
+    let node = old.get(sig)?.pop();
+    if (node === undefined) node = make(item);
+    if (!rows.has(sig)) rows.set(sig, []);
+    rows.get(sig).push(node);
+    return node;
+  });
+  cache.context = context;
+  cache.rows = rows;
+  return nodes;
+}
+
+// The line above a table drawn in pages, with the buttons that turn them;
+// nothing when every row fits on one page.
+function pager(what, from, total, turn) {
+  if (total <= TABLE_ROWS) return null;
+  const to = Math.min(total, from + TABLE_ROWS);
+  const step = (by, text, last) =>
+    button(text, {
+      key: `${what}-${by < 0 ? "previous" : "next"}`,
+      "aria-disabled": last ? "true" : null,
+      onclick: () => {
+        if (!last) turn(from + by);
+      },
+    });
+  return h(
+    "div",
+    { class: "pager" },
+    h("span", {
+      text: `Showing ${what} ${countText(from + 1)}–${countText(to)} of ${countText(total)}.`,
+    }),
+    step(-TABLE_ROWS, `Previous ${TABLE_ROWS}`, from === 0),
+    step(TABLE_ROWS, `Next ${TABLE_ROWS}`, to >= total),
+  );
+}
+
+// Widths of the week's and the jobs' columns (also in the style sheet): the
+// tables are laid out from these alone, never from their cells' texts, which
+// for hundreds of rows would cost more than drawing them.
+const NAME_COLUMN_PX = 160;
+const DATE_COLUMN_PX = 120;
+
+function weekTable(classes, days, head, rows) {
+  const table = h(
+    "table",
+    { class: classes },
+    h("colgroup", {}, h("col", { class: "name" }), Array.from({ length: days }, () => h("col"))),
+    h("thead", {}, head),
+    h("tbody", {}, rows),
+  );
+  table.style.minWidth = `${NAME_COLUMN_PX + days * DATE_COLUMN_PX}px`;
+  return table;
+}
+
+// The first row of the page that holds row `from`, within `total` rows.
+function pageStart(from, total) {
+  const last = Math.max(0, Math.floor((total - 1) / TABLE_ROWS) * TABLE_ROWS);
+  return Math.min(Math.max(0, Math.floor(from / TABLE_ROWS) * TABLE_ROWS), last);
+}
+
+// Shows another page of a table: only that panel is redrawn, from its top.
+function turnPage(which, from) {
+  state.pages[which] = from;
+  keepingFocus(() => (which === "week" ? drawWeek(state.report) : drawJobs(state.report)));
+  byId(which === "week" ? "grid-body" : "jobs-body").scrollTop = 0;
+}
+
+function personRow(week, person) {
+  const nonworking = (i) => (week.working[i] ? null : "nonworking");
+  return h(
+    "tr",
+    { "data-person-row": person.name },
+    h(
+      "th",
+      { scope: "row" },
+      person.name,
+      KIND_MARKS[person.kind] ? h("span", { class: "kind", text: KIND_MARKS[person.kind] }) : null,
+    ),
+    person.cells.map((cell, i) => {
+      const classes = [cell.mark, nonworking(i)].filter(Boolean).join(" ");
+      const lead =
+        cell.mark === "red"
+          ? h("span", { class: "sr", text: "Problem: " })
+          : cell.mark === "amber"
+            ? h("span", { class: "sr", text: "Not booked: " })
+            : null;
+      const items = cell.items.map((item) => h("div", { text: item }));
+      const dash =
+        cell.mark === "amber" && cell.items.length === 0
+          ? h("span", { "aria-hidden": "true", text: "—" })
+          : null;
+      return h("td", { class: classes || null }, lead, items, dash);
+    }),
+  );
+}
+
 function drawWeek(report) {
   const body = byId("grid-body");
   const week = report.week;
   if (week.people.length === 0) {
+    state.drawn.week = null;
     fill(body, [
       emptyState(hasError(report) ? "Nothing to show yet." : "No people found in this schedule."),
     ]);
@@ -460,14 +707,16 @@ function drawWeek(report) {
     h("th", { class: "corner", scope: "col", text: "Person" }),
     week.dates.map((date, i) => {
       const off = daysOff.has(date);
+      const day = shortDate(date);
       return h(
         "th",
         { class: nonworking(i), scope: "col" },
-        h("span", { class: "date", text: shortDate(date) }),
+        h("span", { class: "date", text: day }),
         button(off ? "Day off ✓" : "Day off?", {
           class: "dayoff",
           key: `off-${date}`,
           "aria-pressed": pressed(off),
+          "aria-label": `Make ${day} a day off for everyone`,
           title: off
             ? "Marked a day off for everyone. Click to make it a working day again."
             : "Mark this date a day off for everyone (a holiday)",
@@ -476,42 +725,39 @@ function drawWeek(report) {
       );
     }),
   );
-  const rows = week.people.map((person) =>
-    h(
-      "tr",
-      { "data-person-row": person.name },
-      h(
-        "th",
-        { scope: "row" },
-        person.name,
-        KIND_MARKS[person.kind]
-          ? h("span", { class: "kind", text: KIND_MARKS[person.kind] })
-          : null,
-      ),
-      person.cells.map((cell, i) => {
-        const classes = [cell.mark, nonworking(i)].filter(Boolean).join(" ");
-        const lead =
-          cell.mark === "red"
-            ? h("span", { class: "sr", text: "Problem: " })
-            : cell.mark === "amber"
-              ? h("span", { class: "sr", text: "Not booked: " })
-              : null;
-        const items = cell.items.map((item) => h("div", { text: item }));
-        const dash =
-          cell.mark === "amber" && cell.items.length === 0
-            ? h("span", { "aria-hidden": "true", text: "—" })
-            : null;
-        return h("td", { class: classes || null }, lead, items, dash);
-      }),
+  const total = week.people.length;
+  const from = pageStart(state.pages.week, total);
+  state.pages.week = from;
+  const shown = week.people.slice(from, from + TABLE_ROWS);
+  if (unchanged("week", [week.dates, week.working, report.days_off, from, total, shown])) return;
+  const rows = reusedRows(state.rows.week, JSON.stringify(week.working), shown, (person) =>
+    personRow(week, person),
+  );
+  fill(body, [
+    pager("people", from, total, (at) => turnPage("week", at)),
+    weekTable("week", week.dates.length, head, rows),
+  ]);
+}
+
+function jobRow(week, job) {
+  const nonworking = (i) => (week.working[i] ? null : "nonworking");
+  return h(
+    "tr",
+    {},
+    h("th", { scope: "row", text: job.name }),
+    job.cells.map((cell, i) =>
+      cell.unstaffed
+        ? h("td", { class: "unstaffed" }, h("span", { class: "sr", text: "Unstaffed: " }), "Nobody")
+        : h("td", { class: nonworking(i), text: cell.people.join(", ") }),
     ),
   );
-  fill(body, [h("table", { class: "week" }, h("thead", {}, head), h("tbody", {}, rows))]);
 }
 
 function drawJobs(report) {
   const body = byId("jobs-body");
   const week = report.week;
   if (week.jobs.length === 0) {
+    state.drawn.jobs = null;
     fill(body, [emptyState("No jobs found.")]);
     return;
   }
@@ -528,25 +774,17 @@ function drawJobs(report) {
       ),
     ),
   );
-  const rows = week.jobs.map((job) =>
-    h(
-      "tr",
-      {},
-      h("th", { scope: "row", text: job.name }),
-      job.cells.map((cell, i) =>
-        cell.unstaffed
-          ? h(
-              "td",
-              { class: "unstaffed" },
-              h("span", { class: "sr", text: "Unstaffed: " }),
-              "Nobody",
-            )
-          : h("td", { class: nonworking(i), text: cell.people.join(", ") }),
-      ),
-    ),
+  const total = week.jobs.length;
+  const from = pageStart(state.pages.jobs, total);
+  state.pages.jobs = from;
+  const shown = week.jobs.slice(from, from + TABLE_ROWS);
+  if (unchanged("jobs", [week.dates, week.working, from, total, shown])) return;
+  const rows = reusedRows(state.rows.jobs, JSON.stringify(week.working), shown, (job) =>
+    jobRow(week, job),
   );
   fill(body, [
-    h("table", { class: "week jobs" }, h("thead", {}, head), h("tbody", {}, rows)),
+    pager("jobs", from, total, (at) => turnPage("jobs", at)),
+    weekTable("week jobs", week.dates.length, head, rows),
   ]);
 }
 
@@ -576,6 +814,11 @@ function moreLine(text) {
 function drawFindings(report) {
   const error = hasError(report);
   byId("findings-count").textContent = error ? "" : `(${report.flags.length})`;
+  const drawnFlags = report.flags.slice(0, DRAW_LIMIT);
+  const input = [error, report.flags.length, drawnFlags, report.info.length];
+  input.push(drawnFlags.map((flag) => flag.chips.map((at) => report.chips[at])));
+  input.push(report.info.slice(0, DRAW_LIMIT));
+  if (unchanged("findings", input)) return;
   const body = byId("findings-body");
   if (error) {
     fill(body, [emptyState("Open or paste a schedule to check it.")]);
@@ -704,6 +947,8 @@ function settledCard(item) {
 function drawQuestions(report) {
   const open = openQuestions(report);
   byId("questions-count").textContent = `(${open})`;
+  const input = [open, report.questions.slice(0, DRAW_LIMIT), report.answered, hasError(report)];
+  if (unchanged("questions", input)) return;
   const parts = [];
   if (open === 0) parts.push(emptyState("Nothing to ask. Everything was clear."));
   parts.push(report.answered.filter((item) => item.still_asked === true).map(settledCard));
@@ -759,6 +1004,40 @@ function select(choices, chosen, props) {
   return node;
 }
 
+// Keys that move a closed list's choice without opening it.
+const CHOICE_KEYS = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Home", "End"]);
+
+// A select that sends its choice once the choice is made: picked from the
+// open list at once; stepped to with the keyboard, when Enter is pressed or
+// the focus leaves it (Escape puts the shown choice back). Each arrow key
+// alone would otherwise start a check, and the redraw would take the list
+// away under the keys still coming.
+function choiceSelect(choices, chosen, props, send) {
+  const node = select(choices, chosen, props);
+  let stepping = false;
+  const commit = () => {
+    stepping = false;
+    if (node.value !== chosen) send(node.value);
+  };
+  node.addEventListener("keydown", (event) => {
+    if (event.key === "Enter") {
+      if (stepping) commit();
+    } else if (event.key === "Escape") {
+      stepping = false;
+      node.value = chosen;
+    } else if (CHOICE_KEYS.has(event.key) || event.key.length === 1) {
+      stepping = true;
+    }
+  });
+  node.addEventListener("change", () => {
+    if (!stepping) commit();
+  });
+  node.addEventListener("blur", () => {
+    if (stepping) commit();
+  });
+  return node;
+}
+
 function readRow(label, control) {
   return h("div", { class: "read-row" }, h("span", { class: "label", text: label }), control);
 }
@@ -792,6 +1071,9 @@ function headerText(header) {
 }
 
 function drawReading(report) {
+  const input = [hasError(report), report.reading, report.notes, report.chips];
+  input.push(report.flags.map((flag) => flag.chips));
+  if (unchanged("reading", input)) return;
   const body = byId("read-body");
   if (hasError(report)) {
     fill(body, [emptyState("Nothing read yet.")]);
@@ -803,11 +1085,9 @@ function drawReading(report) {
     parts.push(
       readRow(
         "Sheet",
-        select(reading.sheets, reading.sheet, {
-          "aria-label": "Sheet",
-          key: "sheet",
-          onchange: (event) => run("set_sheet", { sheet: event.target.value }),
-        }),
+        choiceSelect(reading.sheets, reading.sheet, { "aria-label": "Sheet", key: "sheet" }, (sheet) =>
+          run("set_sheet", { sheet }),
+        ),
       ),
     );
   }
@@ -817,11 +1097,12 @@ function drawReading(report) {
       readRow(
         "Layout",
         choices.length > 1
-          ? select(choices, reading.layout, {
-              "aria-label": "Layout",
-              key: "layout",
-              onchange: (event) => run("set_layout", { layout: event.target.value }),
-            })
+          ? choiceSelect(
+              choices,
+              reading.layout,
+              { "aria-label": "Layout", key: "layout" },
+              (layout) => run("set_layout", { layout }),
+            )
           : h("span", { class: "value", text: reading.layout }),
       ),
     );
@@ -829,12 +1110,12 @@ function drawReading(report) {
   if (reading.columns.length > 0) {
     const rows = columnEntries(reading.columns, reading.roles_editable).map((entry) => {
       const role = entry.column
-        ? select(reading.roles, entry.role, {
-            "aria-label": `What "${entry.header}" holds`,
-            key: `role-${entry.header}`,
-            onchange: (event) =>
-              run("set_role", { header: entry.header, role: event.target.value }),
-          })
+        ? choiceSelect(
+            reading.roles,
+            entry.role,
+            { "aria-label": `What "${entry.header}" holds`, key: `role-${entry.header}` },
+            (role) => chooseRole(entry.header, role),
+          )
         : entry.role;
       return h("tr", {}, h("td", { text: headerText(entry.header) }), h("td", {}, role));
     });
@@ -1122,6 +1403,7 @@ async function saveDiagnostics() {
 }
 
 function wire() {
+  holdBackInputWhileBusy();
   byId("open").addEventListener("click", openFile);
   byId("save").addEventListener("click", save);
   byId("paste").addEventListener("click", () => {

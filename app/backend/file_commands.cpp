@@ -140,6 +140,23 @@ std::string_view filter_extension(const FileDialog& dialog, std::optional<std::s
   return "xlsx";
 }
 
+std::string name_for_filter(std::string_view name, const FileDialog& dialog, std::size_t filter) {
+  const auto extension = component_extension(name);
+  if (!extension || filter >= dialog.filters.size() || dialog.filters[filter].extensions.empty()) {
+    return std::string(name);
+  }
+  bool ours = false;
+  for (const FileFilter& f : dialog.filters) {
+    for (const std::string& e : f.extensions)
+      ours = ours || equals_ignoring_ascii_case(*extension, e);
+  }
+  if (!ours) return std::string(name);
+  std::string renamed(component_stem(name));
+  renamed += '.';
+  renamed += dialog.filters[filter].extensions.front();
+  return renamed;
+}
+
 std::string proposed_save_name(AppState& state) {
   Settings settings = default_settings();
   {

@@ -72,6 +72,12 @@ SaveTarget save_target(const std::filesystem::path& chosen, std::string_view ext
 // dialog's filter at `filter`, or "xlsx" when there is none.
 std::string_view filter_extension(const FileDialog& dialog, std::optional<std::size_t> filter);
 
+// The name in a save dialog once the user picks its filter at `filter`: a
+// name whose extension is one of the dialog's filters' extensions (in any
+// ASCII case) takes the picked filter's first extension ("week.xlsx" becomes
+// "week.csv" with the CSV filter); any other name stays as it is.
+std::string name_for_filter(std::string_view name, const FileDialog& dialog, std::size_t filter);
+
 // The name the save dialog proposes: default_save_name of the stored analysis
 // and the open session's settings (the default settings with none open).
 std::string proposed_save_name(AppState& state);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "backend/file_commands.h"
+
 namespace kestrova {
 
 namespace fs = std::filesystem;
@@ -34,6 +36,7 @@ namespace {
 
 struct DialogJob {
   std::move_only_function<void(DialogAnswer)> done;
+  FileDialog dialog;
 };
 
 // The position of the chooser's active filter among its filters (the order
@@ -51,11 +54,10 @@ std::optional<std::size_t> active_filter(GtkFileChooser* chooser) {
   return found;
 }
 
-void on_file_dialog_response(GtkNativeDialog* native, gint response, gpointer data) {
-  auto* job = static_cast<DialogJob*>(data);
+// The chooser's answer once it closed with `response`.
+DialogAnswer chosen_file(GtkFileChooser* chooser, gint response) {
   DialogAnswer answer;
   if (response == GTK_RESPONSE_ACCEPT) {
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
     if (char* file = gtk_file_chooser_get_filename(chooser)) {
       // The toolkit leaves a name typed without an extension as it is; the
       // filter chosen beside it tells which kind of file was meant.
@@ -63,28 +65,43 @@ void on_file_dialog_response(GtkNativeDialog* native, gint response, gpointer da
       g_free(file);
     }
   }
+  return answer;
+}
+
+void on_open_dialog_response(GtkNativeDialog* native, gint response, gpointer data) {
+  auto* job = static_cast<DialogJob*>(data);
+  DialogAnswer answer = chosen_file(GTK_FILE_CHOOSER(native), response);
   auto done = std::move(job->done);
   delete job;
   g_object_unref(native);
   done(std::move(answer));
 }
 
-struct ReplaceJob {
-  std::move_only_function<void(bool)> done;
-};
+void on_save_dialog_response(GtkDialog* dialog, gint response, gpointer data) {
+  auto* job = static_cast<DialogJob*>(data);
+  DialogAnswer answer = chosen_file(GTK_FILE_CHOOSER(dialog), response);
+  g_signal_handlers_disconnect_by_data(dialog, job);
+  auto done = std::move(job->done);
+  delete job;
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  done(std::move(answer));
+}
 
-}  // namespace
+// The name shown follows the filter the user picks, so that Save writes the
+// kind of file the filter names.
+void on_save_filter_picked(GObject* chooser_object, GParamSpec*, gpointer data) {
+  const auto* job = static_cast<const DialogJob*>(data);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(chooser_object);
+  const std::optional<std::size_t> picked = active_filter(chooser);
+  gchar* name = gtk_file_chooser_get_current_name(chooser);
+  if (picked && name != nullptr) {
+    const std::string renamed = name_for_filter(name, job->dialog, *picked);
+    if (renamed != name) gtk_file_chooser_set_current_name(chooser, renamed.c_str());
+  }
+  g_free(name);
+}
 
-void show_native_file_dialog(GtkWindow* parent, const FileDialog& dialog,
-                             std::move_only_function<void(DialogAnswer)> done) {
-  const bool save = dialog.kind == DialogKind::Save;
-  GtkFileChooserNative* native = gtk_file_chooser_native_new(
-      dialog.title.c_str(), parent,
-      save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, save ? "_Save" : "_Open",
-      "_Cancel");
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
-  gtk_file_chooser_set_select_multiple(chooser, FALSE);
+void add_filters(GtkFileChooser* chooser, const FileDialog& dialog) {
   for (const FileFilter& f : dialog.filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, f.name.c_str());
@@ -94,12 +111,43 @@ void show_native_file_dialog(GtkWindow* parent, const FileDialog& dialog,
     }
     gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
   }
-  if (save) {
+}
+
+struct ReplaceJob {
+  std::move_only_function<void(bool)> done;
+};
+
+}  // namespace
+
+// The open dialog is the toolkit's native one. The save dialog is the
+// toolkit's own chooser (what the native one shows on this platform), since
+// only that one tells when the user picks another filter.
+void show_native_file_dialog(GtkWindow* parent, const FileDialog& dialog,
+                             std::move_only_function<void(DialogAnswer)> done) {
+  if (dialog.kind == DialogKind::Save) {
+    GtkWidget* widget = gtk_file_chooser_dialog_new(
+        dialog.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
+        "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
+    gtk_window_set_modal(GTK_WINDOW(widget), TRUE);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
+    add_filters(chooser, dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_current_name(chooser, dialog.proposed_name.c_str());
+    auto* job = new DialogJob{std::move(done), dialog};
+    g_signal_connect(widget, "notify::filter", G_CALLBACK(on_save_filter_picked), job);
+    g_signal_connect(widget, "response", G_CALLBACK(on_save_dialog_response), job);
+    gtk_widget_show(widget);
+    return;
   }
-  g_signal_connect(native, "response", G_CALLBACK(on_file_dialog_response),
-                   new DialogJob{std::move(done)});
+  GtkFileChooserNative* native = gtk_file_chooser_native_new(
+      dialog.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+  gtk_file_chooser_set_select_multiple(chooser, FALSE);
+  add_filters(chooser, dialog);
+  auto* job = new DialogJob{std::move(done), dialog};
+  g_signal_connect(native, "response", G_CALLBACK(on_open_dialog_response), job);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 

@@ -6,15 +6,18 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "backend/app_state.h"
 #include "backend/commands.h"
+#include "backend/file_commands.h"
 #include "backend/json_depth.h"
 #include "backend/model_status.h"
 
@@ -144,7 +147,7 @@ class HeadlessHost final : public CommandHost {
         shown["filters"].push_back({{"name", filter.name}, {"extensions", filter.extensions}});
       }
       write(json_line({{"dialog", shown}}));
-      dialogs_.push_back({std::move(done), {}, std::move(dialog.filters)});
+      dialogs_.push_back({std::move(done), {}, std::move(dialog)});
       answer_dialogs();
     });
   }
@@ -182,23 +185,31 @@ class HeadlessHost final : public CommandHost {
   struct Waiting {
     std::move_only_function<void(DialogAnswer)> file;
     std::move_only_function<void(bool)> replace;
-    std::vector<FileFilter> filters;  // of a file dialog
+    FileDialog dialog;  // of a file dialog
   };
 
   // A file dialog's answer: a path, or {"path": ..., "filter": NAME} with the
-  // filter chosen beside it; anything else cancels.
-  static DialogAnswer file_answer(const json& answer, const std::vector<FileFilter>& filters) {
+  // filter chosen beside it, or {"folder": ..., "filter": NAME}: the proposed
+  // name kept, the filter picked (the name follows it, as in the window's
+  // dialog) and Save pressed in that folder; anything else cancels.
+  static DialogAnswer file_answer(const json& answer, const FileDialog& dialog) {
     if (answer.is_string()) return DialogChoice(answer.get<std::string>());
     if (!answer.is_object()) return std::nullopt;
-    const auto path = answer.find("path");
-    if (path == answer.end() || !path->is_string()) return std::nullopt;
-    DialogChoice choice(path->get<std::string>());
+    std::optional<std::size_t> picked;
     if (const auto filter = answer.find("filter"); filter != answer.end()) {
-      for (std::size_t i = 0; i < filters.size(); ++i) {
-        if (filter->is_string() && filters[i].name == filter->get<std::string>()) choice.filter = i;
+      for (std::size_t i = 0; i < dialog.filters.size(); ++i) {
+        if (filter->is_string() && dialog.filters[i].name == filter->get<std::string>()) picked = i;
       }
     }
-    return choice;
+    const auto path = answer.find("path");
+    const auto folder = answer.find("folder");
+    if (path != answer.end() && path->is_string()) {
+      return DialogChoice(path->get<std::string>(), picked);
+    }
+    if (folder == answer.end() || !folder->is_string()) return std::nullopt;
+    const std::string name =
+        picked ? name_for_filter(dialog.proposed_name, dialog, *picked) : dialog.proposed_name;
+    return DialogChoice(std::filesystem::path(folder->get<std::string>()) / name, picked);
   }
 
   // The reader thread: each line is handled on the main context, in order.
@@ -281,7 +292,7 @@ class HeadlessHost final : public CommandHost {
         answers_.pop_front();
       }
       if (waiting.file) {
-        waiting.file(file_answer(answer, waiting.filters));
+        waiting.file(file_answer(answer, waiting.dialog));
       } else {
         waiting.replace(answer == true);
       }

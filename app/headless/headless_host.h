@@ -14,6 +14,10 @@
 //                   {"dialog": {"path": "/path/to/file", "filter": "NAME"}}
 //                                                 chooses it with the named
 //                                                 filter of the dialog active
+//                   {"dialog": {"folder": "/dir", "filter": "NAME"}}
+//                                                 keeps the proposed name, picks
+//                                                 the filter (the name follows
+//                                                 it) and saves in that folder
 //                   {"dialog": null}              cancels
 //                   {"dialog": true} / false      replaces an existing file,
 //                                                 or keeps it

@@ -278,6 +278,32 @@ TEST(SaveTarget, TheExtensionOfTheChosenFilter) {
   EXPECT_EQ(filter_extension(open_schedule_dialog(), 1), "xlsx");  // "All files": none
 }
 
+// Picking a filter in the save dialog renames what the dialog shows: a name
+// in one of the dialog's own extensions follows the filter; anything else the
+// user typed stays.
+TEST(SaveTarget, TheShownNameFollowsThePickedFilter) {
+  const FileDialog dialog = save_check_dialog("week.xlsx");
+  const struct {
+    const char* what;
+    const char* name;
+    std::size_t filter;
+    const char* shown;
+  } cases[] = {
+      {"the proposed name, CSV picked", "Schedule check - week of 2026-10-12.xlsx", 1,
+       "Schedule check - week of 2026-10-12.csv"},
+      {"back to the workbook", "week.csv", 0, "week.xlsx"},
+      {"the extension in capitals", "WEEK.XLSX", 1, "WEEK.csv"},
+      {"already the picked one", "week.csv", 1, "week.csv"},
+      {"no extension", "findings2", 1, "findings2"},
+      {"another extension", "week.txt", 1, "week.txt"},
+      {"a full stop inside the name", "v1.2 week", 1, "v1.2 week"},
+      {"only an extension", ".xlsx", 1, ".xlsx"},
+      {"no such filter", "week.xlsx", 2, "week.xlsx"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(name_for_filter(c.name, dialog, c.filter), c.shown) << c.what;
+}
+
 TEST(SaveTo, WritesCopiesTakenNow) {
   TempDir temp;
   AppState state;

@@ -84,10 +84,19 @@ export const PAGE_TIME = new Date(2026, 9, 10, 9, 0, 0);
 // Opens the page on `backend` (anything with call(cmd, args) → {ok, value} or
 // {ok: false, error}, and an eventSink). Resolves once the first report is
 // drawn. `t.close()` fails the test on any console error, unless allowed.
+// With `realClock` the page keeps the browser's own clock (and the real time
+// stamps of input events) instead of the test's. `pageDir` serves the page's
+// files from another folder than ui/ (a benchmark's earlier version).
 export async function openPage(
   browser,
   backend,
-  { colorScheme = "light", viewport, wait = true } = {},
+  {
+    colorScheme = "light",
+    viewport,
+    wait = true,
+    realClock = false,
+    pageDir = path.join(repoRoot, "ui"),
+  } = {},
 ) {
   const page = await browser.context.newPage();
   if (viewport) await page.setViewportSize(viewport);
@@ -110,7 +119,7 @@ export async function openPage(
     return route.fulfill({
       status: 200,
       headers: { "Content-Type": `${file[1]}; charset=utf-8`, "Content-Security-Policy": policy },
-      body: fs.readFileSync(path.join(repoRoot, "ui", file[0])),
+      body: fs.readFileSync(path.join(pageDir, file[0])),
     });
   });
   await page.exposeFunction("__kestrovaCommand", async (text) => {
@@ -140,8 +149,10 @@ export async function openPage(
       .catch(() => {});
   // The installed clock runs until paused, and pausing only moves forward: start
   // it a minute early so that the pause lands on PAGE_TIME exactly.
-  await page.clock.install({ time: new Date(PAGE_TIME.getTime() - 60000) });
-  await page.clock.pauseAt(PAGE_TIME);
+  if (!realClock) {
+    await page.clock.install({ time: new Date(PAGE_TIME.getTime() - 60000) });
+    await page.clock.pauseAt(PAGE_TIME);
+  }
   await page.goto(`${ORIGIN}/index.html`);
 
   const t = {

@@ -628,6 +628,103 @@ describe("commands from the panels", () => {
   });
 });
 
+describe("input while a command is out", () => {
+  // Three questions, each answer taking one card away.
+  const THREE_SITES =
+    "Crew,Mon 10/12,Tue 10/13,Wed 10/14\nAnn Lee,1420 Johnson Street,Johnson job,Shop\n" +
+    "Bo Diaz,88 Oak Street,Oak job,Shop\nCy Park,12 Elm Street,Elm job,Shop\n";
+
+  // Clicks `selector`, and while the page is drawing the result (held at its
+  // redraw of `region` until the browser has input waiting), presses and
+  // releases the mouse on the same spot again: the second click of a double
+  // press, made during the freeze and handed to the page only after it.
+  async function clickTwiceAcrossTheRedraw(t, selector, region) {
+    const box = await t.page.locator(selector).boundingBox();
+    const x = box.x + box.width / 2;
+    const y = box.y + box.height / 2;
+    const cdp = await t.page.context().newCDPSession(t.page);
+    let second = null;
+    await t.page.exposeFunction("__drawing", () => {
+      const press = (type) =>
+        cdp.send("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
+      second = Promise.all([press("mousePressed"), press("mouseReleased")]);
+    });
+    await t.page.evaluate((id) => {
+      const replace = Element.prototype.replaceChildren;
+      Element.prototype.replaceChildren = function (...nodes) {
+        if (this.id === id) {
+          Element.prototype.replaceChildren = replace;
+          window.__drawing();
+          const end = performance.now() + 30000;
+          while (!navigator.scheduling.isInputPending() && performance.now() < end);
+        }
+        return replace.apply(this, nodes);
+      };
+    }, region);
+    await t.page.mouse.click(x, y);
+    await t.untilNode("the second click sent", () => second !== null);
+    await second;
+    await cdp.detach();
+    await t.idle();
+  }
+
+  test("a second click during the redraw does nothing to what the redraw put under it", async () => {
+    const cases = [
+      {
+        what: "No twice: the next question moves up under the pointer",
+        target: key("q-same_site:1420 johnson street|johnson job-No"),
+        region: "questions-body",
+        cmd: "answer",
+        sent: [{ subject: "same_site:1420 johnson street|johnson job", option: "No" }],
+        again: key("q-same_site:88 oak street|oak job-No"),
+        check: async (t) => assert.equal(await t.text("#questions-count"), "(2)"),
+      },
+      {
+        what: "Day off? twice: the same button comes back pressed",
+        target: key("off-2026-10-13"),
+        region: "grid-body",
+        cmd: "toggle_day_off",
+        sent: [{ date: "2026-10-13" }],
+        again: key("off-2026-10-13"),
+        check: async (t) =>
+          assert.equal(await attr(t, key("off-2026-10-13"), "aria-pressed"), "true"),
+      },
+    ];
+    for (const c of cases) {
+      await withPage({ realClock: true }, async (t) => {
+        await paste(t, THREE_SITES, "#about");
+        await t.until("three questions", () => document.querySelectorAll("[data-question]").length === 3);
+        await clickTwiceAcrossTheRedraw(t, c.target, c.region);
+        assert.deepEqual(callsOf(t, c.cmd), c.sent, c.what);
+        await c.check(t);
+        // Once drawn, the panels take clicks again.
+        await t.page.click(c.again);
+        await t.idle();
+        assert.equal(callsOf(t, c.cmd).length, 2, c.what);
+      });
+    }
+  });
+
+  test("while a command is out the panels take no clicks or keys; the toolbar does", async () => {
+    await scriptedExample(async (t) => {
+      const slow = t.backend.hold("toggle_day_off");
+      await t.page.click(key("off-2026-10-12"));
+      await slow.arrived;
+      await t.page.click(key("off-2026-10-13"));
+      await t.page.focus(key("off-2026-10-14"));
+      await t.page.keyboard.press("Enter");
+      await t.page.keyboard.press(" ");
+      await t.page.click(key("day-6"));
+      await t.untilNode("the day button's command", () => t.backend.named("set_workdays").length === 1);
+      assert.deepEqual(callsOf(t, "toggle_day_off"), [{ date: "2026-10-12" }]);
+      slow.release();
+      await t.idle();
+      assert.deepEqual(callsOf(t, "toggle_day_off"), [{ date: "2026-10-12" }]);
+      assert.equal(await t.page.$eval("body", (b) => b.hasAttribute("data-busy")), false);
+    });
+  });
+});
+
 describe("answers that stay within reach", () => {
   test("a role choice that loses the reading is listed with Change, which brings the reading back", async () => {
     await example(async (t) => {
@@ -716,14 +813,11 @@ describe("a large schedule", () => {
     return `${lines.join("\n")}\n`;
   }
 
-  test("2,000 names are drawn in full, without a page error", async (context) => {
+  test("2,000 names: the week in pages of 200, the page no taller than its content, the questions near", async (context) => {
     await example(async (t) => {
       // The check's own time (the host's answer to the paste, as the page's
       // channel sees it) and the drawing (from that answer to the drawn page)
-      // are reported, not held to a bound: the drawing here includes moving
-      // a 600 KB report through the test's channel and polling for the rows,
-      // both of which vary with the machine's load, and the check's time
-      // shrinks as the checker gets faster.
+      // are reported, not held to a bound (bench/page_bench.js measures them).
       const times = {};
       const call = t.backend.call.bind(t.backend);
       t.backend.call = async (cmd, args) => {
@@ -736,9 +830,9 @@ describe("a large schedule", () => {
       await t.page.fill("#paste-text", schedule());
       await t.page.click("#paste-go");
       await t.until(
-        "2,000 people drawn",
+        "the first 200 people drawn",
         () =>
-          document.querySelectorAll("[data-person-row]").length === 2000 &&
+          document.querySelectorAll("[data-person-row]").length === 200 &&
           !document.body.hasAttribute("data-busy"),
       );
       const drawn = Date.now();
@@ -746,13 +840,70 @@ describe("a large schedule", () => {
       const drawing = drawn - times.paste.answered;
       context.diagnostic(`drawing took ${drawing} ms, the check ${check} ms`);
 
+      const rowNames = () =>
+        t.page.$$eval("[data-person-row]", (rows) => rows.map((r) => r.dataset.personRow));
+      const report = t.backend.lastReply("paste");
+      const people = report.week.people.map((p) => p.name);
+      assert.equal(people.length, 2000);
+      assert.deepEqual(await rowNames(), people.slice(0, 200));
+      assert.equal(await t.text("#grid-body .pager span"), "Showing people 1–200 of 2,000.");
+      assert.equal(await attr(t, key("people-previous"), "aria-disabled"), "true");
+      // Jobs fit on one page: no pager.
+      assert.equal(await t.page.$("#jobs-body .pager"), null);
+      assert.equal(await t.page.$$eval("#jobs-body tbody tr", (n) => n.length), 40);
+
+      // The page ends where its content ends: no blank scroll area below.
+      const heights = () =>
+        t.page.evaluate(() => ({
+          page: document.documentElement.scrollHeight,
+          content: Math.ceil(document.querySelector("main").getBoundingClientRect().bottom + scrollY),
+        }));
+      const tall = await heights();
+      assert.ok(tall.page <= tall.content, JSON.stringify(tall));
+
+      // The questions are within reach, ahead of the long tables.
+      const firstQuestion = await t.page.evaluate(
+        () => document.querySelector("[data-question]").getBoundingClientRect().top + scrollY,
+      );
+      assert.ok(firstQuestion < 1.5 * 800, String(firstQuestion));
+
+      // Next shows the next 200, keeping the focus on it; the last page ends
+      // at the last person.
+      await t.page.focus(key("people-next"));
+      await t.page.keyboard.press("Enter");
+      await t.until(
+        "people 201 on",
+        (first) => document.querySelector("[data-person-row]").dataset.personRow !== first,
+        people[0],
+      );
+      assert.deepEqual(await rowNames(), people.slice(200, 400));
+      assert.equal(await focusedKey(t), "people-next");
+      assert.equal(await t.text("#grid-body .pager span"), "Showing people 201–400 of 2,000.");
+      for (let i = 0; i < 8; i += 1) await t.page.click(key("people-next"));
+      assert.deepEqual(await rowNames(), people.slice(1800));
+      assert.equal(await t.text("#grid-body .pager span"), "Showing people 1,801–2,000 of 2,000.");
+      assert.equal(await attr(t, key("people-next"), "aria-disabled"), "true");
+      // The last Next does nothing.
+      await t.page.click(key("people-next"), { force: true });
+      assert.deepEqual(await rowNames(), people.slice(1800));
+      // A report that changes nothing but the findings keeps the page shown
+      // and its rows as they were drawn.
+      await t.page.evaluate(() => {
+        document.querySelector("[data-person-row]").dataset.drawnBefore = "1";
+      });
+      await t.page.click(key("preset-Mon–Fri"));
+      await t.idle();
+      assert.deepEqual(await rowNames(), people.slice(1800));
+      assert.equal(await attr(t, "[data-person-row]", "data-drawn-before"), "1");
+      const last = await heights();
+      assert.ok(last.page <= last.content, JSON.stringify(last));
+
       assert.equal(await t.text("#findings-count"), "(506)");
       assert.equal(await t.page.$$eval("li.finding", (n) => n.length), 200);
       assert.equal(
         await t.text("#findings-body .more"),
         "306 more findings. Save the check to see every finding.",
       );
-      const report = t.backend.lastReply("paste");
       const open = report.questions.length + report.questions_more;
       assert.ok(report.questions.length <= 200 && open > 200, String(open));
       assert.equal(await t.text("#questions-count"), `(${open})`);
@@ -879,6 +1030,22 @@ describe("toasts", () => {
       const bytes = fs.readFileSync(path.join(t.backend.folder, "findings2.csv"), "utf8");
       assert.ok(bytes.startsWith("\uFEFF"), "the findings CSV, not a workbook");
       assert.deepEqual(fs.readdirSync(t.backend.folder), ["findings2.csv"]);
+    });
+  });
+
+  test("picking the CSV filter in the save dialog makes the proposed name a CSV name", async () => {
+    await example(async (t) => {
+      const csv = "CSV, findings only";
+      t.backend.answerDialogs({ folder: t.backend.folder, filter: csv });
+      await t.page.click("#save");
+      await t.until("the save toast", () => !document.getElementById("toast").hidden);
+      const proposed = t.backend.dialogs[0].name;
+      assert.match(proposed, /\.xlsx$/);
+      const written = proposed.replace(/\.xlsx$/, ".csv");
+      assert.equal(await t.text("#toast"), `Saved the findings as ${written}.`);
+      assert.deepEqual(fs.readdirSync(t.backend.folder), [written]);
+      const bytes = fs.readFileSync(path.join(t.backend.folder, written), "utf8");
+      assert.ok(bytes.startsWith("\uFEFF"), "the findings CSV, not a workbook");
     });
   });
 
@@ -1677,10 +1844,13 @@ describe("keyboard, clipboard and focus", () => {
       for (const c of cases) {
         // The last case's editor is still on the page until the example's
         // report replaces it: wait for that report, not for a cell.
-        const examples = t.backend.named("example").length;
-        await t.page.click("#example");
-        await t.untilNode("the example", () => t.backend.named("example").length > examples);
-        await t.idle();
+        // "Show the example" is offered once something else is shown.
+        if (await t.page.isVisible("#example")) {
+          const examples = t.backend.named("example").length;
+          await t.page.click("#example");
+          await t.untilNode("the example", () => t.backend.named("example").length > examples);
+          await t.idle();
+        }
         await t.until("the editor", () => document.querySelector('[data-key="cell-1-1"]'));
         const before = t.backend.named("paste").length;
         await paste(t, c.text, c.target);

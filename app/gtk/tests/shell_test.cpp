@@ -582,8 +582,9 @@ TEST_F(LoadedPage, DocumentRegions) {
   EXPECT_EQ(regions["legend"], json::parse(R"~(["Double-booked or working while off",
       "Not booked","Job with nobody on it"])~"));
   EXPECT_EQ(regions["legendLabel"], "Colors");
-  EXPECT_EQ(regions["order"], json::parse(R"~(["grid-panel","jobs-panel","table-panel",
-      "findings-panel","questions-panel","read-panel"])~"));
+  // Findings and questions come first, ahead of the long tables.
+  EXPECT_EQ(regions["order"], json::parse(R"~(["findings-panel","questions-panel","read-panel",
+      "grid-panel","jobs-panel","table-panel"])~"));
   EXPECT_EQ(regions["rows"], 12);
   EXPECT_EQ(regions["workdaysLabel"], "workdays-label");
   EXPECT_EQ(regions["toggleControls"], "table-body");
@@ -603,14 +604,18 @@ TEST_F(LoadedPage, LayoutFollowsTheWindowWidth) {
     return {
       width: window.innerWidth,
       side: Math.round(box(".side-col").width),
-      beside: box(".side-col").top < box(".main-col").bottom,
+      beside: box(".side-col").top < box(".main-col").bottom &&
+        box(".side-col").left >= box(".main-col").right,
+      above: box(".side-col").bottom <= box(".main-col").top,
     };)~";
   resize(shell_->window(), view(), 1280, 800);
-  EXPECT_EQ(eval(probe), json::parse(R"~({"width":1280,"side":400,"beside":true})~"));
+  EXPECT_EQ(eval(probe), json::parse(R"~({"width":1280,"side":400,"beside":true,"above":false})~"));
   resize(shell_->window(), view(), 1100, 800);
   const json narrow = eval(probe);
   EXPECT_EQ(narrow["width"], 1100);
-  EXPECT_EQ(narrow["beside"], false);  // the side panels move below the week
+  // One column, the findings and questions above the week.
+  EXPECT_EQ(narrow["beside"], false);
+  EXPECT_EQ(narrow["above"], true);
   resize(shell_->window(), view(), 1280, 800);
 }
 
@@ -830,6 +835,42 @@ TEST(NativeDialogs, TheSaveDialogTellsTheChosenFilter) {
       GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
   ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
   EXPECT_EQ(*answer, DialogAnswer(DialogChoice(temp.path() / "findings2", 1)));
+}
+
+// Picking the CSV filter changes the proposed name to a CSV name, and back;
+// Save then writes the kind of file the filter names.
+TEST(NativeDialogs, ThePickedFilterRenamesTheProposedName) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  TempDir temp;
+  std::optional<DialogAnswer> answer;
+  show_native_file_dialog(nullptr, save_check_dialog("Schedule check - week of 2026-10-12.xlsx"),
+                          [&](DialogAnswer a) { answer = std::move(a); });
+  GtkWidget* dialog = shown_window([](gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
+  ASSERT_NE(dialog, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  const auto shown_name = [&] {
+    gchar* name = gtk_file_chooser_get_current_name(chooser);
+    std::string text = name != nullptr ? name : "";
+    g_free(name);
+    return text;
+  };
+  GSList* filters = gtk_file_chooser_list_filters(chooser);
+  ASSERT_EQ(g_slist_length(filters), 2u);
+  auto* workbook = GTK_FILE_FILTER(filters->data);
+  auto* csv = GTK_FILE_FILTER(filters->next->data);
+  g_slist_free(filters);
+  gtk_file_chooser_set_current_folder(chooser, temp.path().c_str());
+  gtk_file_chooser_set_filter(chooser, csv);
+  EXPECT_EQ(shown_name(), "Schedule check - week of 2026-10-12.csv");
+  gtk_file_chooser_set_filter(chooser, workbook);
+  EXPECT_EQ(shown_name(), "Schedule check - week of 2026-10-12.xlsx");
+  gtk_file_chooser_set_filter(chooser, csv);
+  run_for(std::chrono::milliseconds(300));  // the chooser loads the folder
+  gtk_button_clicked(
+      GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
+  ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer,
+            DialogAnswer(DialogChoice(temp.path() / "Schedule check - week of 2026-10-12.csv", 1)));
 }
 
 TEST(NativeDialogs, TheOpenDialogCancelled) {
