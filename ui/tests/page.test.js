@@ -257,6 +257,14 @@ describe("panels of the example week", () => {
         await attr(t, key("off-2026-10-12"), "title"),
         "Mark this date a day off for everyone (a holiday)",
       );
+      // Each button is named by its date.
+      assert.deepEqual(await t.page.$$eval("#grid-body .dayoff", (n) => n.map((b) => b.ariaLabel)), [
+        "Make Mon 10/12 a day off for everyone",
+        "Make Tue 10/13 a day off for everyone",
+        "Make Wed 10/14 a day off for everyone",
+        "Make Thu 10/15 a day off for everyone",
+        "Make Fri 10/16 a day off for everyone",
+      ]);
       assert.equal(await attr(t, key("off-2026-10-12"), "aria-pressed"), "false");
       assert.deepEqual(
         await t.page.$$eval("[data-person-row]", (rows) =>
@@ -750,6 +758,77 @@ describe("answers that stay within reach", () => {
       assert.equal(await t.page.$("#questions-body details.answered"), null);
       assert.equal(await t.page.$$eval("[data-person-row]", (rows) => rows.length), 2);
       assert.deepEqual(callsOf(t, "forget_answer"), [{ subject: "column_role:job" }]);
+    });
+  });
+
+  test("a role list sends its choice once it is made, not at each arrow key", async () => {
+    const cases = [
+      { what: "three steps down, then Enter", keys: ["ArrowDown", "ArrowDown", "ArrowDown", "Enter"], role: "Time" },
+      { what: "a step up, then Tab away", keys: ["ArrowUp", "Tab"], role: "Person" },
+      { what: "steps, then Escape, then Tab away", keys: ["ArrowDown", "ArrowDown", "Escape", "Tab"], role: null },
+    ];
+    for (const c of cases) {
+      await example(async (t) => {
+        const file = writeFile(
+          t,
+          "Assignments.csv",
+          "Employee,Date,Job\nAnn Lee,10/12/2026,Oak St\nBo Diaz,10/12/2026,Shop\nAnn Lee,10/13/2026,Shop\n",
+        );
+        await openFile(t, file);
+        await t.page.focus(key("role-Job"));
+        for (const k of c.keys.slice(0, -1)) await t.page.keyboard.press(k);
+        await t.idle();
+        assert.deepEqual(callsOf(t, "set_role"), [], `${c.what}: nothing sent before the choice is made`);
+        await t.page.keyboard.press(c.keys.at(-1));
+        await t.idle();
+        assert.deepEqual(
+          callsOf(t, "set_role"),
+          c.role === null ? [] : [{ header: "Job", role: c.role }],
+          c.what,
+        );
+      });
+    }
+  });
+
+  test("a role choice that leaves nothing readable says so, and its Change in the banner has the focus", async () => {
+    await example(async (t) => {
+      const file = writeFile(
+        t,
+        "Assignments.csv",
+        "Employee,Date,Job\nAnn Lee,10/12/2026,Oak St\nBo Diaz,10/12/2026,Shop\nAnn Lee,10/13/2026,Shop\n",
+      );
+      await openFile(t, file);
+      await t.page.focus(key("role-Job"));
+      await t.page.keyboard.press("End");
+      await t.page.keyboard.press("Enter");
+      await t.until("the read error", () => !document.getElementById("problem-banner").hidden);
+      assert.deepEqual(callsOf(t, "set_role"), [{ header: "Job", role: "Ignore" }]);
+      assert.equal(
+        await t.text("#problem-banner"),
+        "Nothing could be read with \u201cJob\u201d read as Ignore: that was your choice. Change it to read the schedule again.",
+      );
+      assert.equal(await focusedKey(t), "banner-change");
+      assert.equal(
+        await attr(t, key("banner-change"), "aria-label"),
+        "Change what \u201cJob\u201d holds",
+      );
+      // Another change while the choice stands keeps the blame where it is.
+      await t.page.click(key("day-6"));
+      await t.idle();
+      assert.match(await t.text("#problem-banner"), /that was your choice/);
+      await t.page.click(key("banner-change"));
+      await t.until("the reading back", () => document.getElementById("problem-banner").hidden);
+      assert.deepEqual(callsOf(t, "forget_answer"), [{ subject: "column_role:job" }]);
+      assert.equal(await t.page.$eval(key("role-Job"), (n) => n.value), "Job");
+    });
+  });
+
+  test("a read that fails on its own still blames the file", async () => {
+    await example(async (t) => {
+      const file = writeFile(t, "empty.csv", "");
+      await openFile(t, file);
+      const report = t.backend.lastReply("open_file");
+      assert.equal(await t.text("#problem-banner"), report.error);
     });
   });
 
@@ -2006,6 +2085,26 @@ describe("keyboard, clipboard and focus", () => {
       }
       assert.deepEqual(reached.slice(0, controls.length), controls);
       assert.ok(controls.length > 80, String(controls.length));
+      // The question comes within a few Tabs, before the week and the
+      // editor's cells.
+      const question = controls.indexOf("q-same_site:1420 johnson street|johnson job-Yes");
+      assert.ok(question >= 0 && question < 30, String(question));
+      assert.ok(question < controls.indexOf("off-2026-10-12"));
+      assert.ok(controls.indexOf("off-2026-10-12") < controls.indexOf("cell-0-0"));
+    });
+  });
+
+  test("Show the example is offered unless the untouched example is shown", async () => {
+    await example(async (t) => {
+      assert.equal(await t.page.isVisible("#example"), false);
+      await t.page.click(key("q-same_site:1420 johnson street|johnson job-No"));
+      await t.idle();
+      assert.equal(await t.page.isVisible("#example"), true);
+      await t.page.click("#example");
+      await t.idle();
+      assert.equal(await t.page.isVisible("#example"), false);
+      await openFile(t, writeFile(t, "Crew.csv", crew("Ann Lee")));
+      assert.equal(await t.page.isVisible("#example"), true);
     });
   });
 });
@@ -2297,6 +2396,71 @@ describe("looks", () => {
           { colorScheme, viewport: { width, height: 800 } },
         );
       }
+    }
+  });
+
+  test("between 1,101 and 1,240 px: About stays on the toolbar's first row, the names keep their borders", async () => {
+    for (const width of [1101, 1180, 1240]) {
+      await example(
+        async (t) => {
+          const looks = await t.page.evaluate(() => {
+            const about = document.getElementById("about").getBoundingClientRect();
+            const open = document.getElementById("open").getBoundingClientRect();
+            const grid = document.getElementById("grid-body");
+            const name = grid.querySelector("tbody th");
+            const style = getComputedStyle(name);
+            return {
+              aboutOnFirstRow: about.top < open.bottom && about.bottom > open.top,
+              scrollsSideways: grid.scrollWidth > grid.clientWidth,
+              nameEdges: [style.borderBottomWidth, style.borderLeftWidth, style.borderRightWidth],
+              separate: getComputedStyle(grid.querySelector("table")).borderCollapse,
+            };
+          });
+          assert.deepEqual(
+            looks,
+            { aboutOnFirstRow: true, scrollsSideways: true, nameEdges: ["1px", "1px", "1px"], separate: "separate" },
+            `${width} px`,
+          );
+        },
+        { viewport: { width, height: 800 } },
+      );
+    }
+  });
+
+  test("the focus ring and the buttons' edges stand out 3:1 from the panel, light and dark", async () => {
+    for (const colorScheme of ["light", "dark"]) {
+      await example(
+        async (t) => {
+          await t.page.focus("#open");
+          await t.page.keyboard.press("Tab");
+          const colours = await t.page.evaluate(() => {
+            const focused = getComputedStyle(document.activeElement);
+            const open = getComputedStyle(document.getElementById("open"));
+            return {
+              panel: getComputedStyle(document.querySelector(".toolbar")).backgroundColor,
+              edge: open.borderTopColor,
+              ring: /rgba?\([^)]*\)/.exec(focused.boxShadow)?.[0],
+              outline: focused.outlineColor,
+            };
+          });
+          const luminance = (css) => {
+            const [r, g, b] = css.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((v) => {
+              const c = v / 255;
+              return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+            });
+            return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+          };
+          const contrast = (a, b) => {
+            const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+            return (hi + 0.05) / (lo + 0.05);
+          };
+          assert.ok(contrast(colours.edge, colours.panel) >= 3, `${colorScheme}: ${JSON.stringify(colours)}`);
+          // The ring inside the outline, or the outline itself, stands out.
+          const ring = Math.max(contrast(colours.ring, colours.panel), contrast(colours.outline, colours.panel));
+          assert.ok(ring >= 3, `${colorScheme}: ${JSON.stringify(colours)}`);
+        },
+        { colorScheme },
+      );
     }
   });
 
