@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "backend/refresh.h"
 #include "base/file_name.h"
@@ -74,6 +75,11 @@ CommandResult open_path(AppState& state, const EmitEvent& emit, const fs::path& 
   std::optional<Session> session;
   if (restored) {
     session = std::move(*restored);
+    // Shown under the name of the file just opened, not of the one the check
+    // was first made from. A pasted schedule has no name to replace.
+    const std::string opened = file_name_text(path, "Schedule");
+    if (auto* file = std::get_if<FileSource>(&session->source)) file->name = opened;
+    if (auto* table = std::get_if<TableSource>(&session->source)) table->name = opened;
     log_line(state, "reopened a saved check (." + extension + ")");
   } else {
     // A saved check whose state does not read is opened as a schedule; say why.

@@ -145,8 +145,11 @@ TEST(OpenPath, ASavedCheckComesBackWithItsSession) {
   open_session(state, Session{});  // its settings must not leak into the restored session
   const CommandResult report = open_path(state, nullptr, temp.path() / "Check.XLSX");
   ASSERT_TRUE(report);
-  EXPECT_EQ(open_one(state), saved);
-  EXPECT_EQ(report->name, "Crew.xlsx");
+  // Everything as saved, under the name of the file opened.
+  Session expected = saved;
+  expected.source = FileSource{"Check.XLSX", {'a', 'b'}};
+  EXPECT_EQ(open_one(state), expected);
+  EXPECT_EQ(report->name, "Check.XLSX");
   EXPECT_EQ(logged_messages(state).front(), "reopened a saved check (.xlsx)");
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -70,7 +72,20 @@ ExportRow labelled_row(std::string_view label, std::string text) {
   return row;
 }
 
-ExportSheet findings_sheet(const Analysis& analysis) {
+// The check's questions that no answer of the session covers: a question the
+// user has answered stays in the analysis while the check still finds what it
+// asks about, but it is not open.
+std::vector<const Question*> open_questions(const Session& session, const Analysis& analysis) {
+  std::set<std::string> answered;
+  for (const AnswerItem& item : session.answers.items) answered.insert(subject_key(item.question));
+  std::vector<const Question*> open;
+  for (const Question& question : analysis.questions) {
+    if (answered.empty() || !answered.contains(subject_key(question))) open.push_back(&question);
+  }
+  return open;
+}
+
+ExportSheet findings_sheet(const Session& session, const Analysis& analysis) {
   ExportSheet sheet{.rows = {}, .widths = {20, 16, 22, 34, 70, 40}, .name = "Findings"};
   header_row(sheet, {kFindingLabels.begin(), kFindingLabels.end()});
   const std::vector<FindingRow> rows = finding_rows(analysis);
@@ -88,12 +103,13 @@ ExportSheet findings_sheet(const Analysis& analysis) {
   }
   if (rows.empty())
     sheet.rows.push_back({{"No problems found", CellStyle::Plain}, {}, {}, {}, {}, {}});
-  if (!analysis.questions.empty()) {
+  const std::vector<const Question*> open = open_questions(session, analysis);
+  if (!open.empty()) {
     sheet.rows.emplace_back();
     header_row(sheet, {"Still open", "", "", "", "Question", "Reading used for now"});
-    for (const Question& question : analysis.questions) {
-      ExportRow row = labelled_row("Question", question_view(question).text);
-      row.push_back({reading_used_for_now(question), CellStyle::Wrapped});
+    for (const Question* question : open) {
+      ExportRow row = labelled_row("Question", question_view(*question).text);
+      row.push_back({reading_used_for_now(*question), CellStyle::Wrapped});
       sheet.rows.push_back(std::move(row));
     }
   }
@@ -556,7 +572,7 @@ std::string sheet_xml(const ExportSheet& sheet) {
 
 std::vector<ExportSheet> export_sheets(const Session& session, const Analysis& analysis) {
   std::vector<ExportSheet> sheets;
-  sheets.push_back(findings_sheet(analysis));
+  sheets.push_back(findings_sheet(session, analysis));
   sheets.push_back(week_sheet(analysis.week));
   sheets.push_back(cleaned_sheet(analysis));
   sheets.push_back(matches_sheet(session, analysis));

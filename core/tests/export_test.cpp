@@ -269,7 +269,8 @@ TEST(CheckWorkbook, FindingsSheet) {
         << i;
   }
   const std::vector<Texts> texts = sheet_texts(sheet);
-  ASSERT_EQ(texts.size(), 18u);
+  // Five of the six questions are open: the session has answered the sheet's.
+  ASSERT_EQ(texts.size(), 17u);
   EXPECT_EQ(texts[7], Texts{});
   EXPECT_EQ(texts[8], (Texts{"Still open", "", "", "", "Question", "Reading used for now"}));
   EXPECT_EQ(sheet_styles(sheet, 8), std::vector<CellStyle>(6, CellStyle::Header));
@@ -279,10 +280,35 @@ TEST(CheckWorkbook, FindingsSheet) {
   EXPECT_EQ(sheet_styles(sheet, 9),
             (std::vector<CellStyle>{CellStyle::Plain, CellStyle::Plain, CellStyle::Plain,
                                     CellStyle::Plain, CellStyle::Wrapped, CellStyle::Wrapped}));
-  EXPECT_EQ(texts[15], Texts{});
-  EXPECT_EQ(texts[16], (Texts{"Notes", "", "", "", "Note"}));
-  EXPECT_EQ(texts[17], (Texts{"Note", "", "", "", analysis.reading.notes[0]}));
-  EXPECT_EQ(sheet.rows[17].size(), 5u);
+  for (std::size_t i = 9; i < 14; ++i) {
+    EXPECT_EQ(texts[i][4].find("more than one sheet"), std::string::npos) << i;
+  }
+  EXPECT_EQ(texts[14], Texts{});
+  EXPECT_EQ(texts[15], (Texts{"Notes", "", "", "", "Note"}));
+  EXPECT_EQ(texts[16], (Texts{"Note", "", "", "", analysis.reading.notes[0]}));
+  EXPECT_EQ(sheet.rows[16].size(), 5u);
+}
+
+// A question the user answered is not listed as open, though the check still
+// asks it (it still finds the two names); the other stays.
+TEST(CheckWorkbook, AnsweredQuestionsAreNotStillOpen) {
+  Analysis analysis = samples::week_analysis();
+  analysis.questions = {SamePerson{"Tom Shah", "T. Shah"}, SameSite{"Oak St", "Oak job"}};
+  Session session;
+  session.answers.items.push_back({SamePerson{"Tom Shah", "T. Shah"}, AnswerNo{}});
+  const std::vector<Texts> texts = sheet_texts(export_sheets(session, analysis)[0]);
+  std::vector<std::string> open;
+  for (const Texts& row : texts) {
+    if (!row.empty() && row[0] == "Question") open.push_back(row[4]);
+  }
+  EXPECT_EQ(open, std::vector<std::string>{
+                      "Are \u201COak St\u201D and \u201COak job\u201D the same job?"});
+  // Without answers both are open.
+  std::size_t asked = 0;
+  for (const Texts& row : sheet_texts(export_sheets(Session{}, analysis)[0])) {
+    asked += !row.empty() && row[0] == "Question" ? 1 : 0;
+  }
+  EXPECT_EQ(asked, 2u);
 }
 
 TEST(CheckWorkbook, ReadingUsedForNow) {

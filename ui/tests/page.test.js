@@ -1139,13 +1139,14 @@ describe("toasts", () => {
       await t.until("the save toast", () => !document.getElementById("toast").hidden);
       await t.page.click("#example");
       await t.until("the question back", () => document.querySelector("[data-question]"));
-      // The example is named as the saved check is: wait for its answers instead.
+      // The saved check comes back with its answer, which the example lacks.
       t.backend.answerDialogs(saved);
       await t.page.click("#open");
       await t.until("the saved answers", () =>
         document.querySelector("#questions-body .answered"),
       );
-      assert.equal(await t.text("#source-name"), "Example week");
+      // Named as the file opened.
+      assert.equal(await t.text("#source-name"), "Week check.xlsx");
       assert.equal(await t.text("#questions-count"), "(0)");
       assert.equal(
         await t.page.$eval("#questions-body .answered summary", (n) => n.textContent),
