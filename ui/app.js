@@ -120,6 +120,9 @@ const BUSY_NOTE_MS = 400;
 // schedule of thousands of names can have tens of thousands, which nobody
 // reads on screen and which would stall the page. The rest are counted.
 const DRAW_LIMIT = 200;
+// A longer list of findings scrolls in a box of its own, so that the
+// questions below it stay near.
+const FINDINGS_IN_VIEW = 8;
 // A problem stays long enough to be read twice; a confirmation goes sooner.
 const PROBLEM_TOAST_MS = 9000;
 const TOAST_MS = 5000;
@@ -836,7 +839,8 @@ function drawFindings(report) {
         chips.length > 0 ? h("div", { class: "chips" }, chips.map(chipView)) : null,
       );
     });
-    parts.push(h("ul", { class: "findings" }, items));
+    const long = report.flags.length > FINDINGS_IN_VIEW;
+    parts.push(h("ul", { class: long ? "findings long" : "findings" }, items));
     const more = report.flags.length - items.length;
     if (more > 0) {
       parts.push(

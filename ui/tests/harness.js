@@ -85,7 +85,9 @@ export const PAGE_TIME = new Date(2026, 9, 10, 9, 0, 0);
 // {ok: false, error}, and an eventSink). Resolves once the first report is
 // drawn. `t.close()` fails the test on any console error, unless allowed.
 // With `realClock` the page keeps the browser's own clock (and the real time
-// stamps of input events) instead of the test's. `pageDir` serves the page's
+// stamps of input events) instead of the test's; the test's clock, once
+// installed, holds for every page of the browser, so such a page needs a
+// browser whose pages never installed it. `pageDir` serves the page's
 // files from another folder than ui/ (a benchmark's earlier version).
 export async function openPage(
   browser,

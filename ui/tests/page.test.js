@@ -32,7 +32,10 @@ async function withPage(options, body) {
     (options.holdAtLoad ?? []).map((cmd) => [cmd, backend.hold(cmd)]),
   );
   try {
-    const t = await openPage(browser, backend, { ...options, wait: !held.start });
+    const t = await openPage(options.browser ?? browser, backend, {
+      ...options,
+      wait: !held.start,
+    });
     t.held = held;
     try {
       await body(t);
@@ -698,18 +701,25 @@ describe("input while a command is out", () => {
           assert.equal(await attr(t, key("off-2026-10-13"), "aria-pressed"), "true"),
       },
     ];
-    for (const c of cases) {
-      await withPage({ realClock: true }, async (t) => {
-        await paste(t, THREE_SITES, "#about");
-        await t.until("three questions", () => document.querySelectorAll("[data-question]").length === 3);
-        await clickTwiceAcrossTheRedraw(t, c.target, c.region);
-        assert.deepEqual(callsOf(t, c.cmd), c.sent, c.what);
-        await c.check(t);
-        // Once drawn, the panels take clicks again.
-        await t.page.click(c.again);
-        await t.idle();
-        assert.equal(callsOf(t, c.cmd).length, 2, c.what);
-      });
+    // The test's clock, once installed, holds for every page of its browser:
+    // these pages get a browser of their own.
+    const own = await launchBrowser();
+    try {
+      for (const c of cases) {
+        await withPage({ realClock: true, browser: own }, async (t) => {
+          await paste(t, THREE_SITES, "#about");
+          await t.until("three questions", () => document.querySelectorAll("[data-question]").length === 3);
+          await clickTwiceAcrossTheRedraw(t, c.target, c.region);
+          assert.deepEqual(callsOf(t, c.cmd), c.sent, c.what);
+          await c.check(t);
+          // Once drawn, the panels take clicks again.
+          await t.page.click(c.again);
+          await t.idle();
+          assert.equal(callsOf(t, c.cmd).length, 2, c.what);
+        });
+      }
+    } finally {
+      await own.close();
     }
   });
 
