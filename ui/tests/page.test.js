@@ -1005,6 +1005,31 @@ describe("a large schedule", () => {
   });
 });
 
+describe("the page's height", () => {
+  test("a week longer than its box leaves no blank scroll area below the page", async () => {
+    await example(async (t) => {
+      await showReport(
+        t,
+        reportAfter(t, (r) => {
+          const person = r.week.people[0];
+          r.week.people = Array.from({ length: 150 }, (_, i) => ({
+            ...person,
+            name: `Person ${i + 1}`,
+            cells: person.cells.map(() => ({ mark: "amber", items: [] })),
+          }));
+        }),
+      );
+      const heights = await t.page.evaluate(() => ({
+        page: document.documentElement.scrollHeight,
+        content: Math.ceil(document.querySelector("main").getBoundingClientRect().bottom + scrollY),
+        rows: document.querySelectorAll("[data-person-row]").length,
+      }));
+      assert.equal(heights.rows, 150);
+      assert.ok(heights.page <= heights.content, JSON.stringify(heights));
+    });
+  });
+});
+
 describe("toasts", () => {
   test("a problem stays 9 s, anything else 5 s, and a newer toast keeps its own full time", async () => {
     await example(async (t) => {
