@@ -262,7 +262,7 @@ TEST(HeadlessHost, ASaveAnswerNamesItsFilter) {
 }
 
 // The whole road: open the example week, answer, save the check workbook,
-// start afresh, reopen it, and see the same report.
+// start afresh, reopen it, and see the same report under the workbook's name.
 TEST(HeadlessHost, ASavedCheckReopensWithTheSameReport) {
   TempDir temp;
   json before;
@@ -299,8 +299,12 @@ TEST(HeadlessHost, ASavedCheckReopensWithTheSameReport) {
 
   ASSERT_TRUE(after.is_object());
   EXPECT_EQ(after["generation"], 1);
-  after.erase("generation");
-  before.erase("generation");
+  // The same report, under the name of the file opened.
+  EXPECT_EQ(after["name"], "Week check.xlsx");
+  for (const char* key : {"generation", "name"}) {
+    after.erase(key);
+    before.erase(key);
+  }
   EXPECT_EQ(after, before);
 }
 
