@@ -289,6 +289,12 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
     }
   }
   grid.row_map = kept_rows;
+  for (const std::uint32_t sheet_row : sheet.blank_lines) {
+    const auto at = std::lower_bound(kept_rows.begin(), kept_rows.end(), sheet_row);
+    // A row left out there already leaves a gap in row_map.
+    if (at != kept_rows.end() && *at == sheet_row)
+      grid.blank_line_rows.push_back(static_cast<std::uint32_t>(at - kept_rows.begin()));
+  }
   const std::size_t width = grid.col_map.size();
   grid.spans = row_spans(sheet, kept_rows, grid_col);
 

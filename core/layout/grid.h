@@ -349,6 +349,10 @@ struct Grid {
   // or a title's, and only a reader knows when a covered cell repeats the
   // value. A transposed grid has none (its sheet columns were filled above).
   std::vector<GridSpan> spans;
+  // The grid rows an empty line of the sheet's text came right before
+  // (Sheet::blank_lines), ascending; none in a grid turned, whose rows are
+  // the sheet's columns.
+  std::vector<std::uint32_t> blank_line_rows;
   // Non-blank cells per grid row.
   std::vector<std::size_t> filled_counts;
   // Non-blank cells per grid column, where build_grid or transpose counted
@@ -367,6 +371,15 @@ inline std::size_t row_count(const Grid& grid) {
 }
 inline std::size_t col_count(const Grid& grid) {
   return grid.col_map.size();
+}
+
+// Whether a blank row of the sheet, or an empty line of its text, lies right
+// before grid row `row`: a table may end there. False for the first row and
+// beyond the grid.
+inline bool after_blank_row(const Grid& grid, std::size_t row) {
+  if (row == 0 || row >= grid.row_map.size()) return false;
+  return std::uint64_t{grid.row_map[row]} > std::uint64_t{grid.row_map[row - 1]} + 1 ||
+         std::binary_search(grid.blank_line_rows.begin(), grid.blank_line_rows.end(), row);
 }
 
 // A position in the sheet a grid was built from.

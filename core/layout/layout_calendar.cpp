@@ -841,7 +841,7 @@ void read_box(SheetReading& reading, const SheetContext& ctx, std::size_t week_r
     if (last_week) {
       // The last box ends at a blank sheet row or a lone footer line: what
       // follows is under the calendar, not in it.
-      if (std::uint64_t{grid.row_map[row]} > std::uint64_t{grid.row_map[row - 1]} + 1) break;
+      if (after_blank_row(grid, row)) break;
       const std::size_t filled = row < grid.filled_counts.size() ? grid.filled_counts[row] : 0;
       if (filled == 1 && is_footer_line(text) && !names_people(text)) break;
     }

@@ -7,15 +7,18 @@
 #include "base/number_text.h"
 #include "core/text/dates.h"
 #include "core/text/text.h"
+#include "core/text/times.h"
 
 namespace kestrova {
 
 namespace {
 
-// A person or job text that is really a date or a number. Only plain decimal
-// numbers count: "Nan" is a first name, and "0x1A" or "inf" are nobody's job.
+// A person or job text that is really a date, a number or a clock time. Only
+// plain decimal numbers count: "Nan" is a first name, and "0x1A" or "inf" are
+// nobody's job. A time counts only alone: "Oak St 7:00" is a job.
 bool is_refused_name(std::string_view text) {
-  return looks_like_date(text) || decimal_number(trim_white_space(text)).has_value();
+  return looks_like_date(text) || decimal_number(trim_white_space(text)).has_value() ||
+         is_clock_time(text);
 }
 
 // The names a person text stands for: its crew's members, or the text itself.

@@ -1,9 +1,9 @@
 #pragma once
 // How the layout readers turn what they found in one cell into assignments of
 // the reading they build. This is the one place where crew names are expanded
-// into their members, where person and job texts that really are dates or
-// numbers are refused, and where a reading's read and unread counts and its
-// crew flag change. Readers decide what is a person, a job, a date and a cell;
+// into their members, where person and job texts that really are dates,
+// numbers or clock times are refused, and where a reading's read and unread
+// counts and its crew flag change. Readers decide what is a person, a job, a date and a cell;
 // these operations decide what lands in the reading. Beside them, fill-down:
 // the repair of a column whose labels are written once over several rows.
 //
@@ -61,9 +61,10 @@ std::optional<std::string> merge_notes(const std::optional<std::string>& a,
 // The pointer lives as long as the map is unchanged.
 const std::vector<std::string>* find_crew(const CrewMap& crews, std::string_view text);
 
-// Which person and job texts push_work refuses (a date, a plain number),
-// remembered for one reading: a reader meets the same labels and job names on
-// row after row, and the test is pure. Keep one per reading being built.
+// Which person and job texts push_work refuses (a date, a plain number, a
+// clock time), remembered for one reading: a reader meets the same labels and
+// job names on row after row, and the test is pure. Keep one per reading being
+// built.
 class RefusedNames {
  public:
   // What push_work needs of a person or job text: whether it is refused, and
@@ -82,8 +83,9 @@ class RefusedNames {
 
 // One work entry: a person (or a crew, expanded into its members) at a job.
 // A person or job text that reads as a date ("Tue", "3/4") or is a plain
-// decimal number ("1234", "2.5"; not "#1234", not "Nan") adds 1 to unread and
-// emits nothing. Note: the entry's and the defaults' joined; time and part of
+// decimal number ("1234", "2.5"; not "#1234", not "Nan") or one clock time
+// alone ("07:00", "3pm"; not "Oak St 7:00") adds 1 to unread and emits
+// nothing. Note: the entry's and the defaults' joined; time and part of
 // day: the entry's, else the defaults'. Sets crew_used only when a crew was
 // expanded into emitted assignments. Never adds to read: the caller counts
 // the cell. With `refusals`, the date and number tests are looked up there.

@@ -16,48 +16,45 @@ namespace {
 // column index, so that of two equal columns the one nearer the dates wins.
 constexpr float kColumnTieBreak = 0.001f;
 
-// A header word that names what a grid's day cells never hold: a date, a
-// time, hours, a status, a note, a job number ("Start", "Hours").
-bool names_other_values(std::string_view folded) {
+// A heading of what a grid itself holds: its labels (people, jobs, crews, a
+// half of a name) and its day entries ("Name | Job | Job" repeats a grid's
+// own header).
+bool grid_own_heading(std::string_view folded) {
   const auto role = header_role(folded);
-  if (role && *role != HeaderRole::Person && *role != HeaderRole::Job && *role != HeaderRole::Crew)
+  if (role == HeaderRole::Person || role == HeaderRole::Job || role == HeaderRole::Crew ||
+      name_part_header(folded))
     return true;
   const auto kind = day_column_kind(folded);
-  return kind && *kind != DayColumnKind::Morning && *kind != DayColumnKind::Afternoon &&
-         *kind != DayColumnKind::Entry;
+  return kind == DayColumnKind::Morning || kind == DayColumnKind::Afternoon ||
+         kind == DayColumnKind::Entry;
 }
 
 }  // namespace
 
 // A row of column headings ("Employee | Start | End | Hours") in the strip
 // [left, right): two or more header words, more than half of its filled cells,
-// and no date. With `of_another_table`, one of the words must name values a
-// grid's day cells never hold: "Name | Job | Job" repeats the grid's own.
-bool is_heading_row(const Grid& grid, std::size_t row, std::size_t left, std::size_t right,
-                    bool of_another_table) {
+// and no date.
+bool is_heading_row(const Grid& grid, std::size_t row, std::size_t left, std::size_t right) {
   std::size_t filled = 0;
   std::size_t words = 0;
-  bool other = false;
   for (std::size_t c = left; c < right; ++c) {
     if (!is_filled(grid, row, c)) continue;
     if (grid_date(grid, row, c)) return false;
     ++filled;
     const std::string folded = fold_text(cell_text(grid, row, c));
-    if (header_role(folded) || day_column_kind(folded) || name_part_header(folded)) {
-      ++words;
-      other = other || names_other_values(folded);
-    }
+    if (header_role(folded) || day_column_kind(folded) || name_part_header(folded)) ++words;
   }
-  return words >= 2 && 2 * words > filled && (other || !of_another_table);
+  return words >= 2 && 2 * words > filled;
 }
 
 namespace {
 
-// A block's body ends where a table of its own begins under it: a row of
-// another table's column headings after a blank row of the sheet.
+// A block's body ends where a table of another kind begins under it, after a
+// blank row of the sheet: "Employee | Phone" or "Job | Super" over rows of
+// their own.
 std::size_t body_end(const Grid& grid, const HeaderBlock& block, const BlockBounds& b) {
   for (std::size_t r = block.date_row + 2; r < b.end_row; ++r) {
-    if (grid.row_map[r] > grid.row_map[r - 1] + 1 && is_heading_row(grid, r, b.left, b.right, true))
+    if (after_blank_row(grid, r) && heads_another_table(grid, r, b.left, b.right, grid_own_heading))
       return r;
   }
   return b.end_row;
@@ -124,12 +121,41 @@ std::optional<std::size_t> sub_header_row(const Grid& grid, const HeaderBlock& b
   return row;
 }
 
+// A person a row is under, named in a column beside the row's label:
+// "Job | Foreman | Mon" books the job's crew, not the foreman.
+bool is_lead_heading(std::string_view folded) {
+  static constexpr std::array<std::string_view, 19> kLeads = {
+      "foreman",         "lead",           "leadman",    "lead man",
+      "crew lead",       "crew leader",    "super",      "supt",
+      "supervisor",      "superintendent", "site super", "pm",
+      "project manager", "manager",        "gc",         "capataz",
+      "encargado",       "jefe",           "boss"};
+  const std::string_view key =
+      trim_white_space(trim_ascii(trim_white_space(folded), ":.", TextEnds::Back));
+  return std::find(kLeads.begin(), kLeads.end(), key) != kLeads.end();
+}
+
+// A heading that names a grid's row labels: people, jobs, crews or a half of
+// a name, and no one the row is under.
+bool names_the_labels(std::string_view folded) {
+  if (name_part_header(folded)) return true;
+  if (is_lead_heading(folded)) return false;
+  const auto role = header_role(folded);
+  return role == HeaderRole::Person || role == HeaderRole::Job || role == HeaderRole::Crew;
+}
+
 // The label column of a block: the best-scoring column left of its dates.
+// Where a heading over one of them names the labels ("Job", "Name", "First
+// name"), only such columns are the label: a "Foreman", "Phone" or "Trade"
+// beside them says something about the row. `heading_rows` are the block's
+// header row and its sub-header row, if any.
 std::optional<std::size_t> best_name_column(const SheetContext& ctx, GridMemo& memo,
                                             std::size_t left, std::size_t first_date_col,
+                                            std::span<const std::size_t> heading_rows,
                                             std::size_t first_row, std::size_t end_row) {
   std::optional<std::size_t> best;
   float best_score = 0;
+  bool best_labelled = false;
   for (std::size_t c = left; c < first_date_col; ++c) {
     float sum = 0;
     std::size_t texts = 0;
@@ -141,11 +167,20 @@ std::optional<std::size_t> best_name_column(const SheetContext& ctx, GridMemo& m
       ++texts;
     }
     if (texts == 0) continue;
+    bool labelled = false;
+    for (const std::size_t r : heading_rows) {
+      const std::string_view heading = cell_text(ctx.grid, r, c);
+      if (heading.empty()) continue;
+      labelled = names_the_labels(fold_text(heading));
+      break;
+    }
     const float mean = sum / static_cast<float>(texts);
     const float score = mean * static_cast<float>(texts) + kColumnTieBreak * static_cast<float>(c);
-    if (!best || score > best_score) {
+    if (!best || (labelled && !best_labelled) ||
+        (labelled == best_labelled && score > best_score)) {
       best = c;
       best_score = score;
+      best_labelled = labelled;
     }
   }
   return best;
@@ -193,8 +228,10 @@ std::vector<GridBlock> grids_within(const SheetContext& ctx, std::span<const Hea
     g.end_row = b.end_row;
     const auto sub = sub_header_row(grid, block, b);
     g.first_row = block.date_row + (sub ? 2 : 1);
-    g.name_column =
-        best_name_column(ctx, memo, b.left, block.columns.front(), g.first_row, g.end_row);
+    std::vector<std::size_t> heading_rows = {block.date_row};
+    if (sub) heading_rows.push_back(*sub);
+    g.name_column = best_name_column(ctx, memo, b.left, block.columns.front(), heading_rows,
+                                     g.first_row, g.end_row);
     if (!g.name_column && k > 0 && grids.back().date_row == block.date_row) {
       g.name_column = grids.back().name_column;
       g.name_partner = grids.back().name_partner;
@@ -216,7 +253,8 @@ std::vector<GridBlock> grids_within(const SheetContext& ctx, std::span<const Hea
       } else {
         end = std::min(c + step, b.right);
         for (std::size_t x = c + 1; x < end; ++x) {
-          if (is_filled(grid, block.date_row, x)) {
+          if (is_filled(grid, block.date_row, x) &&
+              !is_day_hours_heading(cell_text(grid, block.date_row, x))) {
             end = x;
             break;
           }
@@ -269,17 +307,31 @@ std::optional<DayColumnKind> day_column_kind(std::string_view folded) {
   return std::nullopt;
 }
 
+bool is_day_hours_heading(std::string_view text) {
+  // Such headings are a word or two ("Hrs", "OT", "Hours worked"); a name or a
+  // job beside a date is not folded for nothing.
+  constexpr std::size_t kLongest = 12;
+  const std::string_view t = trim_white_space(text);
+  if (t.empty() || t.size() > kLongest) return false;
+  const char first = static_cast<char>(t.front() | 0x20);
+  if (first != 'h' && first != 'o' && first != 'r' && first != 't' && first != 's') return false;
+  const std::string folded = fold_text(t);
+  return header_role(folded) == HeaderRole::Hours || day_column_kind(folded) == DayColumnKind::Time;
+}
+
 std::vector<DayColumn> classify_day_columns(const SheetContext& context, std::size_t first,
                                             std::size_t end, std::optional<std::size_t> name_column,
                                             std::optional<std::size_t> sub_header_row,
                                             std::size_t first_row, std::size_t end_row) {
   const Grid& grid = context.grid;
+  const std::size_t date_row = (sub_header_row ? *sub_header_row : first_row) - 1;
   std::vector<DayColumn> columns;
   for (std::size_t c = first; c < end; ++c) {
     if (c == name_column) continue;
     std::optional<DayColumnKind> kind;
     if (sub_header_row) kind = day_column_kind(fold_text(cell_text(grid, *sub_header_row, c)));
     if (!kind && columns.empty()) kind = DayColumnKind::Entry;
+    if (!kind && is_day_hours_heading(cell_text(grid, date_row, c))) kind = DayColumnKind::Time;
     if (!kind) {
       std::size_t texts = 0;
       std::size_t ranges = 0;

@@ -278,7 +278,8 @@ std::vector<HeaderBlock> header_blocks(const SheetContext& ctx, bool shortcuts) 
           end_run(r);
           run.start(c, date);
         }
-      } else if (c < cells.size() && !is_blank_cell(cells[c])) {
+      } else if (c < cells.size() && !is_blank_cell(cells[c]) &&
+                 !(!run.empty() && is_day_hours_heading(cells[c].text))) {
         end_run(r);
       }
     }
@@ -339,7 +340,8 @@ bool turned_grid_may_head(const Grid& grid) {
         if (could_head(length[c])) return true;
         length[c] = 1;
         serial[c] = is_serial;
-      } else if (length[c] > 0 && is_filled(grid, r, c)) {
+      } else if (length[c] > 0 && is_filled(grid, r, c) &&
+                 !is_day_hours_heading(cell_text(grid, r, c))) {
         // Outside a run an undated cell changes nothing: most cells of a list.
         if (could_head(length[c])) return true;
         length[c] = 0;

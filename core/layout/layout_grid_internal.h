@@ -122,6 +122,11 @@ inline bool is_used(const SheetContext& ctx, std::size_t row, std::size_t col) {
   return !ctx.used_cells.empty() && ctx.used_cells.contains({row, col});
 }
 
+// A heading on a header row of a day's own narrow column of hours or times
+// ("Mon 10/12 | Hrs | Tue 10/13 | Hrs"): it belongs to the day before it, so
+// it neither ends the run of days nor names anything to read.
+bool is_day_hours_heading(std::string_view text);
+
 // Block grids (layout_grid_blocks.cpp).
 
 // The strip of columns [left, right) a block owns on its header row, and the
@@ -132,10 +137,8 @@ struct BlockBounds {
   std::size_t end_row = 0;
 };
 
-// A row of column headings in the strip [left, right); with
-// `of_another_table`, one that names values a grid's day cells never hold.
-bool is_heading_row(const Grid& grid, std::size_t row, std::size_t left, std::size_t right,
-                    bool of_another_table = false);
+// A row of column headings in the strip [left, right).
+bool is_heading_row(const Grid& grid, std::size_t row, std::size_t left, std::size_t right);
 
 // Each block's bounds, in the order find_header_blocks gives.
 std::vector<BlockBounds> block_bounds(const Grid& grid, std::span<const HeaderBlock> blocks);

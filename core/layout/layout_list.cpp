@@ -189,16 +189,6 @@ std::optional<std::size_t> find_header_row(const Grid& grid, const TextNumbers& 
   return best;
 }
 
-// Written with a colon or an am/pm letter at its end: "7:00", "7a", "3pm".
-bool is_clock_time(std::string_view text) {
-  std::string t(trim_white_space(text));
-  std::transform(t.begin(), t.end(), t.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  if (t.find(':') != std::string::npos) return true;
-  return !t.empty() && (t.back() == 'a' || t.back() == 'm' || t.back() == 'p');
-}
-
 // What the reader keeps of some of a grid's texts, by the text's number: a
 // slot per number and the values in the order first asked, so that a large
 // value takes room only for the texts that have one (a list's people and
@@ -316,7 +306,7 @@ class TextCache {
       TextFacts f;
       f.time_range = time_range_only(t).has_value();
       f.time = parse_time(t).has_value();
-      f.clock = f.time && is_clock_time(t);
+      f.clock = f.time && written_as_clock_time(t);
       const std::string folded = fold_text(t);
       if (!f.time_range) f.part = part_of_day_word(folded);
       f.off = off_kind(folded).has_value();
@@ -408,7 +398,7 @@ class ListReader {
 
     header_row_ = find_header_row(grid_, numbers_);
     first_row_ = header_row_ ? *header_row_ + 1 : 0;
-    data_rows_ = list_data_rows(ctx_, header_row_, first_row_, rows);
+    data_rows_ = list_data_rows(ctx_, header_row_, first_row_, list_end());
     if (data_rows_.empty()) return std::nullopt;
 
     for (std::size_t c = 0; c < cols; ++c) {
@@ -1041,6 +1031,32 @@ class ListReader {
       if (it->col == c && !date_at(r, c)) return it->week();
     }
     return read_week_heading(text(r, c), ctx_.today);
+  }
+
+  // Where the list's rows end: at a table of another kind under it, after a
+  // blank row ("Employee | Phone | Truck" over rows without a date), else at
+  // the grid's end. Headings over a row with a date head more of the list.
+  std::size_t list_end() const {
+    const std::size_t rows = row_count(grid_);
+    const std::size_t cols = col_count(grid_);
+    const auto own = [&](std::string_view folded) {
+      if (!header_row_) return false;
+      for (std::size_t c = 0; c < cols; ++c) {
+        if (fold_text(text(*header_row_, c)) == folded) return true;
+      }
+      return false;
+    };
+    const auto dated = [&](std::size_t r) {
+      for (std::size_t c = 0; c < cols; ++c) {
+        if (grid_date(grid_, r, c)) return true;
+      }
+      return false;
+    };
+    for (std::size_t r = first_row_ + 1; r < rows; ++r) {
+      if (after_blank_row(grid_, r) && heads_another_table(grid_, r, 0, cols, own) && !dated(r + 1))
+        return r;
+    }
+    return rows;
   }
 
   void row_pass() {

@@ -27,6 +27,12 @@ namespace {
 // crew and roster searches.
 constexpr float kPersonLike = 0.4f;
 
+// A column heading that is no header word has at most this many words, and
+// reads as a person's name or a job less than this: a lone unknown word
+// scores 0.4 both ways.
+constexpr std::size_t kHeadingWords = 3;
+constexpr float kHeadingScore = 0.5f;
+
 // Week headings are only tried on texts of this many bytes: shorter ones cannot
 // hold "week of" and a date, longer ones are remarks.
 constexpr std::size_t kMinHeadingBytes = 6;
@@ -421,7 +427,7 @@ class SheetScan {
   // down a column ends at an empty cell; the grid drops blank rows, so without
   // this a list would run on into the table under it.
   bool under_previous(std::size_t r) const {
-    return r > 0 && grid_.row_map[r] == grid_.row_map[r - 1] + 1;
+    return r > 0 && r < grid_.row_map.size() && !after_blank_row(grid_, r);
   }
 
   struct CrewText;
@@ -769,8 +775,18 @@ std::optional<NamePart> name_part_header(std::string_view folded) {
   static constexpr std::array<std::string_view, 9> kLast = {"last",     "last name", "lastname",
                                                             "surname",  "surnames",  "lname",
                                                             "apellido", "apellidos", "family name"};
-  const std::string_view key =
+  // Whose name it is may stand before the half: "Emp First", "Employee Last
+  // Name".
+  static constexpr std::array<std::string_view, 6> kWhose = {"employee ", "emp. ",   "emp ",
+                                                             "empl ",     "worker ", "staff "};
+  std::string_view key =
       trim_white_space(trim_ascii(trim_white_space(folded), ":.", TextEnds::Back));
+  for (const std::string_view whose : kWhose) {
+    if (key.starts_with(whose)) {
+      key = trim_white_space(key.substr(whose.size()));
+      break;
+    }
+  }
   if (std::find(kFirst.begin(), kFirst.end(), key) != kFirst.end()) return NamePart::First;
   if (std::find(kLast.begin(), kLast.end(), key) != kLast.end()) return NamePart::Last;
   return std::nullopt;
@@ -785,6 +801,31 @@ std::string join_name_parts(std::string_view first, std::string_view last) {
   name.reserve(f.size() + 1 + l.size());
   name.append(f).append(" ").append(l);
   return name;
+}
+
+bool heads_another_table(const Grid& grid, std::size_t row, std::size_t left, std::size_t right,
+                         const std::function<bool(std::string_view)>& own_heading) {
+  std::size_t filled = 0;
+  bool header_word = false;
+  bool new_word = false;
+  for (std::size_t c = left; c < right; ++c) {
+    if (!is_filled(grid, row, c)) continue;
+    if (grid_date(grid, row, c)) return false;
+    ++filled;
+    const std::string_view text = cell_text(grid, row, c);
+    const std::string folded = fold_text(text);
+    if (header_role(folded) || name_part_header(folded)) {
+      header_word = true;
+    } else {
+      // A heading of the table's own choosing is a word or two, neither a
+      // name nor a job: "Bo Park" or "Elm St" is a row of the table above.
+      if (folded_words(folded).size() > kHeadingWords) return false;
+      const TextScores scores = text_scores(text);
+      if (scores.person >= kHeadingScore || scores.site >= kHeadingScore) return false;
+    }
+    new_word = new_word || !own_heading(folded);
+  }
+  return filled >= 2 && header_word && new_word;
 }
 
 bool is_footer_line(std::string_view text) {

@@ -11,6 +11,7 @@
 // and never fails; none of it keeps state between calls.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -165,12 +166,25 @@ std::vector<std::size_t> adjacent_run(const Grid& grid, std::size_t row, std::si
 // title.
 bool is_title_line(std::string_view text, Date today, bool month_titles = true);
 // Which half of a person's name a column header names: "First name" or
-// "Last name" ("Surname", "Apellido"). Takes a folded header text.
+// "Last name" ("Surname", "Apellido"), also with whose name it is before it
+// ("Emp First", "Employee Last Name"). Takes a folded header text.
 enum class NamePart : std::uint8_t { First, Last };
 std::optional<NamePart> name_part_header(std::string_view folded);
 // One person's name from a first-name and a last-name cell, in that order;
 // either alone when the other is blank.
 std::string join_name_parts(std::string_view first, std::string_view last);
+
+// Whether grid row `row` may head a table of another kind in the columns
+// [left, right) than the one above it: a row of column headings (two or more
+// filled cells, none a date, each a header word such as "Employee", "Start"
+// or "First name", or a short text that reads as neither a person's name nor
+// a job, such as "Phone", "Truck" or "Rate"; at least one a header word), one
+// of whose cells is not `own_heading` (the table's own words: a repeated
+// header heads nothing new). The caller asks it of a row after a blank row,
+// and looks at the row under it for rows of its own kind. Takes folded texts
+// in `own_heading`.
+bool heads_another_table(const Grid& grid, std::size_t row, std::size_t left, std::size_t right,
+                         const std::function<bool(std::string_view)>& own_heading);
 
 // A footer, signature or remark line ("Signed off by ...", "Page 2 of 3", a
 // row of underscores, a text over 70 bytes or of nine words or more).

@@ -175,6 +175,10 @@ struct Sheet {
   std::string name;
   std::vector<Row> rows;
   std::vector<MergedRange> merged;
+  // The rows an empty line of a delimited text came right before (indexes
+  // into rows, ascending). Such a line gives no row, yet a table may end
+  // there, as at a blank row of a workbook.
+  std::vector<std::uint32_t> blank_lines;
 };
 
 struct Workbook {

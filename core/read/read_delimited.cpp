@@ -222,6 +222,26 @@ std::optional<double> delimiter_score(std::string_view text, char delimiter) {
   return (std::log(columns) + 1.0) * (((b + 0.5 * (near - b)) / n) * (n / r));
 }
 
+bool is_line_end(char c) {
+  return c == '\r' || c == '\n';
+}
+
+// Whether an empty line lies between the record that begins at or after `pos`
+// (past the line ends there) and the record before it: two or more line ends
+// between them, a CR LF pair counting as one.
+bool empty_line_before(std::string_view text, std::size_t pos) {
+  std::size_t start = pos;
+  while (start < text.size() && is_line_end(text[start])) ++start;
+  std::size_t from = start;
+  while (from > 0 && is_line_end(text[from - 1])) --from;
+  if (from == 0) return false;  // no record before it
+  std::size_t ends = 0;
+  for (std::size_t i = from; i < start; ++i) {
+    if (text[i] == '\n' || i + 1 == start || text[i + 1] != '\n') ++ends;
+  }
+  return ends >= 2;
+}
+
 // A cell of the sheet, taken from the budget (one unit and its text).
 bool add_cell(Row& row, std::string_view text, ReadBudget& budget) {
   text = without_trailing_cr(text);
@@ -277,6 +297,7 @@ Sheet read_delimited(std::string_view text, std::string sheet_name, std::vector<
           }
           reader.seek(at);
         }
+        const bool after_empty_line = empty_line_before(text, reader.position());
         Row row;
         row.reserve(width);
         const RecordStatus status =
@@ -288,6 +309,8 @@ Sheet read_delimited(std::string_view text, std::string sheet_name, std::vector<
         }
         if (!budget.cells(1)) return false;
         width = row.size();
+        if (after_empty_line)
+          sheet.blank_lines.push_back(static_cast<std::uint32_t>(sheet.rows.size()));
         sheet.rows.push_back(std::move(row));
       }
       return true;

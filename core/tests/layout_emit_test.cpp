@@ -75,7 +75,7 @@ TEST(CellRefs, SheetCoordinatesAlsoWhenTransposed) {
   EXPECT_EQ(cell_ref(turned, 0, 1), (CellRef{3, 1, 2}));
 }
 
-TEST(PushWork, RefusesDatesAndNumbersAndExpandsCrews) {
+TEST(PushWork, RefusesDatesNumbersAndClockTimesAndExpandsCrews) {
   struct Case {
     const char* person;
     const char* job;
@@ -93,6 +93,11 @@ TEST(PushWork, RefusesDatesAndNumbersAndExpandsCrews) {
            {"Rosa Vidal", "2.5", {}, 1, false},
            {"Rosa Vidal", "#1234", {"Rosa Vidal @ #1234"}, 0, false},
            {"Rosa Vidal", "12b", {"Rosa Vidal @ 12b"}, 0, false},
+           // A clock time alone is when, not where; with a place it is a job.
+           {"Rosa Vidal", "07:00", {}, 1, false},
+           {"Rosa Vidal", " 3pm ", {}, 1, false},
+           {"7:30 AM", "Oak St", {}, 1, false},
+           {"Rosa Vidal", "Oak St 7:00", {"Rosa Vidal @ Oak St 7:00"}, 0, false},
            // A first name, not a number.
            {"Nan", "Oak St", {"Nan @ Oak St"}, 0, false},
            {"NaN", "Oak St", {"NaN @ Oak St"}, 0, false},

@@ -15,6 +15,7 @@
 #include "layout_values.h"
 #include "test_files.h"
 #include "test_values.h"
+#include "zip_packages.h"
 
 namespace kestrova {
 
@@ -1476,6 +1477,116 @@ TEST(GridShapes, BodyEndsAtATableBelow) {
   }
 }
 
+// A grid, an empty line, then a table of another kind: the empty line of a
+// text ends the grid as a blank row of a workbook does, in a csv or tsv file
+// and in a paste. A second week or more people after the empty line are still
+// the grid's.
+TEST(GridShapes, TableAfterAnEmptyLineOfText) {
+  struct Case {
+    const char* what;
+    SourceInput source;
+    Lines assignments;
+  };
+  const std::string grid = "Name,Mon 10/12,Tue 10/13\nAnn Lee,Oak St,Elm Ave\n";
+  const std::string hours = "\nEmployee,Start,End,Hours\nAnn Lee,7:30,15:00,8\n";
+  const auto tabs = [](std::string text) {
+    std::replace(text.begin(), text.end(), ',', '\t');
+    return text;
+  };
+  const auto file = [](const char* name, const std::string& text) {
+    return SourceFile{name, Bytes(text.begin(), text.end())};
+  };
+  const Lines grid_only = {"10-12 Ann Lee @ Oak St", "10-13 Ann Lee @ Elm Ave"};
+  const std::vector<Case> cases = {
+      {"a csv file", file("week.csv", grid + hours), grid_only},
+      {"a csv file with CR LF line ends",
+       file("week.csv",
+            "Name,Mon 10/12,Tue 10/13\r\nAnn Lee,Oak St,Elm Ave\r\n\r\n"
+            "Employee,Start,End,Hours\r\nAnn Lee,7:30,15:00,8\r\n"),
+       grid_only},
+      {"a tsv file", file("week.tsv", tabs(grid + hours)), grid_only},
+      {"a paste", SourceText{tabs(grid + hours)}, grid_only},
+      {"a second week after the empty line",
+       file("week.csv", grid + "\nName,Mon 10/19,Tue 10/20\nBo Diaz,Shop,Shop\n"),
+       {"10-12 Ann Lee @ Oak St", "10-13 Ann Lee @ Elm Ave", "10-19 Bo Diaz @ Shop",
+        "10-20 Bo Diaz @ Shop"}},
+      {"more people after the empty line",
+       file("week.csv", grid + "\nBo Diaz,Shop,Shop\n"),
+       {"10-12 Ann Lee @ Oak St", "10-13 Ann Lee @ Elm Ave", "10-12 Bo Diaz @ Shop",
+        "10-13 Bo Diaz @ Shop"}},
+  };
+  for (const Case& c : cases) {
+    const auto book = read_source(c.source);
+    ASSERT_TRUE(book) << c.what;
+    const auto s = fixture_sheet(*book, 0, false);
+    EXPECT_EQ(shown(first_reading(s->ctx)), c.assignments) << c.what;
+  }
+}
+
+// Under a grid, after a blank row, a row of headings whatever its words, of
+// which one at least is no heading of the grid's own, begins a table of its
+// own: phones, trucks, trades and rates, a job's super are no days. Without
+// the blank row a clock time alone is still no job.
+TEST(GridShapes, SecondTablesOfOtherKinds) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    Lines assignments;
+  };
+  const Texts people = {{"Name", "Mon 10/5", "Tue 10/6"}, {"Ann Lee", "Smith Rd", "Oak Ave"}};
+  const Texts jobs = {{"Job", "Mon 10/5", "Tue 10/6"}, {"Oak Ave", "Ann Lee", "Bo Park"}};
+  const auto with = [](Texts rows, const Texts& below) {
+    rows.insert(rows.end(), below.begin(), below.end());
+    return rows;
+  };
+  const Lines people_only = {"10-05 Ann Lee @ Smith Rd", "10-06 Ann Lee @ Oak Ave"};
+  const Lines jobs_only = {"10-05 Ann Lee @ Oak Ave", "10-06 Bo Park @ Oak Ave"};
+  const std::vector<Case> cases = {
+      {"phones", with(people, {{}, {"Employee", "Phone"}, {"Ann Lee", "555-201-0101"}}),
+       people_only},
+      {"trucks", with(people, {{}, {"Employee", "Truck"}, {"Ann Lee", "T-3"}}), people_only},
+      {"trades and rates",
+       with(people, {{}, {"Employee", "Trade", "Rate"}, {"Ann Lee", "Carpenter", "32"}}),
+       people_only},
+      {"the supers of the jobs", with(jobs, {{}, {"Job", "Super"}, {"Oak Ave", "Mike Hale"}}),
+       jobs_only},
+      {"hours right under the grid: clock times are no jobs",
+       with(people, {{"Employee", "Start", "End"}, {"Ann Lee", "07:00", "3:30 PM"}}), people_only},
+      // Guards: the grid goes on.
+      {"a job with a time in it is a job",
+       with(people, {{"Bo Park", "Elm St 7:00", ""}}),
+       {"10-05 Ann Lee @ Smith Rd", "10-06 Ann Lee @ Oak Ave", "10-05 Bo Park @ Elm St 7:00"}},
+      {"a heading row over the grid's next week",
+       with(people,
+            {{}, {"Crew", "Super"}, {"Name", "Mon 10/12", "Tue 10/13"}, {"Bo Park", "Elm St", ""}}),
+       {"10-05 Ann Lee @ Smith Rd", "10-06 Ann Lee @ Oak Ave", "10-12 Bo Park @ Elm St"}},
+      {"a person called like a heading and a job after a blank row",
+       with(jobs, {{}, {"Elm St", "Guy", "Cy Ortiz"}}),
+       {"10-05 Ann Lee @ Oak Ave", "10-06 Bo Park @ Oak Ave", "10-05 Guy @ Elm St",
+        "10-06 Cy Ortiz @ Elm St"}},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet(c.rows);
+    EXPECT_EQ(shown(first_reading(s->ctx)), c.assignments) << c.what;
+  }
+}
+
+// The same in a workbook, where the blank row is the sheet's own.
+TEST(GridShapes, SecondTableInAWorkbook) {
+  const Texts rows = {{"Name", "Mon 10/12", "Tue 10/13"},
+                      {"Ann Lee", "Oak St", "Elm Ave"},
+                      {},
+                      {"Employee", "Phone", "Truck"},
+                      {"Ann Lee", "555-201-0101", "T-3"}};
+  const Bytes bytes =
+      testing::make_xlsx({{"Week", "", testing::sheet_xml(testing::text_rows_xml(rows))}});
+  const auto book = read_source(SourceFile{"week.xlsx", bytes});
+  ASSERT_TRUE(book);
+  const auto s = fixture_sheet(*book, 0, false);
+  EXPECT_EQ(shown(first_reading(s->ctx)),
+            (Lines{"10-12 Ann Lee @ Oak St", "10-13 Ann Lee @ Elm Ave"}));
+}
+
 // "Oak St" merged over Mon to Wed is Oak St on all three days, with days
 // across the top (a merge along the row) or down the side (down the column).
 TEST(GridShapes, MergedDaysInAWorkbook) {
@@ -1577,11 +1688,111 @@ TEST(GridShapes, FirstAndLastNameColumns) {
       {"a column beside the names with another header",
        {{"Name", "Trade", "Mon 10/5", "Tue 10/6"}, {"Ann Lee", "Carpenter", "Oak Ave", ""}},
        {"10-05 Ann Lee @ Oak Ave"}},
+      {"whose names, shortened",
+       {{"Emp First", "Emp Last", "Mon 10/5", "Tue 10/6"},
+        {"Ann", "Lee", "Oak Ave", ""},
+        {"Tom", "Lee", "Elm St", ""}},
+       {"10-05 Ann Lee @ Oak Ave", "10-05 Tom Lee @ Elm St"}},
+      {"whose names, in full",
+       {{"Employee Last Name", "Employee First Name", "Mon 10/5", "Tue 10/6"},
+        {"Lee", "Ann", "Oak Ave", ""},
+        {"Lee", "Tom", "", "Elm St"}},
+       {"10-05 Ann Lee @ Oak Ave", "10-06 Tom Lee @ Elm St"}},
+      {"phones beside the names are no jobs",
+       {{"First Name", "Last Name", "Phone", "Mon 10/5", "Tue 10/6"},
+        {"Ann", "Lee", "555-0101", "Oak Ave", ""},
+        {"Tom", "Lee", "555-0102", "", "Elm St"},
+        {"Bo", "Park", "555-0103", "Elm St", "Oak Ave"}},
+       {"10-05 Ann Lee @ Oak Ave", "10-06 Tom Lee @ Elm St", "10-05 Bo Park @ Elm St",
+        "10-06 Bo Park @ Oak Ave"}},
   };
   for (const Case& c : cases) {
     const auto s = sheet(c.rows);
     EXPECT_EQ(shown(first_reading(s->ctx)), c.assignments) << c.what;
   }
+}
+
+// A column beside the row labels naming who the row is under (a foreman, a
+// super, a lead, a PM) is not the label: a job grid with its foremen books
+// the crew at the job. Where no heading names the labels, such a column is
+// the label: a people grid headed "Foreman" lists the foremen themselves.
+TEST(GridShapes, LeadColumnsBesideTheLabels) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    Lines assignments;
+  };
+  const auto job_grid = [](const char* lead) {
+    return Texts{{"Job", lead, "Mon 10/5", "Tue 10/6"},
+                 {"Oak Ave", "Mike Hale", "Ann Lee", "Ann Lee"},
+                 {"Elm St", "Joe Park", "Bo Park", "Ann Lee"},
+                 {"Pine Rd", "Mike Hale", "Ann Lee", "Cy Ortiz"}};
+  };
+  const Lines jobs = {"10-05 Ann Lee @ Oak Ave", "10-06 Ann Lee @ Oak Ave",
+                      "10-05 Bo Park @ Elm St",  "10-06 Ann Lee @ Elm St",
+                      "10-05 Ann Lee @ Pine Rd", "10-06 Cy Ortiz @ Pine Rd"};
+  const std::vector<Case> cases = {
+      {"a foreman", job_grid("Foreman"), jobs},
+      {"a super", job_grid("Super"), jobs},
+      {"a supervisor", job_grid("Supervisor:"), jobs},
+      {"a lead", job_grid("Lead"), jobs},
+      {"a PM", job_grid("PM"), jobs},
+      {"a foreman beside the people's names",
+       {{"Foreman", "Name", "Mon 10/5", "Tue 10/6"},
+        {"Mike Hale", "Ann Lee", "Oak Ave", ""},
+        {"Mike Hale", "Bo Park", "", "Elm St"}},
+       {"10-05 Ann Lee @ Oak Ave", "10-06 Bo Park @ Elm St"}},
+      {"the foremen themselves",
+       {{"Foreman", "Mon 10/5", "Tue 10/6"},
+        {"Mike Hale", "Oak Ave", "Elm St"},
+        {"Joe Park", "Elm St", ""}},
+       {"10-05 Mike Hale @ Oak Ave", "10-06 Mike Hale @ Elm St", "10-05 Joe Park @ Elm St"}},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet(c.rows);
+    EXPECT_EQ(shown(first_reading(s->ctx)), c.assignments) << c.what;
+  }
+}
+
+// Each day's own narrow column of hours after it, headed on the row of the
+// days, belongs to that day and is not read; a Time column gives the day's
+// times. A word of another kind between the days still parts them.
+TEST(GridShapes, HoursColumnAfterEachDay) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    Lines assignments;
+  };
+  const auto grid = [](const char* word, const char* mon, const char* tue) {
+    return Texts{{"Name", "Mon 10/5", word, "Tue 10/6", word},
+                 {"Ann Lee", "Oak Ave", mon, "Elm St", tue},
+                 {"Bo Park", "Elm St", mon, "", ""}};
+  };
+  const Lines plain = {"10-05 Ann Lee @ Oak Ave", "10-06 Ann Lee @ Elm St",
+                       "10-05 Bo Park @ Elm St"};
+  const std::vector<Case> cases = {
+      {"Hrs", grid("Hrs", "8", "10"), plain},
+      {"Hours", grid("Hours", "8", "10"), plain},
+      {"OT", grid("OT", "1", "2"), plain},
+      {"Time, read as the day's times",
+       grid("Time", "7-3", "6-2:30"),
+       {"10-05 Ann Lee @ Oak Ave 07:00-15:00", "10-06 Ann Lee @ Elm St 06:00-14:30",
+        "10-05 Bo Park @ Elm St 07:00-15:00"}},
+      {"the hours under a second header row, as before",
+       {{"Name", "Mon 10/5", "", "Tue 10/6", ""},
+        {"", "Job", "Hrs", "Job", "Hrs"},
+        {"Ann Lee", "Oak Ave", "8", "Elm St", "10"},
+        {"Bo Park", "Elm St", "8", "", ""}},
+       plain},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet(c.rows);
+    EXPECT_EQ(shown(first_reading(s->ctx)), c.assignments) << c.what;
+  }
+  // "Total" between two days is no column of the day: two runs of one date
+  // each, and no header.
+  const auto total = sheet(grid("Total", "8", "10"));
+  EXPECT_TRUE(find_header_blocks(total->ctx).empty());
 }
 
 // A month name in an address is no title when its row holds data; a month

@@ -1008,6 +1008,44 @@ TEST(Rows, FirstAndLastNameColumnsMakeOneName) {
   }
 }
 
+// A table of another kind under the list, after a blank row or an empty line
+// of text, is not read as the list's rows: its headings are not all the
+// list's own, and the row under them has no date. More rows of the list after
+// the gap, under a repeated or a wider header or none, are still the list.
+TEST(Rows, TableOfAnotherKindUnderTheList) {
+  struct Case {
+    const char* what;
+    std::string text;
+    Lines lines;
+  };
+  const std::string list =
+      "Date,Employee,Job\n10/12/2026,Ann Lee,Oak St\n10/13/2026,Bo Diaz,Elm Ave\n";
+  const Lines list_only = {"10/12 Ann Lee @ Oak St", "10/13 Bo Diaz @ Elm Ave"};
+  const std::vector<Case> cases = {
+      {"phones and trucks",
+       list + "\nEmployee,Phone,Truck\nAnn Lee,555-201-0101,T-3\nBo Diaz,555-201-0102,T-4\n",
+       list_only},
+      {"phones and trucks after a line of delimiters",
+       list + ",,\nEmployee,Phone,Truck\nAnn Lee,555-201-0101,T-3\n", list_only},
+      {"more of the list",
+       list + "\n10/14/2026,Ann Lee,Pine Rd\n",
+       {"10/12 Ann Lee @ Oak St", "10/13 Bo Diaz @ Elm Ave", "10/14 Ann Lee @ Pine Rd"}},
+      {"more of the list under its header again",
+       list + "\nDate,Employee,Job\n10/14/2026,Ann Lee,Pine Rd\n",
+       {"10/12 Ann Lee @ Oak St", "10/13 Bo Diaz @ Elm Ave", "10/14 Ann Lee @ Pine Rd"}},
+      {"more of the list under headings of its own",
+       list + "\nDate,Employee,Job,Ladder\n10/14/2026,Ann Lee,Pine Rd,\n",
+       {"10/12 Ann Lee @ Oak St", "10/13 Bo Diaz @ Elm Ave", "10/14 Ann Lee @ Pine Rd"}},
+  };
+  for (const Case& c : cases) {
+    const auto book = read_source(SourceFile{"list.csv", Bytes(c.text.begin(), c.text.end())});
+    ASSERT_TRUE(book) << c.what;
+    const auto reading = read_sheet(book->sheets[0], {}, kNoModel, kSaturday);
+    ASSERT_TRUE(reading) << c.what;
+    EXPECT_EQ(lines(*reading), c.lines) << c.what;
+  }
+}
+
 TEST(Rows, CellsAndDatesOfTheReading) {
   // Blank sheet rows and columns vanish from the grid; cells keep their place.
   const auto reading = read_rows({{},

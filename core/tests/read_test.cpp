@@ -148,6 +148,33 @@ TEST(ReadDelimited, QuotingAndLineEnds) {
   }
 }
 
+// An empty line makes no row, but the row after it says it came after one:
+// a table under another ends there.
+TEST(ReadDelimited, EmptyLinesAreKeptAsPlaces) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t rows;
+    std::vector<std::uint32_t> blank_lines;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"an empty line", "a,b\n\nc,d\n", 2, {1}},
+           {"CR LF line ends", "a,b\r\n\r\nc,d", 2, {1}},
+           {"lone CRs", "a,b\r\rc,d", 2, {1}},
+           {"several empty lines are one place", "a,b\n\n\n\nc,d\n\ne,f", 3, {1, 2}},
+           {"no empty line, CR LF counts once", "a,b\r\nc,d\r\n", 2, {}},
+           {"empty lines before the first record", "\n\na,b\nc,d", 2, {}},
+           {"a line of delimiters is a row", "a,b\n,\nc,d", 3, {}},
+           {"a line break inside quotes", "\"x\n\n\",b\nc,d", 2, {}},
+           {"a tab-separated text", "a\tb\n\nc\td", 2, {1}},
+       }) {
+    std::vector<std::string> notes;
+    const Sheet s = read_delimited(c.text, "Pasted", notes);
+    EXPECT_EQ(s.rows.size(), c.rows) << c.what;
+    EXPECT_EQ(s.blank_lines, c.blank_lines) << c.what;
+  }
+}
+
 TEST(ReadDelimited, CellKinds) {
   std::vector<std::string> notes;
   const Sheet s = read_delimited("Ray,  ,\u00A0\nTom,x,y", "t", notes);

@@ -310,6 +310,18 @@ std::optional<Minutes> parse_time(std::string_view text) {
   return parse_time_by_pattern(trimmed);
 }
 
+bool written_as_clock_time(std::string_view text) {
+  const std::string_view t = trim_white_space(text);
+  if (t.find(':') != std::string_view::npos) return true;
+  if (t.empty()) return false;
+  const char last = t.back();
+  return last == 'a' || last == 'A' || last == 'm' || last == 'M' || last == 'p' || last == 'P';
+}
+
+bool is_clock_time(std::string_view text) {
+  return parse_time(text).has_value() && written_as_clock_time(text);
+}
+
 std::optional<Minutes> parse_time_by_pattern(std::string_view text) {
   const auto c = single_time_pattern().captures(trim_white_space(text));
   if (!c) return std::nullopt;

@@ -55,6 +55,13 @@ std::optional<Minutes> parse_time(std::string_view text);
 // parse_time without its test of the first character: the pattern alone,
 // which the tests hold the shortcut to.
 std::optional<Minutes> parse_time_by_pattern(std::string_view text);
+// Whether a text is written the way a clock time is: with a colon, or with an
+// am/pm letter at its end ("7:00", "7a", "3pm"), where a bare number ("7")
+// may as well be a count. Says nothing of whether it reads as a time.
+bool written_as_clock_time(std::string_view text);
+// The whole text (trimmed) is one time of day written as a clock time: what
+// parse_time reads, written_as_clock_time.
+bool is_clock_time(std::string_view text);
 // A start cell and an end cell, read like a written range.
 std::optional<TimePair> time_range_from_pair(std::string_view start, std::string_view end);
 // The whole text (trimmed) is one range whose two ends are written alike and
