@@ -51,11 +51,15 @@ namespace {
 
 // A block's body ends where a table of another kind begins under it, after a
 // blank row of the sheet: "Employee | Phone" or "Job | Super" over rows of
-// their own.
+// their own. A notes or hours row is the grid's own, blank row or not.
 std::size_t body_end(const Grid& grid, const HeaderBlock& block, const BlockBounds& b) {
   for (std::size_t r = block.date_row + 2; r < b.end_row; ++r) {
-    if (after_blank_row(grid, r) && heads_another_table(grid, r, b.left, b.right, grid_own_heading))
-      return r;
+    if (!after_blank_row(grid, r) ||
+        !heads_another_table(grid, r, b.left, b.right, grid_own_heading))
+      continue;
+    const std::optional<std::size_t> label = first_filled(grid, r);
+    if (label && extra_row(fold_text(cell_text(grid, r, *label)))) continue;
+    return r;
   }
   return b.end_row;
 }

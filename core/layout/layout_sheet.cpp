@@ -817,9 +817,12 @@ bool heads_another_table(const Grid& grid, std::size_t row, std::size_t left, st
     if (header_role(folded) || name_part_header(folded)) {
       header_word = true;
     } else {
-      // A heading of the table's own choosing is a word or two, neither a
-      // name nor a job: "Bo Park" or "Elm St" is a row of the table above.
-      if (folded_words(folded).size() > kHeadingWords) return false;
+      // A heading of the table's own choosing is a word or two without a
+      // digit, neither a name nor a job: "Bo Park", "Elm St" or "Inspection
+      // 9am" is a row of the table above.
+      if (folded_words(folded).size() > kHeadingWords ||
+          std::any_of(folded.begin(), folded.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        return false;
       const TextScores scores = text_scores(text);
       if (scores.person >= kHeadingScore || scores.site >= kHeadingScore) return false;
     }

@@ -177,8 +177,9 @@ std::string join_name_parts(std::string_view first, std::string_view last);
 // Whether grid row `row` may head a table of another kind in the columns
 // [left, right) than the one above it: a row of column headings (two or more
 // filled cells, none a date, each a header word such as "Employee", "Start"
-// or "First name", or a short text that reads as neither a person's name nor
-// a job, such as "Phone", "Truck" or "Rate"; at least one a header word), one
+// or "First name", or a short text without a digit that reads as neither a
+// person's name nor a job, such as "Phone", "Truck" or "Rate"; at least one a
+// header word), one
 // of whose cells is not `own_heading` (the table's own words: a repeated
 // header heads nothing new). The caller asks it of a row after a blank row,
 // and looks at the row under it for rows of its own kind. Takes folded texts

@@ -317,6 +317,22 @@ TEST(FindCrews, RosterBlock) {
   }
 }
 
+// An empty line of a text ends a roster column as a blank row of a workbook
+// does, though it makes no row of the grid; a text without one runs on.
+TEST(FindCrews, EmptyLineOfTextEndsARosterColumn) {
+  const auto used_in = [](const std::string& text) {
+    const auto book = read_source(SourceFile{"crew.csv", Bytes(text.begin(), text.end())});
+    EXPECT_TRUE(book);
+    const Grid grid = build_grid(book->sheets[0], 0);
+    EXPECT_EQ(row_count(grid), 4u);
+    return used_of(find_crews(grid, kToday, kNoAnswers, kNoModel));
+  };
+  const std::string roster = "Staff,Week\nRosa Vidal,Oak St remodel\nOmar Quinn,Smith remodel\n";
+  EXPECT_EQ(used_in(roster + "\nDan Lee,Oak St remodel\n"), (Positions{{0, 0}, {1, 0}, {2, 0}}));
+  EXPECT_EQ(used_in(roster + "Dan Lee,Oak St remodel\n"),
+            (Positions{{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
+}
+
 TEST(FindCrews, DayOrderAndWeekHeadings) {
   struct Case {
     const char* what;
