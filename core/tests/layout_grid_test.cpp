@@ -1752,6 +1752,14 @@ TEST(GridShapes, LeadColumnsBesideTheLabels) {
     const auto s = sheet(c.rows);
     EXPECT_EQ(shown(first_reading(s->ctx)), c.assignments) << c.what;
   }
+  // Days down the side, the jobs and their foremen across the top.
+  const auto across = turned({{"Job", "Oak Ave", "Elm St", "Pine Rd"},
+                              {"Foreman", "Mike Hale", "Joe Park", "Mike Hale"},
+                              {"Mon 10/5", "Ann Lee", "Bo Park", "Ann Lee"},
+                              {"Tue 10/6", "Ann Lee", "Ann Lee", "Cy Ortiz"}});
+  const SheetReading r = first_reading(across->ctx, Orientation::Transposed);
+  EXPECT_EQ(r.layout, LayoutKind::DayByJob);
+  EXPECT_EQ(shown(r), jobs);
 }
 
 // Each day's own narrow column of hours after it, headed on the row of the
