@@ -419,6 +419,21 @@ std::string without_all_day(std::string name) {
   return name;
 }
 
+// off_tail of a line or name in people mode, but for the marks that also
+// stand for a job's status ("Malcolm X", "Ray -"): only a word says off. A
+// named holiday after a name is a surname ("Jose Navidad", "Mark Easter");
+// only the word holiday itself says the person is off for one.
+std::optional<OffTail> names_off_tail(std::string_view text) {
+  const auto tail = off_tail(text);
+  if (!tail) return std::nullopt;
+  const std::string folded = fold_text(text.substr(tail->start));
+  if (is_job_status_word(folded)) return std::nullopt;
+  if (tail->kind == OffKind::Holiday && folded != "hol" &&
+      folded.find("holiday") == std::string::npos)
+    return std::nullopt;
+  return tail;
+}
+
 void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
   std::string line = rewrite_half_days(raw_line);
   if (line.empty()) return;
@@ -482,6 +497,10 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
   }
 
   std::optional<std::string> line_note;
+  // In people mode a day-off phrase after the line's names (in brackets,
+  // after a dash, or just written after them) says those people are off; the
+  // cell's other lines may name people at work.
+  std::optional<DayOffStatus> line_status;
   // With a range per name the last name's bracketed time ("Tom (11-3)") is
   // that name's, not a note for the whole line.
   auto named = split_note(line);
@@ -495,7 +514,12 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
       line = std::move(named->first);
       line_as_tested = false;
     } else if (jobs_mode || split_names(named->first, jobs_mode).size() >= 2) {
-      line_note = std::move(named->second);
+      const auto kind = jobs_mode ? std::nullopt : off_kind(fold_text(named->second));
+      if (kind) {
+        line_status = DayOffStatus{*kind, std::nullopt};
+      } else {
+        line_note = std::move(named->second);
+      }
       line = std::move(named->first);
       line_as_tested = false;
     }
@@ -514,14 +538,27 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
     } else if (is_all_day(after_folded)) {
       // The whole day: what the entry says without it.
     } else if (const auto kind = off_kind(after_folded)) {
-      // A dash note never replaces a status the cell already has.
-      if (!cell.status) set_status(cell, {*kind, std::nullopt});
+      if (jobs_mode) {
+        // A dash note never replaces a status the cell already has.
+        if (!cell.status) set_status(cell, {*kind, std::nullopt});
+      } else {
+        line_status = DayOffStatus{*kind, std::nullopt};
+      }
     } else {
       line_note = std::string(after);
     }
     line = std::string(before);
     line_as_tested = false;
     break;
+  }
+
+  // "Lena & Omar out sick": the phrase is the line's, as after a dash.
+  if (!jobs_mode && !line_status) {
+    if (const auto tail = names_off_tail(line)) {
+      line_status = DayOffStatus{tail->kind, std::nullopt};
+      line = std::string(trim_white_space(std::string_view(line).substr(0, tail->start)));
+      line_as_tested = false;
+    }
   }
 
   const std::size_t first_entry = cell.entries.size();
@@ -559,10 +596,16 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
     }
     std::optional<std::string> own_note;
     std::optional<PartOfDay> note_part;
+    std::optional<DayOffStatus> own_status;  // "Ray (PTO)", "Lena out sick"
     if (auto named = split_note(name)) {
       name = std::move(named->first);
       note_part = part_of_day_of(named->second);
-      if (!note_part && !is_all_day(fold_text(named->second))) own_note = std::move(named->second);
+      const auto kind = note_part || jobs_mode ? std::nullopt : off_kind(fold_text(named->second));
+      if (kind) {
+        own_status = DayOffStatus{*kind, std::nullopt};
+      } else if (!note_part && !is_all_day(fold_text(named->second))) {
+        own_note = std::move(named->second);
+      }
       name_cut = true;
     }
     // split_part_of_day folds the collapsed name, which folds as the name
@@ -573,6 +616,17 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
             : std::pair<std::string, std::optional<PartOfDay>>{collapse_spaces(name), std::nullopt};
     entry.part_of_day = note_part ? note_part : part;
     if (!entry.part_of_day) rest = without_all_day(std::move(rest));
+    // "Lena off PM": the phrase comes out after the part of the day.
+    if (!jobs_mode && !own_status && !line_status) {
+      if (const auto tail = names_off_tail(rest)) {
+        own_status = DayOffStatus{tail->kind, std::nullopt};
+        rest = std::string(trim_white_space(std::string_view(rest).substr(0, tail->start)));
+      }
+    }
+    if (own_status || line_status) {
+      entry.status = own_status ? own_status : line_status;
+      if (!entry.status->part) entry.status->part = entry.part_of_day;
+    }
     if (rest.empty()) {
       take_part_of_day(cell, entry.part_of_day);
       continue;
@@ -597,6 +651,9 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
     }
   }
   if (line_note && !named_someone) cell.note = std::move(line_note);
+  // A day-off phrase after no name at all ("TBD - sick") is the cell's, as a
+  // dash note never replaces a status the cell already has.
+  if (line_status && !named_someone && !cell.status) set_status(cell, *line_status);
 }
 
 }  // namespace
@@ -666,6 +723,32 @@ std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_v
 
 bool may_split_part_of_day(std::string_view folded) {
   return has_part_of_day_form(folded);
+}
+
+namespace {
+
+// off_tail, with `fold` making each run of last words the form off_kind reads.
+template <typename Fold>
+std::optional<OffTail> off_tail_by(std::string_view text, Fold fold) {
+  constexpr std::size_t kMaxOffPhraseWords = 4;
+  std::array<std::size_t, kMaxOffPhraseWords> starts{};  // of the last word, the last two, ...
+  std::size_t found = 0;
+  for (std::size_t end = text.size(); end > 0 && found < kMaxOffPhraseWords;) {
+    const std::size_t space = text.rfind(' ', end - 1);
+    if (space == std::string_view::npos) break;
+    starts[found++] = space + 1;
+    end = space;
+  }
+  for (std::size_t k = found; k-- > 0;) {
+    if (const auto kind = off_kind(fold(text.substr(starts[k])))) return OffTail{starts[k], *kind};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<OffTail> off_tail(std::string_view text) {
+  return off_tail_by(text, [](std::string_view t) { return fold_text(t); });
 }
 
 std::optional<DayOffStatus> cell_status(std::string_view text) {
@@ -800,8 +883,10 @@ std::optional<CellParse> plain_entries(std::string_view text) {
     if (!last && part_end > part_begin && folded_body[part_end - 1] == ' ') --part_end;
     const std::string_view part = folded_body.substr(part_begin, part_end - part_begin);
     if (!plain_words(part, slash) || (part_alone && !names_nothing_else(part))) return std::nullopt;
+    // "Lena Ortiz out sick": in people mode a name and a day off.
+    if (off_tail_by(part, [](std::string_view t) { return t; })) return std::nullopt;
     cell.entries.push_back(CellEntry{std::string(text.substr(part_begin, part.size())),
-                                     std::nullopt, time, std::nullopt});
+                                     std::nullopt, time, std::nullopt, std::nullopt});
     if (last) break;
     begin = slash_at + 1;
   }

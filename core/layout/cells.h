@@ -37,6 +37,9 @@ struct CellEntry {
   // Its own time range, or the single time range of its line.
   std::optional<TimePair> time;
   std::optional<PartOfDay> part_of_day;
+  // A day off written with the name or its line ("Lena out sick", "Ray (PTO)",
+  // "Omar, Lena - sick"): this person is off, not at work. People mode only.
+  std::optional<DayOffStatus> status;
   bool operator==(const CellEntry&) const = default;
 };
 
@@ -98,6 +101,15 @@ class CellParses {
 // The whole text is a day-off word, perhaps with a part-of-day word before or
 // after it ("Off", "PTO AM", "Sick - PM").
 std::optional<DayOffStatus> cell_status(std::string_view text);
+
+// The longest run of a text's last words, at most four and not the whole
+// text, that is a day-off phrase ("Lena out sick", "Omar (PTO)", "Rosa dr
+// appt"): where it starts, and its kind.
+struct OffTail {
+  std::size_t start = 0;
+  OffKind kind = OffKind::Off;
+};
+std::optional<OffTail> off_tail(std::string_view text);
 
 // A note in parentheses at the end of a text: (name, note). Only the last
 // opening parenthesis counts.

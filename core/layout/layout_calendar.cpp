@@ -515,11 +515,19 @@ void push_box_work(SheetReading& reading, const CrewMap& crews, const BoxSides& 
   const CellDefaults defaults{jobs.note ? jobs.note : people.note,
                               people.time ? people.time : jobs.time,
                               people.part_of_day ? people.part_of_day : jobs.part_of_day};
+  for (const CellEntry& person : people.entries) {
+    // "Lena out sick: Oak St" names no work for Lena.
+    if (person.status) {
+      push_absence(reading.assignments, crews, person.text, date, person.status->kind,
+                   person.status->part, person.note, cell);
+    }
+  }
   for (const CellEntry& job : jobs.entries) {
     for (const CellEntry& person : people.entries) {
-      const CellEntry entry{person.text, person.note ? person.note : job.note,
-                            person.time ? person.time : job.time,
-                            person.part_of_day ? person.part_of_day : job.part_of_day};
+      if (person.status) continue;
+      const CellEntry entry{
+          person.text, person.note ? person.note : job.note, person.time ? person.time : job.time,
+          person.part_of_day ? person.part_of_day : job.part_of_day, std::nullopt};
       push_work(reading, crews, person.text, job.text, date, entry, defaults, cell);
     }
   }
@@ -649,30 +657,6 @@ bool read_day_line(SheetReading& reading, std::string_view line, Date date, Cell
   }
   ++reading.read;
   return true;
-}
-
-// The longest run of last words that is a day-off phrase ("Lena out sick",
-// "Omar (PTO)", "Rosa dr appt"): where it starts, and its kind.
-constexpr std::size_t kMaxOffPhraseWords = 4;
-
-struct OffTail {
-  std::size_t start = 0;
-  OffKind kind = OffKind::Off;
-};
-
-std::optional<OffTail> off_tail(std::string_view line) {
-  std::vector<std::size_t> starts;  // where the last word starts, then the last two, ...
-  for (std::size_t end = line.size(); end > 0 && starts.size() < kMaxOffPhraseWords;) {
-    const std::size_t space = line.rfind(' ', end - 1);
-    if (space == std::string_view::npos) break;
-    starts.push_back(space + 1);
-    end = space;
-  }
-  for (std::size_t k = starts.size(); k-- > 0;) {
-    if (const auto kind = off_kind(fold_text(line.substr(starts[k]))))
-      return OffTail{starts[k], *kind};
-  }
-  return std::nullopt;
 }
 
 // One line of a box, white space collapsed and not empty.

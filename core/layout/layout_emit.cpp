@@ -193,8 +193,14 @@ void push_cell(SheetReading& reading, const CrewMap& crews, std::string_view job
   const CellDefaults own{merge_notes(parse.note, defaults.note),
                          parse.time ? parse.time : defaults.time,
                          parse.part_of_day ? parse.part_of_day : defaults.part_of_day};
-  for (const CellEntry& e : parse.entries)
-    push_work(reading, crews, e.text, job, date, e, own, cell, refusals);
+  for (const CellEntry& e : parse.entries) {
+    if (e.status) {
+      push_absence(reading.assignments, crews, e.text, date, e.status->kind, e.status->part, e.note,
+                   cell);
+    } else {
+      push_work(reading, crews, e.text, job, date, e, own, cell, refusals);
+    }
+  }
 
   if (parse.unassigned) push_open_slot(reading.assignments, job, date, cell);
 

@@ -120,7 +120,8 @@ void push_open_slot(std::vector<Assignment>& assignments, std::string_view job, 
                     CellRef cell);
 
 // One parsed cell of a row that names a job. A day-off cell naming people gives
-// their day-off entries; otherwise each entry is work at the job, an open-slot
+// their day-off entries; otherwise each entry is work at the job, or a day off
+// for an entry written with one ("Lena out sick"), an open-slot
 // word adds an open slot, and a cell with only a job-status word adds a JobDay.
 // Adds 1 to read for a cell that named someone, an open slot or a job status;
 // 1 to unread for a day-off word with nobody named; nothing for a blank cell.

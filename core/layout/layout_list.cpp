@@ -1374,8 +1374,8 @@ class ListReader {
       if (!v.time) v.time = parse.time;
       for (std::size_t k = 0; k < parse.entries.size(); ++k) {
         const CellEntry& e = parse.entries[k];
-        if (parse.status) {
-          v.off_people.emplace_back(e, c, *parse.status);
+        if (parse.status || e.status) {
+          v.off_people.emplace_back(e, c, e.status ? *e.status : *parse.status);
         } else {
           v.people.emplace_back(&e, c);
           v.people_refusals.push_back(own != nullptr ? &own->refusals[k] : nullptr);
@@ -1443,7 +1443,7 @@ class ListReader {
             // push_work reads the entry's note, time and part of day, not its text.
             const CellEntry entry{std::string(), join_notes(e->note, j.note),
                                   e->time ? e->time : j.time,
-                                  e->part_of_day ? e->part_of_day : j.part_of_day};
+                                  e->part_of_day ? e->part_of_day : j.part_of_day, std::nullopt};
             const RefusedNames::Facts* person = v.people_refusals[p];
             if (person != nullptr && v.job_refusals != nullptr) {
               push_work(reading_, crews, e->text, *person, (*v.job_refusals)[k], date, entry,

@@ -488,7 +488,7 @@ class SheetScan {
       CellParse parse = parse_cell(text(r, col), false);
       if (parse.entries.empty() || parse.status) return false;
       for (const CellEntry& e : parse.entries) {
-        if (!is_person_like(e.text) || is_crew_label(e.text)) return false;
+        if (e.status || !is_person_like(e.text) || is_crew_label(e.text)) return false;
       }
       parses.push_back(std::move(parse));
     }

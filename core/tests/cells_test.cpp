@@ -37,6 +37,10 @@ std::string describe(const CellParse& c) {
     if (e.note) out += "|note=" + *e.note;
     if (e.time) out += "|time=" + show_time(*e.time);
     if (e.part_of_day) out += std::string("|part=") + part_name(*e.part_of_day);
+    if (e.status) {
+      out += std::string("|off=") + std::string(off_kind_label(e.status->kind)) + "/" +
+             status_part_name(e.status->part);
+    }
     out += "}";
   }
   auto add = [&](const std::string& s) { out += (out.empty() ? "" : " ") + s; };
@@ -82,17 +86,54 @@ TEST(ParseCell, DayOffStatus) {
       {"PTO AM", kPeople, "status=PTO/Morning"},
       {"Sick - PM", kPeople, "status=Sick/Afternoon"},
       {"am sick", kPeople, "status=Sick/Morning"},
-      // A later day-off line wins; a dash note never replaces a status.
+      // A later day-off line wins; a name's own day off is its own.
       {"Off\nSick", kPeople, "status=Sick/whole"},
-      {"Off\nRay - sick", kPeople, "{Ray} status=Off/whole"},
-      {"Ray - sick\nOff", kPeople, "{Ray} status=Off/whole"},
-      // After a dash it is a status; in parentheses only the entry's note.
-      {"Ray - sick", kPeople, "{Ray} status=Sick/whole"},
-      {"Ray (sick)", kPeople, "{Ray|note=sick}"},
+      {"Off\nRay - sick", kPeople, "{Ray|off=Sick/whole} status=Off/whole"},
+      {"Ray - sick\nOff", kPeople, "{Ray|off=Sick/whole} status=Off/whole"},
+      // After a dash or in brackets it is the name's day off; other words are a note.
+      {"Ray - sick", kPeople, "{Ray|off=Sick/whole}"},
+      {"Ray (sick)", kPeople, "{Ray|off=Sick/whole}"},
       {"Ray - late start", kPeople, "{Ray|note=late start}"},
       // A day-off name among others.
-      {"Ray, off", kPeople, "{Ray} status=Off/whole"},
+      {"Ray, off", kPeople, "{Ray|off=Off/whole}"},
       {"Main St & off", kJobs, "{Main St} status=Off/whole"},
+      // In jobs mode a dash day off stays the cell's: the row's person is off.
+      {"Oak St - sick", kJobs, "{Oak St} status=Sick/whole"},
+  });
+}
+
+// A day-off phrase written after a name, with or without brackets or a dash,
+// is that person's day off; the cell's other lines keep their people at work.
+TEST(ParseCell, DayOffPhraseAfterAName) {
+  check_parses({
+      {"Lena Ortiz out sick", kPeople, "{Lena Ortiz|off=Sick/whole}"},
+      {"Tom Reyes on vacation", kPeople, "{Tom Reyes|off=Vacation/whole}"},
+      {"Ray Diaz (PTO)", kPeople, "{Ray Diaz|off=PTO/whole}"},
+      {"Ray Diaz [PTO]", kPeople, "{Ray Diaz|off=PTO/whole}"},
+      {"Lena Ortiz - out sick", kPeople, "{Lena Ortiz|off=Sick/whole}"},
+      {"Lena out", kPeople, "{Lena|off=Out/whole}"},
+      {"Lena Ortiz OFF", kPeople, "{Lena Ortiz|off=Off/whole}"},
+      {"Lena Ortiz day off", kPeople, "{Lena Ortiz|off=Off/whole}"},
+      {"Lena sick", kPeople, "{Lena|off=Sick/whole}"},
+      {"Lena vacation", kPeople, "{Lena|off=Vacation/whole}"},
+      {"Lena on holiday", kPeople, "{Lena|off=Holiday/whole}"},
+      {"Lena off PM", kPeople, "{Lena|part=Afternoon|off=Off/Afternoon}"},
+      // The phrase after the line's names is theirs, as after a dash.
+      {"Lena & Omar out sick", kPeople, "{Lena|off=Sick/whole}{Omar|off=Sick/whole}"},
+      {"Lena, Omar (PTO)", kPeople, "{Lena|off=PTO/whole}{Omar|off=PTO/whole}"},
+      {"Lena out sick, Omar", kPeople, "{Lena|off=Sick/whole}{Omar}"},
+      {"Omar Quinn\nLena Ortiz out sick", kPeople, "{Omar Quinn}{Lena Ortiz|off=Sick/whole}"},
+      {"Omar Quinn\nLena Ortiz - sick", kPeople, "{Omar Quinn}{Lena Ortiz|off=Sick/whole}"},
+      // Guards: a mark that also gives a job's status, a named holiday that is
+      // a surname, another note, and jobs mode keep their reading.
+      {"Malcolm X", kPeople, "{Malcolm X}"},
+      {"Ray -", kPeople, "{Ray -}"},
+      {"Jose Navidad", kPeople, "{Jose Navidad}"},
+      {"Mark Easter", kPeople, "{Mark Easter}"},
+      {"Ray Diaz (shop)", kPeople, "{Ray Diaz|note=shop}"},
+      {"Lena Ortiz (call first)", kPeople, "{Lena Ortiz|note=call first}"},
+      {"Oak St (PTO)", kJobs, "{Oak St|note=PTO}"},
+      {"Pine Rd out", kJobs, "{Pine Rd out}"},
   });
 }
 

@@ -200,6 +200,40 @@ TEST(CheckForms, JobNumberChipsSayWhyAndUndo) {
   }
 }
 
+// A day-off phrase written after a name in a job's day cell or a list's name
+// cell, with or without brackets or a dash, is that person's day off: work
+// elsewhere that day is "assigned while off", not a double booking or a
+// same-person question. A name beside it on another line stays at work (no
+// one is missing at Oak St on Monday), and a bracket that is no day off stays
+// the person's note.
+TEST(CheckForms, DayOffPhraseAfterAName) {
+  const Analysis grid = check_form("day-off-phrases.csv");
+  EXPECT_EQ(lines(grid),
+            (std::vector<std::string>{
+                "Assigned while off: Lena Ortiz is out sick on Mon 10/12 but is also on Pine Rd.",
+                "Assigned while off: Ray Diaz is off on Mon 10/12 but is also on Cedar Ct.",
+                "Unstaffed: Nobody is on Elm St on Mon 10/12.",
+                "Assigned while off: Omar Quinn is on vacation on Tue 10/13 but is also on Oak St.",
+                "Unstaffed: Nobody is on Cedar Ct on Tue 10/13.",
+                "Unstaffed: Nobody is on Pine Rd on Tue 10/13.",
+                "Assigned while off: Ray Diaz is on PTO on Wed 10/14 but is also on Cedar Ct.",
+                "Unstaffed: Nobody is on Oak St on Wed 10/14."}));
+  EXPECT_EQ(people_written(grid), (std::set<std::string>{"Lena Ortiz", "Omar Quinn", "Ray Diaz"}));
+  const auto noted = std::ranges::find_if(grid.reading.assignments, [](const Assignment& a) {
+    return a.note == std::optional<std::string>("call first");
+  });
+  ASSERT_NE(noted, grid.reading.assignments.end());
+  EXPECT_EQ(noted->job, std::optional<std::string>("Elm St"));
+  EXPECT_FALSE(noted->status);
+
+  const Analysis list = check_form("day-off-phrases-list.csv");
+  EXPECT_EQ(lines(list),
+            (std::vector<std::string>{
+                "Assigned while off: Lena Ortiz is out sick on Mon 10/12 but is also on Pine Rd.",
+                "Assigned while off: Omar Quinn is on PTO on Tue 10/13 but is also on Oak St."}));
+  EXPECT_EQ(people_written(list), (std::set<std::string>{"Lena Ortiz", "Omar Quinn"}));
+}
+
 // The saved week names who is on a job that still needs someone.
 TEST(CheckForms, WeekGridJobWithPeopleThatNeedsMore) {
   const Analysis a = check_form("needs-someone.csv");

@@ -455,6 +455,9 @@ TEST(ReadDayBox, Lines) {
       {"Lena dr appt", {d + "Lena: Out"}, 1, 0},
       {"Lena & Omar out sick", {d + "Lena: Sick", d + "Omar: Sick"}, 1, 0},
       {"Lena: on leave", {d + "Lena: Out"}, 1, 0},
+      // A name with its own day off beside a job is off, not at the job.
+      {"Lena (PTO) @ Oak St", {d + "Lena: PTO"}, 1, 0},
+      {"Lena out sick, Omar @ Oak St", {d + "Lena: Sick", d + "Omar @ Oak St"}, 1, 0},
       {"Holiday - Lena", {d + "Lena: Holiday"}, 1, 0},
       {"Thanksgiving - Lena, Omar", {d + "Lena: Holiday", d + "Omar: Holiday"}, 1, 0},
       // A job that is closed is no statement about the day.
