@@ -14,6 +14,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/number_text.h"
 #include "base/text_memo.h"
 #include "core/layout/cells.h"
 #include "core/layout/layout_dates.h"
@@ -439,6 +440,9 @@ class ListReader {
 
     day_first_ = list_day_first();
     row_pass();
+    // A job's number names its job on every row, also where fill-down would
+    // repeat the job above: the pairs are known before the job column is filled.
+    pair_job_numbers();
     if (!list_rows_.empty()) {
       block_row_ = grid_.row_map[list_rows_.front().row];
       fill_dates();
@@ -452,7 +456,7 @@ class ListReader {
       read_row(i);
     }
     reading_.dates = days_spanned(reading_.assignments);
-    pair_job_numbers();
+    keep_numbers_in_jobs();
     list_columns();
     reading_.layout = LayoutKind::LongList;
     reading_.arrangement = BlockArrangement::Single;
@@ -1172,7 +1176,7 @@ class ListReader {
         const std::uint32_t number = ids[c];
         off_word = number != 0 && is_off_word(number, cells, c);
       }
-      job_texts_.push_back({own_job(cells), row.row, row.has_person && !off_word});
+      job_texts_.push_back({job_of_row(cells), row.row, row.has_person && !off_word});
     }
     fill_down(job_texts_, fill_column_name(*job_col_, "Job"), block_row_, reading_, ctx_.answers);
   }
@@ -1189,18 +1193,39 @@ class ListReader {
     return collapsed_.get(row.number(*job_col_), row.text(*job_col_), collapse_spaces);
   }
 
+  // The row's job before fill-down: its own, else the job its Job # names
+  // ("Bob Cruz | 2240 | " under "Ann Lee | 2231 | 1412 Oak St" is at the job
+  // of 2240, not at 1412 Oak St), else the number itself, which names a job
+  // no row gives (a question when the row is read), else blank.
+  std::string_view job_of_row(const GridRowView& row) {
+    const std::string& own = own_job(row);
+    if (!own.empty() || !number_col_) return own;
+    const std::string_view cell = row.text(*number_col_);
+    if (cell.empty()) return own;
+    const auto number = bare_job_number(cell);
+    if (!number) return own;
+    // The pairs stay put while the list is read: a view of a job lasts.
+    if (const JobNumberPair* pair = paired_job(*number)) return pair->job;
+    return collapsed_.get(row.number(*number_col_), cell, collapse_spaces);
+  }
+
+  // The pair of a job number (lower case, as bare_job_number gives it), if
+  // the rows give that number one job.
+  const JobNumberPair* paired_job(std::string_view number) const {
+    const auto& pairs = reading_.job_numbers;
+    const auto at = std::ranges::lower_bound(pairs, number, std::less<>{}, &JobNumberPair::number);
+    return at != pairs.end() && at->number == number ? &*at : nullptr;
+  }
+
   // The job parse of list row i: by the number of the row's own job text, else
   // (a job filled down from above) by its text. Fill-down changes only empty
   // texts: a row with a job of its own keeps it.
   void row_job(std::size_t i, const GridRowView& row, RowValues& v) {
     const std::uint32_t number = row.number(*job_col_);
-    if (own_job(row).empty()) {
-      v.job = &texts_.jobs(job_texts_[i].text);
-      return;
-    }
-    const ParsedCell& job = job_parses_.get(number, job_texts_[i].text, [&](std::string_view t) {
-      return parsed_cell(texts_.jobs(t));
-    });
+    const auto job_cell = [&](std::string_view t) { return parsed_job_cell(texts_.jobs(t)); };
+    const ParsedCell& job = own_job(row).empty()
+                                ? filled_jobs_.get(job_texts_[i].text, job_cell)
+                                : job_parses_.get(number, job_texts_[i].text, job_cell);
     v.job = &job.parse;
     v.job_refusals = &job.refusals;
   }
@@ -1215,6 +1240,70 @@ class ListReader {
     cell.refusals.reserve(parse.entries.size());
     for (const CellEntry& e : parse.entries) cell.refusals.push_back(refused_.facts(e.text));
     return cell;
+  }
+
+  // parsed_cell of a job cell. A job written as a bare number ("2240") is the
+  // job that number names, which the matching joins it to; a number that names
+  // no job is asked about rather than left out unsaid.
+  ParsedCell parsed_job_cell(const CellParse& parse) {
+    ParsedCell cell = parsed_cell(parse);
+    // `parse` may not outlast a lookup of other job texts: the copy is read.
+    for (std::size_t k = 0; k < cell.refusals.size(); ++k) {
+      if (!cell.refusals[k].refused) continue;
+      const std::string& text = cell.parse.entries[k].text;
+      const auto number = bare_job_number(text);
+      if (!number) continue;
+      if (paired_job(*number) != nullptr || job_ending_in(*number) != nullptr) {
+        cell.refusals[k].refused = false;
+      } else {
+        ask_meaning(text);
+      }
+    }
+    return cell;
+  }
+
+  // The one job whose text ends in the number ("Hillside Dental 2240", "Smith
+  // Kitchen #4411"), if there is one. The jobs are looked through once, when a
+  // job written by its number alone first asks.
+  const std::string* job_ending_in(std::string_view number) {
+    if (!numbers_in_jobs_) {
+      numbers_in_jobs_.emplace();
+      for (const std::size_t r : data_rows_) {
+        const CellParse& job = texts_.jobs(text(r, *job_col_));
+        if (job.entries.size() != 1) continue;
+        const std::string written = collapse_spaces(job.entries.front().text);
+        const std::size_t space = written.rfind(' ');
+        std::string_view last = std::string_view(written).substr(space + 1);
+        if (last.starts_with('#')) last.remove_prefix(1);
+        // "#2240" and "Job 2240" name the job 2240 as well; "2240" itself does not.
+        if (last.size() < 3 || last.size() > 8 || last.size() == written.size() ||
+            !parse_decimal_digits(last))
+          continue;
+        const auto [it, fresh] = numbers_in_jobs_->try_emplace(std::string(last), written);
+        // "#2240" and "Job 2240" are one job; "A St 2240" and "B Rd 2240" are two.
+        if (!fresh && it->second && *it->second != written &&
+            !(bare_job_number(*it->second) && bare_job_number(written)))
+          it->second.reset();
+      }
+    }
+    const auto it = numbers_in_jobs_->find(number);
+    return it != numbers_in_jobs_->end() && it->second ? &*it->second : nullptr;
+  }
+
+  // The numbers that job texts end in join the Job # column's pairs, where
+  // that column does not name them, so the matching finds their jobs.
+  void keep_numbers_in_jobs() {
+    if (!numbers_in_jobs_) return;
+    std::vector<JobNumberPair> more;
+    for (auto& [number, job] : *numbers_in_jobs_) {
+      // A job written by its number alone is joined by that number already.
+      if (job && paired_job(number) == nullptr && !bare_job_number(*job))
+        more.push_back({number, std::move(*job)});
+    }
+    std::vector<JobNumberPair>& pairs = reading_.job_numbers;
+    pairs.insert(pairs.end(), std::make_move_iterator(more.begin()),
+                 std::make_move_iterator(more.end()));
+    std::ranges::sort(pairs, std::less<>{}, &JobNumberPair::number);
   }
 
   // When many dated rows name nobody, each of them takes the name above it in
@@ -1445,13 +1534,8 @@ class ListReader {
                                   e->time ? e->time : j.time,
                                   e->part_of_day ? e->part_of_day : j.part_of_day, std::nullopt};
             const RefusedNames::Facts* person = v.people_refusals[p];
-            if (person != nullptr && v.job_refusals != nullptr) {
-              push_work(reading_, crews, e->text, *person, (*v.job_refusals)[k], date, entry,
-                        defaults, cell(c));
-            } else {
-              push_work(reading_, crews, e->text, j.text, date, entry, defaults, cell(c),
-                        &refused_);
-            }
+            push_work(reading_, crews, e->text, person ? *person : refused_.facts(e->text),
+                      (*v.job_refusals)[k], date, entry, defaults, cell(c));
             made = true;
           }
           if (v.open_slot_col) {
@@ -1488,7 +1572,7 @@ class ListReader {
   // written by its number alone can be found again.
   void pair_job_numbers() {
     if (!job_col_) return;
-    std::optional<std::size_t> number_col;
+    std::optional<std::size_t>& number_col = number_col_;
     for (std::size_t c = 0; c < columns_.size() && !number_col; ++c) {
       if (c != *job_col_ && columns_[c].header == HeaderRole::JobNumber &&
           columns_[c].role == Role::Ignore)
@@ -1536,6 +1620,9 @@ class ListReader {
   std::vector<std::uint8_t> off_words_;    // by text number: 0 not known, 1 no, 2 a day-off word
   ByTextNumber<std::string> collapsed_;    // job cells with white space collapsed
   SparseByNumber<ParsedCell> job_parses_;  // job-mode parses of those, by the cell's number
+  TextMemo<ParsedCell> filled_jobs_;       // those of jobs a row takes from another
+  // Numbers that job texts end in, each with its one job (none: two jobs).
+  std::optional<std::map<std::string, std::optional<std::string>, std::less<>>> numbers_in_jobs_;
   // Person cells' parses by text number: [0] people mode, [1] "Last, First".
   SparseByNumber<ParsedCell> person_parses_[2];
   std::optional<std::size_t> header_row_;
@@ -1545,6 +1632,7 @@ class ListReader {
   std::optional<std::size_t> date_col_;
   std::optional<std::size_t> read_day_col_;  // the weekday column when it is read
   std::optional<std::size_t> job_col_;
+  std::optional<std::size_t> number_col_;  // the Job # column beside the job column
   std::vector<std::size_t> person_cols_;
   // The hours, status and note columns, left to right, with their roles.
   std::vector<std::pair<std::size_t, Role>> value_cols_;

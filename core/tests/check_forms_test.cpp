@@ -152,6 +152,60 @@ TEST(CheckForms, JobByItsNumberAlone) {
   EXPECT_EQ(a.reading.job_numbers[1], (JobNumberPair{"2240", "88 Elm St"}));
 }
 
+// A row's own job number names its job: a blank Job under another job's row
+// takes the job of its number, not the job above, also when the fill-down is
+// refused; a bare number in the Job column is the job a Job # or another job
+// names. A blank Job with a blank Job # still repeats the job above, and a
+// number no row names is said to be left out, never dropped unsaid.
+TEST(CheckForms, JobNumbersOnTheirRows) {
+  const auto jobs_on = [](const Analysis& a, const std::string& day) {
+    std::vector<std::string> out;
+    for (const Assignment& x : a.reading.assignments) {
+      if (x.date.format("%a") == day)
+        out.push_back(x.person.value_or("") + " @ " + x.job.value_or(""));
+    }
+    return out;
+  };
+  const Question fill = FillDown{"Job", 1};
+  struct Case {
+    const char* what;
+    Answers answers;
+    std::vector<std::string> monday;
+  };
+  const std::vector<Case> cases = {
+      {"blanks filled",
+       {},
+       {"Ann Lee @ 1412 Oak St", "Dan Wu @ 1412 Oak St", "Bob Cruz @ Hillside Dental",
+        "Bob Cruz @ Hillside Dental", "Eve Moss @ Elm St"}},
+      {"fill-down refused: the number still names the job",
+       answered(fill, AnswerNo{}),
+       {"Ann Lee @ 1412 Oak St", "Bob Cruz @ Hillside Dental", "Bob Cruz @ Hillside Dental",
+        "Eve Moss @ Elm St"}},
+  };
+  for (const Case& c : cases) {
+    const Analysis a = check_form("job-number-rows.csv", c.answers);
+    EXPECT_EQ(jobs_on(a, "Mon"), c.monday) << c.what;
+  }
+
+  const Analysis a = check_form("job-number-rows.csv");
+  EXPECT_EQ(lines(a), (std::vector<std::string>{
+                          "Not booked: Eve Moss has nothing on Wed 10/14.",
+                          "Listed twice: Bob Cruz is listed twice at Hillside Dental on Mon 10/12.",
+                          "Question: fill_down:job:1", "Question: cell_meaning:7781"}));
+  EXPECT_EQ(chips(a), std::vector<std::string>{"2240 -> Hillside Dental (JobNumber)"});
+  EXPECT_EQ(jobs_on(a, "Wed"),
+            (std::vector<std::string>{"Ann Lee @ 1412 Oak St", "Dan Wu @ 1412 Oak St",
+                                      "Bob Cruz @ 2240"}));
+}
+
+// A job written by its number alone with no Job # column is the job whose
+// name ends in that number on other rows.
+TEST(CheckForms, JobByTheNumberItsNameEndsIn) {
+  const Analysis a = check_form("job-number-in-name.csv");
+  EXPECT_EQ(lines(a), std::vector<std::string>{});
+  EXPECT_EQ(chips(a), std::vector<std::string>{"2240 -> Hillside Dental 2240 (JobNumber)"});
+}
+
 // Numbered streets are streets: 1st and 2nd Ave at one house number are two
 // jobs, while "Ave" and "Avenue" of one numbered street are still one.
 TEST(CheckForms, NumberedStreets) {

@@ -911,13 +911,22 @@ TEST(Rows, PeopleJobsTimesAndStatuses) {
             {{"Date", "Name", "Job", "Notes"},
              {"10/12", "Ann Lee (late)", "Oak St remodel (gate 12)", "bring ladder"}},
             {"10/12 Ann Lee @ Oak St remodel note=late; gate 12; bring ladder"}},
-           {"texts that are numbers or dates are nobody",
+           {"texts that are numbers or dates are nobody; a bare job number is asked about",
             {{"Date", "Name", "Job"},
              {"10/12", "Ann Lee", "4512"},
-             {"10/12", "Bo Diaz", "#4512"},
+             {"10/12", "Bo Diaz", "#4519"},
+             {"10/12", "Cy Ortiz", "Tuesday"},
+             {"10/12", "Dee Park", "2.5"}},
+            {"10/12 Bo Diaz @ #4519"},
+            3,
+            {"cell_meaning:4512"}},
+           {"a bare job number that another job's text ends in is that job's",
+            {{"Date", "Name", "Job"},
+             {"10/12", "Ann Lee", "4512"},
+             {"10/12", "Bo Diaz", "Hillside Dental #4512"},
              {"10/12", "Cy Ortiz", "Tuesday"}},
-            {"10/12 Bo Diaz @ #4512"},
-            2},
+            {"10/12 Ann Lee @ 4512", "10/12 Bo Diaz @ Hillside Dental #4512"},
+            1},
        }) {
     expect_rows(c);
   }
@@ -1173,7 +1182,7 @@ TEST_P(TypedCells, ReadsAsAListWithTimes) {
   EXPECT_EQ(columns(*reading), (Lines{"Date=Date", "Name=Person", "Job=Job", "Start=Start time",
                                       "End=End time", "Hours=Ignore", "Done=Ignore"}));
   // The blank and white-space job cells repeat the job above; the job 45000
-  // is a number, nobody's job.
+  // is a number no row gives a job: it is left out and said so.
   EXPECT_EQ(lines(*reading), (Lines{"10/12 Richard Keller @ 1420 Johnson St 07:00-15:30",
                                     "10/12 Martín Chávez @ Oak Ridge Apts 07:00-15:30",
                                     "10/13 Dan Lee @ Parker kitchen 22:00-02:00",
@@ -1181,7 +1190,7 @@ TEST_P(TypedCells, ReadsAsAListWithTimes) {
                                     "10/14 Carlos Navarro @ Parker kitchen 07:00-15:30",
                                     "10/15 Helper 1 @ Smith remodel 07:00-15:30",
                                     "10/16 Rick K @ Parker kitchen 07:00-15:30"}));
-  EXPECT_EQ(questions(*reading), (Lines{"fill_down:job:1"}));
+  EXPECT_EQ(questions(*reading), (Lines{"fill_down:job:1", "cell_meaning:45000"}));
   EXPECT_EQ(reading->read, 8u);
   EXPECT_EQ(reading->unread, 1u);
   EXPECT_EQ(reading->dates.size(), 5u);
