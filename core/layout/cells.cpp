@@ -434,7 +434,8 @@ std::optional<OffTail> names_off_tail(std::string_view text) {
   return tail;
 }
 
-void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
+void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
+                const BookedName* booked) {
   std::string line = rewrite_half_days(raw_line);
   if (line.empty()) return;
 
@@ -466,8 +467,11 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell) {
       take_part_of_day(cell, part);
     } else if (const auto time = time_range_only(*aside)) {
       if (!cell.time) cell.time = time;
+    } else if (!jobs_mode && booked != nullptr && (*booked)(fold_text(*aside))) {
+      parse_line(*aside, jobs_mode, cell, nullptr);
     } else {
       cell.note = std::string(*aside);
+      if (!jobs_mode) cell.asides.push_back(*cell.note);
     }
     return;
   }
@@ -950,6 +954,10 @@ CellParse parse_cell(std::string_view text, bool jobs_mode) {
   return detail::parse_cell_in_full(text, jobs_mode);
 }
 
+CellParse parse_cell_naming(std::string_view text, const BookedName& booked) {
+  return detail::parse_cell_in_full(text, false, &booked);
+}
+
 const CellParse& CellParses::get(std::string_view text, bool jobs_mode) {
   const std::size_t mode = jobs_mode ? 1 : 0;
   auto it = parses_.find(text);
@@ -972,7 +980,7 @@ const CellParse& CellParses::get(std::string_view text, bool jobs_mode) {
 
 namespace detail {
 
-CellParse parse_cell_in_full(std::string_view text, bool jobs_mode) {
+CellParse parse_cell_in_full(std::string_view text, bool jobs_mode, const BookedName* booked) {
   std::string source(text);
   std::erase(source, '\r');
   const std::string folded = fold_text(source);
@@ -987,7 +995,7 @@ CellParse parse_cell_in_full(std::string_view text, bool jobs_mode) {
   const std::string whole = collapse_spaces(trimmed);
   const auto lone = trimmed.find('\n') == std::string_view::npos ? bracketed(whole) : std::nullopt;
   if (lone && !part_of_day_of(*lone) && !time_range_only(*lone)) {
-    parse_line(*lone, jobs_mode, cell);
+    parse_line(*lone, jobs_mode, cell, booked);
   } else {
     const std::vector<std::string_view> lines = split_at(source, "\n");
     // Two jobs each over a time of its own ("Oak St" / "(7-11)" / "Elm St" /
@@ -997,7 +1005,7 @@ CellParse parse_cell_in_full(std::string_view text, bool jobs_mode) {
     for (const auto line : lines) {
       const std::size_t first = cell.entries.size();
       const bool timed = cell.time.has_value();
-      parse_line(line, jobs_mode, cell);
+      parse_line(line, jobs_mode, cell, booked);
       if (lines.size() >= 4 && !trim_white_space(line).empty()) {
         reads.push_back(
             {first, cell.entries.size(), time_alone(line), !timed && cell.time.has_value()});

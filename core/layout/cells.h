@@ -56,14 +56,26 @@ struct CellParse {
   bool job_status = false;  // a job-status word ("Done", "Rain day", "x")
   // The first part of day that belongs to no single entry.
   std::optional<PartOfDay> part_of_day;
+  // People mode: the bracketed lines read as the note ("Omar" then "(Lena)"
+  // gives "Lena"). A reader that knows the schedule's people reads one that it
+  // books elsewhere as that person (parse_cell_naming).
+  std::vector<std::string> asides;
   bool operator==(const CellParse&) const = default;
 };
 
 // Reads a body cell. jobs_mode: the cell names jobs (false: it names people).
 CellParse parse_cell(std::string_view text, bool jobs_mode);
+// Whether the schedule books, elsewhere, the person a text names; given the
+// text's fold_text form.
+using BookedName = std::function<bool(std::string_view folded)>;
+// parse_cell in people mode, where a bracketed line that names a person
+// `booked` knows is that person ("Omar" then "(Lena)": Omar and Lena), not a
+// note; other bracketed lines ("(call first)") stay the note.
+CellParse parse_cell_naming(std::string_view text, const BookedName& booked);
 namespace detail {
 // parse_cell by the full reading, without the shortcut for plain names and jobs.
-CellParse parse_cell_in_full(std::string_view text, bool jobs_mode);
+CellParse parse_cell_in_full(std::string_view text, bool jobs_mode,
+                             const BookedName* booked = nullptr);
 }  // namespace detail
 
 // parse_cell of each distinct text in each mode, and its person and site

@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/regex.h"
+#include "base/text_hash.h"
 #include "core/layout/layout_dates.h"
 #include "core/layout/layout_emit.h"
 #include "core/layout/layout_grid.h"
@@ -53,8 +54,9 @@ struct DayExtras {
 
 class CellReader {
  public:
-  CellReader(const SheetContext& ctx, bool jobs, SheetReading& reading, GridMemo& memo)
-      : ctx_(ctx), grid_(ctx.grid), jobs_(jobs), reading_(reading), memo_(memo) {}
+  CellReader(const SheetContext& ctx, std::span<const GridBlock> grids, bool jobs,
+             SheetReading& reading, GridMemo& memo)
+      : ctx_(ctx), grid_(ctx.grid), grids_(grids), jobs_(jobs), reading_(reading), memo_(memo) {}
 
   void weekday_questions(std::span<const HeaderBlock> headers) {
     for (const HeaderBlock& block : headers) {
@@ -308,8 +310,16 @@ class CellReader {
       if (!jobs_) {
         read_person_cell(g, row, label, day, dc, text, extras, part, cell);
       } else if (!off) {
-        push_cell(reading_, ctx_.crews, label, day.date, parse_day_cell(row, dc, text, false),
-                  CellDefaults{extras.note, extras.time, part}, cell, &names_);
+        const CellParse& parse = parse_day_cell(row, dc, text, false);
+        const CellDefaults defaults{extras.note, extras.time, part};
+        if (names_booked_person(parse.asides)) {
+          push_cell(
+              reading_, ctx_.crews, label, day.date,
+              parse_cell_naming(text, [&](std::string_view f) { return booked_->contains(f); }),
+              defaults, cell, &names_);
+        } else {
+          push_cell(reading_, ctx_.crews, label, day.date, parse, defaults, cell, &names_);
+        }
       } else {
         const CellParse& parse = parse_day_cell(row, dc, text, false);
         for (const CellEntry& e : parse.entries) {
@@ -345,6 +355,32 @@ class CellReader {
       }
     }
     return row_job_;
+  }
+
+  // Whether a bracketed line read as a note names a person the grid's cells
+  // name elsewhere ("Omar" then "(Lena)", with Lena on Elm St that day): then
+  // it is that person, or her double booking would go unseen. The people are
+  // gathered from every day cell the first time a cell has such a line.
+  bool names_booked_person(std::span<const std::string> asides) {
+    if (asides.empty()) return false;
+    if (!booked_) {
+      booked_.emplace();
+      for (const GridBlock& g : grids_) {
+        for (const DayColumns& day : g.days) {
+          for (const DayColumn& dc : day.columns) {
+            if (!is_content(dc.kind)) continue;
+            for (std::size_t r = g.first_row; r < g.end_row; ++r) {
+              const std::string_view text = cell_text(grid_, r, dc.column);
+              if (text.empty()) continue;
+              for (const CellEntry& e : parse_day_cell(r, dc, text, false).entries)
+                booked_->insert(fold_text(e.text));
+            }
+          }
+        }
+      }
+    }
+    return std::ranges::any_of(
+        asides, [&](const std::string& a) { return booked_->contains(fold_text(a)); });
   }
 
   // A people row's cell names jobs, perhaps with a day off.
@@ -418,6 +454,9 @@ class CellReader {
 
   const SheetContext& ctx_;
   const Grid& grid_;
+  std::span<const GridBlock> grids_;
+  // The folded names of the people the grid's day cells name, once asked.
+  std::optional<std::unordered_set<std::string, TextHash, std::equal_to<>>> booked_;
   bool jobs_;
   SheetReading& reading_;
   GridMemo& memo_;
@@ -484,7 +523,7 @@ SheetReading cells_reading(const SheetContext& context, std::span<const HeaderBl
     }
   }
   reading.assignments.reserve(assignment_room(cells));
-  CellReader reader(context, jobs, reading, memo);
+  CellReader reader(context, grids, jobs, reading, memo);
   reader.weekday_questions(headers);
   for (const GridBlock& g : grids) reader.block(g);
   if (!grids.empty())

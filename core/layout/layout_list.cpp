@@ -11,10 +11,12 @@
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
 #include "base/number_text.h"
+#include "base/text_hash.h"
 #include "base/text_memo.h"
 #include "core/layout/cells.h"
 #include "core/layout/layout_dates.h"
@@ -1453,10 +1455,17 @@ class ListReader {
           own_text ? &person_parses_[last_first ? 1 : 0].get(row.number(c), t, parse_of) : nullptr;
       // A parse that is not kept is copied: the memo's value for a text past
       // its limit lasts only until its next call.
-      const CellParse& parse =
-          own != nullptr ? own->parse
-                         : v.borrowed.emplace_back(last_first ? texts_.people_last_first(t)
-                                                              : texts_.people(t));
+      const CellParse* read =
+          own != nullptr ? &own->parse
+                         : &v.borrowed.emplace_back(last_first ? texts_.people_last_first(t)
+                                                               : texts_.people(t));
+      // "Omar" then "(Lena)", with Lena on other rows: Lena is here too.
+      if (!last_first && !read->asides.empty() && names_booked_person(read->asides)) {
+        read = &v.borrowed.emplace_back(parse_cell_naming(
+            t, [&](std::string_view folded) { return booked_->contains(folded); }));
+        own = nullptr;
+      }
+      const CellParse& parse = *read;
       if (parse.unassigned) v.open_slot_col = c;
       if (parse.status && parse.entries.empty()) v.person_status = parse.status;
       if (!v.part_of_day) v.part_of_day = parse.part_of_day;
@@ -1472,6 +1481,25 @@ class ListReader {
       }
     }
     return v;
+  }
+
+  // Whether a bracketed line read as a note names a person the list's person
+  // cells name elsewhere. The people are gathered from every row the first
+  // time a cell has such a line.
+  bool names_booked_person(std::span<const std::string> asides) {
+    if (asides.empty()) return false;
+    if (!booked_) {
+      booked_.emplace();
+      for (const ListRow& row : list_rows_) {
+        for (const std::size_t c : person_cols_) {
+          const std::string_view t = text(row.row, c);
+          if (t.empty()) continue;
+          for (const CellEntry& e : texts_.people(t).entries) booked_->insert(fold_text(e.text));
+        }
+      }
+    }
+    return std::ranges::any_of(
+        asides, [&](const std::string& a) { return booked_->contains(fold_text(a)); });
   }
 
   // The hours of a start and an end cell, and whether they read twelve hours
@@ -1621,6 +1649,8 @@ class ListReader {
   ByTextNumber<std::string> collapsed_;    // job cells with white space collapsed
   SparseByNumber<ParsedCell> job_parses_;  // job-mode parses of those, by the cell's number
   TextMemo<ParsedCell> filled_jobs_;       // those of jobs a row takes from another
+  // The folded names of the people the person cells name, once asked.
+  std::optional<std::unordered_set<std::string, TextHash, std::equal_to<>>> booked_;
   // Numbers that job texts end in, each with its one job (none: two jobs).
   std::optional<std::map<std::string, std::optional<std::string>, std::less<>>> numbers_in_jobs_;
   // Person cells' parses by text number: [0] people mode, [1] "Last, First".

@@ -258,6 +258,56 @@ TEST(ParseCell, TimeLinesUnderTheirJobsAndAllDay) {
   });
 }
 
+// A bracketed line under a name is the cell's note, and remembered as such;
+// where the schedule books the person it names elsewhere, it is that person.
+TEST(ParseCell, BracketedLineThatNamesABookedPerson) {
+  const BookedName booked = [](std::string_view folded) {
+    return folded == "lena" || folded == "lena ortiz";
+  };
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* read;
+    std::vector<std::string> asides;
+    const char* named;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a booked name", "Omar\n(Lena)", "{Omar} note=Lena", {"Lena"}, "{Omar}{Lena}"},
+           {"a booked name in square brackets",
+            "Omar Quinn\n[Lena Ortiz]",
+            "{Omar Quinn} note=Lena Ortiz",
+            {"Lena Ortiz"},
+            "{Omar Quinn}{Lena Ortiz}"},
+           {"a note stays a note",
+            "Omar\n(call first)",
+            "{Omar} note=call first",
+            {"call first"},
+            "{Omar} note=call first"},
+           {"only the booked one of two",
+            "Omar\n(Lena)\n(gate code 1234)",
+            "{Omar} note=gate code 1234",
+            {"Lena", "gate code 1234"},
+            "{Omar}{Lena} note=gate code 1234"},
+           {"a name nobody books stays a note",
+            "Omar\n(Ray)",
+            "{Omar} note=Ray",
+            {"Ray"},
+            "{Omar} note=Ray"},
+           {"a bracketed time is no aside",
+            "Omar\n(7-11)",
+            "{Omar} time=07:00-11:00",
+            {},
+            "{Omar} time=07:00-11:00"},
+       }) {
+    const CellParse read = parse_cell(c.text, kPeople);
+    EXPECT_EQ(describe(read), c.read) << c.what;
+    EXPECT_EQ(read.asides, c.asides) << c.what;
+    EXPECT_EQ(describe(parse_cell_naming(c.text, booked)), c.named) << c.what;
+  }
+  // Jobs mode keeps no asides: a job's bracketed line is its note.
+  EXPECT_TRUE(parse_cell("Oak St\n(Lena)", kJobs).asides.empty());
+}
+
 TEST(ParseCell, SurnameFirstKeepsOnePersonWithOrWithoutANote) {
   ASSERT_TRUE(is_surname("smith") && !is_first_name("smith") && is_first_name("john"));
   ASSERT_TRUE(is_first_name("taylor"));

@@ -288,6 +288,25 @@ TEST(CheckForms, DayOffPhraseAfterAName) {
   EXPECT_EQ(people_written(list), (std::set<std::string>{"Lena Ortiz", "Omar Quinn"}));
 }
 
+// A bracketed name on a line of its own under a person is that person when
+// the schedule books them elsewhere, so a double booking shows; a bracketed
+// text that names nobody booked stays the person's note.
+TEST(CheckForms, BracketedNameOfABookedPerson) {
+  for (const char* form : {"bracketed-names.csv", "bracketed-names-list.csv"}) {
+    const Analysis a = check_form(form);
+    EXPECT_EQ(lines(a),
+              std::vector<std::string>{
+                  "Double-booked: Lena Ortiz is at Elm St and Pine Rd on Mon 10/12."})
+        << form;
+    EXPECT_EQ(people_written(a), (std::set<std::string>{"Lena Ortiz", "Omar Quinn"})) << form;
+  }
+  std::set<std::string> notes;
+  for (const Assignment& x : check_form("bracketed-names.csv").reading.assignments) {
+    if (x.note) notes.insert(*x.person + ": " + *x.note);
+  }
+  EXPECT_EQ(notes, (std::set<std::string>{"Omar Quinn: call first", "Omar Quinn: gate code 1234"}));
+}
+
 // The saved week names who is on a job that still needs someone.
 TEST(CheckForms, WeekGridJobWithPeopleThatNeedsMore) {
   const Analysis a = check_form("needs-someone.csv");
