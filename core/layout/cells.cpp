@@ -223,17 +223,67 @@ void guarded_split(std::string_view piece, std::string_view sep, float threshold
   for (const auto part : parts) out.push_back(part);
 }
 
-// "Surname, First" with one comma and single words on both sides.
-bool is_surname_first(std::string_view text) {
-  const std::size_t comma = text.find(',');
-  if (comma == std::string_view::npos) return false;
-  const std::string_view raw_after = text.substr(comma + 1);
-  if (raw_after.find_first_of("+/&,") != std::string_view::npos) return false;
-  const std::string left = fold_text(text.substr(0, comma));
-  const std::string right = fold_text(raw_after);
-  if (left.find(' ') != std::string::npos || right.find(' ') != std::string::npos) return false;
-  return is_surname(left) && !is_first_name(left) && is_first_name(right);
+bool is_generation(std::string_view folded_word) {
+  return folded_word == "jr" || folded_word == "sr" || folded_word == "ii" ||
+         folded_word == "iii" || folded_word == "iv";
 }
+
+// Letters (accented ones and the typographic apostrophe above ASCII),
+// apostrophes, hyphens and full stops, with at least one letter.
+bool is_name_word(std::string_view w) {
+  bool letter = false;
+  for (const char ch : w) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80) {
+      letter = true;
+    } else if (c != '\'' && c != '-' && c != '.') {
+      return false;
+    }
+  }
+  return letter;
+}
+
+bool is_surname_first(std::string_view text) {
+  const auto name = comma_name(text);
+  return name && surely_surname_first(*name);
+}
+
+}  // namespace
+
+std::optional<CommaName> comma_name(std::string_view text) {
+  const std::string_view t = trim_white_space(text);
+  const std::size_t comma = t.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  CommaName name;
+  name.left = trim_white_space(t.substr(0, comma));
+  name.right = trim_white_space(t.substr(comma + 1));
+  if (!is_name_word(name.right)) return std::nullopt;
+  std::string_view surname = name.left;
+  if (const std::size_t space = surname.rfind(' '); space != std::string_view::npos) {
+    const std::string suffix =
+        fold_text(trim_chars(surname.substr(space + 1), ".", TextEnds::Back));
+    if (!is_generation(suffix)) return std::nullopt;
+    name.suffix = true;
+    surname = trim_white_space(surname.substr(0, space));
+  }
+  if (!is_name_word(surname)) return std::nullopt;
+  // "O'Neil" is the listed "oneil"; each part of "Garcia-Lopez" a surname.
+  const std::vector<std::string> left = text_words(surname);
+  const std::vector<std::string> right = text_words(name.right);
+  if (left.empty() || right.size() != 1) return std::nullopt;
+  name.left_surname = std::ranges::all_of(left, [](const std::string& w) { return is_surname(w); });
+  name.left_first = left.size() == 1 && is_first_name(left.front());
+  name.right_surname = is_surname(right.front());
+  name.right_first = is_first_name(right.front());
+  return name;
+}
+
+bool surely_surname_first(const CommaName& name) {
+  return name.left_surname && name.right_first &&
+         (name.suffix || !name.left_first || !name.right_surname);
+}
+
+namespace {
 
 std::vector<std::string> split_people(std::string_view text) {
   // A note in parentheses after the name ("Smith, John (shop)") must not turn

@@ -135,8 +135,28 @@ std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_v
 // collapsed.
 bool may_split_part_of_day(std::string_view folded);
 
+// A text of one word, a comma and one word ("Lee, Ann", "O'Neil, Pat"; the
+// left may end in Jr., Sr., II, III or IV: "Cruz Jr., Bob"), each word made of
+// letters, apostrophes, hyphens and full stops; the two sides trimmed, and what
+// the word lists say of them.
+struct CommaName {
+  std::string_view left;
+  std::string_view right;
+  bool suffix = false;         // the left ends in a generational word
+  bool left_surname = false;   // every part of the left word is a surname
+  bool left_first = false;     // the left word is a first name
+  bool right_surname = false;  // the right word is a surname
+  bool right_first = false;    // the right word is a first name
+};
+std::optional<CommaName> comma_name(std::string_view text);
+// Whether the words surely name one person surname first: a surname, then a
+// first name, and one side only that ("Lee, Ann": ann is no surname; "Cruz,
+// Bob"; "Nguyen, Katherine") or a generational word after the surname. "Tom,
+// Ray" (both words either) and "Mike, Dave" (no surname first) are not.
+bool surely_surname_first(const CommaName& name);
+
 // Cuts one line of a cell into the names it holds. People mode splits at every
-// separator but keeps "Surname, First" whole; jobs mode splits at "," only
+// separator but keeps "Surname, First" whole (surely_surname_first); jobs mode splits at "," only
 // where every part reads as a job on its own, and at " & ", " and " and " y "
 // only where every part reads as a place.
 std::vector<std::string> split_names(std::string_view text, bool jobs_mode);

@@ -226,34 +226,6 @@ struct TextFacts {
   float site = 0;
 };
 
-// "Harris, William", "O'Neil, Pat": one word, a comma and one word, each
-// word made of letters, apostrophes, hyphens and full stops. The two words,
-// trimmed.
-std::optional<std::pair<std::string_view, std::string_view>> word_comma_word(
-    std::string_view text) {
-  const std::string_view t = trim_white_space(text);
-  const std::size_t comma = t.find(',');
-  if (comma == std::string_view::npos) return std::nullopt;
-  const std::string_view left = trim_white_space(t.substr(0, comma));
-  const std::string_view right = trim_white_space(t.substr(comma + 1));
-  const auto is_word = [](std::string_view w) {
-    bool letter = false;
-    for (const char ch : w) {
-      const auto c = static_cast<unsigned char>(ch);
-      const bool ascii_letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-      // Bytes above ASCII: accented letters and the typographic apostrophe.
-      if (ascii_letter || c >= 0x80) {
-        letter = true;
-      } else if (c != '\'' && c != '-' && c != '.') {
-        return false;
-      }
-    }
-    return letter;
-  };
-  if (!is_word(left) || !is_word(right)) return std::nullopt;
-  return std::pair{left, right};
-}
-
 // The job number of a text that is only a job number: "2231", "#2231",
 // "Job 2231", "J-2231", "27B"; lower case.
 std::optional<std::string> bare_job_number(std::string_view text) {
@@ -286,19 +258,16 @@ class TextCache {
   const CellParse& people_last_first(std::string_view text) {
     return last_first_.get(text, [&](std::string_view t) {
       CellParse parse = people(t);
-      const auto words = word_comma_word(t);
+      const auto name = comma_name(t);
       const auto two_people = [&] {
-        const std::string left = fold_text(words->first);
-        const std::string right = fold_text(words->second);
-        const bool right_first = is_first_name(right);
-        return (right_first && is_first_name(left) && !is_surname(left)) ||
-               (!right_first && is_surname(right));
+        return (name->right_first && name->left_first && !name->left_surname) ||
+               (!name->right_first && name->right_surname);
       };
-      if (words && parse.entries.size() == 2 && !parse.status && !parse.unassigned &&
-          !two_people() && parse.entries[0].text == words->first &&
-          parse.entries[1].text == words->second) {
+      if (name && parse.entries.size() == 2 && !parse.status && !parse.unassigned &&
+          !two_people() && parse.entries[0].text == name->left &&
+          parse.entries[1].text == name->right) {
         CellEntry whole = std::move(parse.entries[1]);
-        whole.text = std::string(words->first) + ", " + std::string(words->second);
+        whole.text = std::string(name->left) + ", " + std::string(name->right);
         parse.entries = {std::move(whole)};
       }
       return parse;
@@ -497,38 +466,51 @@ class ListReader {
   bool used(std::size_t r, std::size_t c) const {
     return !ctx_.used_cells.empty() && ctx_.used_cells.contains({r, c});
   }
-  // A person column most of whose names are written "Harris, William" lists
-  // every person surname first, even where the surname is also a first name.
-  // A lone such cell is read cell by cell, and so is a column that mostly
-  // pairs first names ("Mike, Dave": two people).
+  // A person column lists every person surname first, even where the surname
+  // is also a first name ("Harris, William"), when its header says so ("Name
+  // (Last, First)") or when most of its names are written "Word, Word" and
+  // those whose words say which ("Nguyen, Katherine", "Lee, Ann") mostly say
+  // surname first. A word that is a first name and a surname too ("Tom, Ray")
+  // says nothing: a column of such pairs keeps the cell rule, as does a lone
+  // such cell and a column that mostly pairs first names ("Mike, Dave").
   void find_last_first_columns() {
     last_first_.assign(columns_.size(), false);
     for (const std::size_t c : person_cols_) {
       // A name read from two columns is joined without a comma.
       if (name_halves_ && c == name_halves_->owner) continue;
+      if (header_row_ && header_lists_surname_first(fold_text(text(*header_row_, c)))) {
+        last_first_[c] = true;
+        continue;
+      }
       std::uint64_t shaped = 0;
       std::uint64_t surname_first = 0;
+      std::uint64_t first_names = 0;
       // What a text says, by its number: 0 not yet known, 1 not so shaped,
-      // 2 shaped with a first name first, 3 shaped with a surname first.
+      // 2 either way, 3 a first name first, 4 a surname first.
       std::vector<std::uint8_t> shapes(numbers_.count(), 0);
       for (const std::size_t r : data_rows_) {
         const std::uint32_t number = numbers_.at(r, c);
         if (number == 0 || used(r, c)) continue;
         std::uint8_t& shape = shapes[number];
         if (shape == 0) {
-          const auto words = word_comma_word(text(r, c));
-          const auto first_surname = [&] {
-            const std::string left = fold_text(words->first);
-            return is_surname(left) || !is_first_name(left);
+          const auto name = comma_name(text(r, c));
+          // A surname, or a word that is no first name before one that is.
+          const auto surname_before = [&] {
+            return surely_surname_first(*name) ||
+                   (!name->left_first && (name->left_surname || name->right_first));
           };
-          shape = !words ? 1 : first_surname() ? 3 : 2;
+          shape = !name                                     ? 1
+                  : surname_before()                        ? 4
+                  : name->left_first && !name->left_surname ? 3
+                                                            : 2;
         }
         if (shape == 1) continue;
         ++shaped;
-        if (shape == 3) ++surname_first;
+        if (shape == 4) ++surname_first;
+        if (shape == 3) ++first_names;
       }
-      last_first_[c] =
-          shaped >= 2 && shaped * 2 > columns_[c].stats.names && surname_first * 2 > shaped;
+      last_first_[c] = shaped >= 2 && shaped * 2 > columns_[c].stats.names && surname_first >= 2 &&
+                       surname_first > first_names;
     }
   }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/join.h"
 #include "base/text_hash.h"
 #include "base/unicode.h"
 #include "core/layout/cells.h"
@@ -790,6 +791,21 @@ std::optional<NamePart> name_part_header(std::string_view folded) {
   if (std::find(kFirst.begin(), kFirst.end(), key) != kFirst.end()) return NamePart::First;
   if (std::find(kLast.begin(), kLast.end(), key) != kLast.end()) return NamePart::Last;
   return std::nullopt;
+}
+
+bool header_lists_surname_first(std::string_view folded) {
+  const std::size_t comma = folded.find(',');
+  if (comma == std::string_view::npos) return false;
+  const std::vector<std::string> before = folded_words(folded.substr(0, comma));
+  const std::vector<std::string> after = folded_words(folded.substr(comma + 1));
+  // A half is named by the one or two words next to the comma ("family name").
+  const auto names = [](std::span<const std::string> words, bool at_end, NamePart part) {
+    for (std::size_t n = 1; n <= std::min<std::size_t>(2, words.size()); ++n) {
+      if (name_part_header(join(at_end ? words.last(n) : words.first(n), " ")) == part) return true;
+    }
+    return false;
+  };
+  return names(before, true, NamePart::Last) && names(after, false, NamePart::First);
 }
 
 std::string join_name_parts(std::string_view first, std::string_view last) {

@@ -170,6 +170,10 @@ bool is_title_line(std::string_view text, Date today, bool month_titles = true);
 // ("Emp First", "Employee Last Name"). Takes a folded header text.
 enum class NamePart : std::uint8_t { First, Last };
 std::optional<NamePart> name_part_header(std::string_view folded);
+// Whether a column header says its names are written surname first: a
+// last-name word before a comma and a first-name word after it ("Name (Last,
+// First)", "Last name, first name", "Apellido, Nombre"). Takes a folded text.
+bool header_lists_surname_first(std::string_view folded);
 // One person's name from a first-name and a last-name cell, in that order;
 // either alone when the other is blank.
 std::string join_name_parts(std::string_view first, std::string_view last);

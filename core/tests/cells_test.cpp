@@ -637,6 +637,12 @@ struct SplitCase {
 
 TEST(SplitNames, PeopleMode) {
   ASSERT_FALSE(is_first_name("jones"));
+  // The words the cases below stand on.
+  for (const char* both : {"lee", "cruz", "tom", "ray", "james", "luis", "taylor", "john"})
+    ASSERT_TRUE(is_first_name(both) && is_surname(both)) << both;
+  for (const char* first : {"ann", "bob", "pat", "maria", "mike", "dan"})
+    ASSERT_TRUE(is_first_name(first) && !is_surname(first)) << first;
+  ASSERT_TRUE(is_surname("oneil") && is_surname("garcia") && is_surname("lopez"));
   const SplitCase cases[] = {
       {"Smith, John", {"Smith, John"}},
       {"  Smith,John  ", {"Smith,John"}},
@@ -646,6 +652,21 @@ TEST(SplitNames, PeopleMode) {
       {"Mary Smith, John", {"Mary Smith", "John"}},
       {"Smith, John (shop)", {"Smith, John (shop)"}},
       {"Smith, John Ray (shop)", {"Smith", "John Ray (shop)"}},
+      // A surname that is a first name too, before a first name that is no
+      // surname; an apostrophe or a hyphen in the surname; a generational word.
+      {"Lee, Ann", {"Lee, Ann"}},
+      {"Cruz, Bob", {"Cruz, Bob"}},
+      {"O'Neil, Pat", {"O'Neil, Pat"}},
+      {"O’Neil, Pat", {"O’Neil, Pat"}},
+      {"Garcia-Lopez, Maria", {"Garcia-Lopez, Maria"}},
+      {"Cruz Jr., Bob", {"Cruz Jr., Bob"}},
+      {"Taylor III, John", {"Taylor III, John"}},
+      // Both words first names and surnames alike, or no surname first.
+      {"Tom, Ray", {"Tom", "Ray"}},
+      {"James, Luis", {"James", "Luis"}},
+      {"Mike, Dan", {"Mike", "Dan"}},
+      {"Mike Jr., Dan", {"Mike Jr.", "Dan"}},
+      {"Lee, Ann & Bo", {"Lee", "Ann", "Bo"}},
       {"Ray & Tom", {"Ray", "Tom"}},
       {"Ray+Tom", {"Ray", "Tom"}},
       {"Ray/Tom", {"Ray", "Tom"}},

@@ -71,7 +71,8 @@ Answers answered(Question question, Answer answer) {
 // A column mostly written "Last, First" is read that way throughout, also
 // where the surname is a first name too ("Harris", "Lee") or holds an
 // apostrophe; a lone such cell among "First Last" names keeps the cell rule,
-// and so does a column of first names paired by commas.
+// and so does a column of first names paired by commas, also where those
+// names are surnames too.
 TEST(CheckForms, SurnameFirstColumns) {
   const Analysis most = check_form("last-first.csv");
   EXPECT_EQ(people_written(most),
@@ -94,6 +95,32 @@ TEST(CheckForms, SurnameFirstColumns) {
                                    "Nguyen, Katherine", "Smith"}));
   EXPECT_EQ(lines(mixed), std::vector<std::string>{
                               "Double-booked: Jones is at Cedar Ct and Oak St on Mon 10/12."});
+
+  // Words that are first names and surnames alike ("Tom, Ray", "James, Luis")
+  // are no sign of surname first: the pairs stay two people each, and Tom is
+  // at two jobs.
+  const Analysis either = check_form("first-names-either.csv");
+  EXPECT_EQ(people_written(either),
+            (std::set<std::string>{"Dan", "James", "Luis", "Mike", "Ray", "Tom"}));
+  EXPECT_EQ(lines(either),
+            (std::vector<std::string>{"Double-booked: Tom is at Oak St and Elm St on Mon 10/12.",
+                                      "Not booked: Luis has nothing on Mon 10/12."}));
+
+  // A header that says so makes a column surname first whatever its words.
+  const Analysis headed = check_form("last-first-header.csv");
+  EXPECT_EQ(people_written(headed), (std::set<std::string>{"James, Tom", "Tom, Ray"}));
+  EXPECT_EQ(lines(headed), std::vector<std::string>{});
+
+  // A generational word after the surname keeps the one person.
+  const Analysis suffix = check_form("last-first-suffix.csv");
+  EXPECT_EQ(people_written(suffix),
+            (std::set<std::string>{"Cruz Jr., Bob", "Harris, William", "Nguyen, Katherine"}));
+
+  // In a grid's cells too, "Lee, Ann", "Cruz, Bob" and "O'Neil, Pat" are one
+  // person each: a surname, then a first name that is no surname.
+  const Analysis cells = check_form("surname-first-cells.csv");
+  EXPECT_EQ(people_written(cells),
+            (std::set<std::string>{"Bo Diaz", "Cruz, Bob", "Dan Ross", "Lee, Ann", "O'Neil, Pat"}));
 }
 
 // While the same-person question is open neither name is "not booked"; the

@@ -11,6 +11,7 @@
 #include "core/layout/grid.h"
 #include "core/layout/layout_dates.h"
 #include "core/read/read_source.h"
+#include "core/text/text.h"
 #include "test_files.h"
 #include "test_values.h"
 
@@ -647,6 +648,26 @@ TEST(LineTests, FooterLines) {
            {"Rosa Vidal", false},
        }) {
     EXPECT_EQ(is_footer_line(c.text), c.footer) << c.text;
+  }
+}
+
+TEST(LineTests, HeadersThatListSurnameFirst) {
+  struct Case {
+    const char* what;
+    const char* header;
+    bool surname_first;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the halves alone", "Last, First", true},
+           {"in brackets after a word", "Name (Last, First)", true},
+           {"two-word halves", "Last name, first name", true},
+           {"Spanish", "Apellido, Nombre", true},
+           {"first name first", "First, Last", false},
+           {"one half only", "Last name", false},
+           {"no comma", "Name (last first)", false},
+           {"a comma between other words", "Crew, team", false},
+       }) {
+    EXPECT_EQ(header_lists_surname_first(fold_text(c.header)), c.surname_first) << c.what;
   }
 }
 
