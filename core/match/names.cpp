@@ -54,7 +54,7 @@ constexpr NicknameRow kNicknames[] = {
     {"steve", {"steven", "stephen"}},
     {"joe", {"joseph"}},
     {"joey", {"joseph"}},
-    {"jeff", {"jeffrey"}},
+    {"jeff", {"jeffrey", "geoffrey"}},
     {"jerry", {"gerald", "jerome"}},
     {"larry", {"lawrence"}},
     {"terry", {"terrence"}},
@@ -101,9 +101,9 @@ constexpr NicknameRow kNicknames[] = {
     {"walt", {"walter"}},
     {"wes", {"wesley"}},
     {"zach", {"zachary"}},
-    {"kate", {"katherine", "catherine", "kathryn"}},
-    {"katie", {"katherine", "catherine", "kathryn"}},
-    {"kathy", {"katherine", "catherine", "kathryn"}},
+    {"kate", {"katherine", "catherine", "kathryn", "kathleen"}},
+    {"katie", {"katherine", "catherine", "kathryn", "kathleen"}},
+    {"kathy", {"katherine", "catherine", "kathryn", "kathleen"}},
     {"cathy", {"catherine", "katherine"}},
     {"liz", {"elizabeth"}},
     {"lizzie", {"elizabeth"}},
@@ -163,6 +163,42 @@ constexpr NicknameRow kNicknames[] = {
     {"rafa", {"rafael"}},
 };
 static_assert(std::size(kNicknames) == 139);
+
+// Full names of the table that are spellings of one name: a nickname of these
+// alone names one person's name, however it is spelt. Names not listed here
+// are names of their own.
+constexpr std::array<std::string_view, 3> kSpellings[] = {
+    {"stephen", "steven"},   {"philip", "phillip"},
+    {"geoffrey", "jeffrey"}, {"catherine", "katherine", "kathryn"},
+    {"deborah", "debra"},    {"christian", "cristian"},
+};
+
+// A full name -> the first spelling of its group in kSpellings.
+const std::unordered_map<std::string_view, std::string_view>& spelling_groups() {
+  static const auto groups = [] {
+    std::unordered_map<std::string_view, std::string_view> m;
+    for (const auto& group : kSpellings) {
+      for (const std::string_view name : group) {
+        if (!name.empty()) m.emplace(name, group.front());
+      }
+    }
+    return m;
+  }();
+  return groups;
+}
+
+std::string_view spelling_group(std::string_view full_name) {
+  const auto& groups = spelling_groups();
+  const auto it = groups.find(full_name);
+  return it == groups.end() ? full_name : it->second;
+}
+
+// Whether every one of the full names is a spelling of the first one's name.
+bool one_name(std::span<const std::string_view> names) {
+  return std::ranges::all_of(names, [&](std::string_view name) {
+    return spelling_group(name) == spelling_group(names.front());
+  });
+}
 
 using NicknameMap = std::unordered_map<std::string_view, std::vector<std::string_view>>;
 
@@ -440,10 +476,11 @@ bool nickname_related(std::string_view x, std::span<const std::string_view> vx, 
 
 bool nickname_sure(std::string_view x, std::span<const std::string_view> vx, std::string_view y,
                    std::span<const std::string_view> vy) {
-  if (contains_sorted(vx, y)) return vx.size() == 1;
-  if (contains_sorted(vy, x)) return vy.size() == 1;
-  // Two nicknames: sure only when they stand for exactly the same names.
-  return !vx.empty() && std::ranges::equal(vx, vy);
+  if (contains_sorted(vx, y)) return one_name(vx);
+  if (contains_sorted(vy, x)) return one_name(vy);
+  // Two nicknames: sure only when all they stand for is one name.
+  return !vx.empty() && !vy.empty() && one_name(vx) && one_name(vy) &&
+         spelling_group(vx.front()) == spelling_group(vy.front());
 }
 
 bool initial_fits(std::string_view initial, std::string_view first, bool has_more_words) {

@@ -85,9 +85,11 @@ bool nickname_related(std::string_view x, std::string_view y);
 bool nickname_related(std::string_view x, std::span<const std::string_view> x_variants,
                       std::string_view y, std::span<const std::string_view> y_variants);
 // Given that the two words are nickname_related, whether the relation names
-// one full name for sure: a nickname of one full name and that name, or two
-// nicknames of exactly the same full names. "sam" (samuel or samantha) and
-// "samantha" are related, but not surely the same name.
+// one name for sure: a nickname and a full name, or two nicknames, where all
+// the nicknames stand for is one name, however spelt ("steve": stephen or
+// steven; "phil": philip or phillip). "sam" (samuel or samantha) and
+// "samantha" are related, but not surely the same name; nor are "kate"
+// (katherine or kathleen) and "katherine".
 bool nickname_sure(std::string_view x, std::span<const std::string_view> x_variants,
                    std::string_view y, std::span<const std::string_view> y_variants);
 // Whether a one-byte word can stand for a name's first word (directly or

@@ -159,7 +159,9 @@ Outcome compare_people(const Person& a, const Person& b) {
     if (single) return Outcome::Unsure;
     if (route == Route::Same && c == WordsCompare::Same) {
       if (a.first == b.first) return Outcome::Spelling;
-      // A nickname of several names ("Sam": Samuel or Samantha) is asked about.
+      // A nickname of different names ("Sam": Samuel or Samantha) is asked
+      // about; one of a name spelt several ways ("Steve": Stephen or Steven)
+      // is sure.
       return nickname_sure(a.first, a.first_variants, b.first, b.first_variants) ? Outcome::Nickname
                                                                                  : Outcome::Unsure;
     }

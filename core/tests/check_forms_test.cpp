@@ -166,6 +166,29 @@ TEST(CheckForms, WomensNicknames) {
   EXPECT_EQ(lines(a), std::vector<std::string>{"Question: same_person:sam ortiz|samantha ortiz"});
 }
 
+// A nickname of one name, however that name is spelt (Steve: Stephen or
+// Steven; Phil: Phillip or Philip; Jeff: Jeffrey or Geoffrey), is that person
+// for sure: the double bookings are found, nothing is asked.
+TEST(CheckForms, NicknamesOfOneNameSpeltTwoWays) {
+  const Analysis a = check_form("nickname-spellings.csv");
+  EXPECT_EQ(lines(a),
+            (std::vector<std::string>{
+                "Double-booked: Stephen Smith is at Oak St and Elm St on Mon 10/12.",
+                "Double-booked: Phillip Ng is at Pine Rd and Elm St on Tue 10/13.",
+                "Double-booked: Geoffrey Ross is at Birch Ln and Cedar Ct on Wed 10/14."}));
+  EXPECT_EQ(chips(a),
+            (std::vector<std::string>{
+                "Steve Smith -> Stephen Smith (Nickname)", "Phil Ng -> Phillip Ng (Nickname)",
+                "Philip Ng -> Phillip Ng (Nickname)", "Jeff Ross -> Geoffrey Ross (Nickname)"}));
+
+  // A nickname of different names is asked about, never booked twice.
+  const Analysis names = check_form("nickname-names.csv");
+  EXPECT_EQ(lines(names),
+            (std::vector<std::string>{"Question: same_person:kathleen moss|kathy moss",
+                                      "Question: same_person:alex cho|alexandra cho",
+                                      "Question: same_person:chris ortiz|christine ortiz"}));
+}
+
 // A job written by its number alone is the job a Job # column gives that
 // number on other rows: no double booking, a chip that says why.
 TEST(CheckForms, JobByItsNumberAlone) {

@@ -215,7 +215,8 @@ TEST(Nicknames, TableAndVariants) {
   EXPECT_EQ(variants("al"), (Words{"alan", "albert", "alfred"}));
   EXPECT_EQ(variants("chema"), Words{"jose maria"});
   // Women's names have their common short forms too.
-  EXPECT_EQ(variants("kate"), (Words{"catherine", "katherine", "kathryn"}));
+  EXPECT_EQ(variants("kate"), (Words{"catherine", "katherine", "kathleen", "kathryn"}));
+  EXPECT_EQ(variants("jeff"), (Words{"geoffrey", "jeffrey"}));
   EXPECT_EQ(variants("liz"), Words{"elizabeth"});
   EXPECT_EQ(variants("peggy"), Words{"margaret"});
   EXPECT_EQ(variants("sam"), (Words{"samantha", "samuel"}));
@@ -249,7 +250,8 @@ TEST(Nicknames, Related) {
   }
 }
 
-// A relation through the map is sure only when it names one full name.
+// A relation through the map is sure only when it names one name, in one
+// spelling or several.
 TEST(Nicknames, Sure) {
   struct Case {
     const char* what;
@@ -261,10 +263,15 @@ TEST(Nicknames, Sure) {
            {"a nickname of one name and that name", "liz", "elizabeth", true},
            {"the same, either way round", "jennifer", "jen", true},
            {"two nicknames of the one name", "peggy", "maggie", true},
-           {"two nicknames of the same names", "kate", "katie", true},
+           {"two nicknames of one name in two spellings", "debbie", "deb", true},
+           {"a nickname of one name in two spellings", "steve", "stephen", true},
+           {"the other spelling", "steven", "steve", true},
+           {"a spelling with a K of a name with a C", "cathy", "katherine", true},
            {"a nickname of a man's and a woman's name", "sam", "samantha", false},
            {"the other way round", "samuel", "sam", false},
-           {"a nickname of two spellings", "kate", "katherine", false},
+           {"two names, one of them spelt three ways", "kate", "katherine", false},
+           {"two nicknames of the same two names", "kate", "katie", false},
+           {"a nickname of one name and one of two", "cathy", "kate", false},
            {"two nicknames that share one of their names", "bert", "al", false},
        }) {
     EXPECT_TRUE(nickname_related(c.x, c.y)) << c.what;
