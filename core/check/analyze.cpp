@@ -15,6 +15,7 @@
 #include "base/text_hash.h"
 #include "core/check/date_places.h"
 #include "core/check/name_index.h"
+#include "core/match/groups.h"
 #include "core/text/classify.h"
 
 namespace kestrova {
@@ -773,11 +774,47 @@ void check_days_off(const Tables& t, NameIndex& names, const std::vector<std::ui
   });
 }
 
-// The people of the roster, when the reading has one, and those named by an
-// open same-person question, by number.
+// The people of the roster, when the reading has one, and the two names of
+// each open same-person question, by number.
 struct PeopleAsked {
   std::optional<std::vector<Id>> roster;
-  std::vector<Id> undecided;
+  std::vector<std::pair<Id, Id>> undecided;
+};
+
+// The days on which a name linked to others by open same-person (or same-job)
+// questions may have the others' entries: pack(group, date) for every day
+// one of them has an entry, where a group is the names the questions link,
+// one to another (a Yes to each would make them one). Until the questions are
+// answered, saying that one of them has nothing on such a day would be a
+// guess; on a day none of them has anything, it holds whatever the answers.
+class LinkedDays {
+ public:
+  LinkedDays(std::size_t names, std::span<const std::pair<Id, Id>> questions)
+      : group_(questions.empty() ? 0 : names, kNoId) {
+    if (questions.empty()) return;
+    GroupForest forest(names);
+    for (const auto& [a, b] : questions) forest.unite(a, b);
+    for (const auto& [a, b] : questions) {
+      group_[a] = forest.find(a);
+      group_[b] = forest.find(b);
+    }
+  }
+  bool any() const { return !group_.empty(); }
+  // A day of one of the names, given by number; call sorted() after the last.
+  void add(Id name, Date date) {
+    if (any() && group_[name] != kNoId) days_.push_back(pack(group_[name], date));
+  }
+  void sorted() { sort_unique(days_); }
+  // Whether a name of the name's group has an entry on the date: asked of a
+  // date the name itself has none, whether another one has.
+  bool held(Id name, Date date) const {
+    return any() && group_[name] != kNoId &&
+           std::binary_search(days_.begin(), days_.end(), pack(group_[name], date));
+  }
+
+ private:
+  std::vector<Id> group_;  // per name, its group's number; kNoId when not linked
+  std::vector<std::uint64_t> days_;
 };
 
 // Each employee and working date with neither work nor time off, person by
@@ -786,10 +823,12 @@ struct PeopleAsked {
 template <typename Visit>
 void for_each_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& names,
                          const std::vector<std::uint32_t>& rank, Visit visit) {
-  // Either name of an open same-person question may be the other's days: until
-  // it is answered, saying that one of them has nothing would be a guess.
-  std::vector<bool> undecided(names.people());
-  for (const Id person : asked.undecided) undecided[person] = true;
+  LinkedDays linked(names.people(), asked.undecided);
+  if (linked.any()) {
+    for (const WorkEntry& e : t.work) linked.add(e.person, e.date);
+    for (const OffRecord& e : t.off) linked.add(e.person, e.date);
+    linked.sorted();
+  }
   std::vector<Id> people;
   if (asked.roster) {
     people = *asked.roster;
@@ -807,7 +846,7 @@ void for_each_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& n
   // The reading's dates ascend; should they not, each day is looked up anew.
   const bool ascending = std::is_sorted(t.working_dates.begin(), t.working_dates.end());
   for (const Id person : people) {
-    if (undecided[person] || names.person_kind(person) != PersonKind::Employee) continue;
+    if (names.person_kind(person) != PersonKind::Employee) continue;
     // The person's days in both tables, walked along with the ascending dates.
     const std::uint64_t first = std::uint64_t{rank[person]} << 32;
     auto work = std::lower_bound(t.work_days.begin(), t.work_days.end(), first);
@@ -822,6 +861,7 @@ void for_each_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& n
       while (off != t.off_days.end() && *off < day) ++off;
       if ((work != t.work_days.end() && *work == day) || (off != t.off_days.end() && *off == day))
         continue;
+      if (linked.held(person, date)) continue;
       visit(person, date);
     }
   }
@@ -840,17 +880,28 @@ std::int64_t week_of(Date date) {
 }
 
 // The working dates with nobody on a job, by date and then job order.
+// jobs_asked: the two jobs of each open same-job question, by number.
 std::vector<std::pair<Date, Id>> unstaffed_days(const Reading& reading, const Settings& settings,
                                                 const Tables& t, NameIndex& names,
-                                                const std::vector<std::uint32_t>& job_rank) {
+                                                const std::vector<std::uint32_t>& job_rank,
+                                                std::span<const std::pair<Id, Id>> jobs_asked) {
   std::vector<std::pair<Date, Id>> nobody_on;
   const auto covered = [&](Id job, Date date) {
     return std::binary_search(t.covered.begin(), t.covered.end(), pack(job, date));
   };
+  // A day someone or an open slot is on a job, or (with a job list) its
+  // status day, of another job that may be this one.
+  LinkedDays linked(names.jobs(), jobs_asked);
+  if (linked.any()) {
+    for (const std::uint64_t word : t.covered)
+      linked.add(static_cast<Id>(word >> 32), date_of(static_cast<std::uint32_t>(word)));
+  }
   if (!reading.jobs.empty()) {
     std::vector<std::uint64_t> status_days;
-    for (const JobDay& day : reading.job_status_days)
+    for (const JobDay& day : reading.job_status_days) {
       status_days.push_back(pack(names.job(day.job), day.date));
+      linked.add(names.job(day.job), day.date);
+    }
     sort_unique(status_days);
     for (const std::string& listed : reading.jobs) {
       if (is_internal_place(listed)) continue;
@@ -894,6 +945,10 @@ std::vector<std::pair<Date, Id>> unstaffed_days(const Reading& reading, const Se
       }
       i = end;
     }
+  }
+  if (linked.any()) {
+    linked.sorted();
+    std::erase_if(nobody_on, [&](const auto& day) { return linked.held(day.second, day.first); });
   }
   std::sort(nobody_on.begin(), nobody_on.end(), [&](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : job_rank[a.second] < job_rank[b.second];
@@ -1125,6 +1180,7 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
   // Every name the steps below look up gets its number before the numbers are
   // put in the order of their keys.
   PeopleAsked asked;
+  std::vector<std::pair<Id, Id>> jobs_asked;
   if (reading.roster) {
     asked.roster.emplace();
     for (const std::string& written : *reading.roster)
@@ -1140,8 +1196,9 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
         last_a_id = names.person(same->a);
         last_a = &same->a;
       }
-      asked.undecided.push_back(last_a_id);
-      asked.undecided.push_back(names.person(same->b));
+      asked.undecided.emplace_back(last_a_id, names.person(same->b));
+    } else if (const auto* site = std::get_if<SameSite>(&question)) {
+      jobs_asked.emplace_back(names.job(site->a), names.job(site->b));
     }
   }
   if (!reading.jobs.empty()) {
@@ -1162,7 +1219,7 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
   });
   check_days_off(t, names, person_rank, out);
   check_not_booked(asked, t, names, person_rank, out);
-  check_unstaffed(t, unstaffed_days(reading, settings, t, names, job_rank), out);
+  check_unstaffed(t, unstaffed_days(reading, settings, t, names, job_rank, jobs_asked), out);
 
   // The findings are written in their order, into one block.
   const std::vector<std::uint32_t> person_name_rank = names.person_name_ranks();

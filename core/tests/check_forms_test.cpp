@@ -123,8 +123,9 @@ TEST(CheckForms, SurnameFirstColumns) {
             (std::set<std::string>{"Bo Diaz", "Cruz, Bob", "Dan Ross", "Lee, Ann", "O'Neil, Pat"}));
 }
 
-// While the same-person question is open neither name is "not booked"; the
-// answer then decides as before. Other people's findings stay.
+// While the same-person question is open neither name is "not booked" on a
+// day the other name has something; the answer then decides as before. Other
+// people's findings stay.
 TEST(CheckForms, OpenSamePersonQuestionHoldsBackNotBooked) {
   const SamePerson question{"Kate Nguyen", "Nguyen, Katherine"};
   struct Case {
@@ -150,6 +151,61 @@ TEST(CheckForms, OpenSamePersonQuestionHoldsBackNotBooked) {
   for (const Case& c : cases) {
     const Analysis a = check_form("open-question.csv", c.answers);
     std::vector<std::string> got = lines(a);
+    std::vector<std::string> want = c.lines;
+    std::ranges::sort(got);
+    std::ranges::sort(want);
+    EXPECT_EQ(got, want) << c.what;
+  }
+}
+
+// An open question holds back only the findings its answer decides: a day
+// one name (or job) has nothing while the other of the pair has something.
+// On a day neither has anything, the finding holds whichever way it is
+// answered, and is made.
+TEST(CheckForms, OpenQuestionsHoldBackOnlyTheDaysTheyDecide) {
+  const SamePerson person{"Kate Nguyen", "Nguyen, Katherine"};
+  const SameSite job{"Walgreens remodel", "Walgreen remodel"};
+  struct Case {
+    const char* what;
+    const char* form;
+    Answers answers;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"same person, open: each name's own day is held back, Wednesday is not",
+       "open-question-days.csv",
+       {},
+       {"Not booked: Kate Nguyen has nothing on Wed 10/14.",
+        "Not booked: Nguyen, Katherine has nothing on Wed 10/14.",
+        "Question: same_person:kate nguyen|nguyen, katherine"}},
+      {"same person, answered yes",
+       "open-question-days.csv",
+       answered(person, AnswerYes{}),
+       {"Not booked: Nguyen, Katherine has nothing on Wed 10/14."}},
+      {"same person, answered no",
+       "open-question-days.csv",
+       answered(person, AnswerNo{}),
+       {"Not booked: Kate Nguyen has nothing on Tue 10/13.",
+        "Not booked: Kate Nguyen has nothing on Wed 10/14.",
+        "Not booked: Nguyen, Katherine has nothing on Mon 10/12.",
+        "Not booked: Nguyen, Katherine has nothing on Wed 10/14."}},
+      {"same job, open: the day the other job is staffed is held back",
+       "open-job-question.csv",
+       {},
+       {"Unstaffed: Nobody is on Walgreens remodel on Wed 10/14.",
+        "Question: same_site:walgreen remodel|walgreens remodel"}},
+      {"same job, answered yes",
+       "open-job-question.csv",
+       answered(job, AnswerYes{}),
+       {"Unstaffed: Nobody is on Walgreens remodel on Wed 10/14."}},
+      {"same job, answered no",
+       "open-job-question.csv",
+       answered(job, AnswerNo{}),
+       {"Unstaffed: Nobody is on Walgreens remodel on Tue 10/13.",
+        "Unstaffed: Nobody is on Walgreens remodel on Wed 10/14."}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got = lines(check_form(c.form, c.answers));
     std::vector<std::string> want = c.lines;
     std::ranges::sort(got);
     std::ranges::sort(want);

@@ -436,20 +436,51 @@ void check_day_off(const PersonDate& key, const std::vector<OffEntry>& offs, con
   }
 }
 
+// The keys open questions link, one to another (a Yes to each would make
+// them one), each with the smallest key of its group.
+std::map<std::string, std::string> linked_groups(
+    const std::vector<std::pair<std::string, std::string>>& asked) {
+  std::map<std::string, std::string> group;
+  for (const auto& [a, b] : asked) {
+    group.emplace(a, a);
+    group.emplace(b, b);
+  }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const auto& [a, b] : asked) {
+      const std::string least = std::min(group[a], group[b]);
+      for (const std::string& key : {a, b}) {
+        if (group[key] != least) {
+          group[key] = least;
+          changed = true;
+        }
+      }
+    }
+  }
+  return group;
+}
+
 // Employees with neither work nor time off on a working date. With a roster,
 // exactly the roster's people are looked at.
 void check_not_booked(const Reading& reading, const Tables& t, Names& names,
                       const MatchResult& matches, Problems& out) {
-  // Either name of an open same-person question may be the other's days: until
-  // it is answered, saying that one of them has nothing would be a guess.
-  // Views of the keys Names holds (their nodes do not move): a large schedule
-  // can ask about a great many pairs.
-  std::unordered_set<std::string_view> undecided;
+  // Either name of an open same-person question may be the other's days: on a
+  // date the other has something, saying that one of them has nothing would
+  // be a guess until it is answered.
+  std::vector<std::pair<std::string, std::string>> asked;
   for (const Question& question : matches.questions) {
-    if (const auto* same = std::get_if<SamePerson>(&question)) {
-      undecided.insert(names.person_key(same->a));
-      undecided.insert(names.person_key(same->b));
-    }
+    if (const auto* same = std::get_if<SamePerson>(&question))
+      asked.emplace_back(names.person_key(same->a), names.person_key(same->b));
+  }
+  const std::map<std::string, std::string> group = linked_groups(asked);
+  std::set<PersonDate> group_days;
+  for (const auto& [day, items] : t.work) {
+    if (const auto it = group.find(day.first); it != group.end())
+      group_days.emplace(it->second, day.second);
+  }
+  for (const auto& [day, offs] : t.off) {
+    if (const auto it = group.find(day.first); it != group.end())
+      group_days.emplace(it->second, day.second);
   }
   std::set<std::string> people;
   if (reading.roster) {
@@ -460,10 +491,12 @@ void check_not_booked(const Reading& reading, const Tables& t, Names& names,
   }
   for (const std::string& key : people) {
     const Names::Person& person = names.person(key);
-    if (person.kind != PersonKind::Employee || undecided.contains(key)) continue;
+    if (person.kind != PersonKind::Employee) continue;
+    const auto linked = group.find(key);
     for (Date date : t.working_dates) {
       const PersonDate day{key, date};
       if (t.work.contains(day) || t.off.contains(day)) continue;
+      if (linked != group.end() && group_days.contains({linked->second, date})) continue;
       out.findings.push_back(
           Finding{FindingKind::NotBooked,
                   date,
@@ -483,7 +516,7 @@ std::int64_t week_of(Date date) {
 
 // Open slots, then jobs with nobody on them on a working date.
 void check_unstaffed(const Reading& reading, const Settings& settings, const Tables& t,
-                     Names& names, Problems& out) {
+                     Names& names, const MatchResult& matches, Problems& out) {
   for (const auto& [date, job] : t.open_slots) {
     const std::string& site = names.job(job).name;
     out.findings.push_back(Finding{FindingKind::Unstaffed,
@@ -531,6 +564,29 @@ void check_unstaffed(const Reading& reading, const Settings& settings, const Tab
       }
     }
   }
+  // Either job of an open same-job question may be the other: on a date the
+  // other has someone, an open slot or (with a job list) a status, saying
+  // nobody is on this one would be a guess until it is answered.
+  std::vector<std::pair<std::string, std::string>> asked;
+  for (const Question& question : matches.questions) {
+    if (const auto* same = std::get_if<SameSite>(&question))
+      asked.emplace_back(names.job_key(same->a), names.job_key(same->b));
+  }
+  const std::map<std::string, std::string> group = linked_groups(asked);
+  std::set<DateJob> group_days;
+  const auto add_day = [&](const DateJob& day) {
+    if (const auto it = group.find(day.second); it != group.end())
+      group_days.emplace(day.first, it->second);
+  };
+  for (const DateJob& day : t.staffed) add_day(day);
+  for (const DateJob& day : t.open_slots) add_day(day);
+  if (!reading.jobs.empty()) {
+    for (const JobDay& day : reading.job_status_days) add_day({day.date, names.job_key(day.job)});
+  }
+  std::erase_if(nobody_on, [&](const DateJob& day) {
+    const auto linked = group.find(day.second);
+    return linked != group.end() && group_days.contains({day.first, linked->second});
+  });
   for (const auto& [date, job] : nobody_on) {
     const std::string& site = names.job(job).name;
     out.findings.push_back(Finding{FindingKind::Unstaffed,
@@ -589,7 +645,7 @@ Problems find_problems_plainly(const Reading& reading, const Settings& settings,
     check_person_day(key.first, key.second, items, names, out);
   for (const auto& [key, offs] : t.off) check_day_off(key, offs, t, names, out);
   check_not_booked(reading, t, names, matches, out);
-  check_unstaffed(reading, settings, t, names, out);
+  check_unstaffed(reading, settings, t, names, matches, out);
   const ChipIndex chips(matches.chips);
   for (Finding& finding : out.findings) chips.attach(finding);
 
