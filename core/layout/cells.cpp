@@ -223,11 +223,6 @@ void guarded_split(std::string_view piece, std::string_view sep, float threshold
   for (const auto part : parts) out.push_back(part);
 }
 
-bool is_generation(std::string_view folded_word) {
-  return folded_word == "jr" || folded_word == "sr" || folded_word == "ii" ||
-         folded_word == "iii" || folded_word == "iv";
-}
-
 // Letters (accented ones and the typographic apostrophe above ASCII),
 // apostrophes, hyphens and full stops, with at least one letter.
 bool is_name_word(std::string_view w) {
@@ -262,7 +257,7 @@ std::optional<CommaName> comma_name(std::string_view text) {
   if (const std::size_t space = surname.rfind(' '); space != std::string_view::npos) {
     const std::string suffix =
         fold_text(trim_chars(surname.substr(space + 1), ".", TextEnds::Back));
-    if (!is_generation(suffix)) return std::nullopt;
+    if (!is_generational_word(suffix)) return std::nullopt;
     name.suffix = true;
     surname = trim_white_space(surname.substr(0, space));
   }

@@ -47,10 +47,6 @@ unsigned word_weight(std::string_view word) {
   return word.size() >= 2 ? 2 : 1;
 }
 
-bool is_generation(std::string_view word) {
-  return word == "jr" || word == "sr" || word == "ii" || word == "iii" || word == "iv";
-}
-
 // "Reyes, Tom" is read as "Tom Reyes" when the part before the comma is one word.
 std::string reordered(const std::string& display) {
   const std::size_t comma = display.find(',');
@@ -76,7 +72,7 @@ Person person_parts(const std::string& display) {
     words = text_words(reordered(display));
     p.kind = person_kind(display);
   }
-  const auto gen = std::ranges::find_if(words, is_generation);
+  const auto gen = std::ranges::find_if(words, is_generational_word);
   if (gen != words.end()) {
     p.suffix = *gen;
     words.erase(gen);

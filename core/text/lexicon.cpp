@@ -775,6 +775,10 @@ bool is_company_suffix(std::string_view word) {
   return one_of(word, kCompanySuffixes);
 }
 
+bool is_generational_word(std::string_view word) {
+  return word == "jr" || word == "sr" || word == "ii" || word == "iii" || word == "iv";
+}
+
 bool is_company_word(std::string_view word) {
   if (one_of(word, kCompanySuffixes) || one_of(word, kCompanyOnlyWords)) return true;
   // Every trade word but these three also ends company names.

@@ -153,6 +153,8 @@ bool is_role_word(std::string_view text);
 bool is_crew_name(std::string_view text);
 bool is_trade_word(std::string_view word);
 bool is_company_suffix(std::string_view word);
+// The generational word after a name: jr, sr, ii, iii or iv.
+bool is_generational_word(std::string_view word);
 bool is_company_word(std::string_view word);
 // Takes the text as written and splits it into folded words itself.
 bool looks_like_company(std::string_view text);
