@@ -169,7 +169,7 @@ std::optional<Header> dated_header(const Grid& grid, std::size_t row, Date today
   for (std::size_t i = 0; i < full.size(); ++i) {
     const auto written = written_weekday(*full[i]);
     if (written && *written != days[i]->weekday()) return std::nullopt;
-    header.columns.push_back({cols[i], days[i]->weekday()});
+    header.columns.push_back({cols[i], static_cast<Weekday>(days[i]->weekday())});
     header.dates.push_back(days[i]);
   }
   return header;
