@@ -215,11 +215,20 @@ class Resolver {
     out.display = display_names(names_, ranks_, forest);
     out.roots.reserve(names_.size());
     for (NameId id = 0; id < names_.size(); ++id) out.roots.push_back(forest.find(id));
+    // A chip says why its name is the name shown: the reason of an edge that
+    // joins the two directly, else of the first edge that touches it.
+    std::unordered_map<NameId, MatchReason> direct;
+    for (const Edge& edge : edges) {
+      if (names_[edge.j] == out.display[edge.i]) direct.try_emplace(edge.i, edge.reason);
+      if (names_[edge.i] == out.display[edge.j]) direct.try_emplace(edge.j, edge.reason);
+    }
     std::unordered_set<std::string_view> chipped;
     for (const Edge& edge : edges) {
       for (NameId x : {edge.i, edge.j}) {
         if (names_[x] == out.display[x] || !chipped.insert(names_[x]).second) continue;
-        out.chips.push_back({names_[x], out.display[x], kind_, edge.reason});
+        const auto joined = direct.find(x);
+        out.chips.push_back({names_[x], out.display[x], kind_,
+                             joined != direct.end() ? joined->second : edge.reason});
       }
     }
     return out;
@@ -259,7 +268,9 @@ class Resolver {
       if (!one_group || vetoed.contains(id_pair_code(k, full.front()))) continue;
       if (held_apart(forest, root, forest.find(k))) continue;
       forest.unite(full.front(), k);
-      edges.push_back({k, full.front(), MatchReason::OnlyMatch});
+      edges.push_back({k, full.front(),
+                       pairs_.middle_initial.contains(k) ? MatchReason::MiddleInitial
+                                                         : MatchReason::OnlyMatch});
     }
     return edges;
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,10 @@ struct PairLists {
   // A short name -> the full names it could stand for (the OnlyMatch rule),
   // in the order the pass met them.
   std::map<NameId, std::vector<NameId>> fits;
+  // The short names of fits that each of their full names holds with one
+  // middle initial more ("Maria Gomez", "Maria L. Gomez"): their match is a
+  // MiddleInitial one rather than an OnlyMatch one.
+  std::set<NameId> middle_initial;
   // Names the user said are different and that no merge may put into one
   // group, whatever joins them to a third name.
   std::vector<IdPair> apart;

@@ -18,11 +18,20 @@ namespace kestrova {
 // Pairs of names never compared, as id_pair_code(i, j) with i < j.
 using KeptApart = std::unordered_set<std::uint64_t>;
 
+// Per name, the days (Date::days) on which it labels a row of a people grid,
+// ascending; none for other layouts. A grid gives each employee one row, so
+// two names that label rows on one day are two people unless written with the
+// same words: what would join them surely (a nickname, an initial, a middle
+// initial) is asked about instead.
+using GridDays = std::vector<std::vector<std::int32_t>>;
+
 // When kinds is given, it is filled with each name's person_kind, which the
 // pass works out anyway.
 PairLists person_pairs(std::span<const std::string> names, const KeptApart& kept_apart,
-                       std::vector<PersonKind>* kinds = nullptr);
-PairLists person_pairs_every_pair(std::span<const std::string> names, const KeptApart& kept_apart);
+                       std::vector<PersonKind>* kinds = nullptr,
+                       const GridDays* grid_days = nullptr);
+PairLists person_pairs_every_pair(std::span<const std::string> names, const KeptApart& kept_apart,
+                                  const GridDays* grid_days = nullptr);
 
 // The site pass's pairs (its sure and unsure lists; the apart list is the
 // pass's own).

@@ -14,7 +14,7 @@ struct ReasonText {
   std::string_view name;
   std::string_view label;
 };
-constexpr std::array<ReasonText, 7> kReasons{{
+constexpr std::array<ReasonText, 8> kReasons{{
     {"Spelling", "same name, different spelling"},
     {"Nickname", "nickname"},
     {"OnlyMatch", "the only name it fits"},
@@ -22,6 +22,7 @@ constexpr std::array<ReasonText, 7> kReasons{{
     {"JobNumber", "same job with its job number"},
     {"Model", "smart matching"},
     {"Answered", "you said so"},
+    {"MiddleInitial", "middle initial"},
 }};
 
 const std::string* find_text(const TextMap& map, std::string_view key) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -113,13 +114,78 @@ bool worth_a_look(const Person& a, const Person& b) {
          similar_at_least(a.joined_text, b.joined_text, kLookAlike);
 }
 
-enum class Outcome { None, Spelling, Nickname, Unsure, Fits };
+enum class Outcome { None, Spelling, Nickname, Unsure, Fits, MiddleInitial };
+
+// How two first words can be one name.
+enum class Route { Same, InitialA, InitialB, Other };
+
+// Surnames this long or longer that differ in one letter are asked about;
+// shorter ones ("Li", "Ng", "Lee") differ too often between two people.
+constexpr std::size_t kOneLetterApartMin = 4;
+
+// Whether `longer` is `shorter` with one one-letter word put in before its
+// last word: a middle initial ("l gomez" and "gomez").
+bool middle_initial_apart(std::span<const std::string> longer,
+                          std::span<const std::string> shorter) {
+  if (shorter.empty() || longer.size() != shorter.size() + 1) return false;
+  for (std::size_t p = 0; p + 1 < longer.size(); ++p) {
+    if (longer[p].size() != 1) continue;
+    if (std::equal(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(p),
+                   shorter.begin()) &&
+        std::equal(longer.begin() + static_cast<std::ptrdiff_t>(p) + 1, longer.end(),
+                   shorter.begin() + static_cast<std::ptrdiff_t>(p))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether two words differ in exactly one letter: one changed, added or left
+// out ("dias" and "diaz", "smith" and "smyth").
+bool one_letter_apart(std::string_view a, std::string_view b) {
+  if (a.size() < b.size()) std::swap(a, b);
+  if (a.size() - b.size() > 1 || b.size() < kOneLetterApartMin) return false;
+  std::size_t front = 0;
+  while (front < b.size() && a[front] == b[front]) ++front;
+  if (a.size() == b.size()) {
+    return front < a.size() && a.substr(front + 1) == b.substr(front + 1);
+  }
+  return a.substr(front + 1) == b.substr(front);
+}
+
+// Whether two word lists are the same but for one word, which differs in
+// one letter.
+bool one_word_one_letter_apart(std::span<const std::string> a, std::span<const std::string> b) {
+  if (a.size() != b.size()) return false;
+  std::size_t differing = 0;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a[k] == b[k]) continue;
+    if (++differing > 1 || !one_letter_apart(a[k], b[k])) return false;
+  }
+  return differing == 1;
+}
 
 // initial_fits from what the names already know of the other first word
 // rather than looked up again for every pair.
 bool initial_fits_person(const Person& initial, const Person& other, bool has_more_words) {
   return initial_fits(initial.first, other.first, other.first_variants, other.first_is_first_name,
                       has_more_words);
+}
+
+// First words that can be one name, further words that differ. Only a middle
+// initial, present on one side, is matched: the name without it stands for the
+// one with it, when that name is the only one it fits. Further words that
+// differ in one letter of one word, with the same first word, may be a typo:
+// asked about.
+Outcome further_words_apart(const Person& a, const Person& b, Route route) {
+  if (route != Route::Same) return Outcome::None;
+  if (middle_initial_apart(a.rest, b.rest) || middle_initial_apart(b.rest, a.rest)) {
+    if (a.first == b.first || nickname_sure(a.first, a.first_variants, b.first, b.first_variants))
+      return Outcome::MiddleInitial;
+    return Outcome::Unsure;
+  }
+  if (a.first == b.first && one_word_one_letter_apart(a.rest, b.rest)) return Outcome::Unsure;
+  return Outcome::None;
 }
 
 // The rules. Every pair with an outcome other than None must be among the
@@ -136,7 +202,6 @@ Outcome compare_people(const Person& a, const Person& b) {
 
   // Only a one-byte word is an initial: the size test spares most pairs the
   // call to initial_fits.
-  enum class Route { Same, InitialA, InitialB, Other };
   Route route = Route::Other;
   if (a.first == b.first) {
     route = Route::Same;
@@ -151,7 +216,7 @@ Outcome compare_people(const Person& a, const Person& b) {
   if (route != Route::Other) {
     const WordsCompare c = compare_words(a.rest, b.rest);
     if (c == WordsCompare::Close) return Outcome::Unsure;
-    if (c == WordsCompare::Different) return Outcome::None;
+    if (c == WordsCompare::Different) return further_words_apart(a, b, route);
     if (single) return Outcome::Unsure;
     if (route == Route::Same && c == WordsCompare::Same) {
       if (a.first == b.first) return Outcome::Spelling;
@@ -219,6 +284,9 @@ struct NameKeys {
   std::uint32_t rest = kNoWord;    // every word after the first, as one text
   std::int16_t next_initial = -1;  // the second word's first byte
   std::int16_t initial_rest = -1;  // the byte when the rest is one one-byte word
+  // The rest without a middle initial, one text per one-byte word before the
+  // last word (most names have none).
+  std::vector<std::uint32_t> rest_without_initial;
 };
 
 std::uint64_t pair_key(std::uint64_t a, std::uint64_t b) {
@@ -327,6 +395,32 @@ const Members* members_of(const std::unordered_map<Key, Members>& map, Key key) 
   return it == map.end() ? nullptr : &it->second;
 }
 
+// The pairs of words (positions in words) that may be one_letter_apart, and
+// some more: two such words share the text left when one letter is taken out
+// of each, or of the longer one.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> one_letter_apart_pairs(
+    std::span<const std::string_view> words) {
+  std::unordered_map<std::string, std::vector<std::uint32_t>> by_rest_of_word;
+  for (std::uint32_t w = 0; w < words.size(); ++w) {
+    const std::string_view word = words[w];
+    if (word.size() < kOneLetterApartMin) continue;
+    by_rest_of_word[std::string(word)].push_back(w);
+    for (std::size_t at = 0; at < word.size(); ++at) {
+      std::string rest(word);
+      rest.erase(at, 1);
+      std::vector<std::uint32_t>& members = by_rest_of_word[std::move(rest)];
+      if (members.empty() || members.back() != w) members.push_back(w);
+    }
+  }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+  for (const auto& [rest, members] : by_rest_of_word) {
+    for (std::size_t x = 0; x < members.size(); ++x) {
+      for (std::size_t y = x + 1; y < members.size(); ++y) out.emplace_back(members[x], members[y]);
+    }
+  }
+  return out;
+}
+
 // Within a group of names whose first words can be one name (the same word, a
 // nickname, an initial), the pairs whose remaining words do not differ: one
 // side has none, the second words are equal or alike, or one side is a lone
@@ -341,6 +435,7 @@ void pairs_in_group(std::span<const NameId> queries, std::span<const NameId> mem
     return;
   }
   Members alone;
+  KeyedNames by_rest;
   KeyedNames by_next;
   KeyedNames by_next_initial;
   KeyedNames by_initial_rest;
@@ -350,10 +445,12 @@ void pairs_in_group(std::span<const NameId> queries, std::span<const NameId> mem
       alone.push_back(m);
       continue;
     }
+    by_rest.add(k.rest, m);
     by_next.add(k.next, m);
     if (k.next_initial >= 0) by_next_initial.add(static_cast<std::uint64_t>(k.next_initial), m);
     if (k.initial_rest >= 0) by_initial_rest.add(static_cast<std::uint64_t>(k.initial_rest), m);
   }
+  by_rest.sort();
   by_next.sort();
   by_next_initial.sort();
   by_initial_rest.sort();
@@ -365,6 +462,7 @@ void pairs_in_group(std::span<const NameId> queries, std::span<const NameId> mem
     }
     const auto pair_with = [&](NameId m) { out.add(q, m); };
     out.add_all(q, alone);
+    for (std::uint32_t r : k.rest_without_initial) by_rest.visit(r, pair_with);
     by_next.visit(k.next, pair_with);
     for (std::uint32_t w : alike_next[k.next]) by_next.visit(w, pair_with);
     if (k.initial_rest >= 0) {
@@ -388,6 +486,7 @@ void pairs_in_group(std::span<const NameId> queries, std::span<const NameId> mem
 std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
   WordIds words;
   WordIds rests;
+  std::deque<std::string> rests_without_initial;  // the texts rests' views point into
   std::vector<NameKeys> keys(people.size());
   std::unordered_map<std::string_view, Members> by_name;  // first word or a full name for it
   std::unordered_map<char, Members> initials;             // one-byte first words
@@ -415,6 +514,16 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
     k.rest = rests.id(std::string_view(p.joined).substr(p.first.size() + 1));
     if (!p.rest.front().empty()) k.next_initial = static_cast<unsigned char>(p.rest.front()[0]);
     if (p.rest.size() == 1 && p.rest.front().size() == 1) k.initial_rest = k.next_initial;
+    for (std::size_t at = 0; at + 1 < p.rest.size(); ++at) {
+      if (p.rest[at].size() != 1) continue;
+      std::string& text = rests_without_initial.emplace_back();
+      for (std::size_t w = 0; w < p.rest.size(); ++w) {
+        if (w == at) continue;
+        if (!text.empty()) text += ' ';
+        text += p.rest[w];
+      }
+      k.rest_without_initial.push_back(rests.id(text));
+    }
   }
 
   // Alike first words (the rules' look-alike test on first words) and alike
@@ -434,10 +543,16 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
     }
   }
   const auto alike_first_slots = alike_texts(firsts, kLookAlike - kIndexSlack);
-  const auto alike_next_slots = alike_texts(nexts, kNearlySameWord - kIndexSlack);
+  auto alike_next_slots = alike_texts(nexts, kNearlySameWord - kIndexSlack);
   // Back to word ids.
   std::vector<std::vector<std::uint32_t>> alike_first(words.words().size());
   std::vector<std::vector<std::uint32_t>> alike_next(words.words().size());
+  // Second words one letter apart are alike too (the rules ask about them),
+  // however unlike Jaro-Winkler finds them.
+  for (const auto& [x, y] : one_letter_apart_pairs(nexts)) {
+    alike_next_slots[x].push_back(y);
+    alike_next_slots[y].push_back(x);
+  }
   for (std::uint32_t w = 0; w < words.words().size(); ++w) {
     if (first_slot[w] != kNoWord) {
       for (std::uint32_t s : alike_first_slots[first_slot[w]]) {
@@ -526,14 +641,34 @@ void note_outcome(std::span<const Person> people, NameId i, NameId j, Outcome ou
     case Outcome::Unsure:
       pairs.unsure.emplace_back(i, j);
       break;
-    case Outcome::Fits: {
+    case Outcome::Fits:
+    case Outcome::MiddleInitial: {
       const bool i_short = people[i].weight < people[j].weight;
-      pairs.fits[i_short ? i : j].push_back(i_short ? j : i);
+      const NameId short_form = i_short ? i : j;
+      auto [fits, first] = pairs.fits.try_emplace(short_form);
+      fits->second.push_back(i_short ? j : i);
+      // The short name's match is a middle initial's only when every name
+      // it fits has one more than it.
+      if (outcome == Outcome::Fits) {
+        pairs.middle_initial.erase(short_form);
+      } else if (first) {
+        pairs.middle_initial.insert(short_form);
+      }
       break;
     }
     case Outcome::None:
       break;
   }
+}
+
+// Two rows of one people grid are two employees: a sure match between them,
+// other than the same words, becomes a question.
+Outcome between_rows(Outcome outcome, const GridDays* grid_days, NameId i, NameId j) {
+  if (grid_days == nullptr || outcome == Outcome::None || outcome == Outcome::Spelling ||
+      outcome == Outcome::Unsure) {
+    return outcome;
+  }
+  return share_an_element((*grid_days)[i], (*grid_days)[j]) ? Outcome::Unsure : outcome;
 }
 
 std::vector<Person> people_of(std::span<const std::string> names) {
@@ -546,7 +681,7 @@ std::vector<Person> people_of(std::span<const std::string> names) {
 }  // namespace
 
 PairLists person_pairs(std::span<const std::string> names, const KeptApart& kept_apart,
-                       std::vector<PersonKind>* kinds) {
+                       std::vector<PersonKind>* kinds, const GridDays* grid_days) {
   const std::vector<Person> people = people_of(names);
   if (kinds) {
     kinds->clear();
@@ -557,19 +692,20 @@ PairLists person_pairs(std::span<const std::string> names, const KeptApart& kept
   for (std::uint64_t code : candidate_pairs(people)) {
     const auto i = static_cast<NameId>(code >> 32);
     const auto j = static_cast<NameId>(code & UINT32_MAX);
-    const Outcome outcome = compare_people(people[i], people[j]);
+    const Outcome outcome = between_rows(compare_people(people[i], people[j]), grid_days, i, j);
     if (outcome == Outcome::None || kept_apart.contains(code)) continue;
     note_outcome(people, i, j, outcome, pairs);
   }
   return pairs;
 }
 
-PairLists person_pairs_every_pair(std::span<const std::string> names, const KeptApart& kept_apart) {
+PairLists person_pairs_every_pair(std::span<const std::string> names, const KeptApart& kept_apart,
+                                  const GridDays* grid_days) {
   const std::vector<Person> people = people_of(names);
   PairLists pairs;
   for (NameId i = 0; i < people.size(); ++i) {
     for (NameId j = i + 1; j < people.size(); ++j) {
-      const Outcome outcome = compare_people(people[i], people[j]);
+      const Outcome outcome = between_rows(compare_people(people[i], people[j]), grid_days, i, j);
       if (outcome == Outcome::None || kept_apart.contains(id_pair_code(i, j))) continue;
       note_outcome(people, i, j, outcome, pairs);
     }
@@ -651,8 +787,24 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
     }
   }
 
+  // In a people grid, the days each name labels a row on.
+  std::optional<GridDays> grid_days;
+  if (reading.layout == LayoutKind::PersonByDay || reading.layout == LayoutKind::DayByPerson) {
+    grid_days.emplace(names.size());
+    for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
+      const Assignment& a = reading.assignments[i];
+      if (!a.person) continue;
+      (*grid_days)[id_of_number[result.person_texts[i]]].push_back(
+          static_cast<std::int32_t>(a.date.days()));
+    }
+    for (std::vector<std::int32_t>& days : *grid_days) {
+      std::ranges::sort(days);
+      days.erase(std::unique(days.begin(), days.end()), days.end());
+    }
+  }
+
   std::vector<PersonKind> kinds;
-  PairLists pairs = person_pairs(names, same_cell, &kinds);
+  PairLists pairs = person_pairs(names, same_cell, &kinds, grid_days ? &*grid_days : nullptr);
 
   GroupResult groups = resolve_groups(ChipKind::Person, names, std::move(pairs), answers,
                                       judge_same_person_call(matcher, names), question_room);

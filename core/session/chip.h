@@ -15,6 +15,7 @@ enum class MatchReason : std::uint8_t {
   JobNumber = 4,
   Model = 5,
   Answered = 6,
+  MiddleInitial = 7,
 };
 
 // Whether a chip groups a person's or a job's spellings.

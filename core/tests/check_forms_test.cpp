@@ -245,6 +245,45 @@ TEST(CheckForms, NicknamesOfOneNameSpeltTwoWays) {
                                       "Question: same_person:chris ortiz|christine ortiz"}));
 }
 
+// A middle initial on one spelling only is the same person when one person of
+// that first and last name has it, nicknames included; where two could be
+// meant, both are asked about, and two different initials stay two people.
+TEST(CheckForms, MiddleInitials) {
+  const Analysis one = check_form("middle-initials.csv");
+  EXPECT_EQ(chips(one),
+            (std::vector<std::string>{"Robert Smith -> Robert J. Smith (MiddleInitial)",
+                                      "Bob Smith -> Robert J. Smith (MiddleInitial)",
+                                      "Maria Gomez -> Maria L. Gomez (MiddleInitial)"}));
+  EXPECT_EQ(lines(one),
+            std::vector<std::string>{
+                "Double-booked: Robert J. Smith is at Elm St and Pine Rd on Wed 10/14."});
+
+  const Analysis two = check_form("middle-initials-two.csv");
+  EXPECT_EQ(chips(two), std::vector<std::string>{});
+  EXPECT_EQ(people_written(two),
+            (std::set<std::string>{"Maria Gomez", "Maria L. Gomez", "Maria T. Gomez"}));
+  EXPECT_EQ(lines(two), (std::vector<std::string>{
+                            "Double-booked: Maria L. Gomez is at Oak St and Elm St on Mon 10/12.",
+                            "Unstaffed: Nobody is on Elm St on Tue 10/13.",
+                            "Question: same_person:maria gomez|maria l. gomez",
+                            "Question: same_person:maria gomez|maria t. gomez"}));
+}
+
+// Each row of a people grid is one employee: two rows joined only by a
+// nickname are asked about, never merged into one person booked twice, and
+// two rows one letter apart are asked about too. Rows of the same name
+// reordered stay one person, and in a list the nickname still joins.
+TEST(CheckForms, PeopleGridRowsAreEmployees) {
+  const Analysis grid = check_form("grid-rows.csv");
+  EXPECT_EQ(chips(grid), std::vector<std::string>{"Ann Lee -> Lee, Ann (Spelling)"});
+  EXPECT_EQ(lines(grid), (std::vector<std::string>{"Question: same_person:joe cook|joseph cook",
+                                                   "Question: same_person:carla dias|carla diaz"}));
+
+  const Analysis list = check_form("list-rows.csv");
+  EXPECT_EQ(chips(list), std::vector<std::string>{"Joe Cook -> Joseph Cook (Nickname)"});
+  EXPECT_EQ(lines(list), std::vector<std::string>{"Question: same_person:carla dias|carla diaz"});
+}
+
 // A job written by its number alone is the job a Job # column gives that
 // number on other rows: no double booking, a chip that says why.
 TEST(CheckForms, JobByItsNumberAlone) {

@@ -20,12 +20,14 @@
 namespace kestrova {
 namespace {
 
-void expect_same_pairs(const std::vector<std::string>& names, const KeptApart& kept_apart = {}) {
-  const PairLists indexed = person_pairs(names, kept_apart);
-  const PairLists every = person_pairs_every_pair(names, kept_apart);
+void expect_same_pairs(const std::vector<std::string>& names, const KeptApart& kept_apart = {},
+                       const GridDays* grid_days = nullptr) {
+  const PairLists indexed = person_pairs(names, kept_apart, nullptr, grid_days);
+  const PairLists every = person_pairs_every_pair(names, kept_apart, grid_days);
   EXPECT_EQ(indexed.sure, every.sure);
   EXPECT_EQ(indexed.unsure, every.unsure);
   EXPECT_EQ(indexed.fits, every.fits);
+  EXPECT_EQ(indexed.middle_initial, every.middle_initial);
   EXPECT_EQ(indexed.apart, every.apart);
 }
 
@@ -77,6 +79,8 @@ std::string random_name(std::mt19937& rng) {
       return first + " " + kLast[rng() % kLast.size()] + " " + last;  // a middle name
     case 7:
       return last + " roofing llc";
+    case 8:
+      return first + " " + static_cast<char>('a' + rng() % 3) + ". " + last;  // a middle initial
     default:
       return first + " " + last;
   }
@@ -89,6 +93,14 @@ TEST(PersonPairs, IndexFindsWhatEveryPairFindsOnRandomNames) {
     std::vector<std::string> names;
     for (int i = 0; i < 250; ++i) names.push_back(random_name(rng));
     expect_same_pairs(names);
+    // As the rows of a people grid, each on a few of five days.
+    GridDays days(names.size());
+    for (std::vector<std::int32_t>& d : days) {
+      for (std::int32_t day = 0; day < 5; ++day) {
+        if (rng() % 3 == 0) d.push_back(day);
+      }
+    }
+    expect_same_pairs(names, {}, &days);
   }
 }
 
@@ -122,6 +134,8 @@ TEST(PersonPairs, IndexFindsWhatEveryPairFindsForEachRule) {
       {"a first name alone", {"Tom", "Tom Reyes", "Thom", "Tomas Lee"}},
       {"a surname alone", {"Reyes", "Tom Reyes", "Ana Maria Reyes", "Reyez"}},
       {"middle names", {"Tom A Reyes", "Tom Reyes", "Tom A B Reyes"}},
+      {"middle initials", {"Tom A Reyes", "Tom Reyes", "Bob Reyes", "Robert B Reyes Lee"}},
+      {"one letter apart", {"Tom Reyes", "Tom Reyez", "Tom Reye", "Tom Reyess", "Tom Ryes"}},
       {"generations", {"Tom Reyes Jr", "Tom Reyes Sr", "Tom Reyes"}},
       {"no words", {"?", "!", "Tom"}},
       {"accents", {"José Díaz", "Jose Diaz", "Pepe Díaz"}},

@@ -431,6 +431,7 @@ TEST(MatchReason, LabelsAndNames) {
            {MatchReason::JobNumber, "JobNumber", "same job with its job number"},
            {MatchReason::Model, "Model", "smart matching"},
            {MatchReason::Answered, "Answered", "you said so"},
+           {MatchReason::MiddleInitial, "MiddleInitial", "middle initial"},
        }) {
     EXPECT_EQ(match_reason_name(c.reason), c.name);
     EXPECT_EQ(match_reason_label(c.reason), c.label);

@@ -124,8 +124,9 @@ TEST(ResolveGroups, NoToAChipUndoesItsSureMatch) {
 }
 
 TEST(ResolveGroups, SurePairsAndChips) {
-  // 0-1 then 1-2 then 0-2 (already together): every edge is recorded, but each
-  // written text gets one chip, with the reason of the first edge touching it.
+  // 0-2 then 1-2 then 0-1 (already together): every edge is recorded, but each
+  // written text gets one chip, with the reason of the edge that joins it to
+  // the name shown, or else of the first edge touching it.
   const Names names = {"Bob R", "Robert Reyes", "Rob Reyes"};
   PairLists pairs;
   pairs.sure = {
@@ -133,8 +134,15 @@ TEST(ResolveGroups, SurePairsAndChips) {
   const GroupResult r = resolve_groups(kPerson, names, pairs, {}, no_opinion);
   EXPECT_EQ(r.roots, (std::vector<NameId>{1, 1, 1}));  // a union keeps its first root
   EXPECT_EQ(r.display, (Names{"Robert Reyes", "Robert Reyes", "Robert Reyes"}));
-  EXPECT_EQ(r.chips, (Chips{{"Bob R", "Robert Reyes", kPerson, MatchReason::Spelling},
-                            {"Rob Reyes", "Robert Reyes", kPerson, MatchReason::Spelling}}));
+  EXPECT_EQ(r.chips, (Chips{{"Bob R", "Robert Reyes", kPerson, MatchReason::Nickname},
+                            {"Rob Reyes", "Robert Reyes", kPerson, MatchReason::Nickname}}));
+
+  // No edge to the name shown: the first edge's reason.
+  PairLists chain;
+  chain.sure = {{0, 2, MatchReason::Spelling}, {1, 2, MatchReason::Nickname}};
+  EXPECT_EQ(resolve_groups(kPerson, names, chain, {}, no_opinion).chips,
+            (Chips{{"Bob R", "Robert Reyes", kPerson, MatchReason::Spelling},
+                   {"Rob Reyes", "Robert Reyes", kPerson, MatchReason::Nickname}}));
 }
 
 TEST(ResolveGroups, DisplayNameTies) {
@@ -329,7 +337,36 @@ TEST(PersonPass, PairRules) {
             {"Ann Lee", "Anne Lee"},
             {},
             {SamePerson{"Ann Lee", "Anne Lee"}}},
-           {"different surnames", {"John Smyth", "John Smith"}, {}, {}},
+           {"surnames one letter apart",
+            {"John Smyth", "John Smith"},
+            {},
+            {SamePerson{"John Smyth", "John Smith"}}},
+           {"one letter more",
+            {"Carla Dias", "Carla Diaz", "Carla Diass"},
+            {},
+            {SamePerson{"Carla Dias", "Carla Diaz"}, SamePerson{"Carla Dias", "Carla Diass"}}},
+           {"short surnames one letter apart", {"Ann Lee", "Ann Lea"}, {}, {}},
+           {"different surnames", {"John Smith", "John Smalls"}, {}, {}},
+           {"one letter apart, other first names", {"John Smyth", "Jane Smith"}, {}, {}},
+           {"a middle initial",
+            {"Maria L. Gomez", "Maria Gomez"},
+            {{"Maria Gomez", "Maria L. Gomez", kPerson, R::MiddleInitial}},
+            {}},
+           {"a middle initial and a nickname",
+            {"Robert J. Smith", "Robert Smith", "Bob Smith"},
+            {{"Robert Smith", "Robert J. Smith", kPerson, R::MiddleInitial},
+             {"Bob Smith", "Robert J. Smith", kPerson, R::MiddleInitial}},
+            {}},
+           {"two middle initials: asked which",
+            {"Maria L. Gomez", "Maria T. Gomez", "Maria Gomez"},
+            {},
+            {SamePerson{"Maria Gomez", "Maria L. Gomez"},
+             SamePerson{"Maria Gomez", "Maria T. Gomez"}}},
+           {"a middle initial, a nickname of two names",
+            {"Samantha J. Ortiz", "Sam Ortiz"},
+            {},
+            {SamePerson{"Samantha J. Ortiz", "Sam Ortiz"}}},
+           {"a surname initial is no middle initial", {"Maria L", "Maria Gomez"}, {}, {}},
            {"different generations", {"Tom Reyes Jr", "Tom Reyes Sr"}, {}, {}},
            {"one generation",
             {"Tom Reyes Jr", "Tom Reyes"},
