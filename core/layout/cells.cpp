@@ -93,17 +93,22 @@ bool looks_like_address_tail(std::string_view part) {
   return true;
 }
 
+// The words that name a unit of an address.
+constexpr std::array<std::string_view, 13> kUnitWords = {
+    "unit",     "suite", "ste", "apt",   "apartment", "lot", "bldg",
+    "building", "room",  "rm",  "space", "floor",     "fl"};
+// Further words that name a part of a site ("East Wing", "Phase 2").
+constexpr std::array<std::string_view, 8> kSitePartWords = {"wing",  "tower",   "phase", "level",
+                                                            "block", "section", "annex", "units"};
+
 // "Unit 4", "Suite 200", "Apt. 3B", "#12": the unit of the address before it.
 bool is_unit_part(std::string_view part) {
   if (part.starts_with('#')) return has_ascii_digit(part);
-  static constexpr std::array<std::string_view, 13> unit_words = {
-      "unit",     "suite", "ste", "apt",   "apartment", "lot", "bldg",
-      "building", "room",  "rm",  "space", "floor",     "fl"};
   const std::string folded = fold_text(part);
   const std::vector<std::string_view> words = split_at(folded, " ");
   if (words.size() != 2) return false;
   const std::string_view word = trim_chars(words[0], ".");
-  if (std::find(unit_words.begin(), unit_words.end(), word) == unit_words.end()) return false;
+  if (std::find(kUnitWords.begin(), kUnitWords.end(), word) == kUnitWords.end()) return false;
   const std::string_view designator = trim_chars(words[1], "#");
   return has_ascii_digit(designator) || designator.size() == 1;
 }
@@ -464,6 +469,63 @@ std::string without_all_day(std::string name) {
   return name;
 }
 
+// A text's dash part: what follows the first " - ", " – ", " — " or " -- "
+// that has text on both sides, and what comes before it.
+struct DashPart {
+  std::string_view before;
+  std::string_view after;
+};
+std::optional<DashPart> dash_part(std::string_view text) {
+  for (const std::string_view sep : {" - ", " \u2013 ", " \u2014 ", " -- "}) {
+    const std::size_t at = text.find(sep);
+    if (at == std::string_view::npos) continue;
+    const std::string_view before = trim_white_space(text.substr(0, at));
+    const std::string_view after = trim_white_space(text.substr(at + sep.size()));
+    if (before.empty() || after.empty()) continue;
+    return DashPart{before, after};
+  }
+  return std::nullopt;
+}
+
+// Whether a job's dash part names a part of the site ("Riverside Hospital -
+// East Wing", "Oak Ridge - Phase 2"): then it is the job's name, not a note.
+bool names_part_of_site(std::string_view after_folded) {
+  for (const std::string_view word : split_at(after_folded, " ")) {
+    const std::string_view w = trim_chars(word, ".,");
+    if (std::ranges::find(kUnitWords, w) != kUnitWords.end() ||
+        std::ranges::find(kSitePartWords, w) != kSitePartWords.end())
+      return true;
+  }
+  return false;
+}
+
+// Whether a jobs-mode text holds a mark that parts two jobs unconditionally.
+bool holds_job_separator(std::string_view text) {
+  return text.find('/') != std::string_view::npos || text.find(';') != std::string_view::npos ||
+         text.find(" + ") != std::string_view::npos;
+}
+
+// What a dash part says of its entry or line: a part of the day, a day off
+// (in a job cell the cell's, never replacing its status; in a people cell the
+// line's), or else a note.
+void take_dash_part(std::string_view after, std::string_view after_folded, bool jobs_mode,
+                    CellParse& cell, std::optional<PartOfDay>& part,
+                    std::optional<DayOffStatus>& line_status, std::optional<std::string>& note) {
+  if (const auto p = part_of_day_word(after_folded)) {
+    part = p;
+  } else if (is_all_day(after_folded)) {
+    // The whole day: what the entry says without it.
+  } else if (const auto kind = off_kind(after_folded)) {
+    if (!jobs_mode) {
+      line_status = DayOffStatus{*kind, std::nullopt};
+    } else if (!cell.status) {
+      set_status(cell, {*kind, std::nullopt});
+    }
+  } else {
+    note = std::string(after);
+  }
+}
+
 // off_tail of a line or name in people mode, but for the marks that also
 // stand for a job's status ("Malcolm X", "Ray -"): only a word says off. A
 // named holiday after a name is a surname ("Jose Navidad", "Mark Easter");
@@ -575,30 +637,21 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
     // Otherwise the note stays on the single name and becomes its own note.
   }
 
-  for (const std::string_view sep : {" - ", " \u2013 ", " \u2014 ", " -- "}) {
-    const std::size_t at = line.find(sep);
-    if (at == std::string::npos) continue;
-    const std::string_view before = trim_white_space(std::string_view(line).substr(0, at));
-    const std::string_view after = trim_white_space(std::string_view(line).substr(at + sep.size()));
-    if (before.empty() || after.empty()) continue;
-    const std::string after_folded = fold_text(after);
-    if (const auto part = part_of_day_word(after_folded)) {
+  // A line's dash part is the whole line's, unless in a job cell it names a
+  // part of the site or reaches across a mark between two jobs ("Riverside
+  // Hospital - East Wing / Oak St"): then each job reads its own below.
+  bool dash_per_job = false;
+  if (const auto dash = dash_part(line)) {
+    const std::string after_folded = fold_text(dash->after);
+    dash_per_job =
+        jobs_mode && (holds_job_separator(dash->after) || names_part_of_site(after_folded));
+    if (!dash_per_job) {
+      std::optional<PartOfDay> part;
+      take_dash_part(dash->after, after_folded, jobs_mode, cell, part, line_status, line_note);
       take_part_of_day(cell, part);
-    } else if (is_all_day(after_folded)) {
-      // The whole day: what the entry says without it.
-    } else if (const auto kind = off_kind(after_folded)) {
-      if (jobs_mode) {
-        // A dash note never replaces a status the cell already has.
-        if (!cell.status) set_status(cell, {*kind, std::nullopt});
-      } else {
-        line_status = DayOffStatus{*kind, std::nullopt};
-      }
-    } else {
-      line_note = std::string(after);
+      line = std::string(dash->before);
+      line_as_tested = false;
     }
-    line = std::string(before);
-    line_as_tested = false;
-    break;
   }
 
   // "Lena & Omar out sick": the phrase is the line's, as after a dash.
@@ -656,6 +709,20 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
         own_note = std::move(named->second);
       }
       name_cut = true;
+    }
+    if (dash_per_job) {
+      if (const auto dash = dash_part(name)) {
+        const std::string after_folded = fold_text(dash->after);
+        if (!names_part_of_site(after_folded)) {
+          std::optional<std::string> dash_note;
+          std::optional<DayOffStatus> no_line_status;  // a job cell's day off is the cell's
+          take_dash_part(dash->after, after_folded, jobs_mode, cell, note_part, no_line_status,
+                         dash_note);
+          if (dash_note) own_note = own_note ? *dash_note + "; " + *own_note : std::move(dash_note);
+          name = std::string(dash->before);
+          name_cut = true;
+        }
+      }
     }
     // split_part_of_day folds the collapsed name, which folds as the name
     // does: without a part-of-day form at either end it only collapses.

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/join.h"
 #include "base/text_numbering.h"
 #include "core/layout/cells.h"
 #include "core/layout/freetext.h"
@@ -50,24 +51,28 @@ void split_joined_jobs(SheetReading& reading) {
     return false;
   };
   if (std::none_of(texts.begin(), texts.end(), joins)) return;
+  // A job is known by its words, whatever its case and stops ("Hillside
+  // Dental." is the job "Hillside Dental").
+  const auto words_of = [](std::string_view folded) { return join(folded_words(folded), " "); };
   // Keyed by copies: the assignments below are moved while it is read.
   std::unordered_map<std::string, std::vector<std::string>> splits;
   {
-    std::unordered_set<std::string> known;  // folded
+    std::unordered_set<std::string> known;  // words_of the folded texts
     std::unordered_set<std::string> labels;
     for (const std::string& label : reading.jobs) labels.insert(fold_text(label));
     std::vector<std::string_view> joined;
     for (const std::string_view text : texts) {
       std::string folded = fold_text(text);
       const bool label = labels.contains(folded);
-      known.insert(std::move(folded));
+      known.insert(words_of(folded));
       if (label) continue;
       if (joins(text)) joined.push_back(text);
     }
     if (joined.empty()) return;
-    for (const std::string& label : labels) known.insert(label);
+    for (const std::string& label : labels) known.insert(words_of(label));
     const auto is_known = [&](std::string_view folded) {
-      return known.contains(std::string(folded));
+      const std::string words = words_of(folded);
+      return !words.empty() && known.contains(words);
     };
     for (const std::string_view text : joined) {
       std::vector<std::string> parts = split_joined_job(text, is_known);

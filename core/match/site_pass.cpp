@@ -46,7 +46,8 @@ std::vector<std::string> street_ordinals(const SiteRecord& record) {
 }
 
 // The units within a site's address ("apt 4b", "ste 200"), ascending: the
-// word after each unit word of its key.
+// word after each unit word of its key; and its wings ("e wing"): the word
+// before each wing word.
 std::vector<std::string> unit_designators(const SiteRecord& record) {
   static constexpr std::array<std::string_view, 10> unit_words = {
       "unit", "ste", "apt", "lot", "bldg", "room", "rm", "space", "floor", "fl"};
@@ -57,10 +58,14 @@ std::vector<std::string> unit_designators(const SiteRecord& record) {
     if (end > start) words.push_back(std::string_view(record.key).substr(start, end - start));
     start = end + 1;
   }
+  static constexpr std::array<std::string_view, 2> wing_words = {"wing", "tower"};
   std::vector<std::string> out;
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    if (std::ranges::find(unit_words, words[i]) != unit_words.end()) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i + 1 < words.size() && std::ranges::find(unit_words, words[i]) != unit_words.end()) {
       out.emplace_back(words[i]).append(" ").append(words[i + 1]);
+    }
+    if (i > 0 && std::ranges::find(wing_words, words[i]) != wing_words.end()) {
+      out.emplace_back(words[i - 1]).append(" ").append(words[i]);
     }
   }
   std::ranges::sort(out);

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/regex.h"
 #include "core/text/lexicon.h"
 #include "core/text/text.h"
 
@@ -11,14 +12,61 @@ namespace kestrova {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kAbbreviations{{
-    {"street", "st"},      {"avenue", "ave"},    {"av", "ave"},        {"road", "rd"},
-    {"boulevard", "blvd"}, {"drive", "dr"},      {"lane", "ln"},       {"court", "ct"},
-    {"place", "pl"},       {"highway", "hwy"},   {"parkway", "pkwy"},  {"circle", "cir"},
-    {"terrace", "ter"},    {"trail", "trl"},     {"square", "sq"},     {"suite", "ste"},
-    {"north", "n"},        {"south", "s"},       {"east", "e"},        {"west", "w"},
-    {"mount", "mt"},       {"building", "bldg"}, {"apartment", "apt"}, {"apartments", "apts"},
+constexpr std::array<std::pair<std::string_view, std::string_view>, 44> kAbbreviations{{
+    {"street", "st"},
+    {"avenue", "ave"},
+    {"av", "ave"},
+    {"road", "rd"},
+    {"boulevard", "blvd"},
+    {"drive", "dr"},
+    {"lane", "ln"},
+    {"court", "ct"},
+    {"place", "pl"},
+    {"highway", "hwy"},
+    {"parkway", "pkwy"},
+    {"circle", "cir"},
+    {"terrace", "ter"},
+    {"trail", "trl"},
+    {"square", "sq"},
+    {"suite", "ste"},
+    {"north", "n"},
+    {"south", "s"},
+    {"east", "e"},
+    {"west", "w"},
+    {"mount", "mt"},
+    {"building", "bldg"},
+    {"apartment", "apt"},
+    {"apartments", "apts"},
+    // Ordinals spelled out are the numbered streets' ordinals ("First St", "1st St").
+    {"first", "1st"},
+    {"second", "2nd"},
+    {"third", "3rd"},
+    {"fourth", "4th"},
+    {"fifth", "5th"},
+    {"sixth", "6th"},
+    {"seventh", "7th"},
+    {"eighth", "8th"},
+    {"ninth", "9th"},
+    {"tenth", "10th"},
+    {"eleventh", "11th"},
+    {"twelfth", "12th"},
+    {"thirteenth", "13th"},
+    {"fourteenth", "14th"},
+    {"fifteenth", "15th"},
+    {"sixteenth", "16th"},
+    {"seventeenth", "17th"},
+    {"eighteenth", "18th"},
+    {"nineteenth", "19th"},
+    {"twentieth", "20th"},
 }};
+
+// A telephone number: "555-0101", "614-555-0101", "(614) 555-0101",
+// "614.555.0101". Its digit groups are neither a house number nor a street.
+const Regex& phone_number() {
+  static const Regex re(R"((?<![\d-])(?:\(\d{3}\)\s?|\d{3}[-. ])?\d{3}[-.]\d{4}(?![\d-]))",
+                        "phone number");
+  return re;
+}
 
 // A job number longer than this is a word ("lot 27b" vs "abc123def456").
 constexpr std::size_t kMaxJobNumberBytes = 8;
@@ -73,11 +121,24 @@ SiteRecord site_record(std::string_view text) {
   const std::string folded = fold_text(text);
   record.place = is_shop(folded) || is_travel(folded);
 
+  // A telephone number is the site's number: all its digits as one job
+  // number, unless the site has another; the rest of the text is read as usual.
+  std::optional<std::string> phone;
+  std::string without_phone;
+  if (const auto found = phone_number().find(text)) {
+    phone.emplace();
+    for (char c : text.substr(found->start, found->end - found->start)) {
+      if (ascii_digit(c)) *phone += c;
+    }
+    without_phone = address_key(std::string(text.substr(0, found->start)) + " " +
+                                std::string(text.substr(found->end)));
+  }
+  const std::string_view key = phone ? std::string_view(without_phone) : record.key;
   std::vector<std::string_view> words;
-  for (std::size_t start = 0; start <= record.key.size();) {
-    std::size_t end = record.key.find(' ', start);
-    if (end == std::string::npos) end = record.key.size();
-    if (end > start) words.push_back(std::string_view(record.key).substr(start, end - start));
+  for (std::size_t start = 0; start <= key.size();) {
+    std::size_t end = key.find(' ', start);
+    if (end == std::string::npos) end = key.size();
+    if (end > start) words.push_back(key.substr(start, end - start));
     start = end + 1;
   }
   // "#12 Smith" names job 12, not a house on Smith.
@@ -104,6 +165,7 @@ SiteRecord site_record(std::string_view text) {
       record.words.emplace_back(w);
     }
   }
+  if (phone && !record.job_number) record.job_number = std::move(phone);
   return record;
 }
 

@@ -186,6 +186,14 @@ TEST(ParseCell, Notes) {
       // A line note that names nobody is the cell's; the last one wins.
       {"TBD - bring ladder", kPeople, "note=bring ladder open"},
       {"TBD - bring ladder\nTBD - call first", kPeople, "note=call first open"},
+      // A job's dash part that names a part of the site is the job's name;
+      // one that reaches across a "/" is read by each job on its own.
+      {"Riverside Hospital - East Wing", kJobs, "{Riverside Hospital - East Wing}"},
+      {"Hospital \u2013 East Wing / Oak St", kJobs, "{Hospital \u2013 East Wing}{Oak St}"},
+      {"Oak St - bring ladder / Elm St", kJobs, "{Oak St|note=bring ladder}{Elm St}"},
+      {"Oak St / Elm St - bring ladder", kJobs,
+       "{Oak St|note=bring ladder}{Elm St|note=bring ladder}"},
+      {"Tom - East Wing", kPeople, "{Tom|note=East Wing}"},
   });
 }
 

@@ -362,6 +362,51 @@ TEST(CheckForms, NumberedStreets) {
   EXPECT_EQ(chips(a), std::vector<std::string>{"100 21st Ave -> 100 21st Avenue (Address)"});
 }
 
+// An ordinal spelled out is the numbered street's ordinal: "12 First St" and
+// "12 1st St" are one job, "12 2nd St" another; a house number still keys its
+// address.
+TEST(CheckForms, OrdinalsSpelledOut) {
+  const Analysis a = check_form("ordinal-streets.csv");
+  EXPECT_EQ(chips(a), (std::vector<std::string>{"12 1st St -> 12 First St (Address)",
+                                                "1412 Oak St -> 1412 Oak Street (Address)",
+                                                "55 3rd Ave -> 55 Third Ave (Address)"}));
+  EXPECT_EQ(lines(a), std::vector<std::string>{});
+}
+
+// Two jobs in one cell, each named on its own elsewhere (however spelt
+// there), are both booked; a dash part that names a part of the site stays
+// in the job's name, also before a second job, and two wings are two jobs. A
+// dash note stays a note, and "and" inside one description joins nothing.
+TEST(CheckForms, JobsJoinedInOneCell) {
+  const Analysis a = check_form("joined-jobs.csv");
+  EXPECT_EQ(jobs_written(a),
+            (std::set<std::string>{
+                "Baker Residence", "Baker residence", "Elm St", "Hillside Dental",
+                "Hillside Dental.", "Oak St", "Riverside Hospital \u2013 East Wing",
+                "Riverside Hospital \u2013 West Wing", "Roof and HVAC replacement project"}));
+  EXPECT_EQ(
+      lines(a),
+      (std::vector<std::string>{
+          "Double-booked: Ann Lee is at Baker Residence and Hillside Dental. on Mon 10/12.",
+          "Double-booked: Bo Diaz is at Riverside Hospital \u2013 East Wing and Oak St on Mon "
+          "10/12.",
+          "Double-booked: Bo Diaz is at Oak St and Riverside Hospital \u2013 East Wing on Tue "
+          "10/13.",
+          "Unstaffed: Nobody is on Hillside Dental. on Tue 10/13."}));
+  const auto ladder = std::ranges::find(a.reading.assignments, std::optional<std::string>("Elm St"),
+                                        &Assignment::job);
+  ASSERT_NE(ladder, a.reading.assignments.end());
+  EXPECT_EQ(ladder->note, "bring ladder");
+}
+
+// A telephone number is no address: two numbers are two jobs, with no chip
+// and no question, while a house number still joins its address.
+TEST(CheckForms, PhoneNumbersAreNoAddresses) {
+  const Analysis a = check_form("phone-numbers.csv");
+  EXPECT_EQ(chips(a), std::vector<std::string>{"1412 Oak St -> 1412 Oak Street (Address)"});
+  EXPECT_EQ(lines(a), std::vector<std::string>{"Question: same_site:14 oak st|1412 oak street"});
+}
+
 // An address with its unit after a comma is one job.
 TEST(CheckForms, AddressWithItsUnit) {
   const Analysis a = check_form("units.csv");

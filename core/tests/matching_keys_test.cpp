@@ -334,6 +334,10 @@ TEST(AddressKey, Cases) {
            {"North Loop Pike Way Calle Camino", "n loop pike way calle camino"},
            {"St. Ave. Blvd", "st ave blvd"},  // short forms stay
            {"Smith's remodel", "smiths remodel"},
+           // Ordinals spelled out are the numbered streets' ordinals.
+           {"12 First St", "12 1st st"},
+           {"55 Second Avenue", "55 2nd ave"},
+           {"Twelfth Street", "12th st"},
            {"--- / ---", ""},
            {"", ""},
        }) {
@@ -396,6 +400,12 @@ TEST(SiteRecord, Cases) {
            {"100 3rd Ave job 7", "100", "7", {"3rd", "ave"}, false},
            {"2nd", {}, {}, {"2nd"}, false},
            {"2ndx Tower", {}, "2ndx", {"tower"}, false},  // no ordinal: a job number
+           // A telephone number is the site's number, never a house number.
+           {"555-0101", {}, "5550101", {}, false},
+           {"(614) 555-0101", {}, "6145550101", {}, false},
+           {"614.555.0101 Oak St", {}, "6145550101", {"oak", "st"}, false},
+           {"Oak St job 44 555-0101", {}, "44", {"oak", "st"}, false},  // its own number first
+           {"555-01012", "555", "01012", {}, false},  // too many digits: no phone number
        }) {
     const SiteRecord r = site_record(c.text);
     EXPECT_EQ(r.key, address_key(c.text)) << c.text;
