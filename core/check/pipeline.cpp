@@ -5,6 +5,7 @@
 
 #include "base/overloaded.h"
 #include "core/check/name_index.h"
+#include "core/check/whole_crew.h"
 #include "core/layout/read_schedule.h"
 #include "core/match/matching.h"
 
@@ -72,6 +73,7 @@ Analysis run_check(const SourceInput& input, const Settings& settings, const Ans
   for (std::string& note : unplanned_notes(reading, settings))
     reading.notes.push_back(std::move(note));
   MatchResult matches = match_names(reading, answers, matcher);
+  give_whole_crew_rows(reading, matches);
   // One numbering of the names serves the findings and the week.
   NameIndex names(reading, matches);
   Problems problems = find_problems(reading, settings, matches, names);

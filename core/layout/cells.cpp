@@ -294,10 +294,30 @@ std::vector<std::string> split_people(std::string_view text) {
   }
   static constexpr std::array<std::string_view, 12> separators = {
       ",", ";", "&", " w/ ", "/", "+", " and ", " And ", " AND ", " y ", " Y ", " with "};
+  // "Smith & Sons Plumbing", "Lee and Sons": a firm's name joins its words
+  // with "&" or "and" too, and names one firm.
+  const auto joins_a_firm = [](std::string_view sep) {
+    return sep == "&" || sep == " and " || sep == " And " || sep == " AND " || sep == " y " ||
+           sep == " Y ";
+  };
   std::vector<std::string_view> pieces{text};
   // The pieces are parts of the text: a separator it lacks splits none.
   for (const auto sep : separators) {
-    if (text.find(sep) != std::string_view::npos) split_pieces(pieces, sep);
+    if (text.find(sep) == std::string_view::npos) continue;
+    if (!joins_a_firm(sep)) {
+      split_pieces(pieces, sep);
+      continue;
+    }
+    std::vector<std::string_view> out;
+    out.reserve(pieces.size());
+    for (const auto piece : pieces) {
+      if (looks_like_company(piece)) {
+        out.push_back(piece);
+      } else {
+        append_parts(piece, sep, out);
+      }
+    }
+    pieces = std::move(out);
   }
   return trimmed_non_empty(pieces);
 }

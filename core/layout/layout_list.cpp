@@ -1535,9 +1535,27 @@ class ListReader {
           made = true;
         }
       } else {
+        // A whole-crew row with a day-off word ("ALL | Columbus Day - no
+        // work") is everyone's day off; what the job cell names is its name.
+        std::vector<bool> crew_off;  // left empty for most rows
+        if (job.status) {
+          crew_off.assign(v.people.size(), false);
+          std::optional<std::string> named;
+          for (const CellEntry& j : job.entries) named = join_notes(named, j.text);
+          for (std::size_t p = 0; p < v.people.size(); ++p) {
+            const auto& [e, c] = v.people[p];
+            if (!is_whole_crew(fold_text(e->text))) continue;
+            crew_off[p] = true;
+            push_absence(reading_.assignments, crews, e->text, date, job.status->kind,
+                         job.status->part ? job.status->part : e->part_of_day,
+                         join_notes(named, defaults.note), cell(c));
+            made = true;
+          }
+        }
         for (std::size_t k = 0; k < job.entries.size(); ++k) {
           const CellEntry& j = job.entries[k];
           for (std::size_t p = 0; p < v.people.size(); ++p) {
+            if (!crew_off.empty() && crew_off[p]) continue;
             const auto& [e, c] = v.people[p];
             // push_work reads the entry's note, time and part of day, not its text.
             const CellEntry entry{std::string(), join_notes(e->note, j.note),

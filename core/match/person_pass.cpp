@@ -61,6 +61,20 @@ std::string reordered(const std::string& display) {
   return out;
 }
 
+// Whether a name opens with a subcontractor label ("Sub: ABC Plumbing",
+// "Subcontractor - Reyes Roofing"): the label names no part of the firm.
+bool opens_with_sub_label(std::string_view display, const std::vector<std::string>& words) {
+  if (words.size() < 2) return false;
+  const std::string& first = words.front();
+  if (first != "sub" && first != "subs" && first != "subcontractor" && first != "subcon") {
+    return false;
+  }
+  const std::string_view text = trim_white_space(display);
+  if (text.size() <= first.size()) return false;
+  const std::string_view after = trim_white_space(text.substr(first.size()));
+  return !after.empty() && (after.front() == ':' || after.front() == '-');
+}
+
 Person person_parts(const std::string& display) {
   Person p;
   std::vector<std::string> words;
@@ -73,6 +87,7 @@ Person person_parts(const std::string& display) {
     words = text_words(reordered(display));
     p.kind = person_kind(display);
   }
+  if (opens_with_sub_label(display, words)) words.erase(words.begin());
   const auto gen = std::ranges::find_if(words, is_generational_word);
   if (gen != words.end()) {
     p.suffix = *gen;
@@ -730,9 +745,16 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   // One entry per person key, in order of first appearance.
   std::vector<std::string> keys;
   std::unordered_map<std::string, NameId> id_of;
+  // A whole-crew text ("ALL") names no one person: the check gives its row
+  // to every person, and it is matched with nobody.
+  constexpr NameId kNoName = UINT32_MAX;
   std::vector<NameId> id_of_number(text_count);
   TextMap forms;
   for (const auto& [name, number] : distinct) {
+    if (name.size() <= kLongestWholeCrew && is_whole_crew(fold_text(name))) {
+      id_of_number[number] = kNoName;
+      continue;
+    }
     std::string key = person_key(name);
     const auto [it, inserted] = id_of.try_emplace(key, static_cast<NameId>(keys.size()));
     if (inserted) keys.push_back(key);
@@ -758,6 +780,7 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
       if (!a.person) continue;
       const std::uint64_t place = (std::uint64_t{a.cell.row} << 32) | a.cell.col;
       const NameId name = id_of_number[result.person_texts[i]];
+      if (name == kNoName) continue;
       const std::uint64_t sheet_name = (std::uint64_t{a.cell.sheet} << 32) | name;
       cell_names.push_back((CellName{place} << 64) | sheet_name);
     }
@@ -793,9 +816,9 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
     grid_days.emplace(names.size());
     for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
       const Assignment& a = reading.assignments[i];
-      if (!a.person) continue;
-      (*grid_days)[id_of_number[result.person_texts[i]]].push_back(
-          static_cast<std::int32_t>(a.date.days()));
+      const NameId name = a.person ? id_of_number[result.person_texts[i]] : kNoName;
+      if (name == kNoName) continue;
+      (*grid_days)[name].push_back(static_cast<std::int32_t>(a.date.days()));
     }
     for (std::vector<std::int32_t>& days : *grid_days) {
       std::ranges::sort(days);

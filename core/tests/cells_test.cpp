@@ -689,6 +689,10 @@ TEST(SplitNames, PeopleMode) {
       {"Ray aNd Tom", {"Ray aNd Tom"}},
       {"Ray With Tom", {"Ray With Tom"}},
       {"Ray, Tom & Ken", {"Ray", "Tom", "Ken"}},
+      // A firm's "&" or "and" joins the words of its one name.
+      {"Smith & Sons Plumbing", {"Smith & Sons Plumbing"}},
+      {"Lee and Sons Roofing, Ray", {"Lee and Sons Roofing", "Ray"}},
+      {"Ray & Tom Smith", {"Ray", "Tom Smith"}},
       {"Ray,", {"Ray"}},
       {", , ,", {}},
       {"", {}},

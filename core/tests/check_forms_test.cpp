@@ -284,6 +284,48 @@ TEST(CheckForms, PeopleGridRowsAreEmployees) {
   EXPECT_EQ(lines(list), std::vector<std::string>{"Question: same_person:carla dias|carla diaz"});
 }
 
+// A firm's name joined by "&" is one firm, and a subcontractor label before
+// it names no other firm; "&" between two people's names still parts them,
+// and a surname alone is still a person.
+TEST(CheckForms, FirmsAreFirms) {
+  const Analysis a = check_form("firms.csv");
+  EXPECT_EQ(people_written(a),
+            (std::set<std::string>{"ABC Plumbing", "Ann", "Bob", "Smith", "Smith & Sons Plumbing",
+                                   "Sub: ABC Plumbing"}));
+  EXPECT_EQ(chips(a), std::vector<std::string>{"ABC Plumbing -> Sub: ABC Plumbing (Spelling)"});
+  EXPECT_EQ(lines(a), std::vector<std::string>{});
+}
+
+// A whole-crew row is every person's: off on its day off (named by the row),
+// at its meeting for the meeting's hours, and nobody's row of its own.
+TEST(CheckForms, WholeCrewRows) {
+  struct Case {
+    const char* what;
+    const char* form;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"a list's holiday and meeting",
+       "whole-crew.csv",
+       {"Double-booked: Ann Lee is at Safety meeting at shop and Oak St on Thu 10/15.",
+        "Split day: Bo Diaz splits Thu 10/15 between Safety meeting at shop and Elm St at "
+        "different times."}},
+      {"a people grid's holiday row",
+       "whole-crew-grid.csv",
+       {"Not booked: Bo Diaz has nothing on Wed 10/14."}},
+  };
+  for (const Case& c : cases) {
+    const Analysis a = check_form(c.form);
+    EXPECT_EQ(lines(a), c.lines) << c.what;
+    EXPECT_EQ(people_written(a), (std::set<std::string>{"Ann Lee", "Bo Diaz"})) << c.what;
+    for (const Assignment& x : a.reading.assignments) {
+      if (x.date != *Date::from_ymd(2026, 10, 12)) continue;
+      EXPECT_TRUE(x.status && !x.job) << c.what << ": " << x.person.value_or("");
+      EXPECT_EQ(x.note, "Columbus Day") << c.what;
+    }
+  }
+}
+
 // A job written by its number alone is the job a Job # column gives that
 // number on other rows: no double booking, a chip that says why.
 TEST(CheckForms, JobByItsNumberAlone) {

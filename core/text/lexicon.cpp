@@ -744,6 +744,14 @@ bool is_role_word_by_pattern(std::string_view text) {
 }
 }  // namespace detail
 
+bool is_whole_crew(std::string_view text) {
+  static constexpr std::array<std::string_view, 14> kWholeCrew = {
+      "all",         "everyone",         "everybody", "all crews",     "all crew",
+      "whole crew",  "entire crew",      "all hands", "all staff",     "all employees",
+      "all workers", "everyone on site", "todos",     "todo el equipo"};
+  return std::ranges::find(kWholeCrew, text) != kWholeCrew.end();
+}
+
 bool is_crew_name(std::string_view text) {
   // A crew label starts with a crew word or ends with "crew" or "team".
   const bool candidate = text.starts_with("crew") || text.starts_with("team") ||

@@ -151,6 +151,10 @@ bool is_shop(std::string_view text);
 bool is_travel(std::string_view text);
 bool is_role_word(std::string_view text);
 bool is_crew_name(std::string_view text);
+// A person cell that stands for every person of the schedule ("all",
+// "everyone", "all crews"); no such text is longer than kLongestWholeCrew.
+bool is_whole_crew(std::string_view text);
+inline constexpr std::size_t kLongestWholeCrew = 16;
 bool is_trade_word(std::string_view word);
 bool is_company_suffix(std::string_view word);
 // The generational word after a name: jr, sr, ii, iii or iv.
