@@ -20,9 +20,8 @@ using KeptApart = std::unordered_set<std::uint64_t>;
 
 // Per name, the days (Date::days) on which it labels a row of a people grid,
 // ascending; none for other layouts. A grid gives each employee one row, so
-// two names that label rows on one day are two people unless written with the
-// same words: what would join them surely (a nickname, an initial, a middle
-// initial) is asked about instead.
+// two full names that label rows on one day and that only a nickname or a
+// middle initial joins are asked about instead of joined.
 using GridDays = std::vector<std::vector<std::int32_t>>;
 
 // When kinds is given, it is filled with each name's person_kind, which the

@@ -676,11 +676,11 @@ void note_outcome(std::span<const Person> people, NameId i, NameId j, Outcome ou
   }
 }
 
-// Two rows of one people grid are two employees: a sure match between them,
-// other than the same words, becomes a question.
+// Two rows of one people grid are two employees: two full names on them
+// that a nickname or a middle initial would join are asked about. A short form
+// ("Rick K" for "Richard Keller") still stands for the one name it fits.
 Outcome between_rows(Outcome outcome, const GridDays* grid_days, NameId i, NameId j) {
-  if (grid_days == nullptr || outcome == Outcome::None || outcome == Outcome::Spelling ||
-      outcome == Outcome::Unsure) {
+  if (grid_days == nullptr || (outcome != Outcome::Nickname && outcome != Outcome::MiddleInitial)) {
     return outcome;
   }
   return share_an_element((*grid_days)[i], (*grid_days)[j]) ? Outcome::Unsure : outcome;
