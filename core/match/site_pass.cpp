@@ -35,13 +35,14 @@ bool answered_no(const Answers& answers, const std::string& a, const std::string
 
 enum class SitePair { None, Address, JobNumber, Unsure };
 
-// The numbered streets among a site's words ("2nd"), ascending.
+// The numbered streets among a site's words ("2nd"), ascending, each once.
 std::vector<std::string> street_ordinals(const SiteRecord& record) {
   std::vector<std::string> out;
   for (const std::string& w : record.words) {
     if (is_street_ordinal(w)) out.push_back(w);
   }
   std::ranges::sort(out);
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
