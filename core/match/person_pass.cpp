@@ -156,10 +156,13 @@ bool middle_initial_apart(std::span<const std::string> longer,
 }
 
 // Whether two words differ in exactly one letter: one changed, added or left
-// out ("dias" and "diaz", "smith" and "smyth").
+// out ("dias" and "diaz", "smith" and "smyth"). Words with digits are numbers,
+// not names.
 bool one_letter_apart(std::string_view a, std::string_view b) {
   if (a.size() < b.size()) std::swap(a, b);
   if (a.size() - b.size() > 1 || b.size() < kOneLetterApartMin) return false;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (std::ranges::any_of(a, digit) || std::ranges::any_of(b, digit)) return false;
   std::size_t front = 0;
   while (front < b.size() && a[front] == b[front]) ++front;
   if (a.size() == b.size()) {

@@ -346,6 +346,7 @@ TEST(PersonPass, PairRules) {
             {},
             {SamePerson{"Carla Dias", "Carla Diaz"}, SamePerson{"Carla Dias", "Carla Diass"}}},
            {"short surnames one letter apart", {"Ann Lee", "Ann Lea"}, {}, {}},
+           {"numbers one digit apart", {"555 201 0101", "555 201 0102"}, {}, {}},
            {"different surnames", {"John Smith", "John Smalls"}, {}, {}},
            {"one letter apart, other first names", {"John Smyth", "Jane Smith"}, {}, {}},
            {"a middle initial",
