@@ -281,7 +281,10 @@ TEST(CheckForms, PeopleGridRowsAreEmployees) {
 
   const Analysis list = check_form("list-rows.csv");
   EXPECT_EQ(chips(list), std::vector<std::string>{"Joe Cook -> Joseph Cook (Nickname)"});
-  EXPECT_EQ(lines(list), std::vector<std::string>{"Question: same_person:carla dias|carla diaz"});
+  EXPECT_EQ(lines(list),
+            (std::vector<std::string>{"Not booked: Carla Dias has nothing on Wed 10/14.",
+                                      "Not booked: Carla Diaz has nothing on Wed 10/14.",
+                                      "Question: same_person:carla dias|carla diaz"}));
 }
 
 // A firm's name joined by "&" is one firm, and a subcontractor label before
