@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/date.h"
+#include "base/utf8.h"
 #include "core/layout/reading.h"
 #include "core/match/names.h"
 #include "core/text/embedded_data.h"
@@ -72,6 +73,14 @@ inline std::string capitalised(std::string word) {
   return word;
 }
 
+// The first character of a word, whole: a name's initial may take more than
+// one byte.
+inline std::string initial(std::string_view word) {
+  std::size_t end = 0;
+  if (!word.empty()) next_code_point(word, end);
+  return std::string(word.substr(0, end));
+}
+
 // A fixed pseudo-random sequence, so every run matches the same names.
 struct Lcg {
   std::uint64_t state = 0x2545F4914F6CDD1DULL;
@@ -95,10 +104,10 @@ inline std::vector<std::string> varied_people(std::size_t n, Lcg& rng) {
     std::string name;
     switch (rng.below(10)) {
       case 0:
-        name = f.substr(0, 1) + ". " + l;  // an initial
+        name = initial(f) + ". " + l;  // an initial
         break;
       case 1:
-        name = f + " " + l.substr(0, 1);  // a surname initial
+        name = f + " " + initial(l);  // a surname initial
         break;
       case 2:
         name = l + ", " + f;  // surname first
