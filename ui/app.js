@@ -582,8 +582,9 @@ function unchanged(panel, input) {
 
 // The week and the jobs show this many rows at a time: a schedule of
 // thousands of people pages through them rather than lay out every row on
-// every report.
-const TABLE_ROWS = 200;
+// every report. A page fills the table's box a few times over; a job's row
+// alone may be many lines tall.
+const TABLE_ROWS = 50;
 
 // Rows drawn from earlier reports, by what they show, so that a redraw
 // rebuilds only the rows an answer changed. `context` is whatever else the

@@ -335,6 +335,12 @@ describe("panels of the example week", () => {
         tds.map((c) => [c.className, c.textContent]),
       );
       assert.deepEqual(oak[2], ["unstaffed", "Unstaffed: Nobody"]);
+      // A cell is laid out, and so shows its text, once it is scrolled near.
+      await t.page.locator("#jobs-body tbody tr:first-child td").first().scrollIntoViewIfNeeded();
+      await t.until(
+        "the cell laid out",
+        () => document.querySelector("#jobs-body tbody tr:first-child td").innerText !== "",
+      );
       assert.equal(
         await t.text("#jobs-body tbody tr:first-child td"),
         "Richard Keller, Tom Shah, Helper 1",
@@ -902,7 +908,7 @@ describe("a large schedule", () => {
     return `${lines.join("\n")}\n`;
   }
 
-  test("2,000 names: the week in pages of 200, the page no taller than its content, the questions near", async (context) => {
+  test("2,000 names: the week in pages of 50, the page no taller than its content, the questions near", async (context) => {
     await example(async (t) => {
       // The check's own time (the host's answer to the paste, as the page's
       // channel sees it) and the drawing (from that answer to the drawn page)
@@ -919,9 +925,9 @@ describe("a large schedule", () => {
       await t.page.fill("#paste-text", schedule());
       await t.page.click("#paste-go");
       await t.until(
-        "the first 200 people drawn",
+        "the first 50 people drawn",
         () =>
-          document.querySelectorAll("[data-person-row]").length === 200 &&
+          document.querySelectorAll("[data-person-row]").length === 50 &&
           !document.body.hasAttribute("data-busy"),
       );
       const drawn = Date.now();
@@ -934,8 +940,9 @@ describe("a large schedule", () => {
       const report = t.backend.lastReply("paste");
       const people = report.week.people.map((p) => p.name);
       assert.equal(people.length, 2000);
-      assert.deepEqual(await rowNames(), people.slice(0, 200));
-      assert.equal(await t.text("#grid-body .pager span"), "Showing people 1–200 of 2,000.");
+      assert.deepEqual(await rowNames(), people.slice(0, 50));
+      assert.equal(await t.text("#grid-body .pager span"), "Showing people 1–50 of 2,000.");
+      assert.equal(await t.text(key("people-next")), "Next 50");
       assert.equal(await attr(t, key("people-previous"), "aria-disabled"), "true");
       // Jobs fit on one page: no pager.
       assert.equal(await t.page.$("#jobs-body .pager"), null);
@@ -956,25 +963,25 @@ describe("a large schedule", () => {
       );
       assert.ok(firstQuestion < 1.5 * 800, String(firstQuestion));
 
-      // Next shows the next 200, keeping the focus on it; the last page ends
+      // Next shows the next 50, keeping the focus on it; the last page ends
       // at the last person.
       await t.page.focus(key("people-next"));
       await t.page.keyboard.press("Enter");
       await t.until(
-        "people 201 on",
+        "people 51 on",
         (first) => document.querySelector("[data-person-row]").dataset.personRow !== first,
         people[0],
       );
-      assert.deepEqual(await rowNames(), people.slice(200, 400));
+      assert.deepEqual(await rowNames(), people.slice(50, 100));
       assert.equal(await focusedKey(t), "people-next");
-      assert.equal(await t.text("#grid-body .pager span"), "Showing people 201–400 of 2,000.");
-      for (let i = 0; i < 8; i += 1) await t.page.click(key("people-next"));
-      assert.deepEqual(await rowNames(), people.slice(1800));
-      assert.equal(await t.text("#grid-body .pager span"), "Showing people 1,801–2,000 of 2,000.");
+      assert.equal(await t.text("#grid-body .pager span"), "Showing people 51–100 of 2,000.");
+      for (let i = 0; i < 38; i += 1) await t.page.click(key("people-next"));
+      assert.deepEqual(await rowNames(), people.slice(1950));
+      assert.equal(await t.text("#grid-body .pager span"), "Showing people 1,951–2,000 of 2,000.");
       assert.equal(await attr(t, key("people-next"), "aria-disabled"), "true");
       // The last Next does nothing.
       await t.page.click(key("people-next"), { force: true });
-      assert.deepEqual(await rowNames(), people.slice(1800));
+      assert.deepEqual(await rowNames(), people.slice(1950));
       // A report that changes nothing but the findings keeps the page shown
       // and its rows as they were drawn.
       await t.page.evaluate(() => {
@@ -982,7 +989,7 @@ describe("a large schedule", () => {
       });
       await t.page.click(key("preset-Mon–Fri"));
       await t.idle();
-      assert.deepEqual(await rowNames(), people.slice(1800));
+      assert.deepEqual(await rowNames(), people.slice(1950));
       assert.equal(await attr(t, "[data-person-row]", "data-drawn-before"), "1");
       const last = await heights();
       assert.ok(last.page <= last.content, JSON.stringify(last));
@@ -1024,7 +1031,8 @@ describe("the page's height", () => {
         content: Math.ceil(document.querySelector("main").getBoundingClientRect().bottom + scrollY),
         rows: document.querySelectorAll("[data-person-row]").length,
       }));
-      assert.equal(heights.rows, 150);
+      // A page of the week, longer than the box it scrolls in.
+      assert.equal(heights.rows, 50);
       assert.ok(heights.page <= heights.content, JSON.stringify(heights));
     });
   });
