@@ -330,6 +330,54 @@ inline std::vector<HostileFile> hostile_files(bool full) {
              "office:value-type=\"float\" office:value=\"1\"/></table:table-row></table:table>",
              sheets));
        }});
+  // One person on one day, many times over: a name written once and left
+  // blank below (filled down), or repeated. Every pair of the day's entries
+  // must not be compared.
+  const std::size_t day_rows = size(2'000, 200'000);
+  files.push_back({"one-day-blank-names.ods", [day_rows] {
+                     const auto cell = [](const std::string& text) {
+                       return "<table:table-cell office:value-type=\"string\"><text:p>" + text +
+                              "</text:p></table:table-cell>";
+                     };
+                     return make_ods(
+                         "<table:table table:name=\"T\"><table:table-row>" + cell("Name") +
+                         cell("Date") + cell("Job") + "</table:table-row><table:table-row>" +
+                         cell("Ray Diaz") + cell("10/5/2026") + cell("Elm Rd") +
+                         "</table:table-row><table:table-row table:number-rows-repeated=\"" +
+                         std::to_string(day_rows) + "\"><table:table-cell/>" + cell("10/5/2026") +
+                         cell("Oak St") + "</table:table-row></table:table>");
+                   }});
+  files.push_back({"one-day-blank-names.csv", [day_rows] {
+                     return bytes_of("Crew,Mon 10/5,Tue 10/6\nRay Diaz,Elm Rd,Elm Rd\n" +
+                                     repeat(",Oak St 7-3,Oak St\n", day_rows));
+                   }});
+  files.push_back(
+      {"one-day-merges.docx", [day_rows] {
+         const auto tc = [](const std::string& props, const std::string& text) {
+           return "<w:tc><w:tcPr>" + props + "</w:tcPr><w:p><w:r><w:t>" + text +
+                  "</w:t></w:r></w:p></w:tc>";
+         };
+         const std::string document =
+             "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+             "main\"><w:body><w:tbl><w:tr>" +
+             tc("", "Crew") + tc("", "Mon 10/5") + tc("", "Tue 10/6") + "</w:tr><w:tr>" +
+             tc("<w:vMerge w:val=\"restart\"/>", "Ray Diaz") + tc("", "Elm Rd") + tc("", "Elm Rd") +
+             "</w:tr>" +
+             repeat("<w:tr>" + tc("<w:vMerge/>", "") + tc("", "Oak St 7-3") + tc("", "Oak St") +
+                        "</w:tr>",
+                    day_rows) +
+             "</w:tbl></w:body></w:document>";
+         return make_zip({{"word/document.xml", document}});
+       }});
+  files.push_back({"one-day-list.csv", [day_rows] {
+                     std::string list = "Name,Date,Job,Start,End\n";
+                     for (std::size_t i = 0; i < day_rows; ++i) {
+                       list += "Ray Diaz,10/5/2026,Job " + std::to_string(i % 1000) + "," +
+                               std::to_string(6 + i % 6) + ":00," + std::to_string(7 + i % 6) +
+                               ":30\n";
+                     }
+                     return bytes_of(list);
+                   }});
   return files;
 }
 

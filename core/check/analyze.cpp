@@ -5,9 +5,11 @@
 #include <bit>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/join.h"
@@ -153,13 +155,6 @@ std::optional<MinuteRange> item_range(const DayItem& item) {
 // An entry with neither a start nor a part of day stands for the whole day.
 bool covers_whole_day(const DayItem& item) {
   return !item.start && !item.part;
-}
-
-bool items_overlap(const DayItem& a, const DayItem& b) {
-  if (covers_whole_day(a) || covers_whole_day(b)) return true;
-  const auto ra = item_range(a);
-  const auto rb = item_range(b);
-  return ra && rb && ra->from < rb->to && rb->from < ra->to;
 }
 
 // Whether work during the item clashes with a day off in one part of the day:
@@ -620,17 +615,135 @@ std::vector<std::string> job_names(const std::vector<Id>& jobs, const NameIndex&
   return out;
 }
 
-// One person's working entries on one date: double bookings and the notes on
-// overlaps that are no problem.
+// What one day's entries of one job meet: the entries counted, and the two
+// findings.
+struct JobMarks {
+  std::uint32_t entries = 0;
+  std::uint32_t whole_days = 0;
+  bool twice = false;
+  bool clashing = false;
+};
+
+// An entry with a minute range, [from, to), by its job's place in the day,
+// and whose it is in the sweep (its job, or the entry itself).
+struct TimedEntry {
+  int from = 0;
+  int to = 0;
+  std::uint32_t place = 0;
+  std::uint32_t owner = 0;
+};
+
 // The lists check_person_day fills, kept from one day to the next so that a
 // long schedule does not allocate them for every day.
 struct DayLists {
+  // A job's place in `jobs`, by job number; kNoPlace for a job not in the day.
+  static constexpr std::uint32_t kNoPlace = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> place_of;
   std::vector<Id> jobs;  // the day's jobs in the order first met
   std::vector<Id> real_jobs;
   std::vector<Id> internal_places;
-  std::vector<std::uint8_t> clashing;  // by place in real_jobs
+  std::vector<JobMarks> marks;  // by place in jobs
+  std::vector<TimedEntry> timed;
+  std::vector<TimedEntry> by_end;
 };
 
+// Calls meet(range) for each range that meets a range of another owner: [a, b)
+// and [c, d) meet when a < d and c < b (so a range whose end is not after its
+// start may still meet a long one). The ranges are
+// taken in order of end, each once all that start before that end are in:
+// of those, the latest end of another owner than its own tells. Keeping the
+// latest ends of two owners is enough for that.
+template <typename Meet>
+void each_meeting(std::span<TimedEntry> ranges, std::vector<TimedEntry>& by_end, Meet meet) {
+  std::sort(ranges.begin(), ranges.end(),
+            [](const TimedEntry& a, const TimedEntry& b) { return a.from < b.from; });
+  by_end.assign(ranges.begin(), ranges.end());
+  std::sort(by_end.begin(), by_end.end(),
+            [](const TimedEntry& a, const TimedEntry& b) { return a.to < b.to; });
+  struct Latest {
+    int to = std::numeric_limits<int>::min();
+    std::uint32_t owner = std::numeric_limits<std::uint32_t>::max();
+  };
+  Latest first, second;  // the owners of the two latest ends, never one owner
+  std::size_t next = 0;
+  for (const TimedEntry& r : by_end) {
+    for (; next < ranges.size() && ranges[next].from < r.to; ++next) {
+      const TimedEntry& s = ranges[next];
+      if (s.owner == first.owner) {
+        first.to = std::max(first.to, s.to);
+      } else if (s.to > first.to) {
+        second = first;
+        first = Latest{s.to, s.owner};
+      } else if (s.to > second.to) {
+        second = Latest{s.to, s.owner};
+      }
+    }
+    if ((r.owner != first.owner ? first.to : second.to) > r.from) meet(r);
+  }
+}
+
+// Which of the day's jobs have an entry that overlaps another of the same job
+// ("twice"), and which real jobs one that clashes with another real job's
+// ("clashing"). An entry covering the whole day overlaps every other; one with
+// neither a range nor the whole day (a half day, a start without an end) only
+// those. So the whole-day entries are counted and the ranges swept: a day of
+// one person with hundreds of thousands of entries (a list whose name cells
+// are all blank, filled down) costs a sort, where comparing every pair cost
+// hours.
+void mark_overlaps(std::span<const WorkEntry> day, NameIndex& names, DayLists& lists) {
+  std::vector<JobMarks>& marks = lists.marks;
+  std::vector<TimedEntry>& timed = lists.timed;
+  marks.assign(lists.jobs.size(), JobMarks{});
+  timed.clear();
+  bool real_whole_day = false;
+  for (const WorkEntry& e : day) {
+    const std::uint32_t place = lists.place_of[e.item.job];
+    JobMarks& m = marks[place];
+    ++m.entries;
+    if (covers_whole_day(e.item)) {
+      ++m.whole_days;
+      real_whole_day = real_whole_day || !names.job_internal(e.item.job);
+    } else if (const auto range = item_range(e.item)) {
+      timed.push_back(
+          TimedEntry{range->from, range->to, place, static_cast<std::uint32_t>(timed.size())});
+    }
+  }
+  // Twice: a whole-day entry beside any other entry of its job, or two ranges
+  // of the job that meet, each range its own owner.
+  for (JobMarks& m : marks) m.twice = m.whole_days > 0 && m.entries >= 2;
+  std::stable_sort(timed.begin(), timed.end(),
+                   [](const TimedEntry& a, const TimedEntry& b) { return a.place < b.place; });
+  for (std::size_t begin = 0; begin < timed.size();) {
+    std::size_t end = begin + 1;
+    while (end < timed.size() && timed[end].place == timed[begin].place) ++end;
+    if (!marks[timed[begin].place].twice) {
+      each_meeting(std::span(timed).subspan(begin, end - begin), lists.by_end,
+                   [&](const TimedEntry& r) { marks[r.place].twice = true; });
+    }
+    begin = end;
+  }
+
+  // Clashing, among real jobs only. A whole-day entry meets every entry of
+  // every other job, except a shift with no job, which beside work of the
+  // whole day is most likely that work's hours: with two named real jobs or
+  // more, each named one clashes. Besides, the ranges of different jobs that
+  // meet clash.
+  if (lists.real_jobs.size() < 2) return;
+  const auto named_real = [&](Id job) {
+    return !names.job_internal(job) && !names.job_unnamed(job);
+  };
+  if (real_whole_day && std::ranges::count_if(lists.real_jobs, named_real) >= 2) {
+    for (std::size_t place = 0; place < lists.jobs.size(); ++place)
+      marks[place].clashing = named_real(lists.jobs[place]);
+  }
+  std::erase_if(timed,
+                [&](const TimedEntry& t) { return names.job_internal(lists.jobs[t.place]); });
+  for (TimedEntry& t : timed) t.owner = t.place;
+  each_meeting(timed, lists.by_end, [&](const TimedEntry& r) { marks[r.place].clashing = true; });
+}
+
+// One person's working entries on one date: double bookings and the notes on
+// overlaps that are no problem.
 void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabels& labels,
                       DayLists& lists, Output& out) {
   // One entry alone neither clashes nor overlaps with anything.
@@ -644,12 +757,16 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
   std::vector<Id>& jobs = lists.jobs;
   std::vector<Id>& real_jobs = lists.real_jobs;
   std::vector<Id>& internal_places = lists.internal_places;
+  for (const Id job : jobs) lists.place_of[job] = DayLists::kNoPlace;
   jobs.clear();
   real_jobs.clear();
   internal_places.clear();
   for (const WorkEntry& e : day) {
     const Id job = e.item.job;
-    if (std::ranges::find(jobs, job) != jobs.end()) continue;
+    if (job >= lists.place_of.size())
+      lists.place_of.resize(std::max<std::size_t>(names.jobs(), job + 1), DayLists::kNoPlace);
+    if (lists.place_of[job] != DayLists::kNoPlace) continue;
+    lists.place_of[job] = static_cast<std::uint32_t>(jobs.size());
     jobs.push_back(job);
     (names.job_internal(job) ? internal_places : real_jobs).push_back(job);
   }
@@ -668,16 +785,11 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
     return;
   }
 
+  mark_overlaps(day, names, lists);
   // The same job twice at overlapping times: one note per job.
-  for (const Id job : jobs) {
-    bool twice = false;
-    for (std::size_t i = 0; i < day.size() && !twice; ++i) {
-      if (day[i].item.job != job) continue;
-      for (std::size_t j = i + 1; j < day.size() && !twice; ++j)
-        twice = day[j].item.job == job && items_overlap(day[i].item, day[j].item);
-    }
-    if (!twice) continue;
-    const std::string& site = names.job_name(job);
+  for (std::size_t place = 0; place < jobs.size(); ++place) {
+    if (!lists.marks[place].twice) continue;
+    const std::string& site = names.job_name(jobs[place]);
     out.note(InfoNote{OverlapKind::DuplicateEntry,
                       date,
                       name,
@@ -687,35 +799,11 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
   }
 
   if (real_jobs.size() >= 2) {
-    // Which real jobs clash with another, by place in real_jobs.
-    std::vector<std::uint8_t>& clashing = lists.clashing;
-    clashing.assign(real_jobs.size(), 0);
-    const auto real_place = [&](Id job) {
-      return static_cast<std::size_t>(std::ranges::find(real_jobs, job) - real_jobs.begin());
-    };
-    bool clash = false;
-    for (std::size_t i = 0; i < day.size(); ++i) {
-      const DayItem& a = day[i].item;
-      const std::size_t a_place = real_place(a.job);
-      if (a_place == real_jobs.size()) continue;
-      for (std::size_t j = i + 1; j < day.size(); ++j) {
-        const DayItem& b = day[j].item;
-        if (a.job == b.job) continue;
-        const std::size_t b_place = real_place(b.job);
-        if (b_place == real_jobs.size() || !items_overlap(a, b)) continue;
-        // Beside work of the whole day, a shift with no job is most likely
-        // that work's hours: it clashes only with hours that overlap its own.
-        if ((names.job_unnamed(a.job) && covers_whole_day(b)) ||
-            (names.job_unnamed(b.job) && covers_whole_day(a)))
-          continue;
-        clashing[a_place] = clashing[b_place] = 1;
-        clash = true;
-      }
-    }
-    if (clash) {
+    const auto clashing = [&](Id job) { return lists.marks[lists.place_of[job]].clashing; };
+    if (std::ranges::any_of(real_jobs, clashing)) {
       out.finding(FindingKind::DoubleBooked, date, person, kNoId);
-      for (std::size_t place = 0; place < real_jobs.size(); ++place) {
-        if (clashing[place]) out.add_site(real_jobs[place]);
+      for (const Id job : real_jobs) {
+        if (clashing(job)) out.add_site(job);
       }
     } else {
       std::vector<std::string> sites = job_names(jobs, names);
@@ -736,27 +824,30 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
 }
 
 // An employee with work that clashes with their day off. Only the first day-off
-// entry of the date with a clash counts; a site is named once.
+// entry of the date with a clash counts; a site is named once. Whether a day
+// off clashes depends only on its part of the day, so each part is weighed
+// once however many entries of the date there are.
 void check_day_off(std::span<const OffRecord> offs, std::span<const WorkEntry> work,
                    NameIndex& names, Output& out) {
   if (work.empty()) return;
   const Id person = offs.front().person;
   const Date date = offs.front().date;
   if (names.person_kind(person) != PersonKind::Employee) return;
+  // By part of the day: the whole day first, then each PartOfDay.
+  std::array<std::optional<bool>, 4> clashes;
   for (const OffRecord& off : offs) {
-    FindingPlan* plan = nullptr;
+    const auto clash = [&](const WorkEntry& e) { return clashes_with_off(e.item, off.entry); };
+    std::optional<bool>& known =
+        clashes[off.entry.part ? 1 + static_cast<std::size_t>(*off.entry.part) : 0];
+    if (!known) known = std::ranges::any_of(work, clash);
+    if (!*known) continue;
+    FindingPlan& plan = out.finding(FindingKind::AssignedWhileOff, date, person, kNoId);
+    plan.detail = static_cast<std::uint8_t>(off.entry.status);
+    std::unordered_set<std::string_view> named;
     for (const WorkEntry& e : work) {
-      if (!clashes_with_off(e.item, off.entry)) continue;
-      if (!plan) {
-        plan = &out.finding(FindingKind::AssignedWhileOff, date, person, kNoId);
-        plan->detail = static_cast<std::uint8_t>(off.entry.status);
-      }
-      const std::string& site = names.job_name(e.item.job);
-      const auto listed = std::span<const Id>(out.sites).subspan(plan->first_site);
-      if (std::ranges::none_of(listed, [&](Id job) { return names.job_name(job) == site; }))
-        out.add_site(e.item.job);
+      if (clash(e) && named.insert(names.job_name(e.item.job)).second) out.add_site(e.item.job);
     }
-    if (plan) return;
+    return;
   }
 }
 

@@ -219,6 +219,65 @@ TEST(CheckSame, RandomReadingsGiveThePlainStepsFindingsNotesAndWeek) {
   EXPECT_GT(marked_weeks, 300);
 }
 
+// One person's many entries on one date: the day's clashes, the entries listed
+// twice and the work on a day off are those of comparing every pair of
+// entries, on days of a few entries and of hundreds, with whole days, parts of
+// days, starts without an end, shifts into the night, days off, the company's
+// own places and a subcontractor.
+TEST(CheckSame, CrowdedDaysGiveThePairwiseClashesAndRepeats) {
+  const std::vector<std::string> people = {"Ana Diaz", "Ben Lee", "Reyes Roofing LLC"};
+  std::array<int, 4> note_kinds{};
+  int double_booked = 0;
+  int while_off = 0;
+  for (unsigned seed = 1; seed <= 600; ++seed) {
+    std::mt19937 rng(seed);
+    Case c;
+    c.settings.workdays.fill(true);
+    c.reading.dates = {base_day(), *base_day().add_days(1)};
+    // Mostly a few entries, where a day is as often split as clashing; now
+    // and then hundreds.
+    const unsigned entries = chance(rng, 10) ? 100 + rng() % 300 : 2 + rng() % 6;
+    for (unsigned n = 0; n < entries; ++n) {
+      Assignment a;
+      a.person = pick(people, rng);
+      a.date = c.reading.dates[rng() % 2];
+      const unsigned when = rng() % 100;
+      if (when < 6) {  // time off, of the day or part of it
+        a.status = static_cast<OffKind>(rng() % 6);
+        if (chance(rng, 60)) a.part_of_day = static_cast<PartOfDay>(rng() % 3);
+        c.reading.assignments.push_back(std::move(a));
+        continue;
+      }
+      a.job = pick(kJobs, rng);
+      if (when < 14) {
+        // the whole day
+      } else if (when < 20) {
+        a.part_of_day = static_cast<PartOfDay>(rng() % 3);
+      } else if (when < 25) {
+        a.start = random_minutes(rng);
+      } else if (when < 28) {
+        a.start = random_minutes(rng);
+        a.end = a.start;
+      } else {
+        a.start = static_cast<Minutes>((rng() % 48) * 30);
+        a.end = static_cast<Minutes>((*a.start + 30 * (1 + rng() % 4)) % 1440);
+      }
+      c.reading.assignments.push_back(std::move(a));
+    }
+    if (chance(rng, 30)) c.matches = random_matches(rng);
+    const Problems plain = find_problems_plainly(c.reading, c.settings, c.matches);
+    ASSERT_EQ(find_problems(c.reading, c.settings, c.matches), plain) << "seed " << seed;
+    for (const Finding& f : plain.findings) {
+      double_booked += f.kind == FindingKind::DoubleBooked;
+      while_off += f.kind == FindingKind::AssignedWhileOff;
+    }
+    for (const InfoNote& n : plain.info) ++note_kinds[static_cast<int>(n.kind)];
+  }
+  EXPECT_GT(double_booked, 100);
+  EXPECT_GT(while_off, 100);
+  for (int count : note_kinds) EXPECT_GT(count, 20);
+}
+
 // The index numbers each written name by its group's key, the key that
 // canonical_person and canonical_site give: on thousands of names, so that its
 // table grows many times, with names that differ only in case or spacing, the

@@ -321,7 +321,9 @@ TEST_P(RunCheckHostile, IsRefusedOrChecked) {
       {"wide-row.ods", "NotASchedule"},       {"wide-row.xlsx", "NotASchedule"},
       {"wide-row.xlsb", "NotASchedule"},      {"wide-row.xls", "NotASchedule"},
       {"wide-rows.csv", "NotASchedule"},      {"long-cell.csv", "NotASchedule"},
-      {"used-range.csv", "checked"},
+      {"used-range.csv", "checked"},          {"one-day-blank-names.ods", "checked"},
+      {"one-day-blank-names.csv", "checked"}, {"one-day-merges.docx", "checked"},
+      {"one-day-list.csv", "checked"},
   };
   const auto& file = GetParam();
   const Analysis a = check_file(file.name, file.build());

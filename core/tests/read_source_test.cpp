@@ -958,6 +958,10 @@ TEST_P(ReadSourceHostile, IsRefusedOrReadWithinTheBudget) {
       {"long-cell.csv", "1 sheets, 2 rows, 2 wide, 1 notes, \"Crew\""},
       {"used-range.csv", "1 sheets, 699050 rows, 5 wide, 0 notes, \"Crew\""},
       {"big-stream.numbers", "TooLarge: Index/Document.iwa: object streams too large"},
+      {"one-day-blank-names.ods", "1 sheets, 2002 rows, 3 wide, 0 notes, \"Name\""},
+      {"one-day-blank-names.csv", "1 sheets, 2002 rows, 3 wide, 0 notes, \"Crew\""},
+      {"one-day-merges.docx", "1 sheets, 2003 rows, 3 wide, 0 notes, \"Crew\""},
+      {"one-day-list.csv", "1 sheets, 2001 rows, 5 wide, 0 notes, \"Name\""},
   };
   const auto& file = GetParam();
   const auto it = expected.find(file.name);
