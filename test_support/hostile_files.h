@@ -378,6 +378,22 @@ inline std::vector<HostileFile> hostile_files(bool full) {
                      }
                      return bytes_of(list);
                    }});
+  // A crew of thousands of names alike: first names each written with dozens
+  // of surnames one letter apart, every pair of those a question.
+  files.push_back({"similar-names.csv", [size] {
+                     std::string grid = "Crew,Mon 10/5,Tue 10/6\n";
+                     for (std::size_t f = 0; f < size(100, 1000); ++f) {
+                       // A first name of five letters from the number.
+                       std::string first(5, 'a');
+                       for (std::size_t i = 0, n = f; i < 5; ++i, n /= 26) first[i] += n % 26;
+                       first[0] = 'A' + (first[0] - 'a');
+                       for (char c = 'a'; c <= 'x'; ++c) {
+                         grid += first + " Morales" + c + ",Oak St,Elm Rd\n";
+                         grid += first + " Moral" + c + "s,Oak St,Elm Rd\n";
+                       }
+                     }
+                     return bytes_of(grid);
+                   }});
   return files;
 }
 

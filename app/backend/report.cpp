@@ -510,6 +510,7 @@ Report render_report(const Session& session, std::shared_ptr<const Analysis> sha
   for (const auto& answer : latest) answered_subjects.insert(answer.first);
   AskedQuestions asked = asked_questions(analysis.questions, answered_subjects);
   report.questions = carried_questions(asked.open, analysis.findings, report.questions_more);
+  report.questions_more += analysis.questions_more;
   report.answered = answered_questions(latest, asked);
 
   // The page draws the week without the names of each entry (the saves read

@@ -335,6 +335,18 @@ TEST(RenderReport, MoreUsefulPairsThanTheReportCarries) {
             "same_person:ann|ann " + std::to_string(kReportQuestions - 2));
 }
 
+// The questions the check counted past those it lists are counted with the
+// ones the report leaves out.
+TEST(RenderReport, QuestionsTheCheckOnlyCountedAreCountedToo) {
+  Analysis analysis;
+  for (std::size_t i = 0; i < kReportQuestions + 3; ++i)
+    analysis.questions.push_back(SamePerson{"Ann", "Ann " + std::to_string(i)});
+  analysis.questions_more = 5000;
+  const Report report = render_report(paste_session(), analysis, 1, SmartState::Off);
+  EXPECT_EQ(report.questions.size(), kReportQuestions);
+  EXPECT_EQ(report.questions_more, 5003u);
+}
+
 TEST(RenderReport, UndidChip) {
   const Question person = SamePerson{"Rick K", "Richard Keller"};
   const Question job = SameSite{"Oak", "Oak St"};

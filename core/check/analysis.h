@@ -23,6 +23,7 @@ struct Analysis {
   std::vector<Chip> chips;
   // The reading's questions in their order, then the matcher's.
   std::vector<Question> questions;
+  std::uint64_t questions_more = 0;  // open questions the check asks but does not list
   WeekView week;
   // Why the source did not read. Its detail (which check fired and where,
   // often empty) is for tools and tests, never shown to the user.

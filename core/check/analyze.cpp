@@ -1292,6 +1292,8 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
       jobs_asked.emplace_back(names.job(site->a), names.job(site->b));
     }
   }
+  for (const std::string& person : matches.unlisted_people)
+    asked.undecided.push_back(names.person(person));
   if (!reading.jobs.empty()) {
     for (const JobDay& day : reading.job_status_days) names.job(day.job);
     for (const std::string& listed : reading.jobs) {

@@ -96,6 +96,7 @@ Analysis run_check(const SourceInput& input, const Settings& settings, const Ans
   analysis.findings = std::move(problems.findings);
   analysis.info = std::move(problems.info);
   analysis.chips = std::move(matches.chips);
+  analysis.questions_more = matches.questions_more;
   return analysis;
 }
 

@@ -163,6 +163,7 @@ class Resolver {
     CodeSet asked(work.size());
     // The questions' texts, by id; worded once their number is known.
     std::vector<IdPair> to_ask;
+    std::vector<bool> unlisted(names_.size());  // by id, named by a question not listed
     for (const auto& [a, b] : work) {
       const NameId ra = forest.find(a);
       const NameId rb = forest.find(b);
@@ -188,8 +189,12 @@ class Resolver {
           case Verdict::Different:
             break;
           case Verdict::NoOpinion:
-            if (asked.insert(id_pair_code(text_id[best[ra]], text_id[best[rb]]))) {
+            if (!asked.insert(id_pair_code(text_id[best[ra]], text_id[best[rb]]))) break;
+            if (to_ask.size() < kMaxPassQuestions) {
               to_ask.emplace_back(best[ra], best[rb]);
+            } else {
+              ++out.questions_more;
+              unlisted[best[ra]] = unlisted[best[rb]] = true;
             }
             break;
         }
@@ -204,13 +209,16 @@ class Resolver {
 
     // Built in place: a question made apart and moved in costs a second
     // variant move per question, and there can be hundreds of thousands.
-    out.questions.reserve(to_ask.size() + question_room);
+    out.questions.reserve(to_ask.size() + std::min(question_room, kMaxPassQuestions));
     for (const auto& [a, b] : to_ask) {
       if (kind_ == ChipKind::Job) {
         out.questions.emplace_back(std::in_place_type<SameSite>, names_[a], names_[b]);
       } else {
         out.questions.emplace_back(std::in_place_type<SamePerson>, names_[a], names_[b]);
       }
+    }
+    for (NameId id = 0; id < names_.size(); ++id) {
+      if (unlisted[id]) out.unlisted.push_back(id);
     }
     out.display = display_names(names_, ranks_, forest);
     out.roots.reserve(names_.size());

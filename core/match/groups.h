@@ -55,11 +55,22 @@ struct PairLists {
   std::vector<IdPair> apart;
 };
 
+// The most questions one pass lists, in the order it asks them. Thousands of
+// near-identical names can raise a million pairs; the report carries a couple
+// of hundred, the most useful of these first, and each answer brings the next
+// ones up in the following check. The rest are only counted, so that neither
+// the check nor its saves grow with them.
+inline constexpr std::size_t kMaxPassQuestions = 2'000;
+
 struct GroupResult {
   std::vector<NameId> roots;         // per name id, the root of its final group
   std::vector<std::string> display;  // per name id, its group's display name
   std::vector<Chip> chips;
-  std::vector<Question> questions;  // SamePerson or SameSite only
+  std::vector<Question> questions;  // SamePerson or SameSite only, at most kMaxPassQuestions
+  // The questions asked beyond those, counted, and the names they ask about
+  // (each once, by id), which stay as undecided as the listed ones'.
+  std::uint64_t questions_more = 0;
+  std::vector<NameId> unlisted;
 };
 
 // Asks whether two display names are one person (or one job).

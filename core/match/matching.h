@@ -32,11 +32,15 @@ using TextMap = std::unordered_map<std::string, std::string, TextHash, std::equa
 struct MatchResult {
   std::vector<Chip> chips;          // person pass first, then site pass
   std::vector<Question> questions;  // open SamePerson and SameSite questions
-  TextMap person_keys;              // person key -> canonical person key
-  TextMap site_keys;                // site key -> canonical site key
-  TextMap site_texts;               // collapsed job text -> its own site key, when kept apart
-  TextMap person_names;             // canonical person key -> display name
-  TextMap site_names;               // canonical site key -> display name
+  // Open questions the passes asked but did not list (kMaxPassQuestions), and
+  // the people those ask about, each once.
+  std::uint64_t questions_more = 0;
+  std::vector<std::string> unlisted_people;
+  TextMap person_keys;   // person key -> canonical person key
+  TextMap site_keys;     // site key -> canonical site key
+  TextMap site_texts;    // collapsed job text -> its own site key, when kept apart
+  TextMap person_names;  // canonical person key -> display name
+  TextMap site_names;    // canonical site key -> display name
   // canonical person key -> person_kind of its display name in person_names
   std::unordered_map<std::string, PersonKind, TextHash, std::equal_to<>> person_kinds;
   // Per assignment of the reading matched, a number for its written person

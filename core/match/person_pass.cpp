@@ -843,6 +843,8 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   }
   append_moved(result.chips, std::move(groups.chips));
   append_moved(result.questions, std::move(groups.questions));
+  result.questions_more += groups.questions_more;
+  for (const NameId id : groups.unlisted) result.unlisted_people.push_back(names[id]);
 }
 
 }  // namespace kestrova

@@ -411,6 +411,7 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
     if (chipped.insert(chip.written).second) result.chips.push_back(std::move(chip));
   }
   append_moved(result.questions, std::move(groups.questions));
+  result.questions_more += groups.questions_more;
 }
 
 MatchResult match_names(const Reading& reading, const Answers& answers,

@@ -401,7 +401,8 @@ std::string diagnostics_text(const Session& session, const Analysis& analysis,
     lines.push_back("  [" + std::to_string(i) + "] " + written + " as " + treated + " (" +
                     std::string(match_reason_name(chip.reason)) + ")");
   }
-  lines.push_back("Open questions: " + std::to_string(analysis.questions.size()));
+  lines.push_back("Open questions: " +
+                  std::to_string(analysis.questions.size() + analysis.questions_more));
   for (const Question& question : analysis.questions) {
     lines.push_back("  " + question_summary(question, tables));
   }

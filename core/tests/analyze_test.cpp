@@ -82,6 +82,8 @@ struct Check {
   std::vector<std::pair<std::string, std::string>> person_groups;  // written -> treated as
   std::vector<std::pair<std::string, std::string>> job_groups;
   std::vector<Chip> chips;
+  std::vector<Question> questions;
+  std::vector<std::string> unlisted_people;
 
   Check& dates(std::initializer_list<int> days) {
     for (int d : days) reading.dates.push_back(oct(d));
@@ -95,6 +97,8 @@ struct Check {
   MatchResult matches() const {
     MatchResult m;
     m.chips = chips;
+    m.questions = questions;
+    m.unlisted_people = unlisted_people;
     const auto show_person = [&m](const std::string& written) {
       m.person_names.try_emplace(canonical_person(m, written), written);
     };
@@ -480,6 +484,20 @@ TEST(NotBooked, WithoutARosterEveryoneSeenIsLookedAt) {
   EXPECT_EQ(lines(check.run()), (Lines{"Not booked: Ben Cole has nothing on Mon 10/12.",
                                        "Unstaffed: Oak St still needs someone on Mon 10/12.",
                                        "Not booked: Ben Cole has nothing on Wed 10/14."}));
+}
+
+// Either name of an open same-person question may have the other's days, the
+// question listed or only counted beyond the listed ones: neither is said to
+// have nothing. A same-site question leaves its people looked at.
+TEST(NotBooked, NamesOfOpenQuestionsListedOrNotAreUndecided) {
+  Check check;
+  check.dates({kMon});
+  check.reading.roster = std::vector<std::string>{"Ana Ruiz", "Cy Diaz", "Dee Fox", "Eve Park"};
+  check.add(work("Cy Dias", whole("Oak St"), kMon));
+  check.questions = {SamePerson{"Cy Diaz", "Cy Dias"}, SameSite{"Eve Park", "Oak St"}};
+  check.unlisted_people = {"Dee Fox"};
+  EXPECT_EQ(lines(check.run()), (Lines{"Not booked: Ana Ruiz has nothing on Mon 10/12.",
+                                       "Not booked: Eve Park has nothing on Mon 10/12."}));
 }
 
 TEST(NotBooked, AnOpenSlotDoesNotBookItsPerson) {

@@ -482,6 +482,8 @@ void check_not_booked(const Reading& reading, const Tables& t, Names& names,
     if (const auto it = group.find(day.first); it != group.end())
       group_days.emplace(it->second, day.second);
   }
+  for (const std::string& person : matches.unlisted_people)
+    undecided.insert(names.person_key(person));
   std::set<std::string> people;
   if (reading.roster) {
     for (const std::string& name : *reading.roster) people.insert(names.person_key(name));

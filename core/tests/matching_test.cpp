@@ -188,6 +188,39 @@ TEST(ResolveGroups, UnsurePairsBecomeOneQuestionPerTwoGroups) {
             (Questions{SamePerson{"Anne Lee", "Ann Lee"}, SamePerson{"Ann Lee", "Anne Lee"}}));
 }
 
+// A pass lists its first questions only; the rest are counted, once each, and
+// their names kept, while every pair is still weighed: an answer to a pair past
+// the listed ones still joins it.
+TEST(ResolveGroups, QuestionsPastTheListedOnesAreCountedWithTheirNames) {
+  const std::size_t pairs = kMaxPassQuestions + 10;
+  Names names;
+  PairLists lists;
+  for (std::size_t k = 0; k < pairs; ++k) {
+    names.push_back("Ann Lee " + std::to_string(k));
+    names.push_back("Anne Lee " + std::to_string(k));
+    lists.unsure.emplace_back(2 * k, 2 * k + 1);
+  }
+  lists.unsure.emplace_back(2 * pairs - 1, 2 * pairs - 2);  // asked already
+  const std::size_t answered = kMaxPassQuestions + 5;
+  const Answers answers =
+      answers_of({{SamePerson{names[2 * answered], names[2 * answered + 1]}, AnswerYes{}}});
+  const GroupResult r = resolve_groups(kPerson, names, lists, answers, no_opinion);
+  ASSERT_EQ(r.questions.size(), kMaxPassQuestions);
+  EXPECT_EQ(r.questions.front(), (Question{SamePerson{"Ann Lee 0", "Anne Lee 0"}}));
+  const std::string last = std::to_string(kMaxPassQuestions - 1);
+  EXPECT_EQ(r.questions.back(), (Question{SamePerson{"Ann Lee " + last, "Anne Lee " + last}}));
+  EXPECT_EQ(r.questions_more, 9u);
+  std::vector<NameId> unlisted;
+  for (std::size_t k = kMaxPassQuestions; k < pairs; ++k) {
+    if (k == answered) continue;
+    unlisted.push_back(static_cast<NameId>(2 * k));
+    unlisted.push_back(static_cast<NameId>(2 * k + 1));
+  }
+  EXPECT_EQ(r.unlisted, unlisted);
+  EXPECT_EQ(r.roots[2 * answered], r.roots[2 * answered + 1]);
+  EXPECT_NE(r.roots[2 * answered + 2], r.roots[2 * answered + 3]);
+}
+
 TEST(ResolveGroups, AnswersThenJudgeThenQuestion) {
   const Names names = {"John Reyes", "Jhon Reyes", "Ann Lee", "Anne Lee",
                        "Dan Fox",    "Dann Fox",   "Bo Diaz", "Bo Dias"};

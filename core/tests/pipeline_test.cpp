@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/check/example.h"
+#include "core/match/groups.h"
 #include "core/read/read_source.h"
 #include "fixture_cases.h"
 #include "hostile_files.h"
@@ -323,7 +324,7 @@ TEST_P(RunCheckHostile, IsRefusedOrChecked) {
       {"wide-rows.csv", "NotASchedule"},      {"long-cell.csv", "NotASchedule"},
       {"used-range.csv", "checked"},          {"one-day-blank-names.ods", "checked"},
       {"one-day-blank-names.csv", "checked"}, {"one-day-merges.docx", "checked"},
-      {"one-day-list.csv", "checked"},
+      {"one-day-list.csv", "checked"},        {"similar-names.csv", "checked"},
   };
   const auto& file = GetParam();
   const Analysis a = check_file(file.name, file.build());
@@ -332,6 +333,49 @@ TEST_P(RunCheckHostile, IsRefusedOrChecked) {
   EXPECT_EQ(a.error ? std::string(read_error_name(*a.error)) : "checked", expected)
       << (a.error ? a.error->detail : "");
   if (!a.error) expect_well_formed(a);
+}
+
+// What the crafted files of one heavy kind give through the whole check: one
+// person's thousands of entries on one day are one double booking and one
+// repeat, and thousands of names alike list the first questions and count the
+// rest.
+TEST(RunCheck, CraftedFilesGiveTheirFindingsAndQuestions) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> first_lines;  // summary's first lines
+    std::size_t questions = 0;
+    std::uint64_t questions_more = 0;
+  };
+  const std::string double_booked = "Double-booked: Ray Diaz is at Elm Rd and Oak St on Mon 10/5.";
+  const std::string twice = "Listed twice: Ray Diaz is listed twice at Oak St on Mon 10/5.";
+  const std::vector<Case> cases = {
+      {"a list's blank names filled down", "one-day-blank-names.ods", {double_booked, twice}},
+      {"a grid's blank names filled down, with the fill's question",
+       "one-day-blank-names.csv",
+       {double_booked},
+       1},
+      {"a name merged down a Word table", "one-day-merges.docx", {double_booked}},
+      {"a first pass's questions listed, the rest counted",
+       "similar-names.csv",
+       {"Question: same_person:aaaaa moralas|aaaaa moralesa"},
+       kMaxPassQuestions,
+       191'136 - kMaxPassQuestions},
+  };
+  const auto files = testing::hostile_files(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto file = std::ranges::find(files, c.file, &testing::HostileFile::name);
+    ASSERT_NE(file, files.end());
+    const Analysis a = check_file(file->name, file->build());
+    expect_well_formed(a);
+    const std::vector<std::string> lines = summary(a);
+    ASSERT_GE(lines.size(), c.first_lines.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + c.first_lines.size()),
+              c.first_lines);
+    EXPECT_EQ(a.questions.size(), c.questions);
+    EXPECT_EQ(a.questions_more, c.questions_more);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, RunCheckHostile,
