@@ -9,7 +9,6 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include "platform/fd.h"
 #include "platform/process.h"
@@ -19,11 +18,6 @@ namespace kestrova {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The direct write holds the target's earlier content in memory to put it back
-// after a failed write; a larger file (far beyond any check workbook or
-// diagnostics text) is not written in place at all.
-constexpr std::uint64_t kKeepOldContentLimit = std::uint64_t{256} << 20;
 
 // New files get read and write for everyone, less the process's umask.
 constexpr mode_t kNewFileMode = 0666;
@@ -143,75 +137,6 @@ void copy_owner_and_mode(int fd, const struct stat& old) {
   (void)::fchmod(fd, old.st_mode & 07777);
 }
 
-// Reads the whole file from offset 0.
-std::expected<std::vector<std::uint8_t>, FileError> read_whole(int fd, std::uint64_t size) {
-  std::vector<std::uint8_t> out(size);
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return last_failure();
-    }
-    if (n == 0) break;  // the file shrank meanwhile
-    done += static_cast<std::size_t>(n);
-  }
-  out.resize(done);
-  return out;
-}
-
-// Replaces the content of the file open on fd with bytes and flushes it.
-std::expected<void, FileError> overwrite(int fd, std::span<const std::uint8_t> bytes,
-                                         std::uint64_t old_size) {
-  // Reserving the new length first makes a full disk fail before any byte of
-  // the old content changed. Where reserving is not supported (or refused for
-  // another reason) the write below meets the same condition itself.
-  if (bytes.size() > old_size && ::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0 &&
-      (errno == ENOSPC || errno == EDQUOT)) {
-    return last_failure();
-  }
-  if (::lseek(fd, 0, SEEK_SET) != 0) return last_failure();
-  if (auto w = write_all(fd, bytes); !w) return w;
-  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return last_failure();
-  return flush(fd);
-}
-
-// Writes bytes over the target in place, for a folder that refuses new files.
-// The earlier content is read first and written back when the new content
-// cannot be written whole; a file created here is removed again instead. A
-// target that is not a regular file, or too large to keep, is not touched and
-// gives refused.
-std::expected<void, FileError> write_in_place(const fs::path& path,
-                                              std::span<const std::uint8_t> bytes,
-                                              const FileError& refused) {
-  // O_NONBLOCK only keeps the open itself from waiting on a special file,
-  // which is refused right after; it does nothing for a regular file.
-  bool created = false;
-  int raw = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  if (raw < 0 && errno == ENOENT) {
-    raw = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-    created = raw >= 0;
-  }
-  if (raw < 0) return last_failure();
-  const Fd fd(raw);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return last_failure();
-  const auto old_size = static_cast<std::uint64_t>(st.st_size);
-  if (!S_ISREG(st.st_mode) || old_size > kKeepOldContentLimit) return std::unexpected(refused);
-  auto old = read_whole(fd.get(), old_size);
-  if (!old) return std::unexpected(old.error());
-
-  auto written = overwrite(fd.get(), bytes, old->size());
-  if (written) return {};
-  if (created) {
-    ::unlink(path.c_str());
-  } else if (::lseek(fd.get(), 0, SEEK_SET) == 0 && write_all(fd.get(), *old)) {
-    // Best effort: what could not be put back is beyond repair here.
-    if (::ftruncate(fd.get(), static_cast<off_t>(old->size())) == 0) (void)flush(fd.get());
-  }
-  return written;
-}
-
 }  // namespace
 
 FileErrorKind file_error_kind(const FileError& error) {
@@ -296,15 +221,13 @@ std::expected<void, std::string> save_atomically(const fs::path& chosen,
     return std::unexpected(save_error_message(failed));
   }
   // Only a file this save created is removed: whatever stopped the creation
-  // under that name belongs to someone else.
+  // under that name belongs to someone else. A folder that refuses new files
+  // is said to be one that can't be written to, even where the target itself
+  // could be: writing over the only copy in place would leave a file that is
+  // neither old nor new if the program stopped half-way, so the target stays
+  // as it was and the user saves elsewhere.
   if (fd) ::unlink(temp.c_str());
-  if (file_error_kind(written.error()) != FileErrorKind::PermissionDenied) {
-    return std::unexpected(save_error_message(written.error()));
-  }
-  if (auto direct = write_in_place(path, bytes, written.error()); !direct) {
-    return std::unexpected(save_error_message(direct.error()));
-  }
-  return {};
+  return std::unexpected(save_error_message(written.error()));
 }
 
 }  // namespace kestrova

@@ -51,9 +51,9 @@ std::filesystem::path saving_path(const std::filesystem::path& path);
 // and never through a symbolic link; a leftover regular file of ours under
 // that name is replaced, anything else there fails the save. Temporary files
 // that saves of processes no longer running left in the folder are removed
-// first. When the folder refuses new files, the target is written in place,
-// and its earlier content is put back if that write fails. The error is a
-// sentence of save_error_message.
+// first. A folder that refuses new files fails the save however writable the
+// target is, which then keeps its content: the target is never written in
+// place. The error is a sentence of save_error_message.
 std::expected<void, std::string> save_atomically(const std::filesystem::path& path,
                                                  std::span<const std::uint8_t> bytes);
 inline std::expected<void, std::string> save_atomically(const std::filesystem::path& path,

@@ -495,8 +495,11 @@ TEST(SaveAtomically, RemovesTemporaryFilesOfEndedSaves) {
   EXPECT_EQ(read_file(elsewhere / "victim"), "precious");
 }
 
-// A folder that refuses new files while the target itself can be written.
-TEST(SaveAtomically, ReadOnlyFolderWritesTheTargetInPlace) {
+// A folder that refuses new files while the target itself can be written: the
+// target is not written over in place (a save stopped half-way would leave it
+// neither old nor new), so it keeps its content and the user is told to save
+// elsewhere, as for a new file there.
+TEST(SaveAtomically, ReadOnlyFolderLeavesTheTargetAsItWas) {
   const TempDir dir;
   fs::create_directory(dir / "locked");
   write_file(dir / "locked" / "week.xlsx", "old content, longer than the new");
@@ -511,14 +514,16 @@ TEST(SaveAtomically, ReadOnlyFolderWritesTheTargetInPlace) {
             outcome(save_atomically(dir / "locked" / "other.xlsx", "new"))};
   });
   SKIP_IF_CHILD_SKIPPED(lines);
-  EXPECT_EQ(lines, (std::vector<std::string>{"saved", std::string(kCannotWrite)}));
-  EXPECT_EQ(read_file(dir / "locked" / "week.xlsx"), "new");
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{std::string(kCannotWrite), std::string(kCannotWrite)}));
+  EXPECT_EQ(read_file(dir / "locked" / "week.xlsx"), "old content, longer than the new");
   EXPECT_EQ(listing(dir / "locked"), "week.xlsx");
 }
 
-// The in-place write stops half-way (a file-size limit here): the target gets
-// its earlier content back.
-TEST(SaveAtomically, FailedInPlaceWriteKeepsTheOldContent) {
+// A save the folder refuses never opens the target for writing: under a
+// file-size limit its content would be cut at the limit, and the answer would
+// be the write's error rather than the folder's.
+TEST(SaveAtomically, ReadOnlyFolderNeverWritesTheTarget) {
   const TempDir dir;
   fs::create_directory(dir / "locked");
   const std::string old(40, 'o');
@@ -536,9 +541,7 @@ TEST(SaveAtomically, FailedInPlaceWriteKeepsTheOldContent) {
     return {outcome(save_atomically(dir / "locked" / "week.xlsx", std::string(1000, 'n')))};
   });
   SKIP_IF_CHILD_SKIPPED(lines);
-  EXPECT_EQ(
-      lines,
-      (std::vector<std::string>{"The file couldn't be saved (File too large (os error 27))."}));
+  EXPECT_EQ(lines, (std::vector<std::string>{std::string(kCannotWrite)}));
   EXPECT_EQ(read_file(dir / "locked" / "week.xlsx"), old);
   EXPECT_EQ(listing(dir / "locked"), "week.xlsx");
 }
@@ -557,7 +560,7 @@ TEST(SaveAtomically, FullDisk) {
     out.push_back(outcome(save_atomically(folder / "week.xlsx", big)));
     out.push_back(listing(folder));
     out.push_back(read_file(folder / "week.xlsx"));
-    // In place, in a folder that refuses new files.
+    // A folder that refuses new files refuses before the disk is met.
     fs::permissions(folder, fs::perms(0555));
     if (!drop_capabilities()) return {"skip: capabilities cannot be dropped"};
     out.push_back(outcome(save_atomically(folder / "week.xlsx", big)));
@@ -567,7 +570,7 @@ TEST(SaveAtomically, FullDisk) {
   });
   SKIP_IF_CHILD_SKIPPED(lines);
   EXPECT_EQ(lines, (std::vector<std::string>{"The disk is full.", "week.xlsx", "old",
-                                             "The disk is full.", "week.xlsx", "old"}));
+                                             std::string(kCannotWrite), "week.xlsx", "old"}));
 }
 
 TEST(SaveAtomically, WriteProtectedMedium) {
