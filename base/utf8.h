@@ -219,4 +219,15 @@ inline bool is_valid_utf8(std::string_view s) {
 // The bytes as UTF-8, each maximal invalid subsequence replaced by one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// The byte length of the first n characters of UTF-8 text s (all of s when
+// shorter): a cut there never splits a character.
+inline std::size_t utf8_prefix_bytes(std::string_view s, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t chars = 0; chars < n && i < s.size(); ++chars) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  }
+  return i;
+}
+
 }  // namespace kestrova

@@ -394,6 +394,45 @@ inline std::vector<HostileFile> hostile_files(bool full) {
                      }
                      return bytes_of(grid);
                    }});
+  // Sheet names of many kilobytes: thousands of sheets so named sharing one
+  // part, and one name of a megabyte, each over a small schedule.
+  const auto text_cell = [](const std::string& ref, const std::string& text) {
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+  };
+  const std::string week_rows =
+      "<row r=\"1\">" + text_cell("A1", "Crew") + text_cell("B1", "Mon 10/5") +
+      text_cell("C1", "Tue 10/6") + "</row><row r=\"2\">" + text_cell("A2", "Ray Diaz") +
+      text_cell("B2", "Oak St") + text_cell("C2", "Elm Rd") + "</row><row r=\"3\">" +
+      text_cell("A3", "Ann Lee") + text_cell("B3", "Elm Rd") + text_cell("C3", "Oak St") + "</row>";
+  const auto ods_cell = [](const std::string& text) {
+    return "<table:table-cell office:value-type=\"string\"><text:p>" + text +
+           "</text:p></table:table-cell>";
+  };
+  const std::string ods_week = "<table:table-row>" + ods_cell("Crew") + ods_cell("Mon 10/5") +
+                               ods_cell("Tue 10/6") + "</table:table-row><table:table-row>" +
+                               ods_cell("Ray Diaz") + ods_cell("Oak St") + ods_cell("Elm Rd") +
+                               "</table:table-row><table:table-row>" + ods_cell("Ann Lee") +
+                               ods_cell("Elm Rd") + ods_cell("Oak St") + "</table:table-row>";
+  files.push_back({"long-sheet-names.xlsx", [size, week_rows] {
+                     std::string workbook =
+                         "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><sheets>";
+                     const std::string long_name(30'000, 'n');
+                     for (std::size_t i = 0; i < size(100, 8000); ++i) {
+                       workbook += "<sheet name=\"" + std::to_string(i) + long_name +
+                                   "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"rId1\"/>";
+                     }
+                     return make_zip(
+                         {{"xl/workbook.xml", workbook + "</sheets></workbook>"},
+                          {"xl/worksheets/sheet1.xml", sheet_part(week_rows)},
+                          {"xl/_rels/workbook.xml.rels",
+                           "<Relationships><Relationship Id=\"rId1\" Type=\"" + kRel +
+                               "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"}});
+                   }});
+  files.push_back({"long-sheet-name.ods", [size, ods_week] {
+                     return make_ods("<table:table table:name=\"" +
+                                     std::string(size(100'000, 1'000'000), 'n') + "\">" + ods_week +
+                                     "</table:table>");
+                   }});
   return files;
 }
 

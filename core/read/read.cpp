@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/regex.h"
+#include "base/utf8.h"
 #include "core/text/text.h"
 
 namespace kestrova {
@@ -158,16 +159,6 @@ bool has_bidi_control(std::string_view s) {
   return false;
 }
 
-// The byte length of the first n characters of s (all of s when shorter).
-std::size_t prefix_bytes(std::string_view s, std::size_t n) {
-  std::size_t i = 0;
-  for (std::size_t chars = 0; chars < n && i < s.size(); ++chars) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-  }
-  return i;
-}
-
 // The text cleaned, or nothing when it needs no change; `cut` tells whether
 // it was cut at kMaxCellChars.
 std::optional<std::string> cleaned_text(std::string_view text, bool& cut) {
@@ -175,7 +166,7 @@ std::optional<std::string> cleaned_text(std::string_view text, bool& cut) {
   // Each byte is at most one character, so a text of no more bytes than the
   // cap is within it.
   if (text.size() > kMaxCellChars) {
-    const std::size_t keep = prefix_bytes(text, kMaxCellChars);
+    const std::size_t keep = utf8_prefix_bytes(text, kMaxCellChars);
     cut = keep < text.size();
     text = text.substr(0, keep);
   }

@@ -406,6 +406,13 @@ ReadFailure unreadable(std::string detail) {
   return {ReadError::Unreadable, std::move(detail)};
 }
 
+// A workbook that did not open: too large when what it lists (its sheet
+// names, its shared strings) spent the budget, otherwise damaged.
+ReadFailure open_failure(std::string detail, const ReadBudget& budget) {
+  if (budget.exhausted()) return {ReadError::TooLarge, std::move(detail)};
+  return unreadable(std::move(detail));
+}
+
 }  // namespace
 
 ReadResult read_workbook(ss::WorkbookReader& reader, ReadBudget& budget) {
@@ -428,7 +435,7 @@ ReadResult read_workbook(ss::WorkbookReader& reader, ReadBudget& budget) {
 ReadResult read_workbook(std::span<const std::uint8_t> bytes) {
   ReadBudget budget;
   auto reader = ss::open_workbook(bytes, budget);
-  if (!reader) return std::unexpected(unreadable(reader.error()));
+  if (!reader) return std::unexpected(open_failure(reader.error(), budget));
   return read_workbook(**reader, budget);
 }
 
@@ -436,7 +443,7 @@ ReadResult read_workbook_package(ZipPackage package, ReadBudget& budget) {
   const auto kind = ss::package_kind(package.archive.names());
   if (!kind) return std::unexpected(unreadable("not a workbook package"));
   auto reader = ss::open_package(std::move(package.archive), *kind, budget);
-  if (!reader) return std::unexpected(unreadable(reader.error()));
+  if (!reader) return std::unexpected(open_failure(reader.error(), budget));
   return read_workbook(**reader, budget);
 }
 

@@ -13,6 +13,7 @@
 #include "core/read/read_source.h"
 #include "fixture_cases.h"
 #include "hostile_files.h"
+#include "spreadsheet.h"
 #include "test_files.h"
 #include "test_values.h"
 #include "zip_packages.h"
@@ -325,6 +326,7 @@ TEST_P(RunCheckHostile, IsRefusedOrChecked) {
       {"used-range.csv", "checked"},          {"one-day-blank-names.ods", "checked"},
       {"one-day-blank-names.csv", "checked"}, {"one-day-merges.docx", "checked"},
       {"one-day-list.csv", "checked"},        {"similar-names.csv", "checked"},
+      {"long-sheet-names.xlsx", "checked"},   {"long-sheet-name.ods", "checked"},
   };
   const auto& file = GetParam();
   const Analysis a = check_file(file.name, file.build());
@@ -337,8 +339,8 @@ TEST_P(RunCheckHostile, IsRefusedOrChecked) {
 
 // What the crafted files of one heavy kind give through the whole check: one
 // person's thousands of entries on one day are one double booking and one
-// repeat, and thousands of names alike list the first questions and count the
-// rest.
+// repeat, thousands of names alike list the first questions and count the
+// rest, and sheet names of many kilobytes are kept cut.
 TEST(RunCheck, CraftedFilesGiveTheirFindingsAndQuestions) {
   struct Case {
     const char* what;
@@ -346,7 +348,9 @@ TEST(RunCheck, CraftedFilesGiveTheirFindingsAndQuestions) {
     std::vector<std::string> first_lines;  // summary's first lines
     std::size_t questions = 0;
     std::uint64_t questions_more = 0;
+    std::string sheet;  // the sheet read, when the case names it
   };
+  const std::string long_name(spreadsheet::kMaxSheetNameChars, 'n');
   const std::string double_booked = "Double-booked: Ray Diaz is at Elm Rd and Oak St on Mon 10/5.";
   const std::string twice = "Listed twice: Ray Diaz is listed twice at Oak St on Mon 10/5.";
   const std::vector<Case> cases = {
@@ -361,6 +365,13 @@ TEST(RunCheck, CraftedFilesGiveTheirFindingsAndQuestions) {
        {"Question: same_person:aaaaa moralas|aaaaa moralesa"},
        kMaxPassQuestions,
        191'136 - kMaxPassQuestions},
+      {"thousands of sheets with names of 30 KB, each asked about",
+       "long-sheet-names.xlsx",
+       {"Question: pick_sheet"},
+       1,
+       0,
+       "0" + long_name.substr(1)},
+      {"a sheet name of 100 KB", "long-sheet-name.ods", {}, 0, 0, long_name},
   };
   const auto files = testing::hostile_files(false);
   for (const Case& c : cases) {
@@ -375,6 +386,7 @@ TEST(RunCheck, CraftedFilesGiveTheirFindingsAndQuestions) {
               c.first_lines);
     EXPECT_EQ(a.questions.size(), c.questions);
     EXPECT_EQ(a.questions_more, c.questions_more);
+    if (!c.sheet.empty()) EXPECT_EQ(a.reading.sheet, c.sheet);
   }
 }
 

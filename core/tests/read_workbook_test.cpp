@@ -9,6 +9,7 @@
 #include "fixture_tables.h"
 #include "test_files.h"
 #include "test_values.h"
+#include "xls_writer.h"
 #include "zip_packages.h"
 
 namespace kestrova {
@@ -360,6 +361,66 @@ TEST(ReadWorkbook, TheBudgetHoldsForTheWholeWorkbook) {
       {std::string(100, 'x')});
   ReadBudget text_budget(ReadBudget::Limits{.text_bytes = 250});
   EXPECT_EQ(read_workbook(shared, text_budget).error().detail, "text budget");
+}
+
+// A sheet name is kept up to kMaxSheetNameChars characters, cut at a
+// character's end, in every workbook format; a name of 31 characters (what
+// spreadsheet programs write) stays whole. Kept names take from the read's
+// text budget: a workbook that lists more name text than it allows is too
+// large.
+TEST(ReadWorkbook, SheetNamesAreCutAndCounted) {
+  namespace xls = testing::xls;
+  const auto repeated = [](std::string_view piece, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const std::string one_cell = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+  const auto xlsx = [&](const std::string& name) {
+    return testing::make_xlsx({{name, "", testing::sheet_xml(one_cell)}});
+  };
+  const auto ods = [](const std::string& name) {
+    return testing::make_ods("<table:table table:name=\"" + name +
+                             "\"><table:table-row><table:table-cell office:value-type=\"float\" "
+                             "office:value=\"1\"/></table:table-row></table:table>");
+  };
+  // xls names are of 8-bit characters, at most 255.
+  const auto xls_book = [](const std::string& name) {
+    const Bytes number = xls::rec(0x0203, testing::cat({xls::cell(0, 0, 0), testing::f64(1)}));
+    return xls::compound_file(xls::workbook_stream({}, {{name, {number}}}));
+  };
+  const std::string short_name(31, 's');
+  const std::string accented = repeated("\u00e9", 150);
+  const std::string accented_cut = repeated("\u00e9", ss::kMaxSheetNameChars);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {"xlsx, 31 characters", xlsx(short_name), short_name},
+      {"xlsx, 150 two-byte characters", xlsx(accented), accented_cut},
+      {"ods, 31 characters", ods(short_name), short_name},
+      {"ods, 150 two-byte characters", ods(accented), accented_cut},
+      {"xls, 31 characters", xls_book(short_name), short_name},
+      {"xls, 255 characters", xls_book(std::string(255, 'x')),
+       std::string(ss::kMaxSheetNameChars, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto book = read_workbook(c.bytes);
+    ASSERT_TRUE(book) << book.error().detail;
+    ASSERT_EQ(book->sheets.size(), 1u);
+    EXPECT_EQ(book->sheets[0].name, c.name);
+  }
+
+  std::vector<testing::XlsxSheet> many;
+  for (int i = 0; i < 50; ++i)
+    many.push_back({std::to_string(i) + std::string(90, 'n'), "", testing::sheet_xml(one_cell)});
+  ReadBudget budget(ReadBudget::Limits{.text_bytes = 4000});
+  const auto opened = ss::open_workbook(testing::make_xlsx(many), budget);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), "xl/workbook.xml: text budget");
 }
 
 // A workbook whose every sheet is past a size cap is too large, not damaged;

@@ -483,9 +483,11 @@ std::expected<Globals, std::string> read_globals(std::span<const std::uint8_t> s
   for (const auto& s : sheets) {
     bool ok = false;
     Record r{kBoundSheet, s.parts};
-    std::string name = text_of(r, 6, true, g, ok);
+    const std::string name = text_of(r, 6, true, g, ok);
     if (!ok) return std::unexpected("BOUNDSHEET name is damaged");
-    g.sheets.push_back(BoundSheet{std::move(name), s.hidden, s.offset});
+    auto kept = kept_sheet_name(name, budget);
+    if (!kept) return std::unexpected(std::string(budget.reason()));
+    g.sheets.push_back(BoundSheet{std::move(*kept), s.hidden, s.offset});
   }
   for (const auto& [id, parts] : formats) {
     bool ok = false;

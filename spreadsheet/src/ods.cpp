@@ -366,9 +366,10 @@ class OdsReader final : public WorkbookReader {
         } else if (n == "spreadsheet") {
           spreadsheet = true;
         } else if (n == "table" && spreadsheet) {
-          if (budget_.exhausted()) return std::unexpected(std::string(budget_.reason()));
+          auto name = kept_sheet_name(x.attribute("name").value_or(""), budget_);
+          if (!name) return std::unexpected(std::string(budget_.reason()));
           const SheetInfo info{
-              std::string(x.attribute("name").value_or("")),
+              std::move(*name),
               hidden_styles.contains(std::string(x.attribute("style-name").value_or("")))};
           SheetSink& cells = sink.begin_sheet(info);
           std::optional<std::string> failure;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/read_budget.h"
+#include "base/utf8.h"
 #include "base/zip.h"
 
 namespace kestrova::spreadsheet {
@@ -93,6 +94,20 @@ struct SheetInfo {
   std::string name;
   bool hidden = false;
 };
+
+// The most characters of a sheet name a read keeps. Spreadsheet programs write
+// at most 31; only a crafted file has names of thousands, and one part shared
+// by thousands of sheets so named cost gigabytes.
+inline constexpr std::size_t kMaxSheetNameChars = 100;
+
+// A sheet name as a read keeps it: cut after kMaxSheetNameChars characters,
+// its bytes taken from the budget's text like any kept text. Nothing once the
+// budget is spent.
+inline std::optional<std::string> kept_sheet_name(std::string_view written, ReadBudget& budget) {
+  const std::string_view kept = written.substr(0, utf8_prefix_bytes(written, kMaxSheetNameChars));
+  if (!budget.text(kept.size())) return std::nullopt;
+  return std::string(kept);
+}
 
 // The workbook's shared strings: one pool of text, each string a span of it.
 class StringTable {

@@ -102,7 +102,9 @@ OpenResult open_xlsb(ZipArchive zip, ReadBudget& budget) {
     // Chart sheets hold no cells and are left out of the sheet list. A sheet
     // whose part is missing stays listed and fails when it is read.
     if (rel != nullptr && rel->type.ends_with("/chartsheet")) continue;
-    sheets.push_back({SheetInfo{std::move(s.name), s.hidden}, rel ? rel->target : std::string()});
+    auto name = kept_sheet_name(s.name, budget);
+    if (!name) return std::unexpected(std::string(budget.reason()));
+    sheets.push_back({SheetInfo{std::move(*name), s.hidden}, rel ? rel->target : std::string()});
   }
   return std::make_unique<XlsbReader>(std::move(zip), std::move(sheets), std::move(strings),
                                       std::move(formats), workbook->date1904, budget);

@@ -485,7 +485,9 @@ OpenResult open_xlsx(ZipArchive zip, ReadBudget& budget) {
           date1904 = is_true(x.attribute("date1904").value_or(""));
         } else if (n == "sheet") {
           XlsxSheet sheet;
-          sheet.info.name = x.attribute("name").value_or("");
+          auto name = kept_sheet_name(x.attribute("name").value_or(""), budget);
+          if (!name) return false;
+          sheet.info.name = std::move(*name);
           const auto state = x.attribute("state").value_or("visible");
           sheet.info.hidden = state == "hidden" || state == "veryHidden";
           // The relationship id is the attribute "id" of the relationships
@@ -502,6 +504,8 @@ OpenResult open_xlsx(ZipArchive zip, ReadBudget& budget) {
       },
       true);
   if (failed) {
+    if (budget.exhausted())
+      return std::unexpected(workbook_part + ": " + std::string(budget.reason()));
     if (!spreadsheet) return std::unexpected(workbook_part + ": not a SpreadsheetML workbook");
     return std::unexpected(*failed);
   }
