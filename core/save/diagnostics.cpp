@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <set>
+#include <map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -225,6 +226,131 @@ std::string note_without_quote(std::string_view note, std::vector<Redaction>& pa
   return std::string(note.substr(0, begin)) + placeholder + std::string(note.substr(close));
 }
 
+// Whether text[begin, end) stands as a whole word: no letter or digit of any
+// script just before or after it.
+bool stands_as_word(std::string_view text, std::size_t begin, std::size_t end) {
+  if (begin > 0) {
+    std::size_t start = begin - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    if (is_word_char(next_code_point(text, start))) return false;
+  }
+  if (end < text.size()) {
+    std::size_t next = end;
+    if (is_word_char(next_code_point(text, next))) return false;
+  }
+  return true;
+}
+
+// Finds every occurrence of many words in one pass over a text: a trie of the
+// words' bytes, each node linked to the node of its longest proper suffix
+// that is also in the trie (Aho and Corasick). The diagnostics of a large
+// schedule search for tens of thousands of names; looking for each in turn
+// took time of the names times the text.
+class WordFinder {
+ public:
+  // The words, none empty, are found by their place in the list.
+  explicit WordFinder(const std::vector<std::string>& words) {
+    std::vector<std::uint32_t> order(words.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return words[a] < words[b]; });
+    // In sorted order each word shares its beginning with the one before: only
+    // the rest is new, so the trie is made without looking a child up.
+    nodes_.emplace_back();
+    std::vector<Edge> edges;
+    std::vector<std::uint32_t> path = {0};  // the nodes of the word before
+    const std::string* before = nullptr;
+    for (const std::uint32_t id : order) {
+      const std::string& word = words[id];
+      std::size_t shared = 0;
+      if (before != nullptr) {
+        while (shared < word.size() && shared < before->size() && word[shared] == (*before)[shared])
+          ++shared;
+      }
+      path.resize(shared + 1);
+      for (std::size_t i = shared; i < word.size(); ++i) {
+        const auto node = static_cast<std::uint32_t>(nodes_.size());
+        nodes_.emplace_back().length = static_cast<std::uint32_t>(i + 1);
+        edges.push_back({path.back(), static_cast<unsigned char>(word[i]), node});
+        path.push_back(node);
+      }
+      if (nodes_[path.back()].word == kNone) nodes_[path.back()].word = id;
+      before = &word;
+    }
+    // Each node's children in one run, in byte order.
+    std::stable_sort(edges.begin(), edges.end(),
+                     [](const Edge& a, const Edge& b) { return a.parent < b.parent; });
+    first_edge_.assign(nodes_.size() + 1, 0);
+    for (const Edge& e : edges) ++first_edge_[e.parent + 1];
+    for (std::size_t i = 1; i < first_edge_.size(); ++i) first_edge_[i] += first_edge_[i - 1];
+    edges_ = std::move(edges);
+    // Suffix links breadth first: a node's suffix is found from its parent's.
+    std::vector<std::uint32_t> queue = {0};
+    for (std::size_t at = 0; at < queue.size(); ++at) {
+      const std::uint32_t parent = queue[at];
+      for (std::uint32_t e = first_edge_[parent]; e < first_edge_[parent + 1]; ++e) {
+        const std::uint32_t node = edges_[e].child;
+        queue.push_back(node);
+        if (parent == 0) continue;  // a first byte's suffix is the empty one
+        std::uint32_t suffix = nodes_[parent].suffix;
+        std::uint32_t next = child(suffix, edges_[e].byte);
+        while (next == kNone && suffix != 0) {
+          suffix = nodes_[suffix].suffix;
+          next = child(suffix, edges_[e].byte);
+        }
+        Node& n = nodes_[node];
+        n.suffix = next == kNone ? 0 : next;
+        n.shorter = nodes_[n.suffix].word != kNone ? n.suffix : nodes_[n.suffix].shorter;
+      }
+    }
+  }
+
+  // Calls found(begin, end, word) for each occurrence, by its end.
+  template <typename Found>
+  void each(std::string_view text, Found found) const {
+    std::uint32_t state = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      std::uint32_t next = child(state, byte);
+      while (next == kNone && state != 0) {
+        state = nodes_[state].suffix;
+        next = child(state, byte);
+      }
+      state = next == kNone ? 0 : next;
+      for (std::uint32_t at = nodes_[state].word != kNone ? state : nodes_[state].shorter; at != 0;
+           at = nodes_[at].shorter) {
+        found(i + 1 - nodes_[at].length, i + 1, nodes_[at].word);
+      }
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  struct Node {
+    std::uint32_t word = kNone;  // the word ending here
+    std::uint32_t suffix = 0;    // the longest proper suffix in the trie
+    std::uint32_t shorter = 0;   // the longest such suffix that is a word; 0 for none
+    std::uint32_t length = 0;    // bytes from the root
+  };
+  struct Edge {
+    std::uint32_t parent = 0;
+    unsigned char byte = 0;
+    std::uint32_t child = 0;
+  };
+
+  std::uint32_t child(std::uint32_t node, unsigned char byte) const {
+    for (std::uint32_t e = first_edge_[node]; e < first_edge_[node + 1]; ++e) {
+      if (edges_[e].byte == byte) return edges_[e].child;
+      if (edges_[e].byte > byte) break;
+    }
+    return kNone;
+  }
+
+  std::vector<Node> nodes_;
+  std::vector<Edge> edges_;
+  std::vector<std::uint32_t> first_edge_;  // per node, where its children begin in edges_
+};
+
 }  // namespace
 
 std::string placeholder_for(PlaceholderTable& table, std::string_view kind, std::string_view text) {
@@ -257,17 +383,7 @@ std::optional<WordSpan> find_word(std::string_view text, std::string_view word, 
     const std::size_t begin = text.find(word, from);
     if (begin == std::string_view::npos) return std::nullopt;
     const std::size_t end = begin + word.size();
-    bool whole = true;
-    if (begin > 0) {
-      std::size_t start = begin - 1;
-      while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-      whole = !is_word_char(next_code_point(text, start));
-    }
-    if (whole && end < text.size()) {
-      std::size_t next = end;
-      whole = !is_word_char(next_code_point(text, next));
-    }
-    if (whole) return WordSpan{begin, end};
+    if (stands_as_word(text, begin, end)) return WordSpan{begin, end};
     from = end;
   }
   return std::nullopt;
@@ -277,34 +393,61 @@ std::string apply_redactions(std::string text, std::vector<Redaction> pairs) {
   std::stable_sort(pairs.begin(), pairs.end(), [](const Redaction& a, const Redaction& b) {
     return a.search.size() > b.search.size();
   });
-  // A name on many assignments gives many equal pairs; after the first of them
-  // the others would find nothing, so each is searched once.
-  std::set<std::pair<std::string_view, std::string_view>> seen;
-  LoweredText lowered = to_lower_mapped(text);
-  for (const Redaction& pair : pairs) {
-    if (!seen.emplace(pair.search, pair.placeholder).second) continue;
-    const std::string word = to_lower(pair.search);
-    if (lowered.text.find(word) == std::string::npos) continue;
-    std::string out;
-    std::size_t copied = 0;
-    bool changed = false;
-    for (auto hit = find_word(lowered.text, word, 0); hit;
-         hit = find_word(lowered.text, word, hit->end)) {
-      // A match must cover whole source characters to be replaced in the source.
-      const auto begin = lowered.source[hit->begin];
-      const auto end = lowered.source[hit->end];
-      if (!begin || !end) continue;
-      out.append(text, copied, *begin - copied);
-      out += pair.placeholder;
-      copied = *end;
-      changed = true;
+  // Each lowered search text once, with the placeholder of its first pair: a
+  // name on many assignments gives many equal pairs, and after the first the
+  // others would find nothing. A text's place in this order is its rank.
+  std::vector<std::string> words;
+  std::vector<const std::string*> placeholders;
+  {
+    std::unordered_set<std::string_view> seen;
+    std::vector<std::string> lowered_searches;
+    lowered_searches.reserve(pairs.size());
+    for (const Redaction& pair : pairs) lowered_searches.push_back(to_lower(pair.search));
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      if (lowered_searches[i].empty() || !seen.insert(lowered_searches[i]).second) continue;
+      words.push_back(lowered_searches[i]);
+      placeholders.push_back(&pairs[i].placeholder);
     }
-    if (!changed) continue;
-    out.append(text, copied);
-    text = std::move(out);
-    to_lower_mapped(text, lowered);
   }
-  return text;
+  if (words.empty() || text.empty()) return text;
+
+  // Every whole-word occurrence of every text in one pass over the lowered
+  // text. Where occurrences overlap, the higher rank wins, and within a rank
+  // the one further left, as replacing rank by rank would have it; what a
+  // placeholder put in is never searched again.
+  const LoweredText lowered = to_lower_mapped(text);
+  struct Hit {
+    std::uint32_t rank = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+  std::vector<Hit> hits;
+  WordFinder(words).each(lowered.text, [&](std::size_t begin, std::size_t end, std::uint32_t rank) {
+    // A match must cover whole source characters to be replaced in the source.
+    if (!lowered.source[begin] || !lowered.source[end]) return;
+    if (stands_as_word(lowered.text, begin, end)) hits.push_back({rank, begin, end});
+  });
+  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+    return a.rank != b.rank ? a.rank < b.rank : a.begin < b.begin;
+  });
+  std::map<std::size_t, const Hit*> kept;  // by begin
+  for (const Hit& hit : hits) {
+    const auto after = kept.lower_bound(hit.begin);
+    if (after != kept.end() && after->first < hit.end) continue;
+    if (after != kept.begin() && std::prev(after)->second->end > hit.begin) continue;
+    kept.emplace(hit.begin, &hit);
+  }
+  if (kept.empty()) return text;
+  std::string out;
+  std::size_t copied = 0;
+  for (const auto& [begin, hit] : kept) {
+    const std::size_t from = *lowered.source[hit->begin];
+    out.append(text, copied, from - copied);
+    out += *placeholders[hit->rank];
+    copied = *lowered.source[hit->end];
+  }
+  out.append(text, copied);
+  return out;
 }
 
 std::string question_summary(const Question& question, Placeholders& tables) {

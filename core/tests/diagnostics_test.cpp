@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/unicode.h"
 #include "test_values.h"
 
 namespace kestrova {
@@ -375,6 +378,14 @@ TEST(Redaction, WholeWordsLongestFirst) {
        "same job? Site 1 / Site 2 -> Job",
        {{"Job", "Text 1"}},
        "same Text 1? Site 1 / Site 2 -> Text 1"},
+      {"what a placeholder put in is not searched again",
+       "Ann and Person",
+       {{"Ann", "Person 1"}, {"Person", "Text 1"}},
+       "Person 1 and Text 1"},
+      {"overlapping names: the longer, then the one further left",
+       "Ann Lee Bo and Lee Bo Ann",
+       {{"Lee Bo", "P2"}, {"Ann Lee", "P1"}, {"Bo Ann", "P3"}},
+       "P1 Bo and P2 Ann"},
       {"equal pairs", "Ann", {{"Ann", "P1"}, {"Ann", "P1"}}, "P1"},
       {"nothing to find", "", {{"Ann", "P1"}}, ""},
       // Full Unicode lower-casing, not only ASCII letters.
@@ -395,6 +406,62 @@ TEST(Redaction, WholeWordsLongestFirst) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(apply_redactions(c.text, c.pairs), c.expected);
   }
+}
+
+// Replacing one search text at a time, longest first, each in the text as it
+// stands after those before it: the plain form the one pass stands for.
+std::string redact_one_by_one(std::string text, std::vector<Redaction> pairs) {
+  std::stable_sort(pairs.begin(), pairs.end(), [](const Redaction& a, const Redaction& b) {
+    return a.search.size() > b.search.size();
+  });
+  for (const Redaction& pair : pairs) {
+    const std::string word = to_lower(pair.search);
+    const LoweredText lowered = to_lower_mapped(text);
+    std::string out;
+    std::size_t copied = 0;
+    for (auto hit = find_word(lowered.text, word, 0); hit;
+         hit = find_word(lowered.text, word, hit->end)) {
+      const auto begin = lowered.source[hit->begin];
+      const auto end = lowered.source[hit->end];
+      if (!begin || !end) continue;
+      out.append(text, copied, *begin - copied);
+      out += pair.placeholder;
+      copied = *end;
+    }
+    out.append(text, copied);
+    text = std::move(out);
+  }
+  return text;
+}
+
+// Every search text found in one pass gives what replacing them one at a time
+// gives, on random texts of names that contain one another, overlap, differ
+// in case and lower-case longer, with placeholders that hold no letter. (The
+// one pass never searches what a placeholder put in; these placeholders give
+// it nothing to find.)
+TEST(Redaction, OnePassReplacesAsOneTextAtATime) {
+  const std::vector<std::string> words = {"ann",        "Ann",         "LEE",        "lee",
+                                          "bo",         "Bo",          "ren\u00e9e", "REN\u00c9E",
+                                          "\u0130lker", "i\u0307lker", "oak st"};
+  const std::vector<std::string> gaps = {" ", ", ", " - ", "\n", "  ", "/", "'s "};
+  std::mt19937 rng(11);
+  int replaced = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<Redaction> pairs;
+    for (int n = 0; n < 6; ++n) {
+      std::string name;
+      for (std::size_t k = 0, pieces = 1 + rng() % 3; k < pieces; ++k)
+        name += (k ? " " : "") + words[rng() % words.size()];
+      add_redaction(pairs, name, "<" + std::to_string(rng() % 4) + ">");
+    }
+    std::string text;
+    for (int n = 0; n < 12; ++n) text += words[rng() % words.size()] + gaps[rng() % gaps.size()];
+    SCOPED_TRACE(text);
+    const std::string one_pass = apply_redactions(text, pairs);
+    ASSERT_EQ(one_pass, redact_one_by_one(text, pairs));
+    replaced += one_pass != text;
+  }
+  EXPECT_GT(replaced, 1500);
 }
 
 TEST(Redaction, FindWordSkipsPastPartsOfWords) {
