@@ -11,6 +11,7 @@
 #include "base/file_name.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "core/read/read.h"
 #include "core/save/export.h"
 #include "platform/read_file.h"
 #include "platform/save.h"
@@ -62,7 +63,7 @@ std::string file_name_text(const fs::path& path, std::string_view fallback) {
 
 std::string logged_extension(const fs::path& path) {
   const auto extension = extension_of_path(path);
-  return extension ? to_lower(utf8_lossy(*extension)) : std::string();
+  return extension ? std::string(shown_extension(to_lower(utf8_lossy(*extension)))) : std::string();
 }
 
 CommandResult open_path(AppState& state, const EmitEvent& emit, const fs::path& path) {
@@ -110,12 +111,11 @@ void open_dropped_file(AppState& state, const EmitEvent& emit, const fs::path& p
 }
 
 FileDialog open_schedule_dialog() {
-  return {DialogKind::Open,
-          "Open a schedule",
-          "",
-          {{"Schedules",
-            {"csv", "tsv", "txt", "xlsx", "xls", "xlsm", "xlsb", "ods", "numbers", "docx"}},
-           {"All files", {}}}};
+  return {
+      DialogKind::Open,
+      "Open a schedule",
+      "",
+      {{"Schedules", {kScheduleExtensions.begin(), kScheduleExtensions.end()}}, {"All files", {}}}};
 }
 
 FileDialog save_check_dialog(std::string proposed_name) {

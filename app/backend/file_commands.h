@@ -36,7 +36,8 @@ std::string could_not_open(const ReadFileFailure& failure);
 // is not UTF-8 becomes U+FFFD); `fallback` when the path has none.
 std::string file_name_text(const std::filesystem::path& path, std::string_view fallback);
 
-// The extension as logged: lower-cased in full Unicode; empty when none.
+// The extension as logged: lower-cased in full Unicode, as shown_extension
+// shows it ("?" for one the program does not read); empty when none.
 std::string logged_extension(const std::filesystem::path& path);
 
 // Reads the file (regular files only, up to kOpenFileLimit) and replaces the

@@ -12,6 +12,7 @@
 #include "app_test_support.h"
 #include "backend/file_commands.h"
 #include "backend/refresh.h"
+#include "backend/session_commands.h"
 #include "test_support.h"
 #include "zip_packages.h"
 
@@ -125,6 +126,29 @@ TEST(DiagnosticsCommand, KeepsOutEverySheetNameAndEveryAnswer) {
             "  which layout?  -> picked \"one row per assignment\"");
   EXPECT_TRUE(line_starting(text, "  column role of Text ").ends_with("-> picked \"Person\""))
       << text;
+}
+
+// The program's own lines keep their words, and no part of a file's name
+// leaks through them: a pasted text's sheet bears the program's word
+// "Pasted", which is no name to search for, and what follows the last full
+// stop of a name that has no known extension is part of the name.
+TEST(DiagnosticsCommand, KeepsTheProgramsWordsAndLeaksNoNamesTail) {
+  AppState pasted;
+  ASSERT_TRUE(paste(pasted, nullptr, "Crew\tMon 10/12\nAnn Lee\tOak St\n"));
+  const std::string text = diagnostics(pasted);
+  EXPECT_TRUE(Regex(R"(\] pasted 2 lines\n)").is_match(text)) << text;
+  EXPECT_EQ(text.find("Ann Lee"), std::string::npos) << text;
+
+  testing::TempDir temp;
+  const auto path = temp.path() / "Crew roster for J.Okafor";
+  std::ofstream(path, std::ios::binary) << "Crew,Mon 10/12\nAnn Lee,Oak St\n";
+  AppState opened;
+  ASSERT_TRUE(open_path(opened, nullptr, path));
+  std::string lowered = diagnostics(opened);
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(lowered.find("okafor"), std::string::npos) << lowered;
+  EXPECT_NE(lowered.find("] opened .? (30 bytes)"), std::string::npos) << lowered;
+  EXPECT_NE(lowered.find("source: file (.?, 30 bytes)"), std::string::npos) << lowered;
 }
 
 // Schedules whose private words are only in day notes: a month calendar's

@@ -69,6 +69,8 @@ TEST(OpenPath, ReportTextOfEveryFixtureIsTheJsonDump) {
   EXPECT_GT(opened, 10u);
 }
 
+// Only an extension the program reads is logged; any other may be part of
+// the name ("J.Okafor") and is logged as "?".
 TEST(OpenPath, LogsTheLowerCasedExtensionAndTheSize) {
   const struct {
     const char* name;
@@ -80,7 +82,9 @@ TEST(OpenPath, LogsTheLowerCasedExtensionAndTheSize) {
       {".csv", "opened . (", ".csv"},
       {"week.", "opened . (", "week."},
       {"ÉQUIPE.CSV", "opened .csv (", "ÉQUIPE.CSV"},
-      {"Semana.ÇSV", "opened .çsv (", "Semana.ÇSV"},
+      {"Semana.ÇSV", "opened .? (", "Semana.ÇSV"},
+      {"Crew roster for J.Okafor", "opened .? (", "Crew roster for J.Okafor"},
+      {"week.Numbers", "opened .numbers (", "week.Numbers"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

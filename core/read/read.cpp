@@ -272,4 +272,12 @@ void cell_notes(std::vector<Row>& rows, std::vector<std::string>& notes) {
   }
 }
 
+std::string_view shown_extension(std::string_view extension) {
+  if (extension.empty()) return extension;
+  for (const std::string_view known : kScheduleExtensions) {
+    if (extension == known) return known;
+  }
+  return "?";
+}
+
 }  // namespace kestrova

@@ -4,6 +4,7 @@
 // two helpers several readers share (file_stem, cell_notes). The readers
 // themselves are declared where they are built: read_source.h,
 // read_delimited.h, read_workbook.h, read_word.h, read_numbers.h.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -236,6 +237,20 @@ std::string file_stem(std::string_view name);
 // Empties spreadsheet error cells and counts formula-like texts, appending one
 // note per count.
 void cell_notes(std::vector<Row>& rows, std::vector<std::string>& notes);
+
+// The name a pasted text's sheet is given: the program's own word, no text of
+// the schedule.
+inline constexpr std::string_view kPastedSheetName = "Pasted";
+
+// The extensions of the files the program reads, in lower case, in the order
+// the open dialog lists them.
+inline constexpr std::array<std::string_view, 10> kScheduleExtensions = {
+    "csv", "tsv", "txt", "xlsx", "xls", "xlsm", "xlsb", "ods", "numbers", "docx"};
+
+// A lower-cased file extension as logs and diagnostics show it: none, or one
+// of kScheduleExtensions, as it is; any other as "?". What follows a name's
+// last full stop may be part of the name itself ("Crew roster for J.Okafor").
+std::string_view shown_extension(std::string_view extension);
 
 // The most characters a cell keeps: the largest cell spreadsheet programs
 // hold. Past it a text is cut (at a character) with a note; a longer text is

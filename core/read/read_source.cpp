@@ -113,7 +113,7 @@ ReadResult read_any(const SourceInput& input) {
     if (trim_white_space(text->text).empty()) {
       return std::unexpected(ReadFailure(ReadError::EmptyFile, "blank text"));
     }
-    return read_text(text->text, "Pasted", {});
+    return read_text(text->text, std::string(kPastedSheetName), {});
   }
   const auto& file = std::get<SourceFile>(input);
   const std::string_view bytes(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());

@@ -78,7 +78,8 @@ std::string describe_source(const Source& source) {
             if (const auto component = last_path_component(file.name)) {
               if (const auto ext = component_extension(*component)) extension = to_lower(*ext);
             }
-            return "file (." + extension + ", " + std::to_string(file.bytes.size()) + " bytes)";
+            return "file (." + std::string(shown_extension(extension)) + ", " +
+                   std::to_string(file.bytes.size()) + " bytes)";
           },
           [](const PasteSource& paste) {
             return "pasted text (" + std::to_string(line_count(paste.text)) + " lines)";
@@ -151,6 +152,13 @@ bool own_wording(const Question& question, std::string_view pick) {
   return std::holds_alternative<ColumnRole>(question) && role_from_pick(pick).has_value();
 }
 
+// Whether a sheet name is the program's own word for a pasted text's sheet
+// rather than a text of the schedule: searched for, it would take the
+// program's own lines ("pasted 2 lines") for names.
+bool program_sheet_name(const Session& session, std::string_view name) {
+  return !std::holds_alternative<FileSource>(session.source) && name == kPastedSheetName;
+}
+
 // The pairs collected from the reading, the chips and the source, in the order
 // in which they are searched when their lengths tie.
 std::vector<Redaction> collect_redactions(const Session& session, const Analysis& analysis,
@@ -175,7 +183,9 @@ std::vector<Redaction> collect_redactions(const Session& session, const Analysis
   for (const Column& column : reading.columns) {
     add_redaction(pairs, column.header, text_placeholder(tables, column.header));
   }
-  add_redaction(pairs, reading.sheet, text_placeholder(tables, reading.sheet));
+  if (!program_sheet_name(session, reading.sheet)) {
+    add_redaction(pairs, reading.sheet, text_placeholder(tables, reading.sheet));
+  }
   std::visit(Overloaded{
                  [&](const FileSource& file) {
                    add_redaction(pairs, file.name, kTheSchedule);
@@ -191,6 +201,7 @@ std::vector<Redaction> collect_redactions(const Session& session, const Analysis
   // reader note may name one), every question's texts and every picked
   // answer, also those about a sheet or name the check no longer uses.
   for (const auto& name : reading.sheet_names) {
+    if (program_sheet_name(session, name)) continue;
     add_redaction(pairs, name, text_placeholder(tables, name));
   }
   for (const Question& question : analysis.questions) {
@@ -504,7 +515,10 @@ std::string diagnostics_text(const Session& session, const Analysis& analysis,
   if (analysis.error)
     lines.push_back("Read error: " + std::string(read_error_name(*analysis.error)));
   lines.push_back("Layout: " + debug_form(reading.layout) + " (" + debug_form(reading.arrangement) +
-                  "); sheet " + text_placeholder(tables, reading.sheet));
+                  "); sheet " +
+                  (program_sheet_name(session, reading.sheet)
+                       ? reading.sheet
+                       : text_placeholder(tables, reading.sheet)));
   for (const Column& column : reading.columns) {
     lines.push_back("  column " + std::to_string(std::uint64_t{column.index} + 1) + ": " +
                     text_placeholder(tables, column.header) + " -> " + column.role);

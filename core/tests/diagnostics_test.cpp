@@ -192,7 +192,9 @@ TEST(DiagnosticsText, SourceDescriptions) {
     std::string_view line;
   } cases[] = {
       {FileSource{"Week 42.XLSX", Bytes(9876)}, "Source: file (.xlsx, 9876 bytes)"},
-      {FileSource{"crew.tar.GZ", Bytes(3)}, "Source: file (.gz, 3 bytes)"},
+      {FileSource{"crew.tar.GZ", Bytes(3)}, "Source: file (.?, 3 bytes)"},
+      {FileSource{"Crew roster for J.Okafor", Bytes(854)}, "Source: file (.?, 854 bytes)"},
+      {FileSource{"week.NUMBERS", Bytes(3)}, "Source: file (.numbers, 3 bytes)"},
       {FileSource{"jobs/week.csv", Bytes(3)}, "Source: file (.csv, 3 bytes)"},
       {FileSource{"week.", Bytes(3)}, "Source: file (., 3 bytes)"},
       {FileSource{".hidden", Bytes(3)}, "Source: file (., 3 bytes)"},
