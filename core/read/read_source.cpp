@@ -15,6 +15,9 @@ namespace kestrova {
 namespace {
 
 constexpr std::size_t kUtf16GuessWindow = 4096;
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::string_view kUnreadableCharacters =
+    "Some characters in the file couldn't be read and show as \xEF\xBF\xBD.";
 constexpr std::size_t kBinaryWindow = 65536;
 
 bool starts_with(std::string_view bytes, std::string_view prefix) {
@@ -61,9 +64,7 @@ bool has_utf8_lead_and_continuation(std::string_view bytes) {
 
 std::string decode_lossy(std::string_view bytes, std::vector<std::string>& notes) {
   std::string out = utf8_lossy(bytes);
-  if (out.find("\xEF\xBF\xBD") != std::string::npos) {
-    notes.emplace_back("Some characters in the file couldn't be read and show as \xEF\xBF\xBD.");
-  }
+  if (out.find(kReplacement) != std::string::npos) notes.emplace_back(kUnreadableCharacters);
   return out;
 }
 
@@ -108,6 +109,26 @@ ReadResult read_text(std::string_view text, std::string sheet_name,
   return book;
 }
 
+// UTF-16 text, with the note of a lossy decode when a code unit could not be
+// read (a lone surrogate, an odd last byte) and so shows as U+FFFD, as for
+// UTF-8. A U+FFFD the file itself holds is no loss.
+std::string decode_utf16_noted(std::string_view bytes, bool big_endian,
+                               std::vector<std::string>& notes) {
+  std::string out = decode_utf16(bytes, big_endian);
+  std::size_t held = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const unsigned high = static_cast<unsigned char>(bytes[big_endian ? i : i + 1]);
+    const unsigned low = static_cast<unsigned char>(bytes[big_endian ? i + 1 : i]);
+    held += high == 0xFF && low == 0xFD;
+  }
+  std::size_t shown = 0;
+  for (auto at = out.find(kReplacement); at != std::string::npos;
+       at = out.find(kReplacement, at + kReplacement.size()))
+    ++shown;
+  if (shown > held) notes.emplace_back(kUnreadableCharacters);
+  return out;
+}
+
 ReadResult read_any(const SourceInput& input) {
   if (const auto* text = std::get_if<SourceText>(&input)) {
     if (trim_white_space(text->text).empty()) {
@@ -130,14 +151,14 @@ ReadResult read_any(const SourceInput& input) {
   if (starts_with(bytes, "\xEF\xBB\xBF")) {
     decoded = decode_lossy(bytes.substr(3), notes);
   } else if (starts_with(bytes, "\xFF\xFE")) {
-    decoded = decode_utf16(bytes.substr(2), false);
+    decoded = decode_utf16_noted(bytes.substr(2), false, notes);
   } else if (starts_with(bytes, "\xFE\xFF")) {
-    decoded = decode_utf16(bytes.substr(2), true);
+    decoded = decode_utf16_noted(bytes.substr(2), true, notes);
   } else {
     std::optional<bool> utf16;
     if (bytes.size() >= 4) utf16 = guess_utf16_big_endian(bytes);
     if (utf16) {
-      decoded = decode_utf16(bytes, *utf16);
+      decoded = decode_utf16_noted(bytes, *utf16, notes);
     } else if (looks_binary(bytes)) {
       return std::unexpected(ReadFailure(ReadError::NotASchedule, "binary bytes"));
     } else if (is_valid_utf8(bytes)) {

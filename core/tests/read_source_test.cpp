@@ -250,6 +250,7 @@ TEST(ReadSource, Utf16GuessThresholds) {
     const char* what;
     std::string bytes;
     std::optional<std::string> first_cell;  // none: NotASchedule
+    bool lossy = false;                     // a byte could not be read: the note says so
   };
   for (const Case& c : std::vector<Case>{
            // Ten pairs: more than four of them need a zero high byte.
@@ -262,7 +263,7 @@ TEST(ReadSource, Utf16GuessThresholds) {
            {"one pair with both bytes zero", pairs("zzzzzzzzzzzzzzzzzzz0"),
             std::string(19, 'a') + std::string(1, '\0')},
            {"two pairs with both bytes zero", pairs("zzzzzzzzzzzzzzzzzz00"), std::nullopt},
-           {"an odd trailing byte", pairs("zzzz") + "a", "aaaa\uFFFD"},
+           {"an odd trailing byte", pairs("zzzz") + "a", "aaaa\uFFFD", true},
        }) {
     const auto r = read_file("f.txt", c.bytes);
     if (!c.first_cell) {
@@ -272,7 +273,7 @@ TEST(ReadSource, Utf16GuessThresholds) {
     }
     ASSERT_TRUE(r) << c.what;
     EXPECT_EQ(r->sheets[0].rows.at(0).at(0).text, *c.first_cell) << c.what;
-    EXPECT_TRUE(r->notes.empty()) << c.what;
+    EXPECT_EQ(r->notes.size(), c.lossy ? 1u : 0u) << c.what;
   }
   // Only the first 4,096 bytes are looked at: UTF-16 after them is not seen,
   // and its zero bytes make the file binary.
@@ -283,6 +284,8 @@ TEST(ReadSource, Utf16GuessThresholds) {
   ASSERT_TRUE(long_utf16);
   EXPECT_EQ(long_utf16->sheets[0].rows.at(0).at(0).text, std::string(2048, 'a') + "\u6261\u6261");
 }
+
+const std::string kLossyNote = "Some characters in the file couldn't be read and show as \uFFFD.";
 
 TEST(ReadSource, Utf16WithoutAMarkBothOrders) {
   const std::string le("R\0a\0y\0,\0O\0a\0k\0", 14);
@@ -296,14 +299,18 @@ TEST(ReadSource, Utf16WithoutAMarkBothOrders) {
   const auto book = read_file("w.txt", std::string("\xFE\xFF\0R\xD8\0\0a\0", 9));
   ASSERT_TRUE(book);
   EXPECT_EQ(texts(book->sheets[0]), (Table{{"R\uFFFDa\uFFFD"}}));
-  EXPECT_TRUE(book->notes.empty());
+  EXPECT_EQ(book->notes, std::vector<std::string>{kLossyNote});
+  // A U+FFFD the file holds is no loss: no note.
+  const auto held = read_file("w.txt", std::string("\xFF\xFEx\0\xFD\xFF", 6));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(texts(held->sheets[0]), (Table{{"x\uFFFD"}}));
+  EXPECT_TRUE(held->notes.empty());
   // A surrogate pair with a little-endian mark.
   const auto pair = read_file("w.txt", std::string("\xFF\xFEx\0\x3D\xD8\x00\xDE", 8));
   ASSERT_TRUE(pair);
   EXPECT_EQ(texts(pair->sheets[0]), (Table{{"x\U0001F600"}}));
+  EXPECT_TRUE(pair->notes.empty());
 }
-
-const std::string kLossyNote = "Some characters in the file couldn't be read and show as \uFFFD.";
 
 TEST(ReadSource, Utf8Windows1252AndLossyDecoding) {
   struct Case {
