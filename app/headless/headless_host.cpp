@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -77,6 +78,52 @@ class MainQueue {
   std::deque<Task> tasks_;
   bool quit_ = false;
 };
+
+// The JSON text with each escaped surrogate that is not half of a pair
+// ("\\ud800" alone) written as the escape of U+FFFD. Backslashes stand only
+// inside strings, so the escapes are found by walking them in order.
+std::string without_lone_surrogates(std::string_view text) {
+  const auto unit_at = [&](std::size_t at) -> std::optional<unsigned> {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t k = at + 2; k < at + 6; ++k) {
+      const char c = text[k];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) return std::nullopt;
+      value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return value;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      out += text[i++];
+      continue;
+    }
+    const auto unit = unit_at(i);
+    if (!unit) {
+      out.append(text, i, 2);  // any other escape, its two characters
+      i += 2;
+      continue;
+    }
+    const auto next = unit_at(i + 6);
+    if (*unit >= 0xD800 && *unit <= 0xDBFF && next && *next >= 0xDC00 && *next <= 0xDFFF) {
+      out.append(text, i, 12);
+      i += 12;
+    } else if (*unit >= 0xD800 && *unit <= 0xDFFF) {
+      out += "\\ufffd";
+      i += 6;
+    } else {
+      out.append(text, i, 6);
+      i += 6;
+    }
+  }
+  return out;
+}
 
 class HeadlessHost;
 
@@ -239,6 +286,15 @@ class HeadlessHost final : public CommandHost {
       return refuse(nullptr, "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
     }
     json line = json::parse(text, nullptr, false);
+    if (line.is_discarded()) {
+      // JSON whose only fault is an escaped lone surrogate (which a page's
+      // JSON.stringify writes for a broken pair) still names its id: the
+      // refusal goes to it.
+      const json mended = json::parse(without_lone_surrogates(text), nullptr, false);
+      if (mended.is_object()) {
+        return refuse(mended.value("id", json()), "a text holds an unpaired surrogate");
+      }
+    }
     std::string().swap(text);  // a pasted schedule is not held in every form at once
     if (!line.is_object()) return refuse(nullptr, "a line must be one JSON object");
     if (const auto answer = line.find("dialog"); answer != line.end()) {

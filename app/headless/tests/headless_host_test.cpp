@@ -207,6 +207,42 @@ TEST(HeadlessHost, DeeplyNestedLinesAreRefused) {
   EXPECT_EQ(host.finish(), 0);
 }
 
+// A line whose only fault is an escaped lone surrogate is refused to its own
+// id, wherever the surrogate stands; a surrogate pair is read as usual, and a
+// line that is no JSON at all still has no id to answer.
+TEST(HeadlessHost, ALoneSurrogateIsRefusedToItsId) {
+  const std::string version = R"({"selfTest":false,"uiTest":false,"version":"0.1.0"})";
+  const auto refused = [](const std::string& id) {
+    return R"({"id":)" + id +
+           R"(,"error":"not a command line: a text holds an unpaired surrogate"})";
+  };
+  const struct {
+    std::string line;
+    std::string answer;
+    const char* what;
+  } cases[] = {
+      {R"({"id":1,"cmd":"app_mode","args":{"x":"a\ud800b"}})", refused("1"), "a lead alone"},
+      {R"({"args":{"x":"\udc00"},"cmd":"app_mode","id":"two"})", refused("\"two\""),
+       "a trail alone, before the id"},
+      {R"({"id":3,"cmd":"app_mode","args":{"x":"\ud800\ud800\udc00"}})", refused("3"),
+       "a lead before a pair"},
+      {R"({"id":4,"cmd":"app_mode","args":{"x":"\\ud800"}})", R"({"id":4,"ok":)" + version + "}",
+       "an escaped backslash before u"},
+      {R"({"id":5,"cmd":"app_mode","args":{"x":"\ud83d\ude00"}})",
+       R"({"id":5,"ok":)" + version + "}", "a pair"},
+      {R"({"id":6,"cmd":"app_mode",)",
+       R"({"id":null,"error":"not a command line: a line must be one JSON object"})", "no JSON"},
+  };
+  Host host;
+  host.next();  // the model event
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.send_text(c.line);
+    EXPECT_EQ(host.next(), json::parse(c.answer));
+  }
+  EXPECT_EQ(host.finish(), 0);
+}
+
 // A dialog left open holds no thread: other commands, worker ones included,
 // are answered meanwhile. A dialog still open when the input ends is
 // cancelled.
