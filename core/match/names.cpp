@@ -506,7 +506,12 @@ FormRank form_rank(std::string_view text) {
   FormRank rank;
   std::size_t i = 0;
   while (i < text.size()) {
-    if (next_code_point(text, i) > 0x7F) ++rank.non_ascii;
+    const char32_t c = next_code_point(text, i);
+    if (c == 0xFFFD) {
+      rank.intact = false;
+      continue;
+    }
+    if (c > 0x7F) ++rank.non_ascii;
     ++rank.chars;
   }
   return rank;

@@ -119,10 +119,14 @@ bool share_an_element(const A& a, const B& b) {
 }
 
 // How a written form ranks as the form shown for a name: more characters
-// first, then more characters above U+007F. Equal ranks keep the earlier form.
+// first, then more characters above U+007F, then one with no character lost.
+// A U+FFFD stands for a character that could not be read, no letter of a name
+// or address: it is not counted, and "Elm Rd" is shown before "Elm Rd\uFFFD".
+// Equal ranks keep the earlier form.
 struct FormRank {
   std::size_t chars = 0;
   std::size_t non_ascii = 0;
+  bool intact = true;  // no U+FFFD
   auto operator<=>(const FormRank&) const = default;
 };
 FormRank form_rank(std::string_view text);

@@ -312,6 +312,12 @@ TEST(FormRank, CountsCharactersAndNonAscii) {
   EXPECT_EQ(form_rank("Zo\u00EB Park"), (FormRank{8, 1}));
   EXPECT_LT(form_rank("Zoe Park"), form_rank("Zo\u00EB Park"));
   EXPECT_LT(form_rank("Zo\u00EB Park"), form_rank("Zoe Parks"));
+  // A character that could not be read counts for nothing, and ranks a form
+  // below the same form read whole.
+  EXPECT_EQ(form_rank("Elm Rd\uFFFD"), (FormRank{6, 0, false}));
+  EXPECT_LT(form_rank("Elm Rd\uFFFD"), form_rank("Elm Rd"));
+  EXPECT_LT(form_rank("Elm Rd\uFFFD"), form_rank("\u00C9lm Rd"));
+  EXPECT_LT(form_rank("Elm Rd"), form_rank("Elm Rd\uFFFDx"));
 }
 
 TEST(AddressKey, Cases) {

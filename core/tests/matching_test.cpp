@@ -546,6 +546,20 @@ TEST(SitePass, VariantChipsCarryTheGroupName) {
   EXPECT_EQ(display_name(r.site_names, canonical_site(r, "12 Main St")), "12 Main Street job 7");
 }
 
+// A form with a character that could not be read is treated as the form read
+// whole, never the other way round, whichever comes first; a person's name
+// too.
+TEST(SitePass, AFormWithALostCharacterIsTreatedAsTheWholeForm) {
+  for (const auto& jobs : {Names{"Elm Rd", "Elm Rd\uFFFD"}, Names{"Elm Rd\uFFFD", "Elm Rd"}}) {
+    const MatchResult r = match_names(jobs_reading(jobs), {}, kNoModel);
+    EXPECT_EQ(r.chips, (Chips{{"Elm Rd\uFFFD", "Elm Rd", kJob, MatchReason::Address}}));
+  }
+  const MatchResult people =
+      match_names(people_reading({"Ray Diaz\uFFFD", "Ray Diaz"}), {}, kNoModel);
+  EXPECT_EQ(display_name(people.person_names, canonical_person(people, "Ray Diaz\uFFFD")),
+            "Ray Diaz");
+}
+
 TEST(SitePass, NoSeparatesAFormFromItsAddress) {
   const Reading reading = jobs_reading({"12 Main St", "12 Main Street"});
   const Answers no = answers_of({{SameSite{"12 main st", "12 MAIN STREET"}, AnswerNo{}}});
