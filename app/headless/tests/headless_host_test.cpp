@@ -166,6 +166,21 @@ TEST(HeadlessHost, LineFormats) {
   EXPECT_EQ(host.finish(), 0);
 }
 
+// A line sent as it stands, and the answer it gets.
+struct LineCase {
+  std::string line;
+  std::string answer;
+  const char* what;
+};
+
+void expect_answers(Host& host, const std::vector<LineCase>& cases) {
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.send_text(c.line);
+    EXPECT_EQ(host.next(), json::parse(c.answer));
+  }
+}
+
 // `depth` arrays, one inside the other, around `inner`.
 std::string nested_arrays(std::size_t depth, std::string_view inner = "") {
   return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
@@ -177,11 +192,7 @@ std::string nested_arrays(std::size_t depth, std::string_view inner = "") {
 TEST(HeadlessHost, DeeplyNestedLinesAreRefused) {
   const std::string refused =
       R"({"id":null,"error":"not a command line: nested more than 1000 levels deep"})";
-  const struct {
-    std::string line;
-    std::string answer;
-    const char* what;
-  } cases[] = {
+  const std::vector<LineCase> cases = {
       {R"({"id":1,"cmd":"app_mode","args":{"x":)" + nested_arrays(70'000) + "}}", refused,
        "arguments"},
       {R"({"id":)" + nested_arrays(70'000) + R"(,"cmd":"app_mode"})", refused, "the id"},
@@ -198,11 +209,7 @@ TEST(HeadlessHost, DeeplyNestedLinesAreRefused) {
   };
   Host host;
   host.next();  // the model event
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    host.send_text(c.line);
-    EXPECT_EQ(host.next(), json::parse(c.answer));
-  }
+  expect_answers(host, cases);
   EXPECT_EQ(host.command(5, "app_mode")["ok"]["version"], "0.1.0");
   EXPECT_EQ(host.finish(), 0);
 }
@@ -216,11 +223,7 @@ TEST(HeadlessHost, ALoneSurrogateIsRefusedToItsId) {
     return R"({"id":)" + id +
            R"(,"error":"not a command line: a text holds an unpaired surrogate"})";
   };
-  const struct {
-    std::string line;
-    std::string answer;
-    const char* what;
-  } cases[] = {
+  const std::vector<LineCase> cases = {
       {R"({"id":1,"cmd":"app_mode","args":{"x":"a\ud800b"}})", refused("1"), "a lead alone"},
       {R"({"args":{"x":"\udc00"},"cmd":"app_mode","id":"two"})", refused("\"two\""),
        "a trail alone, before the id"},
@@ -235,11 +238,7 @@ TEST(HeadlessHost, ALoneSurrogateIsRefusedToItsId) {
   };
   Host host;
   host.next();  // the model event
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    host.send_text(c.line);
-    EXPECT_EQ(host.next(), json::parse(c.answer));
-  }
+  expect_answers(host, cases);
   EXPECT_EQ(host.finish(), 0);
 }
 
