@@ -222,8 +222,8 @@ TEST(CheckSame, RandomReadingsGiveThePlainStepsFindingsNotesAndWeek) {
 // One person's many entries on one date: the day's clashes, the entries listed
 // twice and the work on a day off are those of comparing every pair of
 // entries, on days of a few entries and of hundreds, with whole days, parts of
-// days, starts without an end, shifts into the night, days off, the company's
-// own places and a subcontractor.
+// days, starts without an end, shifts into the night, hours with no job, days
+// off, the company's own places and a subcontractor.
 TEST(CheckSame, CrowdedDaysGiveThePairwiseClashesAndRepeats) {
   const std::vector<std::string> people = {"Ana Diaz", "Ben Lee", "Reyes Roofing LLC"};
   std::array<int, 4> note_kinds{};
@@ -248,14 +248,20 @@ TEST(CheckSame, CrowdedDaysGiveThePairwiseClashesAndRepeats) {
         c.reading.assignments.push_back(std::move(a));
         continue;
       }
+      if (when < 12) {  // hours with no job, a shift of their own
+        a.start = static_cast<Minutes>((rng() % 48) * 30);
+        a.end = static_cast<Minutes>((*a.start + 30 * (1 + rng() % 8)) % 1440);
+        c.reading.assignments.push_back(std::move(a));
+        continue;
+      }
       a.job = pick(kJobs, rng);
-      if (when < 14) {
+      if (when < 20) {
         // the whole day
-      } else if (when < 20) {
+      } else if (when < 26) {
         a.part_of_day = static_cast<PartOfDay>(rng() % 3);
-      } else if (when < 25) {
+      } else if (when < 31) {
         a.start = random_minutes(rng);
-      } else if (when < 28) {
+      } else if (when < 34) {
         a.start = random_minutes(rng);
         a.end = a.start;
       } else {
