@@ -1292,8 +1292,10 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
       jobs_asked.emplace_back(names.job(site->a), names.job(site->b));
     }
   }
-  for (const std::string& person : matches.unlisted_people)
-    asked.undecided.push_back(names.person(person));
+  for (const auto& [a, b] : matches.unlisted_people)
+    asked.undecided.emplace_back(names.person(a), names.person(b));
+  for (const auto& [a, b] : matches.unlisted_jobs)
+    jobs_asked.emplace_back(names.job(a), names.job(b));
   if (!reading.jobs.empty()) {
     for (const JobDay& day : reading.job_status_days) names.job(day.job);
     for (const std::string& listed : reading.jobs) {

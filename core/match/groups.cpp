@@ -163,7 +163,9 @@ class Resolver {
     CodeSet asked(work.size());
     // The questions' texts, by id; worded once their number is known.
     std::vector<IdPair> to_ask;
-    std::vector<bool> unlisted(names_.size());  // by id, named by a question not listed
+    // The names the questions not listed link, one to another.
+    std::vector<bool> unlisted(names_.size());
+    GroupForest unlisted_links(names_.size());
     for (const auto& [a, b] : work) {
       const NameId ra = forest.find(a);
       const NameId rb = forest.find(b);
@@ -195,6 +197,7 @@ class Resolver {
             } else {
               ++out.questions_more;
               unlisted[best[ra]] = unlisted[best[rb]] = true;
+              unlisted_links.unite(best[ra], best[rb]);
             }
             break;
         }
@@ -218,7 +221,8 @@ class Resolver {
       }
     }
     for (NameId id = 0; id < names_.size(); ++id) {
-      if (unlisted[id]) out.unlisted.push_back(id);
+      if (unlisted[id] && unlisted_links.find(id) != id)
+        out.unlisted.emplace_back(id, unlisted_links.find(id));
     }
     out.display = display_names(names_, ranks_, forest);
     out.roots.reserve(names_.size());

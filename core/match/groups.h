@@ -67,10 +67,12 @@ struct GroupResult {
   std::vector<std::string> display;  // per name id, its group's display name
   std::vector<Chip> chips;
   std::vector<Question> questions;  // SamePerson or SameSite only, at most kMaxPassQuestions
-  // The questions asked beyond those, counted, and the names they ask about
-  // (each once, by id), which stay as undecided as the listed ones'.
+  // The questions asked beyond those, counted, and the names they link, which
+  // stay as undecided as the listed ones': each name of a question not listed
+  // paired with one name of all those such questions link to it (so as many
+  // pairs as names, however many questions).
   std::uint64_t questions_more = 0;
-  std::vector<NameId> unlisted;
+  std::vector<IdPair> unlisted;
 };
 
 // Asks whether two display names are one person (or one job).

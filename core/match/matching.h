@@ -33,9 +33,11 @@ struct MatchResult {
   std::vector<Chip> chips;          // person pass first, then site pass
   std::vector<Question> questions;  // open SamePerson and SameSite questions
   // Open questions the passes asked but did not list (kMaxPassQuestions), and
-  // the people those ask about, each once.
+  // the people (jobs) those link: pairs that link them as the questions do,
+  // at most one a name.
   std::uint64_t questions_more = 0;
-  std::vector<std::string> unlisted_people;
+  std::vector<std::pair<std::string, std::string>> unlisted_people;
+  std::vector<std::pair<std::string, std::string>> unlisted_jobs;
   TextMap person_keys;   // person key -> canonical person key
   TextMap site_keys;     // site key -> canonical site key
   TextMap site_texts;    // collapsed job text -> its own site key, when kept apart

@@ -844,7 +844,8 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   append_moved(result.chips, std::move(groups.chips));
   append_moved(result.questions, std::move(groups.questions));
   result.questions_more += groups.questions_more;
-  for (const NameId id : groups.unlisted) result.unlisted_people.push_back(names[id]);
+  for (const auto& [a, b] : groups.unlisted)
+    result.unlisted_people.emplace_back(names[a], names[b]);
 }
 
 }  // namespace kestrova

@@ -412,6 +412,7 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
   }
   append_moved(result.questions, std::move(groups.questions));
   result.questions_more += groups.questions_more;
+  for (const auto& [a, b] : groups.unlisted) result.unlisted_jobs.emplace_back(names[a], names[b]);
 }
 
 MatchResult match_names(const Reading& reading, const Answers& answers,

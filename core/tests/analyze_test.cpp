@@ -83,7 +83,7 @@ struct Check {
   std::vector<std::pair<std::string, std::string>> job_groups;
   std::vector<Chip> chips;
   std::vector<Question> questions;
-  std::vector<std::string> unlisted_people;
+  std::vector<std::pair<std::string, std::string>> unlisted_people;
 
   Check& dates(std::initializer_list<int> days) {
     for (int d : days) reading.dates.push_back(oct(d));
@@ -487,17 +487,21 @@ TEST(NotBooked, WithoutARosterEveryoneSeenIsLookedAt) {
 }
 
 // Either name of an open same-person question may have the other's days, the
-// question listed or only counted beyond the listed ones: neither is said to
-// have nothing. A same-site question leaves its people looked at.
+// question listed or only counted beyond the listed ones: on a day the other
+// has an entry, neither is said to have nothing. A same-site question leaves
+// its people looked at.
 TEST(NotBooked, NamesOfOpenQuestionsListedOrNotAreUndecided) {
   Check check;
-  check.dates({kMon});
+  check.dates({kMon, kTue});
   check.reading.roster = std::vector<std::string>{"Ana Ruiz", "Cy Diaz", "Dee Fox", "Eve Park"};
-  check.add(work("Cy Dias", whole("Oak St"), kMon));
+  check.add(work("Cy Dias", whole("Oak St"), kMon)).add(work("Dee Foxx", whole("Oak St"), kMon));
+  check.add(work("Ana Ruiz", whole("Oak St"), kMon)).add(work("Ana Ruiz", whole("Oak St"), kTue));
   check.questions = {SamePerson{"Cy Diaz", "Cy Dias"}, SameSite{"Eve Park", "Oak St"}};
-  check.unlisted_people = {"Dee Fox"};
-  EXPECT_EQ(lines(check.run()), (Lines{"Not booked: Ana Ruiz has nothing on Mon 10/12.",
-                                       "Not booked: Eve Park has nothing on Mon 10/12."}));
+  check.unlisted_people = {{"Dee Fox", "Dee Foxx"}};
+  EXPECT_EQ(lines(check.run()), (Lines{"Not booked: Eve Park has nothing on Mon 10/12.",
+                                       "Not booked: Cy Diaz has nothing on Tue 10/13.",
+                                       "Not booked: Dee Fox has nothing on Tue 10/13.",
+                                       "Not booked: Eve Park has nothing on Tue 10/13."}));
 }
 
 TEST(NotBooked, AnOpenSlotDoesNotBookItsPerson) {

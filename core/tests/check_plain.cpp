@@ -472,6 +472,8 @@ void check_not_booked(const Reading& reading, const Tables& t, Names& names,
     if (const auto* same = std::get_if<SamePerson>(&question))
       asked.emplace_back(names.person_key(same->a), names.person_key(same->b));
   }
+  for (const auto& [a, b] : matches.unlisted_people)
+    asked.emplace_back(names.person_key(a), names.person_key(b));
   const std::map<std::string, std::string> group = linked_groups(asked);
   std::set<PersonDate> group_days;
   for (const auto& [day, items] : t.work) {
@@ -482,8 +484,6 @@ void check_not_booked(const Reading& reading, const Tables& t, Names& names,
     if (const auto it = group.find(day.first); it != group.end())
       group_days.emplace(it->second, day.second);
   }
-  for (const std::string& person : matches.unlisted_people)
-    undecided.insert(names.person_key(person));
   std::set<std::string> people;
   if (reading.roster) {
     for (const std::string& name : *reading.roster) people.insert(names.person_key(name));
@@ -574,6 +574,8 @@ void check_unstaffed(const Reading& reading, const Settings& settings, const Tab
     if (const auto* same = std::get_if<SameSite>(&question))
       asked.emplace_back(names.job_key(same->a), names.job_key(same->b));
   }
+  for (const auto& [a, b] : matches.unlisted_jobs)
+    asked.emplace_back(names.job_key(a), names.job_key(b));
   const std::map<std::string, std::string> group = linked_groups(asked);
   std::set<DateJob> group_days;
   const auto add_day = [&](const DateJob& day) {

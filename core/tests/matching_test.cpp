@@ -210,11 +210,10 @@ TEST(ResolveGroups, QuestionsPastTheListedOnesAreCountedWithTheirNames) {
   const std::string last = std::to_string(kMaxPassQuestions - 1);
   EXPECT_EQ(r.questions.back(), (Question{SamePerson{"Ann Lee " + last, "Anne Lee " + last}}));
   EXPECT_EQ(r.questions_more, 9u);
-  std::vector<NameId> unlisted;
+  std::vector<IdPair> unlisted;  // each name a question not listed links, with its link
   for (std::size_t k = kMaxPassQuestions; k < pairs; ++k) {
     if (k == answered) continue;
-    unlisted.push_back(static_cast<NameId>(2 * k));
-    unlisted.push_back(static_cast<NameId>(2 * k + 1));
+    unlisted.emplace_back(static_cast<NameId>(2 * k + 1), static_cast<NameId>(2 * k));
   }
   EXPECT_EQ(r.unlisted, unlisted);
   EXPECT_EQ(r.roots[2 * answered], r.roots[2 * answered + 1]);
