@@ -17,7 +17,8 @@ inline void check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-// One of the three shapes: work, a day off, an open slot.
+// One of the three shapes: work, a day off, an open slot. Work names its job,
+// unless it is a shift known only by its hours.
 inline void check_shape(const Assignment& a) {
   check(a.start.has_value() == a.end.has_value());
   if (a.unstaffed)
@@ -25,7 +26,7 @@ inline void check_shape(const Assignment& a) {
   else if (a.status)
     check(a.person && !a.job && !a.start);
   else
-    check(a.person && a.job);
+    check(a.person && (a.job || a.start));
 }
 
 // The input as pasted text, in its own orientation and transposed, with what
