@@ -18,7 +18,8 @@ constexpr std::size_t kFuzzWorkLimit = std::size_t{16} << 20;
 
 void check(const ReadResult& result) {
   if (!result) {
-    if (result.error() != ReadError::Unreadable && result.error() != ReadError::TooLarge)
+    if (result.error().error != ReadError::Unreadable &&
+        result.error().error != ReadError::TooLarge)
       __builtin_trap();
     return;
   }

@@ -73,7 +73,7 @@ TEST(RefreshReport, AReadErrorIsStoredAndLogged) {
   {
     Guard stored(state.analysis);
     EXPECT_EQ(stored->generation, 1u);
-    EXPECT_EQ(stored->analysis->error, ReadError::EmptyFile);
+    EXPECT_EQ(stored->analysis->error, ReadFailure(ReadError::EmptyFile, "no bytes"));
   }
   const std::vector<std::string> logged = logged_messages(state);
   ASSERT_EQ(logged.size(), 1u);

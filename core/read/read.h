@@ -204,7 +204,9 @@ enum class ReadError : std::uint8_t {
 // A failed read: the error the user sees and, for developers, which check
 // fired and where ("xl/worksheets/sheet1.xml: XML MismatchedEndTag at 812").
 // It converts to and from its ReadError, so code that only cares about the
-// error compares and switches on it as before.
+// error switches on it as before. Two failures are equal in error and detail;
+// a failure never compares equal to a bare ReadError, so a test states the
+// reason it expects.
 struct ReadFailure {
   ReadError error = ReadError::Unreadable;
   std::string detail;
@@ -212,12 +214,8 @@ struct ReadFailure {
   ReadFailure(ReadError e, std::string why = {}) : error(e), detail(std::move(why)) {}
   operator ReadError() const { return error; }
 
-  // Two failures are equal in error and detail; against a bare ReadError only
-  // the error counts.
   bool operator==(const ReadFailure&) const = default;
-  friend bool operator==(const ReadFailure& failure, ReadError error) {
-    return failure.error == error;
-  }
+  friend bool operator==(const ReadFailure&, ReadError) = delete;
 };
 
 using ReadResult = std::expected<Workbook, ReadFailure>;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "failure_of.h"
 #include "test_files.h"
 #include "zip_packages.h"
 
@@ -583,14 +584,17 @@ TEST(NumbersDocument, UnreadableWithoutAnyTable) {
     doc.add_sheet("Only", {doc.add_table("T", 1, 1, {})});  // no data store fields at all
     const auto model = doc.add(6001, cat({vfield(6, 1), vfield(7, 1)}));
     doc.add_sheet("Other", {doc.add(6000, ref(2, model))});
-    EXPECT_EQ(read_numbers_tables(doc.objects()), std::unexpected(ReadError::Unreadable));
+    EXPECT_EQ(testing::failure_of(read_numbers_tables(doc.objects())),
+              ReadFailure(ReadError::Unreadable, "no table could be read"));
   }
   {
     DocumentBuilder doc;
     doc.add_sheet("No tables", {});
-    EXPECT_EQ(read_numbers_tables(doc.objects()), std::unexpected(ReadError::Unreadable));
+    EXPECT_EQ(testing::failure_of(read_numbers_tables(doc.objects())),
+              ReadFailure(ReadError::Unreadable, "no table could be read"));
   }
-  EXPECT_EQ(read_numbers_tables({}), std::unexpected(ReadError::Unreadable));
+  EXPECT_EQ(testing::failure_of(read_numbers_tables({})),
+            ReadFailure(ReadError::Unreadable, "no document object"));
 }
 
 TEST(NumbersDocument, FindingTheDocumentObject) {
@@ -601,7 +605,8 @@ TEST(NumbersDocument, FindingTheDocumentObject) {
 
   // Identifier 1 of type 6000 is not the document; a type 1 elsewhere is.
   objects[1] = {6000, document.payload};
-  EXPECT_EQ(read_numbers_tables(objects), std::unexpected(ReadError::Unreadable));
+  EXPECT_EQ(testing::failure_of(read_numbers_tables(objects)),
+            ReadFailure(ReadError::Unreadable, "no document object"));
   objects[77] = document;
   const auto book = read_numbers_tables(objects);
   ASSERT_TRUE(book);
@@ -756,13 +761,15 @@ TEST(NumbersDocument, RepeatedReferencesHitTheWorkLimit) {
   const auto table = simple_table(doc, "T");
   doc.add_sheet("S", std::vector<std::uint64_t>(1000, table));
   EXPECT_TRUE(read_numbers_tables(doc.objects()));
-  EXPECT_EQ(read_numbers_tables(doc.objects(), 20'000), std::unexpected(ReadError::TooLarge));
+  EXPECT_EQ(testing::failure_of(read_numbers_tables(doc.objects(), 20'000)),
+            ReadFailure(ReadError::TooLarge, "work limit"));
 
   DocumentBuilder rows;
   const auto strings = rows.add_strings({{1, "x"}});
   const auto t = rows.add(6002, tile({row_entry(0, {text_record(1)})}));
   rows.add_sheet("S", {rows.add_table("", 1'000'000, 1, store(strings, {{0, t}}))});
-  EXPECT_EQ(read_numbers_tables(rows.objects(), 1'000'000), std::unexpected(ReadError::TooLarge));
+  EXPECT_EQ(testing::failure_of(read_numbers_tables(rows.objects(), 1'000'000)),
+            ReadFailure(ReadError::TooLarge, "work limit"));
 }
 
 // ---- Packages -----------------------------------------------------------------
@@ -787,7 +794,7 @@ Bytes zip(const std::vector<ZipEntry>& entries) {
   return testing::build_zip(files);
 }
 
-std::expected<ObjectTable, ReadError> objects_of(const Bytes& file) {
+std::expected<ObjectTable, ReadFailure> objects_of(const Bytes& file) {
   auto package = open_zip_package(file);
   if (!package) return std::unexpected(package.error());
   return read_numbers_objects(*package);
@@ -812,9 +819,10 @@ TEST(NumbersPackage, WhichEntriesAreRead) {
   EXPECT_EQ(payload_text(objects->at(2)), "deeper");
 
   EXPECT_TRUE(objects_of(zip({{"Metadata/Properties.plist", str("x")}}))->empty());
-  EXPECT_EQ(objects_of(zip({{"Index/Document.iwa", chunk(archive(1, {{1, str("ok")}}))},
-                            {"Index/Bad.iwa", Bytes{1, 0, 0, 0}}})),
-            std::unexpected(ReadError::Unreadable));
+  EXPECT_EQ(testing::failure_of(
+                objects_of(zip({{"Index/Document.iwa", chunk(archive(1, {{1, str("ok")}}))},
+                                {"Index/Bad.iwa", Bytes{1, 0, 0, 0}}}))),
+            ReadFailure(ReadError::Unreadable, "Index/Bad.iwa: damaged object stream"));
 }
 
 // The streams are kept as the objects, so no more is decompressed than the
@@ -826,9 +834,8 @@ TEST(NumbersPackage, StreamsAreBoundByTheTextTheReadMayKeep) {
   ASSERT_TRUE(package);
   ReadBudget small(ReadBudget::Limits{.text_bytes = 1000});
   const auto refused = read_numbers_objects(*package, &small);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), ReadError::TooLarge);
-  EXPECT_EQ(refused.error().detail, "Index/Document.iwa: object streams too large");
+  EXPECT_EQ(testing::failure_of(refused),
+            ReadFailure(ReadError::TooLarge, "Index/Document.iwa: object streams too large"));
   ReadBudget enough(ReadBudget::Limits{.text_bytes = 8000});
   EXPECT_TRUE(read_numbers_objects(*package, &enough));
 }
@@ -849,8 +856,8 @@ TEST(NumbersPackage, WholeDocumentFromAPackage) {
 
   auto only_index_zip = open_zip_package(zip({{"Index.zip", Bytes(512, 7)}}));
   ASSERT_TRUE(only_index_zip);
-  EXPECT_EQ(read_numbers_document(std::move(*only_index_zip)),
-            std::unexpected(ReadError::Unreadable));
+  EXPECT_EQ(testing::failure_of(read_numbers_document(std::move(*only_index_zip))),
+            ReadFailure(ReadError::Unreadable, "no document object"));
 }
 
 // ---- Documents made by the real program -------------------------------------
@@ -945,8 +952,8 @@ TEST(NumbersFixtures, TypedCells) {
 }
 
 TEST(NumbersFixtures, IndexZipOnlyIsUnreadable) {
-  EXPECT_EQ(read_fixture("numbers-parser-badindexzip.numbers"),
-            std::unexpected(ReadError::Unreadable));
+  EXPECT_EQ(testing::failure_of(read_fixture("numbers-parser-badindexzip.numbers")),
+            ReadFailure(ReadError::Unreadable, "no document object"));
 }
 
 }  // namespace

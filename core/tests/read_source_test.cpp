@@ -15,6 +15,7 @@
 #include "core/read/read_numbers.h"
 #include "core/read/read_workbook.h"
 #include "core/read/read_zip.h"
+#include "failure_of.h"
 #include "fixture_cases.h"
 #include "fixture_tables.h"
 #include "hostile_files.h"
@@ -112,7 +113,8 @@ const std::string kTableDoc =
 // Text input and text files.
 
 TEST(ReadSource, TextInput) {
-  EXPECT_EQ(read_source(SourceText{" \n\t\u00A0\r\n"}).error(), ReadError::EmptyFile);
+  EXPECT_EQ(testing::failure_of(read_source(SourceText{" \n\t\u00A0\r\n"})),
+            ReadFailure(ReadError::EmptyFile, "blank text"));
   const auto book = read_source(SourceText{"Ray,Oak"});
   ASSERT_TRUE(book);
   ASSERT_EQ(book->sheets.size(), 1u);
@@ -154,42 +156,41 @@ TEST(ReadSource, Recognition) {
   struct Case {
     const char* what;
     std::string bytes;
-    std::optional<ReadError> error;
+    std::optional<ReadFailure> failure;
   };
   const std::string printable99(99, 'a');
   for (const Case& c : std::vector<Case>{
-           {"no bytes", "", ReadError::EmptyFile},
-           {"UTF-8 mark alone", "\xEF\xBB\xBF", ReadError::EmptyFile},
-           {"UTF-16LE mark alone", "\xFF\xFE", ReadError::EmptyFile},
-           {"UTF-16BE mark and a space", std::string("\xFE\xFF\0 ", 4), ReadError::EmptyFile},
-           {"UTF-8 mark and white space", "\xEF\xBB\xBF \r\n", ReadError::EmptyFile},
-           {"only white space", " \t\r\n", ReadError::EmptyFile},
+           {"no bytes", "", ReadFailure{ReadError::EmptyFile, "no bytes"}},
+           {"UTF-8 mark alone", "\xEF\xBB\xBF", ReadFailure{ReadError::EmptyFile, "blank text"}},
+           {"UTF-16LE mark alone", "\xFF\xFE", ReadFailure{ReadError::EmptyFile, "blank text"}},
+           {"UTF-16BE mark and a space", std::string("\xFE\xFF\0 ", 4),
+            ReadFailure{ReadError::EmptyFile, "blank text"}},
+           {"UTF-8 mark and white space", "\xEF\xBB\xBF \r\n",
+            ReadFailure{ReadError::EmptyFile, "blank text"}},
+           {"only white space", " \t\r\n", ReadFailure{ReadError::EmptyFile, "blank text"}},
            {"PK without 03 04 is text", "PK,x\ny,z", std::nullopt},
            {"PK 03 04 cut short is a broken container", std::string("PK\x03\x04", 4),
-            ReadError::Unreadable},
+            ReadFailure{ReadError::Unreadable,
+                        "the ZIP archive cannot be opened: shorter than an end record"}},
            {"seven bytes of the OLE signature", "\xD0\xCF\x11\xE0\xA1\xB1\x1A",
-            ReadError::NotASchedule},
+            ReadFailure{ReadError::NotASchedule, "binary bytes"}},
            {"the OLE signature alone is a broken workbook", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1",
-            ReadError::Unreadable},
+            ReadFailure{ReadError::Unreadable, "not a compound file"}},
            {"one byte", "x", std::nullopt},
-           {"a lone control byte", "\x01", ReadError::NotASchedule},
+           {"a lone control byte", "\x01", ReadFailure{ReadError::NotASchedule, "binary bytes"}},
            {"one vertical tab in 100 bytes", printable99 + "\x0B", std::nullopt},
            {"two vertical tabs in 100 bytes", std::string(98, 'a') + "\x0B\x0B",
-            ReadError::NotASchedule},
+            ReadFailure{ReadError::NotASchedule, "binary bytes"}},
            {"form feeds never count", std::string(10, 'a') + std::string(10, '\x0C'), std::nullopt},
            {"tabs, line feeds and returns never count", std::string(3, 'a') + "\t\t\r\n\r\n",
             std::nullopt},
-           {"a zero byte", std::string("ab\0cdefghij", 11), ReadError::NotASchedule},
+           {"a zero byte", std::string("ab\0cdefghij", 11),
+            ReadFailure{ReadError::NotASchedule, "binary bytes"}},
            {"a quarter of pairs with a zero high byte", std::string("a\0bcdefg", 8) + "hijklmno",
-            ReadError::NotASchedule},
+            ReadFailure{ReadError::NotASchedule, "binary bytes"}},
        }) {
     const auto r = read_file("f.txt", c.bytes);
-    if (c.error) {
-      ASSERT_FALSE(r) << c.what;
-      EXPECT_EQ(read_error_name(r.error()), read_error_name(*c.error)) << c.what;
-    } else {
-      EXPECT_TRUE(r) << c.what;
-    }
+    EXPECT_EQ(testing::failure_of(r), c.failure) << c.what;
   }
 }
 
@@ -215,8 +216,10 @@ TEST(ReadSource, BinaryTestLooksAtTheFirst64KiBOnly) {
             true},
        }) {
     const auto r = read_file("f.txt", c.bytes);
-    EXPECT_EQ(!r && r.error() == ReadError::NotASchedule, c.binary) << c.what;
-    if (!c.binary) {
+    if (c.binary) {
+      EXPECT_EQ(testing::failure_of(r), ReadFailure(ReadError::NotASchedule, "binary bytes"))
+          << c.what;
+    } else {
       EXPECT_TRUE(r) << c.what;
     }
   }
@@ -268,7 +271,8 @@ TEST(ReadSource, Utf16GuessThresholds) {
     const auto r = read_file("f.txt", c.bytes);
     if (!c.first_cell) {
       ASSERT_FALSE(r) << c.what;
-      EXPECT_EQ(r.error(), ReadError::NotASchedule) << c.what;
+      EXPECT_EQ(testing::failure_of(r), ReadFailure(ReadError::NotASchedule, "binary bytes"))
+          << c.what;
       continue;
     }
     ASSERT_TRUE(r) << c.what;
@@ -277,8 +281,8 @@ TEST(ReadSource, Utf16GuessThresholds) {
   }
   // Only the first 4,096 bytes are looked at: UTF-16 after them is not seen,
   // and its zero bytes make the file binary.
-  EXPECT_EQ(read_file("f.txt", std::string(4096, 'a') + pairs("zzzzzzzz")).error(),
-            ReadError::NotASchedule);
+  EXPECT_EQ(testing::failure_of(read_file("f.txt", std::string(4096, 'a') + pairs("zzzzzzzz"))),
+            ReadFailure(ReadError::NotASchedule, "binary bytes"));
   // UTF-16 at the start is decoded whole, also past the window.
   const auto long_utf16 = read_file("f.txt", pairs(std::string(2048, 'z')) + pairs("xx"));
   ASSERT_TRUE(long_utf16);
@@ -794,9 +798,10 @@ TEST(ReadSourceFixtures, XlsbWorkbooks) {
 }
 
 TEST(ReadSourceFixtures, BadSheetXmlIsUnreadable) {
-  const auto r = read_fixture("damaged-bad-sheet-xml.xlsx");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), ReadError::Unreadable);
+  EXPECT_EQ(
+      testing::failure_of(read_fixture("damaged-bad-sheet-xml.xlsx")),
+      ReadFailure(ReadError::Unreadable,
+                  "sheet “example-week”: xl/worksheets/sheet1.xml: XML MismatchedEndTag at 2088"));
 }
 
 // ---------------------------------------------------------------------------

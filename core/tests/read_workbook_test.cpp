@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/read/read_workbook_reader.h"
+#include "failure_of.h"
 #include "fixture_tables.h"
 #include "test_files.h"
 #include "test_values.h"
@@ -276,9 +277,8 @@ TEST(ReadWorkbook, FailedSheetsBecomeNotes) {
 TEST(ReadWorkbook, NothingReadIsUnreadable) {
   FakeReader only_broken(ss::WorkbookKind::Xlsx, {{"Only", {}, {}, "broken"}});
   const auto failed = read_fake(only_broken);
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), ReadError::Unreadable);
-  EXPECT_EQ(failed.error().detail, "sheet \u201COnly\u201D: broken");
+  EXPECT_EQ(testing::failure_of(failed),
+            ReadFailure(ReadError::Unreadable, "sheet “Only”: broken"));
   FakeReader none(ss::WorkbookKind::Ods, {});
   EXPECT_EQ(read_fake(none).error().detail, "the workbook has no sheet");
   // A sheet with no cells still counts.
@@ -347,9 +347,7 @@ TEST(ReadWorkbook, TheBudgetHoldsForTheWholeWorkbook) {
   FakeReader reader(ss::WorkbookKind::Xlsx, sheets);
   ReadBudget budget(ReadBudget::Limits{.cells = 3000});
   const auto book = read_workbook(reader, budget);
-  ASSERT_FALSE(book);
-  EXPECT_EQ(book.error(), ReadError::TooLarge);
-  EXPECT_EQ(book.error().detail, "cell budget");
+  EXPECT_EQ(testing::failure_of(book), ReadFailure(ReadError::TooLarge, "cell budget"));
 
   // Text counts for every cell that shows it, a shared string too.
   FakeReader shared(
@@ -431,12 +429,12 @@ TEST(ReadWorkbook, NoSheetReadForItsSizeIsTooLarge) {
   FakeReader too_large(ss::WorkbookKind::Xlsx,
                        {{"Corners", corners, {}, std::nullopt}, {"Broken", {}, {}, "broken"}});
   const auto large = read_fake(too_large);
-  ASSERT_FALSE(large);
-  EXPECT_EQ(large.error(), ReadError::TooLarge);
-  EXPECT_EQ(large.error().detail, "sheet \u201CCorners\u201D: used range too large");
+  EXPECT_EQ(testing::failure_of(large),
+            ReadFailure(ReadError::TooLarge, "sheet “Corners”: used range too large"));
   FakeReader broken(ss::WorkbookKind::Xlsx,
                     {{"Broken", {}, {}, "broken"}, {"Corners", corners, {}, std::nullopt}});
-  EXPECT_EQ(read_fake(broken).error(), ReadError::Unreadable);
+  EXPECT_EQ(testing::failure_of(read_fake(broken)),
+            ReadFailure(ReadError::Unreadable, "sheet “Broken”: broken"));
 }
 
 // One row that widens cell by cell is read in linear time (its storage grows
@@ -468,9 +466,7 @@ TEST(ReadWorkbook, AnOdsRowStoppedInsideItsCells) {
   auto reader = ss::open_workbook(bytes, budget);
   ASSERT_TRUE(reader) << reader.error();
   const auto book = read_workbook(**reader, budget);
-  ASSERT_FALSE(book);
-  EXPECT_EQ(book.error(), ReadError::TooLarge);
-  EXPECT_EQ(book.error().detail, "cell budget");
+  EXPECT_EQ(testing::failure_of(book), ReadFailure(ReadError::TooLarge, "cell budget"));
 }
 
 TEST(ReadWorkbook, CellsShowingOneSharedStringShareItsText) {
@@ -601,9 +597,7 @@ TEST(ReadWorkbook, DamagedFilesAreUnreadable) {
   };
   for (const auto& [file, detail] : cases) {
     const auto book = read_workbook(testing::fixture_bytes(file));
-    ASSERT_FALSE(book) << file;
-    EXPECT_EQ(book.error(), ReadError::Unreadable) << file;
-    EXPECT_EQ(book.error().detail, detail) << file;
+    EXPECT_EQ(testing::failure_of(book), ReadFailure(ReadError::Unreadable, detail)) << file;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "failure_of.h"
 #include "test_files.h"
 
 namespace kestrova {
@@ -53,9 +54,7 @@ TEST(ReadZip, PackagesThatCannotBeOpenedAreUnreadable) {
   };
   for (const auto& c : cases) {
     const auto package = open_zip_package(c.bytes);
-    ASSERT_FALSE(package) << c.what;
-    EXPECT_EQ(package.error(), ReadError::Unreadable) << c.what;
-    EXPECT_EQ(package.error().detail, c.detail) << c.what;
+    EXPECT_EQ(testing::failure_of(package), ReadFailure(ReadError::Unreadable, c.detail)) << c.what;
   }
 }
 

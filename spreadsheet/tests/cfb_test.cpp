@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_of.h"
 #include "test_files.h"
 
 namespace kestrova::spreadsheet {
@@ -220,7 +221,7 @@ TEST(CompoundFile, ReadsStreamsFromSectorsAndMiniStreamInBothVersions) {
     auto lower = cf->read_root_stream("workbook");
     ASSERT_TRUE(lower) << "names are compared without ASCII case";
     EXPECT_EQ(lower->size(), 9000u);
-    EXPECT_FALSE(cf->read_root_stream("Book"));
+    EXPECT_EQ(testing::failure_of(cf->read_root_stream("Book")), "no stream named Book");
   }
 }
 
@@ -248,7 +249,7 @@ TEST(CompoundFile, LargeFilesListFatSectorsInTheDifat) {
   }
   put32(looped, at + 4 * 127, first_difat);
   put32(looped, 44, get32(looped, 44) + 1000);
-  EXPECT_FALSE(CompoundFile::open(looped));
+  EXPECT_EQ(testing::failure_of(CompoundFile::open(looped)), "compound file has a damaged DIFAT");
 }
 
 TEST(CompoundFile, AcceptsAnOverstatedFatCount) {
@@ -318,25 +319,30 @@ TEST(CompoundFile, DamagedChainsFailTheStreamWithoutHanging) {
     const char* what;
     std::function<void(Built&)> damage;
     const char* stream;
+    const char* why;
   };
   const Case cases[] = {
       {"FAT chain loops onto itself", [&](Built& b) { put32(b.bytes, b.fat_entry(wb + 1), wb); },
-       "Workbook"},
+       "Workbook", "sector chain loops"},
       {"FAT chain ends early", [&](Built& b) { put32(b.bytes, b.fat_entry(wb + 2), kEnd); },
-       "Workbook"},
+       "Workbook", "stream is cut short"},
       {"FAT chain points past the table",
-       [&](Built& b) { put32(b.bytes, b.fat_entry(wb), 100000); }, "Workbook"},
+       [&](Built& b) { put32(b.bytes, b.fat_entry(wb), 100000); }, "Workbook",
+       "sector chain points past the allocation table"},
       {"FAT chain hits a free sector", [&](Built& b) { put32(b.bytes, b.fat_entry(wb), kFree); },
-       "Workbook"},
+       "Workbook", "sector chain holds a special sector number"},
       {"stream size far beyond the file",
-       [&](Built& b) { put32(b.bytes, b.dir_entry(1) + 120, 0x7FFFFFF0); }, "Workbook"},
+       [&](Built& b) { put32(b.bytes, b.dir_entry(1) + 120, 0x7FFFFFF0); }, "Workbook",
+       "stream is larger than the file"},
       {"stream in the last sector is cut off",
-       [&](Built& b) { b.bytes.resize(b.sector_offset(wb + 17) + 100); }, "Workbook"},
+       [&](Built& b) { b.bytes.resize(b.sector_offset(wb + 17) + 100); }, "Workbook",
+       "stream runs past the end of the file"},
       {"mini chain loops",
        [&](Built& b) { put32(b.bytes, b.sector_offset(b.mini_fat_sector) + 4 * (mini + 1), mini); },
-       "\x05SummaryInformation"},
+       "\x05SummaryInformation", "sector chain loops"},
       {"mini stream start past the mini stream",
-       [&](Built& b) { put32(b.bytes, b.dir_entry(2) + 116, 1000); }, "\x05SummaryInformation"},
+       [&](Built& b) { put32(b.bytes, b.dir_entry(2) + 116, 1000); }, "\x05SummaryInformation",
+       "sector chain points past the allocation table"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -344,7 +350,7 @@ TEST(CompoundFile, DamagedChainsFailTheStreamWithoutHanging) {
     c.damage(b);
     auto cf = CompoundFile::open(b.bytes);
     ASSERT_TRUE(cf) << cf.error();
-    EXPECT_FALSE(cf->read_root_stream(c.stream));
+    EXPECT_EQ(testing::failure_of(cf->read_root_stream(c.stream)), c.why);
     // The other streams of the file are still readable where untouched.
     if (std::string(c.stream) == "Workbook") {
       auto tiny = cf->read_root_stream("Tiny");
@@ -366,13 +372,13 @@ TEST(CompoundFile, DirectoryLoopsAreWalkedOnce) {
   cf = CompoundFile::open(b.bytes);
   ASSERT_TRUE(cf);
   EXPECT_TRUE(cf->root_stream_names().empty());
-  EXPECT_FALSE(cf->read_root_stream("Workbook"));
+  EXPECT_EQ(testing::failure_of(cf->read_root_stream("Workbook")), "no stream named Workbook");
 }
 
 TEST(CompoundFile, DirectoryChainLoopFailsToOpen) {
   Built b = build(sample_streams());
   put32(b.bytes, b.fat_entry(b.dir_sector), b.dir_sector);
-  EXPECT_FALSE(CompoundFile::open(b.bytes));
+  EXPECT_EQ(testing::failure_of(CompoundFile::open(b.bytes)), "sector chain loops");
 }
 
 TEST(CompoundFile, OpensRealXlsFiles) {

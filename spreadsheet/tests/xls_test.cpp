@@ -8,6 +8,7 @@
 
 #include "base/little_endian.h"
 #include "byte_writer.h"
+#include "failure_of.h"
 #include "fixture_tables.h"
 #include "spreadsheet.h"
 #include "test_files.h"
@@ -398,24 +399,29 @@ TEST(XlsRecords, DamagedSheetsFailAloneAndRangesAreCapped) {
   cut.resize(cut.size() - 4 - 8);
   auto wb = open_stream(cut);
   ASSERT_TRUE(wb);
-  EXPECT_FALSE(wb->sheet_range("S"));
+  EXPECT_EQ(testing::failure_of(wb->sheet_range("S")),
+            "record runs past the end of the stream at stream offset 57");
   Bytes no_eof = workbook_stream({}, {{"S", {number(0, 0, 0, 1)}}});
   no_eof.resize(no_eof.size() - 4);
   wb = open_stream(no_eof);
   ASSERT_TRUE(wb);
-  EXPECT_FALSE(wb->sheet_range("S"));
+  EXPECT_EQ(testing::failure_of(wb->sheet_range("S")),
+            "sheet ends without an EOF record at stream offset 75");
   // A BOUNDSHEET offset outside the stream, or with no BOF record at it or
   // shortly after it (here: inside the sheet's own BOF).
   const std::size_t sheet_bof = workbook_stream({}, {{"S", {}}}).size() - 24;
-  for (std::uint32_t offset : {0x7FFFFFF0u, static_cast<std::uint32_t>(sheet_bof + 2)}) {
+  const std::pair<std::uint32_t, const char*> offsets[] = {
+      {0x7FFFFFF0u, "sheet offset lies outside the stream"},
+      {static_cast<std::uint32_t>(sheet_bof + 2), "no BOF record at sheet offset 39"}};
+  for (const auto& [offset, why] : offsets) {
     Bytes s = workbook_stream({}, {{"S", {number(0, 0, 0, 1)}}});
     const std::size_t at_offset = 20 + 4;  // the BOF record is 20 bytes, then the BOUNDSHEET header
     const Bytes o = u32(offset);
     std::copy(o.begin(), o.end(), s.begin() + at_offset);
     wb = open_stream(s);
     ASSERT_TRUE(wb);
-    EXPECT_FALSE(wb->sheet_range("S"));
-    EXPECT_FALSE(wb->merged_regions("S"));
+    EXPECT_EQ(testing::failure_of(wb->sheet_range("S")), why);
+    EXPECT_EQ(testing::failure_of(wb->merged_regions("S")), why);
   }
 }
 
@@ -559,6 +565,7 @@ TEST(XlsRecords, UnreadableWorkbooksFailToOpen) {
   struct Case {
     const char* what;
     Bytes stream;
+    const char* why;
   };
   Bytes biff7 = good;
   biff7[5] = 0x07;  // BOF version 0x0700: no such version
@@ -567,17 +574,18 @@ TEST(XlsRecords, UnreadableWorkbooksFailToOpen) {
   Bytes long_record = good;
   long_record[22] = 0xFF;  // BOUNDSHEET length far past the stream
   const Case cases[] = {
-      {"encrypted", workbook_stream({rec(0x002F, Bytes(54, 0))}, {{"S", {}}})},
-      {"unknown BOF version", biff7},
-      {"BIFF4", cat({rec(0x0409, Bytes(6, 0)), eof()})},
-      {"BIFF2", cat({rec(0x0009, Bytes(4, 0)), eof()})},
-      {"not the globals first", sheet_first},
-      {"record past the end", long_record},
-      {"empty stream", {}},
+      {"encrypted", workbook_stream({rec(0x002F, Bytes(54, 0))}, {{"S", {}}}),
+       "workbook is encrypted"},
+      {"unknown BOF version", biff7, "workbooks older than BIFF5 are not read"},
+      {"BIFF4", cat({rec(0x0409, Bytes(6, 0)), eof()}), "workbooks older than BIFF5 are not read"},
+      {"BIFF2", cat({rec(0x0009, Bytes(4, 0)), eof()}), "workbooks older than BIFF5 are not read"},
+      {"not the globals first", sheet_first, "stream does not start with the workbook globals"},
+      {"record past the end", long_record, "record runs past the end of the stream"},
+      {"empty stream", {}, "record header runs past the end of the stream"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(testing::opens(compound_file(c.stream)));
+    EXPECT_EQ(testing::failure_of(testing::opens(compound_file(c.stream))), c.why);
   }
   EXPECT_EQ(testing::opens(compound_file(good, u"Other")).error(),
             "compound file holds no workbook stream");
