@@ -266,6 +266,16 @@ XmlReader::XmlReader(std::string_view document) : doc_(document) {
 
 XmlReader::XmlReader(ByteInput& input) : input_(&input), input_done_(false) {}
 
+std::string XmlReader::failure_text(const XmlError& error) const {
+  std::string text =
+      "XML " + std::string(xml_error_name(error.code)) + " at " + std::to_string(error.offset);
+  if (error.code == XmlErrorCode::InputFailed && input_) {
+    const std::string why = input_->failure_text();
+    if (!why.empty()) text += ": " + why;
+  }
+  return text;
+}
+
 std::optional<std::string_view> XmlReader::attribute(std::string_view local) const {
   for (const auto& a : attributes_) {
     if (a.local_name == local) {

@@ -162,6 +162,11 @@ class XmlReader {
   // Byte offset of the reader in the document.
   std::size_t offset() const { return base_ + pos_; }
 
+  // An error of this reader for a developer's detail: "XML MismatchedEndTag at
+  // 812"; when a streamed input failed, with the input's reason ("XML
+  // InputFailed at 0: CRC-32 mismatch").
+  std::string failure_text(const XmlError& error) const;
+
  private:
   struct Binding {
     std::string prefix;

@@ -405,6 +405,10 @@ ZipEntryReader::ZipEntryReader(ZipEntryReader&&) noexcept = default;
 ZipEntryReader& ZipEntryReader::operator=(ZipEntryReader&&) noexcept = default;
 ZipEntryReader::~ZipEntryReader() = default;
 
+std::string ZipEntryReader::failure_text() const {
+  return failure_ ? std::string(stream_failure_text(*failure_)) : std::string();
+}
+
 std::optional<std::size_t> ZipEntryReader::read(char* out, std::size_t size) {
   if (failure_) return std::nullopt;
   if (done_) return 0;

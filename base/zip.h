@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "base/byte_input.h"
+#include "base/error.h"
 #include "base/read_budget.h"
 
 namespace kestrova {
@@ -57,13 +58,7 @@ enum class ZipError : std::uint8_t {
 // A refused archive or entry: the reason and, for developers, the check that
 // fired ("CRC-32 mismatch", or libzip's "Not a zip archive"); an entry's detail
 // leaves its name to the caller.
-struct ZipFailure {
-  ZipError error = ZipError::NotAnArchive;
-  std::string detail;
-
-  ZipFailure(ZipError e, std::string why = {}) : error(e), detail(std::move(why)) {}
-  operator ZipError() const { return error; }
-};
+using ZipFailure = Failure<ZipError>;
 
 // The enumerators' names ("CrcMismatch", ...), for details and test messages.
 std::string_view zip_error_name(ZipError error);
@@ -125,6 +120,9 @@ class ZipEntryReader final : public ByteInput {
   std::optional<std::size_t> read(char* out, std::size_t size) override;
   // Why read() gave nothing; nothing while the stream is sound.
   std::optional<ZipError> failure() const { return failure_; }
+  // The same in words: "CRC-32 mismatch", "bad deflate data", "inflates to
+  // another size"; empty while the stream is sound.
+  std::string failure_text() const override;
 
  private:
   friend class ZipArchive;
@@ -167,6 +165,11 @@ class BudgetedEntry final : public ByteInput {
     const auto got = entry_.read(out, size);
     if (got && !budget_->work(*got)) return std::nullopt;
     return got;
+  }
+  // The entry's failure, or the spent budget's reason.
+  std::string failure_text() const override {
+    if (entry_.failure()) return entry_.failure_text();
+    return budget_->exhausted() ? std::string(budget_->reason()) : std::string();
   }
 
  private:

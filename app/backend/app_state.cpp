@@ -65,13 +65,10 @@ bool fill_engine_slot(std::unique_ptr<const SmartMatcher> engine) {
   return true;
 }
 
-CommandReplyText run_command(AppState& state, std::string_view name,
-                             const std::function<CommandOutcome()>& body) {
+void log_failure(AppState& state, std::string_view name) {
   std::string detail;
   try {
-    CommandOutcome outcome = body();
-    if (!outcome) return std::unexpected(std::move(outcome.error()));
-    return std::move(outcome->text);
+    throw;
   } catch (const InternalError& e) {
     detail = e.what();
   } catch (...) {
@@ -80,6 +77,17 @@ CommandReplyText run_command(AppState& state, std::string_view name,
     detail = "unexpected error";
   }
   log_line(state, std::string(name) + " failed: " + detail);
+}
+
+CommandReplyText run_command(AppState& state, std::string_view name,
+                             const std::function<CommandOutcome()>& body) {
+  try {
+    CommandOutcome outcome = body();
+    if (!outcome) return std::unexpected(std::move(outcome.error()));
+    return std::move(outcome->text);
+  } catch (...) {
+    log_failure(state, name);
+  }
   return std::unexpected(std::string(kCommandFailedText));
 }
 

@@ -160,4 +160,9 @@ using CommandOutcome = std::expected<ReplyJson, std::string>;
 CommandReplyText run_command(AppState& state, std::string_view name,
                              const std::function<CommandOutcome()>& body);
 
+// Inside a catch block at a thread's or a command's boundary: logs "{name}
+// failed: {detail}" for the exception being handled, an InternalError with its
+// text and any other as "unexpected error" (its text may quote schedule data).
+void log_failure(AppState& state, std::string_view name);
+
 }  // namespace kestrova

@@ -545,6 +545,7 @@ void on_drag_drop(Commands& c, const DragEvent& event) {
           try {
             open_dropped_file(c.state, c.emitter(), path);
           } catch (...) {
+            log_failure(c.state, "open_dropped_file");
             report_drop_failure(c);
           }
         });

@@ -84,8 +84,8 @@ CommandResult open_path(AppState& state, const EmitEvent& emit, const fs::path& 
     log_line(state, "reopened a saved check (." + extension + ")");
   } else {
     // A saved check whose state does not read is opened as a schedule; say why.
-    if (restored.error() != SessionError::NotAWorkbook &&
-        restored.error() != SessionError::NoStateSheet) {
+    if (restored.error().error != SessionError::NotAWorkbook &&
+        restored.error().error != SessionError::NoStateSheet) {
       log_line(state,
                "saved state not restored: " + std::string(session_error_name(restored.error())) +
                    " (" + restored.error().detail + ")");

@@ -226,6 +226,7 @@ TEST(Xml, Limits) {
 TEST(Xml, InputThatFailsIsAnError) {
   class Failing : public ByteInput {
    public:
+    explicit Failing(std::string why) : why_(std::move(why)) {}
     std::optional<std::size_t> read(char* out, std::size_t size) override {
       if (sent_) return std::nullopt;
       sent_ = true;
@@ -233,12 +234,31 @@ TEST(Xml, InputThatFailsIsAnError) {
       part.copy(out, std::min(size, part.size()));
       return std::min(size, part.size());
     }
+    std::string failure_text() const override { return why_; }
 
    private:
+    std::string why_;
     bool sent_ = false;
-  } input;
-  XmlReader r(input);
-  EXPECT_EQ(trace(r), "<a><b>" + err(XmlErrorCode::InputFailed, 6));
+  };
+  // The input's own reason joins the error's text; an input that gives none
+  // leaves the text as it is.
+  const std::pair<const char*, const char*> cases[] = {
+      {"CRC-32 mismatch", "XML InputFailed at 6: CRC-32 mismatch"},
+      {"", "XML InputFailed at 6"},
+  };
+  for (const auto& [why, text] : cases) {
+    Failing input(why);
+    XmlReader r(input);
+    EXPECT_EQ(trace(r), "<a><b>" + err(XmlErrorCode::InputFailed, 6));
+    const auto error = r.next();
+    ASSERT_FALSE(error);
+    EXPECT_EQ(r.failure_text(error.error()), text);
+  }
+  XmlReader in_memory("<a></b>");
+  ASSERT_TRUE(in_memory.next());
+  const auto mismatched = in_memory.next();
+  ASSERT_FALSE(mismatched);
+  EXPECT_EQ(in_memory.failure_text(mismatched.error()), "XML MismatchedEndTag at 3");
 }
 
 TEST(Xml, Namespaces) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/date.h"
+#include "base/error.h"
 
 namespace kestrova {
 
@@ -203,20 +204,7 @@ enum class ReadError : std::uint8_t {
 
 // A failed read: the error the user sees and, for developers, which check
 // fired and where ("xl/worksheets/sheet1.xml: XML MismatchedEndTag at 812").
-// It converts to and from its ReadError, so code that only cares about the
-// error switches on it as before. Two failures are equal in error and detail;
-// a failure never compares equal to a bare ReadError, so a test states the
-// reason it expects.
-struct ReadFailure {
-  ReadError error = ReadError::Unreadable;
-  std::string detail;
-
-  ReadFailure(ReadError e, std::string why = {}) : error(e), detail(std::move(why)) {}
-  operator ReadError() const { return error; }
-
-  bool operator==(const ReadFailure&) const = default;
-  friend bool operator==(const ReadFailure&, ReadError) = delete;
-};
+using ReadFailure = Failure<ReadError>;
 
 using ReadResult = std::expected<Workbook, ReadFailure>;
 

@@ -53,12 +53,11 @@ ReadResult read_word_document(const ZipPackage& package, std::string_view file_n
     return std::unexpected(ReadFailure(ReadError::Unreadable,
                                        "word/document.xml cannot be read: " + part.error().detail));
   }
-  std::string why;
-  std::optional<Sheet> sheet = read_word_tables(*part, file_name, budget, &why);
+  auto sheet = read_word_tables(*part, file_name, budget);
   if (!sheet) {
     return std::unexpected(
         ReadFailure(budget.exhausted() ? ReadError::TooLarge : ReadError::Unreadable,
-                    "word/document.xml: " + why));
+                    "word/document.xml: " + sheet.error()));
   }
   if (!has_text(*sheet))
     return std::unexpected(ReadFailure(ReadError::EmptyFile, "no text in any cell"));

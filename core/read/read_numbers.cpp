@@ -103,22 +103,29 @@ std::vector<std::uint64_t> proto_references(ByteSpan message, std::uint64_t fiel
 
 namespace {
 
-// Calls chunk(body, declared size) for each chunk of an entry, in order, until
-// it returns false; Unreadable when the framing or a block header is damaged.
+// An Unreadable failure naming the damage and the entry offset it was found at.
+std::unexpected<ReadFailure> damaged(std::string_view what, std::size_t at) {
+  return std::unexpected(
+      ReadFailure(ReadError::Unreadable, std::string(what) + " at " + std::to_string(at)));
+}
+
+// Calls chunk(body, declared size, offset) for each chunk of an entry, in
+// order, until it returns false; Unreadable when the framing or a block header
+// is damaged.
 template <typename OnChunk>
-std::expected<void, ReadError> for_each_chunk(ByteSpan entry, OnChunk&& chunk) {
+std::expected<void, ReadFailure> for_each_chunk(ByteSpan entry, OnChunk&& chunk) {
   std::size_t p = 0;
   while (p < entry.size()) {
-    if (entry.size() - p < 4 || entry[p] != 0) return std::unexpected(ReadError::Unreadable);
+    if (entry.size() - p < 4) return damaged("chunk header cut short", p);
+    if (entry[p] != 0) return damaged("chunk of type " + std::to_string(entry[p]), p);
     const auto length = static_cast<std::size_t>(load_le(entry, p + 1, 3));
-    p += 4;
-    if (length > entry.size() - p) return std::unexpected(ReadError::Unreadable);
-    const std::string_view body(reinterpret_cast<const char*>(entry.data() + p), length);
+    if (length > entry.size() - p - 4) return damaged("chunk runs past the entry", p);
+    const std::string_view body(reinterpret_cast<const char*>(entry.data() + p + 4), length);
     std::size_t size = 0;
     if (!snappy::GetUncompressedLength(body.data(), body.size(), &size))
-      return std::unexpected(ReadError::Unreadable);
-    if (!chunk(body, size)) break;
-    p += length;
+      return damaged("Snappy block without a length", p);
+    if (!chunk(body, size, p)) break;
+    p += 4 + length;
   }
   return {};
 }
@@ -127,33 +134,38 @@ std::expected<void, ReadError> for_each_chunk(ByteSpan entry, OnChunk&& chunk) {
 // chunks declare are added up and checked against the budget before anything
 // is allocated, and the stream is allocated once at its final size: a stream
 // grown chunk by chunk could hold twice the budget at its last growth.
-std::expected<std::string, ReadError> decompress_entry(ByteSpan entry, std::size_t& budget) {
+std::expected<std::string, ReadFailure> decompress_entry(ByteSpan entry, std::size_t& budget) {
   std::size_t total = 0;
   bool over = false;
-  const auto sized = for_each_chunk(entry, [&](std::string_view, std::size_t size) {
+  const auto sized = for_each_chunk(entry, [&](std::string_view, std::size_t size, std::size_t) {
     over = size > budget - total;
     if (!over) total += size;
     return !over;
   });
   if (!sized) return std::unexpected(sized.error());
-  if (over) return std::unexpected(ReadError::TooLarge);
+  if (over) return std::unexpected(ReadFailure(ReadError::TooLarge, "object streams too large"));
   std::string stream(total, '\0');
   std::size_t at = 0;
-  bool damaged = false;
-  const auto done = for_each_chunk(entry, [&](std::string_view body, std::size_t size) {
-    damaged = !snappy::RawUncompress(body.data(), body.size(), stream.data() + at);
-    at += size;
-    return !damaged;
-  });
-  if (!done || damaged) return std::unexpected(ReadError::Unreadable);
+  std::optional<std::size_t> bad_block;
+  const auto done =
+      for_each_chunk(entry, [&](std::string_view body, std::size_t size, std::size_t offset) {
+        if (!snappy::RawUncompress(body.data(), body.size(), stream.data() + at)) {
+          bad_block = offset;
+          return false;
+        }
+        at += size;
+        return true;
+      });
+  if (!done) return std::unexpected(done.error());
+  if (bad_block) return damaged("Snappy block does not decompress", *bad_block);
   budget -= total;
   return stream;
 }
 
 }  // namespace
 
-std::expected<void, ReadError> add_numbers_entry(ObjectTable& objects, ByteSpan entry,
-                                                 std::size_t& stream_budget) {
+std::expected<void, ReadFailure> add_numbers_entry(ObjectTable& objects, ByteSpan entry,
+                                                   std::size_t& stream_budget) {
   auto decompressed = decompress_entry(entry, stream_budget);
   if (!decompressed) return std::unexpected(decompressed.error());
   const ByteSpan stream(reinterpret_cast<const std::uint8_t*>(decompressed->data()),
@@ -161,12 +173,14 @@ std::expected<void, ReadError> add_numbers_entry(ObjectTable& objects, ByteSpan 
 
   std::size_t o = 0;
   while (o < stream.size()) {
+    const std::size_t archive = o;
     const auto header_length = read_varint(stream, o);
-    if (!header_length || *header_length > stream.size() - o)
-      return std::unexpected(ReadError::Unreadable);
+    if (!header_length) return damaged("archive header length damaged in the stream", archive);
+    if (*header_length > stream.size() - o)
+      return damaged("archive header runs past the stream", archive);
     const ByteSpan header = stream.subspan(o, static_cast<std::size_t>(*header_length));
     const auto id = proto_varint_field(header, 1);
-    if (!id) return std::unexpected(ReadError::Unreadable);
+    if (!id) return damaged("archive header without an identifier in the stream", archive);
 
     std::size_t c = o + header.size();
     bool first = true;
@@ -175,7 +189,8 @@ std::expected<void, ReadError> add_numbers_entry(ObjectTable& objects, ByteSpan 
       if (f->number != 2 || f->wire_type != 2) continue;
       const std::uint64_t type = proto_varint_field(f->bytes, 1).value_or(0);
       const std::uint64_t length = proto_varint_field(f->bytes, 3).value_or(0);
-      if (length > stream.size() - c) return std::unexpected(ReadError::Unreadable);
+      if (length > stream.size() - c)
+        return damaged("archive message runs past the stream", archive);
       if (first) {
         const auto body = stream.subspan(c, static_cast<std::size_t>(length));
         objects.insert_or_assign(

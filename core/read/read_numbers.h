@@ -88,9 +88,11 @@ std::vector<std::uint64_t> proto_references(ByteSpan message, std::uint64_t fiel
 // replacing an earlier object with that identifier. stream_budget is what the
 // document may still decompress; it is lowered by this entry's stream, and a
 // stream past it is TooLarge (refused before it is decompressed). Any damage
-// makes the whole document Unreadable.
-std::expected<void, ReadError> add_numbers_entry(ObjectTable& objects, ByteSpan entry,
-                                                 std::size_t& stream_budget);
+// makes the whole document Unreadable; the detail names the check and the
+// offset (in the entry for its chunks, in the decompressed stream for its
+// archives).
+std::expected<void, ReadFailure> add_numbers_entry(ObjectTable& objects, ByteSpan entry,
+                                                   std::size_t& stream_budget);
 
 // Every "Index/*.iwa" entry of the package, in central-directory order, as one
 // table of objects. Entries that cannot be taken out of the package are skipped.

@@ -20,9 +20,7 @@ std::expected<ObjectTable, ReadFailure> read_numbers_objects(const ZipPackage& p
     if (!entry) continue;
     const std::size_t before = stream_budget;
     if (auto added = add_numbers_entry(objects, *entry, stream_budget); !added) {
-      return std::unexpected(ReadFailure(added.error(), name + (added.error() == ReadError::TooLarge
-                                                                    ? ": object streams too large"
-                                                                    : ": damaged object stream")));
+      return std::unexpected(ReadFailure(added.error().error, name + ": " + added.error().detail));
     }
     // The streams' bytes are kept as the objects' payloads.
     if (budget && (!budget->work(entry->size()) || !budget->text(before - stream_budget))) {

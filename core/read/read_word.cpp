@@ -44,9 +44,8 @@ class WordReader {
       auto ev = reader.next();
       if (!ev) {
         if (failure_.empty()) {
-          failure_ = budget_.exhausted() ? std::string(budget_.reason())
-                                         : "XML " + std::string(xml_error_name(ev.error().code)) +
-                                               " at " + std::to_string(ev.error().offset);
+          failure_ =
+              budget_.exhausted() ? std::string(budget_.reason()) : reader.failure_text(ev.error());
         }
         return false;
       }
@@ -249,23 +248,20 @@ std::uint32_t word_grid_span(std::optional<std::string_view> val) {
   return n > kMaxWordSpan ? kMaxWordSpan : static_cast<std::uint32_t>(n);
 }
 
-std::optional<Sheet> read_word_tables(ByteInput& part, std::string_view file_name,
-                                      ReadBudget& budget, std::string* why) {
+std::expected<Sheet, std::string> read_word_tables(ByteInput& part, std::string_view file_name,
+                                                   ReadBudget& budget) {
   WordReader reader(file_stem(file_name), budget);
   XmlReader xml(part);
-  if (!reader.read(xml)) {
-    if (why) *why = reader.failure();
-    return std::nullopt;
-  }
+  if (!reader.read(xml)) return std::unexpected(reader.failure());
   return reader.take();
 }
 
-std::optional<Sheet> read_word_tables(std::span<const std::uint8_t> part,
-                                      std::string_view file_name) {
+std::expected<Sheet, std::string> read_word_tables(std::span<const std::uint8_t> part,
+                                                   std::string_view file_name) {
   ReadBudget budget;
   WordReader reader(file_stem(file_name), budget);
   XmlReader xml(std::string_view(reinterpret_cast<const char*>(part.data()), part.size()));
-  if (!reader.read(xml)) return std::nullopt;
+  if (!reader.read(xml)) return std::unexpected(reader.failure());
   return reader.take();
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/date.h"
+#include "base/error.h"
 #include "core/session/chip.h"
 
 namespace kestrova {
@@ -233,13 +234,7 @@ enum class SessionError : std::uint8_t {
 
 // A refused session: the reason and, for developers, where it was refused
 // ("answers.items[1][0].block_row: unexpected value", "at byte 12").
-struct SessionFailure {
-  SessionError error = SessionError::NotJson;
-  std::string detail;
-
-  SessionFailure(SessionError e, std::string why = {}) : error(e), detail(std::move(why)) {}
-  operator SessionError() const { return error; }
-};
+using SessionFailure = Failure<SessionError>;
 
 using SessionResult = std::expected<Session, SessionFailure>;
 

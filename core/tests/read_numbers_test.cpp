@@ -82,8 +82,8 @@ Bytes chunk(const Bytes& raw) {
   return out;
 }
 
-std::expected<ObjectTable, ReadError> read_entries(std::initializer_list<Bytes> entries,
-                                                   std::size_t budget = kNumbersStreamLimit) {
+std::expected<ObjectTable, ReadFailure> read_entries(std::initializer_list<Bytes> entries,
+                                                     std::size_t budget = kNumbersStreamLimit) {
   ObjectTable objects;
   for (const auto& e : entries) {
     if (auto r = add_numbers_entry(objects, span(e), budget); !r) return std::unexpected(r.error());
@@ -235,24 +235,33 @@ TEST(NumbersObjects, DamageMakesTheDocumentUnreadable) {
   struct Case {
     const char* what;
     Bytes entry;
+    const char* why;  // each check names itself and its offset
   };
   const std::vector<Case> cases = {
-      {"chunk header cut short", cat({good, Bytes{0, 1}})},
-      {"chunk type 1", type_one},
-      {"chunk body past the end", long_body},
-      {"snappy block that does not decompress", bad_snappy},
-      {"empty chunk body", Bytes{0, 0, 0, 0}},
-      {"header length never ends", chunk(Bytes(10, 0x80))},
-      {"header length cut by the end", chunk(Bytes{0x80})},
-      {"header past the end", chunk(cat({varint(20), vfield(1, 1)}))},
+      {"chunk header cut short", cat({good, Bytes{0, 1}}), "chunk header cut short at 19"},
+      {"chunk type 1", type_one, "chunk of type 1 at 0"},
+      {"chunk body past the end", long_body, "chunk runs past the entry at 0"},
+      {"snappy block that does not decompress", bad_snappy,
+       "Snappy block does not decompress at 0"},
+      {"empty chunk body", Bytes{0, 0, 0, 0}, "Snappy block without a length at 0"},
+      {"header length never ends", chunk(Bytes(10, 0x80)),
+       "archive header length damaged in the stream at 0"},
+      {"header length cut by the end", chunk(Bytes{0x80}),
+       "archive header length damaged in the stream at 0"},
+      {"header past the end", chunk(cat({varint(20), vfield(1, 1)})),
+       "archive header runs past the stream at 0"},
       {"header without identifier, after a good archive",
-       chunk(cat({archive(1, {{1, str("ok")}}), varint(no_id_header.size()), no_id_header}))},
-      {"empty header", chunk(Bytes{0})},
-      {"body past the end", chunk(Bytes(body_past_end.begin(), body_past_end.end() - 1))},
+       chunk(cat({archive(1, {{1, str("ok")}}), varint(no_id_header.size()), no_id_header})),
+       "archive header without an identifier in the stream at 11"},
+      {"empty header", chunk(Bytes{0}), "archive header without an identifier in the stream at 0"},
+      {"body past the end", chunk(Bytes(body_past_end.begin(), body_past_end.end() - 1)),
+       "archive message runs past the stream at 0"},
   };
   for (const auto& c : cases) {
     // A good entry first: its objects are discarded with the rest.
-    EXPECT_EQ(read_entries({good, c.entry}), std::unexpected(ReadError::Unreadable)) << c.what;
+    EXPECT_EQ(testing::failure_of(read_entries({good, c.entry})),
+              ReadFailure(ReadError::Unreadable, c.why))
+        << c.what;
   }
 }
 
@@ -262,22 +271,22 @@ TEST(NumbersObjects, DecompressedSizeIsCapped) {
   // The budget is shared by every chunk and every entry of the document.
   std::size_t budget = 2 * size;
   ObjectTable objects;
-  EXPECT_EQ(add_numbers_entry(objects, span(chunk(stream)), budget),
-            (std::expected<void, ReadError>{}));
+  EXPECT_TRUE(add_numbers_entry(objects, span(chunk(stream)), budget));
   EXPECT_EQ(budget, size);
   EXPECT_TRUE(read_entries({cat({chunk(stream), chunk(stream)})}, 2 * size));
   EXPECT_TRUE(read_entries({chunk(stream), chunk(stream)}, 2 * size));
-  EXPECT_EQ(read_entries({cat({chunk(stream), chunk(stream)})}, 2 * size - 1),
-            std::unexpected(ReadError::TooLarge));
-  EXPECT_EQ(read_entries({chunk(stream), chunk(stream)}, 2 * size - 1),
-            std::unexpected(ReadError::TooLarge));
+  const ReadFailure too_large(ReadError::TooLarge, "object streams too large");
+  EXPECT_EQ(testing::failure_of(read_entries({cat({chunk(stream), chunk(stream)})}, 2 * size - 1)),
+            too_large);
+  EXPECT_EQ(testing::failure_of(read_entries({chunk(stream), chunk(stream)}, 2 * size - 1)),
+            too_large);
 
   // A block that claims more than the whole limit is refused before anything
   // is allocated for it.
   Bytes claim = varint(kNumbersStreamLimit + 1);
   claim.push_back(0);
   const Bytes huge = cat({Bytes{0, static_cast<std::uint8_t>(claim.size()), 0, 0}, claim});
-  EXPECT_EQ(read_entries({huge}), std::unexpected(ReadError::TooLarge));
+  EXPECT_EQ(testing::failure_of(read_entries({huge})), too_large);
 }
 
 // ---- Cell records -----------------------------------------------------------
@@ -822,7 +831,7 @@ TEST(NumbersPackage, WhichEntriesAreRead) {
   EXPECT_EQ(testing::failure_of(
                 objects_of(zip({{"Index/Document.iwa", chunk(archive(1, {{1, str("ok")}}))},
                                 {"Index/Bad.iwa", Bytes{1, 0, 0, 0}}}))),
-            ReadFailure(ReadError::Unreadable, "Index/Bad.iwa: damaged object stream"));
+            ReadFailure(ReadError::Unreadable, "Index/Bad.iwa: chunk of type 1 at 0"));
 }
 
 // The streams are kept as the objects, so no more is decompressed than the

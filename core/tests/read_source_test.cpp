@@ -434,10 +434,10 @@ TEST(ReadContainer, EntryNamesChooseTheReader) {
             "Word"},
            {"a Numbers object stream",
             {{"Index/Document.iwa", "junk"}},
-            "Unreadable (Index/Document.iwa: damaged object stream)"},
+            "Unreadable (Index/Document.iwa: chunk of type 106 at 0)"},
            {"a nested Numbers object stream",
             {{"Index/Tables/Tile.iwa", "junk"}},
-            "Unreadable (Index/Tables/Tile.iwa: damaged object stream)"},
+            "Unreadable (Index/Tables/Tile.iwa: chunk of type 106 at 0)"},
            {"an old Numbers document",
             {{"Index.zip", "not a zip"}},
             "Unreadable (no document object)"},
@@ -608,6 +608,25 @@ TEST(ReadContainer, DamagedPackagesAreUnreadable) {
   // Only the signature.
   EXPECT_EQ(summary(read_container("a.docx", Bytes{0x50, 0x4B, 0x03, 0x04})),
             "Unreadable (the ZIP archive cannot be opened: shorter than an end record)");
+
+  // A part read as it is inflated says which check of its entry fired.
+  struct Case {
+    const char* what;
+    testing::ZipFileEntry entry;
+    const char* summary;
+  };
+  const Case damaged[] = {
+      {"CRC-32 mismatch",
+       {.name = "word/document.xml", .data = kTableDoc, .crc = 0x12345678},
+       "Unreadable (word/document.xml: XML InputFailed at 0: CRC-32 mismatch)"},
+      {"damaged deflate data",
+       {.name = "word/document.xml", .data = kTableDoc, .corrupt_packed = true},
+       "Unreadable (word/document.xml: XML InputFailed at 0: bad deflate data)"},
+  };
+  for (const auto& c : damaged) {
+    EXPECT_EQ(summary(read_container("a.docx", testing::build_zip({c.entry}))), c.summary)
+        << c.what;
+  }
 }
 
 // ---------------------------------------------------------------------------

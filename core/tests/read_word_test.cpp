@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/read/read_zip.h"
+#include "failure_of.h"
 #include "fixture_tables.h"
 #include "test_files.h"
 
@@ -59,7 +60,7 @@ Grid texts(const Sheet& sheet) {
   return g;
 }
 
-std::optional<Sheet> read(std::string_view xml, std::string_view name = "Week.docx") {
+std::expected<Sheet, std::string> read(std::string_view xml, std::string_view name = "Week.docx") {
   const Bytes b = bytes_of(xml);
   return read_word_tables(b, name);
 }
@@ -208,14 +209,21 @@ TEST(ReadWord, SheetIsNamedAfterTheFile) {
 }
 
 TEST(ReadWord, BrokenXmlFailsTheWholeRead) {
-  const std::vector<std::pair<const char*, std::string>> cases = {
-      {"mismatched end tag", doc(p("ok") + "<w:p><w:r><w:t>x</w:r></w:t></w:p>")},
-      {"bare ampersand", doc(p("Smith & Sons"))},
-      {"not UTF-8", doc(p("Mart\xEDn"))},
-      {"cut inside markup", doc(p("ok")).substr(0, doc(p("ok")).find("</w:t>") + 3)},
-      {"unquoted attribute", doc("<w:p w:val=x/>")},
+  struct Case {
+    const char* what;
+    std::string xml;
+    const char* why;
   };
-  for (const auto& [label, xml] : cases) EXPECT_FALSE(read(xml)) << label;
+  const Case cases[] = {
+      {"mismatched end tag", doc(p("ok") + "<w:p><w:r><w:t>x</w:r></w:t></w:p>"),
+       "XML MismatchedEndTag at 199"},
+      {"bare ampersand", doc(p("Smith & Sons")), "XML BadReference at 169"},
+      {"not UTF-8", doc(p("Mart\xEDn")), "XML NotUtf8 at 167"},
+      {"cut inside markup", doc(p("ok")).substr(0, doc(p("ok")).find("</w:t>") + 3),
+       "XML UnexpectedEof at 165"},
+      {"unquoted attribute", doc("<w:p w:val=x/>"), "XML BadAttribute at 159"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(testing::failure_of(read(c.xml)), c.why) << c.what;
 }
 
 TEST(ReadWord, SpansAreBounded) {
@@ -237,7 +245,8 @@ TEST(ReadWord, SpansAreBounded) {
   for (std::uint64_t i = 0; i < fitting; ++i) row += tc("", span("16384"));
   EXPECT_TRUE(read(doc(tbl({"<w:tr>" + row + "</w:tr>"}))));
   row += tc("", span("16384"));
-  EXPECT_FALSE(read(doc(tbl({"<w:tr>" + row + "</w:tr>"}))));
+  EXPECT_EQ(testing::failure_of(read(doc(tbl({"<w:tr>" + row + "</w:tr>"})))),
+            "column spans add more than 1048576 cells");
 }
 
 std::optional<Sheet> read_docx(const std::string& name) {
@@ -246,7 +255,9 @@ std::optional<Sheet> read_docx(const std::string& name) {
   if (!package) return std::nullopt;
   const auto part = read_zip_entry(*package, "word/document.xml");
   if (!part) return std::nullopt;
-  return read_word_tables(*part, name);
+  auto sheet = read_word_tables(*part, name);
+  if (!sheet) return std::nullopt;
+  return std::move(*sheet);
 }
 
 TEST(ReadWord, RealDocumentWithATable) {

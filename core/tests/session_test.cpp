@@ -678,9 +678,9 @@ TEST(SessionJson, RefusesDamagedDocuments) {
   for (const auto& m : whole) EXPECT_EQ(refusal(session_from_json(m.from)), m.why) << m.from;
   // Cut short anywhere, the document is refused as JSON that ends too soon.
   for (std::size_t n = 0; n < kDoc.size(); ++n) {
-    const auto cut = session_from_json(kDoc.substr(0, n));
-    ASSERT_FALSE(cut) << n;
-    EXPECT_EQ(cut.error(), SessionError::NotJson) << n;
+    EXPECT_EQ(refusal(session_from_json(kDoc.substr(0, n))),
+              "NotJson (at byte " + std::to_string(n + 1) + ")")
+        << n;
   }
 }
 

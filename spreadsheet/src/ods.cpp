@@ -350,8 +350,7 @@ class OdsReader final : public WorkbookReader {
     bool closed = false;
     const auto damaged = [&](const XmlError& e) {
       if (budget_.exhausted()) return std::string(budget_.reason());
-      return "content.xml: XML " + std::string(xml_error_name(e.code)) + " at " +
-             std::to_string(e.offset);
+      return "content.xml: " + x.failure_text(e);
     };
     while (true) {
       auto ev = x.next();

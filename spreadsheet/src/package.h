@@ -50,10 +50,7 @@ std::optional<std::string> walk_part(const ZipArchive& zip, std::string_view nam
   bool closed = false;
   for (;;) {
     auto ev = x.next();
-    if (!ev) {
-      return std::string(name) + ": XML " + std::string(xml_error_name(ev.error().code)) + " at " +
-             std::to_string(ev.error().offset);
-    }
+    if (!ev) return std::string(name) + ": " + x.failure_text(ev.error());
     if (*ev == XmlEvent::End) {
       if (!closed) return std::string(name) + ": ends before its root element closes";
       return std::nullopt;

@@ -85,7 +85,11 @@ std::expected<bool, std::string> RecordReader::fill(std::size_t n) {
     const std::size_t want = std::max(kReadPiece, n - end_);
     if (buffer_.size() < end_ + want) buffer_.resize(end_ + want);
     const auto got = part_.read(reinterpret_cast<char*>(buffer_.data() + end_), want);
-    if (!got) return std::unexpected("part cannot be read at offset " + std::to_string(offset()));
+    if (!got) {
+      const std::string why = part_.failure_text();
+      return std::unexpected("part cannot be read at offset " + std::to_string(offset()) +
+                             (why.empty() ? "" : ": " + why));
+    }
     if (*got == 0) done_ = true;
     end_ += *got;
   }
