@@ -166,14 +166,18 @@ void evaluate_self_test(AppState& state, const Rendered& rendered, const SelfTes
   exit(verdict["self_test"] == "pass" ? kSelfTestPassed : kSelfTestFailed);
 }
 
+std::string time_limit_text(std::chrono::milliseconds limit) {
+  const auto ms = limit.count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
 void self_test_watchdog(std::optional<std::filesystem::path> json_out,
                         std::chrono::milliseconds limit,
                         std::shared_ptr<std::atomic<VerdictState>> done) {
   std::this_thread::sleep_for(limit);
   if (done->exchange(VerdictState::Given) == VerdictState::Given) return;
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-  give_verdict_and_end(short_verdict("no result within " + std::to_string(seconds) + " s"),
-                       json_out, kSelfTestNoVerdict);
+  give_verdict_and_end(short_verdict("no result within " + time_limit_text(limit)), json_out,
+                       kSelfTestNoVerdict);
 }
 
 void give_verdict_and_end(const nlohmann::json& verdict,

@@ -100,9 +100,14 @@ struct SelfTestHooks {
 void evaluate_self_test(AppState& state, const Rendered& rendered, const SelfTestHooks& hooks);
 
 // The body of the watchdog thread: after `limit`, unless a verdict has been
-// printed, prints {"failures":["no result within {limit} s"],"self_test":"fail"}
+// printed, prints {"failures":["no result within {limit}"],"self_test":"fail"},
+// the limit as time_limit_text gives it
 // and ends the process at once with 3 (no exit event: the scratch folder is
 // left for the next start's sweep).
+// A time limit as the verdict names it: whole seconds as "90 s"; any other
+// (a test's shorter limit) in milliseconds, "20 ms".
+std::string time_limit_text(std::chrono::milliseconds limit);
+
 void self_test_watchdog(std::optional<std::filesystem::path> json_out,
                         std::chrono::milliseconds limit,
                         std::shared_ptr<std::atomic<VerdictState>> done);

@@ -214,10 +214,18 @@ TEST_F(SelfTestWatchdog, GivesTheVerdictWhenNoneWasPrinted) {
   for (const VerdictState state_before : {VerdictState::Open, VerdictState::Evaluating}) {
     fs::remove(out);
     auto done = std::make_shared<std::atomic<VerdictState>>(state_before);
-    EXPECT_EXIT(self_test_watchdog(out, std::chrono::seconds(1), done),
+    EXPECT_EXIT(self_test_watchdog(out, std::chrono::milliseconds(20), done),
                 ::testing::ExitedWithCode(kSelfTestNoVerdict), "");
-    EXPECT_EQ(read_text(out), "{\"failures\":[\"no result within 1 s\"],\"self_test\":\"fail\"}\n");
+    EXPECT_EQ(read_text(out),
+              "{\"failures\":[\"no result within 20 ms\"],\"self_test\":\"fail\"}\n");
   }
+}
+
+TEST(SelfTestWatchdogLimit, WholeSecondsOrMilliseconds) {
+  EXPECT_EQ(time_limit_text(kVerdictTimeLimit), "90 s");
+  EXPECT_EQ(time_limit_text(std::chrono::seconds(1)), "1 s");
+  EXPECT_EQ(time_limit_text(std::chrono::milliseconds(20)), "20 ms");
+  EXPECT_EQ(time_limit_text(std::chrono::milliseconds(1500)), "1500 ms");
 }
 
 TEST_F(SelfTestWatchdog, StandsDownOnceTheVerdictIsGiven) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -311,14 +312,29 @@ TEST(RunCheck, SheetQuestionComesBeforeTheSamePersonQuestion) {
   EXPECT_LT(a.reading.questions.size(), a.questions.size());
 }
 
-// The crafted files of the read's tests, through the whole check as
-// kestrova-check runs it: each is refused (too large, or damaged) or checked,
-// and one it reads gives no layout, as none holds a schedule.
+// The crafted files the read refuses (too large, or damaged): ReadSourceHostile
+// asserts each refusal with its detail, so the whole check would only repeat
+// the read's work.
+const std::set<std::string> kRefusedAtRead = {
+    "far-corners.ods",         "repeated-rows.ods",    "shared-string-sheets.xlsx",
+    "white-space-sheets.xlsx", "many-attributes.xlsx", "deep-elements.xlsx",
+    "shared-string.xlsb",      "shared-string.xls",    "many-sheet-records.xls",
+    "wide-row.docx",           "long-line.csv",        "big-stream.numbers",
+};
+
+std::vector<testing::HostileFile> read_accepted_hostile_files() {
+  std::vector<testing::HostileFile> files = testing::hostile_files(false);
+  std::erase_if(files, [](const auto& f) { return kRefusedAtRead.contains(f.name); });
+  return files;
+}
+
+// The crafted files the read accepts, through the whole check as kestrova-check
+// runs it: each is checked, or gives no layout where it holds no schedule;
+// every new one is listed here with what the check makes of it.
 class RunCheckHostile : public ::testing::TestWithParam<testing::HostileFile> {};
 
-TEST_P(RunCheckHostile, IsRefusedOrChecked) {
-  const std::map<std::string, std::string> read = {
-      {"many-attributes.xlsx", "Unreadable"}, {"deep-elements.xlsx", "Unreadable"},
+TEST_P(RunCheckHostile, IsCheckedOrHasNoSchedule) {
+  const std::map<std::string, std::string> checked = {
       {"many-sheets.xlsx", "NotASchedule"},   {"many-sheets.ods", "NotASchedule"},
       {"wide-row.ods", "NotASchedule"},       {"wide-row.xlsx", "NotASchedule"},
       {"wide-row.xlsb", "NotASchedule"},      {"wide-row.xls", "NotASchedule"},
@@ -329,10 +345,10 @@ TEST_P(RunCheckHostile, IsRefusedOrChecked) {
       {"long-sheet-names.xlsx", "checked"},   {"long-sheet-name.ods", "checked"},
   };
   const auto& file = GetParam();
+  const auto it = checked.find(file.name);
+  ASSERT_NE(it, checked.end()) << file.name;
   const Analysis a = check_file(file.name, file.build());
-  const auto it = read.find(file.name);
-  const std::string expected = it == read.end() ? "TooLarge" : it->second;
-  EXPECT_EQ(a.error ? std::string(read_error_name(*a.error)) : "checked", expected)
+  EXPECT_EQ(a.error ? std::string(read_error_name(*a.error)) : "checked", it->second)
       << (a.error ? a.error->detail : "");
   if (!a.error) expect_well_formed(a);
 }
@@ -391,7 +407,7 @@ TEST(RunCheck, CraftedFilesGiveTheirFindingsAndQuestions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, RunCheckHostile,
-                         ::testing::ValuesIn(testing::hostile_files(false)),
+                         ::testing::ValuesIn(read_accepted_hostile_files()),
                          [](const auto& info) { return testing::test_name(info.param); });
 
 }  // namespace
