@@ -13,6 +13,7 @@
 #include "base/text_hash.h"
 #include "core/check/analyze_internal.h"
 #include "core/check/date_places.h"
+#include "core/check/day_rules.h"
 #include "core/check/name_index.h"
 #include "core/match/groups.h"
 #include "core/text/classify.h"
@@ -22,51 +23,6 @@ namespace kestrova {
 using namespace analyze_detail;
 
 namespace {
-
-constexpr int kMinutesPerDay = 1440;
-constexpr int kNoon = 720;
-
-// The minutes an item covers: [from, to) for the overlap test, [from, to] for
-// the day-off window. An end at or before the start runs past midnight (an end
-// equal to the start covers 24 hours); spans are never taken modulo a day.
-struct MinuteRange {
-  int from = 0;
-  int to = 0;
-};
-
-std::optional<MinuteRange> item_range(const DayItem& item) {
-  if (item.start && item.end) {
-    const int from = *item.start;
-    int to = *item.end;
-    if (to <= from) to += kMinutesPerDay;
-    return MinuteRange{from, to};
-  }
-  if (item.part == PartOfDay::Morning) return MinuteRange{0, kNoon};
-  if (item.part == PartOfDay::Afternoon) return MinuteRange{kNoon, kMinutesPerDay};
-  return std::nullopt;  // a half day, or a start without an end
-}
-
-// An entry with neither a start nor a part of day stands for the whole day.
-bool covers_whole_day(const DayItem& item) {
-  return !item.start && !item.part;
-}
-
-// Whether work during the item clashes with a day off in one part of the day:
-// the minutes still free are [720, 2880] when the morning is off and [0, 720]
-// when the afternoon is; an item without a range always clashes.
-bool clashes_with_part_off(const DayItem& item, PartOfDay off_part) {
-  const auto range = item_range(item);
-  if (!range) return true;
-  const MinuteRange window = off_part == PartOfDay::Morning ? MinuteRange{kNoon, 2 * kMinutesPerDay}
-                                                            : MinuteRange{0, kNoon};
-  return range->from < window.from || range->to > window.to;
-}
-
-bool clashes_with_off(const DayItem& item, const OffEntry& off) {
-  if (!off.part) return true;
-  if (*off.part == PartOfDay::HalfDay) return false;
-  return clashes_with_part_off(item, *off.part);
-}
 
 bool is_working_date(const Settings& settings, Date date) {
   return settings.workdays[date.weekday()] && !settings.days_off.contains(date);
@@ -164,12 +120,12 @@ Tables collect(const Reading& reading, const Settings& settings, NameIndex& name
       if (a.start && a.end && !a.unstaffed) {
         t.work.push_back(WorkEntry{
             person, a.date,
-            DayItem{names.unnamed_shift(*a.start, *a.end), a.start, a.end, a.part_of_day}});
+            DayItem{names.unnamed_shift(*a.start, *a.end), {a.start, a.end, a.part_of_day}}});
       }
       continue;
     }
     t.covered.push_back(pack(job, a.date));
-    t.work.push_back(WorkEntry{person, a.date, DayItem{job, a.start, a.end, a.part_of_day}});
+    t.work.push_back(WorkEntry{person, a.date, DayItem{job, {a.start, a.end, a.part_of_day}}});
   }
   sort_unique(t.covered);
   t.job_dates.reserve(t.covered.size());
@@ -274,10 +230,10 @@ void mark_overlaps(std::span<const WorkEntry> day, NameIndex& names, DayLists& l
     const std::uint32_t place = lists.place_of[e.item.job];
     JobMarks& m = marks[place];
     ++m.entries;
-    if (covers_whole_day(e.item)) {
+    if (covers_whole_day(e.item.hours)) {
       ++m.whole_days;
       real_whole_day = real_whole_day || !names.job_internal(e.item.job);
-    } else if (const auto range = item_range(e.item)) {
+    } else if (const auto range = item_range(e.item.hours)) {
       timed.push_back(
           TimedEntry{range->from, range->to, place, static_cast<std::uint32_t>(timed.size())});
     }
@@ -410,7 +366,9 @@ void check_day_off(std::span<const OffRecord> offs, std::span<const WorkEntry> w
   // By part of the day: the whole day first, then each PartOfDay.
   std::array<std::optional<bool>, 4> clashes;
   for (const OffRecord& off : offs) {
-    const auto clash = [&](const WorkEntry& e) { return clashes_with_off(e.item, off.entry); };
+    const auto clash = [&](const WorkEntry& e) {
+      return clashes_with_off(e.item.hours, off.entry.part);
+    };
     std::optional<bool>& known =
         clashes[off.entry.part ? 1 + static_cast<std::size_t>(*off.entry.part) : 0];
     if (!known) known = std::ranges::any_of(work, clash);

@@ -17,6 +17,7 @@
 
 #include "base/date.h"
 #include "core/check/analyze.h"
+#include "core/check/day_rules.h"
 #include "core/check/name_index.h"
 #include "core/text/classify.h"
 #include "core/text/times.h"
@@ -29,9 +30,7 @@ inline constexpr Id kNoId = NameIndex::kNone;
 // One working entry of a person on a date.
 struct DayItem {
   Id job = 0;
-  std::optional<Minutes> start;
-  std::optional<Minutes> end;
-  std::optional<PartOfDay> part;
+  EntryHours hours;
 };
 
 // One day-off entry of a person on a date.

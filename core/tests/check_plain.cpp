@@ -1,7 +1,11 @@
 // The check as it was first written, with ordered maps and sets keyed by name
 // text and a whole string per lookup: slow on long schedules, plain to read.
 // Kept only as the oracle that the indexed check's findings, notes and week are
-// compared with on random readings.
+// compared with on random readings. When entries overlap or clash with a day
+// off is the check's own rule (day_rules.h, with its own case table); what
+// this form keeps is the plain way of applying it, every pair of a day's
+// entries and every day off against each entry, against which the check's
+// sweep, numbering and grouping are held.
 #include "core/tests/check_plain.h"
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include <utility>
 
 #include "base/text_memo.h"
+#include "core/check/day_rules.h"
 #include "core/text/classify.h"
 #include "core/text/text.h"
 
@@ -53,15 +58,10 @@ std::string_view off_phrase(OffKind kind) {
   return "off";
 }
 
-constexpr int kMinutesPerDay = 1440;
-constexpr int kNoon = 720;
-
 // One working entry of a person on a date.
 struct DayItem {
   std::string job;  // job key
-  std::optional<Minutes> start;
-  std::optional<Minutes> end;
-  std::optional<PartOfDay> part;
+  EntryHours hours;
 };
 
 // One day-off entry of a person on a date.
@@ -82,55 +82,6 @@ struct Tables {
   std::map<std::string, std::set<Date>> job_dates;
   std::vector<Date> working_dates;  // ascending, as the reading's dates
 };
-
-// The minutes an item covers: [from, to) for the overlap test, [from, to] for
-// the day-off window. An end at or before the start runs past midnight (an end
-// equal to the start covers 24 hours); spans are never taken modulo a day.
-struct MinuteRange {
-  int from = 0;
-  int to = 0;
-};
-
-std::optional<MinuteRange> item_range(const DayItem& item) {
-  if (item.start && item.end) {
-    const int from = *item.start;
-    int to = *item.end;
-    if (to <= from) to += kMinutesPerDay;
-    return MinuteRange{from, to};
-  }
-  if (item.part == PartOfDay::Morning) return MinuteRange{0, kNoon};
-  if (item.part == PartOfDay::Afternoon) return MinuteRange{kNoon, kMinutesPerDay};
-  return std::nullopt;  // a half day, or a start without an end
-}
-
-// An entry with neither a start nor a part of day stands for the whole day.
-bool covers_whole_day(const DayItem& item) {
-  return !item.start && !item.part;
-}
-
-bool items_overlap(const DayItem& a, const DayItem& b) {
-  if (covers_whole_day(a) || covers_whole_day(b)) return true;
-  const auto ra = item_range(a);
-  const auto rb = item_range(b);
-  return ra && rb && ra->from < rb->to && rb->from < ra->to;
-}
-
-// Whether work during the item clashes with a day off in one part of the day:
-// the minutes still free are [720, 2880] when the morning is off and [0, 720]
-// when the afternoon is; an item without a range always clashes.
-bool clashes_with_part_off(const DayItem& item, PartOfDay off_part) {
-  const auto range = item_range(item);
-  if (!range) return true;
-  const MinuteRange window = off_part == PartOfDay::Morning ? MinuteRange{kNoon, 2 * kMinutesPerDay}
-                                                            : MinuteRange{0, kNoon};
-  return range->from < window.from || range->to > window.to;
-}
-
-bool clashes_with_off(const DayItem& item, const OffEntry& off) {
-  if (!off.part) return true;
-  if (*off.part == PartOfDay::HalfDay) return false;
-  return clashes_with_part_off(item, *off.part);
-}
 
 std::string clock_12h(Minutes minutes);
 
@@ -264,14 +215,14 @@ Tables collect(const Reading& reading, const Settings& settings, Names& names) {
       // Hours with no job: the person works then; nobody has to staff them.
       if (a.start && a.end && !a.unstaffed) {
         work.at(person, a.date)
-            .push_back(DayItem{names.shift_key(*a.start, *a.end), a.start, a.end, a.part_of_day});
+            .push_back(DayItem{names.shift_key(*a.start, *a.end), {a.start, a.end, a.part_of_day}});
       }
       continue;
     }
     const std::string& job = names.job_key(*a.job);
     t.staffed.emplace(a.date, job);
     t.job_dates[job].insert(a.date);
-    work.at(person, a.date).push_back(DayItem{job, a.start, a.end, a.part_of_day});
+    work.at(person, a.date).push_back(DayItem{job, {a.start, a.end, a.part_of_day}});
   }
   // A date on which nobody has any entry was not planned (the weeks of a month
   // calendar not filled in yet): nobody is missing from it. unplanned_notes
@@ -343,7 +294,7 @@ void check_person_day(const std::string& person_key, Date date, const std::vecto
     for (std::size_t i = 0; i < items.size() && !twice; ++i) {
       if (items[i].job != job) continue;
       for (std::size_t j = i + 1; j < items.size() && !twice; ++j)
-        twice = items[j].job == job && items_overlap(items[i], items[j]);
+        twice = items[j].job == job && items_overlap(items[i].hours, items[j].hours);
     }
     if (!twice) continue;
     const std::string& site = names.job(job).name;
@@ -364,10 +315,12 @@ void check_person_day(const std::string& person_key, Date date, const std::vecto
       for (std::size_t j = i + 1; j < items.size(); ++j) {
         const DayItem& a = items[i];
         const DayItem& b = items[j];
-        if (a.job == b.job || !is_real(a.job) || !is_real(b.job) || !items_overlap(a, b)) continue;
+        if (a.job == b.job || !is_real(a.job) || !is_real(b.job) ||
+            !items_overlap(a.hours, b.hours))
+          continue;
         // A shift with no job beside work of the whole day is that work's hours.
-        if ((names.job(a.job).unnamed && covers_whole_day(b)) ||
-            (names.job(b.job).unnamed && covers_whole_day(a)))
+        if ((names.job(a.job).unnamed && covers_whole_day(b.hours)) ||
+            (names.job(b.job).unnamed && covers_whole_day(a.hours)))
           continue;
         push_new(clashing, a.job);
         push_new(clashing, b.job);
@@ -417,7 +370,7 @@ void check_day_off(const PersonDate& key, const std::vector<OffEntry>& offs, con
   for (const OffEntry& off : offs) {
     std::vector<std::string> sites;
     for (const DayItem& item : items) {
-      if (!clashes_with_off(item, off)) continue;
+      if (!clashes_with_off(item.hours, off.part)) continue;
       const std::string& name = names.job(item.job).name;
       if (std::find(sites.begin(), sites.end(), name) == sites.end()) sites.push_back(name);
     }
