@@ -18,8 +18,6 @@ namespace kestrova {
 
 namespace {
 
-using nlohmann::ordered_json;
-
 // The comma-separated parts of a text; an empty text has none.
 std::vector<std::string_view> split_commas(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -61,13 +59,6 @@ std::vector<std::string> finding_jobs(const Finding& f) {
   if (f.site) jobs.push_back(*f.site);
   jobs.insert(jobs.end(), f.sites.begin(), f.sites.end());
   return jobs;
-}
-
-ordered_json chip_json(const Chip& chip) {
-  return {{"written", chip.written},
-          {"treated", chip.treated},
-          {"kind", chip.kind == ChipKind::Person ? "person" : "job"},
-          {"reason", match_reason_label(chip.reason)}};
 }
 
 // The ISO text of a date, kept for the next call: findings and notes come in
@@ -162,48 +153,6 @@ std::expected<CheckArgs, std::string> parse_check_args(std::span<const std::stri
   return out;
 }
 
-ordered_json check_json(const Analysis& analysis) {
-  ordered_json out;
-  out["error"] = analysis.error ? ordered_json(read_error_name(*analysis.error)) : nullptr;
-  if (analysis.error && !analysis.error->detail.empty()) out["detail"] = analysis.error->detail;
-  out["layout"] =
-      analysis.reading.layout ? ordered_json(layout_sentence(*analysis.reading.layout)) : nullptr;
-  out["dates"] = ordered_json::array();
-  for (Date date : analysis.reading.dates) out["dates"].push_back(iso(date));
-  out["assignments"] = analysis.reading.assignments.size();
-
-  out["findings"] = ordered_json::array();
-  for (const Finding& f : analysis.findings) {
-    ordered_json matches = ordered_json::array();
-    for (std::uint64_t index : f.chips) {
-      if (index < analysis.chips.size()) matches.push_back(chip_json(analysis.chips[index]));
-    }
-    out["findings"].push_back({{"label", finding_label(f.kind)},
-                               {"date", iso(f.date)},
-                               {"person", f.person ? ordered_json(*f.person) : nullptr},
-                               {"jobs", finding_jobs(f)},
-                               {"message", f.message},
-                               {"matches", std::move(matches)}});
-  }
-  out["notes"] = ordered_json::array();
-  for (const InfoNote& n : analysis.info) {
-    out["notes"].push_back({{"label", overlap_label(n.kind)},
-                            {"date", iso(n.date)},
-                            {"person", n.person},
-                            {"jobs", n.sites},
-                            {"message", n.message}});
-  }
-  out["chips"] = ordered_json::array();
-  for (const Chip& chip : analysis.chips) out["chips"].push_back(chip_json(chip));
-  out["questions"] = ordered_json::array();
-  for (const Question& q : analysis.questions) {
-    const QuestionView view = question_view(q);
-    out["questions"].push_back(
-        {{"type", question_tag(q)}, {"text", view.text}, {"options", view.options}});
-  }
-  return out;
-}
-
 std::string check_json_text(const Analysis& analysis) {
   std::string out;
   write_check_json(analysis, [&out](std::string_view piece) { out.append(piece); });
@@ -211,9 +160,9 @@ std::string check_json_text(const Analysis& analysis) {
 }
 
 void write_check_json(const Analysis& analysis, const std::function<void(std::string_view)>& sink) {
-  // check_json(...).dump(2, ' ', false, replace) written straight out: a long
-  // schedule's findings are many, and building the tree, dumping it and freeing
-  // it cost more than the rest of the tool's output.
+  // Written straight out: a long schedule's findings are many, and building
+  // a tree, dumping it and freeing it cost more than the rest of the tool's
+  // output.
   // The pieces are small enough that the one buffer, made once, stays in the
   // cache while it is filled again and again: a long report's text is never
   // grown by copying, nor written into fresh memory.

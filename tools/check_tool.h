@@ -3,7 +3,6 @@
 // analysis, kept apart from its main so both can be tested.
 #include <expected>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,18 +27,15 @@ struct CheckArgs {
 // with them. --session does not combine with a file or with settings.
 std::expected<CheckArgs, std::string> parse_check_args(std::span<const std::string> args);
 
-// {"error", "layout", "dates", "assignments", "findings", "notes", "chips",
-// "questions"}: the read error's name or null (followed, when the failure has
-// one, by "detail": which check fired and where); the layout sentence or null; the
-// dates as YYYY-MM-DD; the number of assignments; each finding as {"label",
-// "date", "person", "jobs", "message", "matches"} with the chips it relies on;
-// each note as {"label", "date", "person", "jobs", "message"}; each chip as
-// {"written", "treated", "kind", "reason"}; each question as {"type", "text",
-// "options"}.
-nlohmann::ordered_json check_json(const Analysis& analysis);
-
-// The text of check_json(analysis).dump(2, ' ', false, replace), written
-// without building the tree: what kestrova-check prints.
+// The analysis as JSON, indented by two spaces: {"error", "layout", "dates",
+// "assignments", "findings", "notes", "chips", "questions"}: the read error's
+// name or null (followed, when the failure has one, by "detail": which check
+// fired and where); the layout sentence or null; the dates as YYYY-MM-DD; the
+// number of assignments; each finding as {"label", "date", "person", "jobs",
+// "message", "matches"} with the chips it relies on; each note as {"label",
+// "date", "person", "jobs", "message"}; each chip as {"written", "treated",
+// "kind", "reason"}; each question as {"type", "text", "options"}. A text that
+// is not UTF-8 has its bad bytes replaced. What kestrova-check prints.
 std::string check_json_text(const Analysis& analysis);
 
 // The same text handed to `sink` in pieces of about a megabyte, in order: the

@@ -21,12 +21,6 @@ namespace kestrova {
 
 namespace {
 
-using nlohmann::ordered_json;
-
-ordered_json optional_text(const std::optional<std::string>& text) {
-  return text ? ordered_json(*text) : ordered_json(nullptr);
-}
-
 // The finding kind as the page names it.
 std::string_view finding_kind_value(FindingKind kind) {
   switch (kind) {
@@ -235,51 +229,6 @@ ReadingView reading_view(const Analysis& analysis) {
     }
   }
   return view;
-}
-
-ordered_json week_json(const WeekView& week) {
-  ordered_json out = ordered_json::object();
-  out["dates"] = ordered_json::array();
-  for (Date date : week.dates) out["dates"].push_back(iso(date));
-  out["working"] = ordered_json::array();
-  for (bool working : week.working) out["working"].push_back(working);
-  out["people"] = ordered_json::array();
-  for (const PersonRow& row : week.people) {
-    ordered_json cells = ordered_json::array();
-    for (const PersonCell& cell : row.cells) {
-      ordered_json c = ordered_json::object();
-      c["items"] = cell.items.texts();
-      if (cell.mark) c["mark"] = cell_mark_name(*cell.mark);
-      cells.push_back(std::move(c));
-    }
-    out["people"].push_back(
-        {{"name", row.name}, {"kind", person_kind_name(row.kind)}, {"cells", std::move(cells)}});
-  }
-  out["jobs"] = ordered_json::array();
-  for (const JobRow& row : week.jobs) {
-    ordered_json cells = ordered_json::array();
-    for (const JobCell& cell : row.cells) {
-      cells.push_back({{"people", cell.people.texts()}, {"unstaffed", cell.unstaffed}});
-    }
-    out["jobs"].push_back({{"name", row.name}, {"cells", std::move(cells)}});
-  }
-  return out;
-}
-
-ordered_json reading_json(const ReadingView& reading) {
-  ordered_json out = ordered_json::object();
-  out["sheet"] = reading.sheet;
-  out["layout"] = optional_text(reading.layout);
-  out["layout_options"] = reading.layout_options;
-  out["columns"] = ordered_json::array();
-  for (const ColumnView& column : reading.columns) {
-    out["columns"].push_back(
-        {{"header", column.header}, {"role", column.role}, {"day", column.day}});
-  }
-  out["roles_editable"] = reading.roles_editable;
-  out["roles"] = reading.roles;
-  out["sheets"] = reading.sheets;
-  return out;
 }
 
 void write_texts(JsonWriter& w, const TextList& texts) {
@@ -529,63 +478,6 @@ Report render_report(const Session& session, const Analysis& analysis, std::uint
   return render_report(session, std::make_shared<const Analysis>(analysis), generation, smart);
 }
 
-ordered_json report_json(const Report& report) {
-  ordered_json out = ordered_json::object();
-  out["generation"] = report.generation;
-  out["smart"] = smart_state_name(report.smart);
-  out["status_line"] = report.status_line;
-  out["name"] = report.name;
-  out["error"] = optional_text(report.error);
-  out["notes"] = report.notes;
-
-  out["flags"] = ordered_json::array();
-  for (const Finding& f : *report.flags) {
-    ordered_json flag = ordered_json::object();
-    flag["kind"] = finding_kind_value(f.kind);
-    flag["label"] = std::string(finding_label(f.kind));
-    flag["date"] = iso(f.date);
-    flag["message"] = f.message;
-    flag["person"] = optional_text(f.person);
-    flag["site"] = optional_text(f.site);
-    flag["sites"] = f.sites;
-    flag["chips"] = f.chips;
-    out["flags"].push_back(std::move(flag));
-  }
-  out["info"] = ordered_json::array();
-  for (const InfoView& note : report.info) {
-    out["info"].push_back(
-        {{"label", note.label}, {"date", iso(note.date)}, {"message", note.message}});
-  }
-  out["chips"] = ordered_json::array();
-  for (const ChipView& chip : report.chips) {
-    out["chips"].push_back({{"index", chip.index},
-                            {"kind", chip.kind == ChipKind::Person ? "person" : "site"},
-                            {"text", chip.text},
-                            {"reason", chip.reason}});
-  }
-  out["questions"] = ordered_json::array();
-  for (const QuestionView& view : report.questions) {
-    out["questions"].push_back(question_view_json(view));
-  }
-  out["questions_more"] = report.questions_more;
-  out["answered"] = ordered_json::array();
-  for (const AnsweredQuestion& a : report.answered) {
-    out["answered"].push_back({{"subject", a.subject},
-                               {"text", a.text},
-                               {"answer", a.answer},
-                               {"undid_chip", a.undid_chip},
-                               {"still_asked", a.still_asked}});
-  }
-  out["week"] = week_json(*report.week);
-  out["reading"] = reading_json(report.reading);
-  out["workdays"] = report.workdays;
-  out["days_off"] = ordered_json::array();
-  for (Date date : report.days_off) out["days_off"].push_back(iso(date));
-  out["save_name"] = report.save_name;
-  out["editable"] = report.editable;
-  return out;
-}
-
 namespace {
 
 // A little more than the length of the report's text, as if none of it needed
@@ -645,8 +537,8 @@ std::array<std::string, 4> flag_kind_members() {
   return out;
 }
 
-// question_view_json written straight out; only the question itself, a few
-// members led by its type, goes through the tree.
+// A question as the page shows it; only the question itself, a few members
+// led by its type, goes through the tree of its session form.
 void write_question_view(JsonWriter& w, const QuestionView& view) {
   w.open_object();
   w.key("subject");
@@ -664,7 +556,6 @@ void write_question_view(JsonWriter& w, const QuestionView& view) {
   w.close_object();
 }
 
-// Byte for byte what dumping report_json gives.
 void write_report_json(JsonWriter& w, const Report& report, const HandOn& hand_on) {
   w.open_object();
   w.key("generation");

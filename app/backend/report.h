@@ -154,8 +154,7 @@ Report render_report(const Session& session, std::shared_ptr<const Analysis> ana
 Report render_report(const Session& session, const Analysis& analysis, std::uint64_t generation,
                      SmartState smart);
 
-nlohmann::ordered_json report_json(const Report& report);
-// The compact text of report_json(report), written without building it.
+// The report as compact JSON text, written without building a tree.
 std::string report_text(const Report& report);
 // The same text handed to `piece` in order, in pieces of at least
 // kReportPiece bytes but the last, each ending between two characters: a

@@ -54,17 +54,64 @@ std::string text_of(const Bytes& bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
-// The page gets the opened file's report as text written without the JSON
-// tree: over every fixture it is the tree's dump byte for byte.
-TEST(OpenPath, ReportTextOfEveryFixtureIsTheJsonDump) {
+// The page gets the opened file's report as text written without a JSON
+// tree: over every fixture it reads back as compact JSON with the report's
+// flags, notes, chips and questions and its week's rows and cells.
+TEST(OpenPath, ReportTextOfEveryFixtureReadsBack) {
+  using nlohmann::ordered_json;
+  const auto strings = [](const ordered_json& list, const char* member) {
+    std::vector<std::string> out;
+    for (const ordered_json& item : list) out.push_back(item[member]);
+    return out;
+  };
   std::size_t opened = 0;
   for (const auto& entry : fs::recursive_directory_iterator(kFixtures)) {
     if (!entry.is_regular_file()) continue;
+    SCOPED_TRACE(entry.path().filename());
     AppState state;
     const CommandResult report = open_path(state, nullptr, entry.path());
     if (!report) continue;
     ++opened;
-    EXPECT_EQ(report_text(*report), json_text(report_json(*report))) << entry.path().filename();
+    const std::string text = report_text(*report);
+    const ordered_json json = ordered_json::parse(text);
+    EXPECT_EQ(text, json.dump());
+    EXPECT_EQ(json["name"], report->name);
+    EXPECT_EQ(json["notes"], report->notes);
+    std::vector<std::string> messages, info, chips, questions;
+    for (const Finding& f : *report->flags) messages.push_back(f.message);
+    for (const InfoView& note : report->info) info.push_back(note.message);
+    for (const ChipView& chip : report->chips) chips.push_back(chip.text);
+    for (const QuestionView& q : report->questions) questions.push_back(q.text);
+    EXPECT_EQ(strings(json["flags"], "message"), messages);
+    EXPECT_EQ(strings(json["info"], "message"), info);
+    EXPECT_EQ(strings(json["chips"], "text"), chips);
+    EXPECT_EQ(strings(json["questions"], "text"), questions);
+    const ordered_json& week = json["week"];
+    EXPECT_EQ(week["dates"].size(), report->week->dates.size());
+    ASSERT_EQ(week["people"].size(), report->week->people.size());
+    for (std::size_t i = 0; i < report->week->people.size(); ++i) {
+      const PersonRow& row = report->week->people[i];
+      EXPECT_EQ(week["people"][i]["name"], row.name);
+      ASSERT_EQ(week["people"][i]["cells"].size(), row.cells.size());
+      for (std::size_t d = 0; d < row.cells.size(); ++d) {
+        const ordered_json& cell = week["people"][i]["cells"][d];
+        const std::vector<std::string> items = cell["items"];
+        EXPECT_EQ(items, row.cells[d].items.texts());
+        EXPECT_EQ(cell.contains("mark"), row.cells[d].mark.has_value());
+      }
+    }
+    ASSERT_EQ(week["jobs"].size(), report->week->jobs.size());
+    for (std::size_t i = 0; i < report->week->jobs.size(); ++i) {
+      const JobRow& row = report->week->jobs[i];
+      EXPECT_EQ(week["jobs"][i]["name"], row.name);
+      ASSERT_EQ(week["jobs"][i]["cells"].size(), row.cells.size());
+      for (std::size_t d = 0; d < row.cells.size(); ++d) {
+        const ordered_json& cell = week["jobs"][i]["cells"][d];
+        const std::vector<std::string> people_there = cell["people"];
+        EXPECT_EQ(people_there, row.cells[d].people.texts());
+        EXPECT_EQ(cell["unstaffed"], row.cells[d].unstaffed);
+      }
+    }
   }
   EXPECT_GT(opened, 10u);
 }

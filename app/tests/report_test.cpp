@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace {
 
 using nlohmann::ordered_json;
 using samples::ymd;
+
+// The report as the page receives it, read back.
+ordered_json parsed(const Report& report) {
+  return ordered_json::parse(report_text(report));
+}
 
 Session paste_session(std::string text = "Ann\tOak") {
   Session session;
@@ -106,8 +112,10 @@ TEST(RenderReport, WholeReportAsJson) {
   })");
   // ordered_json compares objects key by key in order, so this also holds the
   // order of every key.
-  EXPECT_EQ(report_json(report), expected) << report_json(report).dump(2);
-  EXPECT_EQ(ordered_json::parse(json_text(report_json(report))), expected);
+  const std::string text = report_text(report);
+  EXPECT_EQ(ordered_json::parse(text), expected) << ordered_json::parse(text).dump(2);
+  // Compact: no space between members.
+  EXPECT_EQ(text, expected.dump());
 }
 
 TEST(RenderReport, ReadErrorSentences) {
@@ -140,7 +148,7 @@ TEST(RenderReport, ReadErrorReportKeepsTheSessionParts) {
                            {FillDown{"Crew", 2}, AnswerNo{}}};
   Analysis analysis;
   analysis.error = ReadError::Unreadable;
-  const ordered_json json = report_json(render_report(session, analysis, 3, SmartState::Off));
+  const ordered_json json = parsed(render_report(session, analysis, 3, SmartState::Off));
 
   EXPECT_EQ(json["name"], "Crew.xlsx");
   EXPECT_EQ(json["error"], read_error_sentence(ReadError::Unreadable));
@@ -312,7 +320,7 @@ TEST(RenderReport, QuestionsAreCappedTheMostUsefulFirst) {
                                       "same_site:oak|oak st", "same_person:ann worker0|ann wroker0",
                                       "same_person:ann worker1|ann wroker1"}));
   EXPECT_EQ(report.questions.back().subject, "same_person:ann worker196|ann wroker196");
-  EXPECT_EQ(report_json(report)["questions_more"], pairs + 2 - kReportQuestions);
+  EXPECT_EQ(parsed(report)["questions_more"], pairs + 2 - kReportQuestions);
 }
 
 // More useful pairs than the report carries: the first of them in the
@@ -415,7 +423,7 @@ TEST(RenderReport, LayoutSentencesAndEditableRoles) {
     Analysis analysis;
     analysis.reading.layout = c.layout;
     const ordered_json reading =
-        report_json(render_report(paste_session(), analysis, 1, SmartState::Off))["reading"];
+        parsed(render_report(paste_session(), analysis, 1, SmartState::Off))["reading"];
     EXPECT_EQ(reading["layout"], c.sentence ? ordered_json(c.sentence) : ordered_json(nullptr));
     EXPECT_EQ(reading["roles_editable"], c.roles_editable);
   }
@@ -432,7 +440,7 @@ TEST(RenderReport, KindsLabelsAndReasons) {
   analysis.info.push_back({OverlapKind::DuplicateEntry, ymd(2026, 10, 12), "A", {}, "m"});
   analysis.info.push_back({OverlapKind::SubcontractorMultiSite, ymd(2026, 10, 12), "A", {}, "m"});
   const ordered_json json =
-      report_json(render_report(samples::answered_session(), analysis, 1, SmartState::Off));
+      parsed(render_report(samples::answered_session(), analysis, 1, SmartState::Off));
 
   std::vector<std::string> flags, infos, chips;
   for (const auto& f : json["flags"])
@@ -464,7 +472,7 @@ TEST(RenderReport, KindsLabelsAndReasons) {
 }
 
 TEST(RenderReport, AbsentValues) {
-  const ordered_json json = report_json(
+  const ordered_json json = parsed(
       render_report(samples::answered_session(), samples::week_analysis(), 1, SmartState::Off));
   // A question without a current reading has no "current"; one with has it.
   for (const auto& q : json["questions"]) {
@@ -518,34 +526,38 @@ TEST(RenderReport, GenerationAndSmartState) {
   } cases[] = {
       {SmartState::Off, "off"}, {SmartState::Pending, "pending"}, {SmartState::Done, "done"}};
   for (const auto& c : cases) {
-    const ordered_json json = report_json(render_report(paste_session(), Analysis{}, 42, c.smart));
+    const ordered_json json = parsed(render_report(paste_session(), Analysis{}, 42, c.smart));
     EXPECT_EQ(json["smart"], c.name);
     EXPECT_EQ(json["generation"], 42u);
   }
-  EXPECT_EQ(report_json(render_report(paste_session(), Analysis{}, UINT64_MAX, SmartState::Off))
+  EXPECT_EQ(parsed(render_report(paste_session(), Analysis{}, UINT64_MAX, SmartState::Off))
                 .at("generation")
                 .get<std::uint64_t>(),
             UINT64_MAX);
 }
 
-// The report's text is written directly; it must be the dump of its JSON
-// byte for byte, also where a text needs escapes or has bad bytes.
-TEST(ReportText, IsTheCompactDumpOfTheReportJson) {
-  struct Case {
+// The report's text is written directly: every text of it reads back as it
+// stands, also where it needs escapes, and a text that is not UTF-8 reads
+// back with its bad bytes replaced; the layout is the compact one.
+TEST(ReportText, TextsReadBackFromEveryPlace) {
+  const struct {
     const char* what;
     std::string text;
-  };
-  const std::vector<Case> cases = {
-      {"plain ASCII", "Ann"},
-      {"quote and backslash", "Ann \"Big\" O\\Neil"},
-      {"control characters", "Oak\tSt\n\x01\x1f\x7f"},
+    std::string read;  // what the page reads
+  } cases[] = {
+      {"plain ASCII", "Ann", "Ann"},
+      {"quote and backslash", "Ann \"Big\" O\\Neil", "Ann \"Big\" O\\Neil"},
+      {"control characters", "Oak\tSt\n\x01\x1f\x7f", "Oak\tSt\n\x01\x1f\x7f"},
       {"accents and curly quotes",
        "Ren\xC3\xA9"
+       "e \u201cOak\u201d",
+       "Ren\xC3\xA9"
        "e \u201cOak\u201d"},
-      {"bad bytes", "Oak \xFF\xC3"},
-      {"empty", ""},
+      {"bad bytes", "Oak \xFF\xC3", "Oak \uFFFD\uFFFD"},
+      {"empty", "", ""},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     Session session = paste_session();
     session.answers.items = {{SameSite{c.text, "Oak St"}, AnswerNo{}}};
     Analysis analysis = small_analysis();
@@ -562,16 +574,41 @@ TEST(ReportText, IsTheCompactDumpOfTheReportJson) {
     analysis.week.jobs.push_back({c.text, {{{}, true}, {{}, false}}});
     analysis.reading.columns[0].header = c.text;
     analysis.reading.layout = std::nullopt;
-    for (const Report& report :
-         {render_report(session, analysis, 3, SmartState::Pending),
-          render_report(paste_session(), Analysis{}, UINT64_MAX, SmartState::Done)}) {
-      EXPECT_EQ(report_text(report), json_text(report_json(report))) << c.what;
-    }
+    const std::string text = report_text(render_report(session, analysis, 3, SmartState::Pending));
+    const ordered_json json = ordered_json::parse(text);
+    EXPECT_EQ(text, json.dump());
+
+    EXPECT_EQ(json["notes"].back(), c.read);
+    EXPECT_EQ(json["flags"][0]["message"], c.read);
+    EXPECT_EQ(json["flags"][0]["person"], nullptr);
+    EXPECT_EQ(json["flags"][0]["site"], c.read);
+    EXPECT_EQ(json["info"][0]["message"], c.read);
+    EXPECT_EQ(json["chips"][0]["text"], "Treating " + c.read + " as Ann");
+    const auto asked = std::ranges::find_if(json["questions"], [](const ordered_json& q) {
+      return q["question"].value("b", "") == "Bo";
+    });
+    ASSERT_NE(asked, json["questions"].end());
+    EXPECT_EQ((*asked)["question"]["a"], c.read);
+    EXPECT_EQ((*asked)["text"],
+              "Are \u201c" + c.read + "\u201d and \u201cBo\u201d the same person?");
+    EXPECT_EQ(json["answered"][0]["text"],
+              "Are \u201c" + c.read + "\u201d and \u201cOak St\u201d the same job?");
+    const ordered_json& week = json["week"];
+    EXPECT_EQ(week["people"][0]["name"], c.read);
+    EXPECT_EQ(week["people"][0]["cells"][0]["items"], ordered_json({"Oak", "Elm", c.read}));
+    EXPECT_EQ(week["jobs"][0]["cells"][0]["people"], ordered_json({"Ann", c.read}));
+    EXPECT_EQ(week["jobs"][1]["name"], c.read);
+    EXPECT_EQ(json["reading"]["columns"][0]["header"], c.read);
+    EXPECT_EQ(json["reading"]["layout"], nullptr);
   }
+  // The largest generation, and a report with nothing in it.
+  const std::string text =
+      report_text(render_report(paste_session(), Analysis{}, UINT64_MAX, SmartState::Done));
+  EXPECT_EQ(text, ordered_json::parse(text).dump());
 }
 
-// Flags repeat a few kinds and dates, which are written once each and
-// copied: the copies must read as the dump does.
+// Flags repeat a few kinds and dates, whose members are written once each
+// and copied: each flag reads back with its own.
 TEST(ReportText, FlagsOfEveryKindOnRepeatedDates) {
   Analysis analysis = small_analysis();
   const Date mon = ymd(2026, 10, 12);
@@ -582,13 +619,34 @@ TEST(ReportText, FlagsOfEveryKindOnRepeatedDates) {
       analysis.findings.push_back({kind, *mon.add_days(day), "m", "Ann", std::nullopt, {}, {}});
     }
   }
-  const Report report = render_report(paste_session(), analysis, 1, SmartState::Off);
-  EXPECT_EQ(report_text(report), json_text(report_json(report)));
+  const ordered_json json = parsed(render_report(paste_session(), analysis, 1, SmartState::Off));
+  std::vector<std::string> flags;
+  for (const auto& f : json["flags"]) {
+    flags.push_back(f["kind"].get<std::string>() + " " + f["label"].get<std::string>() + " " +
+                    f["date"].get<std::string>());
+    EXPECT_EQ(f["sites"], ordered_json::array());
+    EXPECT_EQ(f["chips"], ordered_json::array());
+  }
+  EXPECT_EQ(flags, (std::vector<std::string>{
+                       "double_booked Double-booked 2026-10-12",
+                       "double_booked Double-booked 2026-10-12",
+                       "double_booked Double-booked 2026-10-15",
+                       "assigned_while_off Assigned while off 2026-10-12",
+                       "assigned_while_off Assigned while off 2026-10-12",
+                       "assigned_while_off Assigned while off 2026-10-15",
+                       "not_booked Not booked 2026-10-12",
+                       "not_booked Not booked 2026-10-12",
+                       "not_booked Not booked 2026-10-15",
+                       "unstaffed Unstaffed 2026-10-12",
+                       "unstaffed Unstaffed 2026-10-12",
+                       "unstaffed Unstaffed 2026-10-15",
+                   }));
 }
 
 // A long week is mostly runs of cells without items, which are written a run
 // at a time: runs of each length and mark, at the start, middle and end of a
-// row, between cells with items, and job cells empty and unstaffed or not.
+// row, between cells with items, and job cells empty and unstaffed or not,
+// each read back as the cell it stands for.
 TEST(ReportText, WeekRowsWithRunsOfEmptyCells) {
   Analysis analysis = small_analysis();
   const Date mon = ymd(2026, 10, 12);
@@ -599,6 +657,7 @@ TEST(ReportText, WeekRowsWithRunsOfEmptyCells) {
   analysis.week.working.assign(width, true);
   analysis.week.people.clear();
   analysis.week.jobs.clear();
+  ordered_json people = ordered_json::array(), jobs = ordered_json::array();
   // Each row's cells from its number and the day: items, a mark, or both.
   for (std::uint32_t row = 0; row < 40; ++row) {
     PersonRow& person = analysis.week.people.emplace_back();
@@ -607,18 +666,39 @@ TEST(ReportText, WeekRowsWithRunsOfEmptyCells) {
     JobRow& job = analysis.week.jobs.emplace_back();
     job.name = "J" + std::to_string(row);
     job.cells.resize(width);
+    ordered_json person_cells = ordered_json::array(), job_cells = ordered_json::array();
     for (std::size_t d = 0; d < width; ++d) {
       // The same for runs of one, two or three days.
       const auto kind = static_cast<std::uint32_t>((row + d / (1 + row % 3)) % 6);
-      if (kind == 1 || kind == 5) person.cells[d].items.push_back("Oak");
-      if (kind == 2) person.cells[d].mark = CellMark::Amber;
-      if (kind == 4 || kind == 5) person.cells[d].mark = CellMark::Red;
-      if (kind == 1) job.cells[d].people.push_back("Ann");
+      ordered_json person_cell = {{"items", ordered_json::array()}};
+      if (kind == 1 || kind == 5) {
+        person.cells[d].items.push_back("Oak");
+        person_cell["items"] = {"Oak"};
+      }
+      if (kind == 2) {
+        person.cells[d].mark = CellMark::Amber;
+        person_cell["mark"] = "amber";
+      }
+      if (kind == 4 || kind == 5) {
+        person.cells[d].mark = CellMark::Red;
+        person_cell["mark"] = "red";
+      }
+      ordered_json job_cell = {{"people", ordered_json::array()}, {"unstaffed", kind >= 3}};
+      if (kind == 1) {
+        job.cells[d].people.push_back("Ann");
+        job_cell["people"] = {"Ann"};
+      }
       job.cells[d].unstaffed = kind >= 3;
+      person_cells.push_back(std::move(person_cell));
+      job_cells.push_back(std::move(job_cell));
     }
+    people.push_back({{"name", person.name}, {"kind", "employee"}, {"cells", person_cells}});
+    jobs.push_back({{"name", job.name}, {"cells", job_cells}});
   }
-  const Report report = render_report(paste_session(), analysis, 1, SmartState::Off);
-  EXPECT_EQ(report_text(report), json_text(report_json(report)));
+  const ordered_json week =
+      parsed(render_report(paste_session(), analysis, 1, SmartState::Off))["week"];
+  EXPECT_EQ(week["people"], people);
+  EXPECT_EQ(week["jobs"], jobs);
 }
 
 // A long report goes out in pieces of about kReportPiece bytes, each ending

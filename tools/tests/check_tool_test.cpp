@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -127,8 +128,13 @@ Analysis sample() {
   return a;
 }
 
+// What kestrova-check prints, read back.
+ordered_json parsed(const Analysis& a) {
+  return ordered_json::parse(check_json_text(a));
+}
+
 TEST(CheckOutput, Json) {
-  const ordered_json json = check_json(sample());
+  const ordered_json json = parsed(sample());
   const ordered_json rick = {{"written", "Rick"},
                              {"treated", "Richard Keller"},
                              {"kind", "person"},
@@ -168,39 +174,51 @@ TEST(CheckOutput, Json) {
 
   Analysis failed;
   failed.error = ReadError::Unreadable;
-  EXPECT_EQ(check_json(failed), ordered_json::parse(R"({"error": "Unreadable", "layout": null,
+  EXPECT_EQ(parsed(failed), ordered_json::parse(R"({"error": "Unreadable", "layout": null,
       "dates": [], "assignments": 0, "findings": [], "notes": [], "chips": [], "questions": []})"));
   // The developer's detail of the failure follows the error, when there is one.
   failed.error->detail = "xl/worksheets/sheet1.xml: XML MismatchedEndTag at 812";
-  EXPECT_EQ(check_json(failed), ordered_json::parse(R"({"error": "Unreadable",
+  EXPECT_EQ(parsed(failed), ordered_json::parse(R"({"error": "Unreadable",
       "detail": "xl/worksheets/sheet1.xml: XML MismatchedEndTag at 812", "layout": null,
       "dates": [], "assignments": 0, "findings": [], "notes": [], "chips": [], "questions": []})"));
 }
 
-std::string pretty(const Analysis& a) {
-  return check_json(a).dump(2, ' ', false, ordered_json::error_handler_t::replace);
-}
-
-TEST(CheckOutput, JsonTextIsThePrettyDump) {
+// The text is written directly: laid out as a dump indented by two, and
+// every text reads back as it stands, also where it needs escapes; a text
+// that is not UTF-8 reads back with its bad bytes replaced.
+TEST(CheckOutput, JsonTextReadsBack) {
+  // Texts the writer must hand to the escaping: quotes, backslashes, control
+  // characters, DEL, UTF-8, curly quotes, bad bytes, empty.
+  const struct {
+    std::string text;
+    std::string read;
+  } odd[] = {
+      {"say \"hi\"", "say \"hi\""},
+      {"back\\slash", "back\\slash"},
+      {"tab\there", "tab\there"},
+      {"line\nbreak", "line\nbreak"},
+      {std::string("nul\0x", 5), std::string("nul\0x", 5)},
+      {"del\x7f", "del\x7f"},
+      {"Peña", "Peña"},
+      {"“2320 Oak St”", "“2320 Oak St”"},
+      {"bad \xff\xfe byte", "bad \uFFFD\uFFFD byte"},
+      {"", ""},
+      {"/ slash <b>", "/ slash <b>"},
+  };
+  Analysis strange = sample();
+  for (const auto& t : odd) {
+    strange.chips.push_back({t.text, t.text, ChipKind::Job, MatchReason::Spelling});
+    strange.findings.push_back(
+        {FindingKind::Unstaffed, oct(14), t.text, t.text, t.text, {t.text, t.text}, {2, 99}});
+    strange.info.push_back({OverlapKind::SplitDay, oct(14), t.text, {t.text}, t.text});
+    strange.questions.push_back(SamePerson{t.text, "x"});
+  }
+  strange.info.push_back({OverlapKind::SplitDay, oct(15), "Al", {}, "no jobs"});
   Analysis failed;
   failed.error = ReadError::Unreadable;
   Analysis detailed = failed;
   detailed.error =
       ReadFailure{ReadError::Unreadable, "xl/worksheets/sheet1.xml: \"bad\" \\ at 812"};
-  // Texts the writer must hand to the escaping: quotes, backslashes, control
-  // characters, DEL, UTF-8, curly quotes, bad bytes, empty.
-  const std::vector<std::string> odd = {
-      "say \"hi\"", "back\\slash", "tab\there",     "line\nbreak",       std::string("nul\0x", 5),
-      "del\x7f",    "Peña",        "“2320 Oak St”", "bad \xff\xfe byte", "",
-      "/ slash <b>"};
-  Analysis strange = sample();
-  for (const std::string& t : odd) {
-    strange.chips.push_back({t, t, ChipKind::Job, MatchReason::Spelling});
-    strange.findings.push_back({FindingKind::Unstaffed, oct(14), t, t, t, {t, t}, {2, 99}});
-    strange.info.push_back({OverlapKind::SplitDay, oct(14), t, {t}, t});
-    strange.questions.push_back(SamePerson{t, "x"});
-  }
-  strange.info.push_back({OverlapKind::SplitDay, oct(15), "Al", {}, "no jobs"});
   const struct {
     const char* what;
     Analysis analysis;
@@ -211,13 +229,54 @@ TEST(CheckOutput, JsonTextIsThePrettyDump) {
       {"a read error with its detail", detailed},
       {"texts that need escaping, in every field kind", strange},
   };
-  for (const auto& c : cases) EXPECT_EQ(check_json_text(c.analysis), pretty(c.analysis)) << c.what;
+  for (const auto& c : cases) {
+    const std::string text = check_json_text(c.analysis);
+    EXPECT_EQ(text, ordered_json::parse(text).dump(2)) << c.what;
+  }
+  EXPECT_EQ(parsed(detailed)["detail"], "xl/worksheets/sheet1.xml: \"bad\" \\ at 812");
+
+  const ordered_json json = parsed(strange);
+  // Every odd finding relies on the first odd chip; the second chip it names
+  // is not there and is left out.
+  const ordered_json first_chip = {{"written", odd[0].read},
+                                   {"treated", odd[0].read},
+                                   {"kind", "job"},
+                                   {"reason", "same name, different spelling"}};
+  for (std::size_t i = 0; i < std::size(odd); ++i) {
+    const std::string& read = odd[i].read;
+    SCOPED_TRACE(read);
+    EXPECT_EQ(json["findings"][2 + i], (ordered_json{{"label", "Unstaffed"},
+                                                     {"date", "2026-10-14"},
+                                                     {"person", read},
+                                                     {"jobs", {read, read, read}},
+                                                     {"message", read},
+                                                     {"matches", {first_chip}}}));
+    EXPECT_EQ(json["notes"][1 + i], (ordered_json{{"label", "Split day"},
+                                                  {"date", "2026-10-14"},
+                                                  {"person", read},
+                                                  {"jobs", {read}},
+                                                  {"message", read}}));
+    EXPECT_EQ(json["chips"][2 + i], (ordered_json{{"written", read},
+                                                  {"treated", read},
+                                                  {"kind", "job"},
+                                                  {"reason", "same name, different spelling"}}));
+    EXPECT_EQ(
+        json["questions"][2 + i],
+        (ordered_json{{"type", "same_person"},
+                      {"text", "Are \u201c" + read + "\u201d and \u201cx\u201d the same person?"},
+                      {"options", {"Yes", "No"}}}));
+  }
+  EXPECT_EQ(json["notes"].back(), (ordered_json{{"label", "Split day"},
+                                                {"date", "2026-10-15"},
+                                                {"person", "Al"},
+                                                {"jobs", ordered_json::array()},
+                                                {"message", "no jobs"}}));
 }
 
 // A long analysis goes out in pieces of about a megabyte, each ending after a
-// whole finding, note, chip or question, that join to the same text; the
+// whole finding, note, chip or question, that join to the whole text; the
 // options copied from the question before survive a piece's end.
-TEST(CheckOutput, LongJsonGoesOutInPiecesThatJoinToThePrettyDump) {
+TEST(CheckOutput, LongJsonGoesOutInPiecesThatJoinToTheWholeText) {
   Analysis big = sample();
   for (int i = 0; i < 6'000; ++i) {
     const std::string name = "Person " + std::to_string(i) + " \u201cnick\u201d";
@@ -241,24 +300,59 @@ TEST(CheckOutput, LongJsonGoesOutInPiecesThatJoinToThePrettyDump) {
     EXPECT_LT(piece.size(), std::size_t{2} << 20);
     joined += piece;
   }
-  EXPECT_EQ(joined, pretty(big));
   EXPECT_EQ(check_json_text(big), joined);
+  const ordered_json json = ordered_json::parse(joined);
+  ASSERT_EQ(json["findings"].size(), big.findings.size());
+  for (std::size_t i = 0; i < big.findings.size(); ++i) {
+    EXPECT_EQ(json["findings"][i]["message"], big.findings[i].message);
+    EXPECT_EQ(json["findings"][i]["matches"].size(), big.findings[i].chips.size());
+  }
+  EXPECT_EQ(json["notes"].size(), big.info.size());
+  EXPECT_EQ(json["chips"].size(), big.chips.size());
+  ASSERT_EQ(json["questions"].size(), big.questions.size());
+  for (std::size_t i = 0; i < big.questions.size(); ++i) {
+    const std::vector<std::string> options = json["questions"][i]["options"];
+    EXPECT_EQ(options, question_view(big.questions[i]).options) << i;
+  }
 }
 
-TEST(CheckOutput, JsonTextOfEveryFixtureIsThePrettyDump) {
+// Over every fixture the text reads back with the analysis's findings,
+// notes, chips and questions, laid out as a dump indented by two.
+TEST(CheckOutput, JsonTextOfEveryFixtureReadsBack) {
   namespace fs = std::filesystem;
   const Settings settings = testing::every_day_settings(oct(10));
   const NoModel matcher;
+  const auto strings = [](const ordered_json& list, const char* member) {
+    std::vector<std::string> out;
+    for (const ordered_json& item : list) out.push_back(item[member]);
+    return out;
+  };
   std::size_t checked = 0;
   for (const auto& entry :
        fs::recursive_directory_iterator(fs::path(KESTROVA_TEST_DATA) / "fixtures")) {
     if (!entry.is_regular_file()) continue;
+    SCOPED_TRACE(entry.path().filename());
     const auto bytes = read_input<Bytes>(entry.path().string());
-    ASSERT_TRUE(bytes) << entry.path();
+    ASSERT_TRUE(bytes);
     const Analysis a = run_check(SourceFile{entry.path().filename().string(), *bytes}, settings,
                                  Answers{}, matcher);
     ++checked;
-    EXPECT_EQ(check_json_text(a), pretty(a)) << entry.path().filename();
+    const std::string text = check_json_text(a);
+    const ordered_json json = ordered_json::parse(text);
+    EXPECT_EQ(text, json.dump(2));
+    EXPECT_EQ(json["error"],
+              a.error ? ordered_json(read_error_name(*a.error)) : ordered_json(nullptr));
+    EXPECT_EQ(json["assignments"], a.reading.assignments.size());
+    EXPECT_EQ(json["dates"].size(), a.reading.dates.size());
+    std::vector<std::string> findings, notes, chips, questions;
+    for (const Finding& f : a.findings) findings.push_back(f.message);
+    for (const InfoNote& n : a.info) notes.push_back(n.message);
+    for (const Chip& chip : a.chips) chips.push_back(chip.written);
+    for (const Question& q : a.questions) questions.push_back(question_view(q).text);
+    EXPECT_EQ(strings(json["findings"], "message"), findings);
+    EXPECT_EQ(strings(json["notes"], "message"), notes);
+    EXPECT_EQ(strings(json["chips"], "written"), chips);
+    EXPECT_EQ(strings(json["questions"], "text"), questions);
   }
   EXPECT_GT(checked, 10u);
 }
