@@ -607,6 +607,24 @@ TEST(ReportText, TextsReadBackFromEveryPlace) {
   EXPECT_EQ(text, ordered_json::parse(text).dump());
 }
 
+// A question goes out as the page shows it, with its session form: texts
+// as they are, and "current" only where the question has a current reading.
+TEST(ReportText, QuestionsAsThePageShowsThem) {
+  Analysis analysis;
+  analysis.questions = {PickSheet{{"S"}, ""}, SameSite{"A", "B"}};
+  EXPECT_NE(
+      report_text(render_report(paste_session(), analysis, 1, SmartState::Off))
+          .find("\"questions\":["
+                "{\"subject\":\"pick_sheet\",\"text\":\"This workbook has more than one "
+                "sheet that looks like a schedule. Which one should I check?\","
+                "\"options\":[\"S\"],\"current\":\"\",\"question\":{\"type\":\"pick_sheet\","
+                "\"options\":[\"S\"],\"chosen\":\"\"}},"
+                "{\"subject\":\"same_site:a|b\",\"text\":\"Are \u201CA\u201D and \u201CB\u201D "
+                "the same job?\",\"options\":[\"Yes\",\"No\"],"
+                "\"question\":{\"type\":\"same_site\",\"a\":\"A\",\"b\":\"B\"}}],"),
+      std::string::npos);
+}
+
 // Flags repeat a few kinds and dates, whose members are written once each
 // and copied: each flag reads back with its own.
 TEST(ReportText, FlagsOfEveryKindOnRepeatedDates) {

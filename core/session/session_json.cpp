@@ -919,7 +919,7 @@ SessionResult session_from_json(std::string_view text) {
   return session;
 }
 
-// The JSON forms of questions, answers and question views.
+// The JSON forms of questions and answers.
 
 std::string_view question_tag(const Question& question) {
   return question_kind_of(question).tag;
@@ -947,16 +947,6 @@ nlohmann::ordered_json answer_json(const Answer& answer) {
                         },
                     },
                     answer);
-}
-
-nlohmann::ordered_json question_view_json(const QuestionView& view) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["subject"] = view.subject;
-  out["text"] = view.text;
-  out["options"] = view.options;
-  if (view.current) out["current"] = *view.current;
-  out["question"] = question_json(view.question);
-  return out;
 }
 
 }  // namespace kestrova

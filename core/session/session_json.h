@@ -11,7 +11,5 @@ namespace kestrova {
 // {"pick": text}.
 nlohmann::ordered_json question_json(const Question& question);
 nlohmann::ordered_json answer_json(const Answer& answer);
-// {"subject","text","options","current","question"}; "current" only when present.
-nlohmann::ordered_json question_view_json(const QuestionView& view);
 
 }  // namespace kestrova

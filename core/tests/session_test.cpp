@@ -209,21 +209,6 @@ TEST(QuestionView, SentencesOptionsAndCurrent) {
   }
 }
 
-TEST(QuestionView, JsonLeavesOutAbsentCurrent) {
-  // Non-ASCII is written as it is; no "current" key for a yes-or-no kind.
-  EXPECT_EQ(question_view_json(question_view(SameSite{"A", "B"})).dump(),
-            "{\"subject\":\"same_site:a|b\",\"text\":\"Are \u201CA\u201D and \u201CB\u201D the "
-            "same job?\","
-            "\"options\":[\"Yes\",\"No\"],\"question\":{\"type\":\"same_site\",\"a\":\"A\",\"b\":"
-            "\"B\"}}");
-  EXPECT_EQ(question_view_json(question_view(PickSheet{{"S"}, ""})).dump(),
-            "{\"subject\":\"pick_sheet\",\"text\":\"This workbook has more than one sheet that "
-            "looks like a schedule. "
-            "Which one should I "
-            "check?\",\"options\":[\"S\"],\"current\":\"\",\"question\":{\"type\":\"pick_sheet\","
-            "\"options\":[\"S\"],\"chosen\":\"\"}}");
-}
-
 TEST(QuestionView, AnswerLabels) {
   EXPECT_EQ(answer_label(AnswerYes{}), "Yes");
   EXPECT_EQ(answer_label(AnswerNo{}), "No");
