@@ -75,9 +75,9 @@ class TestWorkbook : public spreadsheet::WorkbookSink, spreadsheet::SheetSink {
     texts_ = std::make_shared<std::deque<std::string>>();
     return *this;
   }
-  void end_sheet(const std::optional<std::string>& failure) override {
-    if (failure) {
-      ranges_.push_back(std::unexpected(*failure));
+  void end_sheet(const spreadsheet::Status& read) override {
+    if (!read) {
+      ranges_.push_back(std::unexpected(read.error()));
       return;
     }
     TestRange range;

@@ -365,8 +365,10 @@ class WorkbookBuilder final : public ss::WorkbookSink {
     return cells_;
   }
 
-  void end_sheet(const std::optional<std::string>& failure) override {
-    const std::optional<std::string> why = cells_.failure() ? cells_.failure() : failure;
+  void end_sheet(const ss::Status& read) override {
+    const std::optional<std::string> why =
+        cells_.failure() ? cells_.failure()
+                         : (read ? std::nullopt : std::optional<std::string>(read.error()));
     const bool too_large = cells_.failure() && cells_.too_large();
     Sheet sheet;
     sheet.name = std::move(name_);

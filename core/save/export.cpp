@@ -610,8 +610,8 @@ class StateSheetSink final : public spreadsheet::WorkbookSink, spreadsheet::Shee
     found_ = found_ || in_state_;
     return *this;
   }
-  void end_sheet(const std::optional<std::string>& failure) override {
-    if (in_state_ && failure) failure_ = *failure;
+  void end_sheet(const spreadsheet::Status& read) override {
+    if (in_state_ && !read) failure_ = read.error();
     in_state_ = false;
   }
   bool value(std::uint32_t row, std::uint32_t col, const spreadsheet::Value& value) override {

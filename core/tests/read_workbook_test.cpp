@@ -37,7 +37,7 @@ class FakeReader : public ss::WorkbookReader {
   }
   ss::WorkbookKind kind() const override { return kind_; }
   const ss::StringTable& strings() const override { return strings_; }
-  std::expected<void, std::string> read(ss::WorkbookSink& sink) override {
+  ss::Status read(ss::WorkbookSink& sink) override {
     for (const auto& fake : fakes_) {
       ss::SheetSink& cells = sink.begin_sheet({fake.name, false});
       bool refused = false;
@@ -47,7 +47,13 @@ class FakeReader : public ss::WorkbookReader {
       for (const auto& m : fake.merged) {
         if (!refused) refused = !cells.merged(m);
       }
-      sink.end_sheet(refused ? std::optional<std::string>("refused by the sink") : fake.failure);
+      if (refused) {
+        sink.end_sheet(std::unexpected("refused by the sink"));
+      } else if (fake.failure) {
+        sink.end_sheet(std::unexpected(*fake.failure));
+      } else {
+        sink.end_sheet({});
+      }
     }
     return {};
   }

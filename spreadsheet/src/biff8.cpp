@@ -519,17 +519,17 @@ std::expected<Globals, std::string> read_globals(std::span<const std::uint8_t> s
   return g;
 }
 
-std::optional<std::string> read_sheet(std::span<const std::uint8_t> stream, const Globals& g,
-                                      std::uint32_t offset, SheetSink& sink, ReadBudget& budget) {
+Status read_sheet(std::span<const std::uint8_t> stream, const Globals& g, std::uint32_t offset,
+                  SheetSink& sink, ReadBudget& budget) {
   auto opened = open_substream(stream, offset);
-  if (!opened) return opened.error();
+  if (!opened) return std::unexpected(opened.error());
   RecordReader& reader = *opened;
   auto kind_of = [&](std::span<const std::uint8_t> data) {
     return format_kind(g.xf_kinds, load_le16(data, 4));
   };
   std::size_t record_at = reader.position();  // where the record being read starts
-  auto at = [&](const char* what) {
-    return std::string(what) + " at stream offset " + std::to_string(record_at);
+  auto at = [&](std::string_view what) {
+    return std::unexpected(std::string(what) + " at stream offset " + std::to_string(record_at));
   };
   auto put = [&](std::uint32_t row, std::uint32_t col, const Value& v) {
     return sink.value(row, col, v);
@@ -545,8 +545,8 @@ std::optional<std::string> read_sheet(std::span<const std::uint8_t> stream, cons
     record_at = reader.position();
     if (reader.at_end()) return at("sheet ends without an EOF record");
     auto rec = reader.next();
-    if (!rec) return rec.error() + " at stream offset " + std::to_string(record_at);
-    if (!budget.work(reader.position() - record_at)) return "work budget";
+    if (!rec) return at(rec.error());
+    if (!budget.work(reader.position() - record_at)) return std::unexpected("work budget");
     const auto data = rec->data();
     if (rec->type == kBof) {
       ++depth;
@@ -660,8 +660,8 @@ std::optional<std::string> read_sheet(std::span<const std::uint8_t> stream, cons
         break;
     }
   }
-  if (refused) return "refused by the sink";
-  return std::nullopt;
+  if (refused) return std::unexpected("refused by the sink");
+  return {};
 }
 
 }  // namespace kestrova::spreadsheet::biff8

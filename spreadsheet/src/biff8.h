@@ -60,7 +60,7 @@ std::expected<Globals, std::string> read_globals(std::span<const std::uint8_t> s
 // Reads the cells and merged blocks of the sheet whose substream begins at
 // (or a few bytes after) `offset` into the sink, charging the records scanned
 // to the budget's work. The reason is given when the sheet cannot be read.
-std::optional<std::string> read_sheet(std::span<const std::uint8_t> stream, const Globals& globals,
-                                      std::uint32_t offset, SheetSink& sink, ReadBudget& budget);
+Status read_sheet(std::span<const std::uint8_t> stream, const Globals& globals,
+                  std::uint32_t offset, SheetSink& sink, ReadBudget& budget);
 
 }  // namespace kestrova::spreadsheet::biff8

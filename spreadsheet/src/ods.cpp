@@ -338,7 +338,7 @@ class OdsReader final : public WorkbookReader {
 
   // One pass over content.xml: the table styles that hide a table, then every
   // table of the spreadsheet body, delivered as it is read.
-  std::expected<void, std::string> read(WorkbookSink& sink) override {
+  Status read(WorkbookSink& sink) override {
     auto input = open_part(zip_, kContent, budget_);
     if (!input)
       return std::unexpected("content.xml missing or unreadable: " + input.error().detail);
@@ -375,10 +375,10 @@ class OdsReader final : public WorkbookReader {
           if (x.empty_element()) {
             x.next();  // its end
           } else if (const auto error = read_table(x, x.depth(), cells, failure)) {
-            sink.end_sheet("table damaged");
+            sink.end_sheet(std::unexpected("table damaged"));
             return std::unexpected(damaged(*error));
           }
-          sink.end_sheet(failure);
+          sink.end_sheet(failure ? Status(std::unexpected(std::move(*failure))) : Status());
         }
       } else if (*ev == XmlEvent::EndElement) {
         if (x.local_name() == "style") style_name.clear();

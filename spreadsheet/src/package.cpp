@@ -75,7 +75,7 @@ std::expected<Relationships, std::string> Relationships::read(const ZipArchive& 
   const std::string rels_name = dir + "_rels/" + std::string(part.substr(dir.size())) + ".rels";
   Relationships rels;
   if (!find_part(zip, rels_name)) return rels;
-  const auto failed = walk_part(zip, rels_name, budget, [&](const XmlReader& x, XmlEvent ev) {
+  const auto walked = walk_part(zip, rels_name, budget, [&](const XmlReader& x, XmlEvent ev) {
     if (ev != XmlEvent::StartElement || x.local_name() != "Relationship") return true;
     if (x.attribute("TargetMode").value_or("") == "External") return true;
     Relationship r;
@@ -86,7 +86,7 @@ std::expected<Relationships, std::string> Relationships::read(const ZipArchive& 
     rels.list_.push_back(std::move(r));
     return true;
   });
-  if (failed) return std::unexpected(*failed);
+  if (!walked) return std::unexpected(walked.error());
   return rels;
 }
 

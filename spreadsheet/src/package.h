@@ -17,6 +17,7 @@
 #include "base/text_hash.h"
 #include "base/xml.h"
 #include "base/zip.h"
+#include "spreadsheet.h"
 
 namespace kestrova::spreadsheet {
 
@@ -40,22 +41,24 @@ std::string part_failure(std::string_view name, const ZipFailure& failure);
 // damaged markup (with the reader's error and offset), the root element never
 // closed (a part cut short), or the handler's refusal (`refused`).
 template <typename Handler>
-std::optional<std::string> walk_part(const ZipArchive& zip, std::string_view name,
-                                     ReadBudget& budget, Handler&& on_event,
-                                     bool skip_blank_text = false) {
+Status walk_part(const ZipArchive& zip, std::string_view name, ReadBudget& budget,
+                 Handler&& on_event, bool skip_blank_text = false) {
+  const auto failed = [&](std::string_view why) {
+    return std::unexpected(std::string(name) + ": " + std::string(why));
+  };
   auto input = open_part(zip, name, budget);
-  if (!input) return part_failure(name, input.error());
+  if (!input) return std::unexpected(part_failure(name, input.error()));
   XmlReader x(*input);
   x.skip_blank_text(skip_blank_text);
   bool closed = false;
   for (;;) {
     auto ev = x.next();
-    if (!ev) return std::string(name) + ": " + x.failure_text(ev.error());
+    if (!ev) return failed(x.failure_text(ev.error()));
     if (*ev == XmlEvent::End) {
-      if (!closed) return std::string(name) + ": ends before its root element closes";
-      return std::nullopt;
+      if (!closed) return failed("ends before its root element closes");
+      return {};
     }
-    if (!on_event(x, *ev)) return std::string(name) + ": refused";
+    if (!on_event(x, *ev)) return failed("refused");
     if (*ev == XmlEvent::EndElement && x.depth() == 0) closed = true;
   }
 }

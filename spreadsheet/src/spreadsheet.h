@@ -27,6 +27,11 @@ namespace kestrova::spreadsheet {
 
 enum class WorkbookKind : std::uint8_t { Xls, Xlsx, Xlsb, Ods };
 
+// What a step of a read that may fail gives: nothing, or why it failed, for
+// developers ("xl/worksheets/sheet1.xml: bad number at offset 412": which
+// check refused, and where).
+using Status = std::expected<void, std::string>;
+
 struct Empty {
   bool operator==(const Empty&) const = default;
 };
@@ -149,10 +154,10 @@ class WorkbookSink {
   virtual ~WorkbookSink() = default;
   // A sheet begins; its values and merged regions follow.
   virtual SheetSink& begin_sheet(const SheetInfo& info) = 0;
-  // The sheet has ended: read whole, or failed with a developer-facing reason
-  // (then what it delivered is to be dropped). A sink that stopped a sheet
-  // gets the reason "refused by the sink".
-  virtual void end_sheet(const std::optional<std::string>& failure) = 0;
+  // The sheet has ended: read whole, or failed with its reason (then what it
+  // delivered is to be dropped). A sink that stopped a sheet gets the reason
+  // "refused by the sink".
+  virtual void end_sheet(const Status& read) = 0;
 };
 
 class WorkbookReader {
@@ -165,7 +170,7 @@ class WorkbookReader {
   // workbook as a whole cannot be read on (markup that spans all sheets is
   // damaged, or the budget is spent); a sheet that cannot be read ends with
   // its reason and the next one follows.
-  virtual std::expected<void, std::string> read(WorkbookSink& sink) = 0;
+  virtual Status read(WorkbookSink& sink) = 0;
 };
 
 using OpenResult = std::expected<std::unique_ptr<WorkbookReader>, std::string>;

@@ -15,7 +15,7 @@ class XlsReader final : public WorkbookReader {
   WorkbookKind kind() const override { return WorkbookKind::Xls; }
   const StringTable& strings() const override { return globals_.shared_strings; }
 
-  std::expected<void, std::string> read(WorkbookSink& sink) override {
+  Status read(WorkbookSink& sink) override {
     for (const auto& sheet : globals_.sheets) {
       if (budget_.exhausted()) return std::unexpected(std::string(budget_.reason()));
       SheetSink& cells = sink.begin_sheet(SheetInfo{sheet.name, sheet.hidden});

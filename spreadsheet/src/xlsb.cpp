@@ -31,19 +31,20 @@ class XlsbReader final : public WorkbookReader {
   WorkbookKind kind() const override { return WorkbookKind::Xlsb; }
   const StringTable& strings() const override { return strings_; }
 
-  std::expected<void, std::string> read(WorkbookSink& sink) override {
+  Status read(WorkbookSink& sink) override {
     const xlsb::SheetContext context{strings_, formats_, date1904_};
     for (const auto& sheet : sheets_) {
       if (budget_.exhausted()) return std::unexpected(std::string(budget_.reason()));
       SheetSink& cells = sink.begin_sheet(sheet.info);
       auto part = open_part(zip_, sheet.part, budget_);
       if (!part) {
-        sink.end_sheet(sheet.part + ": sheet part missing or unreadable: " + part.error().detail);
+        sink.end_sheet(std::unexpected(
+            sheet.part + ": sheet part missing or unreadable: " + part.error().detail));
         continue;
       }
-      auto failed = xlsb::read_worksheet(*part, context, cells);
-      if (failed) *failed = sheet.part + ": " + *failed;
-      sink.end_sheet(failed);
+      auto read = xlsb::read_worksheet(*part, context, cells);
+      if (!read) read.error() = sheet.part + ": " + read.error();
+      sink.end_sheet(read);
     }
     if (budget_.exhausted()) return std::unexpected(std::string(budget_.reason()));
     return {};

@@ -227,20 +227,19 @@ std::expected<std::vector<NumberFormatKind>, std::string> read_cell_formats(Byte
   return out;
 }
 
-std::optional<std::string> read_worksheet(ByteInput& part, const SheetContext& context,
-                                          SheetSink& sink) {
+Status read_worksheet(ByteInput& part, const SheetContext& context, SheetSink& sink) {
   RecordReader reader(part);
   bool in_data = false;
   std::optional<std::uint32_t> row;
   for (;;) {
     const std::uint64_t at = reader.offset();
     auto rec = reader.next();
-    if (!rec) return rec.error();
+    if (!rec) return std::unexpected(rec.error());
     if (!*rec) break;
     const std::uint32_t type = (*rec)->type;
     const auto data = (*rec)->data;
     auto damaged = [&](const char* what) {
-      return std::string(what) + " at offset " + std::to_string(at);
+      return std::unexpected(std::string(what) + " at offset " + std::to_string(at));
     };
     if (type == kBeginSheetData) {
       in_data = true;
@@ -258,7 +257,7 @@ std::optional<std::string> read_worksheet(ByteInput& part, const SheetContext& c
       if (m.last_row > kMaxRow || m.last_col > kMaxCol)
         return damaged("merged cell outside the sheet");
       if (m.first_row <= m.last_row && m.first_col <= m.last_col && !sink.merged(m))
-        return "refused by the sink";
+        return std::unexpected("refused by the sink");
       continue;
     }
     if (!in_data) continue;
@@ -321,9 +320,9 @@ std::optional<std::string> read_worksheet(ByteInput& part, const SheetContext& c
       default:
         break;
     }
-    if (!taken) return "refused by the sink";
+    if (!taken) return std::unexpected("refused by the sink");
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace kestrova::spreadsheet::xlsb

@@ -85,7 +85,6 @@ struct SheetContext {
 
 // Reads a worksheet's cells and merged cells into the sink; the reason is
 // given when it cannot be read.
-std::optional<std::string> read_worksheet(ByteInput& part, const SheetContext& context,
-                                          SheetSink& sink);
+Status read_worksheet(ByteInput& part, const SheetContext& context, SheetSink& sink);
 
 }  // namespace kestrova::spreadsheet::xlsb

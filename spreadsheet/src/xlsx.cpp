@@ -116,7 +116,7 @@ std::expected<StringTable, std::string> read_shared_strings(const ZipArchive& zi
   StringItem item;
   bool in_si = false;
   bool over = false;
-  const auto failed = walk_part(zip, part, budget, [&](const XmlReader& x, XmlEvent ev) {
+  const auto walked = walk_part(zip, part, budget, [&](const XmlReader& x, XmlEvent ev) {
     switch (ev) {
       case XmlEvent::StartElement:
         if (x.local_name() == "si") {
@@ -148,7 +148,7 @@ std::expected<StringTable, std::string> read_shared_strings(const ZipArchive& zi
     return true;
   });
   if (over) return std::unexpected(std::string(part) + ": shared strings pass the text budget");
-  if (failed) return std::unexpected(*failed);
+  if (!walked) return std::unexpected(walked.error());
   return out;
 }
 
@@ -159,7 +159,7 @@ std::expected<std::vector<NumberFormatKind>, std::string> read_styles(const ZipA
   std::vector<std::pair<std::uint32_t, NumberFormatKind>> custom;
   std::vector<std::uint32_t> xf_formats;
   bool in_cell_xfs = false;
-  const auto failed = walk_part(
+  const auto walked = walk_part(
       zip, part, budget,
       [&](const XmlReader& x, XmlEvent ev) {
         if (ev == XmlEvent::StartElement) {
@@ -182,7 +182,7 @@ std::expected<std::vector<NumberFormatKind>, std::string> read_styles(const ZipA
         return true;
       },
       true);
-  if (failed) return std::unexpected(*failed);
+  if (!walked) return std::unexpected(walked.error());
   std::vector<NumberFormatKind> kinds;
   kinds.reserve(xf_formats.size());
   for (const auto id : xf_formats) {
@@ -214,7 +214,7 @@ class XlsxReader final : public WorkbookReader {
   WorkbookKind kind() const override { return WorkbookKind::Xlsx; }
   const StringTable& strings() const override { return shared_; }
 
-  std::expected<void, std::string> read(WorkbookSink& sink) override {
+  Status read(WorkbookSink& sink) override {
     for (const auto& sheet : sheets_) {
       if (budget_.exhausted()) return std::unexpected(std::string(budget_.reason()));
       SheetSink& cells = sink.begin_sheet(sheet.info);
@@ -225,7 +225,7 @@ class XlsxReader final : public WorkbookReader {
   }
 
  private:
-  std::optional<std::string> read_sheet(const std::string& part, SheetSink& sink) const;
+  Status read_sheet(const std::string& part, SheetSink& sink) const;
 
   ZipArchive zip_;
   std::vector<XlsxSheet> sheets_;
@@ -310,9 +310,10 @@ struct SheetState {
   }
 };
 
-std::optional<std::string> XlsxReader::read_sheet(const std::string& part, SheetSink& sink) const {
-  if (part.empty()) return "sheet part missing";
+Status XlsxReader::read_sheet(const std::string& part, SheetSink& sink) const {
+  if (part.empty()) return std::unexpected("sheet part missing");
   SheetState s;
+  // Why a cell stopped the walk: it says more than the walk's "refused".
   std::optional<std::string> failure;
   auto fail = [&](const XmlReader& x, std::string why) {
     failure = part + ": " + why + " at offset " + std::to_string(x.offset());
@@ -455,7 +456,7 @@ std::optional<std::string> XlsxReader::read_sheet(const std::string& part, Sheet
     return true;
   };
   const auto walked = walk_part(zip_, part, budget_, on_event, true);
-  if (failure) return failure;
+  if (failure) return std::unexpected(std::move(*failure));
   return walked;
 }
 
@@ -472,7 +473,7 @@ OpenResult open_xlsx(ZipArchive zip, ReadBudget& budget) {
   std::vector<XlsxSheet> sheets;
   bool date1904 = false;
   bool spreadsheet = false;
-  const auto failed = walk_part(
+  const auto walked = walk_part(
       zip, workbook_part, budget,
       [&](const XmlReader& x, XmlEvent ev) {
         if (ev != XmlEvent::StartElement) return true;
@@ -503,11 +504,11 @@ OpenResult open_xlsx(ZipArchive zip, ReadBudget& budget) {
         return true;
       },
       true);
-  if (failed) {
+  if (!walked) {
     if (budget.exhausted())
       return std::unexpected(workbook_part + ": " + std::string(budget.reason()));
     if (!spreadsheet) return std::unexpected(workbook_part + ": not a SpreadsheetML workbook");
-    return std::unexpected(*failed);
+    return std::unexpected(walked.error());
   }
 
   StringTable shared;
