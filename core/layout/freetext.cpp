@@ -167,11 +167,14 @@ Reading read_free_text_lines(std::string_view text, Date today, const SmartMatch
   return reading;
 }
 
-std::expected<Reading, ReadError> settle_reading(Reading chosen, const SourceInput& input,
-                                                 Date today, const SmartMatcher& matcher) {
-  if (!chosen.assignments.empty() || !chosen.jobs.empty()) return chosen;
+std::expected<Reading, ReadFailure> settle_reading(std::expected<Reading, std::string> chosen,
+                                                   const SourceInput& input, Date today,
+                                                   const SmartMatcher& matcher) {
+  if (chosen) return std::move(*chosen);
   const auto* text = std::get_if<SourceText>(&input);
-  if (text == nullptr) return std::unexpected(ReadError::NotASchedule);
+  if (text == nullptr) {
+    return std::unexpected(ReadFailure(ReadError::NotASchedule, std::move(chosen.error())));
+  }
   if (!matcher.is_available()) return paste_as_table();
   return read_free_text_lines(text->text, today, matcher);
 }

@@ -35,12 +35,13 @@ std::vector<std::string> free_text_segments(std::string_view line);
 // read, the empty Reading with the PasteAsTable question alone.
 Reading read_free_text_lines(std::string_view text, Date today, const SmartMatcher& matcher);
 
-// The read step's end, given what the sheet choice read. A reading with an
-// assignment or a job is the result. Otherwise a file is NotASchedule; a text
-// is read as free text when the matcher is available, and is otherwise the
-// empty Reading with the PasteAsTable question alone (the sheet choice's notes
-// and questions dropped).
-std::expected<Reading, ReadError> settle_reading(Reading chosen, const SourceInput& input,
-                                                 Date today, const SmartMatcher& matcher);
+// The read step's end, given what the sheet choice read: its reading is the
+// result. When it read nothing, a file is NotASchedule with the sheet choice's
+// reason as the detail; a text is read as free text when the matcher is
+// available, and is otherwise the empty Reading with the PasteAsTable question
+// alone.
+std::expected<Reading, ReadFailure> settle_reading(std::expected<Reading, std::string> chosen,
+                                                   const SourceInput& input, Date today,
+                                                   const SmartMatcher& matcher);
 
 }  // namespace kestrova

@@ -7,9 +7,11 @@
 // last; a workbook with two or more plausible schedules asks which one.
 //
 // Scores are 32-bit floats summed in a fixed order, so the same reading always
-// ranks the same way. Everything here is pure, never fails and keeps nothing
-// between calls.
+// ranks the same way. Everything here is pure and keeps nothing between
+// calls; nothing fails, except that the sheet choice says why when no sheet
+// gives a reading.
 #include <cstddef>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,10 +107,21 @@ Reading rank_sheets(const Workbook& workbook, std::vector<SheetCandidate> candid
 // many are not read. No real workbook comes near it.
 inline constexpr std::size_t kMaxSheets = 65'536;
 
+// Why no sheet of a workbook gave a reading: the first of these that holds.
+// Every sheet is blank (or there is none); no cell of any sheet reads as a
+// date or a weekday; or there are dates, but no layout reader read an
+// assignment or a job around them.
+inline constexpr std::string_view kNoScheduleBlank = "every sheet is blank";
+inline constexpr std::string_view kNoScheduleDates = "no date or weekday in any sheet";
+inline constexpr std::string_view kNoScheduleNames =
+    "dates, but no layout read an assignment or a job";
+
 // The sheet choice of a workbook: each sheet's grid (sheets without rows are
 // skipped), its inventory test and its layout choice with the settings' today,
-// then rank_sheets. Never fails.
-Reading choose_sheet(const Workbook& workbook, const Settings& settings, const Answers& answers,
-                     const SmartMatcher& matcher);
+// then rank_sheets. When no sheet gives a reading, which of the reasons above
+// holds.
+std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const Settings& settings,
+                                                 const Answers& answers,
+                                                 const SmartMatcher& matcher);
 
 }  // namespace kestrova

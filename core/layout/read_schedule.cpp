@@ -96,6 +96,16 @@ void split_joined_jobs(SheetReading& reading) {
   reading.assignments = std::move(out);
 }
 
+// Whether any cell of the grid reads as a date or a weekday.
+bool has_date(const Grid& grid) {
+  for (const GridDates::Row row : grid.dates) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (row.has(c)) return true;
+    }
+  }
+  return false;
+}
+
 // Whether a column holds dates in two of its cells.
 bool some_column_has_two_dates(const Grid& grid) {
   std::vector<std::uint8_t> dated(col_count(grid), 0);
@@ -163,21 +173,33 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   return rank_layouts(std::move(candidates), answers, roster, &parses);
 }
 
-Reading choose_sheet(const Workbook& workbook, const Settings& settings, const Answers& answers,
-                     const SmartMatcher& matcher) {
+std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const Settings& settings,
+                                                 const Answers& answers,
+                                                 const SmartMatcher& matcher) {
   std::vector<SheetCandidate> candidates;
   // Parses and scores depend on the text alone: one memo serves every sheet.
   CellParses parses;
+  // What the sheets without a reading held, for the reason when none gave one.
+  bool any_cell = false;
+  bool any_date = false;
   const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
   for (std::size_t i = 0; i < sheets; ++i) {
     TextNumbers numbers;
     const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i), numbers);
     if (grid.row_map.empty()) continue;
+    any_cell = true;
     const bool inventory = is_inventory_sheet(grid);
     if (std::optional<SheetReading> r =
             choose_layout(grid, settings.today, answers, matcher, parses, numbers)) {
       candidates.push_back({i, std::move(*r), inventory});
+    } else if (!any_date) {
+      any_date = has_date(grid);
     }
+  }
+  if (candidates.empty()) {
+    if (!any_cell) return std::unexpected(std::string(kNoScheduleBlank));
+    if (!any_date) return std::unexpected(std::string(kNoScheduleDates));
+    return std::unexpected(std::string(kNoScheduleNames));
   }
   return rank_sheets(workbook, std::move(candidates), answers, &parses);
 }
@@ -189,7 +211,7 @@ std::expected<Reading, ReadFailure> read_schedule(const SourceInput& input,
   if (!workbook) return std::unexpected(std::move(workbook.error()));
   auto reading = settle_reading(choose_sheet(*workbook, settings, answers, matcher), input,
                                 settings.today, matcher);
-  if (!reading) return std::unexpected(ReadFailure{reading.error(), {}});
+  if (!reading) return std::unexpected(std::move(reading.error()));
   // A file's sheets carry names from its author; a pasted text's one sheet
   // has the program's own name.
   if (std::holds_alternative<SourceFile>(input)) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_of.h"
 #include "fake_matcher.h"
 #include "layout_values.h"
 #include "test_values.h"
@@ -68,20 +69,17 @@ TEST(SettleReading, WhatANonEmptyOrEmptyReadingBecomes) {
   EXPECT_EQ(settle_reading(found, file, kSaturday, NoModel{}), found);
   EXPECT_EQ(settle_reading(found, text, kSaturday, NoModel{}), found);
 
-  Reading nothing;
-  nothing.notes = {"reader note"};
-  nothing.questions = {FillDown{"Name", 0}};
-  EXPECT_EQ(settle_reading(nothing, file, kSaturday, NoModel{}),
-            std::unexpected(ReadError::NotASchedule));
-  // Without a model, a text asks for the cells; the reading's notes and
-  // questions are dropped.
+  // Nothing read: a file is no schedule, for the sheet choice's reason.
+  const std::expected<Reading, std::string> nothing = std::unexpected("every sheet is blank");
+  const ReadFailure no_schedule(ReadError::NotASchedule, "every sheet is blank");
+  EXPECT_EQ(testing::failure_of(settle_reading(nothing, file, kSaturday, NoModel{})), no_schedule);
+  // Without a model, a text asks for the cells.
   EXPECT_EQ(settle_reading(nothing, text, kSaturday, NoModel{}), paste_as_table());
 
   // With a model the text is read line by line; a file still is no schedule.
   testing::FakeMatcher model;
   model.free_text["Ann at Oak on Monday"] = {{"Ann", "mon", "Oak", std::nullopt}};
-  EXPECT_EQ(settle_reading(nothing, file, kSaturday, model),
-            std::unexpected(ReadError::NotASchedule));
+  EXPECT_EQ(testing::failure_of(settle_reading(nothing, file, kSaturday, model)), no_schedule);
   const auto read = settle_reading(nothing, text, kSaturday, model);
   ASSERT_TRUE(read);
   EXPECT_EQ(shown(*read), Texts{"Ann @ Oak Mon 10/12 row 0"});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/check/example.h"
+#include "core/layout/layout_choice.h"
 #include "core/match/groups.h"
 #include "core/read/read_source.h"
 #include "fixture_cases.h"
@@ -334,22 +335,33 @@ std::vector<testing::HostileFile> read_accepted_hostile_files() {
 class RunCheckHostile : public ::testing::TestWithParam<testing::HostileFile> {};
 
 TEST_P(RunCheckHostile, IsCheckedOrHasNoSchedule) {
+  const std::string no_dates = "NotASchedule (" + std::string(kNoScheduleDates) + ")";
+  const std::string no_names = "NotASchedule (" + std::string(kNoScheduleNames) + ")";
   const std::map<std::string, std::string> checked = {
-      {"many-sheets.xlsx", "NotASchedule"},   {"many-sheets.ods", "NotASchedule"},
-      {"wide-row.ods", "NotASchedule"},       {"wide-row.xlsx", "NotASchedule"},
-      {"wide-row.xlsb", "NotASchedule"},      {"wide-row.xls", "NotASchedule"},
-      {"wide-rows.csv", "NotASchedule"},      {"long-cell.csv", "NotASchedule"},
-      {"used-range.csv", "checked"},          {"one-day-blank-names.ods", "checked"},
-      {"one-day-blank-names.csv", "checked"}, {"one-day-merges.docx", "checked"},
-      {"one-day-list.csv", "checked"},        {"similar-names.csv", "checked"},
-      {"long-sheet-names.xlsx", "checked"},   {"long-sheet-name.ods", "checked"},
+      {"many-sheets.xlsx", no_dates},
+      {"many-sheets.ods", no_dates},
+      {"wide-row.ods", no_dates},
+      {"wide-row.xlsx", no_dates},
+      {"wide-row.xlsb", no_dates},
+      {"wide-row.xls", no_dates},
+      {"wide-rows.csv", no_dates},
+      {"long-cell.csv", no_names},
+      {"used-range.csv", "checked"},
+      {"one-day-blank-names.ods", "checked"},
+      {"one-day-blank-names.csv", "checked"},
+      {"one-day-merges.docx", "checked"},
+      {"one-day-list.csv", "checked"},
+      {"similar-names.csv", "checked"},
+      {"long-sheet-names.xlsx", "checked"},
+      {"long-sheet-name.ods", "checked"},
   };
   const auto& file = GetParam();
   const auto it = checked.find(file.name);
   ASSERT_NE(it, checked.end()) << file.name;
   const Analysis a = check_file(file.name, file.build());
-  EXPECT_EQ(a.error ? std::string(read_error_name(*a.error)) : "checked", it->second)
-      << (a.error ? a.error->detail : "");
+  EXPECT_EQ(
+      a.error ? std::string(read_error_name(*a.error)) + " (" + a.error->detail + ")" : "checked",
+      it->second);
   if (!a.error) expect_well_formed(a);
 }
 

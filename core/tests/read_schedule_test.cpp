@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/check/example.h"
+#include "core/layout/layout_choice.h"
 #include "core/layout/reading.h"
+#include "failure_of.h"
 #include "fixture_cases.h"
 #include "layout_values.h"
 #include "test_files.h"
@@ -25,21 +27,21 @@ using testing::ymd;
 
 const Date kToday = ymd(2026, 10, 10);  // a Saturday: bare weekdays go to 10/12-10/16
 
-std::expected<Reading, ReadError> read_text(const std::string& text, const Answers& answers = {},
-                                            const SmartMatcher& matcher = NoModel{}) {
+std::expected<Reading, ReadFailure> read_text(const std::string& text, const Answers& answers = {},
+                                              const SmartMatcher& matcher = NoModel{}) {
   Settings settings;
   settings.today = kToday;
   return read_schedule(SourceText{text}, settings, answers, matcher);
 }
 
-std::expected<Reading, ReadError> read_file(const std::string& name, const Bytes& bytes,
-                                            const Answers& answers = {}) {
+std::expected<Reading, ReadFailure> read_file(const std::string& name, const Bytes& bytes,
+                                              const Answers& answers = {}) {
   Settings settings;
   settings.today = kToday;
   return read_schedule(SourceFile{name, bytes}, settings, answers, NoModel{});
 }
 
-std::expected<Reading, ReadError> read_fixture(const std::string& name) {
+std::expected<Reading, ReadFailure> read_fixture(const std::string& name) {
   return read_file(name, testing::fixture_bytes(name));
 }
 
@@ -77,21 +79,36 @@ Bytes workbook(const std::vector<std::pair<std::string, std::vector<Texts>>>& sh
 TEST(ReadSchedule, DamagedFilesGiveTheirReadErrors) {
   for (const auto& c : testing::kDamagedFixtures) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(read_fixture(c.name), std::unexpected(c.error));
+    const auto read = read_fixture(c.name);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read_error_name(read.error()), read_error_name(c.error));
   }
-  EXPECT_EQ(read_text(" \r\n\t"), std::unexpected(ReadError::EmptyFile));
+  EXPECT_EQ(testing::failure_of(read_text(" \r\n\t")),
+            ReadFailure(ReadError::EmptyFile, "blank text"));
 }
 
 // Workbooks of library test data hold numbers, dates and labels, no crew
-// schedule: no sheet gives a reading.
+// schedule: no sheet gives a reading, and the detail says what the sheets
+// lacked.
 TEST(ReadSchedule, WorkbooksWithoutASchedule) {
-  for (const char* name :
-       {"third-party/pyxlsb-dates.xlsb", "third-party/pyxlsb-test.xlsb",
-        "third-party/pyxlsb-test_1904.xlsb", "third-party/pyxlsb-test_chart_sheet.xlsb",
-        "third-party/numbers-parser-issue-3.numbers", "third-party/numbers-parser-issue-10.numbers",
-        "third-party/numbers-parser-test-1.numbers"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(read_fixture(name), std::unexpected(ReadError::NotASchedule));
+  const std::string no_dates(kNoScheduleDates);
+  const std::string no_names(kNoScheduleNames);
+  const struct {
+    const char* name;
+    std::string detail;
+  } cases[] = {
+      {"third-party/pyxlsb-dates.xlsb", no_names},
+      {"third-party/pyxlsb-test.xlsb", no_names},
+      {"third-party/pyxlsb-test_1904.xlsb", no_names},
+      {"third-party/pyxlsb-test_chart_sheet.xlsb", no_dates},
+      {"third-party/numbers-parser-issue-3.numbers", no_dates},
+      {"third-party/numbers-parser-issue-10.numbers", no_names},
+      {"third-party/numbers-parser-test-1.numbers", no_dates},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(testing::failure_of(read_fixture(c.name)),
+              ReadFailure(ReadError::NotASchedule, c.detail))
+        << c.name;
   }
 }
 
@@ -204,15 +221,36 @@ TEST(ReadSchedule, MergedWordTableReadsAsAPeopleGrid) {
                               "Tom Shah @ 1420 Johnson St Fri 10/16"}));
 }
 
-// What no reader can read: a file is no schedule; a paste asks for the
-// spreadsheet's cells, with no notes, whatever the source reader noted.
+// What no reader can read: a file is no schedule, with what its sheets lacked
+// as the detail; a paste asks for the spreadsheet's cells, with no notes,
+// whatever the source reader noted.
 TEST(ReadSchedule, NothingReadable) {
   const std::vector<Texts> rows = {{"Crew schedule notes"},
                                    {"Call the office before 6 with changes."}};
-  EXPECT_EQ(read_file("notes.xlsx", workbook({{"Notes", rows}, {"Blank", {}}})),
-            std::unexpected(ReadError::NotASchedule));
-  EXPECT_EQ(read_file("notes.csv", Bytes{'h', 'i', '\n'}),
-            std::unexpected(ReadError::NotASchedule));
+  const auto csv = [](std::string_view text) { return Bytes(text.begin(), text.end()); };
+  const struct {
+    const char* what;
+    const char* name;
+    Bytes bytes;
+    std::string_view detail;
+  } cases[] = {
+      {"sheets without a cell or with white space only", "blank.xlsx",
+       workbook({{"Blank", {}}, {"Spaces", {{"  ", "\t"}}}}), kNoScheduleBlank},
+      {"notes and a blank sheet", "notes.xlsx", workbook({{"Notes", rows}, {"Blank", {}}}),
+       kNoScheduleDates},
+      {"a word", "notes.csv", csv("hi\n"), kNoScheduleDates},
+      {"weekdays with nobody under them", "days.csv", csv("Mon,Tue,Wed\n"), kNoScheduleNames},
+      {"weekdays over times", "times.csv", csv("Mon,Tue,Wed\n7-3,7-3,7-3\n"), kNoScheduleNames},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(testing::failure_of(read_file(c.name, c.bytes)),
+              ReadFailure(ReadError::NotASchedule, std::string(c.detail)))
+        << c.what;
+  }
+  // The nearest schedule: a name beside the weekdays is read.
+  const auto named = read_file("named.csv", csv(",Mon,Tue\nAnn,Oak,Oak\n"));
+  ASSERT_TRUE(named) << named.error().detail;
+  EXPECT_EQ(shown(*named), (Texts{"Ann @ Oak Mon 10/12", "Ann @ Oak Tue 10/13"}));
 
   Reading paste;
   paste.questions = {PasteAsTable{}};
