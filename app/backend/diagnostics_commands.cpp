@@ -62,7 +62,9 @@ FileDialog diagnostics_dialog() {
 
 std::expected<std::string, std::string> write_diagnostics(const std::filesystem::path& path,
                                                           std::string_view text) {
-  if (auto saved = save_atomically(path, text); !saved) return std::unexpected(saved.error());
+  if (auto saved = save_atomically(path, text); !saved) {
+    return std::unexpected(save_error_message(saved.error()));
+  }
   const auto component = last_path_component(path.native());
   if (!component || !is_valid_utf8(*component)) return std::string();
   return std::string(*component);

@@ -1,6 +1,5 @@
 #include "backend/file_commands.h"
 
-#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <system_error>
@@ -43,17 +42,18 @@ std::string could_not_open(std::string_view reason) {
   return "I couldn't open that file (" + std::string(reason) + ").";
 }
 
-std::string could_not_open(const ReadFileFailure& failure) {
-  switch (failure.os_error) {
-    case ENOENT:
-    case ENOTDIR:  // a folder on the way is gone or is now a file
+std::string could_not_open(const FileError& failure) {
+  switch (failure.error) {
+    case FileErrorKind::NotFound:  // also a folder on the way that is gone or is now a file
       return "That file no longer exists.";
-    case EACCES:
-    case EPERM:
+    case FileErrorKind::PermissionDenied:
       return "You don't have permission to open that file.";
-    default:
-      return could_not_open(failure.reason);
+    case FileErrorKind::ReadOnly:
+    case FileErrorKind::StorageFull:
+    case FileErrorKind::Other:
+      break;
   }
+  return could_not_open(failure.detail);
 }
 
 std::string file_name_text(const fs::path& path, std::string_view fallback) {
@@ -186,7 +186,7 @@ std::expected<SaveResult, std::string> save_to(AppState& state, const SaveTarget
   const Bytes bytes =
       target.csv ? findings_csv(*copy.analysis) : check_workbook(*copy.session, *copy.analysis);
   if (auto saved = save_atomically(target.path, bytes); !saved) {
-    return std::unexpected(std::move(saved.error()));
+    return std::unexpected(save_error_message(saved.error()));
   }
   log_line(state, std::string(target.csv ? "saved findings CSV (" : "saved workbook (") +
                       std::to_string(bytes.size()) + " bytes)");

@@ -30,7 +30,7 @@ std::string could_not_open(std::string_view reason);
 // The sentence for a file that could not be read: plain words for what a
 // user can act on ("That file no longer exists."), could_not_open with the
 // reason otherwise.
-std::string could_not_open(const ReadFileFailure& failure);
+std::string could_not_open(const FileError& failure);
 
 // The name a file is known by: the path's last component as text (a byte that
 // is not UTF-8 becomes U+FFFD); `fallback` when the path has none.

@@ -122,7 +122,7 @@ void print_self_test_result(const nlohmann::json& verdict,
   if (file) file.close();
   if (!file) {
     const int code = errno;
-    const std::string reason = file_error_description(code != 0 ? FileError{code} : FileError{});
+    const std::string reason = (code != 0 ? os_error(code) : write_zero_error()).detail;
     std::fprintf(stderr, "could not write %s: %s\n", json_out->c_str(), reason.c_str());
     std::fflush(stderr);
   }

@@ -1,5 +1,6 @@
 #include "gtk/desktop.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "backend/model_status.h"
@@ -100,7 +101,13 @@ std::expected<void, std::string> setup_main_window(Application& app,
 
 void on_run_event(Application& app) {
   app.state.threads.join_all();
-  remove_scratch_at_exit(app.state.scratch);
+  // The window is gone and the log with it: a clean-up helper that did not
+  // start is said where start-up failures are, on standard error. The folder
+  // then waits for the next start's sweep.
+  if (const auto helper = remove_scratch_at_exit(app.state.scratch); !helper) {
+    std::fprintf(stderr, "Kestrova could not start its clean-up helper: %s\n",
+                 helper.error().detail.c_str());
+  }
 }
 
 }  // namespace kestrova

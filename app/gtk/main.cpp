@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   const auto temp = temp_folder();
   sweep_stale_scratch(temp, getpid());
   auto scratch = create_scratch_folder(temp, getpid());
-  if (!scratch) fail_start("Kestrova needs its temp folder", scratch.error());
+  if (!scratch) fail_start("Kestrova needs its temp folder", scratch.error().detail);
   state.scratch = *scratch;
 
   Desktop desktop(state);

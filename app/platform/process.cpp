@@ -67,7 +67,8 @@ std::optional<std::filesystem::path> own_executable() {
   return path;
 }
 
-bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {
+std::expected<void, FileError> start_detached(const std::filesystem::path& program,
+                                              const std::vector<std::string>& args) {
   std::vector<char*> argv;
   std::string program_text = program.string();
   argv.push_back(program_text.data());
@@ -77,10 +78,12 @@ bool start_detached(const std::filesystem::path& program, const std::vector<std:
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
-  if (posix_spawn_file_actions_init(&actions) != 0) return false;
-  if (posix_spawnattr_init(&attr) != 0) {
+  if (const int rc = posix_spawn_file_actions_init(&actions); rc != 0) {
+    return std::unexpected(os_error(rc));
+  }
+  if (const int rc = posix_spawnattr_init(&attr); rc != 0) {
     posix_spawn_file_actions_destroy(&actions);
-    return false;
+    return std::unexpected(os_error(rc));
   }
   for (int fd = 0; fd <= 2; ++fd) {
     posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
@@ -98,7 +101,9 @@ bool start_detached(const std::filesystem::path& program, const std::vector<std:
   const int rc = posix_spawn(&child, program_text.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  return rc == 0;
+  // posix_spawn gives the error itself, errno is not set.
+  if (rc != 0) return std::unexpected(os_error(rc));
+  return {};
 }
 
 std::vector<pid_t> child_processes(std::string_view name_prefix) {

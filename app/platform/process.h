@@ -6,11 +6,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_error.h"
 
 namespace kestrova {
 
@@ -31,9 +34,10 @@ void wait_for_process_end(pid_t pid, std::chrono::milliseconds limit);
 std::optional<std::filesystem::path> own_executable();
 
 // Starts a program in a new session with its standard streams on /dev/null and
-// no other inherited descriptors; it is not waited for. False when it could not
-// be started.
-bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& args);
+// no other inherited descriptors; it is not waited for. The failure is the
+// system's error when it could not be started (a missing program is NotFound).
+std::expected<void, FileError> start_detached(const std::filesystem::path& program,
+                                              const std::vector<std::string>& args);
 
 // Our own child processes whose command name begins with `name_prefix`;
 // processes that have ended (zombies) are left out.

@@ -6,29 +6,29 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "platform/fd.h"
-#include "platform/save.h"
 
 namespace kestrova {
 
 namespace {
 
-std::unexpected<ReadFileFailure> os_reason(int code) {
-  return std::unexpected(ReadFileFailure{file_error_description(FileError{code}), code});
+std::unexpected<FileError> os_reason(int code) {
+  return std::unexpected(os_error(code));
 }
 
-std::unexpected<ReadFileFailure> refused(std::string reason) {
-  return std::unexpected(ReadFileFailure{std::move(reason), 0});
+std::unexpected<FileError> refused(std::string reason) {
+  return std::unexpected(FileError(FileErrorKind::Other, std::move(reason)));
 }
 
-std::unexpected<ReadFileFailure> too_large(std::uint64_t limit) {
+std::unexpected<FileError> too_large(std::uint64_t limit) {
   return refused("it is larger than " + std::to_string(limit >> 20) + " MB");
 }
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, ReadFileFailure> read_regular_file(
+std::expected<std::vector<std::uint8_t>, FileError> read_regular_file(
     const std::filesystem::path& path, std::uint64_t limit) {
   // The system takes a path up to its first NUL: a name holding one would
   // open another, shorter, file.

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <string>
 #include <vector>
+
+#include "platform/file_error.h"
 
 namespace kestrova {
 
@@ -18,20 +19,12 @@ namespace kestrova {
 // size.
 inline constexpr std::uint64_t kOpenFileLimit = std::uint64_t{64} << 20;
 
-// Why a file was not read: a plain reason, the system's description of an
-// error ("No such file or directory (os error 2)"), "it is a folder", "it is
-// not a regular file", "it is larger than 64 MB" or "its name holds a NUL
-// character" (the system would open the name cut there, another file); and for
-// a system error its number (errno), else 0.
-struct ReadFileFailure {
-  std::string reason;
-  int os_error = 0;
-  bool operator==(const ReadFileFailure&) const = default;
-};
-
-// The file's bytes, or why it was not read. A pipe is refused without waiting
-// for a writer, and nothing is read from a file larger than the limit.
-std::expected<std::vector<std::uint8_t>, ReadFileFailure> read_regular_file(
+// The file's bytes, or why it was not read: a system error (os_error), or of
+// kind Other "it is a folder", "it is not a regular file", "it is larger than
+// 64 MB" or "its name holds a NUL character" (the system would open the name
+// cut there, another file). A pipe is refused without waiting for a writer,
+// and nothing is read from a file larger than the limit.
+std::expected<std::vector<std::uint8_t>, FileError> read_regular_file(
     const std::filesystem::path& path, std::uint64_t limit = kOpenFileLimit);
 
 }  // namespace kestrova

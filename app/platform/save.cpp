@@ -27,7 +27,7 @@ constexpr mode_t kNewFileMode = 0666;
 constexpr int kMaxLinkHops = 40;
 
 std::unexpected<FileError> os_failure(int code) {
-  return std::unexpected(FileError{code});
+  return std::unexpected(os_error(code));
 }
 std::unexpected<FileError> last_failure() {
   return os_failure(errno);
@@ -42,7 +42,7 @@ std::expected<void, FileError> write_all(int fd, std::span<const std::uint8_t> b
       if (errno == EINTR) continue;
       return last_failure();
     }
-    if (n == 0) return std::unexpected(FileError{});
+    if (n == 0) return std::unexpected(write_zero_error());
     done += static_cast<std::size_t>(n);
   }
   return {};
@@ -139,38 +139,8 @@ void copy_owner_and_mode(int fd, const struct stat& old) {
 
 }  // namespace
 
-FileErrorKind file_error_kind(const FileError& error) {
-  if (!error.os_error) return FileErrorKind::Other;
-  switch (*error.os_error) {
-    case ENOENT:
-    case ENOTDIR:
-      return FileErrorKind::NotFound;
-    case EACCES:
-    case EPERM:
-      return FileErrorKind::PermissionDenied;
-    case EROFS:
-      return FileErrorKind::ReadOnly;
-    case ENOSPC:
-    case EDQUOT:
-      return FileErrorKind::StorageFull;
-    default:
-      return FileErrorKind::Other;
-  }
-}
-
-std::string file_error_description(const FileError& error) {
-  if (!error.os_error) return "failed to write whole buffer";
-  const int code = *error.os_error;
-  std::string message = std::system_category().message(code);
-  while (!message.empty() && (message.back() == ' ' || message.back() == '\n' ||
-                              message.back() == '\r' || message.back() == '\t')) {
-    message.pop_back();
-  }
-  return message + " (os error " + std::to_string(code) + ")";
-}
-
 std::string save_error_message(const FileError& error) {
-  switch (file_error_kind(error)) {
+  switch (error.error) {
     case FileErrorKind::NotFound:
       return "That folder no longer exists.";
     case FileErrorKind::PermissionDenied:
@@ -181,7 +151,7 @@ std::string save_error_message(const FileError& error) {
     case FileErrorKind::Other:
       break;
   }
-  return "The file couldn't be saved (" + file_error_description(error) + ").";
+  return "The file couldn't be saved (" + error.detail + ").";
 }
 
 std::expected<void, FileError> write_and_flush(std::span<const std::uint8_t> bytes, int fd) {
@@ -198,10 +168,10 @@ fs::path saving_path(const fs::path& path) {
   return folder / ("." + name.string() + "." + std::to_string(::getpid()) + ".saving");
 }
 
-std::expected<void, std::string> save_atomically(const fs::path& chosen,
-                                                 std::span<const std::uint8_t> bytes) {
+std::expected<void, FileError> save_atomically(const fs::path& chosen,
+                                               std::span<const std::uint8_t> bytes) {
   const auto resolved = saved_file(chosen);
-  if (!resolved) return std::unexpected(save_error_message(resolved.error()));
+  if (!resolved) return std::unexpected(resolved.error());
   const fs::path& path = *resolved;
   const fs::path temp = saving_path(path);
   remove_stale_saving_files(temp.parent_path());
@@ -216,9 +186,9 @@ std::expected<void, std::string> save_atomically(const fs::path& chosen,
       fd ? write_and_flush(bytes, *fd) : std::unexpected(fd.error());
   if (written) {
     if (::rename(temp.c_str(), path.c_str()) == 0) return {};
-    const FileError failed{errno};
+    const FileError failed = os_error(errno);
     ::unlink(temp.c_str());
-    return std::unexpected(save_error_message(failed));
+    return std::unexpected(failed);
   }
   // Only a file this save created is removed: whatever stopped the creation
   // under that name belongs to someone else. A folder that refuses new files
@@ -227,7 +197,7 @@ std::expected<void, std::string> save_atomically(const fs::path& chosen,
   // neither old nor new if the program stopped half-way, so the target stays
   // as it was and the user saves elsewhere.
   if (fd) ::unlink(temp.c_str());
-  return std::unexpected(save_error_message(written.error()));
+  return std::unexpected(written.error());
 }
 
 }  // namespace kestrova

@@ -1,39 +1,21 @@
 #pragma once
 // Saving a file the user chose: the bytes go to a temporary file beside the
 // target, are flushed to disk, and replace the target by one rename, so the
-// target holds either its old content or the whole new content. Failures come
-// back as the sentence the page shows. Blocking; any thread; takes no lock.
+// target holds either its old content or the whole new content. Blocking; any
+// thread; takes no lock.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/file_error.h"
+
 namespace kestrova {
 
-// A file operation that failed: the system's error number, or none for a write
-// that reported no bytes written.
-struct FileError {
-  std::optional<int> os_error;
-  bool operator==(const FileError&) const = default;
-};
-
-// What the user is told about: the four kinds with sentences of their own, and
-// every other failure.
-enum class FileErrorKind : std::uint8_t {
-  NotFound = 0,
-  PermissionDenied = 1,
-  ReadOnly = 2,
-  StorageFull = 3,
-  Other = 4,
-};
-
-FileErrorKind file_error_kind(const FileError& error);
-// The system's message with " (os error N)", or "failed to write whole buffer".
-std::string file_error_description(const FileError& error);
-// "That folder no longer exists.", ..., "The file couldn't be saved (...)."
+// The sentence the page shows for a failed save: "That folder no longer
+// exists.", ..., "The file couldn't be saved ({the error's reason})."
 std::string save_error_message(const FileError& error);
 
 // Writes all bytes to fd, flushes them to disk and closes fd; fd is closed on
@@ -53,11 +35,11 @@ std::filesystem::path saving_path(const std::filesystem::path& path);
 // that saves of processes no longer running left in the folder are removed
 // first. A folder that refuses new files fails the save however writable the
 // target is, which then keeps its content: the target is never written in
-// place. The error is a sentence of save_error_message.
-std::expected<void, std::string> save_atomically(const std::filesystem::path& path,
-                                                 std::span<const std::uint8_t> bytes);
-inline std::expected<void, std::string> save_atomically(const std::filesystem::path& path,
-                                                        std::string_view text) {
+// place. save_error_message gives the failure's sentence.
+std::expected<void, FileError> save_atomically(const std::filesystem::path& path,
+                                               std::span<const std::uint8_t> bytes);
+inline std::expected<void, FileError> save_atomically(const std::filesystem::path& path,
+                                                      std::string_view text) {
   return save_atomically(
       path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_error.h"
 #include "platform/process.h"
 
 namespace kestrova {
@@ -24,8 +25,15 @@ namespace fs = std::filesystem;
 // is left for a later sweep rather than risking the stack or the descriptors.
 constexpr int kMaxRemovalDepth = 128;
 
-std::string describe(int error) {
-  return std::generic_category().message(error);
+std::unexpected<FileError> refused(std::string reason) {
+  return std::unexpected(FileError(FileErrorKind::Other, std::move(reason)));
+}
+
+// A system error about a path: the place, then the system's description.
+std::unexpected<FileError> failed_at(std::string place, int code) {
+  FileError error = os_error(code);
+  error.detail = place + ": " + error.detail;
+  return std::unexpected(std::move(error));
 }
 
 // The path's components without the empty one that a trailing separator adds.
@@ -76,14 +84,14 @@ int remove_tree_at(int parent, const char* name, int depth) {
 
 // Removes the entry `name` of the open folder `parent` when it is a folder of
 // ours (not a link, not a file, not another user's).
-std::expected<void, std::string> remove_entry(int parent, const char* name) {
+std::expected<void, FileError> remove_entry(int parent, const char* name) {
   struct stat st {};
-  if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(describe(errno));
-  if (S_ISLNK(st.st_mode)) return std::unexpected("it is a symbolic link");
-  if (!S_ISDIR(st.st_mode)) return std::unexpected("it is not a folder");
-  if (st.st_uid != geteuid()) return std::unexpected("it belongs to another user");
+  if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(os_error(errno));
+  if (S_ISLNK(st.st_mode)) return refused("it is a symbolic link");
+  if (!S_ISDIR(st.st_mode)) return refused("it is not a folder");
+  if (st.st_uid != geteuid()) return refused("it belongs to another user");
   if (const int error = remove_tree_at(parent, name, 0); error != 0) {
-    return std::unexpected(describe(error));
+    return std::unexpected(os_error(error));
   }
   return {};
 }
@@ -138,42 +146,40 @@ void sweep_stale_scratch(const fs::path& temp, pid_t self) {
   closedir(dir);
 }
 
-std::expected<fs::path, std::string> create_scratch_folder(const fs::path& temp, pid_t self) {
+std::expected<fs::path, FileError> create_scratch_folder(const fs::path& temp, pid_t self) {
   std::error_code ec;
   fs::create_directories(temp, ec);
-  if (ec) return std::unexpected("cannot create " + temp.string() + ": " + ec.message());
+  if (ec) return failed_at("cannot create " + temp.string(), ec.value());
   const fs::path folder = temp / scratch_name(self);
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return std::unexpected("cannot create " + folder.string() + ": " + describe(errno));
+    return failed_at("cannot create " + folder.string(), errno);
   }
   struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0)
-    return std::unexpected(folder.string() + ": " + describe(errno));
-  if (S_ISLNK(st.st_mode)) return std::unexpected(folder.string() + " is a symbolic link");
-  if (!S_ISDIR(st.st_mode)) return std::unexpected(folder.string() + " is not a folder");
+  if (lstat(folder.c_str(), &st) != 0) return failed_at(folder.string(), errno);
+  if (S_ISLNK(st.st_mode)) return refused(folder.string() + " is a symbolic link");
+  if (!S_ISDIR(st.st_mode)) return refused(folder.string() + " is not a folder");
   // Checked again on the open folder itself, so a swap after lstat is caught.
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(folder.string() + ": " + describe(errno));
-  std::string error;
+  if (fd < 0) return failed_at(folder.string(), errno);
+  std::expected<fs::path, FileError> result = folder;
   if (fstat(fd, &st) != 0) {
-    error = folder.string() + ": " + describe(errno);
+    result = failed_at(folder.string(), errno);
   } else if (st.st_uid != geteuid()) {
-    error = folder.string() + " belongs to another user";
+    result = refused(folder.string() + " belongs to another user");
   } else if ((st.st_mode & 07777) != 0700 && fchmod(fd, 0700) != 0) {
-    error = folder.string() + ": " + describe(errno);
+    result = failed_at(folder.string(), errno);
   }
   close(fd);
-  if (!error.empty()) return std::unexpected(error);
-  return folder;
+  return result;
 }
 
-std::expected<void, std::string> remove_folder(const fs::path& folder) {
+std::expected<void, FileError> remove_folder(const fs::path& folder) {
   const fs::path p = without_trailing_separator(folder);
   const fs::path name = p.filename();
-  if (name.empty() || name == "." || name == "..") return std::unexpected("not a folder name");
+  if (name.empty() || name == "." || name == "..") return refused("not a folder name");
   const fs::path parent = p.has_parent_path() ? p.parent_path() : fs::path(".");
   const int fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(describe(errno));
+  if (fd < 0) return std::unexpected(os_error(errno));
   auto result = remove_entry(fd, name.c_str());
   close(fd);
   return result;
@@ -202,13 +208,13 @@ HelperResult remove_scratch_helper(std::string_view folder, std::uint32_t owner,
   return HelperResult::Stuck;
 }
 
-void remove_scratch_at_exit(const fs::path& scratch) {
+std::expected<void, FileError> remove_scratch_at_exit(const fs::path& scratch) {
   (void)remove_folder(scratch);
   struct stat st {};
-  if (lstat(scratch.c_str(), &st) != 0) return;
+  if (lstat(scratch.c_str(), &st) != 0) return {};
   const auto program = own_executable();
-  if (!program) return;
-  (void)start_detached(*program, {"--remove-scratch", scratch.string(), std::to_string(getpid())});
+  if (!program) return {};
+  return start_detached(*program, {"--remove-scratch", scratch.string(), std::to_string(getpid())});
 }
 
 }  // namespace kestrova

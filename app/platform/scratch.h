@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_error.h"
+
 namespace kestrova {
 
 inline constexpr std::string_view kScratchPrefix = "kestrova-session-";
@@ -33,15 +35,15 @@ std::string scratch_name(pid_t pid);
 void sweep_stale_scratch(const std::filesystem::path& temp, pid_t self);
 
 // Creates `temp`/kestrova-session-`self` (and `temp` when missing) with mode
-// 0700, or reuses it when it is already a folder owned by us. The error is a
-// description for the fatal start-up message.
-std::expected<std::filesystem::path, std::string> create_scratch_folder(
+// 0700, or reuses it when it is already a folder owned by us. The failure's
+// reason names the folder, for the fatal start-up message.
+std::expected<std::filesystem::path, FileError> create_scratch_folder(
     const std::filesystem::path& temp, pid_t self);
 
 // Removes a folder with everything in it, never following symbolic links. A
 // path that is not a folder owned by us is refused and left as it is. The
-// error is the first failure's description.
-std::expected<void, std::string> remove_folder(const std::filesystem::path& folder);
+// failure is the first one met.
+std::expected<void, FileError> remove_folder(const std::filesystem::path& folder);
 
 // True when `folder` names an entry directly inside `temp` (compared component
 // by component; a trailing separator makes no difference) whose name begins
@@ -70,8 +72,8 @@ HelperResult remove_scratch_helper(std::string_view folder, std::uint32_t owner,
                                    const HelperTiming& timing = {});
 
 // At exit: removes the scratch folder and, when something of it remains,
-// starts the program again as the clean-up helper for it. Failures are
-// ignored.
-void remove_scratch_at_exit(const std::filesystem::path& scratch);
+// starts the program again as the clean-up helper for it. A removal that
+// fails is what the helper is for; the failure given is the helper's start.
+std::expected<void, FileError> remove_scratch_at_exit(const std::filesystem::path& scratch);
 
 }  // namespace kestrova

@@ -19,6 +19,7 @@
 #include "core/check/example.h"
 #include "core/check/pipeline.h"
 #include "core/save/export.h"
+#include "failure_of.h"
 #include "platform/read_file.h"
 #include "test_files.h"
 #include "test_support.h"
@@ -265,10 +266,10 @@ TEST(ReadRegularFile, StopsAtTheLimit) {
   TempDir temp;
   write_bytes(temp.path() / "ten", "0123456789");
   EXPECT_EQ(read_regular_file(temp.path() / "ten", 10)->size(), 10u);
-  EXPECT_EQ(read_regular_file(temp.path() / "ten", 9).error(),
-            (ReadFileFailure{"it is larger than 0 MB", 0}));
-  EXPECT_EQ(read_regular_file(temp.path() / "none").error(),
-            (ReadFileFailure{"No such file or directory (os error 2)", ENOENT}));
+  EXPECT_EQ(testing::failure_of(read_regular_file(temp.path() / "ten", 9)),
+            FileError(FileErrorKind::Other, "it is larger than 0 MB"));
+  EXPECT_EQ(testing::failure_of(read_regular_file(temp.path() / "none")),
+            FileError(FileErrorKind::NotFound, "No such file or directory (os error 2)"));
   // A file that reports no size (as those under /proc do) is read to its end.
   EXPECT_FALSE(read_regular_file("/proc/self/status")->empty());
 }

@@ -80,8 +80,8 @@ std::string listing(const fs::path& folder) {
   return out;
 }
 
-std::string outcome(const std::expected<void, std::string>& result) {
-  return result ? "saved" : result.error();
+std::string outcome(const std::expected<void, FileError>& result) {
+  return result ? "saved" : save_error_message(result.error());
 }
 
 std::string temp_name(std::string_view name) {
@@ -173,29 +173,34 @@ std::string mount_private_tmpfs(const fs::path& folder, unsigned long flags,
 // Error sentences
 
 TEST(SaveErrors, OneSentencePerKind) {
+  using Kind = FileErrorKind;
   const struct {
     FileError error;
+    Kind kind;
     std::string_view sentence;
   } cases[] = {
-      {{ENOENT}, "That folder no longer exists."},
-      {{ENOTDIR}, "That folder no longer exists."},
-      {{EACCES}, kCannotWrite},
-      {{EPERM}, kCannotWrite},
-      {{EROFS}, kCannotWrite},
-      {{ENOSPC}, "The disk is full."},
-      {{EDQUOT}, "The disk is full."},
-      {{EXDEV}, "The file couldn't be saved (Invalid cross-device link (os error 18))."},
-      {{EISDIR}, "The file couldn't be saved (Is a directory (os error 21))."},
-      {{EBUSY}, "The file couldn't be saved (Device or resource busy (os error 16))."},
-      {{}, "The file couldn't be saved (failed to write whole buffer)."},
+      {os_error(ENOENT), Kind::NotFound, "That folder no longer exists."},
+      {os_error(ENOTDIR), Kind::NotFound, "That folder no longer exists."},
+      {os_error(EACCES), Kind::PermissionDenied, kCannotWrite},
+      {os_error(EPERM), Kind::PermissionDenied, kCannotWrite},
+      {os_error(EROFS), Kind::ReadOnly, kCannotWrite},
+      {os_error(ENOSPC), Kind::StorageFull, "The disk is full."},
+      {os_error(EDQUOT), Kind::StorageFull, "The disk is full."},
+      {os_error(EXDEV), Kind::Other,
+       "The file couldn't be saved (Invalid cross-device link (os error 18))."},
+      {os_error(EISDIR), Kind::Other, "The file couldn't be saved (Is a directory (os error 21))."},
+      {os_error(EBUSY), Kind::Other,
+       "The file couldn't be saved (Device or resource busy (os error 16))."},
+      {write_zero_error(), Kind::Other,
+       "The file couldn't be saved (failed to write whole buffer)."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sentence);
+    EXPECT_EQ(c.error.error, c.kind);
     EXPECT_EQ(save_error_message(c.error), c.sentence);
   }
-  EXPECT_EQ(file_error_kind({EACCES}), FileErrorKind::PermissionDenied);
-  EXPECT_EQ(file_error_kind({EROFS}), FileErrorKind::ReadOnly);
-  EXPECT_EQ(file_error_kind({}), FileErrorKind::Other);
+  EXPECT_EQ(os_error(ENOENT),
+            FileError(FileErrorKind::NotFound, "No such file or directory (os error 2)"));
 }
 
 TEST(SaveErrors, WriteAndFlushReportsAFullDeviceAndCloses) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "failure_of.h"
 #include "platform/process.h"
 #include "test_support.h"
 
@@ -162,7 +163,7 @@ TEST(CreateScratch, NewFolderIsPrivate) {
   TempDir temp;
   const fs::path parent = temp.path() / "a" / "b";  // missing parents are created
   const auto folder = create_scratch_folder(parent, 4172);
-  ASSERT_TRUE(folder) << folder.error();
+  ASSERT_TRUE(folder) << folder.error().detail;
   EXPECT_EQ(*folder, parent / "kestrova-session-4172");
   EXPECT_TRUE(fs::is_directory(*folder));
   EXPECT_EQ(mode_of(*folder), 0700u);
@@ -175,7 +176,7 @@ TEST(CreateScratch, OwnExistingFolderIsReusedAndTightened) {
   chmod(existing.c_str(), 0755);
   write_file(existing / "left");
   const auto folder = create_scratch_folder(temp.path(), 7);
-  ASSERT_TRUE(folder) << folder.error();
+  ASSERT_TRUE(folder) << folder.error().detail;
   EXPECT_EQ(mode_of(*folder), 0700u);
   EXPECT_TRUE(fs::exists(existing / "left"));
 }
@@ -192,19 +193,23 @@ TEST(CreateScratch, RefusesWhatIsNotAFolderOfOurs) {
   const struct {
     fs::path temp;
     pid_t pid;
-    std::string error_ends;
+    FileErrorKind kind;
+    std::string error;
   } cases[] = {
-      {temp.path(), 1, "kestrova-session-1 is a symbolic link"},
-      {temp.path(), 2, "kestrova-session-2 is not a folder"},
-      {temp.path(), 3, "kestrova-session-3 belongs to another user"},
-      {temp.path() / "plain", 4, "Not a directory"},
+      {temp.path(), 1, FileErrorKind::Other,
+       (temp.path() / "kestrova-session-1").string() + " is a symbolic link"},
+      {temp.path(), 2, FileErrorKind::Other,
+       (temp.path() / "kestrova-session-2").string() + " is not a folder"},
+      {temp.path(), 3, FileErrorKind::Other,
+       (temp.path() / "kestrova-session-3").string() + " belongs to another user"},
+      {temp.path() / "plain", 4, FileErrorKind::NotFound,
+       "cannot create " + (temp.path() / "plain").string() + ": Not a directory (os error 20)"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.error_ends);
+    SCOPED_TRACE(c.error);
     if (c.pid == 3 && !can_chown) continue;  // only root can give a folder away
-    const auto folder = create_scratch_folder(c.temp, c.pid);
-    ASSERT_FALSE(folder);
-    EXPECT_TRUE(folder.error().ends_with(c.error_ends)) << folder.error();
+    EXPECT_EQ(testing::failure_of(create_scratch_folder(c.temp, c.pid)),
+              FileError(c.kind, c.error));
   }
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));
   EXPECT_EQ(mode_of(elsewhere.path()), 0700u);  // mkdtemp's mode, untouched
@@ -231,9 +236,9 @@ TEST(RemoveFolder, RemovesTheTreeWithoutFollowingLinks) {
     // Without root, the read-only folder keeps its entry; a second pass after
     // making it writable finishes.
     chmod((f / "a" / "b").c_str(), 0700);
-    ASSERT_TRUE(remove_folder(f)) << removed.error();
+    ASSERT_TRUE(remove_folder(f)) << removed.error().detail;
   } else {
-    ASSERT_TRUE(removed) << removed.error();
+    ASSERT_TRUE(removed) << removed.error().detail;
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(f)));
   EXPECT_TRUE(fs::exists(outside.path() / "keep.txt"));
@@ -247,18 +252,17 @@ TEST(RemoveFolder, RefusesLinksFilesAndMissingFolders) {
   write_file(temp.path() / "file");
   const struct {
     std::string name;
-    std::string error;
+    FileError error;
   } cases[] = {
-      {"link", "it is a symbolic link"},
-      {"link/", "it is a symbolic link"},
-      {"file", "it is not a folder"},
-      {"missing", "No such file or directory"},
+      {"link", {FileErrorKind::Other, "it is a symbolic link"}},
+      {"link/", {FileErrorKind::Other, "it is a symbolic link"}},
+      {"file", {FileErrorKind::Other, "it is not a folder"}},
+      {"missing", {FileErrorKind::NotFound, "No such file or directory (os error 2)"}},
+      {"..", {FileErrorKind::Other, "not a folder name"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto result = remove_folder(temp.path() / c.name);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), c.error);
+    EXPECT_EQ(testing::failure_of(remove_folder(temp.path() / c.name)), c.error);
   }
   EXPECT_TRUE(fs::exists(outside.path() / "keep.txt"));
   EXPECT_TRUE(fs::exists(temp.path() / "file"));
@@ -378,7 +382,8 @@ TEST(Process, DetachedStartRunsInItsOwnSession) {
   const fs::path marker = temp.path() / "marker";
   const std::string script = "cut -d' ' -f6 /proc/$$/stat > '" + marker.string() + ".tmp' && mv '" +
                              marker.string() + ".tmp' '" + marker.string() + "'";
-  ASSERT_TRUE(start_detached("/bin/sh", {"-c", script}));
+  const auto started = start_detached("/bin/sh", {"-c", script});
+  ASSERT_TRUE(started) << started.error().detail;
   // Generous: only the outcome is checked, never how long it took.
   for (int i = 0; i < 600 && !fs::exists(marker); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -388,7 +393,12 @@ TEST(Process, DetachedStartRunsInItsOwnSession) {
   pid_t sid = 0;
   in >> sid;
   EXPECT_NE(sid, getsid(0));
-  EXPECT_FALSE(start_detached(temp.path() / "no-such-program", {}));
+  // A program that cannot be started says why.
+  EXPECT_EQ(testing::failure_of(start_detached(temp.path() / "no-such-program", {})),
+            FileError(FileErrorKind::NotFound, "No such file or directory (os error 2)"));
+  write_file(temp.path() / "not-executable");
+  EXPECT_EQ(testing::failure_of(start_detached(temp.path() / "not-executable", {})),
+            FileError(FileErrorKind::PermissionDenied, "Permission denied (os error 13)"));
 }
 
 TEST(Process, ChildProcessesByName) {

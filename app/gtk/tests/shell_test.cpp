@@ -220,7 +220,7 @@ class LoadedPage : public ::testing::Test {
     temp_ = new TempDir();
     backend_ = new Backend();
     auto scratch = create_scratch_folder(temp_->path(), getpid());
-    ASSERT_TRUE(scratch) << scratch.error();
+    ASSERT_TRUE(scratch) << scratch.error().detail;
     auto shell = WebShell::open(main_window_spec(*scratch), backend_->handler());
     ASSERT_TRUE(shell) << shell.error();
     shell_ = shell->release();
@@ -912,7 +912,7 @@ TEST(WindowCommands, ThePageReachesTheCommands) {
   ASSERT_TRUE(WebShell::start_toolkit());
   TempDir temp;
   auto scratch = create_scratch_folder(temp.path(), getpid());
-  ASSERT_TRUE(scratch) << scratch.error();
+  ASSERT_TRUE(scratch) << scratch.error().detail;
   AppState state;
   state.scratch = *scratch;
   Desktop desktop(state);
@@ -1027,7 +1027,7 @@ TEST(ShellExit, EveryWayOutLeavesNoWebData) {
     SCOPED_TRACE(c.what);
     TempDir temp;
     auto scratch = create_scratch_folder(temp.path(), getpid());
-    ASSERT_TRUE(scratch) << scratch.error();
+    ASSERT_TRUE(scratch) << scratch.error().detail;
     AppState state;
     state.scratch = *scratch;
     Backend backend;
