@@ -195,11 +195,12 @@ struct RowCell {
 };
 
 // Reads one table, from just after its start tag (at depth `table_depth`) to
-// its end tag, into the sink. A table the sink stops is read on to its end
-// without delivering anything. Gives the reader's error for broken markup,
-// and the table's own failure (if any) in `failure`.
-std::optional<XmlError> read_table(XmlReader& x, std::size_t table_depth, SheetSink& sink,
-                                   std::optional<std::string>& failure) {
+// its end tag, into the sink. A table that fails (or that the sink stops) is
+// read on to its end without delivering anything, and gives its reason. The
+// reader's error is given instead when the markup breaks: nothing after it
+// can be read.
+std::expected<Status, XmlError> read_table(XmlReader& x, std::size_t table_depth, SheetSink& sink) {
+  std::optional<std::string> failure;
   std::uint64_t row = 0;
   std::uint64_t col = 0;
   std::size_t row_depth = 0;    // depth of the open table-row, 0 when none
@@ -236,8 +237,10 @@ std::optional<XmlError> read_table(XmlReader& x, std::size_t table_depth, SheetS
 
   while (true) {
     auto ev = x.next();
-    if (!ev) return ev.error();
-    if (*ev == XmlEvent::End) return XmlError{XmlErrorCode::UnexpectedEof, x.offset()};
+    if (!ev) return std::unexpected(ev.error());
+    if (*ev == XmlEvent::End) {
+      return std::unexpected(XmlError{XmlErrorCode::UnexpectedEof, x.offset()});
+    }
     switch (*ev) {
       case XmlEvent::StartElement: {
         if (aside_depth || !keeping) break;
@@ -272,7 +275,10 @@ std::optional<XmlError> read_table(XmlReader& x, std::size_t table_depth, SheetS
       }
       case XmlEvent::EndElement: {
         const std::size_t closing = x.depth() + 1;  // depth of the element just closed
-        if (closing == table_depth) return std::nullopt;
+        if (closing == table_depth) {
+          if (failure) return Status(std::unexpected(std::move(*failure)));
+          return Status();
+        }
         if (!keeping) break;
         if (aside_depth) {
           if (closing == aside_depth) aside_depth = 0;
@@ -371,14 +377,17 @@ class OdsReader final : public WorkbookReader {
               std::move(*name),
               hidden_styles.contains(std::string(x.attribute("style-name").value_or("")))};
           SheetSink& cells = sink.begin_sheet(info);
-          std::optional<std::string> failure;
           if (x.empty_element()) {
             x.next();  // its end
-          } else if (const auto error = read_table(x, x.depth(), cells, failure)) {
-            sink.end_sheet(std::unexpected("table damaged"));
-            return std::unexpected(damaged(*error));
+            sink.end_sheet({});
+            continue;
           }
-          sink.end_sheet(failure ? Status(std::unexpected(std::move(*failure))) : Status());
+          const auto table = read_table(x, x.depth(), cells);
+          if (!table) {
+            sink.end_sheet(std::unexpected("table damaged"));
+            return std::unexpected(damaged(table.error()));
+          }
+          sink.end_sheet(*table);
         }
       } else if (*ev == XmlEvent::EndElement) {
         if (x.local_name() == "style") style_name.clear();
