@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 
 namespace kestrova::testing {
 

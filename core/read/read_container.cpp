@@ -11,7 +11,7 @@
 #include "core/read/read_workbook.h"
 #include "core/read/read_zip.h"
 #include "core/text/text.h"
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 
 namespace kestrova {
 

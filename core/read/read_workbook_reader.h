@@ -9,7 +9,7 @@
 
 #include "base/read_budget.h"
 #include "core/read/read_workbook.h"
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 
 namespace kestrova {
 

@@ -15,7 +15,7 @@
 #include "core/check/analyze.h"
 #include "core/match/matching.h"
 #include "core/text/lexicon.h"
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 
 namespace kestrova {
 

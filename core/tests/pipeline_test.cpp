@@ -15,7 +15,7 @@
 #include "core/read/read_source.h"
 #include "fixture_cases.h"
 #include "hostile_files.h"
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 #include "test_files.h"
 #include "test_values.h"
 #include "zip_packages.h"

@@ -12,7 +12,7 @@
 
 #include "base/read_budget.h"
 #include "number_format.h"
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 
 namespace kestrova::spreadsheet::biff8 {
 

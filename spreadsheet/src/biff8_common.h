@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "number_format.h"
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 
 namespace kestrova::spreadsheet::biff {
 

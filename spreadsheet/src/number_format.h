@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 
 namespace kestrova::spreadsheet {
 

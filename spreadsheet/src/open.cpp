@@ -2,7 +2,7 @@
 #include <array>
 
 #include "package_readers.h"
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 
 namespace kestrova::spreadsheet {
 

@@ -17,7 +17,7 @@
 #include "base/text_hash.h"
 #include "base/xml.h"
 #include "base/zip.h"
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 
 namespace kestrova::spreadsheet {
 

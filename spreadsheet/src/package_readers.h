@@ -1,6 +1,6 @@
 #pragma once
 // The readers of the three package kinds, chosen by open_package.
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 
 namespace kestrova::spreadsheet {
 

@@ -2,7 +2,7 @@
 // file.
 #include "biff8.h"
 #include "cfb.h"
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 
 namespace kestrova::spreadsheet {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "package.h"
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 #include "xlsb_records.h"
 
 namespace kestrova::spreadsheet {

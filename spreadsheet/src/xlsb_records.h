@@ -13,7 +13,7 @@
 #include "base/byte_input.h"
 #include "base/read_budget.h"
 #include "number_format.h"
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 
 namespace kestrova::spreadsheet::xlsb {
 

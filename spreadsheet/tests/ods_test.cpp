@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 #include "test_files.h"
 #include "workbook_values.h"
 #include "zip_packages.h"

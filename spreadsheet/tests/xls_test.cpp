@@ -10,7 +10,7 @@
 #include "byte_writer.h"
 #include "failure_of.h"
 #include "fixture_tables.h"
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 #include "test_files.h"
 #include "workbook_values.h"
 #include "xls_writer.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "byte_writer.h"
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 #include "test_files.h"
 #include "workbook_values.h"
 #include "xlsb_records.h"

@@ -4,7 +4,7 @@
 
 #include "number_format.h"
 #include "sheet_cells.h"
-#include "spreadsheet.h"
+#include "spreadsheet/spreadsheet.h"
 #include "test_files.h"
 #include "workbook_values.h"
 #include "zip_packages.h"
