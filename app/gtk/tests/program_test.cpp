@@ -22,7 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "ended_process.h"
+#include "temp_dir.h"
 
 extern char** environ;
 

@@ -28,14 +28,14 @@
 #include "backend/file_commands.h"
 #include "backend/model_status.h"
 #include "backend/report.h"
+#include "backend/tests/events_and_log.h"
 #include "gtk/desktop.h"
 #include "gtk/native_dialogs.h"
 #include "gtk/tasks.h"
 #include "gtk/web_shell.h"
 #include "page/config.h"
 #include "platform/scratch.h"
-#include "tests/app_test_support.h"
-#include "tests/test_support.h"
+#include "temp_dir.h"
 
 namespace kestrova {
 namespace {

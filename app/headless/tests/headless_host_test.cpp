@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "temp_dir.h"
 
 namespace kestrova {
 namespace {

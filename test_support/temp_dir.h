@@ -1,12 +1,11 @@
 #pragma once
-// Helpers shared by the desktop program's tests: a private temporary folder and
-// a process id that no running process has.
-#include <sys/wait.h>
-#include <unistd.h>
+// A private temporary folder for a test.
+#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kestrova::testing {
 
@@ -30,13 +29,5 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
-
-// The id of a child that has ended and been waited for.
-inline pid_t ended_process() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  return child;
-}
 
 }  // namespace kestrova::testing

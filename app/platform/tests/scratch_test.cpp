@@ -12,9 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "ended_process.h"
 #include "failure_of.h"
 #include "platform/process.h"
-#include "test_support.h"
+#include "temp_dir.h"
 
 namespace kestrova {
 namespace {

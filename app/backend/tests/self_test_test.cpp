@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "temp_dir.h"
 
 namespace kestrova {
 namespace {

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "app_test_support.h"
 #include "backend/app_state.h"
 #include "base/error.h"
 #include "core/check/example.h"
+#include "events_and_log.h"
 
 namespace kestrova {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app_test_support.h"
 #include "backend/refresh.h"
 #include "core/check/example.h"
+#include "events_and_log.h"
 #include "platform/read_file.h"
 #include "test_files.h"
 #include "test_values.h"

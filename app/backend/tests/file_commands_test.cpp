@@ -14,15 +14,15 @@
 #include <thread>
 #include <vector>
 
-#include "app_test_support.h"
 #include "backend/refresh.h"
 #include "core/check/example.h"
 #include "core/check/pipeline.h"
 #include "core/save/export.h"
+#include "events_and_log.h"
 #include "failure_of.h"
 #include "platform/read_file.h"
+#include "temp_dir.h"
 #include "test_files.h"
-#include "test_support.h"
 
 namespace kestrova {
 namespace {

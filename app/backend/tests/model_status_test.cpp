@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "app_test_support.h"
 #include "backend/refresh.h"
+#include "events_and_log.h"
 
 namespace kestrova {
 namespace {

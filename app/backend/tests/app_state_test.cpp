@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app_test_support.h"
 #include "backend/refresh.h"
 #include "base/error.h"
 #include "check_samples.h"
+#include "events_and_log.h"
 
 namespace kestrova {
 namespace {

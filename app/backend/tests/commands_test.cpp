@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app_test_support.h"
 #include "backend/file_commands.h"
 #include "backend/json_depth.h"
 #include "backend/model_status.h"
-#include "command_test_support.h"
 #include "core/save/export.h"
-#include "test_support.h"
+#include "events_and_log.h"
+#include "scripted_host.h"
+#include "temp_dir.h"
 
 namespace kestrova {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app_test_support.h"
 #include "backend/file_commands.h"
 #include "backend/refresh.h"
 #include "backend/session_commands.h"
-#include "test_support.h"
+#include "events_and_log.h"
+#include "temp_dir.h"
 #include "zip_packages.h"
 
 namespace kestrova {
