@@ -8,8 +8,8 @@
 #include "backend/file_commands.h"
 #include "backend/json_depth.h"
 #include "backend/model_status.h"
-#include "backend/product.h"
 #include "backend/session_commands.h"
+#include "product.h"
 
 namespace kestrova {
 

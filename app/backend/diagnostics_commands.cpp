@@ -4,7 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "backend/product.h"
 #include "backend/refresh.h"
 #include "base/file_name.h"
 #include "base/utf8.h"
@@ -12,6 +11,7 @@
 #include "core/save/diagnostics.h"
 #include "platform/process.h"
 #include "platform/save.h"
+#include "product.h"
 
 namespace kestrova {
 

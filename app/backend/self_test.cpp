@@ -9,11 +9,11 @@
 #include <thread>
 #include <utility>
 
-#include "backend/product.h"
 #include "core/check/example.h"
 #include "core/check/pipeline.h"
 #include "core/match/matcher.h"
 #include "platform/save.h"
+#include "product.h"
 
 namespace kestrova {
 

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "backend/product.h"
 #include "gtk/tasks.h"
 #include "page/page_files.h"
 #include "platform/process.h"
+#include "product.h"
 
 namespace kestrova {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/product.h"
+#include "product.h"
 
 namespace kestrova {
 
