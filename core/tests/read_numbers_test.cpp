@@ -905,7 +905,7 @@ TEST(NumbersFixtures, SheetsAndTablesOfTextCells) {
 }
 
 TEST(NumbersFixtures, NumberCells) {
-  const auto book = read_fixture("numbers-parser-issue-3.numbers");
+  const auto book = read_fixture("numbers-parser-number-cells.numbers");
   ASSERT_TRUE(book);
   ASSERT_EQ(book->sheets.size(), 1u);
   const Sheet& s = book->sheets[0];
@@ -917,7 +917,7 @@ TEST(NumbersFixtures, NumberCells) {
 }
 
 TEST(NumbersFixtures, TypedCells) {
-  const auto book = read_fixture("numbers-parser-issue-10.numbers");
+  const auto book = read_fixture("numbers-parser-typed-cells.numbers");
   ASSERT_TRUE(book);
   ASSERT_EQ(book->sheets.size(), 1u);
   const Sheet& s = book->sheets[0];

@@ -101,8 +101,8 @@ TEST(ReadSchedule, WorkbooksWithoutASchedule) {
       {"third-party/pyxlsb-test.xlsb", no_names},
       {"third-party/pyxlsb-test_1904.xlsb", no_names},
       {"third-party/pyxlsb-test_chart_sheet.xlsb", no_dates},
-      {"third-party/numbers-parser-issue-3.numbers", no_dates},
-      {"third-party/numbers-parser-issue-10.numbers", no_names},
+      {"third-party/numbers-parser-number-cells.numbers", no_dates},
+      {"third-party/numbers-parser-typed-cells.numbers", no_names},
       {"third-party/numbers-parser-test-1.numbers", no_dates},
   };
   for (const auto& c : cases) {

@@ -686,8 +686,8 @@ TEST(ReadSourceFixtures, NumbersDocuments) {
   for (const Case& c : std::vector<Case>{
            {"third-party/numbers-parser-test-1.numbers",
             {"ZZZ_Sheet_1 \u2013 ZZZ_Table_1", "ZZZ_Sheet_1 \u2013 ZZZ_Table_2", "ZZZ_Sheet_2"}},
-           {"third-party/numbers-parser-issue-3.numbers", {}},
-           {"third-party/numbers-parser-issue-10.numbers", {}},
+           {"third-party/numbers-parser-number-cells.numbers", {}},
+           {"third-party/numbers-parser-typed-cells.numbers", {}},
        }) {
     const auto r = read_fixture(c.name);
     ASSERT_TRUE(r) << c.name << ": " << read_error_name(r.error());
@@ -700,10 +700,11 @@ TEST(ReadSourceFixtures, NumbersDocuments) {
       EXPECT_EQ(names.size(), 1u) << c.name;
     }
   }
-  const auto issue3 = read_fixture("third-party/numbers-parser-issue-3.numbers");
-  ASSERT_TRUE(issue3);
-  EXPECT_EQ(trimmed(texts(issue3->sheets.at(0))), (Table{{"A", "B"}, {"2", "0"}, {"3", "1"}, {}}));
-  EXPECT_EQ(issue3->sheets[0].rows.at(1).at(0).kind, CellKind::Number);
+  const auto number_cells = read_fixture("third-party/numbers-parser-number-cells.numbers");
+  ASSERT_TRUE(number_cells);
+  EXPECT_EQ(trimmed(texts(number_cells->sheets.at(0))),
+            (Table{{"A", "B"}, {"2", "0"}, {"3", "1"}, {}}));
+  EXPECT_EQ(number_cells->sheets[0].rows.at(1).at(0).kind, CellKind::Number);
 }
 
 // ---------------------------------------------------------------------------
@@ -837,7 +838,7 @@ TEST(ReadSourceTruncation, EveryPrefixOfSmallFiles) {
            {"example-week.gnumeric.xls", 1},
            {"example-week.gnumeric.ods", 1},
            {"merged-table.libreoffice.docx", 1},
-           {"third-party/numbers-parser-issue-3.numbers", 97},
+           {"third-party/numbers-parser-number-cells.numbers", 97},
        }) {
     const Bytes whole = testing::fixture_bytes(c.name);
     ASSERT_FALSE(whole.empty()) << c.name;
@@ -880,7 +881,7 @@ TEST(ReadSourceTruncation, PackagesWithEntriesZeroedFromAnyPoint) {
       {"example-week.gnumeric.ods", 5, {"content.xml"}},
       {"merged-table.libreoffice.docx", 5, {"word/document.xml"}},
       {"third-party/pyxlsb-test.xlsb", 7, {"xl/workbook.bin", "xl/sharedStrings.bin"}},
-      {"third-party/numbers-parser-issue-3.numbers",
+      {"third-party/numbers-parser-number-cells.numbers",
        97,
        {"no document object", "no table could be read"}},
   };
