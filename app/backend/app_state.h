@@ -29,7 +29,7 @@
 #include "backend/report.h"
 #include "backend/thread_group.h"
 #include "core/check/analysis.h"
-#include "core/match/matcher.h"
+#include "core/matcher/matcher.h"
 #include "core/session/session.h"
 
 namespace kestrova {

@@ -11,7 +11,7 @@
 
 #include "core/check/example.h"
 #include "core/check/pipeline.h"
-#include "core/match/matcher.h"
+#include "core/matcher/matcher.h"
 #include "platform/save.h"
 #include "product.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // One check run: read and lay out, match names, find problems, build the week.
 #include "core/check/analysis.h"
-#include "core/match/matcher.h"
+#include "core/matcher/matcher.h"
 #include "core/read/read.h"
 #include "core/session/session.h"
 

@@ -14,7 +14,7 @@
 
 #include "base/date.h"
 #include "core/layout/reading.h"
-#include "core/match/matcher.h"
+#include "core/matcher/matcher.h"
 #include "core/read/read.h"
 
 namespace kestrova {

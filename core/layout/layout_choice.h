@@ -20,7 +20,7 @@
 #include "base/date.h"
 #include "core/layout/grid.h"
 #include "core/layout/layout.h"
-#include "core/match/matcher.h"
+#include "core/matcher/matcher.h"
 #include "core/read/read.h"
 #include "core/session/session.h"
 

@@ -22,7 +22,7 @@
 
 #include "base/date.h"
 #include "core/layout/grid.h"
-#include "core/match/matcher.h"
+#include "core/matcher/matcher.h"
 #include "core/session/session.h"
 #include "core/text/dates.h"
 #include "core/text/lexicon.h"

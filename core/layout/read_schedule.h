@@ -4,7 +4,7 @@
 #include <expected>
 
 #include "core/layout/reading.h"
-#include "core/match/matcher.h"
+#include "core/matcher/matcher.h"
 #include "core/read/read.h"
 #include "core/session/session.h"
 

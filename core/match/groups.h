@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/match/matcher.h"
 #include "core/match/names.h"
+#include "core/matcher/matcher.h"
 #include "core/session/chip.h"
 #include "core/session/session.h"
 

@@ -14,7 +14,7 @@
 #include "base/text_hash.h"
 #include "core/layout/reading.h"
 #include "core/match/groups.h"
-#include "core/match/matcher.h"
+#include "core/matcher/matcher.h"
 #include "core/session/chip.h"
 #include "core/session/session.h"
 #include "core/text/classify.h"

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/match/matcher.h"
+#include "core/matcher/matcher.h"
 
 namespace kestrova {
 

@@ -1,4 +1,4 @@
-#include "core/match/matcher.h"
+#include "core/matcher/matcher.h"
 
 namespace kestrova {
 
