@@ -11,8 +11,8 @@
 
 #include "bench_util.h"
 #include "core/layout/read_schedule.h"
-#include "core/layout/reading.h"
 #include "core/read/read_source.h"
+#include "core/records/reading.h"
 #include "schedule_gen.h"
 #include "test_values.h"
 #include "zip_packages.h"

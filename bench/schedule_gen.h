@@ -13,8 +13,8 @@
 
 #include "base/date.h"
 #include "base/utf8.h"
-#include "core/layout/reading.h"
 #include "core/match/names.h"
+#include "core/records/reading.h"
 #include "core/text/embedded_data.h"
 
 namespace kestrova::bench {

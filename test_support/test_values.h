@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/date.h"
-#include "core/layout/reading.h"
 #include "core/read/read.h"
+#include "core/records/reading.h"
 #include "core/session/session.h"
 #include "core/text/lexicon.h"
 #include "core/text/times.h"

@@ -7,8 +7,8 @@
 
 #include "core/check/analyze.h"
 #include "core/check/view.h"
-#include "core/layout/reading.h"
 #include "core/read/read.h"
+#include "core/records/reading.h"
 #include "core/session/chip.h"
 #include "core/session/session.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/date.h"
-#include "core/layout/reading.h"
 #include "core/match/matching.h"
+#include "core/records/reading.h"
 #include "core/session/session.h"
 
 namespace kestrova {

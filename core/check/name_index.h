@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/text_hash.h"
-#include "core/layout/reading.h"
 #include "core/match/matching.h"
+#include "core/records/reading.h"
 #include "core/text/classify.h"
 #include "core/text/times.h"
 

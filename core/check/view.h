@@ -11,8 +11,8 @@
 #include "core/check/analyze.h"
 #include "core/check/name_index.h"
 #include "core/check/text_list.h"
-#include "core/layout/reading.h"
 #include "core/match/matching.h"
+#include "core/records/reading.h"
 #include "core/session/session.h"
 #include "core/text/classify.h"
 

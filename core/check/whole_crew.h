@@ -3,8 +3,8 @@
 // Safety meeting at shop | 7:00 | 8:00"): such a row is no person of its own
 // but stands for every person of the schedule. Pure; the reading and the
 // matching result are changed in place.
-#include "core/layout/reading.h"
 #include "core/match/matching.h"
+#include "core/records/reading.h"
 
 namespace kestrova {
 

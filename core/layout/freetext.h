@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/date.h"
-#include "core/layout/reading.h"
 #include "core/matcher/matcher.h"
 #include "core/read/read.h"
+#include "core/records/reading.h"
 
 namespace kestrova {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/date.h"
-#include "core/layout/reading.h"
+#include "core/records/reading.h"
 #include "core/session/session.h"
 
 namespace kestrova {

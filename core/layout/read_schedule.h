@@ -3,9 +3,9 @@
 // sheet in its best layout.
 #include <expected>
 
-#include "core/layout/reading.h"
 #include "core/matcher/matcher.h"
 #include "core/read/read.h"
+#include "core/records/reading.h"
 #include "core/session/session.h"
 
 namespace kestrova {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/text_hash.h"
-#include "core/layout/reading.h"
 #include "core/match/groups.h"
 #include "core/matcher/matcher.h"
+#include "core/records/reading.h"
 #include "core/session/chip.h"
 #include "core/session/session.h"
 #include "core/text/classify.h"

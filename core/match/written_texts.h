@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/text_numbering.h"
-#include "core/layout/reading.h"
 #include "core/match/matching.h"
+#include "core/records/reading.h"
 
 namespace kestrova {
 

@@ -5,8 +5,8 @@
 
 #include "core/check/analyze.h"
 #include "core/check/view.h"
-#include "core/layout/reading.h"
 #include "core/match/matching.h"
+#include "core/records/reading.h"
 #include "core/session/session.h"
 
 namespace kestrova {

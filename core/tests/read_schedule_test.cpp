@@ -11,7 +11,7 @@
 
 #include "core/check/example.h"
 #include "core/layout/layout_choice.h"
-#include "core/layout/reading.h"
+#include "core/records/reading.h"
 #include "failure_of.h"
 #include "fixture_cases.h"
 #include "layout_values.h"

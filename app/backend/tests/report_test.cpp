@@ -8,7 +8,7 @@
 
 #include "check_samples.h"
 #include "core/check/example.h"
-#include "core/layout/reading.h"
+#include "core/records/reading.h"
 
 namespace kestrova {
 namespace {
