@@ -11,7 +11,6 @@
 #include "base/text_hash.h"
 #include "base/text_numbering.h"
 #include "core/layout/layout.h"
-#include "core/layout/layout_list.h"
 #include "core/match/matching.h"
 #include "core/save/export.h"
 #include "core/session/session_json.h"

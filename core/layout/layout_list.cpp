@@ -65,9 +65,6 @@ constexpr float kSiteMean = 0.35f;
 // carried down: 3 in 10.
 constexpr std::size_t kCarryTenths = 3;
 
-constexpr std::array<std::string_view, 10> kRoleLabels = {
-    "Person", "Job", "Date", "Day", "Time", "Start time", "End time", "Status", "Note", "Ignore"};
-
 float ratio(std::uint64_t count, std::uint64_t of) {
   return static_cast<float>(count) / static_cast<float>(of);
 }
@@ -1696,20 +1693,6 @@ class ListReader {
 };
 
 }  // namespace
-
-std::string_view role_label(Role role) {
-  return kRoleLabels[static_cast<std::size_t>(role)];
-}
-
-std::optional<Role> role_from_pick(std::string_view pick) {
-  const std::string folded = fold_text(pick);
-  // The folded labels all differ, so the order of this search does not matter.
-  for (const Role role : kRoles) {
-    if (fold_text(role_label(role)) == folded) return role;
-  }
-  if (folded == "site") return Role::Job;
-  return std::nullopt;
-}
 
 std::vector<std::size_t> list_data_rows(const SheetContext& context,
                                         std::optional<std::size_t> header_row, std::size_t start,

@@ -18,7 +18,6 @@
 // row_map and col_map). Everything here is pure over its arguments: it reads
 // the context (and through it the grid, the answers and the matcher) and keeps
 // nothing between calls.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,34 +32,6 @@
 #include "core/text/dates.h"
 
 namespace kestrova {
-
-// What the list reader takes a column to hold, in the order the roles are
-// offered to the user. Several columns may be Person; at most one is Job, Date
-// or Day. StartTime and EndTime are the two ends of one time range.
-enum class Role : std::uint8_t {
-  Person = 0,
-  Job = 1,
-  Date = 2,
-  Day = 3,
-  Time = 4,
-  StartTime = 5,
-  EndTime = 6,
-  Status = 7,
-  Note = 8,
-  Ignore = 9,
-};
-
-// Every role, in the order offered to the user.
-inline constexpr std::array<Role, 10> kRoles = {
-    Role::Person,    Role::Job,     Role::Date,   Role::Day,  Role::Time,
-    Role::StartTime, Role::EndTime, Role::Status, Role::Note, Role::Ignore};
-
-// The label a Column record carries and the user picks: "Person", "Job",
-// "Date", "Day", "Time", "Start time", "End time", "Status", "Note", "Ignore".
-std::string_view role_label(Role role);
-// The role a picked text means: the role whose folded label equals the folded
-// pick; "site" also means Job; anything else means none.
-std::optional<Role> role_from_pick(std::string_view pick);
 
 // Grids with more rows than this (after blank rows were dropped) are read only
 // for their four earliest weeks: the largest exports we read whole.

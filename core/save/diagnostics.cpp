@@ -12,7 +12,7 @@
 #include "base/overloaded.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
-#include "core/layout/layout_list.h"
+#include "core/layout/layout.h"
 #include "core/match/matching.h"
 #include "core/text/text.h"
 

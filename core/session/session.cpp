@@ -1,6 +1,7 @@
 #include "core/session/session.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "base/join.h"
@@ -262,6 +263,27 @@ void set_layout_answer(Session& session, std::string_view layout) {
 void set_role_answer(Session& session, std::string_view header, std::string_view role) {
   session.answers.items.push_back(
       {ColumnRole{std::string(header), {}, std::string(role)}, AnswerPick{std::string(role)}});
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 10> kRoleLabels = {
+    "Person", "Job", "Date", "Day", "Time", "Start time", "End time", "Status", "Note", "Ignore"};
+
+}  // namespace
+
+std::string_view role_label(Role role) {
+  return kRoleLabels[static_cast<std::size_t>(role)];
+}
+
+std::optional<Role> role_from_pick(std::string_view pick) {
+  const std::string folded = fold_text(pick);
+  // The folded labels all differ, so the order of this search does not matter.
+  for (const Role role : kRoles) {
+    if (fold_text(role_label(role)) == folded) return role;
+  }
+  if (folded == "site") return Role::Job;
+  return std::nullopt;
 }
 
 }  // namespace kestrova

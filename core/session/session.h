@@ -72,6 +72,34 @@ struct ColumnRole {
   std::string chosen;
   bool operator==(const ColumnRole&) const = default;
 };
+
+// What the list reader takes a column to hold, in the order the roles are
+// offered to the user. Several columns may be Person; at most one is Job, Date
+// or Day. StartTime and EndTime are the two ends of one time range.
+enum class Role : std::uint8_t {
+  Person = 0,
+  Job = 1,
+  Date = 2,
+  Day = 3,
+  Time = 4,
+  StartTime = 5,
+  EndTime = 6,
+  Status = 7,
+  Note = 8,
+  Ignore = 9,
+};
+
+// Every role, in the order offered to the user.
+inline constexpr std::array<Role, 10> kRoles = {
+    Role::Person,    Role::Job,     Role::Date,   Role::Day,  Role::Time,
+    Role::StartTime, Role::EndTime, Role::Status, Role::Note, Role::Ignore};
+
+// The label a Column record carries and the user picks: "Person", "Job",
+// "Date", "Day", "Time", "Start time", "End time", "Status", "Note", "Ignore".
+std::string_view role_label(Role role);
+// The role a picked text means: the role whose folded label equals the folded
+// pick; "site" also means Job; anything else means none.
+std::optional<Role> role_from_pick(std::string_view pick);
 // A cell text that could not be placed and was left out.
 struct CellMeaning {
   std::string text;

@@ -82,32 +82,6 @@ AnswerItem role_pick(const char* header, const char* pick) {
   return {ColumnRole{header, {}, {}}, AnswerPick{pick}};
 }
 
-TEST(Roles, LabelsAndPicks) {
-  Lines labels;
-  for (const Role role : kRoles) labels.emplace_back(role_label(role));
-  EXPECT_EQ(labels, (Lines{"Person", "Job", "Date", "Day", "Time", "Start time", "End time",
-                           "Status", "Note", "Ignore"}));
-
-  struct Case {
-    const char* pick;
-    std::optional<Role> role;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"Person", Role::Person},
-           {"  start   TIME ", Role::StartTime},
-           {"End time", Role::EndTime},
-           {"ignore", Role::Ignore},
-           {"Site", Role::Job},
-           {"Sité", Role::Job},  // folded: accents go
-           {"Job", Role::Job},
-           {"Start", std::nullopt},
-           {"Worker", std::nullopt},
-           {"", std::nullopt},
-       }) {
-    EXPECT_EQ(role_from_pick(c.pick), c.role) << c.pick;
-  }
-}
-
 TEST(ListShape, SheetsThatAreNoList) {
   struct Case {
     const char* what;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -711,6 +712,32 @@ TEST(SessionJson, DepthLimit) {
   for (int level = 0; level < 126; ++level) where += "[0]";
   EXPECT_EQ(refusal(session_from_json(with_depth(128))), where + ")");
   EXPECT_EQ(refusal(session_from_json(with_depth(100000))).substr(0, 11), "TooDeep (x[");
+}
+
+TEST(Roles, LabelsAndPicks) {
+  std::vector<std::string> labels;
+  for (const Role role : kRoles) labels.emplace_back(role_label(role));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Person", "Job", "Date", "Day", "Time", "Start time",
+                                              "End time", "Status", "Note", "Ignore"}));
+
+  struct Case {
+    const char* pick;
+    std::optional<Role> role;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Person", Role::Person},
+           {"  start   TIME ", Role::StartTime},
+           {"End time", Role::EndTime},
+           {"ignore", Role::Ignore},
+           {"Site", Role::Job},
+           {"Sité", Role::Job},  // folded: accents go
+           {"Job", Role::Job},
+           {"Start", std::nullopt},
+           {"Worker", std::nullopt},
+           {"", std::nullopt},
+       }) {
+    EXPECT_EQ(role_from_pick(c.pick), c.role) << c.pick;
+  }
 }
 
 }  // namespace
