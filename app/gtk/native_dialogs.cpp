@@ -3,11 +3,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "backend/file_commands.h"
+#include "gtk/handles.h"
 
 namespace kestrova {
 
@@ -45,12 +47,11 @@ std::optional<std::size_t> active_filter(GtkFileChooser* chooser) {
   GtkFileFilter* active = gtk_file_chooser_get_filter(chooser);
   if (active == nullptr) return std::nullopt;
   std::optional<std::size_t> found;
-  GSList* filters = gtk_file_chooser_list_filters(chooser);
+  const Owned<GSList, g_slist_free> filters{gtk_file_chooser_list_filters(chooser)};
   std::size_t at = 0;
-  for (GSList* f = filters; f != nullptr; f = f->next, ++at) {
+  for (GSList* f = filters.get(); f != nullptr; f = f->next, ++at) {
     if (f->data == active) found = at;
   }
-  g_slist_free(filters);
   return found;
 }
 
@@ -58,33 +59,33 @@ std::optional<std::size_t> active_filter(GtkFileChooser* chooser) {
 DialogAnswer chosen_file(GtkFileChooser* chooser, gint response) {
   DialogAnswer answer;
   if (response == GTK_RESPONSE_ACCEPT) {
-    if (char* file = gtk_file_chooser_get_filename(chooser)) {
+    if (const GText file{gtk_file_chooser_get_filename(chooser)}) {
       // The toolkit leaves a name typed without an extension as it is; the
       // filter chosen beside it tells which kind of file was meant.
-      answer = DialogChoice(fs::path(file), active_filter(chooser));
-      g_free(file);
+      answer = DialogChoice(fs::path(file.get()), active_filter(chooser));
     }
   }
   return answer;
 }
 
+// Each response takes its job back; the dialog ends before the answer is
+// acted on.
 void on_open_dialog_response(GtkNativeDialog* native, gint response, gpointer data) {
-  auto* job = static_cast<DialogJob*>(data);
-  DialogAnswer answer = chosen_file(GTK_FILE_CHOOSER(native), response);
-  auto done = std::move(job->done);
-  delete job;
-  g_object_unref(native);
-  done(std::move(answer));
+  const std::unique_ptr<DialogJob> job(static_cast<DialogJob*>(data));
+  DialogAnswer answer;
+  {
+    const GObjectRef<GtkNativeDialog> dialog(native);  // the reference it was made with
+    answer = chosen_file(GTK_FILE_CHOOSER(native), response);
+  }
+  job->done(std::move(answer));
 }
 
 void on_save_dialog_response(GtkDialog* dialog, gint response, gpointer data) {
-  auto* job = static_cast<DialogJob*>(data);
+  const std::unique_ptr<DialogJob> job(static_cast<DialogJob*>(data));
   DialogAnswer answer = chosen_file(GTK_FILE_CHOOSER(dialog), response);
-  g_signal_handlers_disconnect_by_data(dialog, job);
-  auto done = std::move(job->done);
-  delete job;
+  g_signal_handlers_disconnect_by_data(dialog, job.get());
   gtk_widget_destroy(GTK_WIDGET(dialog));
-  done(std::move(answer));
+  job->done(std::move(answer));
 }
 
 // The name shown follows the filter the user picks, so that Save writes the
@@ -93,12 +94,11 @@ void on_save_filter_picked(GObject* chooser_object, GParamSpec*, gpointer data) 
   const auto* job = static_cast<const DialogJob*>(data);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(chooser_object);
   const std::optional<std::size_t> picked = active_filter(chooser);
-  gchar* name = gtk_file_chooser_get_current_name(chooser);
+  const GText name{gtk_file_chooser_get_current_name(chooser)};
   if (picked && name != nullptr) {
-    const std::string renamed = name_for_filter(name, job->dialog, *picked);
-    if (renamed != name) gtk_file_chooser_set_current_name(chooser, renamed.c_str());
+    const std::string renamed = name_for_filter(name.get(), job->dialog, *picked);
+    if (renamed != name.get()) gtk_file_chooser_set_current_name(chooser, renamed.c_str());
   }
-  g_free(name);
 }
 
 void add_filters(GtkFileChooser* chooser, const FileDialog& dialog) {
@@ -134,9 +134,9 @@ void show_native_file_dialog(GtkWindow* parent, const FileDialog& dialog,
     add_filters(chooser, dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_current_name(chooser, dialog.proposed_name.c_str());
-    auto* job = new DialogJob{std::move(done), dialog};
-    g_signal_connect(widget, "notify::filter", G_CALLBACK(on_save_filter_picked), job);
-    g_signal_connect(widget, "response", G_CALLBACK(on_save_dialog_response), job);
+    auto job = std::make_unique<DialogJob>(std::move(done), dialog);
+    g_signal_connect(widget, "notify::filter", G_CALLBACK(on_save_filter_picked), job.get());
+    g_signal_connect(widget, "response", G_CALLBACK(on_save_dialog_response), job.release());
     gtk_widget_show(widget);
     return;
   }
@@ -146,19 +146,19 @@ void show_native_file_dialog(GtkWindow* parent, const FileDialog& dialog,
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
   gtk_file_chooser_set_select_multiple(chooser, FALSE);
   add_filters(chooser, dialog);
-  auto* job = new DialogJob{std::move(done), dialog};
-  g_signal_connect(native, "response", G_CALLBACK(on_open_dialog_response), job);
+  g_signal_connect(native, "response", G_CALLBACK(on_open_dialog_response),
+                   std::make_unique<DialogJob>(std::move(done), dialog).release());
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 
 void ask_to_replace(GtkWindow* parent, const fs::path& path,
                     std::move_only_function<void(bool)> done) {
-  gchar* name = g_filename_display_basename(path.c_str());
+  const GText name{g_filename_display_basename(path.c_str())};
   // The name goes in as an argument, never as part of the format.
   GtkWidget* dialog = gtk_message_dialog_new(
       parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "\u201c%s\u201d already exists. Replace it?", name);
-  g_free(name);
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "\u201c%s\u201d already exists. Replace it?",
+      name.get());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
                                            "Saving the check replaces what that file holds now.");
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace",
@@ -166,13 +166,11 @@ void ask_to_replace(GtkWindow* parent, const fs::path& path,
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
   g_signal_connect(dialog, "response",
                    G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
-                     auto* job = static_cast<ReplaceJob*>(data);
-                     auto done = std::move(job->done);
-                     delete job;
+                     const std::unique_ptr<ReplaceJob> job(static_cast<ReplaceJob*>(data));
                      gtk_widget_destroy(GTK_WIDGET(self));
-                     done(response == GTK_RESPONSE_ACCEPT);
+                     job->done(response == GTK_RESPONSE_ACCEPT);
                    }),
-                   new ReplaceJob{std::move(done)});
+                   std::make_unique<ReplaceJob>(std::move(done)).release());
   gtk_widget_show(dialog);
 }
 
@@ -206,16 +204,13 @@ void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
 void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* selection,
                            guint, guint, gpointer data) {
   auto* watch = static_cast<DropWatch*>(data);
-  gchar** uris = gtk_selection_data_get_uris(selection);
+  const Owned<gchar*, g_strfreev> uris{gtk_selection_data_get_uris(selection)};
   if (uris == nullptr) return;
   std::vector<fs::path> paths;
-  for (gchar** uri = uris; *uri != nullptr; ++uri) {
-    if (gchar* file = g_filename_from_uri(*uri, nullptr, nullptr)) {
-      paths.emplace_back(file);
-      g_free(file);
-    }
+  for (gchar** uri = uris.get(); *uri != nullptr; ++uri) {
+    if (const GText file{g_filename_from_uri(*uri, nullptr, nullptr)})
+      paths.emplace_back(file.get());
   }
-  g_strfreev(uris);
   if (!paths.empty()) watch->paths = std::move(paths);
 }
 

@@ -2,6 +2,10 @@
 
 #include <gio/gio.h>
 
+#include <memory>
+
+#include "gtk/handles.h"
+
 namespace kestrova {
 
 namespace {
@@ -20,18 +24,16 @@ void run_on_worker(Task task, Task finished) {
   if (finished) {
     when_done = new Task(std::move(finished));
     callback = [](GObject*, GAsyncResult*, gpointer data) {
-      auto* done = static_cast<Task*>(data);
+      const std::unique_ptr<Task> done(static_cast<Task*>(data));
       (*done)();
-      delete done;
     };
   }
-  GTask* job = g_task_new(nullptr, nullptr, callback, when_done);
-  g_task_set_task_data(job, new Task(std::move(task)), delete_task);
-  g_task_run_in_thread(job, [](GTask* self, gpointer, gpointer data, GCancellable*) {
+  const GObjectRef<GTask> job{g_task_new(nullptr, nullptr, callback, when_done)};
+  g_task_set_task_data(job.get(), new Task(std::move(task)), delete_task);
+  g_task_run_in_thread(job.get(), [](GTask* self, gpointer, gpointer data, GCancellable*) {
     (*static_cast<Task*>(data))();
     g_task_return_boolean(self, TRUE);
   });
-  g_object_unref(job);
 }
 
 void run_on_main(Task task) {
@@ -44,17 +46,16 @@ void run_on_main(Task task) {
   // it right there whenever that thread can take the context, as between two
   // iterations of a loop driven by hand, and the window's objects belong to
   // the main thread. Queued tasks also keep their order.
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  const Owned<GSource, g_source_unref> source{g_idle_source_new()};
+  g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
   g_source_set_callback(
-      source,
+      source.get(),
       [](gpointer data) -> gboolean {
         (*static_cast<Task*>(data))();
         return G_SOURCE_REMOVE;
       },
       new Task(std::move(task)), delete_task);
-  g_source_attach(source, main);
-  g_source_unref(source);
+  g_source_attach(source.get(), main);
 }
 
 }  // namespace kestrova

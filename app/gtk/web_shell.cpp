@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "gtk/handles.h"
 #include "gtk/tasks.h"
 #include "page/page_files.h"
 #include "platform/process.h"
@@ -66,24 +67,21 @@ struct WebShellImpl : std::enable_shared_from_this<WebShellImpl> {
   CommandHandler handler;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;  // owned by the window
-  WebKitWebContext* context = nullptr;
-  WebKitWebsiteDataManager* data = nullptr;
-  WebKitUserContentManager* content = nullptr;
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  GObjectRef<WebKitWebContext> context;
+  GObjectRef<WebKitWebsiteDataManager> data;
+  GObjectRef<WebKitUserContentManager> content;
+  const Owned<GMainLoop, g_main_loop_unref> loop{g_main_loop_new(nullptr, FALSE)};
   std::vector<guint> signal_sources;
   int exit_code = 0;
   bool exit_requested = false;
 
-  ~WebShellImpl() {
-    close();
-    g_main_loop_unref(loop);
-  }
+  ~WebShellImpl() { close(); }
 
   void quit(int code) {
     if (exit_requested) return;
     exit_requested = true;
     exit_code = code;
-    g_main_loop_quit(loop);
+    g_main_loop_quit(loop.get());
   }
 
   // Destroys the window and drops our references to the browser engine, so its
@@ -94,9 +92,9 @@ struct WebShellImpl : std::enable_shared_from_this<WebShellImpl> {
     if (window != nullptr) gtk_widget_destroy(window);
     window = nullptr;
     view = nullptr;
-    g_clear_object(&content);
-    g_clear_object(&context);
-    g_clear_object(&data);
+    content.reset();
+    context.reset();
+    data.reset();
   }
 };
 
@@ -183,19 +181,18 @@ Pieces send_pieces(const std::weak_ptr<WebShellImpl>& shell, const JsonPieces& w
 // ---------------------------------------------------------------------------
 // Replies
 
+using MessageReply = Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+
 struct CommandReply::State {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
+  MessageReply reply;
+  GObjectRef<JSCContext> context;
   std::weak_ptr<WebShellImpl> shell;
-  ~State() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
 };
 
 CommandReply::CommandReply(WebKitScriptMessageReply* reply, JSCContext* context,
                            std::weak_ptr<WebShellImpl> shell)
-    : state_(new State{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)),
+    : state_(new State{MessageReply(webkit_script_message_reply_ref(reply)),
+                       GObjectRef<JSCContext>(JSC_CONTEXT(g_object_ref(context))),
                        std::move(shell)}) {}
 
 CommandReply::CommandReply(CommandReply&& other) noexcept : state_(other.state_) {
@@ -244,18 +241,19 @@ void CommandReply::send(bool ok, std::string text) {
   // this runs at once.
   run_on_main(
       [state = std::unique_ptr<State>(std::exchange(state_, nullptr)), ok, text = std::move(text)] {
+        WebKitScriptMessageReply* reply = state->reply.get();
+        JSCContext* context = state->context.get();
         if (!ok) {
-          webkit_script_message_reply_return_error_message(state->reply, text.c_str());
+          webkit_script_message_reply_return_error_message(reply, text.c_str());
           return;
         }
-        JSCValue* value = jsc_value_new_from_json(state->context, text.c_str());
-        if (value == nullptr || jsc_context_get_exception(state->context) != nullptr) {
-          jsc_context_clear_exception(state->context);
-          webkit_script_message_reply_return_error_message(state->reply, kNotJson);
+        const GObjectRef<JSCValue> value{jsc_value_new_from_json(context, text.c_str())};
+        if (value == nullptr || jsc_context_get_exception(context) != nullptr) {
+          jsc_context_clear_exception(context);
+          webkit_script_message_reply_return_error_message(reply, kNotJson);
         } else {
-          webkit_script_message_reply_return_value(state->reply, value);
+          webkit_script_message_reply_return_value(reply, value.get());
         }
-        if (value != nullptr) g_object_unref(value);
       });
 }
 
@@ -266,9 +264,8 @@ namespace {
 
 void on_page_request(WebKitURISchemeRequest* request, gpointer) {
   auto fail = [request](GIOErrorEnum code, const char* message) {
-    GError* error = g_error_new_literal(G_IO_ERROR, code, message);
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    const Owned<GError, g_error_free> error{g_error_new_literal(G_IO_ERROR, code, message)};
+    webkit_uri_scheme_request_finish_error(request, error.get());
   };
   if (!is_page_uri(webkit_uri_scheme_request_get_uri(request))) {
     fail(G_IO_ERROR_PERMISSION_DENIED, "not a page of this program");
@@ -285,11 +282,13 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer) {
     return;
   }
   const auto size = static_cast<gint64>(body->size());
-  auto* text = new std::string(std::move(*body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  auto* text = new std::string(std::move(*body));  // the bytes free it
+  const Owned<GBytes, g_bytes_unref> bytes{g_bytes_new_with_free_func(
+      text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text)};
+  const GObjectRef<GInputStream> stream{g_memory_input_stream_new_from_bytes(bytes.get())};
+  const GObjectRef<WebKitURISchemeResponse> owned_response{
+      webkit_uri_scheme_response_new(stream.get(), size)};
+  WebKitURISchemeResponse* response = owned_response.get();
   const std::string content_type(file->content_type);
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -301,9 +300,6 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer) {
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -346,10 +342,8 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 }
 
 std::string json_text(JSCValue* value) {
-  char* json = jsc_value_to_json(value, 0);
-  std::string text = json != nullptr ? json : "null";
-  g_free(json);
-  return text;
+  const GText json{jsc_value_to_json(value, 0)};
+  return json != nullptr ? json.get() : "null";
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
@@ -358,16 +352,12 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
   std::string name;
   std::string args = "{}";
   if (jsc_value_is_object(message)) {
-    JSCValue* cmd = jsc_value_object_get_property(message, "cmd");
-    if (jsc_value_is_string(cmd)) {
-      char* text = jsc_value_to_string(cmd);
-      name = text;
-      g_free(text);
+    const GObjectRef<JSCValue> cmd{jsc_value_object_get_property(message, "cmd")};
+    if (jsc_value_is_string(cmd.get())) name = GText{jsc_value_to_string(cmd.get())}.get();
+    const GObjectRef<JSCValue> value{jsc_value_object_get_property(message, "args")};
+    if (!jsc_value_is_undefined(value.get()) && !jsc_value_is_null(value.get())) {
+      args = json_text(value.get());
     }
-    g_object_unref(cmd);
-    JSCValue* value = jsc_value_object_get_property(message, "args");
-    if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) args = json_text(value);
-    g_object_unref(value);
   }
   CommandCall call{std::move(name), std::move(args),
                    CommandReply(reply, jsc_value_get_context(message), impl->weak_from_this())};
@@ -377,20 +367,24 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
+using ContentFilter = Owned<WebKitUserContentFilter, webkit_user_content_filter_unref>;
+
 // Compiles the offline content filter into `folder` and waits for it: the page
 // must not start loading before the filter is in place.
-std::expected<WebKitUserContentFilter*, std::string> compile_offline_filter(
+std::expected<ContentFilter, std::string> compile_offline_filter(
     const std::filesystem::path& folder) {
+  const Owned<GMainLoop, g_main_loop_unref> loop{g_main_loop_new(nullptr, FALSE)};
   struct Wait {
     GMainLoop* loop;
     WebKitUserContentFilter* filter = nullptr;
     GError* error = nullptr;
-  } wait{g_main_loop_new(nullptr, FALSE)};
-  WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(folder.c_str());
+  } wait{loop.get()};
+  const GObjectRef<WebKitUserContentFilterStore> store{
+      webkit_user_content_filter_store_new(folder.c_str())};
   const std::string rules = offline_rules();
-  GBytes* bytes = g_bytes_new(rules.data(), rules.size());
+  const Owned<GBytes, g_bytes_unref> bytes{g_bytes_new(rules.data(), rules.size())};
   webkit_user_content_filter_store_save(
-      store, "offline", bytes, nullptr,
+      store.get(), "offline", bytes.get(), nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* w = static_cast<Wait*>(data);
         w->filter = webkit_user_content_filter_store_save_finish(
@@ -398,24 +392,23 @@ std::expected<WebKitUserContentFilter*, std::string> compile_offline_filter(
         g_main_loop_quit(w->loop);
       },
       &wait);
-  g_main_loop_run(wait.loop);
-  g_main_loop_unref(wait.loop);
-  g_bytes_unref(bytes);
-  g_object_unref(store);
-  if (wait.filter == nullptr) {
+  g_main_loop_run(loop.get());
+  ContentFilter filter{wait.filter};
+  const Owned<GError, g_error_free> error{wait.error};
+  if (filter == nullptr) {
     std::string message = "the offline content filter does not compile";
-    if (wait.error != nullptr) {
+    if (error != nullptr) {
       message += ": ";
-      message += wait.error->message;
-      g_error_free(wait.error);
+      message += error->message;
     }
     return std::unexpected(message);
   }
-  return wait.filter;
+  return filter;
 }
 
-WebKitSettings* view_settings() {
-  WebKitSettings* s = webkit_settings_new();
+GObjectRef<WebKitSettings> view_settings() {
+  GObjectRef<WebKitSettings> owned{webkit_settings_new()};
+  WebKitSettings* s = owned.get();
   // Software rendering: the page is plain and this saves about 100 MB.
   webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_developer_extras(s, FALSE);
@@ -428,7 +421,7 @@ WebKitSettings* view_settings() {
   webkit_settings_set_allow_file_access_from_file_urls(s, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(s, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(s, FALSE);
-  return s;
+  return owned;
 }
 
 }  // namespace
@@ -466,40 +459,41 @@ std::expected<std::unique_ptr<WebShell>, std::string> WebShell::open(const Windo
   auto filter = compile_offline_filter(spec.data_folder / "filters");
   if (!filter) return std::unexpected(filter.error());
 
-  impl->data = webkit_website_data_manager_new(
+  impl->data.reset(webkit_website_data_manager_new(
       "base-data-directory", (spec.data_folder / "data").c_str(), "base-cache-directory",
-      (spec.data_folder / "cache").c_str(), nullptr);
+      (spec.data_folder / "cache").c_str(), nullptr));
+  WebKitWebsiteDataManager* data = impl->data.get();
   const char* const no_exceptions[] = {nullptr};
-  WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(kDeadProxy, no_exceptions);
-  webkit_website_data_manager_set_network_proxy_settings(impl->data,
-                                                         WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
-  webkit_network_proxy_settings_free(proxy);
+  const Owned<WebKitNetworkProxySettings, webkit_network_proxy_settings_free> proxy{
+      webkit_network_proxy_settings_new(kDeadProxy, no_exceptions)};
+  webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+                                                         proxy.get());
 
-  impl->context = webkit_web_context_new_with_website_data_manager(impl->data);
-  webkit_web_context_set_cache_model(impl->context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  webkit_web_context_set_spell_checking_enabled(impl->context, FALSE);
+  impl->context.reset(webkit_web_context_new_with_website_data_manager(data));
+  WebKitWebContext* context = impl->context.get();
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_spell_checking_enabled(context, FALSE);
   const std::string scheme(kPageScheme);
-  webkit_web_context_register_uri_scheme(impl->context, scheme.c_str(), on_page_request, nullptr,
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_page_request, nullptr,
                                          nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl->context);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  g_signal_connect(impl->context, "download-started", G_CALLBACK(on_download_started), nullptr);
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
 
-  impl->content = webkit_user_content_manager_new();
-  webkit_user_content_manager_add_filter(impl->content, *filter);
-  webkit_user_content_filter_unref(*filter);
-  g_signal_connect(impl->content,
+  impl->content.reset(webkit_user_content_manager_new());
+  WebKitUserContentManager* content = impl->content.get();
+  webkit_user_content_manager_add_filter(content, filter->get());
+  g_signal_connect(content,
                    (std::string("script-message-with-reply-received::") + kMessageHandler).c_str(),
                    G_CALLBACK(on_script_message), impl.get());
-  webkit_user_content_manager_register_script_message_handler_with_reply(impl->content,
-                                                                         kMessageHandler, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler,
+                                                                         nullptr);
 
-  WebKitSettings* settings = view_settings();
-  impl->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl->context,
-                                            "user-content-manager", impl->content, "settings",
-                                            settings, nullptr));
-  g_object_unref(settings);
+  const GObjectRef<WebKitSettings> settings = view_settings();
+  impl->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", content, "settings",
+                                            settings.get(), nullptr));
   if (impl->view == nullptr) return std::unexpected("the web view cannot be created");
   g_signal_connect(impl->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(impl->view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
@@ -571,7 +565,7 @@ bool engine_ended_within(std::chrono::milliseconds limit) {
 }  // namespace
 
 int WebShell::run() {
-  if (!impl_->exit_requested) g_main_loop_run(impl_->loop);
+  if (!impl_->exit_requested) g_main_loop_run(impl_->loop.get());
   impl_->close();
   // The engine's processes end once the window and its context are gone, but
   // one still starting up lingers and would write its cache into the data

@@ -30,6 +30,7 @@
 #include "backend/report.h"
 #include "backend/tests/events_and_log.h"
 #include "gtk/desktop.h"
+#include "gtk/handles.h"
 #include "gtk/native_dialogs.h"
 #include "gtk/tasks.h"
 #include "gtk/web_shell.h"
@@ -79,16 +80,13 @@ json page_eval(WebKitWebView* view, const std::string& body) {
       [](GObject* source, GAsyncResult* res, gpointer data) {
         auto* r = static_cast<Result*>(data);
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), res, &error);
+        const GObjectRef<JSCValue> value{webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), res, &error)};
+        const Owned<GError, g_error_free> failure{error};
         if (value != nullptr) {
-          char* text = jsc_value_to_string(value);
-          r->text = text;
-          g_free(text);
-          g_object_unref(value);
+          r->text = GText{jsc_value_to_string(value.get())}.get();
         } else {
-          r->text = json{{"script error", error->message}}.dump();
-          g_error_free(error);
+          r->text = json{{"script error", failure->message}}.dump();
         }
         r->done = true;
       },
@@ -757,13 +755,12 @@ template <class Check>
 GtkWidget* shown_window(Check is_kind) {
   GtkWidget* found = nullptr;
   run_until([&] {
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* w = windows; w != nullptr; w = w->next) {
+    const Owned<GList, g_list_free> windows{gtk_window_list_toplevels()};
+    for (GList* w = windows.get(); w != nullptr; w = w->next) {
       if (is_kind(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) {
         found = GTK_WIDGET(w->data);
       }
     }
-    g_list_free(windows);
     return found != nullptr;
   });
   return found;
@@ -779,14 +776,13 @@ TEST(NativeDialogs, TheSaveDialogOffersItsFiltersAndReturnsThePath) {
   ASSERT_NE(dialog, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Save the schedule check");
-  gchar* name = gtk_file_chooser_get_current_name(chooser);
-  EXPECT_STREQ(name, "Schedule check - week of 2026-10-12.xlsx");
-  g_free(name);
+  EXPECT_STREQ(GText{gtk_file_chooser_get_current_name(chooser)}.get(),
+               "Schedule check - week of 2026-10-12.xlsx");
   EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
 
   // Each filter admits its extension in any case, and nothing else.
-  GSList* filters = gtk_file_chooser_list_filters(chooser);
-  ASSERT_EQ(g_slist_length(filters), 2u);
+  const Owned<GSList, g_slist_free> filters{gtk_file_chooser_list_filters(chooser)};
+  ASSERT_EQ(g_slist_length(filters.get()), 2u);
   auto admits = [](GtkFileFilter* filter, const char* file) {
     GtkFileFilterInfo info{};
     info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
@@ -800,7 +796,6 @@ TEST(NativeDialogs, TheSaveDialogOffersItsFiltersAndReturnsThePath) {
   EXPECT_FALSE(admits(workbook, "week.csv"));
   EXPECT_STREQ(gtk_file_filter_get_name(csv), "CSV, findings only");
   EXPECT_TRUE(admits(csv, "Week.Csv"));
-  g_slist_free(filters);
 
   const fs::path chosen = temp.path() / "Crew week.xlsx";
   gtk_file_chooser_set_current_folder(chooser, temp.path().c_str());
@@ -824,10 +819,9 @@ TEST(NativeDialogs, TheSaveDialogTellsTheChosenFilter) {
   GtkWidget* dialog = shown_window([](gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
   ASSERT_NE(dialog, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  GSList* filters = gtk_file_chooser_list_filters(chooser);
-  ASSERT_EQ(g_slist_length(filters), 2u);
+  const Owned<GSList, g_slist_free> filters{gtk_file_chooser_list_filters(chooser)};
+  ASSERT_EQ(g_slist_length(filters.get()), 2u);
   gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(filters->next->data));
-  g_slist_free(filters);
   gtk_file_chooser_set_current_folder(chooser, temp.path().c_str());
   gtk_file_chooser_set_current_name(chooser, "findings2");
   run_for(std::chrono::milliseconds(300));  // the chooser loads the folder
@@ -849,16 +843,13 @@ TEST(NativeDialogs, ThePickedFilterRenamesTheProposedName) {
   ASSERT_NE(dialog, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   const auto shown_name = [&] {
-    gchar* name = gtk_file_chooser_get_current_name(chooser);
-    std::string text = name != nullptr ? name : "";
-    g_free(name);
-    return text;
+    const GText name{gtk_file_chooser_get_current_name(chooser)};
+    return std::string(name != nullptr ? name.get() : "");
   };
-  GSList* filters = gtk_file_chooser_list_filters(chooser);
-  ASSERT_EQ(g_slist_length(filters), 2u);
+  const Owned<GSList, g_slist_free> filters{gtk_file_chooser_list_filters(chooser)};
+  ASSERT_EQ(g_slist_length(filters.get()), 2u);
   auto* workbook = GTK_FILE_FILTER(filters->data);
   auto* csv = GTK_FILE_FILTER(filters->next->data);
-  g_slist_free(filters);
   gtk_file_chooser_set_current_folder(chooser, temp.path().c_str());
   gtk_file_chooser_set_filter(chooser, csv);
   EXPECT_EQ(shown_name(), "Schedule check - week of 2026-10-12.csv");
@@ -896,8 +887,8 @@ TEST(NativeDialogs, TheReplaceQuestion) {
     ASSERT_NE(dialog, nullptr);
     gchar* text = nullptr;
     g_object_get(dialog, "text", &text, nullptr);
+    const GText owned{text};
     EXPECT_STREQ(text, "\u201cCrew week.xlsx\u201d already exists. Replace it?");
-    g_free(text);
     gtk_dialog_response(GTK_DIALOG(dialog), response);
     ASSERT_TRUE(run_until([&] { return replace.has_value(); }));
     EXPECT_EQ(*replace, response == GTK_RESPONSE_ACCEPT);
