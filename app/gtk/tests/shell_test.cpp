@@ -766,16 +766,38 @@ GtkWidget* shown_window(Check is_kind) {
   return found;
 }
 
+// The check's save dialog as a save command shows it, and the answer it gives.
+struct ShownSaveDialog {
+  GtkWidget* dialog = nullptr;  // none if it did not show
+  std::optional<DialogAnswer> answer;
+
+  ShownSaveDialog() {
+    show_native_file_dialog(nullptr, save_check_dialog("Schedule check - week of 2026-10-12.xlsx"),
+                            [this](DialogAnswer a) { answer = std::move(a); });
+    dialog = shown_window([](gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
+  }
+  ShownSaveDialog(const ShownSaveDialog&) = delete;
+  ShownSaveDialog& operator=(const ShownSaveDialog&) = delete;
+
+  GtkFileChooser* chooser() const { return GTK_FILE_CHOOSER(dialog); }
+
+  // As the user would: the Save button, which has the chooser check the name,
+  // once the chooser has loaded its folder. False if no answer came.
+  bool press_save() {
+    run_for(std::chrono::milliseconds(300));
+    gtk_button_clicked(
+        GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
+    return run_until([&] { return answer.has_value(); });
+  }
+};
+
 TEST(NativeDialogs, TheSaveDialogOffersItsFiltersAndReturnsThePath) {
   ASSERT_TRUE(WebShell::start_toolkit());
   TempDir temp;
-  std::optional<DialogAnswer> answer;
-  show_native_file_dialog(nullptr, save_check_dialog("Schedule check - week of 2026-10-12.xlsx"),
-                          [&](DialogAnswer a) { answer = std::move(a); });
-  GtkWidget* dialog = shown_window([](gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
-  ASSERT_NE(dialog, nullptr);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Save the schedule check");
+  ShownSaveDialog shown;
+  ASSERT_NE(shown.dialog, nullptr);
+  GtkFileChooser* chooser = shown.chooser();
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(shown.dialog)), "Save the schedule check");
   EXPECT_STREQ(GText{gtk_file_chooser_get_current_name(chooser)}.get(),
                "Schedule check - week of 2026-10-12.xlsx");
   EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
@@ -800,12 +822,8 @@ TEST(NativeDialogs, TheSaveDialogOffersItsFiltersAndReturnsThePath) {
   const fs::path chosen = temp.path() / "Crew week.xlsx";
   gtk_file_chooser_set_current_folder(chooser, temp.path().c_str());
   gtk_file_chooser_set_current_name(chooser, "Crew week.xlsx");
-  run_for(std::chrono::milliseconds(300));  // the chooser loads the folder
-  // As the user would: the Save button, which has the chooser check the name.
-  gtk_button_clicked(
-      GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
-  ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
-  EXPECT_EQ(*answer, DialogAnswer(DialogChoice(chosen, 0)));  // the workbook filter, as shown
+  ASSERT_TRUE(shown.press_save());
+  EXPECT_EQ(*shown.answer, DialogAnswer(DialogChoice(chosen, 0)));  // the workbook filter, as shown
 }
 
 // A name typed without an extension comes back as typed, with the filter the
@@ -813,22 +831,16 @@ TEST(NativeDialogs, TheSaveDialogOffersItsFiltersAndReturnsThePath) {
 TEST(NativeDialogs, TheSaveDialogTellsTheChosenFilter) {
   ASSERT_TRUE(WebShell::start_toolkit());
   TempDir temp;
-  std::optional<DialogAnswer> answer;
-  show_native_file_dialog(nullptr, save_check_dialog("Schedule check - week of 2026-10-12.xlsx"),
-                          [&](DialogAnswer a) { answer = std::move(a); });
-  GtkWidget* dialog = shown_window([](gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
-  ASSERT_NE(dialog, nullptr);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  ShownSaveDialog shown;
+  ASSERT_NE(shown.dialog, nullptr);
+  GtkFileChooser* chooser = shown.chooser();
   const Owned<GSList, g_slist_free> filters{gtk_file_chooser_list_filters(chooser)};
   ASSERT_EQ(g_slist_length(filters.get()), 2u);
   gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(filters->next->data));
   gtk_file_chooser_set_current_folder(chooser, temp.path().c_str());
   gtk_file_chooser_set_current_name(chooser, "findings2");
-  run_for(std::chrono::milliseconds(300));  // the chooser loads the folder
-  gtk_button_clicked(
-      GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
-  ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
-  EXPECT_EQ(*answer, DialogAnswer(DialogChoice(temp.path() / "findings2", 1)));
+  ASSERT_TRUE(shown.press_save());
+  EXPECT_EQ(*shown.answer, DialogAnswer(DialogChoice(temp.path() / "findings2", 1)));
 }
 
 // Picking the CSV filter changes the proposed name to a CSV name, and back;
@@ -836,12 +848,9 @@ TEST(NativeDialogs, TheSaveDialogTellsTheChosenFilter) {
 TEST(NativeDialogs, ThePickedFilterRenamesTheProposedName) {
   ASSERT_TRUE(WebShell::start_toolkit());
   TempDir temp;
-  std::optional<DialogAnswer> answer;
-  show_native_file_dialog(nullptr, save_check_dialog("Schedule check - week of 2026-10-12.xlsx"),
-                          [&](DialogAnswer a) { answer = std::move(a); });
-  GtkWidget* dialog = shown_window([](gpointer w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
-  ASSERT_NE(dialog, nullptr);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  ShownSaveDialog shown;
+  ASSERT_NE(shown.dialog, nullptr);
+  GtkFileChooser* chooser = shown.chooser();
   const auto shown_name = [&] {
     const GText name{gtk_file_chooser_get_current_name(chooser)};
     return std::string(name != nullptr ? name.get() : "");
@@ -856,11 +865,8 @@ TEST(NativeDialogs, ThePickedFilterRenamesTheProposedName) {
   gtk_file_chooser_set_filter(chooser, workbook);
   EXPECT_EQ(shown_name(), "Schedule check - week of 2026-10-12.xlsx");
   gtk_file_chooser_set_filter(chooser, csv);
-  run_for(std::chrono::milliseconds(300));  // the chooser loads the folder
-  gtk_button_clicked(
-      GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
-  ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
-  EXPECT_EQ(*answer,
+  ASSERT_TRUE(shown.press_save());
+  EXPECT_EQ(*shown.answer,
             DialogAnswer(DialogChoice(temp.path() / "Schedule check - week of 2026-10-12.csv", 1)));
 }
 
