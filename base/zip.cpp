@@ -455,4 +455,13 @@ std::optional<std::size_t> ZipEntryReader::read(char* out, std::size_t size) {
   return got;
 }
 
+ZipResult<BudgetedEntry> open_part(const ZipArchive& zip, std::string_view name,
+                                   ReadBudget& budget) {
+  const auto index = zip.find_ignoring_case(name);
+  if (!index) return std::unexpected(ZipFailure(ZipError::NoSuchEntry, "no such entry"));
+  auto entry = zip.open_entry(*index, kZipEntryCap);
+  if (!entry) return std::unexpected(std::move(entry.error()));
+  return BudgetedEntry(std::move(*entry), budget);
+}
+
 }  // namespace kestrova

@@ -177,4 +177,16 @@ class BudgetedEntry final : public ByteInput {
   ReadBudget* budget_;
 };
 
+// The most bytes a reader takes out of one entry of a package (256 MiB): no
+// part of a real workbook or document comes near it; a larger part is cut at
+// it and then fails as damaged.
+inline constexpr std::uint64_t kZipEntryCap = 268'435'456;
+
+// A package's part streamed, at most kZipEntryCap bytes, each piece charged to
+// the read's budget: the entry named exactly `name`, or failing that one whose
+// name differs only in ASCII letter case (package part names are compared so).
+// The failure when it is missing or cannot be opened.
+ZipResult<BudgetedEntry> open_part(const ZipArchive& zip, std::string_view name,
+                                   ReadBudget& budget);
+
 }  // namespace kestrova

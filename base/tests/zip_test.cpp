@@ -27,7 +27,7 @@ std::string text_of(const ZipResult<ByteVec>& bytes) {
   return std::string(as_text(*bytes));
 }
 
-constexpr std::uint64_t kCap = 268435456;
+constexpr std::uint64_t kCap = kZipEntryCap;
 
 // The entry read as a stream in pieces of `piece` bytes; the reason when it
 // does not open or a piece cannot be had.
@@ -91,6 +91,44 @@ TEST(Zip, PartNamesMayDifferInLetterCase) {
   EXPECT_EQ(archive->find_ignoring_case("xl/Styles.xml"), 3u);         // an exact match wins
   EXPECT_EQ(archive->find_ignoring_case("xl/styles.xml"), 2u);
   EXPECT_FALSE(archive->find_ignoring_case("xl/styles.xm"));
+}
+
+// The readers open a part by the name its format gives, found as
+// find_ignoring_case finds it, and read it within the read's budget.
+TEST(Zip, OpenPartReadsThePartFoundInAnyLetterCaseWithinTheBudget) {
+  const ByteVec zip = build_zip({{.name = "xl/SharedStrings.xml", .data = "first"},
+                                 {.name = "XL/sharedstrings.xml", .data = "second"},
+                                 {.name = "xl/styles.xml", .data = "exact"},
+                                 {.name = "xl/Styles.xml", .data = "other"}});
+  auto archive = ZipArchive::open(zip);
+  ASSERT_TRUE(archive);
+  const auto read_part = [&](std::string_view name, ReadBudget& budget) -> std::string {
+    auto part = open_part(*archive, name, budget);
+    if (!part) return "refused: " + std::string(zip_error_name(part.error().error));
+    std::string out(64, '\0');
+    const auto got = part->read(out.data(), out.size());
+    if (!got) return "failed: " + part->failure_text();
+    out.resize(*got);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* read;
+  };
+  const Case cases[] = {
+      {"an exact name", "xl/Styles.xml", "other"},
+      {"an exact name before one in another case", "xl/styles.xml", "exact"},
+      {"another case: the first entry of that name", "XL/SHAREDSTRINGS.XML", "first"},
+      {"no such part", "xl/styles.xm", "refused: NoSuchEntry"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadBudget budget;
+    EXPECT_EQ(read_part(c.name, budget), c.read);
+  }
+  ReadBudget small(ReadBudget::Limits{.cells = 1, .text_bytes = 1, .work_bytes = 4});
+  EXPECT_EQ(read_part("xl/styles.xml", small), "failed: work budget");
 }
 
 TEST(Zip, NamesMatchExactly) {

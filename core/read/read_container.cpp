@@ -48,7 +48,8 @@ bool has_text(const Sheet& sheet) {
 
 ReadResult read_word_document(const ZipPackage& package, std::string_view file_name,
                               ReadBudget& budget) {
-  auto part = open_zip_entry(package, "word/document.xml", budget);
+  // Chosen by that exact name, which the part's lookup finds first.
+  auto part = open_part(package.archive, "word/document.xml", budget);
   if (!part) {
     return std::unexpected(ReadFailure(ReadError::Unreadable,
                                        "word/document.xml cannot be read: " + part.error().detail));

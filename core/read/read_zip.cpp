@@ -16,16 +16,7 @@ const std::vector<std::string>& zip_entry_names(const ZipPackage& package) {
 }
 
 ZipResult<Bytes> read_zip_entry(const ZipPackage& package, std::string_view name) {
-  return package.archive.read(name, kZipEntryLimit);
-}
-
-ZipResult<BudgetedEntry> open_zip_entry(const ZipPackage& package, std::string_view name,
-                                        ReadBudget& budget) {
-  const auto index = package.archive.find(name);
-  if (!index) return std::unexpected(ZipFailure(ZipError::NoSuchEntry, "no such entry"));
-  auto entry = package.archive.open_entry(*index, kZipEntryLimit);
-  if (!entry) return std::unexpected(std::move(entry.error()));
-  return BudgetedEntry(std::move(*entry), budget);
+  return package.archive.read(name, kZipEntryCap);
 }
 
 }  // namespace kestrova

@@ -14,9 +14,6 @@
 
 namespace kestrova {
 
-// The most bytes read_zip_entry gives for one entry (256 MiB).
-inline constexpr std::uint64_t kZipEntryLimit = 268435456;
-
 // An opened package. It borrows the file's bytes: they must outlive it (it may
 // be moved to another reader, the bytes stay where they are).
 struct ZipPackage {
@@ -32,15 +29,9 @@ std::expected<ZipPackage, ReadFailure> open_zip_package(std::span<const std::uin
 const std::vector<std::string>& zip_entry_names(const ZipPackage& package);
 
 // The decompressed bytes of the entry with exactly this name, cut at
-// kZipEntryLimit (a cut entry's CRC-32 is not compared); nothing when the entry
+// kZipEntryCap (a cut entry's CRC-32 is not compared); nothing when the entry
 // is missing, encrypted, uses a method other than stored or deflate, is damaged
 // or fails its CRC-32 (the failure says which).
 ZipResult<Bytes> read_zip_entry(const ZipPackage& package, std::string_view name);
-
-// The same entry streamed, its inflating charged to the read's work budget;
-// the failure when it is missing or cannot be opened (its damage shows as it
-// is read).
-ZipResult<BudgetedEntry> open_zip_entry(const ZipPackage& package, std::string_view name,
-                                        ReadBudget& budget);
 
 }  // namespace kestrova

@@ -15,15 +15,6 @@ std::optional<std::size_t> find_part(const ZipArchive& zip, std::string_view nam
   return zip.find_ignoring_case(name);
 }
 
-ZipResult<BudgetedEntry> open_part(const ZipArchive& zip, std::string_view name,
-                                   ReadBudget& budget) {
-  const auto index = find_part(zip, name);
-  if (!index) return std::unexpected(ZipFailure(ZipError::NoSuchEntry, "no such entry"));
-  auto entry = zip.open_entry(*index, kPartCap);
-  if (!entry) return std::unexpected(std::move(entry.error()));
-  return BudgetedEntry(std::move(*entry), budget);
-}
-
 std::string part_failure(std::string_view name, const ZipFailure& failure) {
   return std::string(name) + ": part missing or unreadable: " + failure.detail;
 }

@@ -21,17 +21,9 @@
 
 namespace kestrova::spreadsheet {
 
-// No part of a real workbook comes near this; a larger part is cut at it and
-// then fails as damaged.
-inline constexpr std::uint64_t kPartCap = 268'435'456;
-
 // The entry of a part: its exact name, or failing that one that differs only
 // in ASCII letter case (OPC part names are case-insensitive).
 std::optional<std::size_t> find_part(const ZipArchive& zip, std::string_view name);
-
-// A part streamed; the failure when it is missing or cannot be opened.
-ZipResult<BudgetedEntry> open_part(const ZipArchive& zip, std::string_view name,
-                                   ReadBudget& budget);
 
 // "name: part missing or unreadable: why", the detail of a part open_part refused.
 std::string part_failure(std::string_view name, const ZipFailure& failure);
