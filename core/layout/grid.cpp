@@ -201,10 +201,6 @@ void GridCells::assign(std::size_t rows, std::size_t width, const GridCells& fro
   store_ = from.store_;
 }
 
-bool is_blank_text(std::string_view text) {
-  return trim_white_space(text).empty();
-}
-
 Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, std::size_t grid_cell_limit,
                 std::size_t column_limit) {
   TextNumbers numbers;

@@ -22,6 +22,7 @@
 
 #include "core/read/read.h"
 #include "core/text/dates.h"
+#include "core/text/text.h"
 
 namespace kestrova {
 
@@ -400,9 +401,6 @@ inline constexpr std::size_t kGridCellLimit = 2'000'000;
 // million columns wide would be a million rows tall to them.
 inline constexpr std::size_t kGridColumnLimit = 16'384;
 
-// A text cell whose text does not start with a printable ASCII character:
-// whether it is nothing but white space.
-bool is_blank_text(std::string_view text);
 // Empty, or a text of nothing but white space. Defined here: the readers ask
 // it of every cell, and most texts start with a printable character.
 inline bool is_blank_cell(const Cell& cell) {

@@ -25,10 +25,6 @@ constexpr std::string_view kSite = "Site";
 constexpr std::string_view kText = "Text";
 constexpr std::string_view kTheSchedule = "the schedule";
 
-bool is_blank(std::string_view text) {
-  return trim_white_space(text).empty();
-}
-
 std::string person_placeholder(Placeholders& tables, std::string_view text) {
   return placeholder_for(tables.person, kPerson, text);
 }
@@ -365,7 +361,7 @@ class WordFinder {
 }  // namespace
 
 std::string placeholder_for(PlaceholderTable& table, std::string_view kind, std::string_view text) {
-  if (is_blank(text)) return {};
+  if (is_blank_text(text)) return {};
   std::string key = fold_text(text);
   if (const auto found = table.find(key); found != table.end()) return found->second;
   std::string placeholder = std::string(kind) + " " + std::to_string(table.size() + 1);

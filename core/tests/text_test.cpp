@@ -134,6 +134,14 @@ TEST(TrimWhiteSpace, UnicodeSpacesAtBothEnds) {
   EXPECT_EQ(trim_white_space("\u200Bx\u200B"), "\u200Bx\u200B");
 }
 
+TEST(IsBlankText, NothingButWhiteSpace) {
+  EXPECT_TRUE(is_blank_text(""));
+  EXPECT_TRUE(is_blank_text(" \t\r\n"));
+  EXPECT_TRUE(is_blank_text("\u00A0\u3000"));  // no-break and ideographic spaces
+  EXPECT_FALSE(is_blank_text("\u200B"));       // a zero-width space is no white space
+  EXPECT_FALSE(is_blank_text(" . "));
+}
+
 TEST(TrimChars, WhiteSpaceAndTheGivenCharactersAtTheChosenEnds) {
   EXPECT_EQ(trim_chars("- Oak St:\u00A0", "-:"), "Oak St");
   EXPECT_EQ(trim_chars("- Oak St:", "-:", TextEnds::Front), "Oak St:");

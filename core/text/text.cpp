@@ -81,6 +81,10 @@ std::string_view trim_white_space(std::string_view text) {
   return trim_chars(text, "");
 }
 
+bool is_blank_text(std::string_view text) {
+  return trim_white_space(text).empty();
+}
+
 std::string_view trim_chars(std::string_view text, std::string_view ascii, TextEnds ends) {
   return trim_if(
       text,

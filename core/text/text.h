@@ -26,6 +26,8 @@ template <typename Drop>
 std::string_view trim_if(std::string_view text, Drop drop, TextEnds ends = TextEnds::Both);
 // The text without leading and trailing white space (the White_Space property).
 std::string_view trim_white_space(std::string_view text);
+// Whether the text is empty or nothing but white space.
+bool is_blank_text(std::string_view text);
 // The text without white space and the given ASCII characters at the chosen
 // ends ("-:" trims "- Oak St:" to "Oak St"). A character outside ASCII in
 // `ascii` is never trimmed.
