@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/text/embedded_data.h"
+#include "core/text/keyed_words.h"
 #include "core/text/text.h"
 #include "random_texts.h"
 
@@ -183,6 +184,17 @@ TEST(FixedWordSets, MembershipIsExact) {
 
 // ---------------------------------------------------------------------------
 // Word tests
+
+TEST(KeyedWords, TheFirstEntryOfExactlyTheWord) {
+  static constexpr KeyedWord<int> kTable[] = {{"mar", 3}, {"march", 3}, {"mar", 9}, {"may", 5}};
+  static_assert(longest_word(kTable) == 5);
+  EXPECT_EQ(look_up_word("mar", kTable, 5), 3);  // the first of two entries
+  EXPECT_EQ(look_up_word("may", kTable, 5), 5);
+  EXPECT_EQ(look_up_word("Mar", kTable, 5), std::nullopt);  // no folding here
+  EXPECT_EQ(look_up_word("marc", kTable, 5), std::nullopt);
+  EXPECT_EQ(look_up_word("", kTable, 5), std::nullopt);
+  EXPECT_EQ(look_up_word("march", kTable, 4), std::nullopt);  // longer than `longest`
+}
 
 TEST(HeaderRole, Cases) {
   using R = HeaderRole;

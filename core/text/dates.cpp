@@ -8,6 +8,7 @@
 #include "base/regex.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "core/text/keyed_words.h"
 #include "core/text/lexicon.h"
 #include "core/text/text.h"
 
@@ -30,15 +31,9 @@ constexpr std::int64_t kCloseDayFirstDays = 15;
 // before it: the longest span a header run may have.
 constexpr std::int64_t kWeekdayDayReach = 62;
 
-template <typename T>
-struct Word {
-  std::string_view text;
-  T value;
-};
-
 // English and Spanish weekday words, folded.
 // clang-format off
-constexpr Word<Weekday> kWeekdayWords[] = {
+constexpr KeyedWord<Weekday> kWeekdayWords[] = {
     {"mo", 0}, {"mon", 0}, {"monday", 0}, {"lu", 0}, {"lun", 0}, {"lunes", 0},
     {"tu", 1}, {"tue", 1}, {"tues", 1}, {"tuesday", 1}, {"ma", 1}, {"mar", 1}, {"martes", 1},
     {"we", 2}, {"wed", 2}, {"weds", 2}, {"wednesday", 2}, {"mi", 2}, {"mie", 2}, {"mier", 2},
@@ -50,7 +45,7 @@ constexpr Word<Weekday> kWeekdayWords[] = {
 };
 // clang-format on
 
-constexpr Word<std::uint8_t> kDayCodes[] = {
+constexpr KeyedWord<std::uint8_t> kDayCodes[] = {
     {"m", 0}, {"t", 1}, {"w", 2},  {"h", 3}, {"r", 3},  {"th", 3},
     {"f", 4}, {"s", 5}, {"sa", 6}, {"u", 7}, {"su", 7},
 };
@@ -63,24 +58,6 @@ constexpr std::string_view kPlainWeekdayWords[] = {
     "thursday", "friday",  "saturday", "sunday",  "lunes",  "martes",  "miercoles",
     "jueves",   "viernes", "sabado",   "domingo",
 };
-
-template <typename T, std::size_t N>
-constexpr std::size_t longest_word(const Word<T> (&table)[N]) {
-  std::size_t n = 0;
-  for (const Word<T>& w : table) n = w.text.size() > n ? w.text.size() : n;
-  return n;
-}
-
-// The value of the first word that is exactly `text`. A text longer than
-// `longest` (most cell texts, names among them) is turned away by its length.
-template <typename T, std::size_t N>
-std::optional<T> look_up(const Word<T> (&table)[N], std::size_t longest, std::string_view text) {
-  if (text.size() > longest) return std::nullopt;
-  for (const Word<T>& w : table) {
-    if (w.text == text) return w.value;
-  }
-  return std::nullopt;
-}
 
 // A decimal number written in ASCII digits, or none.
 std::optional<std::uint32_t> read_number(std::string_view digits) {
@@ -273,12 +250,12 @@ std::optional<std::int32_t> parse_year(std::string_view text) {
 
 std::optional<Weekday> weekday_word(std::string_view folded) {
   static constexpr std::size_t kLongest = longest_word(kWeekdayWords);
-  return look_up(kWeekdayWords, kLongest, trim_ascii(folded, ":,.", TextEnds::Back));
+  return look_up_word(trim_ascii(folded, ":,.", TextEnds::Back), kWeekdayWords, kLongest);
 }
 
 std::optional<std::uint8_t> day_code(std::string_view folded) {
   static constexpr std::size_t kLongest = longest_word(kDayCodes);
-  return look_up(kDayCodes, kLongest, trim_ascii(folded, ".", TextEnds::Back));
+  return look_up_word(trim_ascii(folded, ".", TextEnds::Back), kDayCodes, kLongest);
 }
 
 bool may_match_date_pattern(std::string_view folded) {

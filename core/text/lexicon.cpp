@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "base/text_hash.h"
+#include "core/text/keyed_words.h"
 #include "core/text/text.h"
 #include "core/text/word_tables.h"
 
@@ -18,31 +19,6 @@ bool one_of(std::string_view text, const std::array<std::string_view, N>& words)
     if (w == text) return true;
   }
   return false;
-}
-
-// A vocabulary word and what it stands for.
-template <typename T>
-struct Keyed {
-  std::string_view word;
-  T value;
-};
-
-template <typename T, std::size_t N>
-constexpr std::size_t longest_word(const Keyed<T> (&table)[N]) {
-  std::size_t n = 0;
-  for (const Keyed<T>& entry : table) n = entry.word.size() > n ? entry.word.size() : n;
-  return n;
-}
-
-// The value of the first entry whose word is exactly `key`. Texts longer than
-// `longest` (most body cells) are turned away by their length alone.
-template <typename T, std::size_t N>
-std::optional<T> lookup(std::string_view key, const Keyed<T> (&table)[N], std::size_t longest) {
-  if (key.size() > longest) return std::nullopt;
-  for (const Keyed<T>& entry : table) {
-    if (entry.word == key) return entry.value;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -177,7 +153,7 @@ namespace {
 constexpr std::array<std::string_view, 10> kNumberHeaders = {
     "#", "no.", "job#", "wo #", "po #", "job #", "job no", "job no.", "job num", "job number"};
 // Table order decides, though no header word stands under two roles.
-constexpr Keyed<HeaderRole> kHeaderWords[] = {
+constexpr KeyedWord<HeaderRole> kHeaderWords[] = {
     {"name", HeaderRole::Person},
     {"names", HeaderRole::Person},
     {"nombre", HeaderRole::Person},
@@ -356,7 +332,7 @@ constexpr std::size_t kLongestHeaderWord = longest_word(kHeaderWords);
 class HeaderWordTable {
  public:
   HeaderWordTable() {
-    for (const Keyed<HeaderRole>& entry : kHeaderWords) {
+    for (const KeyedWord<HeaderRole>& entry : kHeaderWords) {
       Slot& slot = slots_[find(entry.word)];
       if (!slot.used) slot = {entry.word, entry.value, true};
     }
@@ -412,8 +388,9 @@ std::optional<HeaderRole> header_role(std::string_view text) {
 
 namespace detail {
 std::optional<HeaderRole> header_role_by_table(std::string_view text) {
-  return header_role_with(
-      text, [](std::string_view key) { return lookup(key, kHeaderWords, kLongestHeaderWord); });
+  return header_role_with(text, [](std::string_view key) {
+    return look_up_word(key, kHeaderWords, kLongestHeaderWord);
+  });
 }
 }  // namespace detail
 
@@ -422,7 +399,7 @@ namespace {
 // The day-off vocabulary: single words and the short phrases a foreman writes
 // in a cell or after a name ("out sick", "on vacation", "dr appt"), and the
 // named holidays a schedule marks.
-constexpr Keyed<OffKind> kOffWords[] = {
+constexpr KeyedWord<OffKind> kOffWords[] = {
     {"off", OffKind::Off},
     {"day off", OffKind::Off},
     {"dayoff", OffKind::Off},
@@ -558,7 +535,7 @@ constexpr std::size_t kLongestOffWord = longest_word(kOffWords);
 const std::unordered_map<std::string_view, OffKind>& off_words() {
   static const std::unordered_map<std::string_view, OffKind> map = [] {
     std::unordered_map<std::string_view, OffKind> m;
-    for (const Keyed<OffKind>& entry : kOffWords) m.emplace(entry.word, entry.value);
+    for (const KeyedWord<OffKind>& entry : kOffWords) m.emplace(entry.word, entry.value);
     return m;
   }();
   return map;
@@ -587,7 +564,7 @@ std::optional<OffKind> off_kind(std::string_view text) {
 }
 
 std::optional<int> month_number(std::string_view text) {
-  static constexpr Keyed<int> kMonths[] = {
+  static constexpr KeyedWord<int> kMonths[] = {
       {"jan", 1},        {"january", 1},    {"ene", 1},      {"enero", 1},     {"feb", 2},
       {"february", 2},   {"febrero", 2},    {"mar", 3},      {"march", 3},     {"marzo", 3},
       {"apr", 4},        {"april", 4},      {"abr", 4},      {"abril", 4},     {"may", 5},
@@ -601,7 +578,7 @@ std::optional<int> month_number(std::string_view text) {
   const std::string_view key = trim_ascii(text, ".", TextEnds::Back);
   if (key.empty()) return std::nullopt;
   static constexpr std::size_t kLongest = longest_word(kMonths);
-  return lookup(key, kMonths, kLongest);
+  return look_up_word(key, kMonths, kLongest);
 }
 
 std::optional<bool> day_first_language(std::string_view folded) {
