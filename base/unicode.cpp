@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "base/ascii.h"
 #include "base/error.h"
 #include "base/utf8.h"
 
@@ -85,15 +86,8 @@ std::string to_lower(std::string_view text) {
       break;
     }
   }
+  if (ascii) return ascii_lower(text);
   std::string out;
-  if (ascii) {
-    out.resize(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char b = text[i];
-      out[i] = (b >= 'A' && b <= 'Z') ? static_cast<char>(b + 32) : b;
-    }
-    return out;
-  }
   // Lower-casing can lengthen a text (U+0130 becomes two characters).
   out.resize(text.size() * 3 + 8);
   UErrorCode err = U_ZERO_ERROR;
@@ -122,8 +116,7 @@ bool append_lowered_piece(LoweredText& out, std::string_view piece, std::size_t 
     out.text.resize(at + piece.size());
     out.source.resize(at + piece.size());
     for (std::size_t i = 0; i < piece.size(); ++i) {
-      const char b = piece[i];
-      out.text[at + i] = (b >= 'A' && b <= 'Z') ? static_cast<char>(b + 32) : b;
+      out.text[at + i] = ascii_lower(piece[i]);
       out.source[at + i] = base + i;
     }
     return true;

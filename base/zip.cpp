@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "base/ascii.h"
 #include "base/little_endian.h"
 #include "base/utf8.h"
 
@@ -31,14 +32,6 @@ constexpr std::size_t kChunk = std::size_t{1} << 20;
 
 std::uint64_t le(std::span<const std::uint8_t> b, std::size_t at, int width) {
   return load_le(b, at, width);
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 bool has_signature(std::span<const std::uint8_t> b, std::uint64_t at, std::uint8_t third,

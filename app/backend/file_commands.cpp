@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "backend/refresh.h"
+#include "base/ascii.h"
 #include "base/file_name.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -20,15 +21,6 @@ namespace kestrova {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::optional<std::string_view> extension_of_path(const fs::path& path) {
   const auto component = last_path_component(path.native());
@@ -135,7 +127,7 @@ SaveTarget save_target(const fs::path& chosen, std::string_view extension) {
     target.path = chosen.native() + "." + std::string(extension);
     target.appended = true;
   }
-  target.csv = equals_ignoring_ascii_case(typed ? *typed : extension, "csv");
+  target.csv = equal_ignoring_ascii_case(typed ? *typed : extension, "csv");
   return target;
 }
 
@@ -154,7 +146,7 @@ std::string name_for_filter(std::string_view name, const FileDialog& dialog, std
   bool ours = false;
   for (const FileFilter& f : dialog.filters) {
     for (const std::string& e : f.extensions)
-      ours = ours || equals_ignoring_ascii_case(*extension, e);
+      ours = ours || equal_ignoring_ascii_case(*extension, e);
   }
   if (!ours) return std::string(name);
   std::string renamed(component_stem(name));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend/file_commands.h"
+#include "base/ascii.h"
 #include "gtk/handles.h"
 
 namespace kestrova {
@@ -19,13 +20,11 @@ std::string extension_pattern(std::string_view extension) {
   if (extension.empty()) return "*";
   std::string pattern = "*.";
   for (const char c : extension) {
-    const bool upper = c >= 'A' && c <= 'Z';
-    const bool lower = c >= 'a' && c <= 'z';
-    if (!upper && !lower) {
+    const char small = ascii_lower(c);
+    if (small < 'a' || small > 'z') {
       pattern += c;
       continue;
     }
-    const char small = upper ? static_cast<char>(c - 'A' + 'a') : c;
     pattern += '[';
     pattern += small;
     pattern += static_cast<char>(small - 'a' + 'A');

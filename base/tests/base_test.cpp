@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/date.h"
 #include "base/error.h"
 #include "base/file_name.h"
@@ -179,6 +180,32 @@ TEST(Unicode, LowerCaseIsFullWithFinalSigma) {
   EXPECT_EQ(to_lower("ΣΑ"), "σα");
   EXPECT_EQ(to_lower("İ"), "i\u0307");  // full mapping: two characters
   EXPECT_EQ(to_lower("Straße ABC"), "straße abc");
+}
+
+// Only the 26 letters change: the bytes beside them in the table ('@', '[',
+// '`', '{') and UTF-8 stay, where to_lower would lower "Ä" as well.
+TEST(Ascii, LowerCaseIsTheLettersOnly) {
+  EXPECT_EQ(ascii_lower("XL/Styles.XML"), "xl/styles.xml");
+  EXPECT_EQ(ascii_lower("@AZ[`az{"), "@az[`az{");
+  EXPECT_EQ(ascii_lower("\u00C4B\u0130"), "\u00C4b\u0130");
+  EXPECT_EQ(ascii_lower(""), "");
+  struct Case {
+    const char* what;
+    std::string_view a;
+    std::string_view b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"letters in either case", "CSV", "csv", true},
+      {"the same bytes", "7z", "7z", true},
+      {"different lengths", "csv", "csvx", false},
+      {"the bytes before 'A' and 'a'", "@", "`", false},
+      {"a letter outside ASCII", "\u00C4", "\u00E4", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(equal_ignoring_ascii_case(c.a, c.b), c.equal);
+  }
 }
 
 TEST(Unicode, LowerCaseMappedBackToTheSource) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/text/classify.h"
@@ -969,13 +970,11 @@ std::optional<CellParse> plain_entries(std::string_view text) {
   std::size_t first_mark = std::string_view::npos;  // of a time range: "-" or ":"
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
-    if ((ch >= 'a' && ch <= 'z') || ch == ' ') {
-      folded[i] = ch;
+    if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == ' ') {
+      folded[i] = ascii_lower(ch);
     } else if (ch >= '0' && ch <= '9') {
       folded[i] = ch;
       digit = true;
-    } else if (ch >= 'A' && ch <= 'Z') {
-      folded[i] = static_cast<char>(ch - 'A' + 'a');
     } else if (ch == '/') {
       folded[i] = ch;
       slash = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii.h"
 #include "core/layout/layout_grid.h"
 #include "core/layout/layout_grid_internal.h"
 #include "core/text/text.h"
@@ -317,7 +318,7 @@ bool is_day_hours_heading(std::string_view text) {
   constexpr std::size_t kLongest = 12;
   const std::string_view t = trim_white_space(text);
   if (t.empty() || t.size() > kLongest) return false;
-  const char first = static_cast<char>(t.front() | 0x20);
+  const char first = ascii_lower(t.front());
   if (first != 'h' && first != 'o' && first != 'r' && first != 't' && first != 's') return false;
   const std::string folded = fold_text(t);
   return header_role(folded) == HeaderRole::Hours || day_column_kind(folded) == DayColumnKind::Time;

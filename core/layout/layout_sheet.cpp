@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/join.h"
 #include "base/text_hash.h"
 #include "base/unicode.h"
@@ -406,7 +407,7 @@ class SheetScan {
   static bool may_be_week_label(std::string_view text) {
     const std::string_view t = trim_white_space(text);
     if (t.empty() || t.size() > kMaxWeekLabelBytes) return false;
-    const char first = static_cast<char>(t.front() | 0x20);
+    const char first = ascii_lower(t.front());
     return first == 'w' || first == 's' || first == 'f';
   }
   // The first column of a cell's run (adjacent_run's first), without the run.

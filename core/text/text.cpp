@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 
@@ -139,7 +140,7 @@ std::string fold_text(std::string_view text) {
       out[size++] = ' ';
       pending = false;
     }
-    out[size++] = b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : ch;
+    out[size++] = ascii_lower(ch);
   }
   out.resize(size);
   return out;

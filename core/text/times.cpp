@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/text/text.h"
 
@@ -162,7 +163,7 @@ bool digit_or_wide(unsigned char c) {
 // What may stand between an hour and the separator: minutes, spaces and an
 // am/pm mark.
 bool between_hour_and_separator(unsigned char c) {
-  switch (c | 0x20) {
+  switch (ascii_lower(c)) {
     case 'a':
     case 'm':
     case 'p':
@@ -175,7 +176,7 @@ bool between_hour_and_separator(unsigned char c) {
 // The first byte of a separator: "-", a dash above ASCII, "to", "till",
 // "til", "until", "a", "hasta", "thru".
 bool separator_start(unsigned char c) {
-  switch (c | 0x20) {
+  switch (ascii_lower(c)) {
     case 't':
     case 'u':
     case 'a':
@@ -189,7 +190,7 @@ bool separator_start(unsigned char c) {
 // What may follow a separator's first byte before the second hour: the rest
 // of a separator word and spaces.
 bool after_separator_start(unsigned char c) {
-  switch (c | 0x20) {
+  switch (ascii_lower(c)) {
     case 't':
     case 'o':
     case 'i':

@@ -1,5 +1,7 @@
 #include "number_format.h"
 
+#include "base/ascii.h"
+
 namespace kestrova::spreadsheet {
 
 NumberFormatKind builtin_format_kind(std::uint32_t id) {
@@ -15,17 +17,13 @@ NumberFormatKind builtin_format_kind(std::uint32_t id) {
 
 namespace {
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // "[h]", "[hh]", "[mm]", "[ss]"...: a count of elapsed hours, minutes or seconds.
 bool is_elapsed(std::string_view inside) {
   if (inside.empty()) return false;
-  const char first = lower(inside[0]);
+  const char first = ascii_lower(inside[0]);
   if (first != 'h' && first != 'm' && first != 's') return false;
   for (char c : inside) {
-    if (lower(c) != first) return false;
+    if (ascii_lower(c) != first) return false;
   }
   return true;
 }
@@ -61,14 +59,10 @@ NumberFormatKind format_code_kind(std::string_view code) {
       case 'G':
       case 'g':
         // "General" holds no date or time token but its letters would look like one.
-        if (i + 7 <= code.size() && lower(code[i + 1]) == 'e' && lower(code[i + 2]) == 'n' &&
-            lower(code[i + 3]) == 'e' && lower(code[i + 4]) == 'r' && lower(code[i + 5]) == 'a' &&
-            lower(code[i + 6]) == 'l') {
-          i += 6;
-        }
+        if (equal_ignoring_ascii_case(code.substr(i, 7), "general")) i += 6;
         break;
       default:
-        switch (lower(c)) {
+        switch (ascii_lower(c)) {
           case 'y':
           case 'm':
           case 'd':

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include "backend/file_commands.h"
 #include "backend/refresh.h"
 #include "backend/session_commands.h"
+#include "base/ascii.h"
 #include "events_and_log.h"
 #include "temp_dir.h"
 #include "zip_packages.h"
@@ -109,8 +109,7 @@ TEST(DiagnosticsCommand, KeepsOutEverySheetNameAndEveryAnswer) {
 
   for (const char* secret : {"secret", "ledger", "quincy", "vantreight", "zebra", "yarrow",
                              "private memo", "ann lee", "bo chen", "oak st"}) {
-    std::string lowered = text;
-    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lowered = ascii_lower(text);
     EXPECT_EQ(lowered.find(secret), std::string::npos) << secret << " in\n" << text;
   }
   // The lines still say what was read and answered, by placeholder.
@@ -144,8 +143,7 @@ TEST(DiagnosticsCommand, KeepsTheProgramsWordsAndLeaksNoNamesTail) {
   std::ofstream(path, std::ios::binary) << "Crew,Mon 10/12\nAnn Lee,Oak St\n";
   AppState opened;
   ASSERT_TRUE(open_path(opened, nullptr, path));
-  std::string lowered = diagnostics(opened);
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lowered = ascii_lower(diagnostics(opened));
   EXPECT_EQ(lowered.find("okafor"), std::string::npos) << lowered;
   EXPECT_NE(lowered.find("] opened .? (30 bytes)"), std::string::npos) << lowered;
   EXPECT_NE(lowered.find("source: file (.?, 30 bytes)"), std::string::npos) << lowered;
@@ -192,8 +190,7 @@ TEST(DiagnosticsCommand, KeepsOutDayNotes) {
     refresh_report(state, nullptr);
     const std::string text = diagnostics(state);
 
-    std::string lowered = text;
-    for (char& ch : lowered) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string lowered = ascii_lower(text);
     for (const std::string_view secret : c.secrets) {
       EXPECT_EQ(lowered.find(secret), std::string::npos) << secret << " in\n" << text;
     }

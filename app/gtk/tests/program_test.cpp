@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/ascii.h"
 #include "ended_process.h"
 #include "temp_dir.h"
 
@@ -293,8 +294,7 @@ TEST(Program, TwoWindowsKeepTheirOwnScratchAndLeaveNothing) {
 
   // Nothing of the web view went anywhere else.
   for (const auto& entry : fs::recursive_directory_iterator(box.home())) {
-    std::string path = entry.path().string();
-    std::transform(path.begin(), path.end(), path.begin(), ::tolower);
+    const std::string path = ascii_lower(entry.path().string());
     EXPECT_EQ(path.find("webkit"), std::string::npos) << path;
   }
 }
