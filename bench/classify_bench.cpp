@@ -5,7 +5,8 @@
 
 #include "bench_util.h"
 #include "core/text/classify.h"
-#include "core/text/embedded_data.h"
+#include "embedded/first_names_txt.h"
+#include "embedded/surnames_txt.h"
 
 namespace kestrova {
 namespace {

@@ -13,7 +13,7 @@
 #include "bench_util.h"
 #include "core/match/matching.h"
 #include "core/match/names.h"
-#include "core/text/embedded_data.h"
+#include "embedded/surnames_txt.h"
 #include "schedule_gen.h"
 
 namespace kestrova {

@@ -15,7 +15,8 @@
 #include "base/utf8.h"
 #include "core/match/names.h"
 #include "core/records/reading.h"
-#include "core/text/embedded_data.h"
+#include "embedded/first_names_txt.h"
+#include "embedded/surnames_txt.h"
 
 namespace kestrova::bench {
 

@@ -6,11 +6,9 @@ math(EXPR size "${hex_length} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 file(WRITE ${OUTPUT}.tmp
 "// Generated from ${input_name}; do not edit.
-#include <cstddef>
+#include \"${SYMBOL}.h\"
 
 namespace kestrova::embedded {
-extern const unsigned char ${SYMBOL}[];
-extern const std::size_t ${SYMBOL}_size;
 const unsigned char ${SYMBOL}[] = {
 ${bytes}0x00};
 const std::size_t ${SYMBOL}_size = ${size};

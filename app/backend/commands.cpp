@@ -9,16 +9,11 @@
 #include "backend/json_depth.h"
 #include "backend/model_status.h"
 #include "backend/session_commands.h"
+#include "embedded/license_llama_cpp.h"
+#include "embedded/license_nlohmann_json.h"
 #include "product.h"
 
 namespace kestrova {
-
-namespace embedded {
-extern const unsigned char license_llama_cpp[];
-extern const std::size_t license_llama_cpp_size;
-extern const unsigned char license_nlohmann_json[];
-extern const std::size_t license_nlohmann_json_size;
-}  // namespace embedded
 
 namespace {
 

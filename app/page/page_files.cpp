@@ -5,15 +5,11 @@
 #include <array>
 #include <cstddef>
 
+#include "embedded/page_app_js_br.h"
+#include "embedded/page_index_html_br.h"
+#include "embedded/page_style_css_br.h"
+
 namespace kestrova {
-namespace embedded {
-extern const unsigned char page_index_html_br[];
-extern const std::size_t page_index_html_br_size;
-extern const unsigned char page_app_js_br[];
-extern const std::size_t page_app_js_br_size;
-extern const unsigned char page_style_css_br[];
-extern const std::size_t page_style_css_br_size;
-}  // namespace embedded
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/text/embedded_data.h"
 #include "core/text/keyed_words.h"
 #include "core/text/text.h"
+#include "embedded/first_names_txt.h"
+#include "embedded/surnames_txt.h"
 #include "random_texts.h"
 
 namespace kestrova {
