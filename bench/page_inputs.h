@@ -15,8 +15,7 @@ struct PageInput {
   std::size_t people;
 };
 
-inline constexpr PageInput kPageInputs[] = {{"week-2000.csv", 2'000},
-                                            {"flood-10000.csv", 10'000}};
+inline constexpr PageInput kPageInputs[] = {{"week-2000.csv", 2'000}, {"flood-10000.csv", 10'000}};
 
 // Writes the input into `folder` (which must exist) and returns its path.
 inline std::filesystem::path write_page_input(const std::filesystem::path& folder,

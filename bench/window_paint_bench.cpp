@@ -1,15 +1,18 @@
-// The real window with large schedules: from a click on the page's Open until
-// the page has painted the opened file, in the program's own GTK window and
-// web view, beside kestrova-check on the same file in the same run. The file
-// comes through the program's own open path (the page's open_file command);
-// only the file dialog is answered by the benchmark. Each run opens a fresh
-// window, as a user's first open after start-up.
+// The real window with large schedules: from a user's click until its result
+// is painted, in the program's own GTK window and web view, as the page
+// benchmark (page_bench.js) measures the page in Chromium. Each run opens a
+// fresh window (a user's first open after start-up), opens the file through
+// the page's Open, the program's own open path, with only the file dialog
+// answered by the benchmark; then answers the first question No and marks the
+// second date a day off. The open is set beside kestrova-check on the same
+// file in the same run; the answer and the day off beside the program's own
+// reply.
 //
-// Besides the ratio it splits the open into its stages, on the wall clock both
-// processes share: the program's own work (from the command's arrival to its
-// reply's last piece handed to the web view), the channel (from there to that
-// piece's arrival in the page), and the page's drawing (from there to the
-// painted frame).
+// The open is also split into its stages, on the wall clock both processes
+// share: the program's work (from the command's arrival to its reply's last
+// piece handed to the web view), the channel (from there to that piece's
+// arrival in the page), and the page's drawing (from there to the painted
+// frame).
 // Needs a display (scripts/bench runs it under Xvfb).
 #include <benchmark/benchmark.h>
 #include <glib.h>
@@ -58,9 +61,9 @@ double wall_ms() {
 const fs::path& work_folder() {
   static const fs::path folder = [] {
     std::string pattern = (fs::temp_directory_path() / "window-paint-bench-XXXXXX").string();
-    fs::path made = mkdtemp(pattern.data());
+    if (mkdtemp(pattern.data()) == nullptr) std::_Exit(2);
     std::atexit([] { fs::remove_all(work_folder()); });
-    return made;
+    return fs::path(pattern);
   }();
   return folder;
 }
@@ -142,63 +145,122 @@ class ChosenFileHost final : public CommandHost {
   fs::path chosen_;
 };
 
-// When open_file reached the program, and when its reply was handed to the
-// web view whole (wall_ms; 0 until then).
+// When the latest call of the timed command reached the program, and when its
+// reply was handed to the web view whole (wall_ms).
 struct HostTimes {
   std::atomic<double> called{0};
   std::atomic<double> replied{0};
 };
 
-// The desktop's command handler, timing open_file.
-CommandHandler timed_handler(Commands& commands, HostTimes& times) {
-  return [&commands, &times](CommandCall& call) {
-    const bool timed = call.name == "open_file";
-    if (timed) times.called = wall_ms();
-    dispatch_command(commands, call.name, call.args,
-                     [reply = std::move(call.reply), &times, timed](CommandReplyText text) mutable {
-                       if (!text) {
-                         reply.reject(std::move(text.error()));
-                       } else if (text->writer()) {
-                         reply.resolve_written(text->writer());
-                       } else {
-                         reply.resolve(std::move(text->text()));
-                       }
-                       if (timed) times.replied = wall_ms();
-                     });
+// The desktop's command handler, timing the calls of `timed`.
+CommandHandler timed_handler(Commands& commands, const std::string& timed, HostTimes& times) {
+  return [&commands, &timed, &times](CommandCall& call) {
+    const bool timing = call.name == timed;
+    if (timing) times.called = wall_ms();
+    dispatch_command(
+        commands, call.name, call.args,
+        [reply = std::move(call.reply), &times, timing](CommandReplyText text) mutable {
+          if (!text) {
+            reply.reject(std::move(text.error()));
+          } else if (text->writer()) {
+            reply.resolve_written(text->writer());
+          } else {
+            reply.resolve(std::move(text->text()));
+          }
+          if (timing) times.replied = wall_ms();
+        });
     return true;
   };
 }
 
-// Clicks Open and waits, frame by frame, until the opened file's name is shown
-// and the page is no longer busy, as the page benchmark does; the pieces of
-// the reply are timed on their way in.
-constexpr const char* kOpenUntilPainted = R"~(
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-  const drawn = () => !document.body.hasAttribute("data-busy") &&
-      document.getElementById("source-name").textContent === name;
-  const piece = window.kestrovaPiece;
-  let lastPiece = null;
-  window.kestrovaPiece = (key, text, end) => {
-    lastPiece = Date.now();
-    piece(key, text, end);
+// window.untilPainted(selector, drawn): clicks the element and waits, frame by
+// frame, until `drawn` holds and the page is no longer busy, as the page
+// benchmark does; the pieces of the reply are timed on their way in.
+// `drawn` is {name}: the status bar shows that file; {gone: selector}: the
+// element is gone; or {pressed: selector}: the element is pressed.
+constexpr const char* kUntilPainted = R"~(
+  window.untilPainted = async (selector, drawn) => {
+    const frame = () =>
+        new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    const holds = () => {
+      if (document.body.hasAttribute("data-busy")) return false;
+      if (drawn.name) return document.getElementById("source-name").textContent === drawn.name;
+      if (drawn.gone) return document.querySelector(drawn.gone) === null;
+      return document.querySelector(drawn.pressed)?.getAttribute("aria-pressed") === "true";
+    };
+    const piece = window.kestrovaPiece;
+    let lastPiece = null;
+    window.kestrovaPiece = (key, text, end) => {
+      lastPiece = Date.now();
+      piece(key, text, end);
+    };
+    const start = performance.now();
+    document.querySelector(selector).click();
+    do await frame();
+    while (!holds() && performance.now() < start + 120000);
+    window.kestrovaPiece = piece;
+    return {ms: holds() ? performance.now() - start : null, lastPiece, painted: Date.now()};
   };
-  const start = performance.now();
-  document.getElementById("open").click();
-  do await frame();
-  while (!drawn() && performance.now() < start + 120000);
-  window.kestrovaPiece = piece;
-  return {ms: drawn() ? performance.now() - start : null, lastPiece, painted: Date.now()};)~";
+  return true;)~";
 
-struct OpenTimes {
-  double page_ms = 0;  // click to painted
-  double host_ms = 0;  // the command's arrival to its reply handed over
-  double channel_ms = 0;  // handed over to its last piece in the page
-  double draw_ms = 0;  // last piece in the page to painted
+// The "No" of the first question, and the second date's "Day off?", as
+// selectors; null when the page shows none.
+constexpr const char* kTargets = R"~(
+  const card = document.querySelector("[data-question]");
+  const no = card && [...card.querySelectorAll("button")].find((b) => b.textContent === "No");
+  const dayOff = document.querySelectorAll("#grid-body .dayoff")[1];
+  const key = (node) => node ? `[data-key="${node.dataset.key.replaceAll('"', '\\"')}"]` : null;
+  return {answer: key(no), dayoff: key(dayOff)};)~";
+
+// One action's times in ms: from the click until its result is painted, and
+// its stages.
+struct ActionTimes {
+  double page_ms = 0;     // click to painted
+  double host_ms = 0;     // the command's arrival to its reply handed over
+  double channel_ms = 0;  // handed over to the reply's last piece in the page
+  double draw_ms = 0;     // that piece in the page to painted
 };
 
-// One fresh window: waits for the example week the page starts with, then
-// opens `file` through the page.
-std::optional<OpenTimes> open_in_window(const fs::path& file) {
+// The window and the command it times.
+struct Window {
+  Application& app;
+  std::string timed;
+  HostTimes host;
+
+  // Clicks `selector` in the page, whose reply to `command` is drawn when
+  // `drawn` holds; none when it was not drawn.
+  std::optional<ActionTimes> act(const std::string& command, const std::string& selector,
+                                 const json& drawn) {
+    timed = command;
+    host.called = 0;
+    host.replied = 0;
+    const json seen =
+        page_eval(app.shell->view(), "return window.untilPainted(" + json(selector).dump() + ", " +
+                                         drawn.dump() + ");");
+    if (!seen.is_object() || !seen["ms"].is_number() || host.replied == 0) return std::nullopt;
+    ActionTimes times;
+    times.page_ms = seen["ms"].get<double>();
+    times.host_ms = host.replied - host.called;
+    // A reply of one piece comes with no piece call: it arrives with the reply.
+    const double arrived =
+        seen["lastPiece"].is_number() ? seen["lastPiece"].get<double>() : host.replied.load();
+    times.channel_ms = arrived - host.replied;
+    times.draw_ms = seen["painted"].get<double>() - arrived;
+    return times;
+  }
+};
+
+struct RunTimes {
+  double check_ms = 0;
+  ActionTimes open;
+  std::optional<ActionTimes> answer;
+  std::optional<ActionTimes> dayoff;
+};
+
+// One fresh window: waits for the example week the page starts with, opens
+// `file` through the page, answers its first question No and marks its second
+// date a day off.
+std::optional<RunTimes> run_in_window(const fs::path& file, double check_ms) {
   auto scratch = create_scratch_folder(work_folder(), getpid());
   if (!scratch) return std::nullopt;
   AppState state;
@@ -207,32 +269,39 @@ std::optional<OpenTimes> open_in_window(const fs::path& file) {
   DesktopHost desktop(app);
   ChosenFileHost host(desktop, file);
   Commands commands{state, host, nullptr};
-  HostTimes host_times;
-  app.dispatch = timed_handler(commands, host_times);
+  Window window{app, "", {}};
+  app.dispatch = timed_handler(commands, window.timed, window.host);
   if (!setup_main_window(app, *scratch, false)) return std::nullopt;
   WebKitWebView* view = app.shell->view();
-  while (page_eval(view, R"~(
-      return document.getElementById("source-name")?.textContent === "Example week" &&
-          !document.body.hasAttribute("data-busy");)~") != true) {
-    g_usleep(10'000);
+  const auto deadline = Clock::now() + std::chrono::minutes(2);
+  bool ready = false;
+  while (!ready && Clock::now() < deadline) {
+    ready = page_eval(view, R"~(
+        return document.getElementById("source-name")?.textContent === "Example week" &&
+            !document.body.hasAttribute("data-busy");)~") == true;
+    if (!ready) g_usleep(10'000);
   }
-  const json name = file.filename().string();
-  const json seen = page_eval(view, "const name = " + name.dump() + ";" + kOpenUntilPainted);
-  std::optional<OpenTimes> times;
-  if (seen.is_object() && seen["ms"].is_number()) {
-    times.emplace();
-    times->page_ms = seen["ms"].get<double>();
-    times->host_ms = host_times.replied - host_times.called;
-    // A reply of one piece comes with no piece call: it arrives with the reply.
-    const double arrived =
-        seen["lastPiece"].is_number() ? seen["lastPiece"].get<double>() : host_times.replied.load();
-    times->channel_ms = arrived - host_times.replied;
-    times->draw_ms = seen["painted"].get<double>() - arrived;
+  std::optional<RunTimes> run;
+  if (ready && page_eval(view, kUntilPainted) == true) {
+    if (auto open = window.act("open_file", "#open", {{"name", file.filename().string()}})) {
+      run.emplace();
+      run->check_ms = check_ms;
+      run->open = *open;
+      const json targets = page_eval(view, kTargets);
+      if (targets["answer"].is_string()) {
+        const std::string target = targets["answer"];
+        run->answer = window.act("answer", target, {{"gone", target}});
+      }
+      if (targets["dayoff"].is_string()) {
+        const std::string target = targets["dayoff"];
+        run->dayoff = window.act("toggle_day_off", target, {{"pressed", target}});
+      }
+    }
   }
   app.shell->request_exit(0);
   app.shell->run();
   on_run_event(app);
-  return times;
+  return run;
 }
 
 double median(std::vector<double> values) {
@@ -240,7 +309,7 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-void BM_WindowOpensUntilPainted(benchmark::State& state, const bench::PageInput& input) {
+void BM_WindowUntilPainted(benchmark::State& state, const bench::PageInput& input) {
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
     state.SkipWithError("needs a display: run it under xvfb-run");
     return;
@@ -250,35 +319,50 @@ void BM_WindowOpensUntilPainted(benchmark::State& state, const bench::PageInput&
     return;
   }
   const fs::path file = input_path(input);
-  std::vector<double> page, check, ratio, host, channel, draw;
+  std::vector<RunTimes> runs;
   for (auto _ : state) {
     const auto checked = check_ms(file);
-    const auto opened = open_in_window(file);
-    if (!checked || !opened) {
+    const auto run = checked ? run_in_window(file, *checked) : std::nullopt;
+    if (!run) {
       state.SkipWithError("kestrova-check failed or the window did not draw the file");
       return;
     }
-    state.SetIterationTime((opened->page_ms + *checked) / 1000);
-    page.push_back(opened->page_ms);
-    check.push_back(*checked);
-    ratio.push_back(opened->page_ms / *checked);
-    host.push_back(opened->host_ms);
-    channel.push_back(opened->channel_ms);
-    draw.push_back(opened->draw_ms);
+    state.SetIterationTime(run->open.page_ms / 1000);
+    runs.push_back(*run);
   }
   // Medians: one slow start of the engine's processes says little.
-  state.counters["window_ms"] = median(page);
-  state.counters["check_ms"] = median(check);
-  state.counters["window/check"] = median(ratio);
-  state.counters["host_ms"] = median(host);
-  state.counters["channel_ms"] = median(channel);
-  state.counters["draw_ms"] = median(draw);
+  auto counter = [&](const char* name, auto value) {
+    std::vector<double> values;
+    for (const RunTimes& run : runs) {
+      if (const auto v = value(run)) values.push_back(*v);
+    }
+    if (!values.empty()) state.counters[name] = median(values);
+  };
+  using Maybe = std::optional<double>;
+  counter("open_ms", [](const RunTimes& r) -> Maybe { return r.open.page_ms; });
+  counter("check_ms", [](const RunTimes& r) -> Maybe { return r.check_ms; });
+  counter("open/check", [](const RunTimes& r) -> Maybe { return r.open.page_ms / r.check_ms; });
+  counter("open_host_ms", [](const RunTimes& r) -> Maybe { return r.open.host_ms; });
+  counter("open_channel_ms", [](const RunTimes& r) -> Maybe { return r.open.channel_ms; });
+  counter("open_draw_ms", [](const RunTimes& r) -> Maybe { return r.open.draw_ms; });
+  counter("answer/host", [](const RunTimes& r) -> Maybe {
+    return r.answer ? Maybe(r.answer->page_ms / r.answer->host_ms) : std::nullopt;
+  });
+  counter("dayoff/host", [](const RunTimes& r) -> Maybe {
+    return r.dayoff ? Maybe(r.dayoff->page_ms / r.dayoff->host_ms) : std::nullopt;
+  });
+  counter("answer_ms", [](const RunTimes& r) -> Maybe {
+    return r.answer ? Maybe(r.answer->page_ms) : std::nullopt;
+  });
+  counter("dayoff_ms", [](const RunTimes& r) -> Maybe {
+    return r.dayoff ? Maybe(r.dayoff->page_ms) : std::nullopt;
+  });
 }
-BENCHMARK_CAPTURE(BM_WindowOpensUntilPainted, week_2000, bench::kPageInputs[0])
+BENCHMARK_CAPTURE(BM_WindowUntilPainted, week_2000, bench::kPageInputs[0])
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WindowOpensUntilPainted, flood_10000, bench::kPageInputs[1])
+BENCHMARK_CAPTURE(BM_WindowUntilPainted, flood_10000, bench::kPageInputs[1])
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
