@@ -9,6 +9,7 @@
 // FOLDER holds the files page_bench_inputs writes; UI_FOLDER (ui/ by default)
 // lets an earlier version of the page be measured beside the current one.
 import { spawnSync } from "node:child_process";
+import fs from "node:fs";
 import path from "node:path";
 import { parseArgs } from "node:util";
 
@@ -33,30 +34,17 @@ const runs = Number(options.runs);
 
 const FILES = ["week-2000.csv", "flood-10000.csv"];
 
-// Runs `action` in the page (a click on the element `selector`) and waits,
-// frame by frame, until `drawn` holds and the page is no longer busy; resolves
-// with the milliseconds from the click to the end of the frame that showed it.
-function untilPainted(t, selector, drawn) {
-  return t.page.evaluate(
-    async ({ selector, drawn }) => {
-      const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-      const holds = () => {
-        if (document.body.hasAttribute("data-busy")) return false;
-        if (drawn.name) return document.getElementById("source-name").textContent === drawn.name;
-        if (drawn.gone) return document.querySelector(drawn.gone) === null;
-        if (drawn.pressed)
-          return document.querySelector(drawn.pressed).getAttribute("aria-pressed") === "true";
-        return false;
-      };
-      const start = performance.now();
-      document.querySelector(selector).click();
-      const deadline = start + 120000;
-      do await frame();
-      while (!holds() && performance.now() < deadline);
-      return holds() ? performance.now() - start : null;
-    },
+// The measuring script shared with the window benchmark (see its header).
+const MEASURE = fs.readFileSync(new URL("./page_measure.js", import.meta.url), "utf8");
+
+// Clicks the element `selector` and resolves with the milliseconds until
+// `drawn` holds in a painted frame (page_measure.js), or null.
+async function untilPainted(t, selector, drawn) {
+  const seen = await t.page.evaluate(
+    ({ selector, drawn }) => window.kestrovaMeasure.untilPainted(selector, drawn),
     { selector, drawn },
   );
+  return seen.ms;
 }
 
 // The host's time for the latest reply to `cmd`: from the line sent to the
@@ -98,29 +86,23 @@ async function oneRun(browser, file) {
   const out = {};
   const t = await openPage(browser, backend, { realClock: true, pageDir: options.page });
   try {
+    await t.page.evaluate(MEASURE);
     backend.answerDialogs(file);
     const open = await untilPainted(t, "#open", { name: path.basename(file) });
     if (open === null) throw new Error(`${file} was not drawn`);
     out.open = { page: open, host: hostTime("open_file"), check: checkTime(file) };
 
-    const question = await t.page.evaluate(() => {
-      const card = document.querySelector("[data-question]");
-      const no = card && [...card.querySelectorAll("button")].find((b) => b.textContent === "No");
-      return no ? no.dataset.key : null;
-    });
+    const targets = () => t.page.evaluate(() => window.kestrovaMeasure.targets());
+    const { answer: question } = await targets();
     if (question !== null) {
-      const selector = `[data-key="${question.replaceAll('"', '\\"')}"]`;
-      const answer = await untilPainted(t, selector, { gone: selector });
+      const answer = await untilPainted(t, question, { gone: question });
       if (answer === null) throw new Error("the answer was not drawn");
       out.answer = { page: answer, host: hostTime("answer") };
     }
 
-    const dayOff = await t.page.evaluate(
-      () => document.querySelectorAll("#grid-body .dayoff")[1]?.dataset.key ?? null,
-    );
+    const { dayoff: dayOff } = await targets();
     if (dayOff !== null) {
-      const selector = `[data-key="${dayOff}"]`;
-      const toggle = await untilPainted(t, selector, { pressed: selector });
+      const toggle = await untilPainted(t, dayOff, { pressed: dayOff });
       if (toggle === null) throw new Error("the day off was not drawn");
       out.dayoff = { page: toggle, host: hostTime("toggle_day_off") };
     }

@@ -26,9 +26,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,44 +175,15 @@ CommandHandler timed_handler(Commands& commands, const std::string& timed, HostT
   };
 }
 
-// window.untilPainted(selector, drawn): clicks the element and waits, frame by
-// frame, until `drawn` holds and the page is no longer busy, as the page
-// benchmark does; the pieces of the reply are timed on their way in.
-// `drawn` is {name}: the status bar shows that file; {gone: selector}: the
-// element is gone; or {pressed: selector}: the element is pressed.
-constexpr const char* kUntilPainted = R"~(
-  window.untilPainted = async (selector, drawn) => {
-    const frame = () =>
-        new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-    const holds = () => {
-      if (document.body.hasAttribute("data-busy")) return false;
-      if (drawn.name) return document.getElementById("source-name").textContent === drawn.name;
-      if (drawn.gone) return document.querySelector(drawn.gone) === null;
-      return document.querySelector(drawn.pressed)?.getAttribute("aria-pressed") === "true";
-    };
-    const piece = window.kestrovaPiece;
-    let lastPiece = null;
-    window.kestrovaPiece = (key, text, end) => {
-      lastPiece = Date.now();
-      piece(key, text, end);
-    };
-    const start = performance.now();
-    document.querySelector(selector).click();
-    do await frame();
-    while (!holds() && performance.now() < start + 120000);
-    window.kestrovaPiece = piece;
-    return {ms: holds() ? performance.now() - start : null, lastPiece, painted: Date.now()};
-  };
-  return true;)~";
-
-// The "No" of the first question, and the second date's "Day off?", as
-// selectors; null when the page shows none.
-constexpr const char* kTargets = R"~(
-  const card = document.querySelector("[data-question]");
-  const no = card && [...card.querySelectorAll("button")].find((b) => b.textContent === "No");
-  const dayOff = document.querySelectorAll("#grid-body .dayoff")[1];
-  const key = (node) => node ? `[data-key="${node.dataset.key.replaceAll('"', '\\"')}"]` : null;
-  return {answer: key(no), dayoff: key(dayOff)};)~";
+// The in-page measuring script shared with the page benchmark
+// (page_measure.js): window.kestrovaMeasure.
+std::optional<std::string> measuring_script() {
+  std::ifstream in(KESTROVA_PAGE_MEASURE, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) return std::nullopt;
+  return text.str();
+}
 
 // One action's times in ms: from the click until its result is painted, and
 // its stages.
@@ -235,8 +208,8 @@ struct Window {
     host.called = 0;
     host.replied = 0;
     const json seen =
-        page_eval(app.shell->view(), "return window.untilPainted(" + json(selector).dump() + ", " +
-                                         drawn.dump() + ");");
+        page_eval(app.shell->view(), "return window.kestrovaMeasure.untilPainted(" +
+                                         json(selector).dump() + ", " + drawn.dump() + ");");
     if (!seen.is_object() || !seen["ms"].is_number() || host.replied == 0) return std::nullopt;
     ActionTimes times;
     times.page_ms = seen["ms"].get<double>();
@@ -257,10 +230,11 @@ struct RunTimes {
   std::optional<ActionTimes> dayoff;
 };
 
-// One fresh window: waits for the example week the page starts with, opens
-// `file` through the page, answers its first question No and marks its second
-// date a day off.
-std::optional<RunTimes> run_in_window(const fs::path& file, double check_ms) {
+// One fresh window: waits for the example week the page starts with, runs the
+// measuring script in the page, opens `file` through the page, answers its
+// first question No and marks its second date a day off.
+std::optional<RunTimes> run_in_window(const fs::path& file, const std::string& script,
+                                      double check_ms) {
   auto scratch = create_scratch_folder(work_folder(), getpid());
   if (!scratch) return std::nullopt;
   AppState state;
@@ -282,19 +256,21 @@ std::optional<RunTimes> run_in_window(const fs::path& file, double check_ms) {
     if (!ready) g_usleep(10'000);
   }
   std::optional<RunTimes> run;
-  if (ready && page_eval(view, kUntilPainted) == true) {
+  const auto target = [view](const char* which) -> std::optional<std::string> {
+    const json targets = page_eval(view, "return window.kestrovaMeasure.targets();");
+    if (!targets.is_object() || !targets[which].is_string()) return std::nullopt;
+    return targets[which].get<std::string>();
+  };
+  if (ready && page_eval(view, script + "\nreturn true;") == true) {
     if (auto open = window.act("open_file", "#open", {{"name", file.filename().string()}})) {
       run.emplace();
       run->check_ms = check_ms;
       run->open = *open;
-      const json targets = page_eval(view, kTargets);
-      if (targets["answer"].is_string()) {
-        const std::string target = targets["answer"];
-        run->answer = window.act("answer", target, {{"gone", target}});
+      if (const auto no = target("answer")) {
+        run->answer = window.act("answer", *no, {{"gone", *no}});
       }
-      if (targets["dayoff"].is_string()) {
-        const std::string target = targets["dayoff"];
-        run->dayoff = window.act("toggle_day_off", target, {{"pressed", target}});
+      if (const auto day_off = target("dayoff")) {
+        run->dayoff = window.act("toggle_day_off", *day_off, {{"pressed", *day_off}});
       }
     }
   }
@@ -318,11 +294,16 @@ void BM_WindowUntilPainted(benchmark::State& state, const bench::PageInput& inpu
     state.SkipWithError("cannot open the display");
     return;
   }
+  const auto script = measuring_script();
+  if (!script) {
+    state.SkipWithError("cannot read the measuring script");
+    return;
+  }
   const fs::path file = input_path(input);
   std::vector<RunTimes> runs;
   for (auto _ : state) {
     const auto checked = check_ms(file);
-    const auto run = checked ? run_in_window(file, *checked) : std::nullopt;
+    const auto run = checked ? run_in_window(file, *script, *checked) : std::nullopt;
     if (!run) {
       state.SkipWithError("kestrova-check failed or the window did not draw the file");
       return;
