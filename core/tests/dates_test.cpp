@@ -660,34 +660,6 @@ TEST(DateShortcuts, AgreeWithThePatternsOnRandomTexts) {
   EXPECT_GT(headings, 100);
 }
 
-// parse_date turns away, unfolded, an ASCII text without a digit that no
-// weekday word or day code can be. Random texts of weekday words and day
-// codes in any case, names, marks the trims take, spaces, digits and bytes
-// above ASCII get what the full reading gives.
-TEST(DateShortcuts, NamesTurnedAwayUnfoldedAgreeWithTheFullReading) {
-  static constexpr std::array<std::string_view, 32> pieces = {
-      "Mon", "monday", "WEDNESDAY", "Miercoles", "th",       "Sa", "t",      "M",
-      "su",  "Tues",   "do",        "Mike",      "Jones",    "O'", "a",      " ",
-      "  ",  "\t",     "*",         ":",         ".",        ",",  "-",      "'",
-      "12",  "5",      "/",         "Oct",       "\xc3\xa9", "ｍ", "Sábado", "W/E"};
-  testing::RandomTexts texts(pieces, 4);
-  int dates = 0;
-  int turned_away = 0;
-  for (int i = 0; i < 60000; ++i) {
-    const std::string text = texts.next();
-    const auto date = parse_date_in_full(text);
-    ASSERT_EQ(parse_date(text), date) << text;
-    if (date) ++dates;
-    const bool ascii_no_digit = std::all_of(text.begin(), text.end(), [](char c) {
-      return static_cast<unsigned char>(c) < 0x80 && !(c >= '0' && c <= '9');
-    });
-    if (ascii_no_digit && !date) ++turned_away;
-  }
-  // The texts reach both weekday words and the shortcut's refusals.
-  EXPECT_GT(dates, 1000);
-  EXPECT_GT(turned_away, 10000);
-}
-
 TEST(ResolveHeaderDates, DayHeadersWithoutTheirMonth) {
   struct Case {
     const char* what;

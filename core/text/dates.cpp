@@ -299,41 +299,7 @@ std::optional<ParsedDate> parse_date_pattern_by_regex(std::string_view folded) {
   return std::nullopt;
 }
 
-namespace {
-
-// An ASCII text without a digit is a date only as a weekday word or a day
-// code, each all letters. Folding and the trims keep everything from the
-// text's first letter to its last (a run of spaces as one), so a text with
-// more letters than the longest word, or anything but letters between two of
-// them ("Mike Jones", "O'Neil"), is no date: most names are told so without
-// being folded.
-bool cannot_be_a_date(std::string_view text) {
-  static constexpr std::size_t kLongest =
-      std::max(longest_word(kWeekdayWords), longest_word(kDayCodes));
-  std::size_t letters = 0;
-  bool gap = false;  // a byte other than a letter since the first letter
-  bool inner_gap = false;
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x80 || (b >= '0' && b <= '9')) return false;
-    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
-      inner_gap = inner_gap || gap;
-      ++letters;
-    } else if (letters > 0) {
-      gap = true;
-    }
-  }
-  return inner_gap || letters > kLongest;
-}
-
-}  // namespace
-
 std::optional<ParsedDate> parse_date(std::string_view text) {
-  if (cannot_be_a_date(text)) return std::nullopt;
-  return parse_date_in_full(text);
-}
-
-std::optional<ParsedDate> parse_date_in_full(std::string_view text) {
   const std::string folded = fold_text(text);
   const std::string_view trimmed = trim_chars(folded, "*:");
   if (trimmed.empty() || trimmed.size() > kMaxDateTextBytes) return std::nullopt;

@@ -65,9 +65,6 @@ using ParsedDate = std::variant<NumericPair, MonthDay, WeekdayOnly, DayCode, Ser
 
 // The date one cell's text expresses, if any. Folds the text itself.
 std::optional<ParsedDate> parse_date(std::string_view text);
-// parse_date without turning away, unfolded, an ASCII text without a digit
-// that no weekday word or day code can be: kept to test that shortcut against.
-std::optional<ParsedDate> parse_date_in_full(std::string_view text);
 // The weekday-with-day reading of a text whose first word is a weekday as
 // well as a month ('Mar 13': martes 13, which parse_date reads as 13 March);
 // none for any other text. A reader takes it where the dates beside the text
