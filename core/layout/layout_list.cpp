@@ -1317,18 +1317,6 @@ class ListReader {
   // A very long list is read for its four earliest weeks only.
   void limit_weeks() {
     if (row_count(grid_) <= kListRowLimit) return;
-    // Dates that span no more weeks than are read leave nothing out: the
-    // earliest and the latest tell.
-    std::optional<Date> earliest;
-    std::optional<Date> latest;
-    for (const ListRow& row : list_rows_) {
-      if (!row.date) continue;
-      if (!earliest || *row.date < *earliest) earliest = row.date;
-      if (!latest || *row.date > *latest) latest = row.date;
-    }
-    if (!earliest) return;
-    constexpr auto kWeekLimitDays = static_cast<std::int64_t>(7 * kWeekLimit);
-    if (days_between(week_start_of(*earliest), week_start_of(*latest)) < kWeekLimitDays) return;
     // Only the earliest weeks are kept, and whether there are more: the
     // kWeekLimit + 1 earliest distinct weeks, in order. Rows of one day run
     // together, and a row in a later week changes nothing.
