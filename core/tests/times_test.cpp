@@ -125,24 +125,6 @@ TEST(FindTimeRange, ShortcutAgreesWithThePatternsOnRandomTexts) {
   EXPECT_GT(found, 2000);
 }
 
-// parse_time turns away a text that opens with no digit before the pattern;
-// random texts of hours, minutes, marks, spaces (Unicode too), digits outside
-// ASCII and letters read as the pattern alone reads them.
-TEST(ParseTime, ShortcutAgreesWithThePatternOnRandomTexts) {
-  static constexpr std::array<std::string_view, 24> pieces = {
-      "0", "1", "3", "7", "12", "24", ":",      ":30",    " ",  " ", "\u00a0", "a",
-      "m", "p", ".", "A", "P",  "M",  "\u0663", "\u00e9", "\t", "x", "noon",   "-"};
-  testing::RandomTexts texts(pieces, 6);
-  int found = 0;
-  for (int i = 0; i < 60000; ++i) {
-    const std::string text = texts.next();
-    const auto by_pattern = parse_time_by_pattern(text);
-    ASSERT_EQ(parse_time(text), by_pattern) << text;
-    if (by_pattern) ++found;
-  }
-  EXPECT_GT(found, 1000);
-}
-
 TEST(FindTimeRange, SpanCoversTheMatchWithoutTrailingSpaces) {
   struct SpanCase {
     const char* text;

@@ -301,16 +301,6 @@ std::optional<TimePair> time_range_only(std::string_view text) {
   return TimePair{range->start, range->end};
 }
 
-std::optional<Minutes> parse_time(std::string_view text) {
-  // The pattern opens with a digit: ASCII, or one above ASCII (its \d reads
-  // Unicode). Names and places open with neither and skip it.
-  const std::string_view trimmed = trim_white_space(text);
-  if (trimmed.empty()) return std::nullopt;
-  const auto first = static_cast<unsigned char>(trimmed.front());
-  if (!((first >= '0' && first <= '9') || first >= 0x80)) return std::nullopt;
-  return parse_time_by_pattern(trimmed);
-}
-
 bool written_as_clock_time(std::string_view text) {
   const std::string_view t = trim_white_space(text);
   if (t.find(':') != std::string_view::npos) return true;
@@ -323,7 +313,7 @@ bool is_clock_time(std::string_view text) {
   return parse_time(text).has_value() && written_as_clock_time(text);
 }
 
-std::optional<Minutes> parse_time_by_pattern(std::string_view text) {
+std::optional<Minutes> parse_time(std::string_view text) {
   const auto c = single_time_pattern().captures(trim_white_space(text));
   if (!c) return std::nullopt;
   const auto hour = read_number(c->text("h"));

@@ -52,9 +52,6 @@ std::optional<TimeRange> find_time_range_by_pattern(std::string_view text);
 std::optional<TimePair> time_range_only(std::string_view text);
 // A single time ('7', '3pm', '7:30 AM'); bare hours 1 to 4 are afternoon.
 std::optional<Minutes> parse_time(std::string_view text);
-// parse_time without its test of the first character: the pattern alone,
-// which the tests hold the shortcut to.
-std::optional<Minutes> parse_time_by_pattern(std::string_view text);
 // Whether a text is written the way a clock time is: with a colon, or with an
 // am/pm letter at its end ("7:00", "7a", "3pm"), where a bare number ("7")
 // may as well be a count. Says nothing of whether it reads as a time.
