@@ -8,7 +8,7 @@
 #include "backend/report.h"
 #include "check_samples.h"
 #include "core/check/example.h"
-#include "core/check/pipeline.h"
+#include "core/pipeline/pipeline.h"
 
 namespace kestrova {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "check_tool.h"
-#include "core/check/pipeline.h"
+#include "core/pipeline/pipeline.h"
 #include "input_file.h"
 #include "platform/memory.h"
 

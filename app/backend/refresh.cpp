@@ -10,7 +10,7 @@
 #include "backend/model_status.h"
 #include "base/error.h"
 #include "core/check/example.h"
-#include "core/check/pipeline.h"
+#include "core/pipeline/pipeline.h"
 
 namespace kestrova {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/check/pipeline.h"
+#include "core/pipeline/pipeline.h"
 #include "input_file.h"
 #include "test_files.h"
 #include "test_values.h"

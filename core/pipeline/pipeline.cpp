@@ -1,4 +1,4 @@
-#include "core/check/pipeline.h"
+#include "core/pipeline/pipeline.h"
 
 #include <utility>
 #include <variant>
