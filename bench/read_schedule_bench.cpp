@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "core/layout/read_schedule.h"
+#include "core/pipeline/read_schedule.h"
 #include "core/read/read_source.h"
 #include "core/records/reading.h"
 #include "schedule_gen.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/layout/layout.h"
-#include "core/layout/read_schedule.h"
+#include "core/pipeline/read_schedule.h"
 #include "core/text/text.h"
 #include "layout_fuzzing.h"
 

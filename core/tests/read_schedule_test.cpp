@@ -1,7 +1,7 @@
 // read_schedule end to end: real files from real programs read as the
 // schedules they are, damaged ones give their read errors, and the sheet and
 // layout choices hold over whole workbooks.
-#include "core/layout/read_schedule.h"
+#include "core/pipeline/read_schedule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
-// The layout readers' entry: a source read into the one reading of its best
-// sheet in its best layout.
+// The read entry of a check: a source read, and laid out into the one reading
+// of its best sheet in its best layout.
 #include <expected>
 
 #include "core/matcher/matcher.h"
