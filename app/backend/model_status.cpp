@@ -1,6 +1,11 @@
 #include "backend/model_status.h"
 
+#include <string>
 #include <utility>
+
+#include "backend/activity_log.h"
+#include "backend/refresh.h"
+#include "backend/report.h"
 
 namespace kestrova {
 
@@ -48,6 +53,22 @@ void set_model_status(ModelStatus status) {
 
 ModelStatus current_model_status() {
   return current_model_status(process_record());
+}
+
+void report_model_status(AppState& state, const EmitEvent& emit) {
+  log_line(state, "model: " + std::string(model_state_name(current_model_status().state)));
+  if (emit) emit("model", json_text(nlohmann::ordered_json(kStatusLine)));
+  {
+    Guard session(state.session);
+    if (session.broken() || !session->has_value()) return;
+  }
+  emit_report(emit, refresh_report(state, emit));
+}
+
+void setup_model_status(AppState& state, const EmitEvent& emit) {
+  if (state.self_test) return;
+  set_model_status(no_model_status());
+  report_model_status(state, emit);
 }
 
 }  // namespace kestrova

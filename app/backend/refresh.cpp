@@ -1,5 +1,5 @@
-// Everything in the application core that runs a check: refresh, the model
-// pass, and the model-status announcement that refreshes an open session.
+// Everything in the application core that runs a check: refresh and the
+// model pass.
 #include "backend/refresh.h"
 
 #include <memory>
@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "backend/app_state.h"
-#include "backend/model_status.h"
 #include "base/error.h"
 #include "core/check/example.h"
 #include "core/pipeline/pipeline.h"
@@ -142,22 +141,6 @@ CheckedCopy checked_copy(AppState& state) {
       std::make_shared<const Analysis>(engine ? check_own_session(*out.session, *engine)
                                               : check_own_session(*out.session, NoModel{}));
   return out;
-}
-
-void report_model_status(AppState& state, const EmitEvent& emit) {
-  log_line(state, "model: " + std::string(model_state_name(current_model_status().state)));
-  if (emit) emit("model", json_text(nlohmann::ordered_json(kStatusLine)));
-  {
-    Guard session(state.session);
-    if (session.broken() || !session->has_value()) return;
-  }
-  emit_report(emit, refresh_report(state, emit));
-}
-
-void setup_model_status(AppState& state, const EmitEvent& emit) {
-  if (state.self_test) return;
-  set_model_status(no_model_status());
-  report_model_status(state, emit);
 }
 
 }  // namespace kestrova
