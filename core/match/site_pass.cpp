@@ -415,17 +415,4 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
   for (const auto& [a, b] : groups.unlisted) result.unlisted_jobs.emplace_back(names[a], names[b]);
 }
 
-MatchResult match_names(const Reading& reading, const Answers& answers,
-                        const SmartMatcher& matcher) {
-  MatchResult result;
-  // The person pass groups, asks and lists its questions first. Its list can
-  // be hundreds of thousands of questions long: it is made with room for the
-  // site pass's, which the site pass bounds once it has its pairs. Moved to a
-  // larger block for them, it took twice its memory.
-  match_sites(reading, answers, matcher, result, [&](std::size_t site_questions) {
-    match_people(reading, answers, matcher, result, site_questions);
-  });
-  return result;
-}
-
 }  // namespace kestrova
