@@ -108,7 +108,7 @@ void BM_WindowReportAlone(benchmark::State& state) {
   const Session session = **Guard(app.session);
   const std::shared_ptr<const Analysis> analysis = Guard(app.analysis)->analysis;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(send_report(render_report(session, analysis, 1, SmartState::Off)));
+    benchmark::DoNotOptimize(send_report(render_report(session, *analysis, 1, SmartState::Off)));
   }
 }
 BENCHMARK(BM_WindowReportAlone)->Unit(benchmark::kMillisecond);

@@ -26,6 +26,7 @@ void open_session(AppState& state, Session session) {
     former = std::exchange(*open, std::move(session));
     ++state.sessions_opened;
     ++state.session_edits;
+    state.shown_rows = {};
   }
 }
 

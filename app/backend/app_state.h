@@ -86,6 +86,10 @@ struct AppState {
   // the session a copy (and a check of it) shows. Read and written only with
   // the session lock held.
   std::uint64_t session_edits = 0;
+  // The pages of the week's people and jobs the page shows, which every
+  // report carries: moved by week_rows, back to the first for each session
+  // opened. Read and written only with the session lock held.
+  ShownRows shown_rows;
   // Refreshes begun so far; raised by one at the start of each, never lowered.
   std::atomic<std::uint64_t> generation{0};
   // The threads that reach this state: dropped files' opens, model passes,
@@ -146,6 +150,8 @@ struct ReplyJson {
       T&& value)  // NOLINT(google-explicit-constructor): any JSON value is a reply
       : text(json_text(nlohmann::ordered_json(std::forward<T>(value)))) {}
   explicit ReplyJson(Report report) : text(report_json_text(std::move(report))) {}
+  // A reply already written as JSON text.
+  explicit ReplyJson(JsonText written) : text(std::move(written)) {}
 
   JsonText text;
 };

@@ -112,6 +112,18 @@ class Args {
     });
   }
 
+  // "people" or "jobs".
+  Arg<WeekList> week_list(std::string_view key) const {
+    return read(key, [](const json& v) -> Arg<WeekList> {
+      constexpr std::string_view kExpected = "\"people\" or \"jobs\"";
+      if (!v.is_string()) return std::unexpected(invalid_type(v, kExpected));
+      if (v == "people") return WeekList::People;
+      if (v == "jobs") return WeekList::Jobs;
+      return std::unexpected("invalid value: " + json_kind(v) + ", expected " +
+                             std::string(kExpected));
+    });
+  }
+
   Arg<TableRows> rows(std::string_view key) const {
     return read(key, [](const json& v) -> Arg<TableRows> {
       constexpr std::string_view kRows = "an array of rows, each an array of strings";
@@ -426,6 +438,14 @@ constexpr CommandEntry kCommands[] = {
        auto date = a.text("date");
        if (!date) return failed(date);
        return outcome(toggle_day_off(c.state, c.emitter(), *date));
+     }},
+    {"week_rows", Runs::OnWorker,
+     [](Commands& c, Args& a) -> CommandOutcome {
+       auto list = a.week_list("list");
+       if (!list) return failed(list);
+       auto from = a.count("from");
+       if (!from) return failed(from);
+       return ReplyJson(JsonText(week_rows(c.state, *list, *from)));
      }},
     {"table", Runs::OnWorker,
      [](Commands& c, Args&) -> CommandOutcome { return editable_table_json(table(c.state)); }},

@@ -1,5 +1,5 @@
 #pragma once
-// The page's twenty-one commands and the drag-and-drop handler, on top of a
+// The page's twenty-two commands and the drag-and-drop handler, on top of a
 // CommandHost: the desktop window, or the headless host the tests drive.
 //
 // dispatch_command matches a name byte for byte (no trimming, no case
@@ -37,7 +37,7 @@ struct Commands {
   EmitEvent emitter() const;
 };
 
-// The twenty-one command names.
+// The twenty-two command names.
 bool is_command_name(std::string_view name);
 
 // The shell's texts: an unknown command, a missing argument, and an argument

@@ -14,13 +14,17 @@
 namespace kestrova {
 namespace {
 
-// The report of an analysis, which is then stored unless a newer one landed
-// first; the report shares the stored analysis's findings and week.
+// The report of an analysis, with the pages of the week the page shows, which
+// is then stored unless a newer one landed first.
 Report report_and_store(AppState& state, const Session& session, Analysis analysis,
                         std::uint64_t generation, SmartState smart, std::uint64_t edits) {
-  auto shared = std::make_shared<const Analysis>(std::move(analysis));
-  Report report = render_report(session, shared, generation, smart);
-  store_analysis(state, std::move(shared), generation, edits);
+  ShownRows shown;
+  {
+    Guard open(state.session);
+    shown = state.shown_rows;
+  }
+  Report report = render_report(session, analysis, generation, smart, shown);
+  store_analysis(state, std::move(analysis), generation, edits);
   return report;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <span>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -275,20 +276,13 @@ struct HandOn {
   }
 };
 
-void write_week(JsonWriter& w, const WeekView& week, const HandOn& hand_on) {
+template <typename Row>
+using RowSpan = std::span<const Row>;
+
+void write_person_rows(JsonWriter& w, RowSpan<PersonRow> rows, const HandOn& hand_on) {
   const std::array<std::string, 3> bare_cells = bare_person_cells();
-  w.open_object();
-  w.key("dates");
   w.open_array();
-  for (Date date : week.dates) w.text(iso(date));
-  w.close_array();
-  w.key("working");
-  w.open_array();
-  for (bool working : week.working) w.boolean(working);
-  w.close_array();
-  w.key("people");
-  w.open_array();
-  for (const PersonRow& row : week.people) {
+  for (const PersonRow& row : rows) {
     w.open_object();
     w.key("name");
     w.text(row.name);
@@ -326,9 +320,11 @@ void write_week(JsonWriter& w, const WeekView& week, const HandOn& hand_on) {
     hand_on(w);
   }
   w.close_array();
-  w.key("jobs");
+}
+
+void write_job_rows(JsonWriter& w, RowSpan<JobRow> rows, const HandOn& hand_on) {
   w.open_array();
-  for (const JobRow& row : week.jobs) {
+  for (const JobRow& row : rows) {
     w.open_object();
     w.key("name");
     w.text(row.name);
@@ -359,6 +355,30 @@ void write_week(JsonWriter& w, const WeekView& week, const HandOn& hand_on) {
     hand_on(w);
   }
   w.close_array();
+}
+
+void write_week(JsonWriter& w, const WeekPage& week, const HandOn& hand_on) {
+  w.open_object();
+  w.key("dates");
+  w.open_array();
+  for (Date date : week.dates) w.text(iso(date));
+  w.close_array();
+  w.key("working");
+  w.open_array();
+  for (bool working : week.working) w.boolean(working);
+  w.close_array();
+  w.key("people_from");
+  w.number(week.people_from);
+  w.key("people_total");
+  w.number(week.people_total);
+  w.key("people");
+  write_person_rows(w, week.people, hand_on);
+  w.key("jobs_from");
+  w.number(week.jobs_from);
+  w.key("jobs_total");
+  w.number(week.jobs_total);
+  w.key("jobs");
+  write_job_rows(w, week.jobs, hand_on);
   w.close_object();
 }
 
@@ -431,9 +451,68 @@ std::string_view read_error_sentence(ReadError error) {
   return "I can't read that file.";
 }
 
-Report render_report(const Session& session, std::shared_ptr<const Analysis> shared,
-                     std::uint64_t generation, SmartState smart) {
-  const Analysis& analysis = *shared;
+std::uint64_t page_start(std::uint64_t from, std::uint64_t total) {
+  const std::uint64_t last = total == 0 ? 0 : (total - 1) / kReportRows * kReportRows;
+  return std::min(from / kReportRows * kReportRows, last);
+}
+
+WeekPage week_page(const WeekView& week, ShownRows shown) {
+  WeekPage page;
+  page.dates = week.dates;
+  page.working = week.working;
+  const auto rows = [](const auto& all, std::uint64_t from, std::uint64_t& start,
+                       std::uint64_t& total) {
+    total = all.size();
+    start = page_start(from, total);
+    const auto first = all.begin() + static_cast<std::ptrdiff_t>(start);
+    return std::vector(first, first + static_cast<std::ptrdiff_t>(
+                                          std::min<std::uint64_t>(kReportRows, total - start)));
+  };
+  page.people = rows(week.people, shown.people, page.people_from, page.people_total);
+  page.jobs = rows(week.jobs, shown.jobs, page.jobs_from, page.jobs_total);
+  return page;
+}
+
+namespace {
+
+// The chips the page shows with the first `flags` findings: those the carried
+// findings name, then the first kReportItems that no finding names at all (a
+// chip named only by a finding left out shows nowhere). Counts the chips no
+// finding names that are left out.
+std::vector<ChipView> carried_chips(const Analysis& analysis, std::size_t flags,
+                                    std::uint64_t& left_out) {
+  enum class Named : std::uint8_t { No, Carried, LeftOut };
+  std::vector<Named> named(analysis.chips.size(), Named::No);
+  for (std::size_t i = 0; i < analysis.findings.size(); ++i) {
+    for (const std::uint64_t chip : analysis.findings[i].chips) {
+      if (chip >= named.size()) continue;
+      if (i < flags) {
+        named[chip] = Named::Carried;
+      } else if (named[chip] == Named::No) {
+        named[chip] = Named::LeftOut;
+      }
+    }
+  }
+  std::vector<ChipView> out;
+  std::size_t loose = 0;
+  left_out = 0;
+  for (std::size_t i = 0; i < analysis.chips.size(); ++i) {
+    if (named[i] == Named::LeftOut) continue;
+    if (named[i] == Named::No && ++loose > kReportItems) {
+      ++left_out;
+      continue;
+    }
+    const Chip& chip = analysis.chips[i];
+    out.push_back({i, chip.kind, "Treating " + chip.written + " as " + chip.treated,
+                   std::string(match_reason_label(chip.reason))});
+  }
+  return out;
+}
+
+}  // namespace
+
+Report render_report(const Session& session, const Analysis& analysis, std::uint64_t generation,
+                     SmartState smart, ShownRows shown) {
   Report report;
   report.generation = generation;
   report.smart = smart;
@@ -442,17 +521,18 @@ Report render_report(const Session& session, std::shared_ptr<const Analysis> sha
   if (analysis.error) report.error = std::string(read_error_sentence(*analysis.error));
   report.notes = analysis.reading.notes;
 
-  report.flags = SharedPart<std::vector<Finding>>(shared, analysis.findings);
-  report.info.reserve(analysis.info.size());
-  for (const InfoNote& note : analysis.info) {
+  const std::size_t flags = std::min(analysis.findings.size(), kReportItems);
+  report.flags.assign(analysis.findings.begin(),
+                      analysis.findings.begin() + static_cast<std::ptrdiff_t>(flags));
+  report.flags_more = analysis.findings.size() - flags;
+  const std::size_t notes = std::min(analysis.info.size(), kReportItems);
+  report.info.reserve(notes);
+  for (std::size_t i = 0; i < notes; ++i) {
+    const InfoNote& note = analysis.info[i];
     report.info.push_back({std::string(overlap_label(note.kind)), note.date, note.message});
   }
-  report.chips.reserve(analysis.chips.size());
-  for (std::size_t i = 0; i < analysis.chips.size(); ++i) {
-    const Chip& chip = analysis.chips[i];
-    report.chips.push_back({i, chip.kind, "Treating " + chip.written + " as " + chip.treated,
-                            std::string(match_reason_label(chip.reason))});
-  }
+  report.info_more = analysis.info.size() - notes;
+  report.chips = carried_chips(analysis, flags, report.chips_more);
   const auto latest = latest_answers(session.answers);
   std::set<std::string> answered_subjects;
   for (const auto& answer : latest) answered_subjects.insert(answer.first);
@@ -461,9 +541,7 @@ Report render_report(const Session& session, std::shared_ptr<const Analysis> sha
   report.questions_more += analysis.questions_more;
   report.answered = answered_questions(latest, asked);
 
-  // The page draws the week without the names of each entry (the saves read
-  // those from the stored analysis).
-  report.week = SharedPart<WeekView>(shared, analysis.week);
+  report.week = week_page(analysis.week, shown);
   report.reading = reading_view(analysis);
   report.workdays = session.settings.workdays;
   report.days_off.assign(session.settings.days_off.begin(), session.settings.days_off.end());
@@ -472,9 +550,6 @@ Report render_report(const Session& session, std::shared_ptr<const Analysis> sha
   return report;
 }
 
-Report render_report(const Session& session, const Analysis& analysis, std::uint64_t generation,
-                     SmartState smart) {
-  return render_report(session, std::make_shared<const Analysis>(analysis), generation, smart);
 }
 
 namespace {
@@ -485,7 +560,7 @@ namespace {
 std::size_t report_size_hint(const Report& report) {
   std::size_t n = 4096 + report.name.size() + report.save_name.size();
   for (const std::string& note : report.notes) n += note.size() + 3;
-  for (const Finding& f : *report.flags) {
+  for (const Finding& f : report.flags) {
     n += 160 + finding_label(f.kind).size() + f.message.size() + (f.person ? f.person->size() : 0) +
          (f.site ? f.site->size() : 0) + 21 * f.chips.size();
     for (const std::string& site : f.sites) n += site.size() + 3;
@@ -498,7 +573,7 @@ std::size_t report_size_hint(const Report& report) {
   }
   for (const AnsweredQuestion& a : report.answered)
     n += 100 + a.subject.size() + a.text.size() + a.answer.size();
-  const WeekView& week = *report.week;
+  const WeekPage& week = report.week;
   n += 20 * week.dates.size();
   // A cell's texts are written as about twice their bytes at most (quotes and
   // a comma around each, one length byte each in the list).
@@ -576,7 +651,7 @@ void write_report_json(JsonWriter& w, const Report& report, const HandOn& hand_o
   const auto kind_members = flag_kind_members();
   std::optional<Date> last_date;
   std::string date_text;
-  for (const Finding& f : *report.flags) {
+  for (const Finding& f : report.flags) {
     w.open_object();
     // Two members as compact text: the object's first, so no comma before.
     w.raw(kind_members[static_cast<std::size_t>(f.kind)]);
@@ -607,6 +682,8 @@ void write_report_json(JsonWriter& w, const Report& report, const HandOn& hand_o
     hand_on(w);
   }
   w.close_array();
+  w.key("flags_more");
+  w.number(report.flags_more);
   w.key("info");
   w.open_array();
   for (const InfoView& note : report.info) {
@@ -621,6 +698,8 @@ void write_report_json(JsonWriter& w, const Report& report, const HandOn& hand_o
     hand_on(w);
   }
   w.close_array();
+  w.key("info_more");
+  w.number(report.info_more);
   w.key("chips");
   w.open_array();
   for (const ChipView& chip : report.chips) {
@@ -637,6 +716,8 @@ void write_report_json(JsonWriter& w, const Report& report, const HandOn& hand_o
     hand_on(w);
   }
   w.close_array();
+  w.key("chips_more");
+  w.number(report.chips_more);
   w.key("questions");
   w.open_array();
   for (const QuestionView& view : report.questions) write_question_view(w, view);
@@ -661,7 +742,7 @@ void write_report_json(JsonWriter& w, const Report& report, const HandOn& hand_o
   }
   w.close_array();
   w.key("week");
-  write_week(w, *report.week, hand_on);
+  write_week(w, report.week, hand_on);
   w.key("reading");
   write_reading(w, report.reading);
   w.key("workdays");
@@ -693,6 +774,32 @@ void write_report(const Report& report, const std::function<void(std::string_vie
   w.reserve(2 * kReportPiece);
   write_report_json(w, report, HandOn{&piece});
   w.hand_on(piece, 1);
+}
+
+std::string week_rows_text(const WeekView& week, WeekList list, std::uint64_t from,
+                           std::uint64_t generation) {
+  const bool people = list == WeekList::People;
+  const std::uint64_t total = people ? week.people.size() : week.jobs.size();
+  const std::uint64_t start = page_start(from, total);
+  const std::uint64_t count = std::min<std::uint64_t>(kReportRows, total - start);
+  JsonWriter w;
+  w.open_object();
+  w.key("generation");
+  w.number(generation);
+  w.key("list");
+  w.text(people ? "people" : "jobs");
+  w.key("from");
+  w.number(start);
+  w.key("total");
+  w.number(total);
+  w.key("rows");
+  if (people) {
+    write_person_rows(w, RowSpan<PersonRow>(week.people).subspan(start, count), HandOn{});
+  } else {
+    write_job_rows(w, RowSpan<JobRow>(week.jobs).subspan(start, count), HandOn{});
+  }
+  w.close_object();
+  return w.take();
 }
 
 std::string json_text(const nlohmann::ordered_json& json) {

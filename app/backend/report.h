@@ -4,13 +4,17 @@
 // dates as YYYY-MM-DD; an absent value is null, except a question's "current"
 // and a week cell's "mark", which are left out).
 //
+// It carries only what the page shows: one page of the week's people and of
+// its jobs, the first findings, notes, chips and questions, and how many of
+// each are left out. The saves, the diagnostics and kestrova-check work on
+// the whole analysis instead.
+//
 // Pure: render_report takes no lock, touches no file and cannot fail; any
 // thread.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -47,28 +51,46 @@ inline constexpr std::size_t kEditableAssignments = 3'200;
 // ones up in the following check, so the rest are only counted.
 inline constexpr std::size_t kReportQuestions = 200;
 
-// A part of an analysis the report sends as it stands: shared with the
-// stored analysis, not copied (a large schedule's findings and week are
-// megabytes). Read-only; equal when the parts are equal.
-template <typename T>
-class SharedPart {
- public:
-  // An empty part, shared by every report without one.
-  SharedPart() : part_(std::shared_ptr<const T>(), &empty()) {}
-  // A part of what `owner` holds, which it keeps alive.
-  template <typename Owner>
-  SharedPart(std::shared_ptr<const Owner> owner, const T& part) : part_(std::move(owner), &part) {}
-  const T& operator*() const { return *part_; }
-  const T* operator->() const { return part_.get(); }
-  friend bool operator==(const SharedPart& a, const SharedPart& b) { return *a == *b; }
+// The most findings, information notes and chips that no finding names a
+// report carries, the first in the check's order; the rest are counted. The
+// page lists no more than this of each, and a long schedule's findings run to
+// thousands.
+inline constexpr std::size_t kReportItems = 200;
 
- private:
-  static const T& empty() {
-    static const T none;
-    return none;
-  }
-  std::shared_ptr<const T> part_;
+// The rows of the week's people, and of its jobs, a report carries: the page
+// shows each table a page of this many rows at a time, and asks for another
+// page (week_rows) rather than receive thousands of rows with every report.
+inline constexpr std::size_t kReportRows = 50;
+
+// The first row of the page the page shows of the week's people and of its
+// jobs. Any row may be asked for: the page that holds it is shown.
+struct ShownRows {
+  std::uint64_t people = 0;
+  std::uint64_t jobs = 0;
+  bool operator==(const ShownRows&) const = default;
 };
+
+// The first row of the page of kReportRows rows that holds row `from`, within
+// `total` rows; a row past the end gives the last page.
+std::uint64_t page_start(std::uint64_t from, std::uint64_t total);
+
+// The week view as the page shows it: every date, and one page of the
+// people's rows and of the jobs' rows, with where each page starts and how
+// many rows there are in all.
+struct WeekPage {
+  std::vector<Date> dates;
+  std::vector<bool> working;  // one per date
+  std::uint64_t people_from = 0;
+  std::uint64_t people_total = 0;
+  std::vector<PersonRow> people;
+  std::uint64_t jobs_from = 0;
+  std::uint64_t jobs_total = 0;
+  std::vector<JobRow> jobs;
+  bool operator==(const WeekPage&) const = default;
+};
+
+// The page of `week` that `shown` asks for, each start moved to its page's.
+WeekPage week_page(const WeekView& week, ShownRows shown);
 
 // One information note; its person and jobs are in the message.
 struct InfoView {
@@ -123,16 +145,23 @@ struct Report {
   std::string name;
   std::optional<std::string> error;
   std::vector<std::string> notes;
-  // One flag a finding; a finding's chips are positions in the report's chips.
-  SharedPart<std::vector<Finding>> flags;
-  std::vector<InfoView> info;
+  // The first kReportItems findings, one flag each; a finding's chips are
+  // the indexes of its chips (ChipView::index).
+  std::vector<Finding> flags;
+  std::uint64_t flags_more = 0;  // findings beyond those carried
+  std::vector<InfoView> info;    // the first kReportItems notes
+  std::uint64_t info_more = 0;
+  // The chips the carried flags name, and the first kReportItems that no
+  // finding names, in the check's order; a chip named only by a finding
+  // left out is left out too.
   std::vector<ChipView> chips;
+  std::uint64_t chips_more = 0;  // chips no finding names, beyond those carried
   // The open questions (the check asks them and no answer on their subject
   // exists), the most useful first, at most kReportQuestions of them.
   std::vector<QuestionView> questions;
   std::uint64_t questions_more = 0;        // open questions beyond those carried
   std::vector<AnsweredQuestion> answered;  // oldest first, each where its latest answer stands
-  SharedPart<WeekView> week;               // written without its entry names
+  WeekPage week;
   ReadingView reading;
   std::array<bool, 7> workdays{};  // Monday first
   std::vector<Date> days_off;      // ascending
@@ -147,12 +176,9 @@ std::string source_name(const Source& source);
 // The sentence the page shows for a read error.
 std::string_view read_error_sentence(ReadError error);
 
-// The report shares the findings and the week of the analysis.
-Report render_report(const Session& session, std::shared_ptr<const Analysis> analysis,
-                     std::uint64_t generation, SmartState smart);
-// The same of an analysis that is not kept: the report shares a copy of it.
+// The report carries the pages of the week that `shown` asks for.
 Report render_report(const Session& session, const Analysis& analysis, std::uint64_t generation,
-                     SmartState smart);
+                     SmartState smart, ShownRows shown = {});
 
 // The report as compact JSON text, written without building a tree.
 std::string report_text(const Report& report);
@@ -162,6 +188,12 @@ std::string report_text(const Report& report);
 // held whole.
 inline constexpr std::size_t kReportPiece = std::size_t{128} << 10;
 void write_report(const Report& report, const std::function<void(std::string_view)>& piece);
+// The reply of week_rows: one page of the week's people or jobs, from the
+// analysis of the refresh `generation`, as {"generation", "list", "from",
+// "total", "rows"}, the rows written as in the report.
+enum class WeekList : std::uint8_t { People = 0, Jobs = 1 };
+std::string week_rows_text(const WeekView& week, WeekList list, std::uint64_t from,
+                           std::uint64_t generation);
 // Compact JSON text; a text that is not UTF-8 has its bad bytes replaced.
 std::string json_text(const nlohmann::ordered_json& json);
 

@@ -214,6 +214,21 @@ nlohmann::ordered_json editable_table_json(const EditableTable& table) {
   return out;
 }
 
+std::string week_rows(AppState& state, WeekList list, std::uint64_t from) {
+  {
+    Guard open(state.session);
+    (list == WeekList::People ? state.shown_rows.people : state.shown_rows.jobs) = from;
+  }
+  std::shared_ptr<const Analysis> analysis;
+  std::uint64_t generation = 0;
+  {
+    Guard stored(state.analysis);
+    analysis = stored->analysis;
+    generation = stored->generation;
+  }
+  return week_rows_text(analysis->week, list, from, generation);
+}
+
 CommandResult set_table(AppState& state, const EmitEvent& emit, const TableRows& rows,
                         std::uint64_t session) {
   {

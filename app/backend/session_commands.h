@@ -2,12 +2,12 @@
 // The commands that open and change the session. start, example and paste open
 // one; answer, undo_chip, forget_answer, set_role, set_layout, set_sheet,
 // set_workdays, toggle_day_off and set_table change the open one; table reads
-// it for the page's editor.
+// it for the page's editor, and week_rows turns a page of the week.
 //
 // Each takes the session lock or the analysis lock only for its copy or its
-// change, never both at once, and (except table) ends with refresh_report,
-// whose report is the reply. With no session open a change does nothing and
-// the refresh shows the example week. A command that fails fails before it
+// change, never both at once, and (except table and week_rows) ends with
+// refresh_report, whose report is the reply. With no session open a change
+// does nothing and the refresh shows the example week. A command that fails fails before it
 // changes anything. Any thread; several may run at once.
 #include <array>
 #include <cstddef>
@@ -119,6 +119,12 @@ std::string too_big_to_edit();
 EditableTable table(AppState& state);
 // {"rows", "why", "session"}.
 nlohmann::ordered_json editable_table_json(const EditableTable& table);
+
+// A page of the week's people or jobs, the one that holds row `from` (the
+// last for a row past the end), from the stored analysis: week_rows_text,
+// which names that analysis's generation. The reports that follow carry the
+// same page, until a session is opened. Checks nothing.
+std::string week_rows(AppState& state, WeekList list, std::uint64_t from);
 
 // Replaces the open session's source with the edited rows (answers, settings
 // and version stay). Rows made for an earlier session than the open one are

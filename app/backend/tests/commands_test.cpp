@@ -25,12 +25,12 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::TempDir;
 
-constexpr std::array<std::string_view, 21> kCommandNames = {
-    "app_mode",        "about",     "page_error",   "self_test_done", "start",
-    "example",         "answer",    "undo_chip",    "forget_answer",  "set_role",
-    "set_layout",      "set_sheet", "set_workdays", "toggle_day_off", "table",
-    "set_table",       "paste",     "open_file",    "save",           "diagnostics",
-    "save_diagnostics"};
+constexpr std::array<std::string_view, 22> kCommandNames = {
+    "app_mode",         "about",     "page_error",   "self_test_done", "start",
+    "example",          "answer",    "undo_chip",    "forget_answer",  "set_role",
+    "set_layout",       "set_sheet", "set_workdays", "toggle_day_off", "table",
+    "set_table",        "paste",     "open_file",    "save",           "diagnostics",
+    "save_diagnostics", "week_rows"};
 
 json ok(const std::optional<ReplyText>& reply) {
   EXPECT_TRUE(reply.has_value());
@@ -118,6 +118,13 @@ TEST_F(CommandsTest, ArgumentErrorsComeBeforeTheBody) {
       {"page_error", R"({"message":null})",
        "invalid args `message` for command `page_error`: invalid type: null, expected a string"},
       {"save_diagnostics", "{}", "command save_diagnostics missing required key text"},
+      {"week_rows", R"({"list":"days","from":0})",
+       "invalid args `list` for command `week_rows`: invalid value: string \"days\", expected "
+       "\"people\" or \"jobs\""},
+      {"week_rows", R"({"list":1,"from":0})",
+       "invalid args `list` for command `week_rows`: invalid type: integer `1`, expected "
+       "\"people\" or \"jobs\""},
+      {"week_rows", R"({"list":"jobs"})", "command week_rows missing required key from"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.args);

@@ -21,25 +21,19 @@ TEST(RefreshCheck, TheExampleWeek) {
   EXPECT_EQ(report.smart, SmartState::Off);
   EXPECT_EQ(report.name, "Example week");
   EXPECT_FALSE(report.error);
-  EXPECT_FALSE(report.flags->empty());
+  EXPECT_FALSE(report.flags.empty());
   EXPECT_FALSE(report.questions.empty());
-  EXPECT_FALSE(report.week->people.empty());
+  EXPECT_FALSE(report.week.people.empty());
   EXPECT_TRUE(report.editable);
 
-  // What was stored is what the report shows, and the report's findings and
-  // week are the stored ones themselves, not copies.
-  {
-    Guard kept(state.analysis);
-    EXPECT_EQ(&*report.flags, &kept->analysis->findings);
-    EXPECT_EQ(&*report.week, &kept->analysis->week);
-  }
+  // What was stored is what the report shows.
   const Analysis stored = *Guard(state.analysis)->analysis;
   EXPECT_EQ(report, render_report(example_session(default_settings()), stored, 1, SmartState::Off));
   EXPECT_EQ(stored, check_session(example_session(default_settings()), NoModel{}));
 
   const std::vector<std::string> lines = Guard(state.log)->lines;
   ASSERT_EQ(lines.size(), 1u);
-  const std::string counts = "rules: " + std::to_string(report.flags->size()) + " findings, " +
+  const std::string counts = "rules: " + std::to_string(report.flags.size()) + " findings, " +
                              std::to_string(report.questions.size()) + " questions in ";
   EXPECT_NE(lines[0].find(counts), std::string::npos) << lines[0];
   EXPECT_TRUE(Regex(R"( questions in \d+ ms$)").is_match(lines[0])) << lines[0];

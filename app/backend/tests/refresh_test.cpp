@@ -48,7 +48,7 @@ TEST(RefreshReport, NoSessionShowsTheExampleAndKeepsNothing) {
       render_report(example_session(default_settings()), Analysis{}, 1, SmartState::Off);
   EXPECT_EQ(report, expected);
   EXPECT_EQ(report.name, "Example week");
-  EXPECT_TRUE(report.flags->empty() && report.questions.empty() && report.week->dates.empty());
+  EXPECT_TRUE(report.flags.empty() && report.questions.empty() && report.week.dates.empty());
   EXPECT_EQ(report.workdays, (std::array<bool, 7>{true, true, true, true, true, true, true}));
   EXPECT_TRUE(report.days_off.empty());
   EXPECT_EQ(report.save_name, "Schedule check - week of 2026-10-05.xlsx");

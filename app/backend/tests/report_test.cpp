@@ -75,9 +75,12 @@ TEST(RenderReport, WholeReportAsJson) {
     "flags": [{"kind": "double_booked", "label": "Double-booked", "date": "2026-10-12",
                "message": "Ann is at Oak and Elm on Mon 10/12.", "person": "Ann", "site": null,
                "sites": ["Oak", "Elm"], "chips": [0]}],
+    "flags_more": 0,
     "info": [{"label": "Listed twice", "date": "2026-10-12", "message": "Bo is listed twice."}],
+    "info_more": 0,
     "chips": [{"index": 0, "kind": "person", "text": "Treating Anne as Ann",
                "reason": "same name, different spelling"}],
+    "chips_more": 0,
     "questions": [
       {"subject": "pick_sheet",
        "text": "This workbook has more than one sheet that looks like a schedule. Which one should I check?",
@@ -91,8 +94,12 @@ TEST(RenderReport, WholeReportAsJson) {
     "week": {
       "dates": ["2026-10-12"],
       "working": [true],
+      "people_from": 0,
+      "people_total": 2,
       "people": [{"name": "Ann", "kind": "employee", "cells": [{"items": ["Oak", "Elm"], "mark": "red"}]},
                  {"name": "Acme", "kind": "subcontractor", "cells": [{"items": []}]}],
+      "jobs_from": 0,
+      "jobs_total": 1,
       "jobs": [{"name": "Oak", "cells": [{"people": ["Ann"], "unstaffed": false}]}]},
     "reading": {
       "sheet": "Sheet1",
@@ -155,8 +162,12 @@ TEST(RenderReport, ReadErrorReportKeepsTheSessionParts) {
   for (const char* empty : {"notes", "flags", "info", "chips", "questions"}) {
     EXPECT_EQ(json[empty], ordered_json::array()) << empty;
   }
-  EXPECT_EQ(json["week"],
-            ordered_json::parse(R"({"dates": [], "working": [], "people": [], "jobs": []})"));
+  for (const char* none : {"flags_more", "info_more", "chips_more", "questions_more"}) {
+    EXPECT_EQ(json[none], 0) << none;
+  }
+  EXPECT_EQ(json["week"], ordered_json::parse(R"({"dates": [], "working": [], "people_from": 0,
+                                    "people_total": 0, "people": [], "jobs_from": 0,
+                                    "jobs_total": 0, "jobs": []})"));
   EXPECT_EQ(json["reading"]["sheet"], "");
   EXPECT_EQ(json["reading"]["layout"], nullptr);
   EXPECT_EQ(json["reading"]["layout_options"], ordered_json::array());
@@ -353,6 +364,102 @@ TEST(RenderReport, QuestionsTheCheckOnlyCountedAreCountedToo) {
   const Report report = render_report(paste_session(), analysis, 1, SmartState::Off);
   EXPECT_EQ(report.questions.size(), kReportQuestions);
   EXPECT_EQ(report.questions_more, 5003u);
+}
+
+// A long schedule's findings, notes and chips: the report carries the first
+// of each and counts the rest; a finding's chips come with it, and a chip
+// that only a finding left out names is left out too.
+TEST(RenderReport, CarriesTheFirstFindingsNotesAndChips) {
+  const Date mon = ymd(2026, 10, 12);
+  Analysis analysis;
+  const std::size_t extra = 3;
+  for (std::size_t i = 0; i < kReportItems + extra; ++i) {
+    analysis.findings.push_back(
+        {FindingKind::NotBooked, mon, "m" + std::to_string(i), "Ann", std::nullopt, {}, {}});
+    analysis.info.push_back({OverlapKind::DuplicateEntry, mon, "Bo", {}, "n" + std::to_string(i)});
+  }
+  const std::size_t last = kReportItems + extra - 1;  // a finding left out
+  analysis.findings[0].chips = {0};
+  analysis.findings[last].chips = {1, 2};
+  analysis.findings[5].chips = {2};
+  const std::size_t loose = kReportItems + 4;  // chips no finding names
+  for (std::size_t i = 0; i < 3 + loose; ++i) {
+    analysis.chips.push_back(
+        {"W" + std::to_string(i), "T", ChipKind::Person, MatchReason::Spelling});
+  }
+
+  const Report report = render_report(paste_session(), analysis, 1, SmartState::Off);
+  ASSERT_EQ(report.flags.size(), kReportItems);
+  EXPECT_EQ(report.flags.back().message, "m" + std::to_string(kReportItems - 1));
+  EXPECT_EQ(report.flags_more, extra);
+  ASSERT_EQ(report.info.size(), kReportItems);
+  EXPECT_EQ(report.info.back().message, "n" + std::to_string(kReportItems - 1));
+  EXPECT_EQ(report.info_more, extra);
+  std::vector<std::uint64_t> indexes;
+  for (const ChipView& chip : report.chips) indexes.push_back(chip.index);
+  std::vector<std::uint64_t> expected = {0, 2};
+  for (std::uint64_t i = 3; i < 3 + kReportItems; ++i) expected.push_back(i);
+  EXPECT_EQ(indexes, expected);
+  EXPECT_EQ(report.chips[1].text, "Treating W2 as T");
+  EXPECT_EQ(report.chips_more, loose - kReportItems);
+  // A finding names its chips by their index.
+  EXPECT_EQ(ordered_json::parse(report_text(report))["flags"][5]["chips"],
+            ordered_json::parse("[2]"));
+}
+
+TEST(WeekPage, ThePageThatHoldsTheRowAskedFor) {
+  const struct {
+    const char* what;
+    std::uint64_t from;
+    std::uint64_t total;
+    std::uint64_t start;
+  } cases[] = {
+      {"the first row", 0, 120, 0},
+      {"inside the first page", 49, 120, 0},
+      {"the first row of the second page", 50, 120, 50},
+      {"inside the last page", 119, 120, 100},
+      {"past the end: the last page", 5'000, 120, 100},
+      {"past the end of a whole last page", 100, 100, 50},
+      {"no rows", 7, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(page_start(c.from, c.total), c.start);
+  }
+
+  WeekView week;
+  week.dates = {ymd(2026, 10, 12)};
+  week.working = {false};
+  for (int i = 0; i < 120; ++i) {
+    week.people.push_back({"P" + std::to_string(i), PersonKind::Employee, {{{"Oak"}, {}}}});
+  }
+  for (int i = 0; i < 3; ++i) week.jobs.push_back({"J" + std::to_string(i), {{{"P0"}, false}}});
+  const WeekPage page = week_page(week, {.people = 60, .jobs = 2});
+  EXPECT_EQ(page.dates, week.dates);
+  EXPECT_EQ(page.working, week.working);
+  EXPECT_EQ(page.people_from, 50u);
+  EXPECT_EQ(page.people_total, 120u);
+  EXPECT_EQ(page.people, std::vector(week.people.begin() + 50, week.people.begin() + 100));
+  EXPECT_EQ(page.jobs_from, 0u);
+  EXPECT_EQ(page.jobs_total, 3u);
+  EXPECT_EQ(page.jobs, week.jobs);
+
+  // A page turned: the rows as the report writes them, with where they stand.
+  const ordered_json people = ordered_json::parse(week_rows_text(week, WeekList::People, 119, 9));
+  EXPECT_EQ(people["generation"], 9);
+  EXPECT_EQ(people["list"], "people");
+  EXPECT_EQ(people["from"], 100);
+  EXPECT_EQ(people["total"], 120);
+  ASSERT_EQ(people["rows"].size(), 20u);
+  EXPECT_EQ(people["rows"][0], ordered_json::parse(
+                                   R"({"name": "P100", "kind": "employee",
+                                       "cells": [{"items": ["Oak"]}]})"));
+  const ordered_json jobs = ordered_json::parse(week_rows_text(week, WeekList::Jobs, 0, 9));
+  EXPECT_EQ(jobs["list"], "jobs");
+  Analysis analysis;
+  analysis.week = week;
+  const Report report = render_report(paste_session(), analysis, 9, SmartState::Off);
+  EXPECT_EQ(jobs["rows"], ordered_json::parse(report_text(report))["week"]["jobs"]);
 }
 
 TEST(RenderReport, UndidChip) {
@@ -726,16 +833,29 @@ TEST(ReportText, LongReportGoesOutInPieces) {
   const Date mon = ymd(2026, 10, 12);
   const Finding first = analysis.findings[0];
   analysis.findings.clear();
-  for (int i = 0; i < 2'000; ++i) {
-    Finding f = first;
-    f.message = "Zoë Ångström is on two jobs, number " + std::to_string(i);
-    f.date = *mon.add_days(i % 5);
-    analysis.findings.push_back(std::move(f));
-  }
+  // As many findings, notes and rows as a report carries, each long (but
+  // shorter than the slack a piece has past its size).
+  std::string sentence;
+  while (sentence.size() < 800) sentence += "Zoë Ångström is on two jobs. ";
+  const InfoNote note = analysis.info[0];
   const PersonRow person = analysis.week.people[0];
-  for (int i = 0; i < 2'000; ++i) {
+  const JobRow job = analysis.week.jobs[0];
+  analysis.info.clear();
+  analysis.week.people.clear();
+  analysis.week.jobs.clear();
+  for (std::size_t i = 0; i < kReportItems; ++i) {
+    Finding f = first;
+    f.message = sentence + std::to_string(i);
+    f.date = *mon.add_days(static_cast<std::int64_t>(i % 5));
+    analysis.findings.push_back(std::move(f));
+    analysis.info.push_back(note);
+    analysis.info.back().message = sentence;
+  }
+  for (std::size_t i = 0; i < kReportRows; ++i) {
     analysis.week.people.push_back(person);
-    analysis.week.people.back().name = "Zoë " + std::to_string(i);
+    analysis.week.people.back().name = sentence + std::to_string(i);
+    analysis.week.jobs.push_back(job);
+    analysis.week.jobs.back().name = sentence + std::to_string(i);
   }
   for (const bool is_long : {true, false}) {
     SCOPED_TRACE(is_long ? "long" : "short");

@@ -426,6 +426,43 @@ TEST(SetTableCommand, ReplacesTheSourceAndNamesIt) {
   EXPECT_EQ(open_one(state).source, (Source{TableSource{"Crew.xlsx (edited)", "Crew\n"}}));
 }
 
+// Turning a page of the week: the rows of the stored analysis, and the
+// reports that follow carry the same page until another schedule is opened.
+TEST(WeekRowsCommand, TurnsThePageTheReportsThatFollowCarry) {
+  std::string text = "Crew\tMon 10/12\tTue 10/13\n";
+  for (const char* first : {"Ann", "Bo", "Cy", "Dan", "Eve", "Flo", "Gus", "Hal", "Ida", "Jo"}) {
+    for (const char* last :
+         {"Lee", "Diaz", "Park", "Shah", "Cole", "Ng", "Roy", "Wu", "Fox", "Kim", "Ray", "Poe"}) {
+      text += std::string(first) + " " + last + "\tOak St\tShop\n";
+    }
+  }
+  AppState state;
+  ASSERT_TRUE(paste(state, nullptr, text));
+  const std::shared_ptr<const Analysis> stored = Guard(state.analysis)->analysis;
+  ASSERT_EQ(stored->week.people.size(), 120u);
+  const std::uint64_t generation = state.generation.load();
+
+  const nlohmann::json page = nlohmann::json::parse(week_rows(state, WeekList::People, 60));
+  EXPECT_EQ(page["generation"], generation);
+  EXPECT_EQ(page["list"], "people");
+  EXPECT_EQ(page["from"], 50);
+  EXPECT_EQ(page["total"], 120);
+  ASSERT_EQ(page["rows"].size(), 50u);
+  EXPECT_EQ(page["rows"][0]["name"], stored->week.people[50].name);
+  EXPECT_EQ(state.generation.load(), generation);  // nothing was checked
+
+  const Report next = set_workdays(state, nullptr, {true, true, true, true, true, true, false});
+  EXPECT_EQ(next.week.people_from, 50u);
+  EXPECT_EQ(next.week.people_total, 120u);
+  EXPECT_EQ(next.week.people, week_page(Guard(state.analysis)->analysis->week, {60, 0}).people);
+  EXPECT_EQ(next.week.jobs_from, 0u);
+
+  // Another schedule opens at its first page.
+  const CommandResult again = paste(state, nullptr, text);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->week.people_from, 0u);
+}
+
 TEST(SetTableCommand, RowsMadeForAnEarlierSessionAreRefused) {
   AppState state;
   paste(state, nullptr, "Crew\tMon\nDan\tShop\n");
