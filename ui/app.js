@@ -151,9 +151,15 @@ const state = {
   workdaysChain: Promise.resolve(),
   toastTimer: null,
   busyTimer: null,
-  // The first row shown of the week and of the jobs, and the rows drawn.
-  pages: { week: 0, jobs: 0 },
-  rows: { week: rowCache(), jobs: rowCache() },
+  // The nodes drawn from earlier reports (see reusedNodes() and part()).
+  nodes: {
+    week: nodeCache(),
+    jobs: nodeCache(),
+    findings: nodeCache(),
+    questions: nodeCache(),
+    settled: nodeCache(),
+  },
+  parts: {},
   drawn: {}, // what each panel was last drawn from (see unchanged())
   busy: 0, // commands out whose result is not drawn yet
   settledAt: 0, // when the last of them was drawn, on eventClock()
@@ -457,7 +463,6 @@ function newSchedule(report) {
   state.tableQueued = false;
   state.editorOpen = report.name === EXAMPLE_NAME;
   state.editorBuilt = false;
-  state.pages = { week: 0, jobs: 0 };
 }
 
 // Runs a command that may answer with a report: busy mark, acceptance, and a
@@ -494,6 +499,7 @@ function changeWorkdays(build) {
 
 function drawWorkdays(report) {
   const days = report.workdays;
+  if (unchanged("workdays", days)) return;
   const parts = [h("span", { id: "workdays-label", class: "label", text: "Working days" })];
   WEEKDAYS.forEach((name, i) => {
     const working = days[i] === true;
@@ -580,34 +586,64 @@ function unchanged(panel, input) {
   return false;
 }
 
-// The week and the jobs show this many rows at a time: a schedule of
-// thousands of people pages through them rather than lay out every row on
-// every report. A page fills the table's box a few times over; a job's row
-// alone may be many lines tall.
-const TABLE_ROWS = 50;
-
-// Rows drawn from earlier reports, by what they show, so that a redraw
-// rebuilds only the rows an answer changed. `context` is whatever else the
-// rows depend on; when it changes, nothing is reused.
-function rowCache() {
-  return { context: "", rows: new Map() };
+// Nodes drawn from earlier reports, by what they show, so that a redraw
+// makes only the nodes whose input changed (a row, a finding, a question
+// card) and keeps the rest as they are.
+function nodeCache() {
+  return new Map();
 }
 
-function reusedRows(cache, context, items, make) {
-  const old = cache.context === context ? cache.rows : new Map();
-  const rows = new Map();
-  const nodes = items.map((item) => {
+function reusedNodes(cache, items, make) {
+  const old = new Map(cache);
+  cache.clear();
+  return items.map((item) => {
     const sig = JSON.stringify(item);
     let node = old.get(sig)?.pop();
     if (node === undefined) node = make(item);
-    if (!rows.has(sig)) rows.set(sig, []);
-    rows.get(sig).push(node);
+    if (!cache.has(sig)) cache.set(sig, []);
+    cache.get(sig).push(node);
     return node;
   });
-  cache.context = context;
-  cache.rows = rows;
-  return nodes;
 }
+
+// One part of a panel (a pager, a table, a line under a list), made again
+// only when `input` differs from what it was last made from.
+function part(panel, name, input, make) {
+  const parts = (state.parts[panel] ??= new Map());
+  const sig = JSON.stringify(input);
+  const kept = parts.get(name);
+  if (kept !== undefined && kept.sig === sig) return kept.node;
+  const node = make();
+  parts.set(name, { sig, node });
+  return node;
+}
+
+// Makes `nodes` (nulls skipped) the children of `parent`, removing, adding
+// and moving only what differs: a node already in its place is not touched,
+// so it keeps its layout, its focus and whatever the user opened in it.
+function patchChildren(parent, nodes) {
+  const wanted = nodes.filter((node) => node !== null && node !== undefined && node !== false);
+  const keep = new Set(wanted);
+  let at = parent.firstChild;
+  for (const node of wanted) {
+    while (at !== null && !keep.has(at)) {
+      const next = at.nextSibling;
+      at.remove();
+      at = next;
+    }
+    if (node === at) at = at.nextSibling;
+    else parent.insertBefore(node, at);
+  }
+  while (at !== null) {
+    const next = at.nextSibling;
+    at.remove();
+    at = next;
+  }
+}
+
+// The week and the jobs show one page of rows at a time, as the report
+// carries it; Previous and Next ask the program for another page.
+const TABLE_ROWS = 50;
 
 // The line above a table drawn in pages, with the buttons that turn them;
 // nothing when every row fits on one page.
@@ -639,33 +675,67 @@ function pager(what, from, total, turn) {
 const NAME_COLUMN_PX = 160;
 const DATE_COLUMN_PX = 120;
 
-function weekTable(classes, days, head, rows) {
+function weekTable(classes, days) {
   const table = h(
     "table",
     { class: classes },
     h("colgroup", {}, h("col", { class: "name" }), Array.from({ length: days }, () => h("col"))),
-    h("thead", {}, head),
-    h("tbody", {}, rows),
+    h("thead"),
+    h("tbody"),
   );
   table.style.minWidth = `${NAME_COLUMN_PX + days * DATE_COLUMN_PX}px`;
   return table;
 }
 
-// The first row of the page that holds row `from`, within `total` rows.
-function pageStart(from, total) {
-  const last = Math.max(0, Math.floor((total - 1) / TABLE_ROWS) * TABLE_ROWS);
-  return Math.min(Math.max(0, Math.floor(from / TABLE_ROWS) * TABLE_ROWS), last);
+// What each table's header row was drawn from.
+const drawnHeads = new WeakMap();
+
+// Draws a table's header row when `head.input` changed, puts the rows in its
+// body and marks the cells of dates that are not working days: a row drawn
+// for an earlier report keeps its cells, and only the marks that changed are
+// set.
+function fillTable(table, head, rows, working, keepsDay = () => false) {
+  const sig = JSON.stringify(head.input);
+  if (drawnHeads.get(table) !== sig) {
+    table.tHead.replaceChildren(head.make());
+    drawnHeads.set(table, sig);
+  }
+  patchChildren(table.tBodies[0], rows);
+  for (const row of rows) {
+    const cells = row.cells;
+    for (let i = 1; i < cells.length; i += 1) {
+      const cell = cells[i];
+      cell.classList.toggle("nonworking", working[i - 1] !== true && !keepsDay(cell));
+    }
+  }
 }
 
-// Shows another page of a table: only that panel is redrawn, from its top.
-function turnPage(which, from) {
-  state.pages[which] = from;
-  keepingFocus(() => (which === "week" ? drawWeek(state.report) : drawJobs(state.report)));
-  byId(which === "week" ? "grid-body" : "jobs-body").scrollTop = 0;
+// Asks the program for another page of the people or the jobs and shows it;
+// rows of another check than the one shown are dropped (that check's report
+// brings its own page).
+async function turnPage(list, from) {
+  setBusy(true, "Turning the page…");
+  try {
+    let reply;
+    try {
+      reply = await invoke("week_rows", { list, from });
+    } catch (error) {
+      toast(errorText(error), true);
+      return;
+    }
+    const report = state.report;
+    if (report === null || reply === null || reply.generation !== report.generation) return;
+    report.week[list] = reply.rows;
+    report.week[`${list}_from`] = reply.from;
+    report.week[`${list}_total`] = reply.total;
+    keepingFocus(() => (list === "people" ? drawWeek(report) : drawJobs(report)));
+    byId(list === "people" ? "grid-body" : "jobs-body").scrollTop = 0;
+  } finally {
+    setBusy(false);
+  }
 }
 
-function personRow(week, person) {
-  const nonworking = (i) => (week.working[i] ? null : "nonworking");
+function personRow(person) {
   return h(
     "tr",
     { "data-person-row": person.name },
@@ -675,8 +745,7 @@ function personRow(week, person) {
       person.name,
       KIND_MARKS[person.kind] ? h("span", { class: "kind", text: KIND_MARKS[person.kind] }) : null,
     ),
-    person.cells.map((cell, i) => {
-      const classes = [cell.mark, nonworking(i)].filter(Boolean).join(" ");
+    person.cells.map((cell) => {
       const lead =
         cell.mark === "red"
           ? h("span", { class: "sr", text: "Problem: " })
@@ -688,7 +757,7 @@ function personRow(week, person) {
         cell.mark === "amber" && cell.items.length === 0
           ? h("span", { "aria-hidden": "true", text: "—" })
           : null;
-      return h("td", { class: classes || null }, lead, items, dash);
+      return h("td", { class: cell.mark ?? null }, lead, items, dash);
     }),
   );
 }
@@ -703,56 +772,59 @@ function drawWeek(report) {
     ]);
     return;
   }
+  const from = week.people_from ?? 0;
+  const total = week.people_total ?? week.people.length;
   const daysOff = new Set(report.days_off);
+  const headInput = [week.dates, week.working, week.dates.map((date) => daysOff.has(date))];
+  if (unchanged("week", [headInput, from, total, week.people])) return;
   const nonworking = (i) => (week.working[i] ? null : "nonworking");
-  const head = h(
-    "tr",
-    {},
-    h("th", { class: "corner", scope: "col", text: "Person" }),
-    week.dates.map((date, i) => {
-      const off = daysOff.has(date);
-      const day = shortDate(date);
-      return h(
-        "th",
-        { class: nonworking(i), scope: "col" },
-        h("span", { class: "date", text: day }),
-        button(off ? "Day off ✓" : "Day off?", {
-          class: "dayoff",
-          key: `off-${date}`,
-          "aria-pressed": pressed(off),
-          "aria-label": `Make ${day} a day off for everyone`,
-          title: off
-            ? "Marked a day off for everyone. Click to make it a working day again."
-            : "Mark this date a day off for everyone (a holiday)",
-          onclick: () => run("toggle_day_off", { date }),
-        }),
-      );
-    }),
+  const head = () =>
+    h(
+      "tr",
+      {},
+      h("th", { class: "corner", scope: "col", text: "Person" }),
+      week.dates.map((date, i) => {
+        const off = daysOff.has(date);
+        const day = shortDate(date);
+        return h(
+          "th",
+          { class: nonworking(i), scope: "col" },
+          h("span", { class: "date", text: day }),
+          button(off ? "Day off ✓" : "Day off?", {
+            class: "dayoff",
+            key: `off-${date}`,
+            "aria-pressed": pressed(off),
+            "aria-label": `Make ${day} a day off for everyone`,
+            title: off
+              ? "Marked a day off for everyone. Click to make it a working day again."
+              : "Mark this date a day off for everyone (a holiday)",
+            onclick: () => run("toggle_day_off", { date }),
+          }),
+        );
+      }),
+    );
+  const table = part("week", "table", week.dates.length, () =>
+    weekTable("week", week.dates.length),
   );
-  const total = week.people.length;
-  const from = pageStart(state.pages.week, total);
-  state.pages.week = from;
-  const shown = week.people.slice(from, from + TABLE_ROWS);
-  if (unchanged("week", [week.dates, week.working, report.days_off, from, total, shown])) return;
-  const rows = reusedRows(state.rows.week, JSON.stringify(week.working), shown, (person) =>
-    personRow(week, person),
-  );
-  fill(body, [
-    pager("people", from, total, (at) => turnPage("week", at)),
-    weekTable("week", week.dates.length, head, rows),
+  const rows = reusedNodes(state.nodes.week, week.people, personRow);
+  fillTable(table, { input: headInput, make: head }, rows, week.working);
+  patchChildren(body, [
+    part("week", "pager", [from, total], () =>
+      pager("people", from, total, (at) => turnPage("people", at)),
+    ),
+    table,
   ]);
 }
 
-function jobRow(week, job) {
-  const nonworking = (i) => (week.working[i] ? null : "nonworking");
+function jobRow(job) {
   return h(
     "tr",
     {},
     h("th", { scope: "row", text: job.name }),
-    job.cells.map((cell, i) =>
+    job.cells.map((cell) =>
       cell.unstaffed
         ? h("td", { class: "unstaffed" }, h("span", { class: "sr", text: "Unstaffed: " }), "Nobody")
-        : h("td", { class: nonworking(i), text: cell.people.join(", ") }),
+        : h("td", { text: cell.people.join(", ") }),
     ),
   );
 }
@@ -765,30 +837,36 @@ function drawJobs(report) {
     fill(body, [emptyState("No jobs found.")]);
     return;
   }
+  const from = week.jobs_from ?? 0;
+  const total = week.jobs_total ?? week.jobs.length;
+  const headInput = [week.dates, week.working];
+  if (unchanged("jobs", [headInput, from, total, week.jobs])) return;
   const nonworking = (i) => (week.working[i] ? null : "nonworking");
-  const head = h(
-    "tr",
-    {},
-    h("th", { class: "corner", scope: "col", text: "Job" }),
-    week.dates.map((date, i) =>
-      h(
-        "th",
-        { class: nonworking(i), scope: "col" },
-        h("span", { class: "date", text: shortDate(date) }),
+  const head = () =>
+    h(
+      "tr",
+      {},
+      h("th", { class: "corner", scope: "col", text: "Job" }),
+      week.dates.map((date, i) =>
+        h(
+          "th",
+          { class: nonworking(i), scope: "col" },
+          h("span", { class: "date", text: shortDate(date) }),
+        ),
       ),
+    );
+  const table = part("jobs", "table", week.dates.length, () =>
+    weekTable("week jobs", week.dates.length),
+  );
+  const rows = reusedNodes(state.nodes.jobs, week.jobs, jobRow);
+  fillTable(table, { input: headInput, make: head }, rows, week.working, (cell) =>
+    cell.classList.contains("unstaffed"),
+  );
+  patchChildren(body, [
+    part("jobs", "pager", [from, total], () =>
+      pager("jobs", from, total, (at) => turnPage("jobs", at)),
     ),
-  );
-  const total = week.jobs.length;
-  const from = pageStart(state.pages.jobs, total);
-  state.pages.jobs = from;
-  const shown = week.jobs.slice(from, from + TABLE_ROWS);
-  if (unchanged("jobs", [week.dates, week.working, from, total, shown])) return;
-  const rows = reusedRows(state.rows.jobs, JSON.stringify(week.working), shown, (job) =>
-    jobRow(week, job),
-  );
-  fill(body, [
-    pager("jobs", from, total, (at) => turnPage("jobs", at)),
-    weekTable("week jobs", week.dates.length, head, rows),
+    table,
   ]);
 }
 
@@ -815,65 +893,97 @@ function moreLine(text) {
   return h("p", { class: "more", text });
 }
 
+// The findings, notes and chips of the whole check: those the report
+// carries and those it only counts.
+function flagCount(report) {
+  return report.flags.length + (report.flags_more ?? 0);
+}
+
+function infoCount(report) {
+  return report.info.length + (report.info_more ?? 0);
+}
+
+// The report's chips by their index, which is how a finding names them.
+function chipsByIndex(report) {
+  return new Map(report.chips.map((chip) => [chip.index, chip]));
+}
+
+function findingItem({ flag, chips }) {
+  return h(
+    "li",
+    { class: `finding ${flag.kind}`, "data-flag": flag.kind },
+    h("span", { class: "tag", text: flag.label }),
+    h("p", { text: flag.message }),
+    chips.length > 0 ? h("div", { class: "chips" }, chips.map(chipView)) : null,
+  );
+}
+
 function drawFindings(report) {
   const error = hasError(report);
-  byId("findings-count").textContent = error ? "" : `(${report.flags.length})`;
-  const drawnFlags = report.flags.slice(0, DRAW_LIMIT);
-  const input = [error, report.flags.length, drawnFlags, report.info.length];
-  input.push(drawnFlags.map((flag) => flag.chips.map((at) => report.chips[at])));
-  input.push(report.info.slice(0, DRAW_LIMIT));
-  if (unchanged("findings", input)) return;
+  const count = flagCount(report);
+  byId("findings-count").textContent = error ? "" : `(${count})`;
+  const byIndex = chipsByIndex(report);
+  const drawn = report.flags.slice(0, DRAW_LIMIT).map((flag) => ({
+    flag,
+    chips: flag.chips.map((index) => byIndex.get(index)).filter(Boolean),
+  }));
+  const info = report.info.slice(0, DRAW_LIMIT);
+  if (unchanged("findings", [error, count, drawn, infoCount(report), info])) return;
   const body = byId("findings-body");
   if (error) {
-    fill(body, [emptyState("Open or paste a schedule to check it.")]);
+    patchChildren(body, [
+      part("findings", "error", null, () => emptyState("Open or paste a schedule to check it.")),
+    ]);
     return;
   }
   const parts = [];
-  if (report.flags.length > 0) {
-    const items = drawnItems(report.flags, (flag) => {
-      const chips = flag.chips.map((at) => report.chips[at]).filter(Boolean);
-      return h(
-        "li",
-        { class: `finding ${flag.kind}`, "data-flag": flag.kind },
-        h("span", { class: "tag", text: flag.label }),
-        h("p", { text: flag.message }),
-        chips.length > 0 ? h("div", { class: "chips" }, chips.map(chipView)) : null,
-      );
-    });
-    const long = report.flags.length > FINDINGS_IN_VIEW;
-    parts.push(h("ul", { class: long ? "findings long" : "findings" }, items));
-    const more = report.flags.length - items.length;
+  if (count > 0) {
+    const long = count > FINDINGS_IN_VIEW;
+    const list = part("findings", "list", long, () =>
+      h("ul", { class: long ? "findings long" : "findings" }),
+    );
+    patchChildren(list, reusedNodes(state.nodes.findings, drawn, findingItem));
+    parts.push(list);
+    const more = count - drawn.length;
     if (more > 0) {
       parts.push(
-        moreLine(
-          `${countText(more)} more ${more === 1 ? "finding" : "findings"}. Save the check to see every finding.`,
+        part("findings", "more", more, () =>
+          moreLine(
+            `${countText(more)} more ${more === 1 ? "finding" : "findings"}. Save the check to see every finding.`,
+          ),
         ),
       );
     }
   } else {
     parts.push(
-      h("p", {
-        class: "good",
-        text: "No problems found. Nobody is double-booked, booked while off, idle or missing.",
-      }),
-    );
-  }
-  if (report.info.length > 0) {
-    const notes = drawnItems(report.info, (note) =>
-      h("li", {}, h("b", { text: `${note.label}: ` }), note.message),
-    );
-    const more = report.info.length - notes.length;
-    parts.push(
-      h(
-        "details",
-        { class: "info" },
-        h("summary", { text: `Also noticed (${report.info.length}), not problems` }),
-        h("ul", {}, notes),
-        more > 0 ? moreLine(`${countText(more)} more. Save the check to see them all.`) : null,
+      part("findings", "good", null, () =>
+        h("p", {
+          class: "good",
+          text: "No problems found. Nobody is double-booked, booked while off, idle or missing.",
+        }),
       ),
     );
   }
-  fill(body, parts);
+  const notes = infoCount(report);
+  if (notes > 0) {
+    parts.push(
+      part("findings", "info", [notes, info], () => {
+        const more = notes - info.length;
+        return h(
+          "details",
+          { class: "info" },
+          h("summary", { text: `Also noticed (${notes}), not problems` }),
+          h(
+            "ul",
+            {},
+            info.map((note) => h("li", {}, h("b", { text: `${note.label}: ` }), note.message)),
+          ),
+          more > 0 ? moreLine(`${countText(more)} more. Save the check to see them all.`) : null,
+        );
+      }),
+    );
+  }
+  patchChildren(body, parts);
 }
 
 const KEEPING_LINES = {
@@ -952,48 +1062,60 @@ function settledCard(item) {
 function drawQuestions(report) {
   const open = openQuestions(report);
   byId("questions-count").textContent = `(${open})`;
-  const input = [open, report.questions.slice(0, DRAW_LIMIT), report.answered, hasError(report)];
-  if (unchanged("questions", input)) return;
-  const parts = [];
-  if (open === 0) parts.push(emptyState("Nothing to ask. Everything was clear."));
-  parts.push(report.answered.filter((item) => item.still_asked === true).map(settledCard));
-  const cards = drawnItems(report.questions, questionCard);
-  parts.push(cards);
-  const more = open - cards.length;
+  const views = report.questions.slice(0, DRAW_LIMIT);
+  const settled = report.answered.filter((item) => item.still_asked === true);
+  const error = hasError(report);
+  if (unchanged("questions", [open, views, report.answered, error])) return;
+  // Each card is made once and kept while its question stands: an answer
+  // takes its own card away and leaves the others as they are.
+  const parts = [
+    open === 0
+      ? part("questions", "none", null, () => emptyState("Nothing to ask. Everything was clear."))
+      : null,
+    ...reusedNodes(state.nodes.settled, settled, settledCard),
+    ...reusedNodes(state.nodes.questions, views, questionCard),
+  ];
+  const more = open - views.length;
   if (more > 0) {
     parts.push(
-      moreLine(
-        `${countText(more)} more ${more === 1 ? "question comes" : "questions come"} up as you answer these.`,
+      part("questions", "more", more, () =>
+        moreLine(
+          `${countText(more)} more ${more === 1 ? "question comes" : "questions come"} up as you answer these.`,
+        ),
       ),
     );
   }
   if (report.answered.length > 0) {
-    const items = report.answered.map((item) =>
-      h(
-        "li",
-        {},
-        `${item.text} `,
-        h("b", { text: item.undid_chip ? "Undone." : item.answer }),
-        " ",
-        button(item.undid_chip ? "Put back" : "Change", {
-          class: "link",
-          key: `forget-${item.subject}`,
-          onclick: () => run("forget_answer", { subject: item.subject }),
-        }),
-      ),
-    );
-    // When nothing could be read, an answer (a column's role, a sheet) may be
-    // the cause, and taking it back the way out: the list stands open.
     parts.push(
-      h(
-        "details",
-        { class: "answered", open: hasError(report) },
-        h("summary", { text: `Your answers (${report.answered.length})` }),
-        h("ul", {}, items),
-      ),
+      part("questions", "answered", [report.answered, error], () => answeredBlock(report)),
     );
   }
-  fill(byId("questions-body"), parts);
+  patchChildren(byId("questions-body"), parts);
+}
+
+function answeredBlock(report) {
+  const items = report.answered.map((item) =>
+    h(
+      "li",
+      {},
+      `${item.text} `,
+      h("b", { text: item.undid_chip ? "Undone." : item.answer }),
+      " ",
+      button(item.undid_chip ? "Put back" : "Change", {
+        class: "link",
+        key: `forget-${item.subject}`,
+        onclick: () => run("forget_answer", { subject: item.subject }),
+      }),
+    ),
+  );
+  // When nothing could be read, an answer (a column's role, a sheet) may be
+  // the cause, and taking it back the way out: the list stands open.
+  return h(
+    "details",
+    { class: "answered", open: hasError(report) },
+    h("summary", { text: `Your answers (${report.answered.length})` }),
+    h("ul", {}, items),
+  );
 }
 
 // ---------------------------------------------------------------------------
@@ -1076,8 +1198,11 @@ function headerText(header) {
 }
 
 function drawReading(report) {
-  const input = [hasError(report), report.reading, report.notes, report.chips];
-  input.push(report.flags.map((flag) => flag.chips));
+  // The report carries the chips its findings name and the first of those no
+  // finding names: these are the latter.
+  const named = new Set(report.flags.flatMap((flag) => flag.chips));
+  const matched = report.chips.filter((chip) => !named.has(chip.index));
+  const input = [hasError(report), report.reading, report.notes, matched, report.chips_more];
   if (unchanged("reading", input)) return;
   const body = byId("read-body");
   if (hasError(report)) {
@@ -1133,11 +1258,9 @@ function drawReading(report) {
       ),
     );
   }
-  const explained = new Set(report.flags.flatMap((flag) => flag.chips));
-  const matched = report.chips.filter((chip, at) => !explained.has(at));
   if (matched.length > 0) {
     const chips = drawnItems(matched, chipView);
-    const more = matched.length - chips.length;
+    const more = matched.length - chips.length + (report.chips_more ?? 0);
     parts.push(
       h("h3", { text: "Names and jobs I matched" }),
       h("div", { class: "chips" }, chips),

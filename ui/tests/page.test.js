@@ -666,17 +666,25 @@ describe("input while a command is out", () => {
         cdp.send("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
       second = Promise.all([press("mousePressed"), press("mouseReleased")]);
     });
+    // The redraw of the region begins with its first change of the page.
     await t.page.evaluate((id) => {
-      const replace = Element.prototype.replaceChildren;
-      Element.prototype.replaceChildren = function (...nodes) {
-        if (this.id === id) {
-          Element.prototype.replaceChildren = replace;
-          window.__drawing();
-          const end = performance.now() + 30000;
-          while (!navigator.scheduling.isInputPending() && performance.now() < end);
-        }
-        return replace.apply(this, nodes);
-      };
+      const region = document.getElementById(id);
+      const changes = [
+        [Element.prototype, "replaceChildren"],
+        [Element.prototype, "remove"],
+        [Node.prototype, "insertBefore"],
+      ].map(([proto, name]) => [proto, name, proto[name]]);
+      for (const [proto, name, change] of changes) {
+        proto[name] = function (...args) {
+          if (region.contains(this)) {
+            for (const [p, n, c] of changes) p[n] = c;
+            window.__drawing();
+            const end = performance.now() + 30000;
+            while (!navigator.scheduling.isInputPending() && performance.now() < end);
+          }
+          return change.apply(this, args);
+        };
+      }
     }, region);
     await t.page.mouse.click(x, y);
     await t.untilNode("the second click sent", () => second !== null);
@@ -750,13 +758,13 @@ describe("input while a command is out", () => {
 });
 
 describe("answers that stay within reach", () => {
+  // A list of assignments, whose columns' roles may be chosen.
+  const ASSIGNMENTS =
+    "Employee,Date,Job\nAnn Lee,10/12/2026,Oak St\nBo Diaz,10/12/2026,Shop\nAnn Lee,10/13/2026,Shop\n";
+
   test("a role choice that loses the reading is listed with Change, which brings the reading back", async () => {
     await example(async (t) => {
-      const file = writeFile(
-        t,
-        "Assignments.csv",
-        "Employee,Date,Job\nAnn Lee,10/12/2026,Oak St\nBo Diaz,10/12/2026,Shop\nAnn Lee,10/13/2026,Shop\n",
-      );
+      const file = writeFile(t, "Assignments.csv", ASSIGNMENTS);
       await openFile(t, file);
       assert.equal(await t.page.$eval(key("role-Job"), (n) => n.value), "Job");
       await t.page.selectOption(key("role-Job"), "Ignore");
@@ -785,11 +793,7 @@ describe("answers that stay within reach", () => {
     ];
     for (const c of cases) {
       await example(async (t) => {
-        const file = writeFile(
-          t,
-          "Assignments.csv",
-          "Employee,Date,Job\nAnn Lee,10/12/2026,Oak St\nBo Diaz,10/12/2026,Shop\nAnn Lee,10/13/2026,Shop\n",
-        );
+        const file = writeFile(t, "Assignments.csv", ASSIGNMENTS);
         await openFile(t, file);
         await t.page.focus(key("role-Job"));
         for (const k of c.keys.slice(0, -1)) await t.page.keyboard.press(k);
@@ -808,11 +812,7 @@ describe("answers that stay within reach", () => {
 
   test("a role choice that leaves nothing readable says so, and its Change in the banner has the focus", async () => {
     await example(async (t) => {
-      const file = writeFile(
-        t,
-        "Assignments.csv",
-        "Employee,Date,Job\nAnn Lee,10/12/2026,Oak St\nBo Diaz,10/12/2026,Shop\nAnn Lee,10/13/2026,Shop\n",
-      );
+      const file = writeFile(t, "Assignments.csv", ASSIGNMENTS);
       await openFile(t, file);
       await t.page.focus(key("role-Job"));
       await t.page.keyboard.press("End");
@@ -937,10 +937,13 @@ describe("a large schedule", () => {
 
       const rowNames = () =>
         t.page.$$eval("[data-person-row]", (rows) => rows.map((r) => r.dataset.personRow));
+      const names = (rows) => rows.map((row) => row.name);
+      // The report carries the first page of the week; the program sends
+      // every other page when it is turned to.
       const report = t.backend.lastReply("paste");
-      const people = report.week.people.map((p) => p.name);
-      assert.equal(people.length, 2000);
-      assert.deepEqual(await rowNames(), people.slice(0, 50));
+      assert.equal(report.week.people_total, 2000);
+      assert.equal(report.week.people.length, 50);
+      assert.deepEqual(await rowNames(), names(report.week.people));
       assert.equal(await t.text("#grid-body .pager span"), "Showing people 1–50 of 2,000.");
       assert.equal(await t.text(key("people-next")), "Next 50");
       assert.equal(await attr(t, key("people-previous"), "aria-disabled"), "true");
@@ -970,18 +973,28 @@ describe("a large schedule", () => {
       await t.until(
         "people 51 on",
         (first) => document.querySelector("[data-person-row]").dataset.personRow !== first,
-        people[0],
+        report.week.people[0].name,
       );
-      assert.deepEqual(await rowNames(), people.slice(50, 100));
+      assert.deepEqual(callsOf(t, "week_rows"), [{ list: "people", from: 50 }]);
+      const second = t.backend.lastReply("week_rows");
+      assert.equal(second.from, 50);
+      assert.deepEqual(await rowNames(), names(second.rows));
       assert.equal(await focusedKey(t), "people-next");
       assert.equal(await t.text("#grid-body .pager span"), "Showing people 51–100 of 2,000.");
-      for (let i = 0; i < 38; i += 1) await t.page.click(key("people-next"));
-      assert.deepEqual(await rowNames(), people.slice(1950));
+      for (let i = 0; i < 38; i += 1) {
+        await t.page.click(key("people-next"));
+        await t.idle();
+      }
+      const last = names(t.backend.lastReply("week_rows").rows);
+      assert.equal(last.length, 50);
+      assert.deepEqual(await rowNames(), last);
       assert.equal(await t.text("#grid-body .pager span"), "Showing people 1,951–2,000 of 2,000.");
       assert.equal(await attr(t, key("people-next"), "aria-disabled"), "true");
       // The last Next does nothing.
       await t.page.click(key("people-next"), { force: true });
-      assert.deepEqual(await rowNames(), people.slice(1950));
+      await t.idle();
+      assert.deepEqual(await rowNames(), last);
+      assert.equal(callsOf(t, "week_rows").length, 39);
       // A report that changes nothing but the findings keeps the page shown
       // and its rows as they were drawn.
       await t.page.evaluate(() => {
@@ -989,10 +1002,11 @@ describe("a large schedule", () => {
       });
       await t.page.click(key("preset-Mon–Fri"));
       await t.idle();
-      assert.deepEqual(await rowNames(), people.slice(1950));
+      assert.equal(t.backend.lastReply("set_workdays").week.people_from, 1950);
+      assert.deepEqual(await rowNames(), last);
       assert.equal(await attr(t, "[data-person-row]", "data-drawn-before"), "1");
-      const last = await heights();
-      assert.ok(last.page <= last.content, JSON.stringify(last));
+      const end = await heights();
+      assert.ok(end.page <= end.content, JSON.stringify(end));
 
       assert.equal(await t.text("#findings-count"), "(506)");
       assert.equal(await t.page.$$eval("li.finding", (n) => n.length), 200);
@@ -1012,6 +1026,110 @@ describe("a large schedule", () => {
   });
 });
 
+describe("a redraw changes only what the report changed", () => {
+  const SITES =
+    "Crew,Mon 10/12,Tue 10/13,Wed 10/14\nAnn Lee,1420 Johnson Street,Johnson job,Shop\n" +
+    "Bo Diaz,88 Oak Street,Oak job,Shop\nCy Park,12 Elm Street,Elm job,\n";
+
+  // The question cards, person rows, job rows and findings on the page, each
+  // with what it shows in the report and whether it is the node drawn before
+  // `act`.
+  async function afterRedraw(t, act) {
+    const drawn = "[data-question], [data-person-row], #jobs-body tbody tr, li.finding";
+    await t.page.evaluate((selector) => {
+      window.__drawnBefore = new Set(document.querySelectorAll(selector));
+    }, drawn);
+    await act();
+    await t.idle();
+    return t.page.$$eval(drawn, (nodes) =>
+      nodes.map((node) => ({
+        what: node.dataset.question
+          ? `question ${node.dataset.question}`
+          : node.dataset.personRow
+            ? `person ${node.dataset.personRow}`
+            : node.matches("li")
+              ? `finding ${node.querySelector("p").textContent}`
+              : `job ${node.querySelector("th").textContent}`,
+        kept: window.__drawnBefore.has(node),
+      })),
+    );
+  }
+
+  // What each drawn thing shows, by the name afterRedraw gives it.
+  function shown(report) {
+    const out = new Map();
+    for (const view of report.questions) out.set(`question ${view.subject}`, view);
+    for (const row of report.week.people) out.set(`person ${row.name}`, row);
+    for (const row of report.week.jobs) out.set(`job ${row.name}`, row);
+    for (const flag of report.flags) out.set(`finding ${flag.message}`, flag);
+    return out;
+  }
+
+  // Exactly the things whose part of the report is the same are kept.
+  function assertKeptUnchanged(nodes, before, after, what) {
+    const old = shown(before);
+    const now = shown(after);
+    assert.equal(nodes.length, now.size, what);
+    for (const node of nodes) {
+      const same = JSON.stringify(old.get(node.what)) === JSON.stringify(now.get(node.what));
+      assert.equal(node.kept, same, `${what}: ${node.what}`);
+    }
+  }
+
+  test("an answer redraws only its own card; a day off only the cells and findings it changes", async () => {
+    await example(async (t) => {
+      await paste(t, SITES, "#about");
+      await t.until("three questions", () => document.querySelectorAll("[data-question]").length === 3);
+      const pasted = t.backend.lastReply("paste");
+
+      const subject = pasted.questions[0].subject;
+      const answered = await afterRedraw(t, () => t.page.click(key(`q-${subject}-No`)));
+      const answer = t.backend.lastReply("answer");
+      assertKeptUnchanged(answered, pasted, answer, "an answer");
+      assert.equal(answered.filter((n) => n.what.startsWith("question")).length, 2);
+      assert.ok(answered.every((node) => node.kept), JSON.stringify(answered));
+
+      const off = await afterRedraw(t, () => t.page.click(key("off-2026-10-14")));
+      const toggled = t.backend.lastReply("toggle_day_off");
+      assertKeptUnchanged(off, answer, toggled, "a day off");
+      assert.ok(off.some((node) => node.kept) && off.some((node) => !node.kept), JSON.stringify(off));
+      assert.equal(await attr(t, key("off-2026-10-14"), "aria-pressed"), "true");
+      // Cy Park is idle on the day no longer worked: his row and finding go,
+      // and every cell of the date, kept or not, is drawn as not a working
+      // day.
+      assert.ok(!off.find((node) => node.what === "person Cy Park").kept);
+      const marks = await t.page.$$eval(
+        "#grid-body tbody td:nth-child(4), #jobs-body tbody td:nth-child(4):not(.unstaffed)",
+        (cells) => cells.map((cell) => cell.classList.contains("nonworking")),
+      );
+      assert.ok(marks.length >= 3 && marks.every(Boolean), JSON.stringify(marks));
+    });
+  });
+
+  test("rows of a page turned after another schedule came are dropped", async () => {
+    await scriptedExample(async (t) => {
+      const rows = ["Crew\tMon 10/12\tTue 10/13"];
+      for (let i = 1; i <= 120; i += 1) rows.push(`Person ${i}\tOak St\tShop`);
+      await paste(t, `${rows.join("\n")}\n`, "#about");
+      await untilShown(t, "Pasted schedule");
+      assert.equal(await t.text("#grid-body .pager span"), "Showing people 1–50 of 120.");
+      const slow = t.backend.hold("week_rows");
+      await t.page.click(key("people-next"));
+      await slow.arrived;
+      await t.page.click("#example");
+      await untilShown(t, "Example week");
+      slow.release();
+      await t.idle();
+      assert.deepEqual(callsOf(t, "week_rows"), [{ list: "people", from: 50 }]);
+      assert.equal(await t.page.$("#grid-body .pager"), null);
+      assert.equal(
+        await t.page.$eval("[data-person-row]", (row) => row.dataset.personRow),
+        "Richard Keller",
+      );
+    });
+  });
+});
+
 describe("the page's height", () => {
   test("a week longer than its box leaves no blank scroll area below the page", async () => {
     await example(async (t) => {
@@ -1019,7 +1137,8 @@ describe("the page's height", () => {
         t,
         reportAfter(t, (r) => {
           const person = r.week.people[0];
-          r.week.people = Array.from({ length: 150 }, (_, i) => ({
+          r.week.people_total = 150;
+          r.week.people = Array.from({ length: 50 }, (_, i) => ({
             ...person,
             name: `Person ${i + 1}`,
             cells: person.cells.map(() => ({ mark: "amber", items: [] })),
@@ -2305,6 +2424,7 @@ describe("dialogs", () => {
         "Built with Llama.",
         "Licenses",
         "llama.cpp: MIT Licensenlohmann/json: MIT LicenseWebKitGTK and GTK: GNU LGPL 2.1 or laterTiny 1B: Apache-2.0The full MIT license texts are below; GTK, WebKitGTK and the system's other libraries come with their own.",
+        "Full license textsllama.cppMIT Licensenlohmann/jsonMIT License",
       ]);
       await t.page.click("#about-dialog [data-close]");
       assert.equal(await t.page.$eval("#about-dialog", (d) => d.open), false);
@@ -2544,5 +2664,97 @@ describe("looks", () => {
       },
       { viewport: { width: 960, height: 640 } },
     );
+  });
+});
+
+describe("the scripted backend", () => {
+  // Where each object of a reply stands and its keys in order: the objects of
+  // a list stand at "path[]" (their keys in the order first met), and a
+  // question at the path of its type, as each kind has keys of its own.
+  function keysOf(value, path = "", out = new Map()) {
+    if (Array.isArray(value)) {
+      for (const item of value) keysOf(item, `${path}[]`, out);
+    } else if (value !== null && typeof value === "object") {
+      const at = typeof value.type === "string" ? `${path}<${value.type}>` : path;
+      const keys = out.get(at) ?? [];
+      for (const name of Object.keys(value)) if (!keys.includes(name)) keys.push(name);
+      out.set(at, keys);
+      for (const [name, item] of Object.entries(value)) keysOf(item, `${at}.${name}`, out);
+    }
+    return out;
+  }
+
+  // The objects of a report, which both backends must key alike.
+  const REPORT_PARTS = [
+    "",
+    ".flags[]",
+    ".chips[]",
+    ".questions[]",
+    ".week",
+    ".week.people[]",
+    ".week.people[].cells[]",
+    ".week.jobs[]",
+    ".week.jobs[].cells[]",
+    ".reading",
+    ".reading.columns[]",
+  ];
+
+  // The same commands to both backends, each given the arguments that its own
+  // example week calls for.
+  const STEPS = [
+    { cmd: "app_mode", args: () => ({}) },
+    { cmd: "about", args: () => ({}) },
+    { cmd: "start", args: () => ({ todayIso: "2026-10-10" }), parts: REPORT_PARTS },
+    { cmd: "table", args: () => ({}) },
+    {
+      cmd: "week_rows",
+      args: () => ({ list: "people", from: 0 }),
+      parts: ["", ".rows[]", ".rows[].cells[]"],
+    },
+    {
+      cmd: "week_rows",
+      args: () => ({ list: "jobs", from: 60 }),
+      parts: ["", ".rows[]", ".rows[].cells[]"],
+    },
+    {
+      cmd: "answer",
+      args: (start) => ({ subject: start.questions[0].subject, option: "No" }),
+      parts: ["", ".answered[]"],
+    },
+    { cmd: "toggle_day_off", args: (start) => ({ date: start.week.dates[1] }) },
+    { cmd: "set_workdays", args: () => ({ days: [true, true, true, true, true, false, false] }) },
+    { cmd: "paste", args: () => ({ text: "Crew\tMon 10/12\tTue 10/13\nAnn Lee\tOak St\tShop\n" }) },
+    { cmd: "week_rows", args: () => ({ list: "days", from: 0 }) },
+    { cmd: "answer", args: () => ({ subject: "same_person:no|one", option: "No" }) },
+    { cmd: "paste", args: () => ({ text: " \n" }) },
+  ];
+
+  async function replies(backend) {
+    const out = [];
+    let start = null;
+    for (const step of STEPS) {
+      const reply = await backend.call(step.cmd, step.args(start));
+      if (step.cmd === "start") start = reply.value;
+      out.push(reply);
+    }
+    await backend.close?.();
+    return out;
+  }
+
+  test("its replies have the program's keys in the program's order, and its error texts", async () => {
+    const [host, scripted] = [await replies(new HostBackend()), await replies(new ScriptedBackend())];
+    STEPS.forEach((step, i) => {
+      const what = `${step.cmd} (step ${i + 1})`;
+      assert.equal(scripted[i].ok, host[i].ok, what);
+      if (!host[i].ok) {
+        assert.equal(scripted[i].error, host[i].error, what);
+        return;
+      }
+      const real = keysOf(host[i].value);
+      const double = keysOf(scripted[i].value);
+      const both = [...real.keys()].filter((path) => double.has(path));
+      for (const path of both) assert.deepEqual(double.get(path), real.get(path), `${what} at "${path}"`);
+      for (const part of step.parts ?? [""]) assert.ok(both.includes(part), `${what}: "${part}" compared`);
+    });
   });
 });

@@ -32,6 +32,10 @@ const TOO_BIG =
 const STALE_TABLE =
   "That table belongs to a schedule that is no longer open, so the edit was not applied.";
 const MAX_EDIT_ROWS = 400;
+// What a report carries of long lists: the first findings, and one page of
+// the week's people and jobs.
+const REPORT_ITEMS = 200;
+const REPORT_ROWS = 50;
 const MAX_EDIT_COLUMNS = 60;
 const SHORT_WEEKDAYS = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
 const OFF_WORDS = new Set(["pto", "off", "sick", "vacation", "holiday", "out"]);
@@ -393,8 +397,22 @@ function check(session) {
   };
 }
 
+// The first row of the page of REPORT_ROWS that holds row `from`; the last
+// page for a row past the end.
+function pageStart(from, total) {
+  const last = total === 0 ? 0 : Math.floor((total - 1) / REPORT_ROWS) * REPORT_ROWS;
+  return Math.min(Math.floor(from / REPORT_ROWS) * REPORT_ROWS, last);
+}
+
+// One page of the week's people or jobs, as week_rows and the report give it.
+function weekRows(week, list, from) {
+  const rows = week[list];
+  const start = pageStart(from, rows.length);
+  return { from: start, total: rows.length, rows: rows.slice(start, start + REPORT_ROWS) };
+}
+
 // The report, with the keys in the order the program writes them.
-function renderReport(session, analysis, generation) {
+function renderReport(session, analysis, generation, shown = { people: 0, jobs: 0 }) {
   const answered = [];
   const met = new Set();
   const asked = new Set(analysis.error ? [] : (analysis.questions ?? []).map(subjectKey));
@@ -430,8 +448,10 @@ function renderReport(session, analysis, generation) {
     name: session.name,
     error,
     notes: error ? [] : session.notes,
-    flags: error ? [] : analysis.flags,
+    flags: error ? [] : analysis.flags.slice(0, REPORT_ITEMS),
+    flags_more: error ? 0 : Math.max(0, analysis.flags.length - REPORT_ITEMS),
     info: [],
+    info_more: 0,
     chips: error
       ? []
       : analysis.chips.map((chip, index) => ({
@@ -440,10 +460,11 @@ function renderReport(session, analysis, generation) {
           text: `Treating ${chip.written} as ${chip.treated}`,
           reason: chip.reason,
         })),
+    chips_more: 0,
     questions: error ? [] : open.map(questionView),
     questions_more: 0,
     answered,
-    week: error ? { dates: [], working: [], people: [], jobs: [] } : analysis.week,
+    week: weekPage(error ? { dates: [], working: [], people: [], jobs: [] } : analysis.week, shown),
     reading: error
       ? {
           sheet: "",
@@ -459,6 +480,21 @@ function renderReport(session, analysis, generation) {
     days_off: [...session.settings.days_off].sort(),
     save_name: `${session.name} check ${session.settings.today}.xlsx`,
     editable: !error,
+  };
+}
+
+function weekPage(week, shown) {
+  const people = weekRows(week, "people", shown.people);
+  const jobs = weekRows(week, "jobs", shown.jobs);
+  return {
+    dates: week.dates,
+    working: week.working,
+    people_from: people.from,
+    people_total: people.total,
+    people: people.rows,
+    jobs_from: jobs.from,
+    jobs_total: jobs.total,
+    jobs: jobs.rows,
   };
 }
 
@@ -487,6 +523,7 @@ const COMMANDS = {
   save: [],
   diagnostics: [],
   save_diagnostics: ["text"],
+  week_rows: ["list", "from"],
 };
 
 class CommandError extends Error {}
@@ -499,6 +536,7 @@ export class ScriptedBackend {
     this.sessionsOpened = 0; // tags the table replies, as the program does
     this.analysis = null;
     this.generation = 0;
+    this.shown = { people: 0, jobs: 0 }; // the pages of the week the reports carry
     this.holds = new Map(); // cmd → [{release, arrived}]
     this.failures = new Map(); // cmd → [error text]
     // What the file dialogs give: null for a cancel, or a file.
@@ -572,13 +610,14 @@ export class ScriptedBackend {
   open(session) {
     this.session = session;
     this.sessionsOpened += 1;
+    this.shown = { people: 0, jobs: 0 };
   }
 
   refresh() {
     this.generation += 1;
     const session = this.session ?? this.exampleSession("2026-10-10");
     this.analysis = check(session);
-    return renderReport(session, this.analysis, this.generation);
+    return renderReport(session, this.analysis, this.generation, this.shown);
   }
 
   exampleSession(today) {
@@ -611,6 +650,10 @@ export class ScriptedBackend {
       model_status:
         "Names and sites I'm unsure of come to you as quick Yes or No questions. Sure matches show as a chip you can undo.",
       built_with_llama: false,
+      licenses: [
+        { name: "llama.cpp", text: "MIT License" },
+        { name: "nlohmann/json", text: "MIT License" },
+      ],
     };
   }
   cmd_page_error() {
@@ -752,6 +795,18 @@ export class ScriptedBackend {
       this.session.kind = "table";
     }
     return this.refresh();
+  }
+  cmd_week_rows({ list, from }) {
+    if (list !== "people" && list !== "jobs") {
+      const shown = typeof list === "string" ? `string ${JSON.stringify(list)}` : String(list);
+      throw new CommandError(
+        `invalid args \`list\` for command \`week_rows\`: invalid value: ${shown}, expected "people" or "jobs"`,
+      );
+    }
+    this.shown[list] = from;
+    const week = this.analysis?.error ? null : this.analysis?.week;
+    const page = weekRows(week ?? { people: [], jobs: [] }, list, from);
+    return { generation: this.generation, list, ...page };
   }
   cmd_save() {
     const choice = this.saveChoice;
