@@ -942,13 +942,14 @@ TEST(WindowCommands, ThePageReachesTheCommands) {
   EXPECT_EQ(current_model_status(), no_model_status());
   EXPECT_EQ(logged_messages(state).front(), "model: Off");
 
-  // Long enough that its report goes to the page in pieces.
+  // Long enough that its report goes to the page in pieces: a report carries
+  // one page of the people, but every name on its jobs.
   {
     std::ofstream dropped(temp.path() / "dropped.csv");
     dropped << "Crew,Mon,Tue,Wed,Thu,Fri\n";
     for (int i = 0; i < 1000; ++i)
-      dropped << "Worker " << i << " Lastname,Site " << i % 7 << ",Site " << (i + 1) % 7
-              << ",,Site " << i % 5 << ",Site " << (i + 3) % 7 << "\n";
+      dropped << "Worker " << i << " Montgomery-Fitzgerald-Abernathy,Site " << i % 7 << ",Site "
+              << (i + 1) % 7 << ",,Site " << i % 5 << ",Site " << (i + 3) % 7 << "\n";
   }
   on_drag_drop(desktop.commands,
                {DragKind::Drop, {temp.path() / "dropped.csv", temp.path() / "other"}});
@@ -960,7 +961,8 @@ TEST(WindowCommands, ThePageReachesTheCommands) {
   EXPECT_EQ(received[0], json::parse(R"({"name": "drag", "payload": false})"));
   EXPECT_EQ(received[1]["name"], "report");
   EXPECT_EQ(received[1]["payload"]["name"], "dropped.csv");
-  EXPECT_EQ(received[1]["payload"]["week"]["people"].size(), 1000u);
+  EXPECT_EQ(received[1]["payload"]["week"]["people_total"], 1000u);
+  EXPECT_EQ(received[1]["payload"]["week"]["people"].size(), kReportRows);
   EXPECT_GT(received[1]["payload"].dump().size(), 2 * kReportPiece);
 
   app.shell->request_exit(0);
