@@ -216,9 +216,11 @@ function drawnItems(items, make) {
   return out;
 }
 
-// "1,234", as the page writes counts.
+// "1,234", as the page writes counts. Written out here: the first number
+// formatted through the browser's locale support costs more than drawing a
+// whole large schedule.
 function countText(n) {
-  return n.toLocaleString("en-US");
+  return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ",");
 }
 
 function button(text, props = {}) {
