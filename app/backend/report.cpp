@@ -550,8 +550,6 @@ Report render_report(const Session& session, const Analysis& analysis, std::uint
   return report;
 }
 
-}
-
 namespace {
 
 // A little more than the length of the report's text, as if none of it needed

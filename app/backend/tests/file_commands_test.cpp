@@ -79,7 +79,7 @@ TEST(OpenPath, ReportTextOfEveryFixtureReadsBack) {
     EXPECT_EQ(json["name"], report->name);
     EXPECT_EQ(json["notes"], report->notes);
     std::vector<std::string> messages, info, chips, questions;
-    for (const Finding& f : *report->flags) messages.push_back(f.message);
+    for (const Finding& f : report->flags) messages.push_back(f.message);
     for (const InfoView& note : report->info) info.push_back(note.message);
     for (const ChipView& chip : report->chips) chips.push_back(chip.text);
     for (const QuestionView& q : report->questions) questions.push_back(q.text);
@@ -88,10 +88,12 @@ TEST(OpenPath, ReportTextOfEveryFixtureReadsBack) {
     EXPECT_EQ(strings(json["chips"], "text"), chips);
     EXPECT_EQ(strings(json["questions"], "text"), questions);
     const ordered_json& week = json["week"];
-    EXPECT_EQ(week["dates"].size(), report->week->dates.size());
-    ASSERT_EQ(week["people"].size(), report->week->people.size());
-    for (std::size_t i = 0; i < report->week->people.size(); ++i) {
-      const PersonRow& row = report->week->people[i];
+    EXPECT_EQ(week["dates"].size(), report->week.dates.size());
+    EXPECT_EQ(week["people_total"], report->week.people_total);
+    EXPECT_EQ(week["jobs_total"], report->week.jobs_total);
+    ASSERT_EQ(week["people"].size(), report->week.people.size());
+    for (std::size_t i = 0; i < report->week.people.size(); ++i) {
+      const PersonRow& row = report->week.people[i];
       EXPECT_EQ(week["people"][i]["name"], row.name);
       ASSERT_EQ(week["people"][i]["cells"].size(), row.cells.size());
       for (std::size_t d = 0; d < row.cells.size(); ++d) {
@@ -101,9 +103,9 @@ TEST(OpenPath, ReportTextOfEveryFixtureReadsBack) {
         EXPECT_EQ(cell.contains("mark"), row.cells[d].mark.has_value());
       }
     }
-    ASSERT_EQ(week["jobs"].size(), report->week->jobs.size());
-    for (std::size_t i = 0; i < report->week->jobs.size(); ++i) {
-      const JobRow& row = report->week->jobs[i];
+    ASSERT_EQ(week["jobs"].size(), report->week.jobs.size());
+    for (std::size_t i = 0; i < report->week.jobs.size(); ++i) {
+      const JobRow& row = report->week.jobs[i];
       EXPECT_EQ(week["jobs"][i]["name"], row.name);
       ASSERT_EQ(week["jobs"][i]["cells"].size(), row.cells.size());
       for (std::size_t d = 0; d < row.cells.size(); ++d) {
