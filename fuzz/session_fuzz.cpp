@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/session/session.h"
+#include "core/session/session_file.h"
 
 // Any text either reads as a session or gives nothing; a session that reads is
 // written back and read again unchanged.

@@ -18,6 +18,7 @@
 
 #include "check_tool.h"
 #include "core/pipeline/pipeline.h"
+#include "core/session/session_file.h"
 #include "input_file.h"
 #include "platform/memory.h"
 

@@ -26,6 +26,7 @@
 #include "core/check/analysis.h"
 #include "core/read/read.h"
 #include "core/session/session.h"
+#include "core/session/session_file.h"
 
 namespace kestrova {
 

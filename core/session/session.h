@@ -1,14 +1,13 @@
 #pragma once
 // A check's session as plain values: the source, the settings, the user's
-// questions and answers, and the session's JSON form. Every type owns its text
-// and bytes; nothing here keeps a pointer into a caller's data. The calls are
-// pure functions of their arguments, except the setters that change the
-// Session they are given. find_answer's pointer stays valid while the Answers
-// it points into are not changed.
+// questions and answers (its file form is in session_file.h). Every type owns
+// its text and bytes; nothing here keeps a pointer into a caller's data. The
+// calls are pure functions of their arguments, except the setters that change
+// the Session they are given. find_answer's pointer stays valid while the
+// Answers it points into are not changed.
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <set>
 #include <span>
@@ -18,7 +17,6 @@
 #include <vector>
 
 #include "base/date.h"
-#include "base/error.h"
 #include "core/session/chip.h"
 
 namespace kestrova {
@@ -245,34 +243,5 @@ void flip_day_off(Session& session, Date date);
 void set_sheet_answer(Session& session, std::string_view sheet);
 void set_layout_answer(Session& session, std::string_view layout);
 void set_role_answer(Session& session, std::string_view header, std::string_view role);
-
-// ---------------------------------------------------------------------------
-// Session JSON
-
-// Why a saved session does not read. The last two come from restoring one
-// from a check workbook (restore_session).
-enum class SessionError : std::uint8_t {
-  NotJson = 0,       // not well-formed, strict JSON
-  NotASession = 1,   // JSON, but not a session's records or values
-  TooDeep = 2,       // nested deeper than any session
-  NewerVersion = 3,  // a version this program does not know
-  NotAWorkbook = 4,  // not a ZIP-based workbook that reads
-  NoStateSheet = 5,  // a workbook without a state sheet
-};
-
-// A refused session: the reason and, for developers, where it was refused
-// ("answers.items[1][0].block_row: unexpected value", "at byte 12").
-using SessionFailure = Failure<SessionError>;
-
-using SessionResult = std::expected<Session, SessionFailure>;
-
-// The enumerators' names ("NotJson", ...), for logs and test messages.
-std::string_view session_error_name(SessionError error);
-
-// The session as compact JSON. A writer failure throws InternalError.
-std::string session_to_json(const Session& session);
-// The session, or why the document is not a well-formed session of version 0
-// or 1. Nothing of a partly read document is kept.
-SessionResult session_from_json(std::string_view text);
 
 }  // namespace kestrova

@@ -1,6 +1,7 @@
 // The session file: written with nlohmann-json in a fixed key order, read
 // strictly through its SAX interface into the session records directly, so a
 // hostile document never builds a tree larger than the session it describes.
+#include "core/session/session_file.h"
 
 #include <algorithm>
 #include <array>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "core/session/session_file.h"
 #include "core/session/session_json.h"
 #include "test_values.h"
 
