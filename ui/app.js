@@ -162,7 +162,7 @@ const state = {
   parts: {},
   drawn: {}, // what each panel was last drawn from (see unchanged())
   busy: 0, // commands out whose result is not drawn yet
-  settledAt: 0, // when the last of them was drawn, on eventClock()
+  settledAt: 0, // when the last of them was laid out, on eventClock()
   pressHeld: false, // the latest mouse press was dropped
 };
 
@@ -288,11 +288,23 @@ function setBusy(on, note = "Working…") {
     delete document.body.dataset.busy;
     shown.hidden = true;
     shown.textContent = "";
-    // Lays the redraw out now rather than after this script: input that came
-    // while that ran is then older than the mark, and is dropped.
-    void document.body.offsetHeight;
-    state.settledAt = eventClock();
+    settleAfterLayout();
   }
+}
+
+// Input made before the redraw is laid out was aimed at what the screen
+// showed before it. Input made while the redraw ran is older than the mark
+// set now; the browser lays the redraw out after this script, and input made
+// meanwhile is handed over only after that layout, when a resize observer
+// (which reports just after it, whatever moved) has moved the mark past it.
+// Laying the page out here instead held the page for a layout of its own.
+function settleAfterLayout() {
+  state.settledAt = eventClock();
+  const laidOut = new ResizeObserver(() => {
+    laidOut.disconnect();
+    if (state.busy === 0) state.settledAt = eventClock();
+  });
+  laidOut.observe(document.body);
 }
 
 // Now, on the clock of input events' time stamps (the page's own timers may

@@ -1022,6 +1022,24 @@ describe("a large schedule", () => {
         await t.text("#questions-body .more"),
         `${open - 200} more questions come up as you answer these.`,
       );
+
+      // A card not drawn yet holds the room of a drawn one, so the page does
+      // not grow under End as the last cards are drawn: End reaches the last.
+      const cardHeights = await t.page.$$eval("[data-question]", (cards) =>
+        [cards[0], cards.at(-1)].map((card) => card.getBoundingClientRect().height),
+      );
+      assert.ok(cardHeights[1] >= cardHeights[0], JSON.stringify(cardHeights));
+      await t.page.focus("#findings-h");
+      await t.page.keyboard.press("End");
+      await t.until(
+        "the page's end",
+        () => scrollY > 0 && scrollY + innerHeight >= document.documentElement.scrollHeight - 1,
+      );
+      const lastCard = await t.page.$$eval("[data-question]", (cards) => {
+        const box = cards.at(-1).getBoundingClientRect();
+        return { top: box.top, bottom: box.bottom, view: innerHeight };
+      });
+      assert.ok(lastCard.top >= 0 && lastCard.bottom <= lastCard.view, JSON.stringify(lastCard));
     });
   });
 });
