@@ -749,6 +749,8 @@ async function turnPage(list, from) {
   }
 }
 
+// Each cell's content sits in a block of its own, which the style sheet lets
+// the browser leave unlaid while it is out of view.
 function personRow(person) {
   return h(
     "tr",
@@ -771,7 +773,7 @@ function personRow(person) {
         cell.mark === "amber" && cell.items.length === 0
           ? h("span", { "aria-hidden": "true", text: "—" })
           : null;
-      return h("td", { class: cell.mark ?? null }, lead, items, dash);
+      return h("td", { class: cell.mark ?? null }, h("div", { class: "cell" }, lead, items, dash));
     }),
   );
 }
@@ -837,8 +839,12 @@ function jobRow(job) {
     h("th", { scope: "row", text: job.name }),
     job.cells.map((cell) =>
       cell.unstaffed
-        ? h("td", { class: "unstaffed" }, h("span", { class: "sr", text: "Unstaffed: " }), "Nobody")
-        : h("td", { text: cell.people.join(", ") }),
+        ? h(
+            "td",
+            { class: "unstaffed" },
+            h("div", { class: "cell" }, h("span", { class: "sr", text: "Unstaffed: " }), "Nobody"),
+          )
+        : h("td", {}, h("div", { class: "cell", text: cell.people.join(", ") })),
     ),
   );
 }

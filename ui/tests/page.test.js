@@ -286,7 +286,7 @@ describe("panels of the example week", () => {
       const richard = await t.page.$$eval('[data-person-row="Richard Keller"] td', (cells) =>
         cells.map((c) => [
           c.className,
-          [...c.querySelectorAll(":scope > div")].map((d) => d.textContent),
+          [...c.querySelectorAll(".cell > div")].map((d) => d.textContent),
           c.textContent,
         ]),
       );
