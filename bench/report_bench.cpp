@@ -6,6 +6,7 @@
 #include "backend/app_state.h"
 #include "backend/refresh.h"
 #include "backend/report.h"
+#include "backend/report_json.h"
 #include "check_samples.h"
 #include "core/check/example.h"
 #include "core/pipeline/pipeline.h"

@@ -27,6 +27,7 @@
 #include "backend/command_host.h"
 #include "backend/locked.h"
 #include "backend/report.h"
+#include "backend/report_json.h"
 #include "backend/thread_group.h"
 #include "core/check/analysis.h"
 #include "core/matcher/matcher.h"

@@ -6,6 +6,7 @@
 #include "backend/activity_log.h"
 #include "backend/refresh.h"
 #include "backend/report.h"
+#include "backend/report_json.h"
 
 namespace kestrova {
 

@@ -21,6 +21,7 @@
 #include "backend/app_state.h"
 #include "backend/refresh.h"
 #include "backend/report.h"
+#include "backend/report_json.h"
 #include "core/session/session.h"
 
 namespace kestrova {

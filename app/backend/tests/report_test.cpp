@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/report_json.h"
 #include "check_samples.h"
 #include "core/check/example.h"
 #include "core/records/reading.h"

@@ -27,7 +27,7 @@
 
 #include "backend/file_commands.h"
 #include "backend/model_status.h"
-#include "backend/report.h"
+#include "backend/report_json.h"
 #include "backend/tests/events_and_log.h"
 #include "gtk/desktop.h"
 #include "gtk/handles.h"
