@@ -105,11 +105,15 @@ struct SheetInfo {
 // by thousands of sheets so named cost gigabytes.
 inline constexpr std::size_t kMaxSheetNameChars = 100;
 
-// A sheet name as a read keeps it: cut after kMaxSheetNameChars characters,
-// its bytes taken from the budget's text like any kept text. Nothing once the
-// budget is spent.
+// A sheet name cut after kMaxSheetNameChars characters (at a character's end).
+inline std::string_view cut_sheet_name(std::string_view written) {
+  return written.substr(0, utf8_prefix_bytes(written, kMaxSheetNameChars));
+}
+
+// A sheet name as a read keeps it: cut, its bytes taken from the budget's text
+// like any kept text. Nothing once the budget is spent.
 inline std::optional<std::string> kept_sheet_name(std::string_view written, ReadBudget& budget) {
-  const std::string_view kept = written.substr(0, utf8_prefix_bytes(written, kMaxSheetNameChars));
+  const std::string_view kept = cut_sheet_name(written);
   if (!budget.text(kept.size())) return std::nullopt;
   return std::string(kept);
 }

@@ -106,7 +106,9 @@ Cell decode_cell_record(ByteSpan record, const TextMap& strings, const TextMap& 
 
 // The document's tables as sheets, walked from the document object. work_limit
 // is the spending allowed (kNumbersWorkLimit in a real read); with a budget,
-// the work is charged to it too, and every row and cell kept to its cells.
+// the work is charged to it too, every row and cell kept to its cells, and the
+// names kept to its text. Sheet and table names are cut as the workbook
+// readers cut sheet names (spreadsheet::kMaxSheetNameChars).
 ReadResult read_numbers_tables(const ObjectTable& objects,
                                std::size_t work_limit = kNumbersWorkLimit,
                                ReadBudget* budget = nullptr);

@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "core/read/read_numbers.h"
 #include "core/text/text.h"
+#include "spreadsheet/spreadsheet.h"
 
 namespace kestrova {
 
@@ -229,6 +230,8 @@ class TableWalker {
   bool over() const { return spending_.over; }
   // Counts a scan of n bytes; false once the limit is passed.
   bool spend(std::size_t n) { return spending_.spend(n); }
+  // Counts n bytes of text kept outside the cells; false once the budget is spent.
+  bool keep_text(std::size_t n) { return spending_.keep(0, n); }
 
   // The rows of one table, or none when the table model lacks what it needs.
   std::optional<std::vector<Row>> read_table(ByteSpan model) {
@@ -368,6 +371,15 @@ class TableWalker {
   Spending spending_;
 };
 
+// A sheet's or a table's name as the read keeps it: cut as the workbook
+// readers cut sheet names. Only the bytes the cut name can come from are
+// decoded (a character is at most four), however long the name written.
+std::string kept_name(ByteSpan written) {
+  const std::size_t most = 4 * spreadsheet::kMaxSheetNameChars;
+  const std::string decoded = decode_text(written.first(std::min(written.size(), most)));
+  return std::string(spreadsheet::cut_sheet_name(decoded));
+}
+
 std::string table_note(std::string_view sheet, std::size_t k) {
   return "A table on sheet \xE2\x80\x9C" + std::string(sheet) + "\xE2\x80\x9D (" +
          std::to_string(k) + ") couldn't be read.";
@@ -413,7 +425,7 @@ ReadResult read_numbers_tables(const ObjectTable& objects, std::size_t work_limi
     const ByteSpan sheet_message = payload_of(*sheet);
     if (!walker.spend(sheet_message.size())) return over();
     const std::string sheet_name =
-        decode_text(proto_bytes_field(sheet_message, 1).value_or(ByteSpan{}));
+        kept_name(proto_bytes_field(sheet_message, 1).value_or(ByteSpan{}));
 
     std::vector<const NumbersObject*> tables;
     for (const std::uint64_t id : proto_references(sheet_message, 2)) {
@@ -427,17 +439,21 @@ ReadResult read_numbers_tables(const ObjectTable& objects, std::size_t work_limi
       if (!walker.spend(tables[k - 1]->payload.size() + model_message.size())) return over();
       auto rows = walker.read_table(model_message);
       if (walker.over()) return over();
+      // The names kept count as text: a sheet listed many times over, each
+      // time with its name, keeps a copy each time.
       if (!rows) {
         book.notes.push_back(table_note(sheet_name, k));
         book.skipped_sheets.push_back(sheet_name);
+        if (!walker.keep_text(book.notes.back().size() + sheet_name.size())) return over();
         continue;
       }
       Sheet out;
       out.name = sheet_name;
       if (tables.size() > 1) {
         out.name += " \xE2\x80\x93 ";
-        out.name += decode_text(proto_bytes_field(model_message, 8).value_or(ByteSpan{}));
+        out.name += kept_name(proto_bytes_field(model_message, 8).value_or(ByteSpan{}));
       }
+      if (!walker.keep_text(out.name.size())) return over();
       out.rows = std::move(*rows);
       book.sheets.push_back(std::move(out));
     }

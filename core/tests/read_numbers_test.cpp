@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "failure_of.h"
+#include "spreadsheet/spreadsheet.h"
 #include "test_files.h"
 #include "zip_packages.h"
 
@@ -459,10 +460,16 @@ class DocumentBuilder {
     objects_[id] = {type, std::move(payload)};
     return id;
   }
-  void add_sheet(std::string_view name, const std::vector<std::uint64_t>& drawables) {
+  // A sheet listed by the document; its identifier, for listing it again.
+  std::uint64_t add_sheet(std::string_view name, const std::vector<std::uint64_t>& drawables) {
     Bytes sheet = bfield(1, str(name));
     for (auto d : drawables) sheet = cat({sheet, ref(2, d)});
-    objects_[1].payload = cat({objects_[1].payload, ref(1, add(2, sheet))});
+    const std::uint64_t id = add(2, sheet);
+    list_sheet(id);
+    return id;
+  }
+  void list_sheet(std::uint64_t id) {
+    objects_[1].payload = cat({objects_[1].payload, ref(1, id)});
   }
   std::uint64_t add_strings(const std::vector<std::pair<std::uint32_t, std::string>>& entries) {
     Bytes t;
@@ -779,6 +786,55 @@ TEST(NumbersDocument, RepeatedReferencesHitTheWorkLimit) {
   rows.add_sheet("S", {rows.add_table("", 1'000'000, 1, store(strings, {{0, t}}))});
   EXPECT_EQ(testing::failure_of(read_numbers_tables(rows.objects(), 1'000'000)),
             ReadFailure(ReadError::TooLarge, "work limit"));
+}
+
+// Sheet and table names are kept up to kMaxSheetNameChars characters, cut at a
+// character's end, as the workbook readers keep sheet names; a name of 31
+// characters (what spreadsheet programs write) stays whole. Kept names take
+// from the read's text budget: one sheet with a long name listed over and over
+// keeps a name each time, and past the budget the document is too large.
+TEST(NumbersDocument, NamesAreCutAndCounted) {
+  const auto repeated = [](std::string_view piece, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const std::size_t most = spreadsheet::kMaxSheetNameChars;
+  const std::string dash = " \xE2\x80\x93 ";
+  struct Case {
+    const char* what;
+    std::string written;
+    std::string kept;
+  };
+  const std::vector<Case> cases = {
+      {"31 characters", std::string(31, 's'), std::string(31, 's')},
+      {"150 two-byte characters", repeated("\u00e9", 150), repeated("\u00e9", most)},
+      {"150 four-byte characters", repeated("\U0001F600", 150), repeated("\U0001F600", most)},
+      {"200 bytes that are no UTF-8", std::string(200, '\xFF'), repeated("\uFFFD", most)},
+      {"a megabyte", std::string(1'000'000, 'n'), std::string(most, 'n')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DocumentBuilder doc;
+    doc.add_sheet(c.written, {simple_table(doc, "ignored")});
+    doc.add_sheet("Two", {simple_table(doc, c.written), simple_table(doc, "T")});
+    const auto book = read_numbers_tables(doc.objects());
+    ASSERT_TRUE(book);
+    EXPECT_EQ(sheet_names(*book),
+              (std::vector<std::string>{c.kept, "Two" + dash + c.kept, "Two" + dash + "T"}));
+  }
+
+  DocumentBuilder doc;
+  const auto sheet = doc.add_sheet(std::string(100'000, 'n'), {simple_table(doc, "")});
+  for (int i = 0; i < 99; ++i) doc.list_sheet(sheet);
+  ReadBudget small(ReadBudget::Limits{.text_bytes = 8'000});
+  EXPECT_EQ(testing::failure_of(read_numbers_tables(doc.objects(), kNumbersWorkLimit, &small)),
+            ReadFailure(ReadError::TooLarge, "text budget"));
+  ReadBudget enough(ReadBudget::Limits{.text_bytes = 12'000});
+  const auto book = read_numbers_tables(doc.objects(), kNumbersWorkLimit, &enough);
+  ASSERT_TRUE(book);
+  EXPECT_EQ(book->sheets.size(), 100u);
+  EXPECT_EQ(book->sheets[99].name, std::string(most, 'n'));
 }
 
 // ---- Packages -----------------------------------------------------------------
