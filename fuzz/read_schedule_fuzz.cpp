@@ -66,7 +66,8 @@ void check_reading(const Reading& r) {
   }
   if (!r.layout) {
     // Free text: work on the days from the first to the last date.
-    check(r.sheet == "Pasted" && !r.roster && r.questions.empty() && r.notes.size() <= 1);
+    check(r.sheet == kestrova::kPastedSheetName && !r.roster && r.questions.empty() &&
+          r.notes.size() <= 1);
     check(!r.dates.empty() && r.dates.front().add_days(
                                   static_cast<std::int64_t>(r.dates.size() - 1)) == r.dates.back());
     return;

@@ -155,7 +155,7 @@ Reading read_free_text_lines(std::string_view text, Date today, const SmartMatch
   }
 
   if (reading.assignments.empty()) return paste_as_table();
-  reading.sheet = "Pasted";
+  reading.sheet = kPastedSheetName;
   const std::set<Date> days = days_spanned(reading.assignments);
   reading.dates.assign(days.begin(), days.end());
   if (unread > 0) {

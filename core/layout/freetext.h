@@ -30,7 +30,7 @@ std::vector<std::string> free_text_segments(std::string_view line);
 // today (the next one from Saturday); heading segments are skipped. A reply is
 // used only when every person and site it names occurs in its segment (folded);
 // entries whose day is no weekday word are dropped. The result is sheet
-// "Pasted" with every day from the first to the last assignment date, and one
+// kPastedSheetName with every day from the first to the last assignment date, and one
 // note counting the segments that could not be read; or, when nothing was
 // read, the empty Reading with the PasteAsTable question alone.
 Reading read_free_text_lines(std::string_view text, Date today, const SmartMatcher& matcher);

@@ -104,7 +104,7 @@ TEST(FreeText, ReadsRepliesIntoWorkAssignments) {
             (Texts{"Ann @ 12 Oak St 07:00-15:30 Mon 10/12 row 0",
                    "Bo @ 12 Oak St 07:00-15:30 Mon 10/12 row 0",
                    "Ann @ 12 Oak St 07:00-15:30 Thu 10/15 row 0", "Cy @ Elm Wed 10/14 row 3"}));
-  EXPECT_EQ(r.sheet, "Pasted");
+  EXPECT_EQ(r.sheet, kPastedSheetName);
   EXPECT_EQ(r.dates, (std::vector<Date>{ymd(2026, 10, 12), ymd(2026, 10, 13), ymd(2026, 10, 14),
                                         ymd(2026, 10, 15)}));
   // A reply without entries counts as read: no note.

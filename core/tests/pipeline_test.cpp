@@ -217,7 +217,7 @@ TEST(Source, ReaderInput) {
   EXPECT_EQ(std::get<SourceText>(table).text, "x\ty\n");
   const auto book = read_source(table);
   ASSERT_TRUE(book);
-  EXPECT_EQ(book->sheets.at(0).name, "Pasted");
+  EXPECT_EQ(book->sheets.at(0).name, kPastedSheetName);
 }
 
 TEST(CheckSession, ReadsEachKindOfSource) {

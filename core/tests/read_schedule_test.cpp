@@ -117,7 +117,7 @@ TEST(ReadSchedule, WorkbooksWithoutASchedule) {
 TEST(ReadSchedule, ExampleWeekInEveryFormat) {
   const auto builtin = read_text(example_schedule_text(kToday));
   ASSERT_TRUE(builtin);
-  EXPECT_EQ(builtin->sheet, "Pasted");
+  EXPECT_EQ(builtin->sheet, kPastedSheetName);
   EXPECT_EQ(builtin->layout, LayoutKind::PersonByDay);
   EXPECT_EQ(builtin->arrangement, BlockArrangement::Single);
   EXPECT_EQ(builtin->dates, week_dates());

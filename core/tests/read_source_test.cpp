@@ -118,7 +118,7 @@ TEST(ReadSource, TextInput) {
   const auto book = read_source(SourceText{"Ray,Oak"});
   ASSERT_TRUE(book);
   ASSERT_EQ(book->sheets.size(), 1u);
-  EXPECT_EQ(book->sheets[0].name, "Pasted");
+  EXPECT_EQ(book->sheets[0].name, kPastedSheetName);
   EXPECT_EQ(book->format, SourceFormat::Delimited);
   EXPECT_EQ(texts(book->sheets[0]), (Table{{"Ray", "Oak"}}));
   // The text is read untrimmed: the leading blank line stays a row.

@@ -117,7 +117,7 @@ TEST(Dump, SummaryCountsWithoutCells) {
 TEST(Dump, PastedText) {
   const auto json = ordered_json::parse(dump(read_source(SourceText{"Crew,Mon\nRay,Oak"})));
   EXPECT_EQ(json["format"], "Delimited");
-  EXPECT_EQ(json["sheets"][0]["name"], "Pasted");
+  EXPECT_EQ(json["sheets"][0]["name"], kPastedSheetName);
   EXPECT_EQ(json["sheets"][0]["rows"][1][1], (ordered_json{{"kind", "Text"}, {"text", "Oak"}}));
 }
 

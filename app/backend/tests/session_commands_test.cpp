@@ -12,6 +12,7 @@
 
 #include "backend/refresh.h"
 #include "core/check/example.h"
+#include "core/read/read.h"
 #include "events_and_log.h"
 #include "platform/read_file.h"
 #include "test_files.h"
@@ -308,7 +309,7 @@ TEST(Source, EditedTableReadsBackAsTheSameRows) {
       {"Crew", "Mon 10/12", "Note"}, {"Dan \"D\" Lee", "a\tb", "two\nlines"}, {"", "", ""}};
   Source source = PasteSource{"x"};
   edited_source(source, rows);
-  const auto back = editable_table(source, "Pasted");
+  const auto back = editable_table(source, kPastedSheetName);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, rows);
 }
@@ -326,7 +327,7 @@ TEST(Source, EditableTableLimits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cells));
-    const auto rows = editable_table(PasteSource{tsv_of(c.rows, c.cells)}, "Pasted");
+    const auto rows = editable_table(PasteSource{tsv_of(c.rows, c.cells)}, kPastedSheetName);
     ASSERT_EQ(rows.has_value(), c.fits);
     if (!c.fits) continue;
     ASSERT_EQ(rows->size(), c.rows);
@@ -346,7 +347,7 @@ TEST(Source, EditableTablePadsShortRows) {
 }
 
 TEST(Source, EditableTableOfAnUnreadableSourceIsNothing) {
-  EXPECT_FALSE(editable_table(PasteSource{"  \n\t "}, "Pasted"));
+  EXPECT_FALSE(editable_table(PasteSource{"  \n\t "}, kPastedSheetName));
   EXPECT_FALSE(editable_table(FileSource{"empty.csv", {}}, "empty"));
 }
 
@@ -366,7 +367,7 @@ TEST(Source, EditableTableOfARealFile) {
 TEST(ExampleWeek, ReadsAsNineRowsOfSixCells) {
   Settings settings;
   settings.today = testing::ymd(2026, 10, 10);
-  const auto rows = editable_table(example_session(settings).source, "Pasted");
+  const auto rows = editable_table(example_session(settings).source, kPastedSheetName);
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 9u);
   EXPECT_EQ((*rows)[2], (std::vector<std::string>{"Rick K", "", "", "", "Parker kitchen", ""}));
