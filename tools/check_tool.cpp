@@ -310,6 +310,12 @@ void write_check_json(const Analysis& analysis, const std::function<void(std::st
     w.hand_on(sink, kPiece);
   }
   w.close_array();
+  // The questions the check asks but does not list, only when there are any:
+  // a check that lists them all is written as it always was.
+  if (analysis.questions_more > 0) {
+    w.key("questions_more");
+    w.number(analysis.questions_more);
+  }
   w.close_object();
   w.hand_on(sink, 0);
 }
@@ -348,6 +354,10 @@ std::string check_text(const Analysis& analysis) {
     question_wording(q, view);
     out.append("Question | ").append(view.text).append(" | ");
     out.append(join(view.options, ", ")).append("\n");
+  }
+  if (const std::uint64_t more = analysis.questions_more; more > 0) {
+    out.append("\u2026 and ").append(std::to_string(more));
+    out.append(more == 1 ? " more question\n" : " more questions\n");
   }
   return out;
 }

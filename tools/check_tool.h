@@ -34,8 +34,10 @@ std::expected<CheckArgs, std::string> parse_check_args(std::span<const std::stri
 // number of assignments; each finding as {"label", "date", "person", "jobs",
 // "message", "matches"} with the chips it relies on; each note as {"label",
 // "date", "person", "jobs", "message"}; each chip as {"written", "treated",
-// "kind", "reason"}; each question as {"type", "text", "options"}. A text that
-// is not UTF-8 has its bad bytes replaced. What kestrova-check prints.
+// "kind", "reason"}; each question as {"type", "text", "options"}; then, only
+// when the check asks more questions than it lists, "questions_more": how many
+// more. A text that is not UTF-8 has its bad bytes replaced. What
+// kestrova-check prints.
 std::string check_json_text(const Analysis& analysis);
 
 // The same text handed to `sink` in pieces of about a megabyte, in order: the
@@ -44,8 +46,9 @@ std::string check_json_text(const Analysis& analysis);
 void write_check_json(const Analysis& analysis, const std::function<void(std::string_view)>& sink);
 
 // "label | YYYY-MM-DD | person | jobs | message" for each finding, then for each
-// note, then "Question | text | options" for each question; a read error is the
-// one line "Error | name", or "Error | name | detail" when the failure has one.
+// note, then "Question | text | options" for each question, and "… and N more
+// questions" when the check asks N more than it lists; a read error is the one
+// line "Error | name", or "Error | name | detail" when the failure has one.
 std::string check_text(const Analysis& analysis);
 
 }  // namespace kestrova

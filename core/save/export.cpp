@@ -104,13 +104,21 @@ ExportSheet findings_sheet(const Session& session, const Analysis& analysis) {
   if (rows.empty())
     sheet.rows.push_back({{"No problems found", CellStyle::Plain}, {}, {}, {}, {}, {}});
   const std::vector<const Question*> open = open_questions(session, analysis);
-  if (!open.empty()) {
+  const std::uint64_t more = analysis.questions_more;
+  if (!open.empty() || more > 0) {
     sheet.rows.emplace_back();
     header_row(sheet, {"Still open", "", "", "", "Question", "Reading used for now"});
     for (const Question* question : open) {
       ExportRow row = labelled_row("Question", question_view(*question).text);
       row.push_back({reading_used_for_now(*question), CellStyle::Wrapped});
       sheet.rows.push_back(std::move(row));
+    }
+    // The questions the check asks but does not list come up as the listed
+    // ones are answered; the workbook says only how many there are.
+    if (more > 0) {
+      sheet.rows.push_back(labelled_row("", std::to_string(more) +
+                                                (more == 1 ? " more question" : " more questions") +
+                                                " not listed"));
     }
   }
   if (!analysis.reading.notes.empty()) {

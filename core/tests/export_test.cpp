@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,54 @@ TEST(CheckWorkbook, AnsweredQuestionsAreNotStillOpen) {
     asked += !row.empty() && row[0] == "Question" ? 1 : 0;
   }
   EXPECT_EQ(asked, 2u);
+}
+
+// A check that asks more questions than it lists says how many more on the
+// last row of the still-open questions, also when the user has answered every
+// one it lists; such a workbook restores its session as any other does.
+TEST(CheckWorkbook, QuestionsNotListedAreCounted) {
+  Analysis analysis = samples::week_analysis();
+  analysis.questions = {SamePerson{"Tom Shah", "T. Shah"}, SameSite{"Oak St", "Oak job"}};
+  Session answered;
+  for (const Question& q : analysis.questions) answered.answers.items.push_back({q, AnswerNo{}});
+  // The rows of the still-open section after its header, or none without it.
+  const auto still_open = [](const Session& session, const Analysis& a) {
+    const std::vector<Texts> texts = sheet_texts(export_sheets(session, a)[0]);
+    std::vector<Texts> rows;
+    auto row = std::ranges::find_if(
+        texts, [](const Texts& r) { return !r.empty() && r[0] == "Still open"; });
+    if (row == texts.end()) return rows;
+    while (++row != texts.end() && !row->empty()) rows.push_back(*row);
+    return rows;
+  };
+  const auto asked = [](std::string text) {
+    return Texts{"Question", "", "", "", std::move(text), "kept apart"};
+  };
+  const Texts tom = asked("Are \u201CTom Shah\u201D and \u201CT. Shah\u201D the same person?");
+  const Texts oak = asked("Are \u201COak St\u201D and \u201COak job\u201D the same job?");
+  const auto more = [](std::string text) { return Texts{"", "", "", "", std::move(text)}; };
+  struct Case {
+    const char* what;
+    std::uint64_t questions_more;
+    const Session& session;
+    std::vector<Texts> rows;
+  };
+  const Session none;
+  const std::vector<Case> cases = {
+      {"every question listed", 0, none, {tom, oak}},
+      {"one more", 1, none, {tom, oak, more("1 more question not listed")}},
+      {"many more", 191'136, none, {tom, oak, more("191136 more questions not listed")}},
+      {"every listed one answered, more asked", 5, answered, {more("5 more questions not listed")}},
+      {"every question answered", 0, answered, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    analysis.questions_more = c.questions_more;
+    EXPECT_EQ(still_open(c.session, analysis), c.rows);
+    const auto back = restore_session(check_workbook(c.session, analysis));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, c.session);
+  }
 }
 
 TEST(CheckWorkbook, ReadingUsedForNow) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "core/pipeline/pipeline.h"
+#include "hostile_files.h"
 #include "input_file.h"
 #include "test_files.h"
 #include "test_values.h"
@@ -355,6 +358,31 @@ TEST(CheckOutput, JsonTextOfEveryFixtureReadsBack) {
     EXPECT_EQ(strings(json["questions"], "text"), questions);
   }
   EXPECT_GT(checked, 10u);
+}
+
+// A check that asks more questions than it lists (thousands of names alike)
+// says how many more: a member after the questions in the JSON, a last line in
+// the text. One that lists them all says nothing of it.
+TEST(CheckOutput, QuestionsNotListedAreCounted) {
+  const auto files = testing::hostile_files(false);
+  const auto similar = std::ranges::find(files, "similar-names.csv", &testing::HostileFile::name);
+  ASSERT_NE(similar, files.end());
+  const Analysis a = run_check(SourceFile{similar->name, similar->build()},
+                               testing::every_day_settings(oct(10)), Answers{}, NoModel{});
+  ASSERT_GT(a.questions_more, 0u);
+  const ordered_json json = parsed(a);
+  EXPECT_EQ(json["questions"].size(), a.questions.size());
+  EXPECT_EQ(json["questions_more"], a.questions_more);
+  EXPECT_EQ(std::prev(json.end()).key(), "questions_more");
+  const std::string text = check_text(a);
+  const std::string last = "\u2026 and " + std::to_string(a.questions_more) + " more questions\n";
+  EXPECT_TRUE(text.ends_with("Yes, No\n" + last)) << text.substr(text.size() - 200);
+
+  Analysis one = sample();
+  one.questions_more = 1;
+  EXPECT_EQ(parsed(one)["questions_more"], 1);
+  EXPECT_TRUE(check_text(one).ends_with(" | \n\u2026 and 1 more question\n"));
+  EXPECT_FALSE(parsed(sample()).contains("questions_more"));
 }
 
 TEST(CheckOutput, Text) {
