@@ -1,5 +1,6 @@
 #include "core/match/groups.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -11,11 +12,29 @@ namespace {
 // subject key instead of a walk over all answers.
 class AnswerIndex {
  public:
-  AnswerIndex(ChipKind kind, const Answers& answers) : kind_(kind) {
+  AnswerIndex(ChipKind kind, const Answers& answers) : kind_(kind), answers_(answers) {
     for (const AnswerItem& item : answers.items) {
       if (std::holds_alternative<AnswerNo>(item.answer)) has_no_ = true;
       latest_.insert_or_assign(subject_key(item.question), &item.answer);
     }
+  }
+  // The subject forms (normal_form) of the texts this pass's questions were
+  // answered about: a pair whose texts are not both among them has no answer.
+  std::unordered_set<std::string> answered_texts() const {
+    std::unordered_set<std::string> texts;
+    for (const AnswerItem& item : answers_.items) {
+      const auto add = [&](const auto& q) {
+        texts.insert(normal_form(q.a));
+        texts.insert(normal_form(q.b));
+      };
+      if (const auto* q = std::get_if<SamePerson>(&item.question); q && kind_ != ChipKind::Job) {
+        add(*q);
+      } else if (const auto* q = std::get_if<SameSite>(&item.question);
+                 q && kind_ == ChipKind::Job) {
+        add(*q);
+      }
+    }
+    return texts;
   }
   // Whether any answer is a No: without one, nothing can be vetoed.
   bool has_no() const { return has_no_; }
@@ -32,6 +51,7 @@ class AnswerIndex {
 
  private:
   ChipKind kind_;
+  const Answers& answers_;
   bool has_no_ = false;
   std::unordered_map<std::string, const Answer*> latest_;
 };
@@ -133,21 +153,24 @@ class Resolver {
 
     // Work list: the unsure pairs, then the short names whose full names lie
     // apart (or whose match was vetoed).
-    std::vector<IdPair> work = pairs_.unsure;
+    std::vector<IdPair> fit_work;
     for (const auto& [k, full] : pairs_.fits) {
       bool apart = false;
       const NameId root = forest.find(full.front());
       for (NameId x : full) apart = apart || forest.find(x) != root;
       if (apart || vetoed.contains(id_pair_code(k, full.front()))) {
-        for (NameId x : full) work.emplace_back(k, x);
+        for (NameId x : full) fit_work.emplace_back(k, x);
       }
     }
+    const std::size_t work_size = pairs_.unsure.size() + fit_work.size();
 
     GroupResult out;
     // Display names kept per root and updated on each union, so each decision
     // names the groups as they stand without walking every name again.
     std::vector<NameId> best = best_ids(ranks_, forest);
-    CodeSet seen(work.size());
+    // Sized for the pairs of the listed questions: past them, most pairs are
+    // counted without a code (see plain below).
+    CodeSet seen(std::min(work_size, kMaxPassQuestions));
     // Questions are asked once per pair of texts; equal texts share the id
     // of their first name.
     std::vector<NameId> text_id(names_.size());
@@ -158,20 +181,31 @@ class Resolver {
         text_id[id] = first_with.try_emplace(names_[id], id).first->second;
       }
     }
-    // Sized for every item of the work list at once: it holds one code per
-    // question, and growing it step by step would place every code again.
-    CodeSet asked(work.size());
+    CodeSet asked(std::min(work_size, kMaxPassQuestions));
     // The questions' texts, by id; worded once their number is known.
     std::vector<IdPair> to_ask;
     // The names the questions not listed link, one to another.
     std::vector<bool> unlisted(names_.size());
     GroupForest unlisted_links(names_.size());
-    for (const auto& [a, b] : work) {
+    // Once the list is full and nothing but an answer can join two groups,
+    // the names that stay alone whatever the rest of the work list holds:
+    // empty until then.
+    std::vector<bool> plain;
+    const auto weigh = [&](NameId a, NameId b) {
       const NameId ra = forest.find(a);
       const NameId rb = forest.find(b);
-      if (ra == rb) continue;
-      if (!seen.insert(id_pair_code(std::min(ra, rb), std::max(ra, rb)))) continue;
-      if (held_apart(forest, ra, rb)) continue;
+      if (ra == rb) return;
+      if (!plain.empty() && plain[ra] && plain[rb]) {
+        // Two names alone in their groups, with texts no other name and no
+        // answer has, are a question of their own that no other pair asks:
+        // counted without a code in either set.
+        ++out.questions_more;
+        unlisted[ra] = unlisted[rb] = true;
+        unlisted_links.unite(ra, rb);
+        return;
+      }
+      if (!seen.insert(id_pair_code(std::min(ra, rb), std::max(ra, rb)))) return;
+      if (held_apart(forest, ra, rb)) return;
       const std::string& da = names_[best[ra]];
       const std::string& db = names_[best[rb]];
       std::optional<MatchReason> joined;
@@ -184,7 +218,7 @@ class Resolver {
         break;
       }
       if (!decided) {
-        switch (judge(da, db)) {
+        switch (judge ? judge(da, db) : Verdict::NoOpinion) {
           case Verdict::Same:
             joined = MatchReason::Model;
             break;
@@ -194,6 +228,8 @@ class Resolver {
             if (!asked.insert(id_pair_code(text_id[best[ra]], text_id[best[rb]]))) break;
             if (to_ask.size() < kMaxPassQuestions) {
               to_ask.emplace_back(best[ra], best[rb]);
+              if (to_ask.size() == kMaxPassQuestions && !judge)
+                plain = plain_names(forest, text_id);
             } else {
               ++out.questions_more;
               unlisted[best[ra]] = unlisted[best[rb]] = true;
@@ -208,7 +244,9 @@ class Resolver {
         best[ra] = kept;
         edges.push_back({a, b, *joined});
       }
-    }
+    };
+    for (const auto& [a, b] : pairs_.unsure) weigh(a, b);
+    for (const auto& [a, b] : fit_work) weigh(a, b);
 
     // Built in place: a question made apart and moved in costs a second
     // variant move per question, and there can be hundreds of thousands.
@@ -262,6 +300,31 @@ class Resolver {
       }
     }
     return vetoed;
+  }
+
+  // The names alone in their groups, with a text no other name has, that no
+  // answer names and no pair held apart holds. Without a judge, only an answer
+  // joins groups, and an answer joins only groups holding a name it names: these
+  // stay alone, and a pair of two of them is new each time the passes give it.
+  std::vector<bool> plain_names(GroupForest& forest, std::span<const NameId> text_id) const {
+    std::vector<std::uint32_t> members(names_.size(), 0);
+    std::vector<std::uint32_t> same_text(names_.size(), 0);
+    for (NameId id = 0; id < names_.size(); ++id) {
+      ++members[forest.find(id)];
+      ++same_text[text_id[id]];
+    }
+    std::vector<bool> plain(names_.size());
+    for (NameId id = 0; id < names_.size(); ++id) {
+      plain[id] = members[id] == 1 && forest.find(id) == id && same_text[text_id[id]] == 1;
+    }
+    for (const auto& [x, y] : pairs_.apart) plain[x] = plain[y] = false;
+    const std::unordered_set<std::string> answered = answers_.answered_texts();
+    if (!answered.empty()) {
+      for (NameId id = 0; id < names_.size(); ++id) {
+        if (plain[id] && answered.contains(normal_form(names_[id]))) plain[id] = false;
+      }
+    }
+    return plain;
   }
 
   std::vector<Edge> merge_sure_pairs(GroupForest& forest,

@@ -53,6 +53,9 @@ struct PairLists {
   // Names the user said are different and that no merge may put into one
   // group, whatever joins them to a third name.
   std::vector<IdPair> apart;
+  // The passes compare each pair of names once: no pair is twice in unsure
+  // and fits together, one way round or the other. Past the listed questions,
+  // resolution counts on it (see Judge).
 };
 
 // The most questions one pass lists, in the order it asks them. Thousands of
@@ -75,7 +78,9 @@ struct GroupResult {
   std::vector<IdPair> unlisted;
 };
 
-// Asks whether two display names are one person (or one job).
+// Asks whether two display names are one person (or one job). An empty judge
+// has no opinion on any pair, and resolution then counts the questions past
+// the listed ones without remembering most of their pairs.
 using Judge = std::function<Verdict(std::string_view a, std::string_view b)>;
 
 // A union-find forest over name ids with full path compression; a union keeps

@@ -81,12 +81,14 @@ void write_group_maps(const GroupResult& groups, std::span<const std::string> ke
 }
 
 Judge judge_same_person_call(const SmartMatcher& matcher, std::vector<std::string> others) {
+  if (!matcher.is_available()) return {};
   return [&matcher, others = std::move(others)](std::string_view a, std::string_view b) {
     return matcher.judge_same_person(a, b, others);
   };
 }
 
 Judge judge_same_site_call(const SmartMatcher& matcher, std::vector<std::string> others) {
+  if (!matcher.is_available()) return {};
   return [&matcher, others = std::move(others)](std::string_view a, std::string_view b) {
     return matcher.judge_same_site(a, b, others);
   };

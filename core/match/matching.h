@@ -100,6 +100,8 @@ void append_moved(std::vector<T>& to, std::vector<T>&& from) {
 
 // The judges the passes hand to group resolution: each asks the matcher about
 // two texts, with others (every name, or every site, of the pass) as context.
+// A matcher that cannot answer gives no judge: its every verdict would be
+// NoOpinion.
 Judge judge_same_person_call(const SmartMatcher& matcher, std::vector<std::string> others);
 Judge judge_same_site_call(const SmartMatcher& matcher, std::vector<std::string> others);
 

@@ -324,7 +324,9 @@ class Candidates {
   }
   // Ascending, no repeats. names: one more than the largest id. The codes are
   // put in runs by their smaller id (a counting sort), then each short run is
-  // sorted by its larger id: cheaper than comparing whole codes.
+  // sorted by its larger id: cheaper than comparing whole codes. The list
+  // given back has no room to spare: a pair is often added two or three
+  // times, and the pass keeps the list while it compares every pair.
   std::vector<std::uint64_t> sorted(std::size_t names) && {
     std::vector<std::uint32_t> start(names + 1, 0);
     for (std::uint64_t code : codes_) ++start[(code >> 32) + 1];
@@ -334,17 +336,26 @@ class Candidates {
       std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
       for (std::uint64_t code : codes_) larger[next[code >> 32]++] = code & UINT32_MAX;
     }
-    codes_.clear();
+    std::vector<std::uint64_t>().swap(codes_);
+    // Each run sorted and its repeats dropped in place; run i then ends at
+    // kept[i].
+    std::vector<std::uint32_t> kept(names, 0);
+    std::size_t unique = 0;
     for (std::size_t i = 0; i < names; ++i) {
       const auto run = std::span(larger).subspan(start[i], start[i + 1] - start[i]);
       std::ranges::sort(run);
-      for (std::size_t k = 0; k < run.size(); ++k) {
-        if (k == 0 || run[k] != run[k - 1]) {
-          codes_.push_back(id_pair_code(static_cast<NameId>(i), run[k]));
-        }
+      const auto end = std::unique(run.begin(), run.end());
+      kept[i] = start[i] + static_cast<std::uint32_t>(end - run.begin());
+      unique += static_cast<std::size_t>(end - run.begin());
+    }
+    std::vector<std::uint64_t> out;
+    out.reserve(unique);
+    for (std::size_t i = 0; i < names; ++i) {
+      for (std::uint32_t k = start[i]; k < kept[i]; ++k) {
+        out.push_back(id_pair_code(static_cast<NameId>(i), larger[k]));
       }
     }
-    return std::move(codes_);
+    return out;
   }
 
  private:

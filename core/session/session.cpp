@@ -11,12 +11,11 @@
 
 namespace kestrova {
 
-namespace {
-
-// A text as it stands in a subject key: spaces collapsed, lower case, accents kept.
 std::string normal_form(std::string_view text) {
   return to_lower(collapse_spaces(text));
 }
+
+namespace {
 
 // Typographic quotation marks around inserted schedule text.
 constexpr std::string_view kOpen = "\u201C";

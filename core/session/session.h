@@ -144,6 +144,8 @@ std::string_view question_tag(const Question& question);
 
 // The text that identifies a question across checks.
 std::string subject_key(const Question& question);
+// A text as it stands in a subject key: spaces collapsed, lower case, accents kept.
+std::string normal_form(std::string_view text);
 // The pair part of a same-person or same-job key: both names normalised, the
 // smaller (bytewise) first, joined by "|".
 std::string pair_key(std::string_view a, std::string_view b);

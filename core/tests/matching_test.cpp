@@ -220,6 +220,93 @@ TEST(ResolveGroups, QuestionsPastTheListedOnesAreCountedWithTheirNames) {
   EXPECT_NE(r.roots[2 * answered + 2], r.roots[2 * answered + 3]);
 }
 
+// Without a judge, the pairs past the listed questions between two names
+// alone in their groups are counted without being remembered. What that path
+// gives must be what weighing every pair gives (a judge with no opinion takes
+// the path that remembers each pair), and its first questions and count must
+// be the plain ones: here every two names are asked about, in the passes'
+// order.
+TEST(ResolveGroups, WithoutAJudgeQuestionsPastTheListAreCountedAsEveryPairIsWeighed) {
+  constexpr NameId kCount = 80;  // 3,160 pairs: past the list
+  Names names;
+  for (NameId k = 0; k < kCount; ++k) names.push_back("Ann Lee " + std::to_string(k));
+  PairLists every_pair;
+  for (NameId i = 0; i < kCount; ++i) {
+    for (NameId j = i + 1; j < kCount; ++j) every_pair.unsure.emplace_back(i, j);
+  }
+  const std::size_t total = every_pair.unsure.size();
+  ASSERT_GT(total, kMaxPassQuestions);
+
+  const GroupResult plain = resolve_groups(kPerson, names, every_pair, {}, Judge{});
+  ASSERT_EQ(plain.questions.size(), kMaxPassQuestions);
+  for (std::size_t q = 0; q < kMaxPassQuestions; ++q) {
+    const auto [i, j] = every_pair.unsure[q];
+    ASSERT_EQ(plain.questions[q], (Question{SamePerson{names[i], names[j]}})) << q;
+  }
+  EXPECT_EQ(plain.questions_more, total - kMaxPassQuestions);
+
+  struct Case {
+    const char* what;
+    Names names;
+    PairLists pairs;
+    Answers answers;
+  };
+  const auto with = [&](auto change) {
+    PairLists pairs = every_pair;
+    change(pairs);
+    return pairs;
+  };
+  Names twice = names;
+  twice[70] = names[71];
+  const std::vector<Case> cases = {
+      {"every name alone", names, every_pair, {}},
+      {"some names in groups",
+       names,
+       with([](PairLists& p) {
+         p.sure = {{60, 61, MatchReason::Spelling}, {75, 3, MatchReason::Nickname}};
+       }),
+       {}},
+      {"answers to pairs past the list", names, every_pair,
+       answers_of({{SamePerson{names[70], names[72]}, AnswerYes{}},
+                   {SamePerson{names[72], names[79]}, AnswerYes{}},
+                   {SamePerson{names[71], names[78]}, AnswerNo{}},
+                   {SamePerson{names[73], names[74]}, AnswerPick{"x"}}})},
+      {"a No to a sure match past the list", names, with([](PairLists& p) {
+         std::erase(p.unsure, IdPair{76, 77});
+         p.sure = {{76, 77, MatchReason::Spelling}};
+       }),
+       answers_of({{SamePerson{names[76], names[77]}, AnswerNo{}}})},
+      {"two names written alike", twice, every_pair, {}},
+      {"names held apart",
+       names,
+       with([](PairLists& p) {
+         std::erase(p.unsure, IdPair{74, 75});
+         p.sure = {{74, 75, MatchReason::Address}, {75, 76, MatchReason::Address}};
+         p.apart = {{74, 76}};
+       }),
+       {}},
+      {"short names past the list",
+       names,
+       with([](PairLists& p) {
+         std::erase(p.unsure, IdPair{77, 78});
+         std::erase(p.unsure, IdPair{77, 79});
+         p.fits = {{77, {78, 79}}};
+       }),
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GroupResult fast = resolve_groups(kPerson, c.names, c.pairs, c.answers, Judge{});
+    const GroupResult weighed = resolve_groups(kPerson, c.names, c.pairs, c.answers, no_opinion);
+    EXPECT_EQ(fast.questions, weighed.questions);
+    EXPECT_EQ(fast.questions_more, weighed.questions_more);
+    EXPECT_EQ(fast.unlisted, weighed.unlisted);
+    EXPECT_EQ(fast.roots, weighed.roots);
+    EXPECT_EQ(fast.display, weighed.display);
+    EXPECT_EQ(fast.chips, weighed.chips);
+  }
+}
+
 TEST(ResolveGroups, AnswersThenJudgeThenQuestion) {
   const Names names = {"John Reyes", "Jhon Reyes", "Ann Lee", "Anne Lee",
                        "Dan Fox",    "Dann Fox",   "Bo Diaz", "Bo Dias"};
@@ -658,6 +745,30 @@ TEST(MatchNames, ExampleWeek) {
   const MatchResult undone = match_names(reading, undo, kNoModel);
   EXPECT_NE(canonical_person(undone, "Rick K"), canonical_person(undone, "Richard Keller"));
   EXPECT_EQ(undone.chips.size(), 1u);
+}
+
+// A matcher that cannot answer is not asked: a small crew's questions and
+// groups are those a matcher with no opinion on any pair leaves.
+TEST(MatchNames, AMatcherWithoutAModelLeavesWhatNoOpinionLeaves) {
+  Reading reading = people_reading({"Ann Lee", "Anne Lee", "Tom Reyes", "Thomas Reyes", "T Reyes",
+                                    "Tim Reyes", "Dan Fox", "Dann Fox", "Bo Diaz"});
+  const Reading jobs = jobs_reading({"12 Oak Rd", "14 Oak Rd", "12 Main St", "12 Main Street"});
+  reading.assignments.insert(reading.assignments.end(), jobs.assignments.begin(),
+                             jobs.assignments.end());
+  const Answers answers = answers_of({{SamePerson{"Dan Fox", "Dann Fox"}, AnswerNo{}}});
+  FakeMatcher no_opinions;
+  const MatchResult asked = match_names(reading, answers, no_opinions);
+  const MatchResult r = match_names(reading, answers, kNoModel);
+  EXPECT_FALSE(no_opinions.asked.empty());
+  EXPECT_EQ(r.questions,
+            (Questions{SamePerson{"Ann Lee", "Anne Lee"}, SamePerson{"T Reyes", "Thomas Reyes"},
+                       SamePerson{"T Reyes", "Tim Reyes"}, SameSite{"12 Oak Rd", "14 Oak Rd"}}));
+  EXPECT_EQ(r.questions, asked.questions);
+  EXPECT_EQ(r.chips, asked.chips);
+  EXPECT_EQ(r.person_keys, asked.person_keys);
+  EXPECT_EQ(r.person_names, asked.person_names);
+  EXPECT_EQ(r.site_keys, asked.site_keys);
+  EXPECT_EQ(r.questions_more, 0u);
 }
 
 TEST(MatchNames, PersonPassComesFirst) {
