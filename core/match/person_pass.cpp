@@ -718,12 +718,26 @@ PairLists person_pairs(std::span<const std::string> names, const KeptApart& kept
     for (const Person& p : people) kinds->push_back(p.kind);
   }
   PairLists pairs;
-  for (std::uint64_t code : candidate_pairs(people)) {
+  // The unsure pairs are kept at the front of the candidate list as they are
+  // met, then copied out once: thousands of names alike give millions, and a
+  // list grown pair by pair would be copied at each doubling.
+  std::vector<std::uint64_t> candidates = candidate_pairs(people);
+  std::size_t unsure = 0;
+  for (const std::uint64_t code : candidates) {
     const auto i = static_cast<NameId>(code >> 32);
     const auto j = static_cast<NameId>(code & UINT32_MAX);
     const Outcome outcome = between_rows(compare_people(people[i], people[j]), grid_days, i, j);
     if (outcome == Outcome::None || kept_apart.contains(code)) continue;
-    note_outcome(people, i, j, outcome, pairs);
+    if (outcome == Outcome::Unsure) {
+      candidates[unsure++] = code;
+    } else {
+      note_outcome(people, i, j, outcome, pairs);
+    }
+  }
+  pairs.unsure.reserve(unsure);
+  for (const std::uint64_t code : std::span(candidates).first(unsure)) {
+    pairs.unsure.emplace_back(static_cast<NameId>(code >> 32),
+                              static_cast<NameId>(code & UINT32_MAX));
   }
   return pairs;
 }
