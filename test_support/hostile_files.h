@@ -379,10 +379,11 @@ inline std::vector<HostileFile> hostile_files(bool full) {
                      return bytes_of(list);
                    }});
   // A crew of thousands of names alike: first names each written with dozens
-  // of surnames one letter apart, every pair of those a question.
+  // of surnames one letter apart, every pair of those a question (96,000
+  // names at full size).
   files.push_back({"similar-names.csv", [size] {
                      std::string grid = "Crew,Mon 10/5,Tue 10/6\n";
-                     for (std::size_t f = 0; f < size(100, 1000); ++f) {
+                     for (std::size_t f = 0; f < size(100, 2000); ++f) {
                        // A first name of five letters from the number.
                        std::string first(5, 'a');
                        for (std::size_t i = 0, n = f; i < 5; ++i, n /= 26) first[i] += n % 26;

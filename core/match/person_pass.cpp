@@ -316,7 +316,11 @@ class Candidates {
  public:
   void add(NameId a, NameId b) {
     if (a == b) return;
-    codes_.push_back(a < b ? id_pair_code(a, b) : id_pair_code(b, a));
+    if (blocks_.empty() || blocks_.back().size() == kBlock) {
+      blocks_.emplace_back();
+      blocks_.back().reserve(kBlock);
+    }
+    blocks_.back().push_back(a < b ? id_pair_code(a, b) : id_pair_code(b, a));
   }
   template <class Range>
   void add_all(NameId a, const Range& others) {
@@ -329,14 +333,21 @@ class Candidates {
   // times, and the pass keeps the list while it compares every pair.
   std::vector<std::uint64_t> sorted(std::size_t names) && {
     std::vector<std::uint32_t> start(names + 1, 0);
-    for (std::uint64_t code : codes_) ++start[(code >> 32) + 1];
+    std::size_t added = 0;
+    for (const std::vector<std::uint64_t>& block : blocks_) {
+      added += block.size();
+      for (std::uint64_t code : block) ++start[(code >> 32) + 1];
+    }
     for (std::size_t i = 0; i < names; ++i) start[i + 1] += start[i];
-    std::vector<NameId> larger(codes_.size());
+    std::vector<NameId> larger(added);
     {
       std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-      for (std::uint64_t code : codes_) larger[next[code >> 32]++] = code & UINT32_MAX;
+      for (std::vector<std::uint64_t>& block : blocks_) {
+        for (std::uint64_t code : block) larger[next[code >> 32]++] = code & UINT32_MAX;
+        std::vector<std::uint64_t>().swap(block);
+      }
     }
-    std::vector<std::uint64_t>().swap(codes_);
+    blocks_.clear();
     // Each run sorted and its repeats dropped in place; run i then ends at
     // kept[i].
     std::vector<std::uint32_t> kept(names, 0);
@@ -359,7 +370,13 @@ class Candidates {
   }
 
  private:
-  std::vector<std::uint64_t> codes_;
+  // Thousands of names alike add tens of millions of codes, most of them two
+  // or three times over. Kept in blocks of a fixed size, so that the list
+  // never holds its old and its doubled copy at once (half again the codes'
+  // own size, the read's peak), and each block is freed once its codes are
+  // placed.
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<std::vector<std::uint64_t>> blocks_;
 };
 
 using Members = std::vector<NameId>;
