@@ -180,7 +180,18 @@ export async function openPage(
         return settled === backend.calls.length;
       });
     },
-    text: (selector) => page.locator(selector).first().innerText(),
+    // The element's text as drawn. A block the engine may leave unlaid while
+    // off screen (content-visibility: auto) reads as empty until a frame after
+    // it was inserted, so an empty reading of an element that holds text is
+    // taken again, for at most a second.
+    async text(selector) {
+      const element = page.locator(selector).first();
+      for (let tries = 0; ; ++tries) {
+        const [drawn, held] = await element.evaluate((e) => [e.innerText, e.textContent.trim()]);
+        if (drawn !== "" || held === "" || tries === 50) return drawn;
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+    },
     emit: (name, payload) => backend.emit(name, payload),
     async close() {
       await page.close();
