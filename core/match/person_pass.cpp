@@ -326,12 +326,20 @@ class Candidates {
   void add_all(NameId a, const Range& others) {
     for (NameId b : others) add(a, b);
   }
-  // Ascending, no repeats. names: one more than the largest id. The codes are
-  // put in runs by their smaller id (a counting sort), then each short run is
-  // sorted by its larger id: cheaper than comparing whole codes. The list
-  // given back has no room to spare: a pair is often added two or three
-  // times, and the pass keeps the list while it compares every pair.
-  std::vector<std::uint64_t> sorted(std::size_t names) && {
+  // For a relation that finds each pair from both of its names: only from
+  // the smaller id, so the pair is added once rather than twice.
+  void add_from_smaller(NameId a, NameId b) {
+    if (a < b) add(a, b);
+  }
+  // Visits every pair once, ascending (smaller id, then larger), and gives
+  // back the pairs keep(i, j) is true of, in the same order. names: one more
+  // than the largest id. The codes are put in runs by their smaller id (a
+  // counting sort), then each short run is sorted by its larger id: cheaper
+  // than comparing whole codes. No list of all pairs is made: a pair is often
+  // added two or three times, thousands of names alike give millions, and the
+  // kept pairs are written over the larger ids already visited.
+  template <class Keep>
+  std::vector<IdPair> keep_pairs(std::size_t names, Keep keep) && {
     std::vector<std::uint32_t> start(names + 1, 0);
     std::size_t added = 0;
     for (const std::vector<std::uint64_t>& block : blocks_) {
@@ -348,22 +356,26 @@ class Candidates {
       }
     }
     blocks_.clear();
-    // Each run sorted and its repeats dropped in place; run i then ends at
-    // kept[i].
-    std::vector<std::uint32_t> kept(names, 0);
-    std::size_t unique = 0;
+    // Each run sorted and visited without its repeats; the kept larger ids
+    // of run i then end at kept_end[i].
+    std::vector<std::uint32_t> kept_end(names, 0);
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < names; ++i) {
       const auto run = std::span(larger).subspan(start[i], start[i + 1] - start[i]);
       std::ranges::sort(run);
       const auto end = std::unique(run.begin(), run.end());
-      kept[i] = start[i] + static_cast<std::uint32_t>(end - run.begin());
-      unique += static_cast<std::size_t>(end - run.begin());
+      std::uint32_t write = start[i];
+      for (auto j = run.begin(); j != end; ++j) {
+        if (keep(static_cast<NameId>(i), *j)) larger[write++] = *j;
+      }
+      kept_end[i] = write;
+      kept += write - start[i];
     }
-    std::vector<std::uint64_t> out;
-    out.reserve(unique);
+    std::vector<IdPair> out;
+    out.reserve(kept);
     for (std::size_t i = 0; i < names; ++i) {
-      for (std::uint32_t k = start[i]; k < kept[i]; ++k) {
-        out.push_back(id_pair_code(static_cast<NameId>(i), larger[k]));
+      for (std::uint32_t k = start[i]; k < kept_end[i]; ++k) {
+        out.emplace_back(static_cast<NameId>(i), larger[k]);
       }
     }
     return out;
@@ -470,14 +482,27 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> one_letter_apart_pairs(
 // Within a group of names whose first words can be one name (the same word, a
 // nickname, an initial), the pairs whose remaining words do not differ: one
 // side has none, the second words are equal or alike, or one side is a lone
-// initial of the other's second word. queries are paired with members.
+// initial of the other's second word. queries are paired with members. In a
+// group paired with itself, every key but the middle initial's finds a pair
+// from both its names: it is added from the smaller one only.
 void pairs_in_group(std::span<const NameId> queries, std::span<const NameId> members,
                     std::span<const NameKeys> keys,
                     const std::vector<std::vector<std::uint32_t>>& alike_next, Candidates& out) {
+  const bool itself = queries.data() == members.data() && queries.size() == members.size();
+  const auto add_both_ways = [&](NameId q, NameId m) {
+    if (itself) {
+      out.add_from_smaller(q, m);
+    } else {
+      out.add(q, m);
+    }
+  };
+  const auto add_all_both_ways = [&](NameId q, std::span<const NameId> others) {
+    for (NameId m : others) add_both_ways(q, m);
+  };
   // Small groups are simply paired whole.
   constexpr std::size_t kSmallGroup = 8;
   if (queries.size() * members.size() <= kSmallGroup * kSmallGroup) {
-    for (NameId q : queries) out.add_all(q, members);
+    for (NameId q : queries) add_all_both_ways(q, members);
     return;
   }
   Members alone;
@@ -503,12 +528,16 @@ void pairs_in_group(std::span<const NameId> queries, std::span<const NameId> mem
   for (NameId q : queries) {
     const NameKeys& k = keys[q];
     if (k.next == kNoWord) {
-      out.add_all(q, members);
+      add_all_both_ways(q, members);
       continue;
     }
-    const auto pair_with = [&](NameId m) { out.add(q, m); };
-    out.add_all(q, alone);
-    for (std::uint32_t r : k.rest_without_initial) by_rest.visit(r, pair_with);
+    const auto pair_with = [&](NameId m) { add_both_ways(q, m); };
+    add_all_both_ways(q, alone);
+    // The name with the middle initial finds the one without, not the other
+    // way round.
+    for (std::uint32_t r : k.rest_without_initial) {
+      by_rest.visit(r, [&](NameId m) { out.add(q, m); });
+    }
     by_next.visit(k.next, pair_with);
     for (std::uint32_t w : alike_next[k.next]) by_next.visit(w, pair_with);
     if (k.initial_rest >= 0) {
@@ -529,7 +558,7 @@ void pairs_in_group(std::span<const NameId> queries, std::span<const NameId> mem
 //   the other's second word;
 // - a one-word name and any name: first words alike, the one word being the
 //   other's last word, or the whole names alike.
-std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
+Candidates candidate_pairs(std::span<const Person> people) {
   WordIds words;
   WordIds rests;
   std::deque<std::string> rests_without_initial;  // the texts rests' views point into
@@ -652,7 +681,8 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
         out.add_all(i, by_first[f]);
         return;
       }
-      by_first_and_rest.visit(pair_key(f, k.rest), [&](NameId j) { out.add(i, j); });
+      // Alike first words and equal rests: found from both names.
+      by_first_and_rest.visit(pair_key(f, k.rest), [&](NameId j) { out.add_from_smaller(i, j); });
       if (k.initial_rest >= 0) {
         const std::uint64_t key = pair_key(f, static_cast<std::uint64_t>(k.initial_rest));
         by_first_and_next_initial.visit(key, [&](NameId j) { out.add(i, j); });
@@ -671,7 +701,7 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Person> people) {
   std::vector<bool> single(people.size(), false);
   for (NameId i : one_word) single[i] = true;
   for (const auto& [i, j] : alike_pairs(joined, single, kLookAlike - kIndexSlack)) out.add(i, j);
-  return std::move(out).sorted(people.size());
+  return out;
 }
 
 // Adds the outcome of comparing names i < j to the pass's lists.
@@ -735,27 +765,13 @@ PairLists person_pairs(std::span<const std::string> names, const KeptApart& kept
     for (const Person& p : people) kinds->push_back(p.kind);
   }
   PairLists pairs;
-  // The unsure pairs are kept at the front of the candidate list as they are
-  // met, then copied out once: thousands of names alike give millions, and a
-  // list grown pair by pair would be copied at each doubling.
-  std::vector<std::uint64_t> candidates = candidate_pairs(people);
-  std::size_t unsure = 0;
-  for (const std::uint64_t code : candidates) {
-    const auto i = static_cast<NameId>(code >> 32);
-    const auto j = static_cast<NameId>(code & UINT32_MAX);
+  pairs.unsure = candidate_pairs(people).keep_pairs(people.size(), [&](NameId i, NameId j) {
     const Outcome outcome = between_rows(compare_people(people[i], people[j]), grid_days, i, j);
-    if (outcome == Outcome::None || kept_apart.contains(code)) continue;
-    if (outcome == Outcome::Unsure) {
-      candidates[unsure++] = code;
-    } else {
-      note_outcome(people, i, j, outcome, pairs);
-    }
-  }
-  pairs.unsure.reserve(unsure);
-  for (const std::uint64_t code : std::span(candidates).first(unsure)) {
-    pairs.unsure.emplace_back(static_cast<NameId>(code >> 32),
-                              static_cast<NameId>(code & UINT32_MAX));
-  }
+    if (outcome == Outcome::None || kept_apart.contains(id_pair_code(i, j))) return false;
+    if (outcome == Outcome::Unsure) return true;
+    note_outcome(people, i, j, outcome, pairs);
+    return false;
+  });
   return pairs;
 }
 
