@@ -395,6 +395,39 @@ inline std::vector<HostileFile> hostile_files(bool full) {
                      }
                      return bytes_of(grid);
                    }});
+  // One first name with thousands of surnames, every two alike ("Tom
+  // Moralesabc", "Tom Moralesabd"): tens of millions of pairs to compare at
+  // full size, more than the check compares even at the small one.
+  files.push_back({"alike-surnames.csv", [size] {
+                     std::string grid = "Crew,Mon 10/5,Tue 10/6\n";
+                     for (std::size_t n = 0; n < size(6000, 10000); ++n) {
+                       std::string tail(3, 'a');
+                       for (std::size_t i = 0, k = n; i < 3; ++i, k /= 26) tail[i] += k % 26;
+                       grid += "Tom Morales" + tail + ",Oak St,Elm Rd\n";
+                     }
+                     return bytes_of(grid);
+                   }});
+  // One first name and one surname with thousands of different last words
+  // ("Tom Morales abcx"): every two share their first two words.
+  files.push_back({"one-surname-many-words.csv", [size] {
+                     std::string grid = "Crew,Mon 10/5,Tue 10/6\n";
+                     for (std::size_t n = 0; n < size(5200, 10000); ++n) {
+                       std::string tail(3, 'a');
+                       for (std::size_t i = 0, k = n; i < 3; ++i, k /= 26) tail[i] += k % 26;
+                       grid += "Tom Morales " + tail + "x,Oak St,Elm Rd\n";
+                     }
+                     return bytes_of(grid);
+                   }});
+  // Thousands of job addresses, every two alike ("Moralesviewabc Rd").
+  files.push_back({"alike-jobs.csv", [size] {
+                     std::string grid = "Crew,Mon 10/5,Tue 10/6\n";
+                     for (std::size_t n = 0; n < size(6000, 10000); ++n) {
+                       std::string tail(3, 'a');
+                       for (std::size_t i = 0, k = n; i < 3; ++i, k /= 26) tail[i] += k % 26;
+                       grid += "Worker " + tail + " Lee,Moralesview" + tail + " Rd,Elm Rd\n";
+                     }
+                     return bytes_of(grid);
+                   }});
   // Sheet names of many kilobytes: thousands of sheets so named sharing one
   // part, and one name of a megabyte, each over a small schedule.
   const auto text_cell = [](const std::string& ref, const std::string& text) {

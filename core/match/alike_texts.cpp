@@ -158,7 +158,15 @@ class PrefixClass {
   }
 
   // Adds the candidate pairs among members (first p characters equal).
-  void pairs_in(std::vector<std::uint32_t>& members, std::vector<TextPair>& out) {
+  bool gave_up() const { return gave_up_; }
+
+  // Gives up (see gave_up), with the members' own entries cleared, once out
+  // holds more than most pairs or more than most texts were looked at.
+  void pairs_in(std::vector<std::uint32_t>& members, std::vector<TextPair>& out, std::size_t most) {
+    const auto give_up = [&] {
+      gave_up_ = gave_up_ || out.size() > most || looked_ > most;
+      return gave_up_;
+    };
     // By length, then position: one number per member compares for less
     // than looking both lengths up at every step.
     by_length_.clear();
@@ -178,6 +186,7 @@ class PrefixClass {
     // Asked texts with one another, shortest first: each probes the texts
     // before it (no longer than itself), then joins them.
     for (std::uint32_t x : members) {
+      if (give_up()) break;
       if (!asked_[x]) continue;
       const std::size_t m = length(x);
       probe(x, need(m, shortest_partner(m)), kToLonger, 0, m, out);
@@ -186,7 +195,7 @@ class PrefixClass {
     clear();
     // The other texts with the asked ones, of any length: only the asked are
     // indexed, once for longer partners and once (by more tokens) for shorter.
-    if (any_other) {
+    if (any_other && !give_up()) {
       std::size_t shortest_asked = SIZE_MAX;
       std::size_t longest_asked = 0;
       for (std::uint32_t y : members) {
@@ -200,6 +209,7 @@ class PrefixClass {
       // A probe meets only asked texts, so one for partners no asked text's
       // length falls among is left out.
       for (std::uint32_t x : members) {
+        if (give_up()) break;
         if (asked_[x]) continue;
         const std::size_t m = length(x);
         if (shortest_asked <= m) probe(x, need(m, shortest_partner(m)), kToLonger, 0, m, out);
@@ -289,6 +299,7 @@ class PrefixClass {
           list, [&](const Entry& entry) { return entry.length < shortest; });
       for (; it != list.end(); ++it) {
         const Entry& e = *it;
+        ++looked_;
         // A text already met is passed by before its need is worked out: the
         // stops below only grow with the length, so a later text meets them.
         if (stamp_[e.text] == x) continue;
@@ -357,6 +368,7 @@ class PrefixClass {
 
   // y_need: need() of the two lengths.
   void consider(std::uint32_t x, std::uint32_t y, long y_need, std::vector<TextPair>& out) {
+    ++looked_;
     if (stamp_[y] == x) return;
     stamp_[y] = x;
     // A pair with a longer common prefix belongs to a later class. Members
@@ -373,6 +385,9 @@ class PrefixClass {
   const std::vector<bool>& asked_;
   const Tokens& tokens_;
   std::size_t p_;
+  // Texts met by probes, and whether pairs_in gave up.
+  std::size_t looked_ = 0;
+  bool gave_up_ = false;
   double sum_ = 0.0;
   // need() of lengths below short_ (at most kShort, and no longer than the
   // texts), worked out once.
@@ -593,8 +608,10 @@ std::vector<std::vector<std::uint32_t>> alike_lists(std::size_t count,
 
 // The pairs with an asked text that the prefix classes find, and those of
 // empty texts.
-std::vector<TextPair> indexed_candidates(std::span<const SimilarityText* const> texts,
-                                         const std::vector<bool>& asked, double threshold) {
+// Nothing once there are more than most, or the search looked at more texts.
+std::optional<std::vector<TextPair>> indexed_candidates(
+    std::span<const SimilarityText* const> texts, const std::vector<bool>& asked, double threshold,
+    std::size_t most) {
   std::vector<TextPair> candidates = empty_pairs(texts, asked);
   const Tokens tokens(texts);
   // The non-empty texts in the order of their first kMaxPrefix characters:
@@ -643,7 +660,8 @@ std::vector<TextPair> indexed_candidates(std::span<const SimilarityText* const> 
       }
       if (members.size() < 2 || !any_asked) continue;
       if (!by_prefix) by_prefix.emplace(texts, asked, tokens, p, threshold);
-      by_prefix->pairs_in(members, candidates);
+      by_prefix->pairs_in(members, candidates, most);
+      if (by_prefix->gave_up()) return std::nullopt;
     }
   }
   return candidates;
@@ -651,25 +669,33 @@ std::vector<TextPair> indexed_candidates(std::span<const SimilarityText* const> 
 
 }  // namespace
 
-std::vector<TextPair> alike_pairs(std::span<const SimilarityText* const> texts,
-                                  const std::vector<bool>& asked, double threshold,
-                                  AlikeSearch search) {
+std::optional<std::vector<TextPair>> alike_pairs_within(
+    std::span<const SimilarityText* const> texts, const std::vector<bool>& asked, double threshold,
+    std::size_t most_candidates, AlikeSearch search) {
   const auto asked_count = static_cast<std::size_t>(std::ranges::count(asked, true));
-  if (asked_count == 0) return {};
+  if (asked_count == 0) return std::vector<TextPair>{};
   // Below zero every pair is alike: nothing to index. A few pairs are scored
   // sooner than bounded; up to about a million are bounded sooner than
-  // indexed.
+  // indexed. Neither way has more candidates than pairs.
   const std::size_t pairs = asked_count * texts.size();
   constexpr std::size_t kFewPairs = 4096;
   constexpr std::size_t kBoundedPairs = std::size_t{1} << 20;
+  if (threshold <= 0.0 && pairs / 2 > most_candidates) return std::nullopt;
   if (threshold <= 0.0 || (search == AlikeSearch::Chosen && pairs <= kFewPairs))
     return alike_pairs_every_pair(texts, asked, threshold);
   if (search == AlikeSearch::Chosen)
     search = pairs <= kBoundedPairs ? AlikeSearch::Bounded : AlikeSearch::Indexed;
-  return scored(texts,
-                search == AlikeSearch::Bounded ? bounded_candidates(texts, asked, threshold)
-                                               : indexed_candidates(texts, asked, threshold),
-                threshold);
+  std::optional<std::vector<TextPair>> candidates =
+      search == AlikeSearch::Bounded ? bounded_candidates(texts, asked, threshold)
+                                     : indexed_candidates(texts, asked, threshold, most_candidates);
+  if (!candidates || candidates->size() > most_candidates) return std::nullopt;
+  return scored(texts, std::move(*candidates), threshold);
+}
+
+std::vector<TextPair> alike_pairs(std::span<const SimilarityText* const> texts,
+                                  const std::vector<bool>& asked, double threshold,
+                                  AlikeSearch search) {
+  return *alike_pairs_within(texts, asked, threshold, SIZE_MAX, search);
 }
 
 std::vector<TextPair> alike_pairs_every_pair(std::span<const SimilarityText* const> texts,
@@ -692,8 +718,7 @@ std::vector<TextPair> alike_pairs_every_pair(std::span<const SimilarityText* con
 namespace {
 
 template <class Find>
-std::vector<std::vector<std::uint32_t>> alike_texts_with(std::span<const std::string_view> texts,
-                                                         double threshold, Find find) {
+auto alike_texts_with(std::span<const std::string_view> texts, double threshold, Find find) {
   std::vector<SimilarityText> prepared;
   prepared.reserve(texts.size());
   for (std::string_view t : texts) prepared.emplace_back(t);
@@ -701,23 +726,36 @@ std::vector<std::vector<std::uint32_t>> alike_texts_with(std::span<const std::st
   pointers.reserve(texts.size());
   for (const SimilarityText& t : prepared) pointers.push_back(&t);
   const std::vector<bool> asked(texts.size(), true);
-  return alike_lists(texts.size(), find(pointers, asked, threshold));
+  return find(pointers, asked, threshold);
 }
 
 }  // namespace
 
+std::optional<std::vector<std::vector<std::uint32_t>>> alike_texts_within(
+    std::span<const std::string_view> texts, double threshold, std::size_t most_candidates) {
+  std::optional<std::vector<TextPair>> pairs = alike_texts_with(
+      texts, threshold, [most_candidates](const auto& t, const auto& a, double th) {
+        return alike_pairs_within(t, a, th, most_candidates, AlikeSearch::Chosen);
+      });
+  if (!pairs) return std::nullopt;
+  return alike_lists(texts.size(), *pairs);
+}
+
 std::vector<std::vector<std::uint32_t>> alike_texts(std::span<const std::string_view> texts,
                                                     double threshold, AlikeSearch search) {
-  return alike_texts_with(texts, threshold, [search](const auto& t, const auto& a, double th) {
-    return alike_pairs(t, a, th, search);
-  });
+  return alike_lists(
+      texts.size(),
+      alike_texts_with(texts, threshold, [search](const auto& t, const auto& a, double th) {
+        return alike_pairs(t, a, th, search);
+      }));
 }
 
 std::vector<std::vector<std::uint32_t>> alike_texts_every_pair(
     std::span<const std::string_view> texts, double threshold) {
-  return alike_texts_with(texts, threshold, [](const auto& t, const auto& a, double th) {
-    return alike_pairs_every_pair(t, a, th);
-  });
+  return alike_lists(
+      texts.size(), alike_texts_with(texts, threshold, [](const auto& t, const auto& a, double th) {
+        return alike_pairs_every_pair(t, a, th);
+      }));
 }
 
 }  // namespace kestrova

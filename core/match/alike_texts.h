@@ -2,6 +2,7 @@
 // Which texts of a list are alike by Jaro-Winkler, without scoring every two:
 // the candidate indexes of the matching passes build on it.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,11 @@ enum class AlikeSearch : std::uint8_t {
 std::vector<std::vector<std::uint32_t>> alike_texts(std::span<const std::string_view> texts,
                                                     double threshold,
                                                     AlikeSearch search = AlikeSearch::Chosen);
+// The same, or nothing once the index has more than most_candidates pairs to
+// score: a list of thousands of texts all alike has tens of millions, and
+// the caller gives up rather than compare them all.
+std::optional<std::vector<std::vector<std::uint32_t>>> alike_texts_within(
+    std::span<const std::string_view> texts, double threshold, std::size_t most_candidates);
 // The same lists from scoring every two texts: the reference the index is
 // tested against.
 std::vector<std::vector<std::uint32_t>> alike_texts_every_pair(
@@ -44,6 +50,11 @@ std::vector<std::vector<std::uint32_t>> alike_texts_every_pair(
 std::vector<std::pair<std::uint32_t, std::uint32_t>> alike_pairs(
     std::span<const SimilarityText* const> texts, const std::vector<bool>& asked, double threshold,
     AlikeSearch search = AlikeSearch::Chosen);
+// The same, or nothing once there are more than most_candidates pairs to
+// score.
+std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> alike_pairs_within(
+    std::span<const SimilarityText* const> texts, const std::vector<bool>& asked, double threshold,
+    std::size_t most_candidates, AlikeSearch search = AlikeSearch::Chosen);
 // The same pairs from scoring every two texts.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> alike_pairs_every_pair(
     std::span<const SimilarityText* const> texts, const std::vector<bool>& asked, double threshold);

@@ -5,6 +5,7 @@
 // every two names and give the same lists, in the same order, more slowly: the
 // reference the index is tested against. Pure; any thread.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_set>
@@ -24,17 +25,29 @@ using KeptApart = std::unordered_set<std::uint64_t>;
 // middle initial joins are asked about instead of joined.
 using GridDays = std::vector<std::vector<std::int32_t>>;
 
+// The most pairs the person pass's index may propose. Real crews of tens of
+// thousands give tens of thousands; a list of thousands of names all alike
+// gives tens of millions, each to compare and most of them a question.
+inline constexpr std::size_t kMostPersonCandidates = 12'000'000;
+
 // When kinds is given, it is filled with each name's person_kind, which the
-// pass works out anyway.
-PairLists person_pairs(std::span<const std::string> names, const KeptApart& kept_apart,
-                       std::vector<PersonKind>* kinds = nullptr,
-                       const GridDays* grid_days = nullptr);
+// pass works out anyway. Nothing when the index would propose more than
+// most_candidates pairs: the pass gives up rather than compare them all.
+std::optional<PairLists> person_pairs(std::span<const std::string> names,
+                                      const KeptApart& kept_apart,
+                                      std::vector<PersonKind>* kinds = nullptr,
+                                      const GridDays* grid_days = nullptr,
+                                      std::size_t most_candidates = kMostPersonCandidates);
 PairLists person_pairs_every_pair(std::span<const std::string> names, const KeptApart& kept_apart,
                                   const GridDays* grid_days = nullptr);
 
+// The most pairs the site pass's index may propose, as for people.
+inline constexpr std::size_t kMostSiteCandidates = kMostPersonCandidates;
+
 // The site pass's pairs (its sure and unsure lists; the apart list is the
-// pass's own).
-PairLists site_pairs(std::span<const std::string> names);
+// pass's own), or nothing past most_candidates.
+std::optional<PairLists> site_pairs(std::span<const std::string> names,
+                                    std::size_t most_candidates = kMostSiteCandidates);
 PairLists site_pairs_every_pair(std::span<const std::string> names);
 
 }  // namespace kestrova

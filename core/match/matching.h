@@ -36,6 +36,10 @@ struct MatchResult {
   // the people (jobs) those link: pairs that link them as the questions do,
   // at most one a name.
   std::uint64_t questions_more = 0;
+  // Which names ("person names", "job names") were so many alike that their
+  // pass gave up comparing them; empty when none. When set, the rest of the
+  // result is not to be used.
+  std::string_view too_many_alike;
   std::vector<std::pair<std::string, std::string>> unlisted_people;
   std::vector<std::pair<std::string, std::string>> unlisted_jobs;
   TextMap person_keys;   // person key -> canonical person key

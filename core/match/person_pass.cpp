@@ -314,8 +314,10 @@ std::uint64_t pair_key(std::uint64_t a, std::uint64_t b) {
 // Collects candidate pairs (smaller id first) as pair codes.
 class Candidates {
  public:
+  explicit Candidates(std::size_t most) : most_(most) {}
   void add(NameId a, NameId b) {
-    if (a == b) return;
+    if (a == b || added_ > most_) return;
+    ++added_;
     if (blocks_.empty() || blocks_.back().size() == kBlock) {
       blocks_.emplace_back();
       blocks_.back().reserve(kBlock);
@@ -338,6 +340,10 @@ class Candidates {
   // than comparing whole codes. No list of all pairs is made: a pair is often
   // added two or three times, thousands of names alike give millions, and the
   // kept pairs are written over the larger ids already visited.
+  // Whether more pairs were added than the most allowed (the rest were
+  // dropped).
+  bool over() const { return added_ > most_; }
+
   template <class Keep>
   std::vector<IdPair> keep_pairs(std::size_t names, Keep keep) && {
     std::vector<std::uint32_t> start(names + 1, 0);
@@ -389,6 +395,8 @@ class Candidates {
   // placed.
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::vector<std::vector<std::uint64_t>> blocks_;
+  std::size_t most_;
+  std::size_t added_ = 0;
 };
 
 using Members = std::vector<NameId>;
@@ -558,7 +566,7 @@ void pairs_in_group(std::span<const NameId> queries, std::span<const NameId> mem
 //   the other's second word;
 // - a one-word name and any name: first words alike, the one word being the
 //   other's last word, or the whole names alike.
-Candidates candidate_pairs(std::span<const Person> people) {
+std::optional<Candidates> candidate_pairs(std::span<const Person> people, std::size_t most) {
   WordIds words;
   WordIds rests;
   std::deque<std::string> rests_without_initial;  // the texts rests' views point into
@@ -617,31 +625,33 @@ Candidates candidate_pairs(std::span<const Person> people) {
       nexts.push_back(words.words()[k.next]);
     }
   }
-  const auto alike_first_slots = alike_texts(firsts, kLookAlike - kIndexSlack);
-  auto alike_next_slots = alike_texts(nexts, kNearlySameWord - kIndexSlack);
+  const auto alike_first_slots = alike_texts_within(firsts, kLookAlike - kIndexSlack, most);
+  if (!alike_first_slots) return std::nullopt;
+  auto alike_next_slots = alike_texts_within(nexts, kNearlySameWord - kIndexSlack, most);
+  if (!alike_next_slots) return std::nullopt;
   // Back to word ids.
   std::vector<std::vector<std::uint32_t>> alike_first(words.words().size());
   std::vector<std::vector<std::uint32_t>> alike_next(words.words().size());
   // Second words one letter apart are alike too (the rules ask about them),
   // however unlike Jaro-Winkler finds them.
   for (const auto& [x, y] : one_letter_apart_pairs(nexts)) {
-    alike_next_slots[x].push_back(y);
-    alike_next_slots[y].push_back(x);
+    (*alike_next_slots)[x].push_back(y);
+    (*alike_next_slots)[y].push_back(x);
   }
   for (std::uint32_t w = 0; w < words.words().size(); ++w) {
     if (first_slot[w] != kNoWord) {
-      for (std::uint32_t s : alike_first_slots[first_slot[w]]) {
+      for (std::uint32_t s : (*alike_first_slots)[first_slot[w]]) {
         alike_first[w].push_back(words.id(firsts[s]));
       }
     }
     if (next_slot[w] != kNoWord) {
-      for (std::uint32_t s : alike_next_slots[next_slot[w]]) {
+      for (std::uint32_t s : (*alike_next_slots)[next_slot[w]]) {
         alike_next[w].push_back(words.id(nexts[s]));
       }
     }
   }
 
-  Candidates out;
+  Candidates out(most);
   // First words that can be one name.
   for (const auto& [name, members] : by_name) {
     pairs_in_group(members, members, keys, alike_next, out);
@@ -700,7 +710,10 @@ Candidates candidate_pairs(std::span<const Person> people) {
   for (const Person& p : people) joined.push_back(&p.joined_text);
   std::vector<bool> single(people.size(), false);
   for (NameId i : one_word) single[i] = true;
-  for (const auto& [i, j] : alike_pairs(joined, single, kLookAlike - kIndexSlack)) out.add(i, j);
+  const auto alike_whole = alike_pairs_within(joined, single, kLookAlike - kIndexSlack, most);
+  if (!alike_whole) return std::nullopt;
+  for (const auto& [i, j] : *alike_whole) out.add(i, j);
+  if (out.over()) return std::nullopt;
   return out;
 }
 
@@ -756,16 +769,19 @@ std::vector<Person> people_of(std::span<const std::string> names) {
 
 }  // namespace
 
-PairLists person_pairs(std::span<const std::string> names, const KeptApart& kept_apart,
-                       std::vector<PersonKind>* kinds, const GridDays* grid_days) {
+std::optional<PairLists> person_pairs(std::span<const std::string> names,
+                                      const KeptApart& kept_apart, std::vector<PersonKind>* kinds,
+                                      const GridDays* grid_days, std::size_t most_candidates) {
   const std::vector<Person> people = people_of(names);
   if (kinds) {
     kinds->clear();
     kinds->reserve(people.size());
     for (const Person& p : people) kinds->push_back(p.kind);
   }
+  std::optional<Candidates> candidates = candidate_pairs(people, most_candidates);
+  if (!candidates) return std::nullopt;
   PairLists pairs;
-  pairs.unsure = candidate_pairs(people).keep_pairs(people.size(), [&](NameId i, NameId j) {
+  pairs.unsure = std::move(*candidates).keep_pairs(people.size(), [&](NameId i, NameId j) {
     const Outcome outcome = between_rows(compare_people(people[i], people[j]), grid_days, i, j);
     if (outcome == Outcome::None || kept_apart.contains(id_pair_code(i, j))) return false;
     if (outcome == Outcome::Unsure) return true;
@@ -888,9 +904,14 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   }
 
   std::vector<PersonKind> kinds;
-  PairLists pairs = person_pairs(names, same_cell, &kinds, grid_days ? &*grid_days : nullptr);
+  std::optional<PairLists> pairs =
+      person_pairs(names, same_cell, &kinds, grid_days ? &*grid_days : nullptr);
+  if (!pairs) {
+    result.too_many_alike = "person names";
+    return;
+  }
 
-  GroupResult groups = resolve_groups(ChipKind::Person, names, std::move(pairs), answers,
+  GroupResult groups = resolve_groups(ChipKind::Person, names, std::move(*pairs), answers,
                                       judge_same_person_call(matcher, names), question_room);
   write_group_maps(groups, keys, result.person_keys, result.person_names);
   // The kind of each group's display name, which is one of the names: the

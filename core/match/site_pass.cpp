@@ -175,11 +175,13 @@ constexpr double kIndexSlack = 1e-6;
 
 // The pairs compare_sites can give an outcome other than None, and some more:
 // sites of one kind (a place or not) with the same remaining words, with a
-// distinctive word in common, or with alike keys.
-std::vector<std::uint64_t> candidate_pairs(std::span<const Site> sites) {
+// distinctive word in common, or with alike keys. Nothing once there are
+// more than most.
+std::optional<std::vector<std::uint64_t>> candidate_pairs(std::span<const Site> sites,
+                                                          std::size_t most) {
   std::vector<std::uint64_t> codes;
   const auto pair_all = [&](const std::vector<NameId>& ids) {
-    for (std::size_t x = 0; x < ids.size(); ++x) {
+    for (std::size_t x = 0; x < ids.size() && codes.size() <= most; ++x) {
       for (std::size_t y = x + 1; y < ids.size(); ++y)
         codes.push_back(id_pair_code(ids[x], ids[y]));
     }
@@ -203,10 +205,11 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Site> sites) {
   }
   for (const auto& [words, ids] : by_words) pair_all(ids);
   for (const auto& [word, ids] : by_word) pair_all(ids);
-  const auto alike = alike_texts(keys, kKeysAlike - kIndexSlack);
-  for (std::uint32_t k = 0; k < keys.size(); ++k) {
+  const auto alike = alike_texts_within(keys, kKeysAlike - kIndexSlack, most);
+  if (!alike) return std::nullopt;
+  for (std::uint32_t k = 0; k < keys.size() && codes.size() <= most; ++k) {
     pair_all(with_key[k]);
-    for (std::uint32_t other : alike[k]) {
+    for (std::uint32_t other : (*alike)[k]) {
       if (other < k) continue;
       for (NameId i : with_key[k]) {
         for (NameId j : with_key[other]) {
@@ -215,6 +218,7 @@ std::vector<std::uint64_t> candidate_pairs(std::span<const Site> sites) {
       }
     }
   }
+  if (codes.size() > most) return std::nullopt;
   std::ranges::sort(codes);
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
   return codes;
@@ -245,10 +249,14 @@ std::vector<Site> sites_of(std::span<const std::string> names) {
 
 }  // namespace
 
-PairLists site_pairs(std::span<const std::string> names) {
+std::optional<PairLists> site_pairs(std::span<const std::string> names,
+                                    std::size_t most_candidates) {
   const std::vector<Site> sites = sites_of(names);
+  const std::optional<std::vector<std::uint64_t>> candidates =
+      candidate_pairs(sites, most_candidates);
+  if (!candidates) return std::nullopt;
   PairLists pairs;
-  for (std::uint64_t code : candidate_pairs(sites)) {
+  for (std::uint64_t code : *candidates) {
     const auto i = static_cast<NameId>(code >> 32);
     const auto j = static_cast<NameId>(code & UINT32_MAX);
     note_outcome(i, j, compare_sites(sites[i], sites[j]), pairs);
@@ -334,7 +342,12 @@ void match_sites(const Reading& reading, const Answers& answers, const SmartMatc
   names.reserve(site_keys.size());
   for (const std::string& key : site_keys) names.push_back(site_best.at(key));
 
-  PairLists pairs = site_pairs(names);
+  std::optional<PairLists> found = site_pairs(names);
+  if (!found) {
+    result.too_many_alike = "job names";
+    return;
+  }
+  PairLists& pairs = *found;
 
   // A job written by its number alone is the job that a Job # column gives
   // that number on other rows.

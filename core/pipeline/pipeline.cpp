@@ -73,6 +73,15 @@ Analysis run_check(const SourceInput& input, const Settings& settings, const Ans
   for (std::string& note : unplanned_notes(reading, settings))
     reading.notes.push_back(std::move(note));
   MatchResult matches = match_names(reading, answers, matcher);
+  if (!matches.too_many_alike.empty()) {
+    // Comparing them all would take minutes and gigabytes; refused whole, as
+    // a source too large to read is, rather than checked with names left
+    // unmatched.
+    analysis.error =
+        ReadFailure(ReadError::TooLarge, std::string(matches.too_many_alike) +
+                                             ": more pairs alike than the check compares");
+    return analysis;
+  }
   give_whole_crew_rows(reading, matches);
   // One numbering of the names serves the findings and the week.
   NameIndex names(reading, matches);

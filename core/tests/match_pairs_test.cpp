@@ -22,7 +22,7 @@ namespace {
 
 void expect_same_pairs(const std::vector<std::string>& names, const KeptApart& kept_apart = {},
                        const GridDays* grid_days = nullptr) {
-  const PairLists indexed = person_pairs(names, kept_apart, nullptr, grid_days);
+  const PairLists indexed = *person_pairs(names, kept_apart, nullptr, grid_days);
   const PairLists every = person_pairs_every_pair(names, kept_apart, grid_days);
   EXPECT_EQ(indexed.sure, every.sure);
   EXPECT_EQ(indexed.unsure, every.unsure);
@@ -151,12 +151,41 @@ TEST(PersonPairs, KeptApartPairsAreLeftOutOfBoth) {
   const std::vector<std::string> names = {"Tom Reyes", "Thomas Reyes", "T Reyes", "Reyes"};
   const KeptApart kept_apart = {id_pair_code(0, 1), id_pair_code(2, 3)};
   expect_same_pairs(names, kept_apart);
-  const PairLists pairs = person_pairs(names, kept_apart);
+  const PairLists pairs = *person_pairs(names, kept_apart);
   for (const SurePair& p : pairs.sure) EXPECT_FALSE(p.i == 0 && p.j == 1);
 }
 
+// Three letters from a number: "aaa", "baa", ... at most 26 * 26 * 26.
+std::string letters_of(std::size_t n) {
+  std::string out(3, 'a');
+  for (std::size_t i = 0; i < 3; ++i, n /= 26) out[i] = static_cast<char>('a' + n % 26);
+  return out;
+}
+
+// Thousands of names all alike are too many pairs to compare: the pass gives
+// up at its limit, whichever key (alike surnames, one shared surname) or
+// stage (the alike index, the candidates) meets it. A crew written the usual
+// ways stays far below it.
+TEST(PersonPairs, GivesUpPastTheMostCandidates) {
+  std::vector<std::string> alike_surnames, shared_surname;
+  for (std::size_t n = 0; n < 400; ++n) {
+    alike_surnames.push_back("Tom Morales" + letters_of(n));
+    shared_surname.push_back("Tom Morales " + letters_of(n) + "x");
+  }
+  for (const auto* names : {&alike_surnames, &shared_surname}) {
+    EXPECT_FALSE(person_pairs(*names, {}, nullptr, nullptr, 5'000));
+    EXPECT_TRUE(person_pairs(*names, {}, nullptr, nullptr, 200'000));
+  }
+  std::mt19937 rng(5);
+  std::vector<std::string> crew;
+  for (int i = 0; i < 400; ++i) crew.push_back(random_name(rng));
+  const auto pairs = person_pairs(crew, {}, nullptr, nullptr, 5'000);
+  ASSERT_TRUE(pairs);
+  EXPECT_EQ(pairs->unsure, person_pairs_every_pair(crew, {}).unsure);
+}
+
 void expect_same_site_pairs(const std::vector<std::string>& names) {
-  const PairLists indexed = site_pairs(names);
+  const PairLists indexed = *site_pairs(names);
   const PairLists every = site_pairs_every_pair(names);
   EXPECT_EQ(indexed.sure, every.sure);
   EXPECT_EQ(indexed.unsure, every.unsure);
@@ -185,6 +214,21 @@ std::string random_site(std::mt19937& rng) {
     default:
       return house + " " + street + " " + kind;
   }
+}
+
+// Jobs too: thousands of addresses all alike are more pairs than the pass
+// compares; a job list written the usual ways stays far below.
+TEST(SitePairs, GivesUpPastTheMostCandidates) {
+  std::vector<std::string> alike;
+  for (std::size_t n = 0; n < 400; ++n) alike.push_back("Moralesview" + letters_of(n) + " Rd");
+  EXPECT_FALSE(site_pairs(alike, 5'000));
+  EXPECT_TRUE(site_pairs(alike, 200'000));
+  std::mt19937 rng(5);
+  std::vector<std::string> jobs;
+  for (int i = 0; i < 400; ++i) jobs.push_back(random_site(rng));
+  const auto pairs = site_pairs(jobs, 5'000);
+  ASSERT_TRUE(pairs);
+  EXPECT_EQ(pairs->unsure, site_pairs_every_pair(jobs).unsure);
 }
 
 TEST(SitePairs, IndexFindsWhatEveryPairFindsOnRandomSites) {
@@ -308,6 +352,24 @@ TEST(AlikePairs, IndexAndBoundFindWhatEveryPairFindsWithSomeTextsAsked) {
         }
       }
     }
+  }
+}
+
+// A list of texts all alike has more pairs to score than a caller allows:
+// both ways give up on it, and find the same pairs as without a limit when it
+// is wide enough.
+TEST(AlikePairs, GiveUpPastTheMostCandidates) {
+  std::vector<SimilarityText> prepared;
+  for (std::size_t n = 0; n < 300; ++n) prepared.emplace_back("morales" + letters_of(n));
+  std::vector<const SimilarityText*> texts;
+  for (const SimilarityText& t : prepared) texts.push_back(&t);
+  const std::vector<bool> asked(texts.size(), true);
+  for (const AlikeSearch search : kSearches) {
+    SCOPED_TRACE(static_cast<int>(search));
+    EXPECT_FALSE(alike_pairs_within(texts, asked, 0.9, 10'000, search));
+    const auto within = alike_pairs_within(texts, asked, 0.9, 100'000, search);
+    ASSERT_TRUE(within);
+    EXPECT_EQ(*within, alike_pairs(texts, asked, 0.9, search));
   }
 }
 

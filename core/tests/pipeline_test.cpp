@@ -352,6 +352,10 @@ TEST_P(RunCheckHostile, IsCheckedOrHasNoSchedule) {
       {"one-day-merges.docx", "checked"},
       {"one-day-list.csv", "checked"},
       {"similar-names.csv", "checked"},
+      {"alike-surnames.csv", "TooLarge (person names: more pairs alike than the check compares)"},
+      {"one-surname-many-words.csv",
+       "TooLarge (person names: more pairs alike than the check compares)"},
+      {"alike-jobs.csv", "TooLarge (job names: more pairs alike than the check compares)"},
       {"long-sheet-names.xlsx", "checked"},
       {"long-sheet-name.ods", "checked"},
   };

@@ -995,6 +995,9 @@ TEST_P(ReadSourceHostile, IsRefusedOrReadWithinTheBudget) {
       {"one-day-merges.docx", "1 sheets, 2003 rows, 3 wide, 0 notes, \"Crew\""},
       {"one-day-list.csv", "1 sheets, 2001 rows, 5 wide, 0 notes, \"Name\""},
       {"similar-names.csv", "1 sheets, 4801 rows, 3 wide, 0 notes, \"Crew\""},
+      {"alike-surnames.csv", "1 sheets, 6001 rows, 3 wide, 0 notes, \"Crew\""},
+      {"one-surname-many-words.csv", "1 sheets, 5201 rows, 3 wide, 0 notes, \"Crew\""},
+      {"alike-jobs.csv", "1 sheets, 6001 rows, 3 wide, 0 notes, \"Crew\""},
       {"long-sheet-names.xlsx", "100 sheets, 300 rows, 3 wide, 0 notes, \"Crew\""},
       {"long-sheet-name.ods", "1 sheets, 3 rows, 3 wide, 0 notes, \"Crew\""},
   };
