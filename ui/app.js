@@ -482,17 +482,25 @@ function newSchedule(report) {
 // Runs a command that may answer with a report: busy mark, acceptance, and a
 // problem toast with the error text. `fresh` marks a command that brings a
 // new schedule. Resolves with the reply, or null after a failure.
+//
+// The command names the week page the page holds (week_id), and a report
+// whose week page is that one leaves it out: the page keeps it, and an
+// answer that leaves the week as it was neither sends nor redraws it.
 async function run(cmd, args = {}, fresh = false, note = "Checking the schedule…") {
   setBusy(true, note);
   try {
+    const held = fresh ? null : state.report;
+    const heldWeek = held?.week;
+    const weekId = held?.week_id;
     let reply;
     try {
-      reply = await invoke(cmd, args);
+      reply = await invoke(cmd, typeof weekId === "string" ? { ...args, week_id: weekId } : args);
     } catch (error) {
       toast(errorText(error), true);
       return null;
     }
     if (reply !== null && reply !== undefined) {
+      if (reply.week === undefined) reply.week = heldWeek;
       if (fresh) newSchedule(reply);
       accept(reply);
     }
@@ -739,9 +747,16 @@ async function turnPage(list, from) {
     }
     const report = state.report;
     if (report === null || reply === null || reply.generation !== report.generation) return;
-    report.week[list] = reply.rows;
-    report.week[`${list}_from`] = reply.from;
-    report.week[`${list}_total`] = reply.total;
+    // A new week object: a command sent before the turn keeps the page it
+    // named. The program named no page like this one, so the next report
+    // brings its week.
+    report.week = {
+      ...report.week,
+      [list]: reply.rows,
+      [`${list}_from`]: reply.from,
+      [`${list}_total`]: reply.total,
+    };
+    report.week_id = null;
     keepingFocus(() => (list === "people" ? drawWeek(report) : drawJobs(report)));
     byId(list === "people" ? "grid-body" : "jobs-body").scrollTop = 0;
   } finally {

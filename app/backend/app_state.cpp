@@ -37,9 +37,11 @@ void edit_session(AppState& state, const std::function<void(Session&)>& change) 
   change(**session);
 }
 
-JsonText report_json_text(Report report) {
-  return JsonText::written([report = std::make_shared<const Report>(std::move(report))](
-                               const JsonText::Sink& sink) { write_report(*report, sink); });
+JsonText report_json_text(Report report, std::string held_week) {
+  return JsonText::written([report = std::make_shared<const Report>(std::move(report)),
+                            held_week = std::move(held_week)](const JsonText::Sink& sink) {
+    write_report(*report, sink, held_week);
+  });
 }
 
 void emit_report(const EmitEvent& emit, Report report) {

@@ -117,8 +117,9 @@ void edit_session(AppState& state, const std::function<void(Session&)>& change);
 // thread; an event that cannot be sent is dropped, and nobody is told.
 using EmitEvent = std::function<void(std::string_view name, JsonText payload_json)>;
 
-// The report's JSON text, written in pieces as it is sent.
-JsonText report_json_text(Report report);
+// The report's JSON text, written in pieces as it is sent; its week is left
+// out when its id is `held_week` (report_json.h).
+JsonText report_json_text(Report report, std::string held_week = {});
 
 // The event "report" with the report as its payload.
 void emit_report(const EmitEvent& emit, Report report);
@@ -150,7 +151,8 @@ struct ReplyJson {
   requires std::constructible_from<nlohmann::ordered_json, T> ReplyJson(
       T&& value)  // NOLINT(google-explicit-constructor): any JSON value is a reply
       : text(json_text(nlohmann::ordered_json(std::forward<T>(value)))) {}
-  explicit ReplyJson(Report report) : text(report_json_text(std::move(report))) {}
+  explicit ReplyJson(Report report, std::string held_week = {})
+      : text(report_json_text(std::move(report), std::move(held_week))) {}
   // A reply already written as JSON text.
   explicit ReplyJson(JsonText written) : text(std::move(written)) {}
 

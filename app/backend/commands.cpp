@@ -86,6 +86,14 @@ class Args {
 
   Arg<std::uint64_t> count(std::string_view key) const { return read(key, read_count); }
 
+  // The id of the week page the page holds, which it may send with any
+  // command that answers with a report; none (or not a text) is no id, and
+  // the report then carries its week.
+  std::string held_week() const {
+    const auto found = args_.find("week_id");
+    return found != args_.end() && found->is_string() ? found->get<std::string>() : std::string();
+  }
+
   // As text(), moving the text out of the arguments instead of copying it.
   Arg<std::string> take_text(std::string_view key) {
     const auto found = args_.find(key);
@@ -195,12 +203,13 @@ std::unexpected<std::string> failed(const Arg<T>& arg) {
   return std::unexpected(arg.error());
 }
 
-CommandOutcome outcome(Report report) {
-  return ReplyJson(std::move(report));
+// A report leaves out the week page `held_week` names (report_json.h).
+CommandOutcome outcome(Report report, std::string held_week = {}) {
+  return ReplyJson(std::move(report), std::move(held_week));
 }
-CommandOutcome outcome(CommandResult result) {
+CommandOutcome outcome(CommandResult result, std::string held_week = {}) {
   if (!result) return std::unexpected(std::move(result.error()));
-  return ReplyJson(std::move(*result));
+  return ReplyJson(std::move(*result), std::move(held_week));
 }
 
 // ---------------------------------------------------------------------------
@@ -379,13 +388,13 @@ constexpr CommandEntry kCommands[] = {
      [](Commands& c, Args& a) -> CommandOutcome {
        auto today = a.text("todayIso");
        if (!today) return failed(today);
-       return outcome(start(c.state, c.emitter(), *today));
+       return outcome(start(c.state, c.emitter(), *today), a.held_week());
      }},
     {"example", Runs::OnWorker,
      [](Commands& c, Args& a) -> CommandOutcome {
        auto today = a.text("todayIso");
        if (!today) return failed(today);
-       return outcome(example(c.state, c.emitter(), *today));
+       return outcome(example(c.state, c.emitter(), *today), a.held_week());
      }},
     {"answer", Runs::OnWorker,
      [](Commands& c, Args& a) -> CommandOutcome {
@@ -393,19 +402,19 @@ constexpr CommandEntry kCommands[] = {
        if (!subject) return failed(subject);
        auto option = a.text("option");
        if (!option) return failed(option);
-       return outcome(answer(c.state, c.emitter(), *subject, *option));
+       return outcome(answer(c.state, c.emitter(), *subject, *option), a.held_week());
      }},
     {"undo_chip", Runs::OnWorker,
      [](Commands& c, Args& a) -> CommandOutcome {
        auto index = a.count("index");
        if (!index) return failed(index);
-       return outcome(undo_chip(c.state, c.emitter(), *index));
+       return outcome(undo_chip(c.state, c.emitter(), *index), a.held_week());
      }},
     {"forget_answer", Runs::OnWorker,
      [](Commands& c, Args& a) -> CommandOutcome {
        auto subject = a.text("subject");
        if (!subject) return failed(subject);
-       return outcome(forget_answer(c.state, c.emitter(), *subject));
+       return outcome(forget_answer(c.state, c.emitter(), *subject), a.held_week());
      }},
     {"set_role", Runs::OnWorker,
      [](Commands& c, Args& a) -> CommandOutcome {
@@ -413,31 +422,31 @@ constexpr CommandEntry kCommands[] = {
        if (!header) return failed(header);
        auto role = a.text("role");
        if (!role) return failed(role);
-       return outcome(set_role(c.state, c.emitter(), *header, *role));
+       return outcome(set_role(c.state, c.emitter(), *header, *role), a.held_week());
      }},
     {"set_layout", Runs::OnWorker,
      [](Commands& c, Args& a) -> CommandOutcome {
        auto layout = a.text("layout");
        if (!layout) return failed(layout);
-       return outcome(set_layout(c.state, c.emitter(), *layout));
+       return outcome(set_layout(c.state, c.emitter(), *layout), a.held_week());
      }},
     {"set_sheet", Runs::OnWorker,
      [](Commands& c, Args& a) -> CommandOutcome {
        auto sheet = a.text("sheet");
        if (!sheet) return failed(sheet);
-       return outcome(set_sheet(c.state, c.emitter(), *sheet));
+       return outcome(set_sheet(c.state, c.emitter(), *sheet), a.held_week());
      }},
     {"set_workdays", Runs::OnWorker,
      [](Commands& c, Args& a) -> CommandOutcome {
        auto days = a.week("days");
        if (!days) return failed(days);
-       return outcome(set_workdays(c.state, c.emitter(), *days));
+       return outcome(set_workdays(c.state, c.emitter(), *days), a.held_week());
      }},
     {"toggle_day_off", Runs::OnWorker,
      [](Commands& c, Args& a) -> CommandOutcome {
        auto date = a.text("date");
        if (!date) return failed(date);
-       return outcome(toggle_day_off(c.state, c.emitter(), *date));
+       return outcome(toggle_day_off(c.state, c.emitter(), *date), a.held_week());
      }},
     {"week_rows", Runs::OnWorker,
      [](Commands& c, Args& a) -> CommandOutcome {
@@ -455,13 +464,13 @@ constexpr CommandEntry kCommands[] = {
        if (!rows) return failed(rows);
        auto session = a.count("session");
        if (!session) return failed(session);
-       return outcome(set_table(c.state, c.emitter(), *rows, *session));
+       return outcome(set_table(c.state, c.emitter(), *rows, *session), a.held_week());
      }},
     {"paste", Runs::OnWorker,
      [](Commands& c, Args& a) -> CommandOutcome {
        auto text = a.take_text("text");
        if (!text) return failed(text);
-       return outcome(paste(c.state, c.emitter(), std::move(*text)));
+       return outcome(paste(c.state, c.emitter(), std::move(*text)), a.held_week());
      }},
     {"diagnostics", Runs::OnWorker,
      [](Commands& c, Args&) -> CommandOutcome { return ordered_json(diagnostics(c.state)); }},

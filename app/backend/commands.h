@@ -9,7 +9,10 @@
 // answered with the shell's argument error and nothing runs), then its body,
 // then it replies exactly once. open_file, save and save_diagnostics show
 // their dialog without holding a worker while it is open. A programming error
-// inside a body still answers the page (run_command).
+// inside a body still answers the page (run_command). Every command that
+// answers with a report also takes "week_id", the id of the week page the
+// page holds, when it is sent: its report then leaves that page out when it
+// is unchanged (report_json.h).
 #include <cstdint>
 #include <filesystem>
 #include <functional>

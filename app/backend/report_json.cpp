@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <span>
 
 #include "base/json_writer.h"
+#include "base/text_hash.h"
 #include "core/session/session_json.h"
 
 namespace kestrova {
@@ -283,7 +285,19 @@ void write_question_view(JsonWriter& w, const QuestionView& view) {
   w.close_object();
 }
 
-void write_report_json(JsonWriter& w, const Report& report, const HandOn& hand_on) {
+// The week page's id: a hash of its text, in hex. Written apart, so that a
+// page left out costs no room in the report and a page sent still goes out a
+// row at a time.
+std::string week_id(const WeekPage& week) {
+  JsonWriter w;
+  write_week(w, week, HandOn{});
+  std::array<char, 16> hex{};
+  const std::uint64_t hash = TextHash{}(w.written_since(0));
+  return std::string(hex.data(), std::to_chars(hex.data(), hex.data() + hex.size(), hash, 16).ptr);
+}
+
+void write_report_json(JsonWriter& w, const Report& report, const HandOn& hand_on,
+                       std::string_view held_week) {
   w.open_object();
   w.key("generation");
   w.number(report.generation);
@@ -394,8 +408,13 @@ void write_report_json(JsonWriter& w, const Report& report, const HandOn& hand_o
     w.close_object();
   }
   w.close_array();
-  w.key("week");
-  write_week(w, report.week, hand_on);
+  const std::string id = week_id(report.week);
+  w.key("week_id");
+  w.text(id);
+  if (id != held_week) {
+    w.key("week");
+    write_week(w, report.week, hand_on);
+  }
   w.key("reading");
   write_reading(w, report.reading);
   w.key("workdays");
@@ -415,17 +434,18 @@ void write_report_json(JsonWriter& w, const Report& report, const HandOn& hand_o
 
 }  // namespace
 
-std::string report_text(const Report& report) {
+std::string report_text(const Report& report, std::string_view held_week) {
   JsonWriter w;
   w.reserve(report_size_hint(report));
-  write_report_json(w, report, HandOn{});
+  write_report_json(w, report, HandOn{}, held_week);
   return w.take();
 }
 
-void write_report(const Report& report, const std::function<void(std::string_view)>& piece) {
+void write_report(const Report& report, const std::function<void(std::string_view)>& piece,
+                  std::string_view held_week) {
   JsonWriter w;
   w.reserve(2 * kReportPiece);
-  write_report_json(w, report, HandOn{&piece});
+  write_report_json(w, report, HandOn{&piece}, held_week);
   w.hand_on(piece, 1);
 }
 

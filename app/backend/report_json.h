@@ -18,13 +18,21 @@
 namespace kestrova {
 
 // The report as compact JSON text, written without building a tree.
-std::string report_text(const Report& report);
+//
+// "week_id" names the report's week page by a hash of its text. The page
+// sends back the id of the week page it holds as `held_week`: a report whose
+// week page has that id leaves "week" out, for the page to keep the one it
+// holds, which spares sending and drawing again a page an answer did not
+// change. Any other `held_week` (none, or an id of another page) gets the
+// week written.
+std::string report_text(const Report& report, std::string_view held_week = {});
 // The same text handed to `piece` in order, in pieces of at least
 // kReportPiece bytes but the last, each ending between two characters: a
 // report of a long schedule runs to megabytes and goes out without being
 // held whole.
 inline constexpr std::size_t kReportPiece = std::size_t{128} << 10;
-void write_report(const Report& report, const std::function<void(std::string_view)>& piece);
+void write_report(const Report& report, const std::function<void(std::string_view)>& piece,
+                  std::string_view held_week = {});
 // The reply of week_rows: one page of the week's people or jobs, from the
 // analysis of the refresh `generation`, as {"generation", "list", "from",
 // "total", "rows"}, the rows written as in the report.

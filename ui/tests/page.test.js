@@ -68,6 +68,8 @@ function reportAfter(t, change) {
   const report = structuredClone(start);
   eventGeneration += 1;
   report.generation = eventGeneration;
+  // Its week may be changed below: it names no week page a backend sent.
+  delete report.week_id;
   change(report);
   return report;
 }
@@ -108,7 +110,14 @@ const attr = (t, selector, name) => t.page.$eval(selector, (n, a) => n.getAttrib
 const key = (k) => `[data-key="${k.replaceAll('"', '\\"')}"]`;
 const focusedKey = (t) =>
   t.page.evaluate(() => document.activeElement?.dataset.key ?? document.activeElement?.id);
-const callsOf = (t, cmd) => t.backend.named(cmd).map((call) => call.args);
+// The arguments of each call of `cmd`, but the id of the week page the page
+// holds, which it sends with every command that answers with a report.
+const callsOf = (t, cmd) =>
+  t.backend.named(cmd).map((call) => {
+    const args = { ...call.args };
+    delete args.week_id;
+    return args;
+  });
 
 async function paste(t, text, selector = null) {
   await t.page.evaluate(
@@ -1002,6 +1011,8 @@ describe("a large schedule", () => {
       });
       await t.page.click(key("preset-Mon–Fri"));
       await t.idle();
+      // The page turned to holds no page the program named, so it names none.
+      assert.equal(t.backend.named("set_workdays")[0].args.week_id, undefined);
       assert.equal(t.backend.lastReply("set_workdays").week.people_from, 1950);
       assert.deepEqual(await rowNames(), last);
       assert.equal(await attr(t, "[data-person-row]", "data-drawn-before"), "1");
@@ -1101,14 +1112,27 @@ describe("a redraw changes only what the report changed", () => {
       const pasted = t.backend.lastReply("paste");
 
       const subject = pasted.questions[0].subject;
+      const week = () => t.page.$eval("#grid-body", (body) => body.innerText);
+      const weekBefore = await week();
       const answered = await afterRedraw(t, () => t.page.click(key(`q-${subject}-No`)));
+      // The answer leaves the week page as it was: the page names the one it
+      // holds, the program leaves it out of its report, and the page keeps
+      // showing it.
+      assert.equal(t.backend.named("answer")[0].args.week_id, pasted.week_id);
       const answer = t.backend.lastReply("answer");
+      assert.equal(answer.week_id, pasted.week_id);
+      assert.equal(answer.week, undefined);
+      answer.week = pasted.week;
       assertKeptUnchanged(answered, pasted, answer, "an answer");
       assert.equal(answered.filter((n) => n.what.startsWith("question")).length, 2);
       assert.ok(answered.every((node) => node.kept), JSON.stringify(answered));
+      assert.equal(await week(), weekBefore);
 
+      // A day off changes the page: the report brings it, and it is shown.
       const off = await afterRedraw(t, () => t.page.click(key("off-2026-10-14")));
+      assert.equal(t.backend.named("toggle_day_off")[0].args.week_id, pasted.week_id);
       const toggled = t.backend.lastReply("toggle_day_off");
+      assert.notEqual(toggled.week_id, pasted.week_id);
       assertKeptUnchanged(off, answer, toggled, "a day off");
       assert.ok(off.some((node) => node.kept) && off.some((node) => !node.kept), JSON.stringify(off));
       assert.equal(await attr(t, key("off-2026-10-14"), "aria-pressed"), "true");

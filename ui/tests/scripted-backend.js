@@ -464,7 +464,9 @@ function renderReport(session, analysis, generation, shown = { people: 0, jobs: 
     questions: error ? [] : open.map(questionView),
     questions_more: 0,
     answered,
-    week: weekPage(error ? { dates: [], working: [], people: [], jobs: [] } : analysis.week, shown),
+    ...weekMembers(
+      weekPage(error ? { dates: [], working: [], people: [], jobs: [] } : analysis.week, shown),
+    ),
     reading: error
       ? {
           sheet: "",
@@ -481,6 +483,14 @@ function renderReport(session, analysis, generation, shown = { people: 0, jobs: 
     save_name: `${session.name} check ${session.settings.today}.xlsx`,
     editable: !error,
   };
+}
+
+// The week page with its id, a hash of its text, as the program names it.
+function weekMembers(week) {
+  const text = JSON.stringify(week);
+  let hash = 0x811c9dc5;
+  for (let i = 0; i < text.length; i += 1) hash = Math.imul(hash ^ text.charCodeAt(i), 0x01000193);
+  return { week_id: (hash >>> 0).toString(16), week };
 }
 
 function weekPage(week, shown) {
@@ -592,6 +602,8 @@ export class ScriptedBackend {
     } else {
       try {
         const value = this[`cmd_${cmd}`](args);
+        // A report leaves out the week page the page holds, as the program's does.
+        if (typeof value?.week_id === "string" && value.week_id === args.week_id) delete value.week;
         reply = { ok: true, value: value === undefined ? null : value };
       } catch (error) {
         if (!(error instanceof CommandError)) throw error;

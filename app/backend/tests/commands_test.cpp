@@ -275,6 +275,39 @@ TEST_F(CommandsTest, CancelledDialogsReplyNullAndChangeNothing) {
   EXPECT_EQ(state.generation.load(), 0u);
 }
 
+// Every command that answers with a report takes the id of the week page the
+// page holds, and leaves that page out while it is unchanged; an id it cannot
+// match (none, another page's, not a text) gets the week.
+TEST_F(CommandsTest, ReportsLeaveOutTheWeekPageThePageHolds) {
+  const json opened = ok(call(commands, "start", R"({"todayIso":"2026-10-10"})"));
+  ASSERT_TRUE(opened.contains("week"));
+  const json first = opened["week_id"];
+  const json marked =
+      ok(call(commands, "toggle_day_off",
+              json{{"date", opened["week"]["dates"][1]}, {"week_id", first}}.dump()));
+  ASSERT_TRUE(marked.contains("week")) << "a day off changes the page";
+  const json second = marked["week_id"];
+  EXPECT_NE(second, first);
+
+  const struct {
+    const char* what;
+    json held;
+    bool sent;
+  } cases[] = {
+      {"the page held", second, false},
+      {"the page held before the day off", first, true},
+      {"no page held", nullptr, true},
+      {"an id that is not a text", 7, true},
+  };
+  for (const auto& c : cases) {
+    json args = {{"todayIso", "2026-10-10"}};
+    if (!c.held.is_null()) args["week_id"] = c.held;
+    const json report = ok(call(commands, "start", args.dump()));
+    EXPECT_EQ(report.contains("week"), c.sent) << c.what;
+    EXPECT_EQ(report["week_id"], second) << c.what;
+  }
+}
+
 TEST_F(CommandsTest, OpenFileOpensTheChosenPath) {
   TempDir temp;
   write_text(temp.path() / "Crew Week.CSV", "Crew,Mon\n");

@@ -66,7 +66,7 @@ TEST(RenderReport, WholeReportAsJson) {
   Session session = paste_session();
   session.answers.items = {{SameSite{"Oak", "Oak St"}, AnswerNo{}}};
   const Report report = render_report(session, small_analysis(), 7, SmartState::Off);
-  const ordered_json expected = ordered_json::parse(R"({
+  ordered_json expected = ordered_json::parse(R"({
     "generation": 7,
     "smart": "off",
     "status_line": "I'll ask you about any name or site I'm unsure of",
@@ -92,6 +92,7 @@ TEST(RenderReport, WholeReportAsJson) {
     "questions_more": 0,
     "answered": [{"subject": "same_site:oak|oak st", "text": "Are \u201cOak\u201d and \u201cOak St\u201d the same job?",
                   "answer": "No", "undid_chip": true, "still_asked": false}],
+    "week_id": "",
     "week": {
       "dates": ["2026-10-12"],
       "working": [true],
@@ -121,6 +122,12 @@ TEST(RenderReport, WholeReportAsJson) {
   // ordered_json compares objects key by key in order, so this also holds the
   // order of every key.
   const std::string text = report_text(report);
+  // The week page's id is a hash, in hex (its meaning is tested below).
+  const std::string id = ordered_json::parse(text).value("week_id", "");
+  EXPECT_TRUE(!id.empty() && id.size() <= 16 &&
+              id.find_first_not_of("0123456789abcdef") == std::string::npos)
+      << id;
+  expected["week_id"] = id;
   EXPECT_EQ(ordered_json::parse(text), expected) << ordered_json::parse(text).dump(2);
   // Compact: no space between members.
   EXPECT_EQ(text, expected.dump());
@@ -877,6 +884,53 @@ TEST(ReportText, LongReportGoesOutInPieces) {
       EXPECT_LT(pieces[i].size(), kReportPiece + 1'000);
       EXPECT_EQ(pieces[i].back(), '}');
     }
+  }
+}
+
+// A report names its week page by "week_id" and leaves the page out when the
+// page says it holds that one; the rest of the report stays as it was. The
+// same page in a later report keeps its id; a page that changed, or an id
+// that is not the page's, gets the week.
+TEST(ReportText, LeavesOutTheWeekPageThePageHolds) {
+  const Session session = paste_session();
+  const Analysis analysis = small_analysis();
+  const Report report = render_report(session, analysis, 1, SmartState::Off);
+  const ordered_json first = parsed(report);
+  ASSERT_TRUE(first["week_id"].is_string());
+  const std::string id = first["week_id"];
+
+  Analysis other_findings = analysis;
+  other_findings.findings.clear();
+  Analysis other_cell = analysis;
+  other_cell.week.people[1].cells[0].mark = CellMark::Amber;
+  Analysis not_working = analysis;
+  not_working.week.working = {false};
+  const struct {
+    const char* what;
+    Report report;
+    std::string held;
+    bool sent;
+  } cases[] = {
+      {"the page held", report, id, false},
+      {"the same page in a later report with other findings",
+       render_report(session, other_findings, 2, SmartState::Off), id, false},
+      {"no page held", report, "", true},
+      {"an id of no page", report, "0", true},
+      {"a cell changed", render_report(session, other_cell, 2, SmartState::Off), id, true},
+      {"a day no longer working", render_report(session, not_working, 2, SmartState::Off), id,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = report_text(c.report, c.held);
+    ordered_json expected = parsed(c.report);
+    EXPECT_EQ(expected["week_id"] == id, !c.sent || c.held != id);
+    if (!c.sent) expected.erase("week");
+    EXPECT_EQ(ordered_json::parse(text), expected);
+    std::string joined;
+    write_report(
+        c.report, [&joined](std::string_view piece) { joined += piece; }, c.held);
+    EXPECT_EQ(joined, text);
   }
 }
 
