@@ -46,6 +46,10 @@ constexpr const char* kPiecedEventScript =
     "window.dispatchEvent(new CustomEvent('kestrova-event', "
     "{detail: {name: name, payload: JSON.parse(window.kestrovaTakePieces(key))}}));";
 
+// A written reply longer than this goes to the page as its text even when it
+// is one piece: the page's JSON.parse makes its value faster than WebKit
+// carries a value of that size over from this process.
+constexpr std::size_t kReplyValueBytes = std::size_t{16} << 10;
 constexpr const char* kNotJson = "The command's answer is not JSON.";
 constexpr const char* kUnanswered = "The command ended without an answer.";
 
@@ -223,6 +227,12 @@ void CommandReply::reject(std::string message) {
 void CommandReply::resolve_written(const JsonPieces& write) {
   if (state_ == nullptr) return;
   Pieces sent = send_pieces(state_->shell, write);
+  if (sent.how == Pieces::Whole && sent.text.size() > kReplyValueBytes) {
+    std::string key = std::to_string(++last_piece_key);
+    call_page(state_->shell, kPieceScript,
+              {{"key", key}, {"text", std::move(sent.text)}, {"end", "last"}});
+    sent = {Pieces::Sent, std::move(key)};
+  }
   switch (sent.how) {
     case Pieces::Whole:
       return send(true, std::move(sent.text));

@@ -180,6 +180,8 @@ struct Backend {
         }).detach();
       } else if (call.name == "one_piece") {
         call.reply.resolve_written([](const auto& piece) { piece(R"~({"whole":true})~"); });
+      } else if (call.name == "one_long_piece") {
+        call.reply.resolve_written([](const auto& piece) { piece(long_array_value(1).dump()); });
       } else if (call.name == "bad_piece") {
         call.reply.resolve_written([](const auto& piece) {
           piece(R"~(["fine",)~");
@@ -333,14 +335,23 @@ TEST_F(LoadedPage, LongTextsComeInPieces) {
     await new Promise((resolve) => setTimeout(resolve, 50));
     window.kestrovaPiece("late", '{"a":[1,', "");
     window.kestrovaPiece("late", '2]}', "last");
-    return Promise.all([outcome(invoke("pieces")), outcome(invoke("one_piece")),
-                        outcome(invoke("bad_piece")), late, outcome(invoke("throws"))]);)~");
-  ASSERT_EQ(replies.size(), 5u) << replies.dump().substr(0, 300);
+    const all = await Promise.all([outcome(invoke("pieces")), outcome(invoke("one_piece")),
+                        outcome(invoke("bad_piece")), late, outcome(invoke("throws"))]);
+    // A long reply of one piece comes as its text too, a single last piece.
+    const ends = [];
+    const piece = window.kestrovaPiece;
+    window.kestrovaPiece = (key, text, end) => (ends.push(end), piece(key, text, end));
+    all.push(await outcome(invoke("one_long_piece")), ends);
+    window.kestrovaPiece = piece;
+    return all;)~");
+  ASSERT_EQ(replies.size(), 7u) << replies.dump().substr(0, 300);
   EXPECT_EQ(replies[0], (json{{"ok", long_array_value(4)}}));
   EXPECT_EQ(replies[1], json::parse(R"~({"ok": {"whole": true}})~"));
   EXPECT_EQ(replies[2], json::parse(R"~({"error": "The command's answer is not JSON."})~"));
   EXPECT_EQ(replies[3], json::parse(R"~({"ok": {"a": [1, 2]}})~"));
   EXPECT_EQ(replies[4], json::parse(R"~({"error": "The command ended without an answer."})~"));
+  EXPECT_EQ(replies[5], (json{{"ok", long_array_value(1)}}));
+  EXPECT_EQ(replies[6], json::array({"last"}));
 
   // Events in pieces keep their place among the others; one given up is
   // dropped.
