@@ -15,13 +15,14 @@
 // detail is {name, payload}.
 //
 // A reply or payload written in more than one piece (the report of a long
-// schedule runs to megabytes) goes to the page piece by piece as it is
-// written, each piece a call of window.kestrovaPiece(key, text, end) in the
-// page, end being "" for more to come, "last", or "drop" when the text was
-// given up. The reply is then {"$pieces": key}, which the page's invoke()
-// turns into the joined text's value; an event takes its pieces from
-// window.kestrovaTakePieces(key). So the window never holds such a text
-// whole, nor turns it into script values of its own.
+// schedule runs to megabytes), and a reply of one long piece, goes to the
+// page piece by piece as it is written, each piece a call of
+// window.kestrovaPiece(key, text, end) in the page, end being "" for more to
+// come, "last", or "drop" when the text was given up. The reply is then
+// {"$pieces": key}, which the page's invoke() turns into the joined text's
+// value; an event takes its pieces from window.kestrovaTakePieces(key). So
+// the window never holds such a text whole, nor turns it into script values
+// of its own.
 //
 // Threads: everything here runs on the main thread, except CommandReply's
 // members, WebShell::emit, WebShell::emit_written and WebShell::request_exit,
