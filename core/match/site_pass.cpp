@@ -173,6 +173,27 @@ Answers with_variant_answers(const Answers& answers,
 // candidate.
 constexpr double kIndexSlack = 1e-6;
 
+// Per text, the others alike with it, of the pairs with at least one asked
+// text; nothing past most candidates.
+std::optional<std::vector<std::vector<std::uint32_t>>> alike_lists_within(
+    std::span<const std::string_view> texts, const std::vector<bool>& asked, double threshold,
+    std::size_t most) {
+  std::vector<SimilarityText> prepared;
+  prepared.reserve(texts.size());
+  for (std::string_view t : texts) prepared.emplace_back(t);
+  std::vector<const SimilarityText*> pointers;
+  pointers.reserve(texts.size());
+  for (const SimilarityText& t : prepared) pointers.push_back(&t);
+  const auto pairs = alike_pairs_within(pointers, asked, threshold, most);
+  if (!pairs) return std::nullopt;
+  std::vector<std::vector<std::uint32_t>> alike(texts.size());
+  for (const auto& [a, b] : *pairs) {
+    alike[a].push_back(b);
+    alike[b].push_back(a);
+  }
+  return alike;
+}
+
 // The pairs compare_sites can give an outcome other than None, and some more:
 // sites of one kind (a place or not) with the same remaining words, with a
 // distinctive word in common, or with alike keys. Nothing once there are
@@ -184,6 +205,33 @@ std::optional<std::vector<std::uint64_t>> candidate_pairs(std::span<const Site> 
     for (std::size_t x = 0; x < ids.size() && codes.size() <= most; ++x) {
       for (std::size_t y = x + 1; y < ids.size(); ++y)
         codes.push_back(id_pair_code(ids[x], ids[y]));
+    }
+  };
+  // Two job numbers that differ are two jobs, however alike the rest, unless
+  // both name one house on one street (a group below holds sites of the
+  // same words): in a group, the sites with a number are paired with those
+  // without, with those of their own house, and with others of their own
+  // number (by_job_number below).
+  const auto pair_group = [&](const std::vector<NameId>& ids) {
+    std::vector<NameId> without;
+    std::map<std::string_view, std::vector<NameId>> by_house;
+    for (NameId i : ids) {
+      const SiteRecord& r = sites[i].record;
+      if (!r.job_number) {
+        without.push_back(i);
+      } else if (r.house_number) {
+        by_house[*r.house_number].push_back(i);
+      }
+    }
+    if (without.size() == ids.size()) return pair_all(ids);
+    pair_all(without);
+    for (const auto& [house, numbered] : by_house) pair_all(numbered);
+    for (NameId i : without) {
+      for (NameId j : ids) {
+        if (codes.size() > most) return;
+        if (sites[j].record.job_number)
+          codes.push_back(i < j ? id_pair_code(i, j) : id_pair_code(j, i));
+      }
     }
   };
   std::map<std::pair<bool, std::vector<std::string>>, std::vector<NameId>> by_words;
@@ -203,9 +251,23 @@ std::optional<std::vector<std::uint64_t>> candidate_pairs(std::span<const Site> 
     }
     with_key[it->second].push_back(i);
   }
-  for (const auto& [words, ids] : by_words) pair_all(ids);
-  for (const auto& [word, ids] : by_word) pair_all(ids);
-  const auto alike = alike_texts_within(keys, kKeysAlike - kIndexSlack, most);
+  for (const auto& [words, ids] : by_words) pair_group(ids);
+  for (const auto& [word, ids] : by_word) pair_group(ids);
+  // Keys that each carry a job number are only paired by their number, and
+  // the alike keys of a key with one are sought among the keys without. A
+  // list of thousands of numbered jobs ("Job 10412") then has no alike pairs
+  // among its numbers, where every two of them are alike as texts.
+  std::map<std::string_view, std::vector<NameId>> by_job_number;
+  for (NameId i = 0; i < sites.size(); ++i) {
+    if (const auto& number = sites[i].record.job_number) by_job_number[*number].push_back(i);
+  }
+  for (const auto& [number, ids] : by_job_number) pair_all(ids);
+  std::vector<bool> without_number(keys.size(), false);
+  for (std::uint32_t k = 0; k < keys.size(); ++k) {
+    for (NameId i : with_key[k])
+      without_number[k] = without_number[k] || !sites[i].record.job_number;
+  }
+  const auto alike = alike_lists_within(keys, without_number, kKeysAlike - kIndexSlack, most);
   if (!alike) return std::nullopt;
   for (std::uint32_t k = 0; k < keys.size() && codes.size() <= most; ++k) {
     pair_all(with_key[k]);

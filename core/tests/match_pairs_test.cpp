@@ -200,9 +200,13 @@ std::string random_site(std::mt19937& rng) {
   const std::string street = typo(streets[rng() % streets.size()], rng);
   const std::string house = std::to_string(100 + rng() % 6);
   const std::string kind = kinds[rng() % kinds.size()];
-  switch (rng() % 8) {
+  switch (rng() % 10) {
     case 0:
       return street + " " + kind;
+    case 6:
+      return "Job " + std::to_string(1040 + rng() % 12);  // a job number alone
+    case 7:
+      return "Job " + std::to_string(1040 + rng() % 12) + " " + street + " " + kind;
     case 1:
       return house + " " + street + " " + kind + " job " + std::to_string(40 + rng() % 4);
     case 2:
@@ -229,6 +233,16 @@ TEST(SitePairs, GivesUpPastTheMostCandidates) {
   const auto pairs = site_pairs(jobs, 5'000);
   ASSERT_TRUE(pairs);
   EXPECT_EQ(pairs->unsure, site_pairs_every_pair(jobs).unsure);
+  // Numbered jobs ("Job 10412"), every two alike as texts, are two jobs each:
+  // thousands of them stay far below the limit.
+  std::vector<std::string> numbered;
+  for (int n = 0; n < 3000; ++n) numbered.push_back("Job " + std::to_string(10000 + n));
+  numbered.push_back("Job 10017 Oak St");
+  numbered.push_back("Jb 10017");
+  const auto numbered_pairs = site_pairs(numbered, 5'000);
+  ASSERT_TRUE(numbered_pairs);
+  EXPECT_EQ(numbered_pairs->sure, site_pairs_every_pair(numbered).sure);
+  EXPECT_EQ(numbered_pairs->unsure, site_pairs_every_pair(numbered).unsure);
 }
 
 TEST(SitePairs, IndexFindsWhatEveryPairFindsOnRandomSites) {
