@@ -395,38 +395,37 @@ inline std::vector<HostileFile> hostile_files(bool full) {
                      }
                      return bytes_of(grid);
                    }});
+  // A two-day grid of rows, one per number below rows, each row's text made
+  // from three letters the number gives ("aaa", "baa", ...).
+  const auto lettered_grid = [](std::size_t rows, auto row) {
+    std::string grid = "Crew,Mon 10/5,Tue 10/6\n";
+    for (std::size_t n = 0; n < rows; ++n) {
+      std::string letters(3, 'a');
+      for (std::size_t i = 0, k = n; i < 3; ++i, k /= 26) letters[i] += k % 26;
+      grid += row(letters) + "\n";
+    }
+    return bytes_of(grid);
+  };
   // One first name with thousands of surnames, every two alike ("Tom
   // Moralesabc", "Tom Moralesabd"): tens of millions of pairs to compare at
   // full size, more than the check compares even at the small one.
-  files.push_back({"alike-surnames.csv", [size] {
-                     std::string grid = "Crew,Mon 10/5,Tue 10/6\n";
-                     for (std::size_t n = 0; n < size(6000, 10000); ++n) {
-                       std::string tail(3, 'a');
-                       for (std::size_t i = 0, k = n; i < 3; ++i, k /= 26) tail[i] += k % 26;
-                       grid += "Tom Morales" + tail + ",Oak St,Elm Rd\n";
-                     }
-                     return bytes_of(grid);
+  files.push_back({"alike-surnames.csv", [=] {
+                     return lettered_grid(size(6000, 10000), [](const std::string& l) {
+                       return "Tom Morales" + l + ",Oak St,Elm Rd";
+                     });
                    }});
   // One first name and one surname with thousands of different last words
   // ("Tom Morales abcx"): every two share their first two words.
-  files.push_back({"one-surname-many-words.csv", [size] {
-                     std::string grid = "Crew,Mon 10/5,Tue 10/6\n";
-                     for (std::size_t n = 0; n < size(5200, 10000); ++n) {
-                       std::string tail(3, 'a');
-                       for (std::size_t i = 0, k = n; i < 3; ++i, k /= 26) tail[i] += k % 26;
-                       grid += "Tom Morales " + tail + "x,Oak St,Elm Rd\n";
-                     }
-                     return bytes_of(grid);
+  files.push_back({"one-surname-many-words.csv", [=] {
+                     return lettered_grid(size(5200, 10000), [](const std::string& l) {
+                       return "Tom Morales " + l + "x,Oak St,Elm Rd";
+                     });
                    }});
   // Thousands of job addresses, every two alike ("Moralesviewabc Rd").
-  files.push_back({"alike-jobs.csv", [size] {
-                     std::string grid = "Crew,Mon 10/5,Tue 10/6\n";
-                     for (std::size_t n = 0; n < size(6000, 10000); ++n) {
-                       std::string tail(3, 'a');
-                       for (std::size_t i = 0, k = n; i < 3; ++i, k /= 26) tail[i] += k % 26;
-                       grid += "Worker " + tail + " Lee,Moralesview" + tail + " Rd,Elm Rd\n";
-                     }
-                     return bytes_of(grid);
+  files.push_back({"alike-jobs.csv", [=] {
+                     return lettered_grid(size(6000, 10000), [](const std::string& l) {
+                       return "Worker " + l + " Lee,Moralesview" + l + " Rd,Elm Rd";
+                     });
                    }});
   // Sheet names of many kilobytes: thousands of sheets so named sharing one
   // part, and one name of a megabyte, each over a small schedule.

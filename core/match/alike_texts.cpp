@@ -717,26 +717,32 @@ std::vector<TextPair> alike_pairs_every_pair(std::span<const SimilarityText* con
 
 namespace {
 
+// Finds alike pairs with find(texts, asked, threshold) over the texts made
+// ready for scoring; every text asked unless asked is given.
 template <class Find>
-auto alike_texts_with(std::span<const std::string_view> texts, double threshold, Find find) {
+auto alike_texts_with(std::span<const std::string_view> texts, double threshold, Find find,
+                      const std::vector<bool>* asked = nullptr) {
   std::vector<SimilarityText> prepared;
   prepared.reserve(texts.size());
   for (std::string_view t : texts) prepared.emplace_back(t);
   std::vector<const SimilarityText*> pointers;
   pointers.reserve(texts.size());
   for (const SimilarityText& t : prepared) pointers.push_back(&t);
-  const std::vector<bool> asked(texts.size(), true);
-  return find(pointers, asked, threshold);
+  if (asked != nullptr) return find(pointers, *asked, threshold);
+  return find(pointers, std::vector<bool>(texts.size(), true), threshold);
 }
 
 }  // namespace
 
 std::optional<std::vector<std::vector<std::uint32_t>>> alike_texts_within(
-    std::span<const std::string_view> texts, double threshold, std::size_t most_candidates) {
+    std::span<const std::string_view> texts, double threshold, std::size_t most_candidates,
+    const std::vector<bool>* asked) {
   std::optional<std::vector<TextPair>> pairs = alike_texts_with(
-      texts, threshold, [most_candidates](const auto& t, const auto& a, double th) {
+      texts, threshold,
+      [most_candidates](const auto& t, const auto& a, double th) {
         return alike_pairs_within(t, a, th, most_candidates, AlikeSearch::Chosen);
-      });
+      },
+      asked);
   if (!pairs) return std::nullopt;
   return alike_lists(texts.size(), *pairs);
 }

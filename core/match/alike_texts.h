@@ -28,9 +28,11 @@ std::vector<std::vector<std::uint32_t>> alike_texts(std::span<const std::string_
                                                     AlikeSearch search = AlikeSearch::Chosen);
 // The same, or nothing once the index has more than most_candidates pairs to
 // score: a list of thousands of texts all alike has tens of millions, and
-// the caller gives up rather than compare them all.
+// the caller gives up rather than compare them all. With asked (one entry per
+// text), only the pairs with at least one asked text.
 std::optional<std::vector<std::vector<std::uint32_t>>> alike_texts_within(
-    std::span<const std::string_view> texts, double threshold, std::size_t most_candidates);
+    std::span<const std::string_view> texts, double threshold, std::size_t most_candidates,
+    const std::vector<bool>* asked = nullptr);
 // The same lists from scoring every two texts: the reference the index is
 // tested against.
 std::vector<std::vector<std::uint32_t>> alike_texts_every_pair(

@@ -173,27 +173,6 @@ Answers with_variant_answers(const Answers& answers,
 // candidate.
 constexpr double kIndexSlack = 1e-6;
 
-// Per text, the others alike with it, of the pairs with at least one asked
-// text; nothing past most candidates.
-std::optional<std::vector<std::vector<std::uint32_t>>> alike_lists_within(
-    std::span<const std::string_view> texts, const std::vector<bool>& asked, double threshold,
-    std::size_t most) {
-  std::vector<SimilarityText> prepared;
-  prepared.reserve(texts.size());
-  for (std::string_view t : texts) prepared.emplace_back(t);
-  std::vector<const SimilarityText*> pointers;
-  pointers.reserve(texts.size());
-  for (const SimilarityText& t : prepared) pointers.push_back(&t);
-  const auto pairs = alike_pairs_within(pointers, asked, threshold, most);
-  if (!pairs) return std::nullopt;
-  std::vector<std::vector<std::uint32_t>> alike(texts.size());
-  for (const auto& [a, b] : *pairs) {
-    alike[a].push_back(b);
-    alike[b].push_back(a);
-  }
-  return alike;
-}
-
 // The pairs compare_sites can give an outcome other than None, and some more:
 // sites of one kind (a place or not) with the same remaining words, with a
 // distinctive word in common, or with alike keys. Nothing once there are
@@ -267,7 +246,7 @@ std::optional<std::vector<std::uint64_t>> candidate_pairs(std::span<const Site> 
     for (NameId i : with_key[k])
       without_number[k] = without_number[k] || !sites[i].record.job_number;
   }
-  const auto alike = alike_lists_within(keys, without_number, kKeysAlike - kIndexSlack, most);
+  const auto alike = alike_texts_within(keys, kKeysAlike - kIndexSlack, most, &without_number);
   if (!alike) return std::nullopt;
   for (std::uint32_t k = 0; k < keys.size() && codes.size() <= most; ++k) {
     pair_all(with_key[k]);
