@@ -484,8 +484,9 @@ function newSchedule(report) {
 // new schedule. Resolves with the reply, or null after a failure.
 //
 // The command names the week page the page holds (week_id), and a report
-// whose week page is that one leaves it out: the page keeps it, and an
-// answer that leaves the week as it was neither sends nor redraws it.
+// whose week page is that one leaves its rows out, carrying the week's dates
+// and working days alone: the page keeps the rows it holds, and an answer or
+// a day off that leaves them as they were neither sends nor redraws them.
 async function run(cmd, args = {}, fresh = false, note = "Checking the scheduleâ€¦") {
   setBusy(true, note);
   try {
@@ -500,7 +501,9 @@ async function run(cmd, args = {}, fresh = false, note = "Checking the scheduleâ
       return null;
     }
     if (reply !== null && reply !== undefined) {
-      if (reply.week === undefined) reply.week = heldWeek;
+      if (reply.week !== undefined && reply.week.people === undefined && heldWeek !== undefined) {
+        reply.week = { ...heldWeek, dates: reply.week.dates, working: reply.week.working };
+      }
       if (fresh) newSchedule(reply);
       accept(reply);
     }
@@ -605,6 +608,18 @@ function unchanged(panel, input) {
   const drawn = JSON.stringify(input);
   if (state.drawn[panel] === drawn) return true;
   state.drawn[panel] = drawn;
+  return false;
+}
+
+// As unchanged(), for a table: `rows` are compared by identity alone, for
+// rows the program left out of a report are the very list the page holds.
+// Rows it sent are drawn again, though each row as it was keeps its nodes;
+// comparing them by their text would cost about as much as drawing them.
+function unchangedTable(panel, head, rows) {
+  const sig = JSON.stringify(head);
+  const drawn = state.drawn[panel];
+  if (drawn && drawn.rows === rows && drawn.sig === sig) return true;
+  state.drawn[panel] = { sig, rows };
   return false;
 }
 
@@ -807,7 +822,7 @@ function drawWeek(report) {
   const total = week.people_total ?? week.people.length;
   const daysOff = new Set(report.days_off);
   const headInput = [week.dates, week.working, week.dates.map((date) => daysOff.has(date))];
-  if (unchanged("week", [headInput, from, total, week.people])) return;
+  if (unchangedTable("week", [headInput, from, total], week.people)) return;
   const nonworking = (i) => (week.working[i] ? null : "nonworking");
   const head = () =>
     h(
@@ -875,7 +890,7 @@ function drawJobs(report) {
   const from = week.jobs_from ?? 0;
   const total = week.jobs_total ?? week.jobs.length;
   const headInput = [week.dates, week.working];
-  if (unchanged("jobs", [headInput, from, total, week.jobs])) return;
+  if (unchangedTable("jobs", [headInput, from, total], week.jobs)) return;
   const nonworking = (i) => (week.working[i] ? null : "nonworking");
   const head = () =>
     h(

@@ -11,8 +11,8 @@
 // their dialog without holding a worker while it is open. A programming error
 // inside a body still answers the page (run_command). Every command that
 // answers with a report also takes "week_id", the id of the week page the
-// page holds, when it is sent: its report then leaves that page out when it
-// is unchanged (report_json.h).
+// page holds, when it is sent: its report then leaves that page's rows out
+// when they are unchanged (report_json.h).
 #include <cstdint>
 #include <filesystem>
 #include <functional>

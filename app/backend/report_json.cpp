@@ -154,16 +154,25 @@ void write_job_rows(JsonWriter& w, RowSpan<JobRow> rows, const HandOn& hand_on) 
   w.close_array();
 }
 
-void write_week(JsonWriter& w, const WeekPage& week, const HandOn& hand_on) {
-  w.open_object();
+// The week's dates, as members of the open week object.
+void write_week_dates(JsonWriter& w, const WeekPage& week) {
   w.key("dates");
   w.open_array();
   for (Date date : week.dates) w.text(iso(date));
   w.close_array();
+}
+
+// Which of the dates are working days, as a member of the open week object.
+void write_week_working(JsonWriter& w, const WeekPage& week) {
   w.key("working");
   w.open_array();
   for (bool working : week.working) w.boolean(working);
   w.close_array();
+}
+
+// The week's rows of people and jobs, with where each page of them starts,
+// as members of the open week object.
+void write_week_rows(JsonWriter& w, const WeekPage& week, const HandOn& hand_on) {
   w.key("people_from");
   w.number(week.people_from);
   w.key("people_total");
@@ -176,7 +185,6 @@ void write_week(JsonWriter& w, const WeekPage& week, const HandOn& hand_on) {
   w.number(week.jobs_total);
   w.key("jobs");
   write_job_rows(w, week.jobs, hand_on);
-  w.close_object();
 }
 
 void write_reading(JsonWriter& w, const ReadingView& reading) {
@@ -285,12 +293,16 @@ void write_question_view(JsonWriter& w, const QuestionView& view) {
   w.close_object();
 }
 
-// The week page's id: a hash of its text, in hex. Written apart, so that a
-// page left out costs no room in the report and a page sent still goes out a
-// row at a time.
+// The week page's id: a hash of the text of its dates and rows, in hex; which
+// dates are working days is left out, for a day off or a change of working
+// days leaves every row as it was. Written apart, so that rows left out cost
+// no room in the report and rows sent still go out one at a time.
 std::string week_id(const WeekPage& week) {
   JsonWriter w;
-  write_week(w, week, HandOn{});
+  w.open_object();
+  write_week_dates(w, week);
+  write_week_rows(w, week, HandOn{});
+  w.close_object();
   std::array<char, 16> hex{};
   const std::uint64_t hash = TextHash{}(w.written_since(0));
   return std::string(hex.data(), std::to_chars(hex.data(), hex.data() + hex.size(), hash, 16).ptr);
@@ -411,10 +423,12 @@ void write_report_json(JsonWriter& w, const Report& report, const HandOn& hand_o
   const std::string id = week_id(report.week);
   w.key("week_id");
   w.text(id);
-  if (id != held_week) {
-    w.key("week");
-    write_week(w, report.week, hand_on);
-  }
+  w.key("week");
+  w.open_object();
+  write_week_dates(w, report.week);
+  write_week_working(w, report.week);
+  if (id != held_week) write_week_rows(w, report.week, hand_on);
+  w.close_object();
   w.key("reading");
   write_reading(w, report.reading);
   w.key("workdays");

@@ -19,12 +19,14 @@ namespace kestrova {
 
 // The report as compact JSON text, written without building a tree.
 //
-// "week_id" names the report's week page by a hash of its text. The page
-// sends back the id of the week page it holds as `held_week`: a report whose
-// week page has that id leaves "week" out, for the page to keep the one it
-// holds, which spares sending and drawing again a page an answer did not
+// "week_id" names the report's week page by a hash of the text of its dates
+// and rows (not of which dates are working days). The page sends back the id
+// of the week page it holds as `held_week`: a report whose week page has that
+// id leaves the rows out and carries the week's "dates" and "working" alone,
+// for the page to keep the rows it holds, which spares sending and drawing
+// again rows that an answer, a day off or a change of working days did not
 // change. Any other `held_week` (none, or an id of another page) gets the
-// week written.
+// whole week written.
 std::string report_text(const Report& report, std::string_view held_week = {});
 // The same text handed to `piece` in order, in pieces of at least
 // kReportPiece bytes but the last, each ending between two characters: a

@@ -1116,12 +1116,12 @@ describe("a redraw changes only what the report changed", () => {
       const weekBefore = await week();
       const answered = await afterRedraw(t, () => t.page.click(key(`q-${subject}-No`)));
       // The answer leaves the week page as it was: the page names the one it
-      // holds, the program leaves it out of its report, and the page keeps
-      // showing it.
+      // holds, the program leaves its rows out of its report, and the page
+      // keeps showing them.
       assert.equal(t.backend.named("answer")[0].args.week_id, pasted.week_id);
       const answer = t.backend.lastReply("answer");
       assert.equal(answer.week_id, pasted.week_id);
-      assert.equal(answer.week, undefined);
+      assert.deepEqual(answer.week, { dates: pasted.week.dates, working: pasted.week.working });
       answer.week = pasted.week;
       assertKeptUnchanged(answered, pasted, answer, "an answer");
       assert.equal(answered.filter((n) => n.what.startsWith("question")).length, 2);
@@ -1145,6 +1145,40 @@ describe("a redraw changes only what the report changed", () => {
         (cells) => cells.map((cell) => cell.classList.contains("nonworking")),
       );
       assert.ok(marks.length >= 3 && marks.every(Boolean), JSON.stringify(marks));
+    });
+  });
+
+  test("a day off that leaves every row as it was keeps the rows and marks its cells", async () => {
+    await example(async (t) => {
+      // Everyone works both days and every job is staffed on both.
+      await paste(
+        t,
+        "Crew,Mon 10/12,Tue 10/13\nAnn Lee,12 Oak Street,12 Oak Street\n" +
+          "Bo Diaz,88 Elm Street,88 Elm Street\n",
+        "#about",
+      );
+      await untilShown(t, "Pasted schedule");
+      const pasted = t.backend.lastReply("paste");
+      const tuesday = () =>
+        t.page.$$eval("#grid-body tbody td:nth-child(3), #jobs-body tbody td:nth-child(3)", (cells) =>
+          cells.map((cell) => cell.classList.contains("nonworking")),
+        );
+      assert.deepEqual(await tuesday(), [false, false, false, false]);
+
+      const off = await afterRedraw(t, () => t.page.click(key("off-2026-10-13")));
+      const toggled = t.backend.lastReply("toggle_day_off");
+      assert.equal(toggled.week_id, pasted.week_id);
+      assert.deepEqual(toggled.week, { dates: pasted.week.dates, working: [true, false] });
+      const rows = off.filter((node) => !node.what.startsWith("finding"));
+      assert.equal(rows.length, 4);
+      assert.ok(rows.every((node) => node.kept), JSON.stringify(rows));
+      assert.equal(await attr(t, key("off-2026-10-13"), "aria-pressed"), "true");
+      assert.deepEqual(await tuesday(), [true, true, true, true]);
+
+      // And back: the same rows, the date worked again.
+      await afterRedraw(t, () => t.page.click(key("off-2026-10-13")));
+      assert.equal(await attr(t, key("off-2026-10-13"), "aria-pressed"), "false");
+      assert.deepEqual(await tuesday(), [false, false, false, false]);
     });
   });
 

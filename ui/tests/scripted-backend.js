@@ -485,9 +485,11 @@ function renderReport(session, analysis, generation, shown = { people: 0, jobs: 
   };
 }
 
-// The week page with its id, a hash of its text, as the program names it.
+// The week page with its id, a hash of the text of its dates and rows, as the
+// program names it.
 function weekMembers(week) {
-  const text = JSON.stringify(week);
+  const { working, ...named } = week;
+  const text = JSON.stringify(named);
   let hash = 0x811c9dc5;
   for (let i = 0; i < text.length; i += 1) hash = Math.imul(hash ^ text.charCodeAt(i), 0x01000193);
   return { week_id: (hash >>> 0).toString(16), week };
@@ -602,8 +604,11 @@ export class ScriptedBackend {
     } else {
       try {
         const value = this[`cmd_${cmd}`](args);
-        // A report leaves out the week page the page holds, as the program's does.
-        if (typeof value?.week_id === "string" && value.week_id === args.week_id) delete value.week;
+        // A report leaves out the rows of the week page the page holds, as the
+        // program's does.
+        if (typeof value?.week_id === "string" && value.week_id === args.week_id) {
+          value.week = { dates: value.week.dates, working: value.week.working };
+        }
         reply = { ok: true, value: value === undefined ? null : value };
       } catch (error) {
         if (!(error instanceof CommandError)) throw error;

@@ -276,26 +276,30 @@ TEST_F(CommandsTest, CancelledDialogsReplyNullAndChangeNothing) {
 }
 
 // Every command that answers with a report takes the id of the week page the
-// page holds, and leaves that page out while it is unchanged; an id it cannot
-// match (none, another page's, not a text) gets the week.
-TEST_F(CommandsTest, ReportsLeaveOutTheWeekPageThePageHolds) {
+// page holds, and leaves that page's rows out while they are unchanged: a day
+// off changes which dates are working days, which the report still carries,
+// and no row. An id it cannot match (none, another page's, not a text) gets
+// the whole week.
+TEST_F(CommandsTest, ReportsLeaveOutTheWeekRowsThePageHolds) {
   const json opened = ok(call(commands, "start", R"({"todayIso":"2026-10-10"})"));
-  ASSERT_TRUE(opened.contains("week"));
+  ASSERT_TRUE(opened["week"].contains("people"));
   const json first = opened["week_id"];
   const json marked =
       ok(call(commands, "toggle_day_off",
               json{{"date", opened["week"]["dates"][1]}, {"week_id", first}}.dump()));
-  ASSERT_TRUE(marked.contains("week")) << "a day off changes the page";
-  const json second = marked["week_id"];
-  EXPECT_NE(second, first);
+  EXPECT_EQ(marked["week_id"], first);
+  EXPECT_EQ(marked["week"],
+            (json{{"dates", opened["week"]["dates"]}, {"working", marked["week"]["working"]}}));
+  EXPECT_EQ(marked["week"]["working"][1], false);
+  EXPECT_EQ(opened["week"]["working"][1], true);
 
   const struct {
     const char* what;
     json held;
     bool sent;
   } cases[] = {
-      {"the page held", second, false},
-      {"the page held before the day off", first, true},
+      {"the page held", first, false},
+      {"an id of another page", "0", true},
       {"no page held", nullptr, true},
       {"an id that is not a text", 7, true},
   };
@@ -303,8 +307,9 @@ TEST_F(CommandsTest, ReportsLeaveOutTheWeekPageThePageHolds) {
     json args = {{"todayIso", "2026-10-10"}};
     if (!c.held.is_null()) args["week_id"] = c.held;
     const json report = ok(call(commands, "start", args.dump()));
-    EXPECT_EQ(report.contains("week"), c.sent) << c.what;
-    EXPECT_EQ(report["week_id"], second) << c.what;
+    EXPECT_EQ(report["week"].contains("people"), c.sent) << c.what;
+    EXPECT_EQ(report["week"]["working"], marked["week"]["working"]) << c.what;
+    EXPECT_EQ(report["week_id"], first) << c.what;
   }
 }
 

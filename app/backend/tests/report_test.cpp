@@ -887,11 +887,12 @@ TEST(ReportText, LongReportGoesOutInPieces) {
   }
 }
 
-// A report names its week page by "week_id" and leaves the page out when the
-// page says it holds that one; the rest of the report stays as it was. The
-// same page in a later report keeps its id; a page that changed, or an id
-// that is not the page's, gets the week.
-TEST(ReportText, LeavesOutTheWeekPageThePageHolds) {
+// A report names its week page by "week_id" and leaves the page's rows out
+// when the page says it holds that one, carrying the week's dates and working
+// days alone; the rest of the report stays as it was. The same rows in a later
+// report keep their id, whichever dates are working days; rows that changed,
+// or an id that is not the page's, get the whole week.
+TEST(ReportText, LeavesOutTheWeekRowsThePageHolds) {
   const Session session = paste_session();
   const Analysis analysis = small_analysis();
   const Report report = render_report(session, analysis, 1, SmartState::Off);
@@ -918,14 +919,17 @@ TEST(ReportText, LeavesOutTheWeekPageThePageHolds) {
       {"an id of no page", report, "0", true},
       {"a cell changed", render_report(session, other_cell, 2, SmartState::Off), id, true},
       {"a day no longer working", render_report(session, not_working, 2, SmartState::Off), id,
-       true},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string text = report_text(c.report, c.held);
     ordered_json expected = parsed(c.report);
     EXPECT_EQ(expected["week_id"] == id, !c.sent || c.held != id);
-    if (!c.sent) expected.erase("week");
+    if (!c.sent) {
+      const ordered_json week = expected["week"];
+      expected["week"] = {{"dates", week["dates"]}, {"working", week["working"]}};
+    }
     EXPECT_EQ(ordered_json::parse(text), expected);
     std::string joined;
     write_report(
