@@ -333,6 +333,10 @@ class Candidates {
   void add_from_smaller(NameId a, NameId b) {
     if (a < b) add(a, b);
   }
+  // Whether more pairs were added than the most allowed (the rest were
+  // dropped).
+  bool over() const { return added_ > most_; }
+
   // Visits every pair once, ascending (smaller id, then larger), and gives
   // back the pairs keep(i, j) is true of, in the same order. names: one more
   // than the largest id. The codes are put in runs by their smaller id (a
@@ -340,10 +344,6 @@ class Candidates {
   // than comparing whole codes. No list of all pairs is made: a pair is often
   // added two or three times, thousands of names alike give millions, and the
   // kept pairs are written over the larger ids already visited.
-  // Whether more pairs were added than the most allowed (the rest were
-  // dropped).
-  bool over() const { return added_ > most_; }
-
   template <class Keep>
   std::vector<IdPair> keep_pairs(std::size_t names, Keep keep) && {
     std::vector<std::uint32_t> start(names + 1, 0);
