@@ -113,6 +113,11 @@ const LICENSE_TEXTS_NOTE =
 
 // A burst of keystrokes in the editor becomes one check this long after the last.
 const EDIT_DELAY_MS = 400;
+// A command that takes longer than this shows the busy pointer. Not sooner:
+// the pointer is inherited by every element of the page, and switching it
+// restyles them all, which for a large schedule costs the window more than
+// a quick command takes, and would flicker for one.
+const BUSY_POINTER_MS = 150;
 // A command that takes longer than this says what it is doing beside the
 // busy pointer.
 const BUSY_NOTE_MS = 400;
@@ -151,6 +156,7 @@ const state = {
   workdaysChain: Promise.resolve(),
   toastTimer: null,
   busyTimer: null,
+  pointerTimer: null,
   // The nodes drawn from earlier reports (see reusedNodes() and part()).
   nodes: {
     week: nodeCache(),
@@ -275,17 +281,23 @@ function toast(text, problem = false) {
 // `note` says what is going on once the command has taken a while.
 function setBusy(on, note = "Working…") {
   clearTimeout(state.busyTimer);
+  clearTimeout(state.pointerTimer);
   state.busyTimer = null;
+  state.pointerTimer = null;
   const shown = byId("busy-note");
   state.busy = Math.max(0, state.busy + (on ? 1 : -1));
   if (on) {
     document.body.dataset.busy = "1";
+    state.pointerTimer = setTimeout(() => {
+      document.body.dataset.waiting = "1";
+    }, BUSY_POINTER_MS);
     state.busyTimer = setTimeout(() => {
       shown.textContent = note;
       shown.hidden = false;
     }, BUSY_NOTE_MS);
   } else if (state.busy === 0) {
     delete document.body.dataset.busy;
+    delete document.body.dataset.waiting;
     shown.hidden = true;
     shown.textContent = "";
     settleAfterLayout();

@@ -635,15 +635,21 @@ describe("commands from the panels", () => {
       await t.page.click(key("q-same_site:1420 johnson st|johnson job-No"));
       await slow.arrived;
       assert.equal(await attr(t, "body", "data-busy"), "1");
-      assert.equal(await t.page.$eval("body", (b) => getComputedStyle(b).cursor), "progress");
+      // A wait long enough to notice shows the busy pointer; a quick command
+      // never switches it.
+      const pointer = () => t.page.$eval("body", (b) => getComputedStyle(b).cursor);
+      assert.equal(await pointer(), "auto");
+      await t.page.clock.runFor(150);
+      assert.equal(await pointer(), "progress");
       // A check that takes a while says so.
       const note = () => t.page.$eval("#busy-note", (n) => (n.hidden ? null : n.textContent));
       assert.equal(await note(), null);
-      await t.page.clock.runFor(400);
+      await t.page.clock.runFor(250);
       assert.equal(await note(), "Checking the schedule…");
       slow.release();
       await t.until("the problem toast", () => !document.getElementById("toast").hidden);
       assert.equal(await t.page.$eval("body", (b) => b.hasAttribute("data-busy")), false);
+      assert.equal(await pointer(), "auto");
       assert.equal(await note(), null);
       assert.deepEqual(await t.page.$eval("#toast", (n) => [n.textContent, n.className]), [
         "That question was already settled.",
