@@ -124,7 +124,7 @@ const BUSY_NOTE_MS = 400;
 // The most findings, notes, question cards and chips drawn in one list; a
 // schedule of thousands of names can have tens of thousands, which nobody
 // reads on screen and which would stall the page. The rest are counted.
-const DRAW_LIMIT = 200;
+const DRAW_LIMIT = 100;
 // A longer list of findings scrolls in a box of its own, so that the
 // questions below it stay near.
 const FINDINGS_IN_VIEW = 8;
@@ -691,14 +691,16 @@ function patchChildren(parent, nodes) {
 }
 
 // The week and the jobs show one page of rows at a time, as the report
-// carries it; Previous and Next ask the program for another page.
-const TABLE_ROWS = 50;
+// carries it; Previous and Next ask the program for another page. A page of
+// jobs is shorter, for each job's row lists everyone on it.
+const TABLE_ROWS = { people: 50, jobs: 25 };
 
 // The line above a table drawn in pages, with the buttons that turn them;
 // nothing when every row fits on one page.
 function pager(what, from, total, turn) {
-  if (total <= TABLE_ROWS) return null;
-  const to = Math.min(total, from + TABLE_ROWS);
+  const rows = TABLE_ROWS[what];
+  if (total <= rows) return null;
+  const to = Math.min(total, from + rows);
   const step = (by, text, last) =>
     button(text, {
       key: `${what}-${by < 0 ? "previous" : "next"}`,
@@ -713,8 +715,8 @@ function pager(what, from, total, turn) {
     h("span", {
       text: `Showing ${what} ${countText(from + 1)}–${countText(to)} of ${countText(total)}.`,
     }),
-    step(-TABLE_ROWS, `Previous ${TABLE_ROWS}`, from === 0),
-    step(TABLE_ROWS, `Next ${TABLE_ROWS}`, to >= total),
+    step(-rows, `Previous ${rows}`, from === 0),
+    step(rows, `Next ${rows}`, to >= total),
   );
 }
 

@@ -251,25 +251,25 @@ std::string_view read_error_sentence(ReadError error) {
   return "I can't read that file.";
 }
 
-std::uint64_t page_start(std::uint64_t from, std::uint64_t total) {
-  const std::uint64_t last = total == 0 ? 0 : (total - 1) / kReportRows * kReportRows;
-  return std::min(from / kReportRows * kReportRows, last);
+std::uint64_t page_start(std::uint64_t from, std::uint64_t total, std::uint64_t rows) {
+  const std::uint64_t last = total == 0 ? 0 : (total - 1) / rows * rows;
+  return std::min(from / rows * rows, last);
 }
 
 WeekPage week_page(const WeekView& week, ShownRows shown) {
   WeekPage page;
   page.dates = week.dates;
   page.working = week.working;
-  const auto rows = [](const auto& all, std::uint64_t from, std::uint64_t& start,
-                       std::uint64_t& total) {
+  const auto rows = [](const auto& all, std::uint64_t size, std::uint64_t from,
+                       std::uint64_t& start, std::uint64_t& total) {
     total = all.size();
-    start = page_start(from, total);
+    start = page_start(from, total, size);
     const auto first = all.begin() + static_cast<std::ptrdiff_t>(start);
-    return std::vector(first, first + static_cast<std::ptrdiff_t>(
-                                          std::min<std::uint64_t>(kReportRows, total - start)));
+    return std::vector(
+        first, first + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(size, total - start)));
   };
-  page.people = rows(week.people, shown.people, page.people_from, page.people_total);
-  page.jobs = rows(week.jobs, shown.jobs, page.jobs_from, page.jobs_total);
+  page.people = rows(week.people, kReportRows, shown.people, page.people_from, page.people_total);
+  page.jobs = rows(week.jobs, kReportJobRows, shown.jobs, page.jobs_from, page.jobs_total);
   return page;
 }
 

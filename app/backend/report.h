@@ -43,20 +43,25 @@ inline constexpr std::size_t kEditableAssignments = 3'200;
 
 // The most open questions a report carries, the most useful first. Thousands
 // of near-identical names can raise hundreds of thousands of pair questions:
-// nobody reads past the first few hundred, and each answer brings the next
-// ones up in the following check, so the rest are only counted.
-inline constexpr std::size_t kReportQuestions = 200;
+// nobody reads past the first hundred, and each answer brings the next ones
+// up in the following check, so the rest are only counted.
+inline constexpr std::size_t kReportQuestions = 100;
 
 // The most findings, information notes and chips that no finding names a
 // report carries, the first in the check's order; the rest are counted. The
 // page lists no more than this of each, and a long schedule's findings run to
-// thousands.
-inline constexpr std::size_t kReportItems = 200;
+// thousands. A hundred is more than anyone reads on screen before saving the
+// check, and each one carried is drawn with every new schedule.
+inline constexpr std::size_t kReportItems = 100;
 
-// The rows of the week's people, and of its jobs, a report carries: the page
-// shows each table a page of this many rows at a time, and asks for another
-// page (week_rows) rather than receive thousands of rows with every report.
+// The rows of the week's people a report carries: the page shows each table
+// a page of rows at a time, and asks for another page (week_rows) rather than
+// receive thousands of rows with every report.
 inline constexpr std::size_t kReportRows = 50;
+// The rows of the week's jobs a report carries. Fewer: a job's row lists
+// everyone on it each day, so a page of a large crew's jobs carries many times
+// the text of a page of people, and a screen shows only a few such rows.
+inline constexpr std::size_t kReportJobRows = 25;
 
 // The first row of the page the page shows of the week's people and of its
 // jobs. Any row may be asked for: the page that holds it is shown.
@@ -66,9 +71,9 @@ struct ShownRows {
   bool operator==(const ShownRows&) const = default;
 };
 
-// The first row of the page of kReportRows rows that holds row `from`, within
+// The first row of the page of `rows` rows that holds row `from`, within
 // `total` rows; a row past the end gives the last page.
-std::uint64_t page_start(std::uint64_t from, std::uint64_t total);
+std::uint64_t page_start(std::uint64_t from, std::uint64_t total, std::uint64_t rows);
 
 // The week view as the page shows it: every date, and one page of the
 // people's rows and of the jobs' rows, with where each page starts and how

@@ -962,9 +962,10 @@ describe("a large schedule", () => {
       assert.equal(await t.text("#grid-body .pager span"), "Showing people 1–50 of 2,000.");
       assert.equal(await t.text(key("people-next")), "Next 50");
       assert.equal(await attr(t, key("people-previous"), "aria-disabled"), "true");
-      // Jobs fit on one page: no pager.
-      assert.equal(await t.page.$("#jobs-body .pager"), null);
-      assert.equal(await t.page.$$eval("#jobs-body tbody tr", (n) => n.length), 40);
+      // A page of jobs is shorter, for each row lists everyone on the job.
+      assert.equal(await t.text("#jobs-body .pager span"), "Showing jobs 1–25 of 40.");
+      assert.equal(await t.text(key("jobs-next")), "Next 25");
+      assert.equal(await t.page.$$eval("#jobs-body tbody tr", (n) => n.length), 25);
 
       // The page ends where its content ends: no blank scroll area below.
       const heights = () =>
@@ -1026,18 +1027,18 @@ describe("a large schedule", () => {
       assert.ok(end.page <= end.content, JSON.stringify(end));
 
       assert.equal(await t.text("#findings-count"), "(506)");
-      assert.equal(await t.page.$$eval("li.finding", (n) => n.length), 200);
+      assert.equal(await t.page.$$eval("li.finding", (n) => n.length), 100);
       assert.equal(
         await t.text("#findings-body .more"),
-        "306 more findings. Save the check to see every finding.",
+        "406 more findings. Save the check to see every finding.",
       );
       const open = report.questions.length + report.questions_more;
-      assert.ok(report.questions.length <= 200 && open > 200, String(open));
+      assert.ok(report.questions.length <= 100 && open > 100, String(open));
       assert.equal(await t.text("#questions-count"), `(${open})`);
-      assert.equal(await t.page.$$eval("[data-question]", (n) => n.length), 200);
+      assert.equal(await t.page.$$eval("[data-question]", (n) => n.length), 100);
       assert.equal(
         await t.text("#questions-body .more"),
-        `${open - 200} more questions come up as you answer these.`,
+        `${open - 100} more questions come up as you answer these.`,
       );
 
       // A card not drawn yet holds the room of a drawn one, so the page does

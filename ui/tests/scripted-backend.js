@@ -34,8 +34,8 @@ const STALE_TABLE =
 const MAX_EDIT_ROWS = 400;
 // What a report carries of long lists: the first findings, and one page of
 // the week's people and jobs.
-const REPORT_ITEMS = 200;
-const REPORT_ROWS = 50;
+const REPORT_ITEMS = 100;
+const REPORT_ROWS = { people: 50, jobs: 25 };
 const MAX_EDIT_COLUMNS = 60;
 const SHORT_WEEKDAYS = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
 const OFF_WORDS = new Set(["pto", "off", "sick", "vacation", "holiday", "out"]);
@@ -397,18 +397,19 @@ function check(session) {
   };
 }
 
-// The first row of the page of REPORT_ROWS that holds row `from`; the last
+// The first row of the page of `size` rows that holds row `from`; the last
 // page for a row past the end.
-function pageStart(from, total) {
-  const last = total === 0 ? 0 : Math.floor((total - 1) / REPORT_ROWS) * REPORT_ROWS;
-  return Math.min(Math.floor(from / REPORT_ROWS) * REPORT_ROWS, last);
+function pageStart(from, total, size) {
+  const last = total === 0 ? 0 : Math.floor((total - 1) / size) * size;
+  return Math.min(Math.floor(from / size) * size, last);
 }
 
 // One page of the week's people or jobs, as week_rows and the report give it.
 function weekRows(week, list, from) {
   const rows = week[list];
-  const start = pageStart(from, rows.length);
-  return { from: start, total: rows.length, rows: rows.slice(start, start + REPORT_ROWS) };
+  const size = REPORT_ROWS[list];
+  const start = pageStart(from, rows.length, size);
+  return { from: start, total: rows.length, rows: rows.slice(start, start + size) };
 }
 
 // The report, with the keys in the order the program writes them.

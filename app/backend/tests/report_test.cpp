@@ -319,13 +319,20 @@ TEST(RenderReport, ARoleChoiceReadsAsTheSelectDoes) {
 TEST(RenderReport, QuestionsAreCappedTheMostUsefulFirst) {
   Analysis analysis;
   const std::size_t pairs = kReportQuestions + 50;
+  const std::size_t beyond = kReportQuestions + 40;  // a pair past the cap
   for (std::size_t i = 0; i < pairs; ++i) {
     analysis.questions.push_back(
         SamePerson{"Ann Worker" + std::to_string(i), "Ann Wroker" + std::to_string(i)});
   }
   analysis.questions.push_back(CellMeaning{"??"});
   analysis.findings = {
-      {FindingKind::NotBooked, ymd(2026, 10, 12), "m", "ann wroker240", std::nullopt, {}, {}},
+      {FindingKind::NotBooked,
+       ymd(2026, 10, 12),
+       "m",
+       "ann wroker" + std::to_string(beyond),
+       std::nullopt,
+       {},
+       {}},
       {FindingKind::Unstaffed, ymd(2026, 10, 12), "m", std::nullopt, "Oak", {}, {}}};
   analysis.questions.push_back(SameSite{"Oak", "Oak St"});
 
@@ -334,11 +341,13 @@ TEST(RenderReport, QuestionsAreCappedTheMostUsefulFirst) {
   EXPECT_EQ(report.questions_more, pairs + 2 - kReportQuestions);
   std::vector<std::string> first;
   for (std::size_t i = 0; i < 5; ++i) first.push_back(report.questions[i].subject);
-  EXPECT_EQ(first,
-            (std::vector<std::string>{"cell_meaning:??", "same_person:ann worker240|ann wroker240",
-                                      "same_site:oak|oak st", "same_person:ann worker0|ann wroker0",
-                                      "same_person:ann worker1|ann wroker1"}));
-  EXPECT_EQ(report.questions.back().subject, "same_person:ann worker196|ann wroker196");
+  const auto pair = [](std::size_t i) {
+    return "same_person:ann worker" + std::to_string(i) + "|ann wroker" + std::to_string(i);
+  };
+  EXPECT_EQ(first, (std::vector<std::string>{"cell_meaning:??", pair(beyond),
+                                             "same_site:oak|oak st", pair(0), pair(1)}));
+  // The reading's question, the two in findings, then the first pairs.
+  EXPECT_EQ(report.questions.back().subject, pair(kReportQuestions - 4));
   EXPECT_EQ(parsed(report)["questions_more"], pairs + 2 - kReportQuestions);
 }
 
@@ -420,19 +429,22 @@ TEST(WeekPage, ThePageThatHoldsTheRowAskedFor) {
     const char* what;
     std::uint64_t from;
     std::uint64_t total;
+    std::uint64_t rows;
     std::uint64_t start;
   } cases[] = {
-      {"the first row", 0, 120, 0},
-      {"inside the first page", 49, 120, 0},
-      {"the first row of the second page", 50, 120, 50},
-      {"inside the last page", 119, 120, 100},
-      {"past the end: the last page", 5'000, 120, 100},
-      {"past the end of a whole last page", 100, 100, 50},
-      {"no rows", 7, 0, 0},
+      {"the first row", 0, 120, 50, 0},
+      {"inside the first page", 49, 120, 50, 0},
+      {"the first row of the second page", 50, 120, 50, 50},
+      {"inside the last page", 119, 120, 50, 100},
+      {"past the end: the last page", 5'000, 120, 50, 100},
+      {"past the end of a whole last page", 100, 100, 50, 50},
+      {"no rows", 7, 0, 50, 0},
+      {"shorter pages", 49, 120, 25, 25},
+      {"shorter pages, past the end", 5'000, 120, 25, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(page_start(c.from, c.total), c.start);
+    EXPECT_EQ(page_start(c.from, c.total, c.rows), c.start);
   }
 
   WeekView week;
@@ -441,16 +453,17 @@ TEST(WeekPage, ThePageThatHoldsTheRowAskedFor) {
   for (int i = 0; i < 120; ++i) {
     week.people.push_back({"P" + std::to_string(i), PersonKind::Employee, {{{"Oak"}, {}}}});
   }
-  for (int i = 0; i < 3; ++i) week.jobs.push_back({"J" + std::to_string(i), {{{"P0"}, false}}});
-  const WeekPage page = week_page(week, {.people = 60, .jobs = 2});
+  for (int i = 0; i < 60; ++i) week.jobs.push_back({"J" + std::to_string(i), {{{"P0"}, false}}});
+  const WeekPage page = week_page(week, {.people = 60, .jobs = 30});
   EXPECT_EQ(page.dates, week.dates);
   EXPECT_EQ(page.working, week.working);
   EXPECT_EQ(page.people_from, 50u);
   EXPECT_EQ(page.people_total, 120u);
   EXPECT_EQ(page.people, std::vector(week.people.begin() + 50, week.people.begin() + 100));
-  EXPECT_EQ(page.jobs_from, 0u);
-  EXPECT_EQ(page.jobs_total, 3u);
-  EXPECT_EQ(page.jobs, week.jobs);
+  // The jobs' pages are shorter: a job's row lists everyone on it.
+  EXPECT_EQ(page.jobs_from, kReportJobRows);
+  EXPECT_EQ(page.jobs_total, 60u);
+  EXPECT_EQ(page.jobs, std::vector(week.jobs.begin() + 25, week.jobs.begin() + 50));
 
   // A page turned: the rows as the report writes them, with where they stand.
   const ordered_json people = ordered_json::parse(week_rows_text(week, WeekList::People, 119, 9));
@@ -464,6 +477,9 @@ TEST(WeekPage, ThePageThatHoldsTheRowAskedFor) {
                                        "cells": [{"items": ["Oak"]}]})"));
   const ordered_json jobs = ordered_json::parse(week_rows_text(week, WeekList::Jobs, 0, 9));
   EXPECT_EQ(jobs["list"], "jobs");
+  EXPECT_EQ(jobs["from"], 0);
+  EXPECT_EQ(jobs["total"], 60);
+  ASSERT_EQ(jobs["rows"].size(), kReportJobRows);
   Analysis analysis;
   analysis.week = week;
   const Report report = render_report(paste_session(), analysis, 9, SmartState::Off);
@@ -792,7 +808,7 @@ TEST(ReportText, WeekRowsWithRunsOfEmptyCells) {
   analysis.week.jobs.clear();
   ordered_json people = ordered_json::array(), jobs = ordered_json::array();
   // Each row's cells from its number and the day: items, a mark, or both.
-  for (std::uint32_t row = 0; row < 40; ++row) {
+  for (std::uint32_t row = 0; row < kReportJobRows; ++row) {
     PersonRow& person = analysis.week.people.emplace_back();
     person.name = "P" + std::to_string(row);
     person.cells.resize(width);
@@ -875,7 +891,7 @@ TEST(ReportText, LongReportGoesOutInPieces) {
     for (const std::string& piece : pieces) joined += piece;
     EXPECT_EQ(joined, report_text(report));
     if (is_long) {
-      EXPECT_GT(pieces.size(), 3u);
+      EXPECT_GT(pieces.size(), 1u);
     } else {
       EXPECT_EQ(pieces.size(), 1u);
     }

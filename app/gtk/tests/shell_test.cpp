@@ -958,7 +958,7 @@ TEST(WindowCommands, ThePageReachesTheCommands) {
   {
     std::ofstream dropped(temp.path() / "dropped.csv");
     dropped << "Crew,Mon,Tue,Wed,Thu,Fri\n";
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 1500; ++i)
       dropped << "Worker " << i << " Montgomery-Fitzgerald-Abernathy,Site " << i % 7 << ",Site "
               << (i + 1) % 7 << ",,Site " << i % 5 << ",Site " << (i + 3) % 7 << "\n";
   }
@@ -972,7 +972,7 @@ TEST(WindowCommands, ThePageReachesTheCommands) {
   EXPECT_EQ(received[0], json::parse(R"({"name": "drag", "payload": false})"));
   EXPECT_EQ(received[1]["name"], "report");
   EXPECT_EQ(received[1]["payload"]["name"], "dropped.csv");
-  EXPECT_EQ(received[1]["payload"]["week"]["people_total"], 1000u);
+  EXPECT_EQ(received[1]["payload"]["week"]["people_total"], 1500u);
   EXPECT_EQ(received[1]["payload"]["week"]["people"].size(), kReportRows);
   EXPECT_GT(received[1]["payload"].dump().size(), 2 * kReportPiece);
 
