@@ -691,32 +691,37 @@ function patchChildren(parent, nodes) {
 }
 
 // The week and the jobs show one page of rows at a time, as the report
-// carries it; Previous and Next ask the program for another page. A page of
-// jobs is shorter, for each job's row lists everyone on it.
-const TABLE_ROWS = { people: 50, jobs: 25 };
+// carries it; Previous and Next ask the program for the page that holds the
+// row before or after it. The people come in pages of 50; a page of jobs ends
+// sooner when its rows list many names, each job's row listing everyone on it.
+const TURN_LABELS = {
+  people: ["Previous 50", "Next 50"],
+  jobs: ["Previous page", "Next page"],
+};
 
 // The line above a table drawn in pages, with the buttons that turn them;
-// nothing when every row fits on one page.
-function pager(what, from, total, turn) {
-  const rows = TABLE_ROWS[what];
-  if (total <= rows) return null;
-  const to = Math.min(total, from + rows);
-  const step = (by, text, last) =>
+// nothing when every row fits on one page. The page shown holds `shown` rows
+// from row `from`.
+function pager(what, from, shown, total, turn) {
+  if (from === 0 && shown >= total) return null;
+  const to = from + shown;
+  const step = (row, text, last) =>
     button(text, {
-      key: `${what}-${by < 0 ? "previous" : "next"}`,
+      key: `${what}-${row < from ? "previous" : "next"}`,
       "aria-disabled": last ? "true" : null,
       onclick: () => {
-        if (!last) turn(from + by);
+        if (!last) turn(row);
       },
     });
+  const [previous, next] = TURN_LABELS[what];
   return h(
     "div",
     { class: "pager" },
     h("span", {
       text: `Showing ${what} ${countText(from + 1)}–${countText(to)} of ${countText(total)}.`,
     }),
-    step(-rows, `Previous ${rows}`, from === 0),
-    step(rows, `Next ${rows}`, to >= total),
+    step(from - 1, previous, from === 0),
+    step(to, next, to >= total),
   );
 }
 
@@ -869,8 +874,8 @@ function drawWeek(report) {
   const rows = reusedNodes(state.nodes.week, week.people, personRow);
   fillTable(table, { input: headInput, make: head }, rows, week.working);
   patchChildren(body, [
-    part("week", "pager", [from, total], () =>
-      pager("people", from, total, (at) => turnPage("people", at)),
+    part("week", "pager", [from, week.people.length, total], () =>
+      pager("people", from, week.people.length, total, (at) => turnPage("people", at)),
     ),
     table,
   ]);
@@ -927,8 +932,8 @@ function drawJobs(report) {
     cell.classList.contains("unstaffed"),
   );
   patchChildren(body, [
-    part("jobs", "pager", [from, total], () =>
-      pager("jobs", from, total, (at) => turnPage("jobs", at)),
+    part("jobs", "pager", [from, week.jobs.length, total], () =>
+      pager("jobs", from, week.jobs.length, total, (at) => turnPage("jobs", at)),
     ),
     table,
   ]);

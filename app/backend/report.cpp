@@ -251,25 +251,42 @@ std::string_view read_error_sentence(ReadError error) {
   return "I can't read that file.";
 }
 
-std::uint64_t page_start(std::uint64_t from, std::uint64_t total, std::uint64_t rows) {
-  const std::uint64_t last = total == 0 ? 0 : (total - 1) / rows * rows;
-  return std::min(from / rows * rows, last);
+RowPage people_page(std::uint64_t from, std::uint64_t total) {
+  const std::uint64_t last = total == 0 ? 0 : (total - 1) / kReportRows * kReportRows;
+  const std::uint64_t start = std::min(from / kReportRows * kReportRows, last);
+  return {start, std::min<std::uint64_t>(kReportRows, total - start)};
+}
+
+RowPage jobs_page(const std::vector<JobRow>& jobs, std::uint64_t from) {
+  RowPage page;
+  std::uint64_t names = 0;
+  for (std::uint64_t i = 0; i < jobs.size(); ++i) {
+    std::uint64_t row_names = 0;
+    for (const JobCell& cell : jobs[i].cells) row_names += cell.people.size();
+    if (page.count > 0 && (page.count == kReportJobRows || names + row_names > kReportJobNames)) {
+      if (from < i) return page;
+      page = {i, 0};
+      names = 0;
+    }
+    ++page.count;
+    names += row_names;
+  }
+  return page;
 }
 
 WeekPage week_page(const WeekView& week, ShownRows shown) {
   WeekPage page;
   page.dates = week.dates;
   page.working = week.working;
-  const auto rows = [](const auto& all, std::uint64_t size, std::uint64_t from,
-                       std::uint64_t& start, std::uint64_t& total) {
+  const auto rows = [](const auto& all, RowPage at, std::uint64_t& start, std::uint64_t& total) {
     total = all.size();
-    start = page_start(from, total, size);
-    const auto first = all.begin() + static_cast<std::ptrdiff_t>(start);
-    return std::vector(
-        first, first + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(size, total - start)));
+    start = at.start;
+    const auto first = all.begin() + static_cast<std::ptrdiff_t>(at.start);
+    return std::vector(first, first + static_cast<std::ptrdiff_t>(at.count));
   };
-  page.people = rows(week.people, kReportRows, shown.people, page.people_from, page.people_total);
-  page.jobs = rows(week.jobs, kReportJobRows, shown.jobs, page.jobs_from, page.jobs_total);
+  page.people = rows(week.people, people_page(shown.people, week.people.size()), page.people_from,
+                     page.people_total);
+  page.jobs = rows(week.jobs, jobs_page(week.jobs, shown.jobs), page.jobs_from, page.jobs_total);
   return page;
 }
 

@@ -58,10 +58,12 @@ inline constexpr std::size_t kReportItems = 100;
 // a page of rows at a time, and asks for another page (week_rows) rather than
 // receive thousands of rows with every report.
 inline constexpr std::size_t kReportRows = 50;
-// The rows of the week's jobs a report carries. Fewer: a job's row lists
-// everyone on it each day, so a page of a large crew's jobs carries many times
-// the text of a page of people, and a screen shows only a few such rows.
+// The rows of the week's jobs a report carries: at most kReportJobRows, and
+// no more than list kReportJobNames names in all. A job's row lists everyone
+// on it each day, so a page of a large crew's jobs would carry many times the
+// text of a page of people, while a screen shows only a few such rows.
 inline constexpr std::size_t kReportJobRows = 25;
+inline constexpr std::size_t kReportJobNames = 1'000;
 
 // The first row of the page the page shows of the week's people and of its
 // jobs. Any row may be asked for: the page that holds it is shown.
@@ -71,9 +73,22 @@ struct ShownRows {
   bool operator==(const ShownRows&) const = default;
 };
 
-// The first row of the page of `rows` rows that holds row `from`, within
-// `total` rows; a row past the end gives the last page.
-std::uint64_t page_start(std::uint64_t from, std::uint64_t total, std::uint64_t rows);
+// One page of a table's rows: where it starts and how many rows it holds.
+struct RowPage {
+  std::uint64_t start = 0;
+  std::uint64_t count = 0;
+  bool operator==(const RowPage&) const = default;
+};
+
+// The page of the week's people that holds row `from`, within `total` rows:
+// pages of kReportRows rows. A row past the end gives the last page.
+RowPage people_page(std::uint64_t from, std::uint64_t total);
+
+// The page of `jobs` that holds row `from`. The pages run from the first row,
+// each ending after kReportJobRows rows, or before the row that would take
+// its names past kReportJobNames; a row with more than that stands on a page
+// of its own. A row past the end gives the last page.
+RowPage jobs_page(const std::vector<JobRow>& jobs, std::uint64_t from);
 
 // The week view as the page shows it: every date, and one page of the
 // people's rows and of the jobs' rows, with where each page starts and how

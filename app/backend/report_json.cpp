@@ -467,9 +467,9 @@ std::string week_rows_text(const WeekView& week, WeekList list, std::uint64_t fr
                            std::uint64_t generation) {
   const bool people = list == WeekList::People;
   const std::uint64_t total = people ? week.people.size() : week.jobs.size();
-  const std::uint64_t size = people ? kReportRows : kReportJobRows;
-  const std::uint64_t start = page_start(from, total, size);
-  const std::uint64_t count = std::min<std::uint64_t>(size, total - start);
+  const RowPage page = people ? people_page(from, total) : jobs_page(week.jobs, from);
+  const std::uint64_t start = page.start;
+  const std::uint64_t count = page.count;
   JsonWriter w;
   w.open_object();
   w.key("generation");

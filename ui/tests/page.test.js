@@ -962,10 +962,26 @@ describe("a large schedule", () => {
       assert.equal(await t.text("#grid-body .pager span"), "Showing people 1–50 of 2,000.");
       assert.equal(await t.text(key("people-next")), "Next 50");
       assert.equal(await attr(t, key("people-previous"), "aria-disabled"), "true");
-      // A page of jobs is shorter, for each row lists everyone on the job.
-      assert.equal(await t.text("#jobs-body .pager span"), "Showing jobs 1–25 of 40.");
-      assert.equal(await t.text(key("jobs-next")), "Next 25");
-      assert.equal(await t.page.$$eval("#jobs-body tbody tr", (n) => n.length), 25);
+      // A page of jobs ends sooner when its rows list many names (each row
+      // lists everyone on the job); Next and Previous step a page either way.
+      const jobs = report.week.jobs.length;
+      assert.ok(jobs > 1 && jobs < 25 && report.week.jobs_total === 40, String(jobs));
+      const jobRows = () => t.page.$$eval("#jobs-body tbody tr", (n) => n.length);
+      assert.equal(await jobRows(), jobs);
+      assert.equal(await t.text("#jobs-body .pager span"), `Showing jobs 1–${jobs} of 40.`);
+      assert.equal(await t.text(key("jobs-next")), "Next page");
+      await t.page.click(key("jobs-next"));
+      await t.idle();
+      const next = t.backend.lastReply("week_rows");
+      assert.equal(next.from, jobs);
+      assert.equal(await jobRows(), next.rows.length);
+      assert.equal(
+        await t.text("#jobs-body .pager span"),
+        `Showing jobs ${jobs + 1}–${jobs + next.rows.length} of 40.`,
+      );
+      await t.page.click(key("jobs-previous"));
+      await t.idle();
+      assert.equal(await t.text("#jobs-body .pager span"), `Showing jobs 1–${jobs} of 40.`);
 
       // The page ends where its content ends: no blank scroll area below.
       const heights = () =>
@@ -991,7 +1007,8 @@ describe("a large schedule", () => {
         (first) => document.querySelector("[data-person-row]").dataset.personRow !== first,
         report.week.people[0].name,
       );
-      assert.deepEqual(callsOf(t, "week_rows"), [{ list: "people", from: 50 }]);
+      const peopleCalls = () => callsOf(t, "week_rows").filter((c) => c.list === "people");
+      assert.deepEqual(peopleCalls(), [{ list: "people", from: 50 }]);
       const second = t.backend.lastReply("week_rows");
       assert.equal(second.from, 50);
       assert.deepEqual(await rowNames(), names(second.rows));
@@ -1010,7 +1027,7 @@ describe("a large schedule", () => {
       await t.page.click(key("people-next"), { force: true });
       await t.idle();
       assert.deepEqual(await rowNames(), last);
-      assert.equal(callsOf(t, "week_rows").length, 39);
+      assert.equal(peopleCalls().length, 39);
       // A report that changes nothing but the findings keeps the page shown
       // and its rows as they were drawn.
       await t.page.evaluate(() => {

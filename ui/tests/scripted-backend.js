@@ -35,7 +35,9 @@ const MAX_EDIT_ROWS = 400;
 // What a report carries of long lists: the first findings, and one page of
 // the week's people and jobs.
 const REPORT_ITEMS = 100;
-const REPORT_ROWS = { people: 50, jobs: 25 };
+const REPORT_ROWS = 50;
+const REPORT_JOB_ROWS = 25;
+const REPORT_JOB_NAMES = 1000;
 const MAX_EDIT_COLUMNS = 60;
 const SHORT_WEEKDAYS = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
 const OFF_WORDS = new Set(["pto", "off", "sick", "vacation", "holiday", "out"]);
@@ -397,19 +399,38 @@ function check(session) {
   };
 }
 
-// The first row of the page of `size` rows that holds row `from`; the last
-// page for a row past the end.
-function pageStart(from, total, size) {
-  const last = total === 0 ? 0 : Math.floor((total - 1) / size) * size;
-  return Math.min(Math.floor(from / size) * size, last);
+// The page of the people that holds row `from`: pages of REPORT_ROWS; the
+// last page for a row past the end.
+function peoplePage(from, total) {
+  const last = total === 0 ? 0 : Math.floor((total - 1) / REPORT_ROWS) * REPORT_ROWS;
+  const start = Math.min(Math.floor(from / REPORT_ROWS) * REPORT_ROWS, last);
+  return { start, count: Math.min(REPORT_ROWS, total - start) };
+}
+
+// The page of the jobs that holds row `from`: pages from the first row, each
+// ending after REPORT_JOB_ROWS rows or before the row that takes its names
+// past REPORT_JOB_NAMES; the last page for a row past the end.
+function jobsPage(jobs, from) {
+  let page = { start: 0, count: 0 };
+  let names = 0;
+  for (let i = 0; i < jobs.length; i += 1) {
+    const rowNames = jobs[i].cells.reduce((n, cell) => n + cell.people.length, 0);
+    if (page.count > 0 && (page.count === REPORT_JOB_ROWS || names + rowNames > REPORT_JOB_NAMES)) {
+      if (from < i) return page;
+      page = { start: i, count: 0 };
+      names = 0;
+    }
+    page.count += 1;
+    names += rowNames;
+  }
+  return page;
 }
 
 // One page of the week's people or jobs, as week_rows and the report give it.
 function weekRows(week, list, from) {
   const rows = week[list];
-  const size = REPORT_ROWS[list];
-  const start = pageStart(from, rows.length, size);
-  return { from: start, total: rows.length, rows: rows.slice(start, start + size) };
+  const { start, count } = list === "people" ? peoplePage(from, rows.length) : jobsPage(rows, from);
+  return { from: start, total: rows.length, rows: rows.slice(start, start + count) };
 }
 
 // The report, with the keys in the order the program writes them.

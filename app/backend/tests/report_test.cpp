@@ -429,24 +429,72 @@ TEST(WeekPage, ThePageThatHoldsTheRowAskedFor) {
     const char* what;
     std::uint64_t from;
     std::uint64_t total;
-    std::uint64_t rows;
-    std::uint64_t start;
+    RowPage page;
   } cases[] = {
-      {"the first row", 0, 120, 50, 0},
-      {"inside the first page", 49, 120, 50, 0},
-      {"the first row of the second page", 50, 120, 50, 50},
-      {"inside the last page", 119, 120, 50, 100},
-      {"past the end: the last page", 5'000, 120, 50, 100},
-      {"past the end of a whole last page", 100, 100, 50, 50},
-      {"no rows", 7, 0, 50, 0},
-      {"shorter pages", 49, 120, 25, 25},
-      {"shorter pages, past the end", 5'000, 120, 25, 100},
+      {"the first row", 0, 120, {0, 50}},
+      {"inside the first page", 49, 120, {0, 50}},
+      {"the first row of the second page", 50, 120, {50, 50}},
+      {"inside the last page", 119, 120, {100, 20}},
+      {"past the end: the last page", 5'000, 120, {100, 20}},
+      {"past the end of a whole last page", 100, 100, {50, 50}},
+      {"no rows", 7, 0, {0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(page_start(c.from, c.total, c.rows), c.start);
+    EXPECT_EQ(people_page(c.from, c.total), c.page);
+  }
+}
+
+// Jobs come in pages of kReportJobRows rows, or fewer when their cells list
+// more than kReportJobNames names: pages of a busy crew's jobs stay small.
+TEST(WeekPage, JobPagesEndAtTheirRowsOrTheirNames) {
+  // Jobs listing `names` people in all, over two days.
+  const auto jobs_of = [](std::initializer_list<std::size_t> names) {
+    std::vector<JobRow> jobs;
+    for (const std::size_t n : names) {
+      JobRow& job = jobs.emplace_back();
+      job.name = "J" + std::to_string(jobs.size());
+      job.cells.resize(2);
+      for (std::size_t i = 0; i < n; ++i) job.cells[i % 2].people.push_back("P");
+    }
+    return jobs;
+  };
+  const std::vector<JobRow> few(60, jobs_of({3})[0]);
+  const std::vector<JobRow> busy = jobs_of({400, 400, 200, 1, 999, 5'000, 2, 3});
+  const std::vector<JobRow> none;
+  const struct {
+    const char* what;
+    const std::vector<JobRow>& jobs;
+    std::uint64_t from;
+    RowPage page;
+  } cases[] = {
+      {"few names: pages of whole rows", few, 0, {0, 25}},
+      {"few names: the second page", few, 30, {25, 25}},
+      {"few names: past the end", few, 500, {50, 10}},
+      {"names up to the limit share a page", busy, 2, {0, 3}},
+      {"the row that passes the limit opens the next page", busy, 3, {3, 2}},
+      {"a row past the limit alone", busy, 5, {5, 1}},
+      {"past the end: the last page", busy, 99, {6, 2}},
+      {"no jobs", none, 0, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(jobs_page(c.jobs, c.from), c.page);
   }
 
+  // A report and a page turned to take the same pages.
+  WeekView week;
+  week.dates = {ymd(2026, 10, 12), ymd(2026, 10, 13)};
+  week.working = {true, true};
+  week.jobs = busy;
+  EXPECT_EQ(week_page(week, {.jobs = 4}).jobs, std::vector(busy.begin() + 3, busy.begin() + 5));
+  const ordered_json turned = ordered_json::parse(week_rows_text(week, WeekList::Jobs, 4, 1));
+  EXPECT_EQ(turned["from"], 3);
+  EXPECT_EQ(turned["total"], 8);
+  EXPECT_EQ(turned["rows"].size(), 2u);
+}
+
+TEST(WeekPage, TheReportCarriesThePagesShown) {
   WeekView week;
   week.dates = {ymd(2026, 10, 12)};
   week.working = {false};
@@ -461,7 +509,7 @@ TEST(WeekPage, ThePageThatHoldsTheRowAskedFor) {
   EXPECT_EQ(page.people_total, 120u);
   EXPECT_EQ(page.people, std::vector(week.people.begin() + 50, week.people.begin() + 100));
   // The jobs' pages are shorter: a job's row lists everyone on it.
-  EXPECT_EQ(page.jobs_from, kReportJobRows);
+  EXPECT_EQ(page.jobs_from, 25u);
   EXPECT_EQ(page.jobs_total, 60u);
   EXPECT_EQ(page.jobs, std::vector(week.jobs.begin() + 25, week.jobs.begin() + 50));
 

@@ -954,13 +954,17 @@ TEST(WindowCommands, ThePageReachesTheCommands) {
   EXPECT_EQ(logged_messages(state).front(), "model: Off");
 
   // Long enough that its report goes to the page in pieces: a report carries
-  // one page of the people, but every name on its jobs.
+  // one page of the people and of the jobs, but their texts whole.
   {
     std::ofstream dropped(temp.path() / "dropped.csv");
-    dropped << "Crew,Mon,Tue,Wed,Thu,Fri\n";
+    dropped << "Crew,Mon,Tue,Wed,Thu,Fri,Sat\n";
+    const std::string site =
+        " Harrington Estate Renovation Phase Two North Wing Building C Unit 14 Old Quarry Road"
+        " Past The Mill Pond Turn Left At The Second Gate And Follow The Gravel Lane To The End";
     for (int i = 0; i < 1500; ++i)
-      dropped << "Worker " << i << " Montgomery-Fitzgerald-Abernathy,Site " << i % 7 << ",Site "
-              << (i + 1) % 7 << ",,Site " << i % 5 << ",Site " << (i + 3) % 7 << "\n";
+      dropped << "Worker " << i << " Montgomery-Fitzgerald-Abernathy,Site " << i % 7 << site
+              << ",Site " << (i + 1) % 7 << site << ",,Site " << i % 5 << site << ",Site "
+              << (i + 3) % 7 << site << ",Site " << (i + 2) % 7 << site << "\n";
   }
   on_drag_drop(desktop.commands,
                {DragKind::Drop, {temp.path() / "dropped.csv", temp.path() / "other"}});
@@ -974,7 +978,7 @@ TEST(WindowCommands, ThePageReachesTheCommands) {
   EXPECT_EQ(received[1]["payload"]["name"], "dropped.csv");
   EXPECT_EQ(received[1]["payload"]["week"]["people_total"], 1500u);
   EXPECT_EQ(received[1]["payload"]["week"]["people"].size(), kReportRows);
-  EXPECT_GT(received[1]["payload"].dump().size(), 2 * kReportPiece);
+  EXPECT_GT(received[1]["payload"].dump().size(), kReportPiece);
 
   app.shell->request_exit(0);
   app.shell->run();
