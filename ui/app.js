@@ -705,9 +705,9 @@ const TURN_LABELS = {
 function pager(what, from, shown, total, turn) {
   if (from === 0 && shown >= total) return null;
   const to = from + shown;
-  const step = (row, text, last) =>
+  const step = (way, row, text, last) =>
     button(text, {
-      key: `${what}-${row < from ? "previous" : "next"}`,
+      key: `${what}-${way}`,
       "aria-disabled": last ? "true" : null,
       onclick: () => {
         if (!last) turn(row);
@@ -720,8 +720,8 @@ function pager(what, from, shown, total, turn) {
     h("span", {
       text: `Showing ${what} ${countText(from + 1)}–${countText(to)} of ${countText(total)}.`,
     }),
-    step(from - 1, previous, from === 0),
-    step(to, next, to >= total),
+    step("previous", from - 1, previous, from === 0),
+    step("next", to, next, to >= total),
   );
 }
 

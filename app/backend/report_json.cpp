@@ -468,8 +468,6 @@ std::string week_rows_text(const WeekView& week, WeekList list, std::uint64_t fr
   const bool people = list == WeekList::People;
   const std::uint64_t total = people ? week.people.size() : week.jobs.size();
   const RowPage page = people ? people_page(from, total) : jobs_page(week.jobs, from);
-  const std::uint64_t start = page.start;
-  const std::uint64_t count = page.count;
   JsonWriter w;
   w.open_object();
   w.key("generation");
@@ -477,14 +475,14 @@ std::string week_rows_text(const WeekView& week, WeekList list, std::uint64_t fr
   w.key("list");
   w.text(people ? "people" : "jobs");
   w.key("from");
-  w.number(start);
+  w.number(page.start);
   w.key("total");
   w.number(total);
   w.key("rows");
   if (people) {
-    write_person_rows(w, RowSpan<PersonRow>(week.people).subspan(start, count), HandOn{});
+    write_person_rows(w, RowSpan<PersonRow>(week.people).subspan(page.start, page.count), HandOn{});
   } else {
-    write_job_rows(w, RowSpan<JobRow>(week.jobs).subspan(start, count), HandOn{});
+    write_job_rows(w, RowSpan<JobRow>(week.jobs).subspan(page.start, page.count), HandOn{});
   }
   w.close_object();
   return w.take();
