@@ -27,6 +27,12 @@ endfunction()
 function(kestrova_test name source)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${ARGN} kestrova_test_support GTest::gtest GTest::gtest_main)
+  # Under the sanitizers a test's own source is compiled unoptimised: it
+  # compiles in half the time, which on two cores is minutes of the test
+  # command, and the code under test keeps the tree's optimisation.
+  if(KESTROVA_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   if(KESTROVA_TEST_DISCOVERY)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   else()
