@@ -46,15 +46,17 @@ void walk(const std::expected<ObjectTable, ReadError>& objects) {
       __builtin_trap();
     return;
   }
-  check(read_numbers_tables(*objects, kFuzzWorkLimit));
+  ReadBudget budget(ReadBudget::Limits{.work_bytes = kFuzzWorkLimit});
+  check(read_numbers_tables(*objects, budget));
 }
 
 std::expected<ObjectTable, ReadError> entry_objects(ByteSpan entry) {
   ObjectTable objects;
-  std::size_t budget = kNumbersStreamLimit;
+  const std::size_t limit = ReadBudget().text_left();
+  std::size_t budget = limit;
   if (auto added = add_numbers_entry(objects, entry, budget); !added)
     return std::unexpected(added.error());
-  if (budget > kNumbersStreamLimit) __builtin_trap();
+  if (budget > limit) __builtin_trap();
   return objects;
 }
 
@@ -80,7 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     default: {
       auto package = open_zip_package(rest);
-      if (package) walk(read_numbers_objects(*package));
+      if (!package) break;
+      ReadBudget budget(ReadBudget::Limits{.work_bytes = kFuzzWorkLimit});
+      auto objects = read_numbers_objects(*package, budget);
+      if (objects) {
+        walk(std::move(objects->table));
+      } else {
+        walk(std::unexpected(objects.error().error));
+      }
       break;
     }
   }

@@ -245,6 +245,15 @@ void clean_cell_texts(Workbook& book) {
   }
 }
 
+bool has_text(const Sheet& sheet) {
+  for (const Row& row : sheet.rows) {
+    for (const Cell& cell : row) {
+      if (cell.kind != CellKind::Empty && !trim_white_space(cell.text).empty()) return true;
+    }
+  }
+  return false;
+}
+
 void cell_notes(std::vector<Row>& rows, std::vector<std::string>& notes) {
   std::size_t errors = 0;
   std::size_t formulas = 0;

@@ -220,6 +220,9 @@ std::ostream& operator<<(std::ostream& out, const ReadFailure& failure);
 // "\"), cut at its last ".".
 std::string file_stem(std::string_view name);
 
+// Whether any cell of the sheet shows text other than white space.
+bool has_text(const Sheet& sheet);
+
 // Empties spreadsheet error cells and counts formula-like texts, appending one
 // note per count.
 void cell_notes(std::vector<Row>& rows, std::vector<std::string>& notes);

@@ -37,15 +37,6 @@ Branch choose_branch(const std::vector<std::string>& names) {
   return Branch::None;
 }
 
-bool has_text(const Sheet& sheet) {
-  for (const Row& row : sheet.rows) {
-    for (const Cell& cell : row) {
-      if (cell.kind != CellKind::Empty && !trim_white_space(cell.text).empty()) return true;
-    }
-  }
-  return false;
-}
-
 ReadResult read_word_document(const ZipPackage& package, std::string_view file_name,
                               ReadBudget& budget) {
   // Chosen by that exact name, which the part's lookup finds first.

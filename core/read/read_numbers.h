@@ -37,20 +37,6 @@ using ObjectTable = std::unordered_map<std::uint64_t, NumbersObject, NumbersKeyH
 // Key -> text, for a table's string table and its rich-text table.
 using TextMap = std::unordered_map<std::uint32_t, std::string, NumbersKeyHash>;
 
-// The decompressed object streams of one document may add up to this many
-// bytes. A real schedule stays far below it; past it the document is taken as
-// damaged or hostile and is unreadable, so a small file cannot expand without
-// limit.
-inline constexpr std::size_t kNumbersStreamLimit = std::size_t{256} << 20;
-
-// Reading the tables of one document may spend this much: every row made,
-// every cell decoded (with its text) and every byte of a string table, tile list
-// or tile scanned counts its size in bytes, also when the same object is
-// referenced again. This bounds both the memory and the time that references
-// repeated over and over could otherwise multiply; past it the document is
-// unreadable.
-inline constexpr std::size_t kNumbersWorkLimit = std::size_t{512} << 20;
-
 // A row keeps at most this many cells, as the workbook reader caps its ranges.
 inline constexpr std::size_t kNumbersMaxColumns = 16'384;
 
@@ -86,35 +72,47 @@ std::vector<std::uint64_t> proto_references(ByteSpan message, std::uint64_t fiel
 // Decompresses one ".iwa" entry (a run of raw Snappy chunks) and stores the
 // first message of each of its archives under the archive's identifier,
 // replacing an earlier object with that identifier. stream_budget is what the
-// document may still decompress; it is lowered by this entry's stream, and a
-// stream past it is TooLarge (refused before it is decompressed). Any damage
+// document may still decompress (the streams are kept as the objects' payloads,
+// so a read passes the text it may still keep); it is lowered by this entry's
+// stream, and a stream past it is TooLarge (refused before it is decompressed). Any damage
 // makes the whole document Unreadable; the detail names the check and the
 // offset (in the entry for its chunks, in the decompressed stream for its
 // archives).
 std::expected<void, ReadFailure> add_numbers_entry(ObjectTable& objects, ByteSpan entry,
                                                    std::size_t& stream_budget);
 
+// The objects of a document, and why the first entry that could not be taken
+// out of the package was passed over ("Index/Tile.iwa: CRC-32 mismatch"), so
+// that a document left with nothing to show can say which part failed.
+struct NumbersObjects {
+  ObjectTable table;
+  std::optional<std::string> skipped;
+};
+
 // Every "Index/*.iwa" entry of the package, in central-directory order, as one
-// table of objects. Entries that cannot be taken out of the package are skipped.
-// With a budget, the entries' bytes count as work and the objects' as text kept.
-std::expected<ObjectTable, ReadFailure> read_numbers_objects(const ZipPackage& package,
-                                                             ReadBudget* budget = nullptr);
+// table of objects. An entry that cannot be taken out of the package is passed
+// over, its reason kept. Each entry's bytes are charged to the budget's work as
+// they are inflated, so a large entry is refused before it is whole, and the
+// objects' bytes to its text.
+std::expected<NumbersObjects, ReadFailure> read_numbers_objects(const ZipPackage& package,
+                                                                ReadBudget& budget);
 
 // One cell record (the bytes from the cell's offset to the next cell's) as a
 // cell; anything malformed gives the empty cell.
 Cell decode_cell_record(ByteSpan record, const TextMap& strings, const TextMap& rich_texts);
 
-// The document's tables as sheets, walked from the document object. work_limit
-// is the spending allowed (kNumbersWorkLimit in a real read); with a budget,
-// the work is charged to it too, every row and cell kept to its cells, and the
-// names kept to its text. Sheet and table names are cut as the workbook
+// The document's tables as sheets, walked from the document object. Every byte
+// scanned is charged to the budget's work (also when the same object is
+// referenced again, so references repeated over and over cannot multiply time
+// or memory), every row and cell kept to its cells, and the names kept to its
+// text; past any of them the document is TooLarge. Sheet and table names are cut as the workbook
 // readers cut sheet names (spreadsheet::kMaxSheetNameChars).
-ReadResult read_numbers_tables(const ObjectTable& objects,
-                               std::size_t work_limit = kNumbersWorkLimit,
-                               ReadBudget* budget = nullptr);
+ReadResult read_numbers_tables(const ObjectTable& objects, ReadBudget& budget);
 
 // Reads a Numbers document: one sheet per table, named after its sheet (and
-// the table, when the sheet holds several), or Unreadable.
+// the table, when the sheet holds several), or Unreadable. A document whose
+// tables hold no text after an entry was passed over is Unreadable with that
+// entry's reason: the missing part is why it shows nothing.
 ReadResult read_numbers_document(ZipPackage package, ReadBudget& budget);
 ReadResult read_numbers_document(ZipPackage package);
 

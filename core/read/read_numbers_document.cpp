@@ -183,23 +183,21 @@ void each_message(ByteSpan message, std::uint64_t field, F&& f) {
   }
 }
 
-// What the walk has spent against its limit (and the read's budget, when it
-// has one); once either runs out the document is unreadable.
+// What the walk has spent of the read's budget; once it runs out the document
+// is too large.
 struct Spending {
-  std::size_t left;
-  ReadBudget* budget = nullptr;
+  ReadBudget& budget;
   bool over = false;
   bool spend(std::size_t n) {
-    if (over || n > left || (budget && !budget->work(n))) {
+    if (over || !budget.work(n)) {
       over = true;
       return false;
     }
-    left -= n;
     return true;
   }
   // Cells (rows count one each) and their text kept.
   bool keep(std::size_t cells, std::size_t text) {
-    if (over || (budget && (!budget->cells(cells) || !budget->text(text)))) {
+    if (over || !budget.cells(cells) || !budget.text(text)) {
       over = true;
       return false;
     }
@@ -209,8 +207,8 @@ struct Spending {
 
 class TableWalker {
  public:
-  TableWalker(const ObjectTable& objects, std::size_t limit, ReadBudget* budget)
-      : objects_(objects), spending_{limit, budget} {}
+  TableWalker(const ObjectTable& objects, ReadBudget& budget)
+      : objects_(objects), spending_{budget} {}
 
   const NumbersObject* find(std::uint64_t id) const {
     const auto it = objects_.find(id);
@@ -404,17 +402,14 @@ const NumbersObject* find_document(const ObjectTable& objects) {
 
 }  // namespace
 
-ReadResult read_numbers_tables(const ObjectTable& objects, std::size_t work_limit,
-                               ReadBudget* budget) {
+ReadResult read_numbers_tables(const ObjectTable& objects, ReadBudget& budget) {
   const NumbersObject* document = find_document(objects);
   if (document == nullptr) {
     return std::unexpected(ReadFailure(ReadError::Unreadable, "no document object"));
   }
-  TableWalker walker(objects, work_limit, budget);
+  TableWalker walker(objects, budget);
   const auto over = [&] {
-    const bool budget_spent = budget && budget->exhausted();
-    return std::unexpected(ReadFailure(
-        ReadError::TooLarge, budget_spent ? std::string(budget->reason()) : "work limit"));
+    return std::unexpected(ReadFailure(ReadError::TooLarge, std::string(budget.reason())));
   };
   Workbook book;
   book.format = SourceFormat::Numbers;

@@ -508,8 +508,11 @@ std::string diagnostics_text(const Session& session, const Analysis& analysis,
   lines.push_back("Source: " + describe_source(session.source));
   lines.push_back("Working days: " + working_days(session.settings) +
                   "; days off for everyone: " + std::to_string(session.settings.days_off.size()));
-  if (analysis.error)
-    lines.push_back("Read error: " + std::string(read_error_name(*analysis.error)));
+  std::optional<std::size_t> error_line;
+  if (analysis.error) {
+    error_line = lines.size();
+    lines.push_back("Read error: " + std::string(read_error_name(analysis.error->error)));
+  }
   lines.push_back("Layout: " + debug_form(reading.layout) + " (" + debug_form(reading.arrangement) +
                   "); sheet " +
                   (program_sheet_name(session, reading.sheet)
@@ -566,6 +569,11 @@ std::string diagnostics_text(const Session& session, const Analysis& analysis,
   }
 
   std::vector<Redaction> pairs = collect_redactions(session, analysis, tables);
+  // Why the read failed, for a report of a file that would not open; a sheet
+  // name it quotes is written as its placeholder, as a note's quote is.
+  if (error_line && !analysis.error->detail.empty()) {
+    lines[*error_line] += " (" + note_without_quote(analysis.error->detail, pairs, tables) + ")";
+  }
   // The notes' quoted texts are registered after every other text, so they
   // leave the other placeholders' numbers as they are.
   if (!reading.notes.empty()) {

@@ -186,6 +186,33 @@ TEST(DiagnosticsText, ReadErrorWithoutAppLines) {
             "Answers given: 0\n");
 }
 
+// The failure's reason goes with its kind, a sheet name it quotes as a
+// placeholder and the file's own name as "the schedule".
+TEST(DiagnosticsText, ReadErrorKeepsItsReason) {
+  Session session;
+  session.source = FileSource{"Ann Lee week.xlsx", Bytes(10)};
+  const struct {
+    ReadFailure error;
+    std::string_view line;
+  } cases[] = {
+      {ReadFailure(ReadError::NotASchedule), "Read error: NotASchedule\n"},
+      {ReadFailure(ReadError::Unreadable,
+                   "sheet \u201cAnn Lee\u201d: xl/worksheets/sheet1.xml: XML TooDeep at 12"),
+       "Read error: Unreadable (sheet \u201cText 1\u201d: xl/worksheets/sheet1.xml: XML TooDeep "
+       "at 12)\n"},
+      {ReadFailure(ReadError::Unreadable, "Index/Tables/Tile-1.iwa: CRC-32 mismatch"),
+       "Read error: Unreadable (Index/Tables/Tile-1.iwa: CRC-32 mismatch)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Analysis analysis;
+    analysis.error = c.error;
+    const std::string text = diagnostics_text(session, analysis, {});
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    EXPECT_EQ(text.find("Ann Lee"), std::string::npos) << text;
+  }
+}
+
 TEST(DiagnosticsText, SourceDescriptions) {
   const struct {
     Source source;

@@ -83,8 +83,8 @@ Bytes chunk(const Bytes& raw) {
   return out;
 }
 
-std::expected<ObjectTable, ReadFailure> read_entries(std::initializer_list<Bytes> entries,
-                                                     std::size_t budget = kNumbersStreamLimit) {
+std::expected<ObjectTable, ReadFailure> read_entries(
+    std::initializer_list<Bytes> entries, std::size_t budget = ReadBudget().text_left()) {
   ObjectTable objects;
   for (const auto& e : entries) {
     if (auto r = add_numbers_entry(objects, span(e), budget); !r) return std::unexpected(r.error());
@@ -284,7 +284,7 @@ TEST(NumbersObjects, DecompressedSizeIsCapped) {
 
   // A block that claims more than the whole limit is refused before anything
   // is allocated for it.
-  Bytes claim = varint(kNumbersStreamLimit + 1);
+  Bytes claim = varint(ReadBudget().text_left() + 1);
   claim.push_back(0);
   const Bytes huge = cat({Bytes{0, static_cast<std::uint8_t>(claim.size()), 0, 0}, claim});
   EXPECT_EQ(testing::failure_of(read_entries({huge})), too_large);
@@ -450,6 +450,12 @@ TEST(CellRecord, SpecialNumbers) {
 
 // ---- Documents --------------------------------------------------------------
 
+// The tables of a document read within a budget of these limits.
+ReadResult tables_of(const ObjectTable& objects, ReadBudget::Limits limits = {}) {
+  ReadBudget budget(limits);
+  return read_numbers_tables(objects, budget);
+}
+
 // A document built object by object. Identifiers count up from 100.
 class DocumentBuilder {
  public:
@@ -561,7 +567,7 @@ TEST(NumbersDocument, SheetsAndTablesAreNamed) {
   doc.add_sheet("Week 1", {simple_table(doc, "Ignored")});
   doc.add_sheet("Week 2", {simple_table(doc, "Also ignored")});
   doc.add_sheet("Two tables", {simple_table(doc, "Crew"), 999, simple_table(doc, "")});
-  const auto book = read_numbers_tables(doc.objects());
+  const auto book = tables_of(doc.objects());
   ASSERT_TRUE(book);
   EXPECT_EQ(book->format, SourceFormat::Numbers);
   EXPECT_EQ(sheet_names(*book),
@@ -584,7 +590,7 @@ TEST(NumbersDocument, BrokenTablesGiveNotesOrNothing) {
   doc.add_sheet("Mixed \xFF", {broken, no_model, wrong_model, simple_table(doc, "Good")});
   const auto model_without_store = doc.add(6001, cat({vfield(6, 1), vfield(7, 1)}));
   doc.add_sheet("Second", {simple_table(doc, "x"), doc.add(6000, ref(2, model_without_store))});
-  const auto book = read_numbers_tables(doc.objects());
+  const auto book = tables_of(doc.objects());
   ASSERT_TRUE(book);
   EXPECT_EQ(sheet_names(*book), (std::vector<std::string>{"Mixed \xEF\xBF\xBD \xE2\x80\x93 Good",
                                                           "Second \xE2\x80\x93 x"}));
@@ -600,16 +606,16 @@ TEST(NumbersDocument, UnreadableWithoutAnyTable) {
     doc.add_sheet("Only", {doc.add_table("T", 1, 1, {})});  // no data store fields at all
     const auto model = doc.add(6001, cat({vfield(6, 1), vfield(7, 1)}));
     doc.add_sheet("Other", {doc.add(6000, ref(2, model))});
-    EXPECT_EQ(testing::failure_of(read_numbers_tables(doc.objects())),
+    EXPECT_EQ(testing::failure_of(tables_of(doc.objects())),
               ReadFailure(ReadError::Unreadable, "no table could be read"));
   }
   {
     DocumentBuilder doc;
     doc.add_sheet("No tables", {});
-    EXPECT_EQ(testing::failure_of(read_numbers_tables(doc.objects())),
+    EXPECT_EQ(testing::failure_of(tables_of(doc.objects())),
               ReadFailure(ReadError::Unreadable, "no table could be read"));
   }
-  EXPECT_EQ(testing::failure_of(read_numbers_tables({})),
+  EXPECT_EQ(testing::failure_of(tables_of({})),
             ReadFailure(ReadError::Unreadable, "no document object"));
 }
 
@@ -621,10 +627,10 @@ TEST(NumbersDocument, FindingTheDocumentObject) {
 
   // Identifier 1 of type 6000 is not the document; a type 1 elsewhere is.
   objects[1] = {6000, document.payload};
-  EXPECT_EQ(testing::failure_of(read_numbers_tables(objects)),
+  EXPECT_EQ(testing::failure_of(tables_of(objects)),
             ReadFailure(ReadError::Unreadable, "no document object"));
   objects[77] = document;
-  const auto book = read_numbers_tables(objects);
+  const auto book = tables_of(objects);
   ASSERT_TRUE(book);
   EXPECT_EQ(sheet_names(*book), (std::vector<std::string>{"Found"}));
 }
@@ -644,7 +650,7 @@ TEST(NumbersDocument, RowsFromTiles) {
   doc.add_sheet("Big", {big});
   const auto small = doc.add_table("", 100, 3, store(strings, {{0, t0}, {2, t2}}));
   doc.add_sheet("Small", {small});
-  const auto book = read_numbers_tables(doc.objects());
+  const auto book = tables_of(doc.objects());
   ASSERT_TRUE(book);
   ASSERT_EQ(book->sheets.size(), 2u);
   const Sheet& s = book->sheets[0];
@@ -666,7 +672,7 @@ TEST(NumbersDocument, TileNumberTimesRowsPerTile) {
     const auto strings = doc.add_strings({{1, "x"}});
     const auto t2 = doc.add(6002, tile({row_entry(3, {text_record(1)})}));
     doc.add_sheet("S", {doc.add_table("", 600, 1, store(strings, {{2, t2}}, per_tile))});
-    const auto book = read_numbers_tables(doc.objects());
+    const auto book = tables_of(doc.objects());
     ASSERT_TRUE(book);
     const std::size_t want = per_tile == 10 ? 23 : 515;
     for (std::size_t r = 0; r < 600; ++r) {
@@ -681,7 +687,7 @@ TEST(NumbersDocument, RowCountIsCapped) {
   const auto t = doc.add(
       6002, tile({row_entry(999'999, {text_record(1)}), row_entry(1'000'000, {text_record(1)})}));
   doc.add_sheet("S", {doc.add_table("", 2'000'000, 1, store(strings, {{0, t}}))});
-  const auto book = read_numbers_tables(doc.objects());
+  const auto book = tables_of(doc.objects());
   ASSERT_TRUE(book);
   ASSERT_EQ(book->sheets[0].rows.size(), 1'000'000u);
   EXPECT_EQ(book->sheets[0].rows.back().size(), 1u);
@@ -712,7 +718,7 @@ TEST(NumbersDocument, OffsetsAndRecords) {
       row_entry(5, {text_record(1), text_record(3), text_record(1), text_record(3)});
   const auto t = doc.add(6002, tile({wide_row, cut_row, blank_tail, past, none, extra}));
   doc.add_sheet("S", {doc.add_table("", 6, 3, store(strings, {{0, t}}))});
-  const auto book = read_numbers_tables(doc.objects());
+  const auto book = tables_of(doc.objects());
   ASSERT_TRUE(book);
   EXPECT_EQ(texts(book->sheets[0]),
             (Texts{{"#ERROR", "y"}, {"x"}, {"y"}, {"", "x"}, {}, {"x", "y", "x"}}));
@@ -730,7 +736,7 @@ TEST(NumbersDocument, ColumnsAreCapped) {
   const Bytes storage = cat({record_bytes({8, 0, {}}), record_bytes({8, 0, {}})});
   const auto t = doc.add(6002, tile({cat({vfield(1, 0), bfield(6, storage), bfield(7, offsets)})}));
   doc.add_sheet("S", {doc.add_table("", 1, 20'000, store(strings, {{0, t}}))});
-  const auto book = read_numbers_tables(doc.objects());
+  const auto book = tables_of(doc.objects());
   ASSERT_TRUE(book);
   ASSERT_EQ(book->sheets[0].rows[0].size(), kNumbersMaxColumns);
   EXPECT_EQ(book->sheets[0].rows[0].back().text, "#ERROR");
@@ -765,7 +771,7 @@ TEST(NumbersDocument, StringAndRichTextMaps) {
                                 text_record(9)})}));
   const Bytes data = cat({store(strings, {{0, t}}), ref(17, rich)});
   doc.add_sheet("S", {doc.add_table("", 1, 6, data)});
-  const auto book = read_numbers_tables(doc.objects());
+  const auto book = tables_of(doc.objects());
   ASSERT_TRUE(book);
   EXPECT_EQ(texts(book->sheets[0]), (Texts{{"new", "low bits", "Crew \n notes end"}}));
 }
@@ -776,16 +782,16 @@ TEST(NumbersDocument, RepeatedReferencesHitTheWorkLimit) {
   DocumentBuilder doc;
   const auto table = simple_table(doc, "T");
   doc.add_sheet("S", std::vector<std::uint64_t>(1000, table));
-  EXPECT_TRUE(read_numbers_tables(doc.objects()));
-  EXPECT_EQ(testing::failure_of(read_numbers_tables(doc.objects(), 20'000)),
-            ReadFailure(ReadError::TooLarge, "work limit"));
+  EXPECT_TRUE(tables_of(doc.objects()));
+  EXPECT_EQ(testing::failure_of(tables_of(doc.objects(), {.work_bytes = 20'000})),
+            ReadFailure(ReadError::TooLarge, "work budget"));
 
   DocumentBuilder rows;
   const auto strings = rows.add_strings({{1, "x"}});
   const auto t = rows.add(6002, tile({row_entry(0, {text_record(1)})}));
   rows.add_sheet("S", {rows.add_table("", 1'000'000, 1, store(strings, {{0, t}}))});
-  EXPECT_EQ(testing::failure_of(read_numbers_tables(rows.objects(), 1'000'000)),
-            ReadFailure(ReadError::TooLarge, "work limit"));
+  EXPECT_EQ(testing::failure_of(tables_of(rows.objects(), {.work_bytes = 1'000'000})),
+            ReadFailure(ReadError::TooLarge, "work budget"));
 }
 
 // Sheet and table names are kept up to kMaxSheetNameChars characters, cut at a
@@ -818,7 +824,7 @@ TEST(NumbersDocument, NamesAreCutAndCounted) {
     DocumentBuilder doc;
     doc.add_sheet(c.written, {simple_table(doc, "ignored")});
     doc.add_sheet("Two", {simple_table(doc, c.written), simple_table(doc, "T")});
-    const auto book = read_numbers_tables(doc.objects());
+    const auto book = tables_of(doc.objects());
     ASSERT_TRUE(book);
     EXPECT_EQ(sheet_names(*book),
               (std::vector<std::string>{c.kept, "Two" + dash + c.kept, "Two" + dash + "T"}));
@@ -827,11 +833,9 @@ TEST(NumbersDocument, NamesAreCutAndCounted) {
   DocumentBuilder doc;
   const auto sheet = doc.add_sheet(std::string(100'000, 'n'), {simple_table(doc, "")});
   for (int i = 0; i < 99; ++i) doc.list_sheet(sheet);
-  ReadBudget small(ReadBudget::Limits{.text_bytes = 8'000});
-  EXPECT_EQ(testing::failure_of(read_numbers_tables(doc.objects(), kNumbersWorkLimit, &small)),
+  EXPECT_EQ(testing::failure_of(tables_of(doc.objects(), {.text_bytes = 8'000})),
             ReadFailure(ReadError::TooLarge, "text budget"));
-  ReadBudget enough(ReadBudget::Limits{.text_bytes = 12'000});
-  const auto book = read_numbers_tables(doc.objects(), kNumbersWorkLimit, &enough);
+  const auto book = tables_of(doc.objects(), {.text_bytes = 12'000});
   ASSERT_TRUE(book);
   EXPECT_EQ(book->sheets.size(), 100u);
   EXPECT_EQ(book->sheets[99].name, std::string(most, 'n'));
@@ -859,10 +863,12 @@ Bytes zip(const std::vector<ZipEntry>& entries) {
   return testing::build_zip(files);
 }
 
-std::expected<ObjectTable, ReadFailure> objects_of(const Bytes& file) {
+std::expected<NumbersObjects, ReadFailure> objects_of(const Bytes& file,
+                                                      ReadBudget::Limits limits = {}) {
   auto package = open_zip_package(file);
   if (!package) return std::unexpected(package.error());
-  return read_numbers_objects(*package);
+  ReadBudget budget(limits);
+  return read_numbers_objects(*package, budget);
 }
 
 TEST(NumbersPackage, WhichEntriesAreRead) {
@@ -878,12 +884,13 @@ TEST(NumbersPackage, WhichEntriesAreRead) {
   });
   const auto objects = objects_of(file);
   ASSERT_TRUE(objects);
-  ASSERT_EQ(objects->size(), 2u);
-  EXPECT_EQ(objects->at(1).type_id, 5u);
-  EXPECT_EQ(payload_text(objects->at(1)), "replaced");
-  EXPECT_EQ(payload_text(objects->at(2)), "deeper");
+  ASSERT_EQ(objects->table.size(), 2u);
+  EXPECT_EQ(objects->table.at(1).type_id, 5u);
+  EXPECT_EQ(payload_text(objects->table.at(1)), "replaced");
+  EXPECT_EQ(payload_text(objects->table.at(2)), "deeper");
+  EXPECT_EQ(objects->skipped, "Index/Broken.iwa: CRC-32 mismatch");
 
-  EXPECT_TRUE(objects_of(zip({{"Metadata/Properties.plist", str("x")}}))->empty());
+  EXPECT_TRUE(objects_of(zip({{"Metadata/Properties.plist", str("x")}}))->table.empty());
   EXPECT_EQ(testing::failure_of(
                 objects_of(zip({{"Index/Document.iwa", chunk(archive(1, {{1, str("ok")}}))},
                                 {"Index/Bad.iwa", Bytes{1, 0, 0, 0}}}))),
@@ -895,14 +902,21 @@ TEST(NumbersPackage, WhichEntriesAreRead) {
 // before the stream is made.
 TEST(NumbersPackage, StreamsAreBoundByTheTextTheReadMayKeep) {
   const Bytes file = zip({{"Index/Document.iwa", chunk(archive(1, {{1, Bytes(4000, 'a')}}))}});
-  auto package = open_zip_package(file);
-  ASSERT_TRUE(package);
-  ReadBudget small(ReadBudget::Limits{.text_bytes = 1000});
-  const auto refused = read_numbers_objects(*package, &small);
-  EXPECT_EQ(testing::failure_of(refused),
+  EXPECT_EQ(testing::failure_of(objects_of(file, {.text_bytes = 1000})),
             ReadFailure(ReadError::TooLarge, "Index/Document.iwa: object streams too large"));
-  ReadBudget enough(ReadBudget::Limits{.text_bytes = 8000});
-  EXPECT_TRUE(read_numbers_objects(*package, &enough));
+  EXPECT_TRUE(objects_of(file, {.text_bytes = 8000}));
+}
+
+// An entry is charged to the read's work as it is inflated: one larger than
+// what the read may still do is refused part way, before it is whole.
+TEST(NumbersPackage, EntriesAreChargedAsTheyAreInflated) {
+  Bytes noise(200'000);  // bytes that Snappy cannot make much smaller
+  std::uint32_t x = 1;
+  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1'103'515'245u + 12'345u) >> 24);
+  const Bytes file = zip({{"Index/Document.iwa", chunk(archive(1, {{1, noise}}))}});
+  EXPECT_EQ(testing::failure_of(objects_of(file, {.work_bytes = 100'000})),
+            ReadFailure(ReadError::TooLarge, "Index/Document.iwa: work budget"));
+  EXPECT_TRUE(objects_of(file, {.work_bytes = 300'000}));
 }
 
 TEST(NumbersPackage, WholeDocumentFromAPackage) {
@@ -923,6 +937,42 @@ TEST(NumbersPackage, WholeDocumentFromAPackage) {
   ASSERT_TRUE(only_index_zip);
   EXPECT_EQ(testing::failure_of(read_numbers_document(std::move(*only_index_zip))),
             ReadFailure(ReadError::Unreadable, "no document object"));
+}
+
+// A tile stored in an entry of its own that fails its CRC: the document shows
+// nothing, and the failure names the entry and the fault, as a damaged sheet
+// of a workbook does. The same broken entry beside tables that still show
+// their text passes unnoticed (guard).
+TEST(NumbersPackage, AMissingPartThatLeavesNothingNamesItself) {
+  const auto document = [](bool tile_elsewhere, bool good_crc) {
+    DocumentBuilder doc;
+    const auto strings = doc.add_strings({{1, "A"}});
+    const auto t = doc.add(6002, tile({row_entry(0, {text_record(1)})}));
+    doc.add_sheet("Crew", {doc.add_table("", 1, 1, store(strings, {{0, t}}))});
+    Bytes main_stream, tile_stream;
+    for (const auto& [id, object] : doc.objects()) {
+      Bytes& into = tile_elsewhere && id == t ? tile_stream : main_stream;
+      into = cat({into, archive(id, {{object.type_id, object.payload}})});
+    }
+    std::vector<ZipEntry> entries = {{"Index/Document.iwa", chunk(main_stream)}};
+    entries.push_back({"Index/Tables/Tile-1.iwa",
+                       tile_elsewhere ? chunk(tile_stream) : chunk(archive(5000, {{7, str("x")}})),
+                       good_crc});
+    return zip(entries);
+  };
+  const auto read = [](const Bytes& file) {
+    auto package = open_zip_package(file);
+    if (!package) return ReadResult(std::unexpected(package.error()));
+    return read_numbers_document(std::move(*package));
+  };
+  EXPECT_EQ(testing::failure_of(read(document(true, false))),
+            ReadFailure(ReadError::Unreadable, "Index/Tables/Tile-1.iwa: CRC-32 mismatch"));
+  const auto whole = read(document(true, true));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(texts(whole->sheets[0]), (Texts{{"A"}}));
+  const auto beside = read(document(false, false));
+  ASSERT_TRUE(beside);
+  EXPECT_EQ(texts(beside->sheets[0]), (Texts{{"A"}}));
 }
 
 // ---- Documents made by the real program -------------------------------------

@@ -869,7 +869,8 @@ TEST(ReadSourceTruncation, PackagesWithEntriesZeroedFromAnyPoint) {
   struct Case {
     const char* name;
     std::size_t stride;
-    std::vector<std::string_view> refusals;  // how each refusal's detail may begin
+    std::vector<std::string_view>
+        refusals;  // how each refusal's detail may begin (a folder: a part in it)
   };
   const std::vector<std::string_view> part_reasons = {": XML ", ": part missing or unreadable",
                                                       ": part cannot be read at offset ",
@@ -883,7 +884,7 @@ TEST(ReadSourceTruncation, PackagesWithEntriesZeroedFromAnyPoint) {
       {"third-party/pyxlsb-test.xlsb", 7, {"xl/workbook.bin", "xl/sharedStrings.bin"}},
       {"third-party/numbers-parser-number-cells.numbers",
        97,
-       {"no document object", "no table could be read"}},
+       {"no document object", "no table could be read", "Index/"}},
   };
   const auto u16 = [](const Bytes& b, std::size_t at) -> std::size_t {
     return b[at] | (std::size_t{b[at + 1]} << 8);
@@ -932,6 +933,8 @@ TEST(ReadSourceTruncation, PackagesWithEntriesZeroedFromAnyPoint) {
       const auto names_the_failure = [&](std::string_view start) {
         if (!detail.starts_with(start)) return false;
         if (detail.size() == start.size()) return true;
+        // A folder: some part of it is named, and then why it failed.
+        if (start.ends_with('/')) return detail.find(": ", start.size()) != std::string::npos;
         const std::string_view why = std::string_view(detail).substr(start.size());
         return std::any_of(part_reasons.begin(), part_reasons.end(),
                            [why](std::string_view reason) { return why.starts_with(reason); });
