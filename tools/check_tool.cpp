@@ -101,6 +101,174 @@ void write_run(JsonWriter& w, JsonWriter::Run& run, Write&& write) {
   w.keep(from, run);
 }
 
+using Sink = std::function<void(std::string_view)>;
+
+// The pieces are small enough that the one buffer, made once, stays in the
+// cache while it is filled again and again: a long report's text is never
+// grown by copying, nor written into fresh memory.
+constexpr std::size_t kPiece = std::size_t{128} << 10;
+
+// The error (and its detail), the layout, the dates and the assignment count.
+void write_reading(JsonWriter& w, const Analysis& analysis) {
+  w.key("error");
+  if (analysis.error) {
+    w.text(read_error_name(analysis.error->error));
+  } else {
+    w.null();
+  }
+  if (analysis.error && !analysis.error->detail.empty()) {
+    w.key("detail");
+    w.text(analysis.error->detail);
+  }
+  w.key("layout");
+  if (analysis.reading.layout) {
+    w.text(layout_sentence(*analysis.reading.layout));
+  } else {
+    w.null();
+  }
+  w.key("dates");
+  w.open_array();
+  for (Date date : analysis.reading.dates) {
+    w.text(iso(date));
+  }
+  w.close_array();
+  w.key("assignments");
+  w.number(analysis.reading.assignments.size());
+}
+
+void write_findings(JsonWriter& w, const Analysis& analysis, IsoDates& dates, const Sink& sink) {
+  w.key("findings");
+  w.open_array();
+  // Findings come in date order, a day's findings of one kind together, and
+  // most have no jobs and no matches: what a finding writes around its person,
+  // jobs and message is most often what the finding before wrote, and is then
+  // copied whole.
+  JsonWriter::Run head;  // the opening, label, date and person key
+  std::optional<std::pair<FindingKind, Date>> head_of;
+  JsonWriter::Run no_jobs, no_matches;
+  for (const Finding& f : analysis.findings) {
+    const std::pair kind_date(f.kind, f.date);
+    if (head_of != kind_date) {
+      head = JsonWriter::Run();
+      head_of = kind_date;
+    }
+    write_run(w, head, [&] {
+      w.open_object();
+      w.key("label");
+      w.text(finding_label(f.kind));
+      w.key("date");
+      w.text(dates(f.date));
+      w.key("person");
+    });
+    w.optional(f.person);
+    if (!f.site && f.sites.empty()) {
+      write_run(w, no_jobs, [&w] {
+        w.key("jobs");
+        w.open_array();
+        w.close_array();
+        w.key("message");
+      });
+    } else {
+      w.key("jobs");
+      w.open_array();
+      if (f.site) w.text(*f.site);  // finding_jobs, written without its copy
+      for (const std::string& site : f.sites) w.text(site);
+      w.close_array();
+      w.key("message");
+    }
+    w.text(f.message);
+    const auto known = [&analysis](std::uint64_t index) { return index < analysis.chips.size(); };
+    if (std::ranges::none_of(f.chips, known)) {
+      write_run(w, no_matches, [&w] {
+        w.key("matches");
+        w.open_array();
+        w.close_array();
+        w.close_object();
+      });
+    } else {
+      w.key("matches");
+      w.open_array();
+      for (std::uint64_t index : f.chips) {
+        if (known(index)) write_chip(w, analysis.chips[index]);
+      }
+      w.close_array();
+      w.close_object();
+    }
+    w.hand_on(sink, kPiece);
+  }
+  w.close_array();
+}
+
+void write_notes(JsonWriter& w, const Analysis& analysis, IsoDates& dates, const Sink& sink) {
+  w.key("notes");
+  w.open_array();
+  for (const InfoNote& n : analysis.info) {
+    w.open_object();
+    w.key("label");
+    w.text(overlap_label(n.kind));
+    w.key("date");
+    w.text(dates(n.date));
+    w.key("person");
+    w.text(n.person);
+    w.key("jobs");
+    w.texts(n.sites);
+    w.key("message");
+    w.text(n.message);
+    w.close_object();
+    w.hand_on(sink, kPiece);
+  }
+  w.close_array();
+}
+
+void write_chips(JsonWriter& w, const Analysis& analysis, const Sink& sink) {
+  w.key("chips");
+  w.open_array();
+  for (const Chip& chip : analysis.chips) {
+    write_chip(w, chip);
+    w.hand_on(sink, kPiece);
+  }
+  w.close_array();
+}
+
+// The questions, and how many the check asks but does not list.
+void write_questions(JsonWriter& w, const Analysis& analysis, const Sink& sink) {
+  w.key("questions");
+  w.open_array();
+  QuestionWording view;  // one wording's room for all the questions
+  // Most questions offer the options of the one before (a yes and a no):
+  // their JSON, at the same depth each time, is then copied whole.
+  std::vector<std::string> last_options;
+  std::string last_options_json;
+  bool have_last = false;
+  for (const Question& q : analysis.questions) {
+    question_wording(q, view);
+    w.open_object();
+    w.key("type");
+    w.text(question_tag(q));
+    w.key("text");
+    w.text(view.text);
+    w.key("options");
+    if (have_last && view.options == last_options) {
+      w.raw(last_options_json);
+    } else {
+      const std::size_t from = w.size();
+      w.texts(view.options);
+      last_options = view.options;
+      last_options_json = w.written_since(from);
+      have_last = true;
+    }
+    w.close_object();
+    w.hand_on(sink, kPiece);
+  }
+  w.close_array();
+  // Written only when there are any: a check that lists them all is written
+  // as it always was.
+  if (analysis.questions_more > 0) {
+    w.key("questions_more");
+    w.number(analysis.questions_more);
+  }
+}
+
 }  // namespace
 
 std::expected<CheckArgs, std::string> parse_check_args(std::span<const std::string> args) {
@@ -163,159 +331,15 @@ void write_check_json(const Analysis& analysis, const std::function<void(std::st
   // Written straight out: a long schedule's findings are many, and building
   // a tree, dumping it and freeing it cost more than the rest of the tool's
   // output.
-  // The pieces are small enough that the one buffer, made once, stays in the
-  // cache while it is filled again and again: a long report's text is never
-  // grown by copying, nor written into fresh memory.
-  constexpr std::size_t kPiece = std::size_t{128} << 10;
   JsonWriter w(2);
   w.reserve(2 * kPiece);
   w.open_object();
-  w.key("error");
-  if (analysis.error) {
-    w.text(read_error_name(*analysis.error));
-  } else {
-    w.null();
-  }
-  if (analysis.error && !analysis.error->detail.empty()) {
-    w.key("detail");
-    w.text(analysis.error->detail);
-  }
-  w.key("layout");
-  if (analysis.reading.layout) {
-    w.text(layout_sentence(*analysis.reading.layout));
-  } else {
-    w.null();
-  }
-  w.key("dates");
-  w.open_array();
-  for (Date date : analysis.reading.dates) {
-    w.text(iso(date));
-  }
-  w.close_array();
-  w.key("assignments");
-  w.number(analysis.reading.assignments.size());
-
+  write_reading(w, analysis);
   IsoDates dates;
-  w.key("findings");
-  w.open_array();
-  // Findings come in date order, a day's findings of one kind together, and
-  // most have no jobs and no matches: what a finding writes around its person,
-  // jobs and message is most often what the finding before wrote, and is then
-  // copied whole.
-  JsonWriter::Run head;  // the opening, label, date and person key
-  std::optional<std::pair<FindingKind, Date>> head_of;
-  JsonWriter::Run no_jobs, no_matches;
-  for (const Finding& f : analysis.findings) {
-    const std::pair kind_date(f.kind, f.date);
-    if (head_of != kind_date) {
-      head = JsonWriter::Run();
-      head_of = kind_date;
-    }
-    write_run(w, head, [&] {
-      w.open_object();
-      w.key("label");
-      w.text(finding_label(f.kind));
-      w.key("date");
-      w.text(dates(f.date));
-      w.key("person");
-    });
-    w.optional(f.person);
-    if (!f.site && f.sites.empty()) {
-      write_run(w, no_jobs, [&w] {
-        w.key("jobs");
-        w.open_array();
-        w.close_array();
-        w.key("message");
-      });
-    } else {
-      w.key("jobs");
-      w.open_array();
-      if (f.site) w.text(*f.site);  // finding_jobs, written without its copy
-      for (const std::string& site : f.sites) w.text(site);
-      w.close_array();
-      w.key("message");
-    }
-    w.text(f.message);
-    const auto known = [&analysis](std::uint64_t index) { return index < analysis.chips.size(); };
-    if (std::ranges::none_of(f.chips, known)) {
-      write_run(w, no_matches, [&w] {
-        w.key("matches");
-        w.open_array();
-        w.close_array();
-        w.close_object();
-      });
-    } else {
-      w.key("matches");
-      w.open_array();
-      for (std::uint64_t index : f.chips) {
-        if (known(index)) write_chip(w, analysis.chips[index]);
-      }
-      w.close_array();
-      w.close_object();
-    }
-    w.hand_on(sink, kPiece);
-  }
-  w.close_array();
-  w.key("notes");
-  w.open_array();
-  for (const InfoNote& n : analysis.info) {
-    w.open_object();
-    w.key("label");
-    w.text(overlap_label(n.kind));
-    w.key("date");
-    w.text(dates(n.date));
-    w.key("person");
-    w.text(n.person);
-    w.key("jobs");
-    w.texts(n.sites);
-    w.key("message");
-    w.text(n.message);
-    w.close_object();
-    w.hand_on(sink, kPiece);
-  }
-  w.close_array();
-  w.key("chips");
-  w.open_array();
-  for (const Chip& chip : analysis.chips) {
-    write_chip(w, chip);
-    w.hand_on(sink, kPiece);
-  }
-  w.close_array();
-  w.key("questions");
-  w.open_array();
-  QuestionWording view;  // one wording's room for all the questions
-  // Most questions offer the options of the one before (a yes and a no):
-  // their JSON, at the same depth each time, is then copied whole.
-  std::vector<std::string> last_options;
-  std::string last_options_json;
-  bool have_last = false;
-  for (const Question& q : analysis.questions) {
-    question_wording(q, view);
-    w.open_object();
-    w.key("type");
-    w.text(question_tag(q));
-    w.key("text");
-    w.text(view.text);
-    w.key("options");
-    if (have_last && view.options == last_options) {
-      w.raw(last_options_json);
-    } else {
-      const std::size_t from = w.size();
-      w.texts(view.options);
-      last_options = view.options;
-      last_options_json = w.written_since(from);
-      have_last = true;
-    }
-    w.close_object();
-    w.hand_on(sink, kPiece);
-  }
-  w.close_array();
-  // The questions the check asks but does not list, only when there are any:
-  // a check that lists them all is written as it always was.
-  if (analysis.questions_more > 0) {
-    w.key("questions_more");
-    w.number(analysis.questions_more);
-  }
+  write_findings(w, analysis, dates, sink);
+  write_notes(w, analysis, dates, sink);
+  write_chips(w, analysis, sink);
+  write_questions(w, analysis, sink);
   w.close_object();
   w.hand_on(sink, 0);
 }

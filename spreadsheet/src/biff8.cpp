@@ -235,11 +235,13 @@ bool read_rich_string(ContinuedData& in, const Codepage& codepage, std::string& 
   return true;
 }
 
-std::string text_of(const Record& r, std::size_t skip, bool short_count, const Globals& g,
-                    bool& ok) {
+// The string that starts `skip` bytes into the record; none when it is damaged.
+std::optional<std::string> text_of(const Record& r, std::size_t skip, bool short_count,
+                                   const Globals& g) {
   ContinuedData in(r.parts);
   std::string s;
-  ok = in.skip(skip) && read_plain_string(in, short_count, g.biff5, g.codepage, s);
+  if (!in.skip(skip) || !read_plain_string(in, short_count, g.biff5, g.codepage, s))
+    return std::nullopt;
   return s;
 }
 
@@ -481,20 +483,16 @@ std::expected<Globals, std::string> read_globals(std::span<const std::uint8_t> s
     g.codepage = Codepage(font_codepage.value_or(1252));
   }
   for (const auto& s : sheets) {
-    bool ok = false;
-    Record r{kBoundSheet, s.parts};
-    const std::string name = text_of(r, 6, true, g, ok);
-    if (!ok) return std::unexpected("BOUNDSHEET name is damaged");
-    auto kept = kept_sheet_name(name, budget);
+    const auto name = text_of(Record{kBoundSheet, s.parts}, 6, true, g);
+    if (!name) return std::unexpected("BOUNDSHEET name is damaged");
+    auto kept = kept_sheet_name(*name, budget);
     if (!kept) return std::unexpected(std::string(budget.reason()));
     g.sheets.push_back(BoundSheet{std::move(*kept), s.hidden, s.offset});
   }
   for (const auto& [id, parts] : formats) {
-    bool ok = false;
-    Record r{kFormat, parts};
-    const std::string code = text_of(r, 2, g.biff5, g, ok);
     // A damaged format code only loses the date flag of its cells.
-    if (ok) custom[id] = format_code_kind(code);
+    if (const auto code = text_of(Record{kFormat, parts}, 2, g.biff5, g))
+      custom[id] = format_code_kind(*code);
   }
   g.xf_kinds.reserve(xf_formats.size());
   for (std::uint16_t f : xf_formats) {
@@ -594,10 +592,9 @@ Status read_sheet(std::span<const std::uint8_t> stream, const Globals& g, std::u
         // A record too short for its string, or whose string is damaged, loses
         // that one cell: the sheet reads on.
         if (data.size() < (g.biff5 ? 8u : 9u)) break;
-        bool ok = false;
-        const std::string s = text_of(*rec, 6, false, g, ok);
-        if (!ok) break;
-        refused = !put(load_le16(data, 0), load_le16(data, 2), Text{s});
+        auto s = text_of(*rec, 6, false, g);
+        if (!s) break;
+        refused = !put(load_le16(data, 0), load_le16(data, 2), Text{*s});
         break;
       }
       case kBoolErr: {
@@ -638,10 +635,9 @@ Status read_sheet(std::span<const std::uint8_t> stream, const Globals& g, std::u
       }
       case kString: {
         if (!pending_string) break;
-        bool ok = false;
-        const std::string s = text_of(*rec, 0, false, g, ok);
-        if (!ok) return at("STRING record is damaged");
-        refused = !put(pending_string->row, pending_string->col, Text{s});
+        auto s = text_of(*rec, 0, false, g);
+        if (!s) return at("STRING record is damaged");
+        refused = !put(pending_string->row, pending_string->col, Text{*s});
         pending_string.reset();
         break;
       }
