@@ -427,6 +427,20 @@ inline std::vector<HostileFile> hostile_files(bool full) {
                        return "Worker " + l + " Lee,Moralesview" + l + " Rd,Elm Rd";
                      });
                    }});
+  // Thousands of names of punctuation alone ("!#", "!$", ...): nothing of
+  // them is compared, so every two are alike (18,000 names, 444 KB, at full
+  // size; past the pairs the check compares at the small one too).
+  files.push_back({"punctuation-names.csv", [=] {
+                     const std::string marks = "!#$%&*+;<=>?@^_|~";
+                     std::string list = "Name,Date,Job\n";
+                     for (std::size_t n = 0; n < size(5200, 18000); ++n) {
+                       std::string name;
+                       for (std::size_t k = n + marks.size(); k > 0; k /= marks.size())
+                         name += marks[k % marks.size()];
+                       list += name + ",10/" + std::to_string(5 + n % 5) + "/2026,Oak St\n";
+                     }
+                     return bytes_of(list);
+                   }});
   // Sheet names of many kilobytes: thousands of sheets so named sharing one
   // part, and one name of a megabyte, each over a small schedule.
   const auto text_cell = [](const std::string& ref, const std::string& text) {

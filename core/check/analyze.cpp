@@ -175,6 +175,13 @@ struct DayLists {
   std::vector<JobMarks> marks;  // by place in jobs
   std::vector<TimedEntry> timed;
   std::vector<TimedEntry> by_end;
+  // The nights of the date before that run into this date's morning: their
+  // real jobs and where each ends.
+  std::vector<std::pair<Id, int>> nights;
+  std::vector<std::uint8_t> night_clashing;    // by place in nights
+  std::vector<std::uint8_t> morning_clashing;  // by place in jobs
+  // Whether a job is among the double booking's sites yet, by job number.
+  std::vector<std::uint8_t> listed;
 };
 
 // Calls meet(range) for each range that meets a range of another owner: [a, b)
@@ -272,12 +279,77 @@ void mark_overlaps(std::span<const WorkEntry> day, NameIndex& names, DayLists& l
   each_meeting(timed, lists.by_end, [&](const TimedEntry& r) { marks[r.place].clashing = true; });
 }
 
+// Which of the nights (lists.nights) and which of the day's entries of real
+// jobs meet one of another job, into night_clashing and morning_clashing; says
+// whether any do. Every night starts at midnight, so a night meets an entry
+// of another job that starts before the night ends: the latest night end of
+// another job than an entry's tells for the entry, and the earliest start of
+// another job than a night's for the night. Keeping the two of two jobs is
+// enough for that, so the day costs a pass, not a pair test.
+bool mark_nights(std::span<const WorkEntry> day, NameIndex& names, DayLists& lists) {
+  lists.night_clashing.assign(lists.nights.size(), 0);
+  lists.morning_clashing.assign(lists.jobs.size(), 0);
+  if (lists.nights.empty()) return false;
+  struct Best {
+    int at = 0;
+    Id job = kNoId;
+  };
+  // The latest night ends and the earliest starts, each pair of two jobs.
+  Best late{std::numeric_limits<int>::min()}, late_other{std::numeric_limits<int>::min()};
+  Best early{std::numeric_limits<int>::max()}, early_other{std::numeric_limits<int>::max()};
+  for (const auto& [job, end] : lists.nights) {
+    if (job == late.job) {
+      late.at = std::max(late.at, end);
+    } else if (end > late.at) {
+      late_other = late;
+      late = Best{end, job};
+    } else if (end > late_other.at) {
+      late_other = Best{end, job};
+    }
+  }
+  const auto from_of = [&](const WorkEntry& e) -> std::optional<int> {
+    if (names.job_internal(e.item.job)) return std::nullopt;
+    const auto range = item_range(e.item.hours);
+    return range ? std::optional(range->from) : std::nullopt;
+  };
+  bool any = false;
+  for (const WorkEntry& e : day) {
+    const auto from = from_of(e);
+    if (!from) continue;
+    const Id job = e.item.job;
+    if (job == early.job) {
+      early.at = std::min(early.at, *from);
+    } else if (*from < early.at) {
+      early_other = early;
+      early = Best{*from, job};
+    } else if (*from < early_other.at) {
+      early_other = Best{*from, job};
+    }
+    if (*from < (job != late.job ? late.at : late_other.at)) {
+      lists.morning_clashing[lists.place_of[job]] = 1;
+      any = true;
+    }
+  }
+  for (std::size_t i = 0; i < lists.nights.size(); ++i) {
+    const auto& [job, end] = lists.nights[i];
+    if ((job != early.job ? early.at : early_other.at) < end) lists.night_clashing[i] = 1;
+  }
+  return any;
+}
+
 // One person's working entries on one date: double bookings and the notes on
-// overlaps that are no problem.
-void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabels& labels,
-                      DayLists& lists, Output& out) {
-  // One entry alone neither clashes nor overlaps with anything.
-  if (day.size() < 2) return;
+// overlaps that are no problem. night_before: the person's entries of the date
+// before, when there are any; a night among them runs into this date's
+// morning and clashes with the work of another job there.
+void check_person_day(std::span<const WorkEntry> day, std::span<const WorkEntry> night_before,
+                      NameIndex& names, DateLabels& labels, DayLists& lists, Output& out) {
+  lists.nights.clear();
+  for (const WorkEntry& e : night_before) {
+    if (const auto end = next_morning_end(e.item.hours); end && !names.job_internal(e.item.job))
+      lists.nights.emplace_back(e.item.job, *end);
+  }
+  // One entry alone neither clashes nor overlaps with anything of its date.
+  if (day.size() < 2 && lists.nights.empty()) return;
   const Id person = day.front().person;
   const Date date = day.front().date;
   const PersonKind kind = names.person_kind(person);
@@ -328,29 +400,45 @@ void check_person_day(std::span<const WorkEntry> day, NameIndex& names, DateLabe
              person);
   }
 
+  const auto clashing = [&](Id job) { return lists.marks[lists.place_of[job]].clashing; };
+  bool day_clash = false;
   if (real_jobs.size() >= 2) {
-    const auto clashing = [&](Id job) { return lists.marks[lists.place_of[job]].clashing; };
-    if (std::ranges::any_of(real_jobs, clashing)) {
-      out.finding(FindingKind::DoubleBooked, date, person, kNoId);
-      for (const Id job : real_jobs) {
-        if (clashing(job)) out.add_site(job);
-      }
-    } else {
+    day_clash = std::ranges::any_of(real_jobs, clashing);
+    if (!day_clash) {
       std::vector<std::string> sites = job_names(jobs, names);
       std::string message =
           concat_joined({name, " splits ", label(), " between "}, sites, {" at different times."});
       out.note(InfoNote{OverlapKind::SplitDay, date, name, std::move(sites), std::move(message)},
                person);
     }
-    return;
-  }
-  if ((real_jobs.size() == 1 && !internal_places.empty()) || internal_places.size() >= 2) {
+  } else if ((real_jobs.size() == 1 && !internal_places.empty()) || internal_places.size() >= 2) {
     std::vector<std::string> sites = job_names(jobs, names);
     std::string message = concat_joined({name, " is at "}, sites, {" on ", label(), "."});
     out.note(
         InfoNote{OverlapKind::InternalPlusSite, date, name, std::move(sites), std::move(message)},
         person);
   }
+
+  // One double booking a date: the night's jobs that clash first, then the
+  // day's, each once. The notes above speak of the date's own entries.
+  const bool night_clash = mark_nights(day, names, lists);
+  if (!day_clash && !night_clash) return;
+  out.finding(FindingKind::DoubleBooked, date, person, kNoId).detail = night_clash ? 1 : 0;
+  if (lists.listed.size() < names.jobs()) lists.listed.resize(names.jobs(), 0);
+  const auto add = [&](Id job) {
+    if (lists.listed[job]) return;
+    lists.listed[job] = 1;
+    out.add_site(job);
+  };
+  for (std::size_t i = 0; i < lists.nights.size(); ++i) {
+    if (lists.night_clashing[i]) add(lists.nights[i].first);
+  }
+  for (const Id job : real_jobs) {
+    if (clashing(job) || lists.morning_clashing[lists.place_of[job]]) add(job);
+  }
+  const FindingPlan& plan = out.findings.back();
+  for (const Id job : std::span(out.sites).subspan(plan.first_site, plan.site_count))
+    lists.listed[job] = 0;
 }
 
 // An employee with work that clashes with their day off. Only the first day-off
@@ -718,8 +806,15 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
   DateLabels labels;
   Output out;
   DayLists lists;
+  // Each person's days come in date order: the day before, when it is the
+  // date before, is the run visited last.
+  std::span<const WorkEntry> before;
   for_each_day(t.work, [&](std::span<const WorkEntry> day) {
-    check_person_day(day, names, labels, lists, out);
+    const bool night_before = !before.empty() && before.front().person == day.front().person &&
+                              before.front().date.days() + 1 == day.front().date.days();
+    check_person_day(day, night_before ? before : std::span<const WorkEntry>(), names, labels,
+                     lists, out);
+    before = day;
   });
   check_days_off(t, names, person_rank, out);
   check_not_booked(asked, t, names, person_rank, out);

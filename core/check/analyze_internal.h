@@ -121,7 +121,8 @@ void for_each_day(const std::vector<Record>& records, Visit visit) {
 struct FindingPlan {
   FindingKind kind = FindingKind::DoubleBooked;
   // AssignedWhileOff: the OffKind of the day off; Unstaffed: 1 for an open
-  // slot, 0 for a job with nobody on it.
+  // slot, 0 for a job with nobody on it; DoubleBooked: 1 when a night of the
+  // date before runs into the clash.
   std::uint8_t detail = 0;
   Id person = kNoId;
   Id site = kNoId;

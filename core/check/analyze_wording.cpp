@@ -185,7 +185,13 @@ void write_finding(const FindingPlan& plan, const Output& out, const NameIndex& 
   sites.reserve(plan.site_count);
   for (const Id job : std::span<const Id>(out.sites).subspan(plan.first_site, plan.site_count))
     sites.push_back(names.job_name(job));
-  if (plan.kind == FindingKind::DoubleBooked) {
+  if (plan.kind == FindingKind::DoubleBooked && plan.detail != 0) {
+    // The night before runs into this date's morning: the night is named by
+    // the date it starts on.
+    const std::string& night = labels(*plan.date.add_days(-1));
+    concat_joined_into(finding.message, {name, " is at "}, sites,
+                       {" on ", label, ": the night from ", night, " runs into the morning."});
+  } else if (plan.kind == FindingKind::DoubleBooked) {
     concat_joined_into(finding.message, {name, " is at "}, sites, {" on ", label, "."});
   } else {
     concat_joined_into(finding.message,

@@ -21,7 +21,8 @@ struct EntryHours {
 // The minutes an entry covers: [from, to) for the overlap test, [from, to] for
 // the day-off window. An end at or before the start runs past midnight (an end
 // equal to the start covers 24 hours); spans are never taken modulo a day, so a
-// night shift does not reach the same date's morning.
+// night shift does not reach the same date's morning: what runs past midnight
+// is the next date's morning (night_meets).
 struct MinuteRange {
   int from = 0;
   int to = 0;
@@ -59,6 +60,24 @@ inline bool items_overlap(const EntryHours& a, const EntryHours& b) {
   const auto ra = item_range(a);
   const auto rb = item_range(b);
   return ra && rb && ra->from < rb->to && rb->from < ra->to;
+}
+
+// The minutes of the next date's morning that the entry runs into, [0, end):
+// none unless its span runs past midnight.
+inline std::optional<int> next_morning_end(const EntryHours& item) {
+  const auto range = item_range(item);
+  if (!range || range->to <= kMinutesPerDay) return std::nullopt;
+  return range->to - kMinutesPerDay;
+}
+
+// Whether a night entry of the date before meets an entry of the date: the
+// entry has a span (hours, or a part of the day) that starts before the night
+// ends. An entry of the whole day names no hours to meet, so a night before it
+// is no clash; nor is a night before a day off, which it is no work on.
+inline bool night_meets(const EntryHours& night, const EntryHours& item) {
+  const auto end = next_morning_end(night);
+  const auto range = item_range(item);
+  return end && range && range->from < *end;
 }
 
 // Whether work during the entry clashes with a day off in one part of the day:

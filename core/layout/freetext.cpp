@@ -10,6 +10,7 @@
 
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "core/layout/layout_choice.h"
 #include "core/layout/layout_dates.h"
 #include "core/layout/layout_emit.h"
 #include "core/text/dates.h"
@@ -171,6 +172,10 @@ std::expected<Reading, ReadFailure> settle_reading(std::expected<Reading, std::s
                                                    const SourceInput& input, Date today,
                                                    const SmartMatcher& matcher) {
   if (chosen) return std::move(*chosen);
+  // A schedule larger than the readers read is refused as too large, as a
+  // source past the read's limits is, whether a file or a text.
+  if (chosen.error() == kNoScheduleTooManyBlocks)
+    return std::unexpected(ReadFailure(ReadError::TooLarge, std::move(chosen.error())));
   const auto* text = std::get_if<SourceText>(&input);
   if (text == nullptr) {
     return std::unexpected(ReadFailure(ReadError::NotASchedule, std::move(chosen.error())));

@@ -36,7 +36,9 @@ std::vector<std::string> free_text_segments(std::string_view line);
 Reading read_free_text_lines(std::string_view text, Date today, const SmartMatcher& matcher);
 
 // The read step's end, given what the sheet choice read: its reading is the
-// result. When it read nothing, a file is NotASchedule with the sheet choice's
+// result. When it read nothing because a sheet has more header blocks than
+// the grid reader reads, the source is TooLarge with that reason. Otherwise,
+// when it read nothing, a file is NotASchedule with the sheet choice's
 // reason as the detail; a text is read as free text when the matcher is
 // available, and is otherwise the empty Reading with the PasteAsTable question
 // alone.

@@ -429,13 +429,14 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
 
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
                                           const SmartMatcher& matcher, CellParses& parses,
-                                          const TextNumbers& numbers) {
+                                          const TextNumbers& numbers, bool* too_many_blocks) {
   // Every reader, in either orientation, parses a cell text once; the texts
   // were hashed once, to number them.
   // What the crew search learns of a text serves both orientations.
   CrewSearchMemo crew_memo(numbers.count());
   SheetContext context = find_crews(grid, today, answers, matcher, &numbers, &crew_memo);
   context.parses = &parses;
+  context.too_many_blocks = too_many_blocks;
   // Reader order breaks ties: calendar, grid as read, grid transposed, list.
   std::vector<SheetReading> candidates;
   const auto add = [&](std::optional<SheetReading> reading) {
@@ -459,6 +460,7 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
     SheetContext turned_context =
         find_crews(turned, today, answers, matcher, &turned_numbers, &crew_memo);
     turned_context.parses = &parses;
+    turned_context.too_many_blocks = too_many_blocks;
     add_all(read_grid(turned_context, Orientation::Transposed));
   }
   add(read_list(context));
@@ -479,6 +481,7 @@ std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const
   // What the sheets without a reading held, for the reason when none gave one.
   bool any_cell = false;
   bool any_date = false;
+  bool too_many_blocks = false;
   const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
   for (std::size_t i = 0; i < sheets; ++i) {
     TextNumbers numbers;
@@ -486,14 +489,15 @@ std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const
     if (grid.row_map.empty()) continue;
     any_cell = true;
     const bool inventory = is_inventory_sheet(grid);
-    if (std::optional<SheetReading> r =
-            choose_layout(grid, settings.today, answers, matcher, parses, numbers)) {
+    if (std::optional<SheetReading> r = choose_layout(grid, settings.today, answers, matcher,
+                                                      parses, numbers, &too_many_blocks)) {
       candidates.push_back({i, std::move(*r), inventory});
     } else if (!any_date) {
       any_date = has_date(grid);
     }
   }
   if (candidates.empty()) {
+    if (too_many_blocks) return std::unexpected(std::string(kNoScheduleTooManyBlocks));
     if (!any_cell) return std::unexpected(std::string(kNoScheduleBlank));
     if (!any_date) return std::unexpected(std::string(kNoScheduleDates));
     return std::unexpected(std::string(kNoScheduleNames));

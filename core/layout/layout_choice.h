@@ -51,10 +51,13 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
 // alone).
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
                                           const SmartMatcher& matcher, CellParses& parses);
-// The same with the numbers of the grid's texts (build_grid or number_texts).
+// The same with the numbers of the grid's texts (build_grid or number_texts);
+// too_many_blocks, when given, is set when the grid, either way round, has
+// more header blocks than the grid reader reads.
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
                                           const SmartMatcher& matcher, CellParses& parses,
-                                          const TextNumbers& numbers);
+                                          const TextNumbers& numbers,
+                                          bool* too_many_blocks = nullptr);
 
 // The last steps of the layout choice, over one sheet's candidate readings in
 // reader order (calendar, grid as read, grid transposed, list). Drops readings
@@ -107,7 +110,8 @@ Reading rank_sheets(const Workbook& workbook, std::vector<SheetCandidate> candid
 // many are not read. No real workbook comes near it.
 inline constexpr std::size_t kMaxSheets = 65'536;
 
-// Why no sheet of a workbook gave a reading: the first of these that holds.
+// Why no sheet of a workbook gave a reading: the first of these that holds
+// (after kNoScheduleTooManyBlocks below).
 // Every sheet is blank (or there is none); no cell of any sheet reads as a
 // date or a weekday; or there are dates, but no layout reader read an
 // assignment or a job around them.
@@ -115,6 +119,11 @@ inline constexpr std::string_view kNoScheduleBlank = "every sheet is blank";
 inline constexpr std::string_view kNoScheduleDates = "no date or weekday in any sheet";
 inline constexpr std::string_view kNoScheduleNames =
     "dates, but no layout read an assignment or a job";
+// No sheet gave a reading and some sheet has more header blocks than the grid
+// reader reads (kMaxHeaderBlocks): a schedule too large to read, not a file
+// without one. It comes before the reasons above.
+inline constexpr std::string_view kNoScheduleTooManyBlocks =
+    "more header blocks than the grid reader reads";
 
 // The sheet choice of a workbook: each sheet's grid (sheets without rows are
 // skipped), its inventory test and its layout choice with the settings' today,

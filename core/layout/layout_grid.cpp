@@ -105,6 +105,7 @@ LayoutKind grid_layout(bool jobs, Orientation orientation) {
 
 std::vector<SheetReading> read_grid(const SheetContext& context, Orientation orientation) {
   std::vector<HeaderBlock> blocks = find_header_blocks(context);
+  if (blocks.size() > kMaxHeaderBlocks && context.too_many_blocks) *context.too_many_blocks = true;
   if (blocks.empty() || blocks.size() > kMaxHeaderBlocks) return {};
   place_weekday_blocks(blocks);
   const std::vector<BlockBounds> bounds = block_bounds(context.grid, blocks);

@@ -111,7 +111,8 @@ inline constexpr std::size_t kMaxHeaderBlocks = 520;
 inline constexpr std::size_t kBlockAreaFactor = 4;
 
 // The grid reader's readings of the context's grid: none when the grid has no
-// header block, too many or too overlapping ones, or labels that are mostly
+// header block, too many (then marking the context's too_many_blocks) or too
+// overlapping ones, or labels that are mostly
 // column headings; one reading with the labels as people or as jobs, whichever
 // scores higher (people on a tie); two, the chosen one first, when the scores
 // differ by less than kPeopleOrJobsMargin. Every reading has the layout

@@ -100,6 +100,10 @@ struct SheetContext {
   // Whether the crew search of this grid turned could mark cells used; when
   // not, the turned grid's header runs follow from its cells alone.
   bool turned_may_use_cells = true;
+  // Set by the grid reader, when given, if the grid has more header blocks
+  // than it reads: a size limit, which the sheet choice reports as such when
+  // no sheet gives a reading.
+  bool* too_many_blocks = nullptr;
 };
 
 // What the crew search learns of a text alone, kept by the text's number

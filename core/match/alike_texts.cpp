@@ -419,6 +419,20 @@ class PrefixClass {
 
 // The pairs of empty texts with one asked: alike only with one another, the
 // threshold being above zero.
+// How many pairs empty_pairs makes: every two empty texts, one of them asked.
+std::size_t empty_pair_count(std::span<const SimilarityText* const> texts,
+                             const std::vector<bool>& asked) {
+  std::size_t empty = 0;
+  std::size_t unasked = 0;
+  for (std::uint32_t t = 0; t < texts.size(); ++t) {
+    if (!texts[t]->scalars().empty()) continue;
+    ++empty;
+    if (!asked[t]) ++unasked;
+  }
+  const auto pairs = [](std::size_t n) { return n < 2 ? 0 : n * (n - 1) / 2; };
+  return pairs(empty) - pairs(unasked);
+}
+
 std::vector<TextPair> empty_pairs(std::span<const SimilarityText* const> texts,
                                   const std::vector<bool>& asked) {
   std::vector<TextPair> pairs;
@@ -683,6 +697,10 @@ std::optional<std::vector<TextPair>> alike_pairs_within(
   if (threshold <= 0.0 && pairs / 2 > most_candidates) return std::nullopt;
   if (threshold <= 0.0 || (search == AlikeSearch::Chosen && pairs <= kFewPairs))
     return alike_pairs_every_pair(texts, asked, threshold);
+  // Every two empty texts are candidates, made before any other: counted
+  // first, so that thousands of names of punctuation alone are given up on
+  // before their pairs take gigabytes.
+  if (empty_pair_count(texts, asked) > most_candidates) return std::nullopt;
   if (search == AlikeSearch::Chosen)
     search = pairs <= kBoundedPairs ? AlikeSearch::Bounded : AlikeSearch::Indexed;
   std::optional<std::vector<TextPair>> candidates =

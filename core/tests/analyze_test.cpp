@@ -278,6 +278,90 @@ TEST(PersonDay, OverlapsDoubleBookingsAndNotes) {
   }
 }
 
+// A shift past midnight runs into the next date's morning: it clashes with
+// the work of another job there, dated on that morning and naming the night.
+TEST(PersonDay, NightsRunIntoTheNextMorning) {
+  const auto mon = [](const Item& item) { return work("Ana Ruiz", item, kMon); };
+  const auto tue = [](const Item& item) { return work("Ana Ruiz", item, kTue); };
+  const std::string kNight = ": the night from Mon 10/12 runs into the morning.";
+  const struct {
+    const char* what;
+    std::vector<Assignment> entries;
+    Lines expected;
+  } cases[] = {
+      {"a night and the next morning at another job",
+       {mon(timed("St. Anne's 4N", at(19), at(7))), tue(timed("Oak St", at(6), at(14, 30)))},
+       {"Double-booked: Ana Ruiz is at St. Anne's 4N and Oak St on Tue 10/13" + kNight}},
+      {"a night ending at 6 before a 7 o'clock start",
+       {mon(timed("St. Anne's 4N", at(19), at(6))), tue(timed("Oak St", at(7), at(15)))},
+       {}},
+      {"a night ending as the morning starts only touches",
+       {mon(timed("St. Anne's 4N", at(19), at(7))), tue(timed("Oak St", at(7), at(15)))},
+       {}},
+      {"a night before a morning at the same job",
+       {mon(timed("St. Anne's 4N", at(19), at(7))), tue(timed("St. Anne's 4N", at(6), at(14)))},
+       {}},
+      {"a night before a job with no hours names no hours to meet",
+       {mon(timed("St. Anne's 4N", at(19), at(7))), tue(whole("Oak St"))},
+       {}},
+      {"a night before the morning",
+       {mon(timed("St. Anne's 4N", at(19), at(7))), tue(part("Oak St", PartOfDay::Morning))},
+       {"Double-booked: Ana Ruiz is at St. Anne's 4N and Oak St on Tue 10/13" + kNight}},
+      {"a night before the afternoon",
+       {mon(timed("St. Anne's 4N", at(19), at(7))), tue(part("Oak St", PartOfDay::Afternoon))},
+       {}},
+      {"a night ending on the morning of a day off is no work that day",
+       {mon(timed("St. Anne's 4N", at(19), at(7))), off("Ana Ruiz", OffKind::PTO, kTue)},
+       {}},
+      {"a night ending on the morning of a morning off",
+       {mon(timed("St. Anne's 4N", at(19), at(7))),
+        off("Ana Ruiz", OffKind::Off, kTue, PartOfDay::Morning)},
+       {}},
+      {"a night at the shop clashes with nothing",
+       {mon(timed("Shop", at(19), at(7))), tue(timed("Oak St", at(6), at(14)))},
+       {}},
+      {"a 24-hour shift reaches the next morning",
+       {mon(timed("Oak St", at(8), at(8))), tue(timed("Elm Ave", at(7), at(15)))},
+       {"Double-booked: Ana Ruiz is at Oak St and Elm Ave on Tue 10/13" + kNight}},
+      {"two stores the same night still clash that night",
+       {mon(timed("St. Anne's 4N", at(19), at(7))), mon(timed("Oak St", at(20), at(4)))},
+       {"Double-booked: Ana Ruiz is at St. Anne's 4N and Oak St on Mon 10/12."}},
+      {"the night joins the morning's own double booking",
+       {mon(timed("St. Anne's 4N", at(19), at(7))), tue(timed("Oak St", at(6), at(14))),
+        tue(timed("Elm Ave", at(10), at(12)))},
+       {"Double-booked: Ana Ruiz is at St. Anne's 4N, Oak St and Elm Ave on Tue 10/13" + kNight}},
+      {"the night meets one job of a split day, whose note stays",
+       {mon(timed("St. Anne's 4N", at(19), at(7))), tue(timed("Oak St", at(6), at(10))),
+        tue(timed("Elm Ave", at(11), at(15)))},
+       {"Double-booked: Ana Ruiz is at St. Anne's 4N and Oak St on Tue 10/13" + kNight,
+        "Split day: Ana Ruiz splits Tue 10/13 between Oak St and Elm Ave at different times."}},
+      {"only the nights that meet the morning are named",
+       {mon(timed("St. Anne's 4N", at(19), at(5))), mon(timed("Pine Rd", at(22), at(8))),
+        tue(timed("Oak St", at(6), at(14)))},
+       {"Double-booked: Ana Ruiz is at St. Anne's 4N and Pine Rd on Mon 10/12.",
+        "Double-booked: Ana Ruiz is at Pine Rd and Oak St on Tue 10/13" + kNight}},
+      {"a subcontractor's night and morning at two jobs are no problem",
+       {work("Acme Electric LLC", timed("St. Anne's 4N", at(19), at(7)), kMon),
+        work("Acme Electric LLC", timed("Oak St", at(6), at(14)), kTue)},
+       {}},
+      {"a placeholder's night and morning at two jobs",
+       {work("Helper 1", timed("St. Anne's 4N", at(19), at(7)), kMon),
+        work("Helper 1", timed("Oak St", at(6), at(14)), kTue)},
+       {}},
+      {"a night two dates before reaches no morning",
+       {mon(timed("St. Anne's 4N", at(19), at(7))),
+        work("Ana Ruiz", timed("Oak St", at(6), at(14)), kWed)},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Check check;
+    check.dates({kMon, kTue, kWed});
+    for (const Assignment& a : c.entries) check.add(a);
+    EXPECT_EQ(lines(check.run()), c.expected);
+  }
+}
+
 TEST(PersonDay, RecordFields) {
   Check check;
   check.dates({kMon});

@@ -263,9 +263,10 @@ std::vector<std::string> job_names(const std::vector<std::string>& keys, Names& 
 }
 
 // One person's working entries on one date: double bookings and the notes on
-// overlaps that are no problem.
+// overlaps that are no problem. before: the person's entries of the date
+// before, whose nights run into this date's morning.
 void check_person_day(const std::string& person_key, Date date, const std::vector<DayItem>& items,
-                      Names& names, Problems& out) {
+                      const std::vector<DayItem>& before, Names& names, Problems& out) {
   const Names::Person& person = names.person(person_key);
   if (person.kind == PersonKind::Placeholder) return;
 
@@ -309,8 +310,40 @@ void check_person_day(const std::string& person_key, Date date, const std::vecto
   const auto is_real = [&](const std::string& job) {
     return std::find(real_jobs.begin(), real_jobs.end(), job) != real_jobs.end();
   };
+  // Each night of the date before against each entry of the date: the
+  // night's jobs that meet another job's entry, and those entries' jobs.
+  std::vector<std::string> night_clashing;
+  std::vector<std::string> clashing;
+  for (const DayItem& night : before) {
+    if (names.job(night.job).internal) continue;
+    for (const DayItem& item : items) {
+      if (item.job == night.job || !is_real(item.job) || !night_meets(night.hours, item.hours))
+        continue;
+      push_new(night_clashing, night.job);
+      push_new(clashing, item.job);
+    }
+  }
+  const auto double_booked = [&] {
+    std::vector<std::string> sites;
+    for (const std::string& job : night_clashing) push_new(sites, job);
+    for (const std::string& job : real_jobs) {
+      if (std::find(clashing.begin(), clashing.end(), job) != clashing.end()) push_new(sites, job);
+    }
+    sites = job_names(sites, names);
+    std::string message = person.name + " is at " + plain_join_names(sites) + " on " + label;
+    message += night_clashing.empty() ? std::string(".")
+                                      : ": the night from " + plain_date_label(*date.add_days(-1)) +
+                                            " runs into the morning.";
+    out.findings.push_back(Finding{FindingKind::DoubleBooked,
+                                   date,
+                                   std::move(message),
+                                   person.name,
+                                   std::nullopt,
+                                   std::move(sites),
+                                   {}});
+  };
+  bool day_clash = false;
   if (real_jobs.size() >= 2) {
-    std::vector<std::string> clashing;
     for (std::size_t i = 0; i < items.size(); ++i) {
       for (std::size_t j = i + 1; j < items.size(); ++j) {
         const DayItem& a = items[i];
@@ -322,40 +355,26 @@ void check_person_day(const std::string& person_key, Date date, const std::vecto
         if ((names.job(a.job).unnamed && covers_whole_day(b.hours)) ||
             (names.job(b.job).unnamed && covers_whole_day(a.hours)))
           continue;
+        day_clash = true;
         push_new(clashing, a.job);
         push_new(clashing, b.job);
       }
     }
-    if (!clashing.empty()) {
-      std::vector<std::string> sites;
-      for (const std::string& job : real_jobs) {
-        if (std::find(clashing.begin(), clashing.end(), job) != clashing.end())
-          sites.push_back(names.job(job).name);
-      }
-      std::string message =
-          person.name + " is at " + plain_join_names(sites) + " on " + label + ".";
-      out.findings.push_back(Finding{FindingKind::DoubleBooked,
-                                     date,
-                                     std::move(message),
-                                     person.name,
-                                     std::nullopt,
-                                     std::move(sites),
-                                     {}});
-    } else {
+    if (!day_clash) {
+      // The notes speak of the date's own entries, whatever the night before.
       std::vector<std::string> sites = job_names(jobs, names);
       std::string message = person.name + " splits " + label + " between " +
                             plain_join_names(sites) + " at different times.";
       out.info.push_back(
           InfoNote{OverlapKind::SplitDay, date, person.name, std::move(sites), std::move(message)});
     }
-    return;
-  }
-  if ((real_jobs.size() == 1 && !internal_places.empty()) || internal_places.size() >= 2) {
+  } else if ((real_jobs.size() == 1 && !internal_places.empty()) || internal_places.size() >= 2) {
     std::vector<std::string> sites = job_names(jobs, names);
     std::string message = person.name + " is at " + plain_join_names(sites) + " on " + label + ".";
     out.info.push_back(InfoNote{OverlapKind::InternalPlusSite, date, person.name, std::move(sites),
                                 std::move(message)});
   }
+  if (!clashing.empty()) double_booked();
 }
 
 // An employee with work that clashes with their day off. Only the first day-off
@@ -598,8 +617,12 @@ Problems find_problems_plainly(const Reading& reading, const Settings& settings,
   Names names(matches);
   const Tables t = collect(reading, settings, names);
   Problems out;
-  for (const auto& [key, items] : t.work)
-    check_person_day(key.first, key.second, items, names, out);
+  const std::vector<DayItem> none;
+  for (const auto& [key, items] : t.work) {
+    const auto before = t.work.find(PersonDate{key.first, *key.second.add_days(-1)});
+    check_person_day(key.first, key.second, items, before != t.work.end() ? before->second : none,
+                     names, out);
+  }
   for (const auto& [key, offs] : t.off) check_day_off(key, offs, t, names, out);
   check_not_booked(reading, t, names, matches, out);
   check_unstaffed(reading, settings, t, names, matches, out);

@@ -90,6 +90,39 @@ TEST(DayRules, ItemsOverlapWhenEachStartsBeforeTheOtherEnds) {
   }
 }
 
+TEST(DayRules, ANightMeetsTheNextMorningUntilItEnds) {
+  struct Case {
+    const char* what;
+    EntryHours night;
+    EntryHours morning;
+    std::optional<int> end;  // next_morning_end of the night
+    bool meets;
+  };
+  const Case cases[] = {
+      {"a night to 7 and a start at 6", hours(at(19), at(7)), hours(at(6), at(14)), 420, true},
+      {"a night to 6 and a start at 7", hours(at(19), at(6)), hours(at(7), at(15)), 360, false},
+      {"a night to 7 and a start at 7 only touch", hours(at(19), at(7)), hours(at(7), at(15)), 420,
+       false},
+      {"a night and the next morning", hours(at(22), at(2)), kMorning, 120, true},
+      {"a night and the next afternoon", hours(at(22), at(6)), kAfternoon, 360, false},
+      {"a night and a day of no hours", hours(at(22), at(6)), kWholeDay, 360, false},
+      {"a night and a half day", hours(at(22), at(6)), kHalfDay, 360, false},
+      {"a night and a start without an end", hours(at(22), at(6)), kStartOnly, 360, false},
+      {"a 24-hour shift reaches the next morning", hours(at(8), at(8)), hours(at(7), at(9)), 480,
+       true},
+      {"a shift ending at midnight reaches no morning", hours(at(16), at(0)), hours(at(0), at(1)),
+       std::nullopt, false},
+      {"a day shift reaches no morning", hours(at(7), at(15)), hours(at(0), at(1)), std::nullopt,
+       false},
+      {"the whole day reaches no morning", kWholeDay, hours(at(0), at(1)), std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(next_morning_end(c.night), c.end);
+    EXPECT_EQ(night_meets(c.night, c.morning), c.meets);
+  }
+}
+
 TEST(DayRules, WorkClashesWithTheHalfOfTheDayThatIsOff) {
   struct Case {
     const char* what;

@@ -356,6 +356,8 @@ TEST_P(RunCheckHostile, IsCheckedOrHasNoSchedule) {
       {"one-surname-many-words.csv",
        "TooLarge (person names: more pairs alike than the check compares)"},
       {"alike-jobs.csv", "TooLarge (job names: more pairs alike than the check compares)"},
+      {"punctuation-names.csv",
+       "TooLarge (person names: more pairs alike than the check compares)"},
       {"long-sheet-names.xlsx", "checked"},
       {"long-sheet-name.ods", "checked"},
   };

@@ -11,6 +11,7 @@
 
 #include "core/check/example.h"
 #include "core/layout/layout_choice.h"
+#include "core/layout/layout_grid.h"
 #include "core/records/reading.h"
 #include "failure_of.h"
 #include "fixture_cases.h"
@@ -257,6 +258,62 @@ TEST(ReadSchedule, NothingReadable) {
   EXPECT_EQ(read_text("Crew schedule notes\nCall the office before 6 with changes.\n"), paste);
   EXPECT_EQ(read_text("Hey, can Rick cover the Johnson job tomorrow? Dan is out sick.\xff\n"),
             paste);
+}
+
+// Weekly blocks stacked past what the grid reader reads, in a sheet or in the
+// tables of a Word document, are a schedule too large to check, not a file
+// without one; one block fewer is read whole.
+TEST(ReadSchedule, MoreWeeklyBlocksThanTheGridReadsAreTooLarge) {
+  // Each block a week of its own: a heading row of its dates, one person's
+  // hours on the weekdays.
+  const auto weeks = [](std::size_t count, auto block) {
+    std::string out;
+    Date monday = ymd(2016, 1, 4);
+    for (std::size_t w = 0; w < count; ++w, monday = *monday.add_days(7)) {
+      std::vector<std::string> dates;
+      for (int d = 0; d < 7; ++d) dates.push_back(iso(*monday.add_days(d)));
+      out += block(dates);
+    }
+    return out;
+  };
+  const auto csv = [&](std::size_t count) {
+    const std::string text = weeks(count, [](const std::vector<std::string>& dates) {
+      std::string rows = "Name";
+      for (const std::string& date : dates) rows += "," + date;
+      return rows + "\nAnn Lee,7-3,7-3,7-3,7-3,7-3,,\n";
+    });
+    return Bytes(text.begin(), text.end());
+  };
+  const auto docx = [&](std::size_t count) {
+    const auto cell = [](const std::string& text) {
+      return "<w:tc><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc>";
+    };
+    const std::string tables = weeks(count, [&](const std::vector<std::string>& dates) {
+      std::string head = "<w:tr>" + cell("Crew");
+      std::string row = "<w:tr>" + cell("Ann Lee");
+      for (const std::string& date : dates) {
+        head += cell(date);
+        row += cell("7-3");
+      }
+      return "<w:tbl>" + head + "</w:tr>" + row + "</w:tr></w:tbl><w:p/>";
+    });
+    return testing::make_zip(
+        {{"word/document.xml",
+          "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+          "<w:body>" +
+              tables + "</w:body></w:document>"}});
+  };
+  const ReadFailure too_large(ReadError::TooLarge, std::string(kNoScheduleTooManyBlocks));
+  EXPECT_EQ(testing::failure_of(read_file("weeks.csv", csv(kMaxHeaderBlocks + 1))), too_large);
+  EXPECT_EQ(testing::failure_of(read_file("weeks.docx", docx(kMaxHeaderBlocks + 1))), too_large);
+  const Bytes over = csv(kMaxHeaderBlocks + 1);
+  EXPECT_EQ(testing::failure_of(read_text(std::string(over.begin(), over.end()))), too_large)
+      << "pasted";
+
+  const auto read = read_file("weeks.csv", csv(kMaxHeaderBlocks));
+  ASSERT_TRUE(read) << read.error().detail;
+  EXPECT_EQ(read->layout, LayoutKind::PersonByDay);
+  EXPECT_EQ(read->assignments.size(), 5 * kMaxHeaderBlocks);
 }
 
 // "and" in a job cell joins two jobs only where the schedule names each on its

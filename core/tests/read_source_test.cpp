@@ -1001,6 +1001,7 @@ TEST_P(ReadSourceHostile, IsRefusedOrReadWithinTheBudget) {
       {"alike-surnames.csv", "1 sheets, 6001 rows, 3 wide, 0 notes, \"Crew\""},
       {"one-surname-many-words.csv", "1 sheets, 5201 rows, 3 wide, 0 notes, \"Crew\""},
       {"alike-jobs.csv", "1 sheets, 6001 rows, 3 wide, 0 notes, \"Crew\""},
+      {"punctuation-names.csv", "1 sheets, 5201 rows, 3 wide, 0 notes, \"Name\""},
       {"long-sheet-names.xlsx", "100 sheets, 300 rows, 3 wide, 0 notes, \"Crew\""},
       {"long-sheet-name.ods", "1 sheets, 3 rows, 3 wide, 0 notes, \"Crew\""},
   };
