@@ -9,6 +9,7 @@
 #include "backend/json_depth.h"
 #include "backend/model_status.h"
 #include "backend/session_commands.h"
+#include "base/utf8.h"
 #include "embedded/license_llama_cpp.h"
 #include "embedded/license_nlohmann_json.h"
 #include "product.h"
@@ -499,7 +500,11 @@ bool is_command_name(std::string_view name) {
 }
 
 std::string command_not_found(std::string_view name) {
-  return "Command " + std::string(name) + " not found";
+  // Enough of the name to recognise it: a name of any length is echoed back.
+  constexpr std::size_t kShown = 40;
+  const std::size_t shown = utf8_prefix_bytes(name, kShown);
+  if (shown == name.size()) return "Command " + std::string(name) + " not found";
+  return "Command " + std::string(name.substr(0, shown)) + "... not found";
 }
 
 std::string missing_key(std::string_view command, std::string_view key) {
