@@ -565,7 +565,7 @@ class HeadlessHost final : public CommandHost {
     if (input.too_long) {
       // The paste command's own refusal for a text over its limit, which
       // the window gives too.
-      if (scan.cmd().copied && scan.cmd().copy == "\"paste\"") {
+      if (scan.cmd().copied && InJson::parse(scan.cmd().copy, nullptr, false) == "paste") {
         return write(json_line({{"id", id}, {"error", too_much_to_paste()}}));
       }
       return refuse(id, "it holds more than " + std::to_string(kMaxLineText >> 20) + " MB");
@@ -590,14 +590,15 @@ class HeadlessHost final : public CommandHost {
       return refuse(id, "a line must be one JSON object");
     }
     if (!scan.is_object()) return refuse(nullptr, "a line must be one JSON object");
-    if (scan.names_a_host_line()) return handle_host_line(InJson::parse(text));
+    if (scan.names_a_host_line()) return handle_host_line(InJson::parse(text, nullptr, false));
     if (scan.id().present && !scan.id().copied) {
       return refuse(nullptr, "an id is longer than " + std::to_string(kMaxIdBytes) + " bytes");
     }
     const auto value_text = [&](const LineScan::Value& value) {
       return std::string_view(text).substr(value.begin, value.end - value.begin);
     };
-    const InJson name = scan.cmd().present ? InJson::parse(value_text(scan.cmd())) : InJson();
+    const InJson name =
+        scan.cmd().present ? InJson::parse(value_text(scan.cmd()), nullptr, false) : InJson();
     if (!name.is_string()) return refuse(id, "a command line has \"cmd\"");
     // The arguments as written; none, or null, is no arguments. Only they
     // are kept: a pasted schedule is not held in every form at once.
