@@ -1130,17 +1130,21 @@ function settledCard(item) {
 
 function drawQuestions(report) {
   const open = openQuestions(report);
-  byId("questions-count").textContent = `(${open})`;
+  const error = hasError(report);
+  // A schedule that could not be read asked nothing because nothing was
+  // read: no count, and no word that it was all clear.
+  byId("questions-count").textContent = error ? "" : `(${open})`;
   const views = report.questions.slice(0, DRAW_LIMIT);
   const settled = report.answered.filter((item) => item.still_asked === true);
-  const error = hasError(report);
   if (unchanged("questions", [open, views, report.answered, error])) return;
   // Each card is made once and kept while its question stands: an answer
   // takes its own card away and leaves the others as they are.
   const parts = [
-    open === 0
-      ? part("questions", "none", null, () => emptyState("Nothing to ask. Everything was clear."))
-      : null,
+    error
+      ? part("questions", "error", null, () => emptyState("Nothing read yet."))
+      : open === 0
+        ? part("questions", "none", null, () => emptyState("Nothing to ask. Everything was clear."))
+        : null,
     ...reusedNodes(state.nodes.settled, settled, settledCard),
     ...reusedNodes(state.nodes.questions, views, questionCard),
   ];

@@ -9,6 +9,7 @@
 #include "backend/json_depth.h"
 #include "backend/model_status.h"
 #include "backend/session_commands.h"
+#include "base/utf8.h"
 #include "embedded/license_llama_cpp.h"
 #include "embedded/license_nlohmann_json.h"
 #include "product.h"
@@ -315,15 +316,18 @@ void write_save(Commands& c, ReplyFn reply, SaveTarget target) {
 }
 
 // Saving: the proposed name is worked out on a worker, the dialog shown
-// without one, and the file written on another. A name typed without an
+// without one, and the file written on another. A check of a schedule that
+// could not be read is refused before the dialog (and again when written, in
+// case the check failed while the dialog was open). A name typed without an
 // extension gets the extension of the filter chosen in the dialog (".xlsx"
 // when it has none) only after the dialog closed, so when that file exists
 // the user is asked before it is replaced.
 void save(Commands& c, std::string_view, ReplyFn reply) {
   c.host.run_worker([&c, reply = std::move(reply)]() mutable {
-    std::string proposed;
+    std::expected<std::string, std::string> proposed;
     if (!guarded_step(c, "save", reply, [&] { proposed = proposed_save_name(c.state); })) return;
-    FileDialog dialog = save_check_dialog(std::move(proposed));
+    if (!proposed) return reply(std::unexpected(std::move(proposed.error())));
+    FileDialog dialog = save_check_dialog(std::move(*proposed));
     FileDialog shown = dialog;
     c.host.show_file_dialog(
         std::move(shown),
@@ -496,7 +500,11 @@ bool is_command_name(std::string_view name) {
 }
 
 std::string command_not_found(std::string_view name) {
-  return "Command " + std::string(name) + " not found";
+  // Enough of the name to recognise it: a name of any length is echoed back.
+  constexpr std::size_t kShown = 40;
+  const std::size_t shown = utf8_prefix_bytes(name, kShown);
+  if (shown == name.size()) return "Command " + std::string(name) + " not found";
+  return "Command " + std::string(name.substr(0, shown)) + "... not found";
 }
 
 std::string missing_key(std::string_view command, std::string_view key) {

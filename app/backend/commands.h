@@ -43,8 +43,9 @@ struct Commands {
 // The twenty-two command names.
 bool is_command_name(std::string_view name);
 
-// The shell's texts: an unknown command, a missing argument, and an argument
-// of the wrong type with the JSON reader's description.
+// The shell's texts: an unknown command (its name cut after 40 characters,
+// with "..."), a missing argument, and an argument of the wrong type with the
+// JSON reader's description.
 std::string command_not_found(std::string_view name);
 std::string missing_key(std::string_view command, std::string_view key);
 std::string invalid_args(std::string_view key, std::string_view command,

@@ -156,13 +156,14 @@ std::string name_for_filter(std::string_view name, const FileDialog& dialog, std
   return renamed;
 }
 
-std::string proposed_save_name(AppState& state) {
+std::expected<std::string, std::string> proposed_save_name(AppState& state) {
   Settings settings = default_settings();
   {
     Guard session(state.session);
     if (session->has_value()) settings = (*session)->settings;
   }
   Guard stored(state.analysis);
+  if (stored->analysis->error) return std::unexpected(std::string(kNothingChecked));
   return default_save_name(*stored->analysis, settings);
 }
 
@@ -176,6 +177,7 @@ std::expected<SaveResult, std::string> save_to(AppState& state, const SaveTarget
   // another.
   const CheckedCopy copy = checked_copy(state);
   if (!copy.session) return std::unexpected(std::string(kNothingToSave));
+  if (copy.analysis->error) return std::unexpected(std::string(kNothingChecked));
   const Bytes bytes =
       target.csv ? findings_csv(*copy.analysis) : check_workbook(*copy.session, *copy.analysis);
   if (auto saved = save_atomically(target.path, bytes); !saved) {

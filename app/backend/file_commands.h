@@ -23,6 +23,10 @@
 namespace kestrova {
 
 inline constexpr std::string_view kNothingToSave = "Nothing to save yet.";
+// A check whose schedule could not be read found nothing, and a saved file
+// would say "No problems found": save refuses it.
+inline constexpr std::string_view kNothingChecked =
+    "The schedule couldn't be read, so there is no check to save.";
 
 // "I couldn't open that file ({reason})."
 std::string could_not_open(std::string_view reason);
@@ -80,8 +84,10 @@ std::string_view filter_extension(const FileDialog& dialog, std::optional<std::s
 std::string name_for_filter(std::string_view name, const FileDialog& dialog, std::size_t filter);
 
 // The name the save dialog proposes: default_save_name of the stored analysis
-// and the open session's settings (the default settings with none open).
-std::string proposed_save_name(AppState& state);
+// and the open session's settings (the default settings with none open);
+// kNothingChecked when the stored analysis carries a read error, and then no
+// dialog is worth showing.
+std::expected<std::string, std::string> proposed_save_name(AppState& state);
 
 // The reply of save.
 struct SaveResult {
@@ -93,8 +99,9 @@ nlohmann::ordered_json save_result_json(const SaveResult& result);
 
 // Writes copies of the open session and the stored analysis, taken now, to the
 // target through save_atomically and logs "saved {} ({} bytes)".
-// kNothingToSave with no session open; a failed write gives the saving
-// sentence and logs nothing.
+// kNothingToSave with no session open, kNothingChecked when the analysis
+// carries a read error; a failed write gives the saving sentence and logs
+// nothing.
 std::expected<SaveResult, std::string> save_to(AppState& state, const SaveTarget& target);
 
 // Whether something (a file, a folder, a link) exists at the path.

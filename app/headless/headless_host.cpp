@@ -1,7 +1,10 @@
 #include "headless/headless_host.h"
 
 #include <stdio.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -21,13 +24,28 @@
 #include "backend/file_commands.h"
 #include "backend/json_depth.h"
 #include "backend/model_status.h"
+#include "backend/session_commands.h"
+#include "base/utf8.h"
+#include "platform/read_file.h"
 
 namespace kestrova {
 
 namespace {
 
-// Lines keep their keys in the order the protocol gives them.
+// Lines out keep their keys in the order the protocol gives them. Lines in
+// are read into plain JSON values, whose objects are sorted maps: an ordered
+// object looks each new key up among all before it, which a line of many
+// keys turns into quadratic work.
 using json = nlohmann::ordered_json;
+using InJson = nlohmann::json;
+
+// The most text one line may carry (its texts as read, escapes decoded):
+// a paste at its limit and room for the rest of its line. What a line holds
+// beyond it is not kept; the line is refused once it has ended.
+constexpr std::size_t kMaxLineText = kOpenFileLimit + (std::size_t{1} << 20);
+
+// The longest id a reply echoes; a line with a longer one is refused.
+constexpr std::size_t kMaxIdBytes = 1024;
 
 std::string json_line(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -123,6 +141,240 @@ std::string without_lone_surrogates(std::string_view text) {
     }
   }
   return out;
+}
+
+// Follows one input line byte by byte as it streams in, without parsing it:
+// how much text it holds, and where its top-level "id", "cmd" and "args"
+// values stand, so that a line can be answered to its id when it is too long
+// or not JSON, and a command's arguments passed on as they were written. For
+// a line that is JSON it finds what a parser finds (the last of repeated
+// keys, escaped keys decoded); for one that is not, what stands before the
+// fault.
+class LineScan {
+ public:
+  // A top-level value as written, white space around it left out.
+  struct Value {
+    bool present = false;
+    std::size_t begin = 0;  // where it stands in the line, from begin to end
+    std::size_t end = 0;
+    std::string copy;     // of an id or a cmd: the value, when within kMaxIdBytes
+    bool copied = false;  // false for args, and for a longer id or cmd
+  };
+
+  void feed(std::string_view bytes) {
+    // The next quote and backslash at or after i, each searched for again
+    // only once passed, so that the bytes are searched once.
+    std::size_t quote = bytes.find('"');
+    std::size_t backslash = bytes.find('\\');
+    for (std::size_t i = 0; i < bytes.size();) {
+      // The plain bytes of a text that nothing keeps (a pasted schedule) are
+      // only counted, up to the next quote or backslash in one go.
+      if (in_string_ && escape_ == 0 && !in_key_ && !(value_open() && values_[slot_].copied)) {
+        if (quote < i) quote = bytes.find('"', i);
+        if (backslash < i) backslash = bytes.find('\\', i);
+        const std::size_t stop = std::min({quote, backslash, bytes.size()});
+        text_ += stop - i;
+        at_ += stop - i;
+        i = stop;
+        if (i == bytes.size()) break;
+      }
+      step(static_cast<unsigned char>(bytes[i++]));
+    }
+  }
+
+  // At the end of the line: a value cut short by it ends there.
+  void finish() {
+    if (depth_ == 1 && role_ == Role::Value) end_value();
+  }
+
+  std::size_t text() const { return text_; }
+  bool is_object() const { return object_; }
+  const Value& id() const { return values_[kId]; }
+  const Value& cmd() const { return values_[kCmd]; }
+  const Value& args() const { return values_[kArgs]; }
+  // A "dialog", "drag" or "drop" key: a line that is no command.
+  bool names_a_host_line() const { return host_line_; }
+
+ private:
+  enum class Role : std::uint8_t { Key, Colon, Value, Comma };
+  static constexpr std::size_t kId = 0, kCmd = 1, kArgs = 2, kOther = 3;
+  static constexpr std::size_t kKeyBytes = 8;  // longer keys are none of ours
+
+  static std::size_t utf8_length(unsigned unit) {
+    return unit < 0x80 ? 1 : unit < 0x800 || (unit >= 0xD800 && unit <= 0xDFFF) ? 2 : 3;
+  }
+
+  void step(unsigned char c) {
+    if (value_open()) capture(c);
+    ++at_;
+    if (in_string_) return string_byte(c);
+    ++text_;
+    switch (c) {
+      case '"':
+        in_string_ = true;
+        if (depth_ == 1 && object_ && role_ == Role::Key) {
+          in_key_ = true;
+          key_.clear();
+        }
+        return;
+      case '{':
+      case '[':
+        if (depth_ == 0 && !started_) {
+          started_ = true;
+          object_ = c == '{';
+          role_ = Role::Key;
+        }
+        ++depth_;
+        return;
+      case '}':
+      case ']':
+        if (depth_ == 1 && role_ == Role::Value) end_value(1);
+        if (depth_ > 0) --depth_;
+        return;
+      case ',':
+        if (depth_ == 1 && object_) {
+          if (role_ == Role::Value) end_value(1);
+          role_ = Role::Key;
+        }
+        return;
+      case ':':
+        if (depth_ == 1 && object_ && role_ == Role::Colon) start_value();
+        return;
+      case ' ':
+      case '\t':
+      case '\r':
+      case '\n':
+        return;
+      default:
+        if (depth_ == 0) started_ = true;
+        return;
+    }
+  }
+
+  void string_byte(unsigned char c) {
+    if (escape_ == 0) {
+      if (c == '\\') {
+        escape_ = 1;
+      } else if (c == '"') {
+        in_string_ = false;
+        if (in_key_) {
+          in_key_ = false;
+          role_ = Role::Colon;
+        }
+      } else {
+        ++text_;
+        key_byte(static_cast<char>(c));
+      }
+    } else if (escape_ == 1) {
+      if (c == 'u') {
+        escape_ = 2;
+        unit_ = 0;
+      } else {
+        escape_ = 0;
+        ++text_;
+        static constexpr std::string_view kFrom = "bfnrt", kTo = "\b\f\n\r\t";
+        const std::size_t k = kFrom.find(static_cast<char>(c));
+        key_byte(k == std::string_view::npos ? static_cast<char>(c) : kTo[k]);
+      }
+    } else {
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : 0;
+      unit_ = unit_ * 16 + static_cast<unsigned>(digit);
+      if (++escape_ == 6) {
+        escape_ = 0;
+        text_ += utf8_length(unit_);
+        if (in_key_) {
+          std::string decoded;
+          append_utf8(decoded, static_cast<char32_t>(unit_));
+          for (const char d : decoded) key_byte(d);
+        }
+      }
+    }
+  }
+
+  void key_byte(char c) {
+    if (in_key_ && key_.size() <= kKeyBytes) key_ += c;
+  }
+
+  bool value_open() const { return depth_ >= 1 && role_ == Role::Value && slot_ != kOther; }
+
+  void start_value() {
+    role_ = Role::Value;
+    slot_ = key_ == "id" ? kId : key_ == "cmd" ? kCmd : key_ == "args" ? kArgs : kOther;
+    if (key_ == "dialog" || key_ == "drag" || key_ == "drop") host_line_ = true;
+    if (slot_ == kOther) return;
+    Value& value = values_[slot_];
+    value = Value{};
+    value.present = true;
+    value.begin = at_;
+    value.end = at_;
+    value.copied = slot_ != kArgs;
+  }
+
+  void capture(unsigned char c) {
+    Value& value = values_[slot_];
+    if (!value.copied) return;
+    if (value.copy.empty() && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+      ++value.begin;
+      return;
+    }
+    if (value.copy.size() < kMaxIdBytes + 1) {
+      value.copy += static_cast<char>(c);
+    } else {
+      value.copied = false;
+      value.copy.clear();
+    }
+  }
+
+  // The value ends before its terminator (`terminator` bytes back) or at
+  // the end of the line.
+  void end_value(std::size_t terminator = 0) {
+    role_ = Role::Comma;
+    if (slot_ == kOther) return;
+    Value& value = values_[slot_];
+    if (value.copied && terminator > 0 && !value.copy.empty()) value.copy.pop_back();
+    value.end = at_ - terminator;
+    while (!value.copy.empty() && (value.copy.back() == ' ' || value.copy.back() == '\t' ||
+                                   value.copy.back() == '\r' || value.copy.back() == '\n')) {
+      value.copy.pop_back();
+    }
+    if (value.copied && value.copy.size() > kMaxIdBytes) {
+      value.copied = false;
+      value.copy.clear();
+    }
+    slot_ = kOther;
+  }
+
+  std::size_t at_ = 0;    // bytes seen
+  std::size_t text_ = 0;  // text the line holds
+  std::size_t depth_ = 0;
+  bool started_ = false;
+  bool object_ = false;
+  bool in_string_ = false;
+  bool in_key_ = false;
+  int escape_ = 0;  // 0 none, 1 after "\\", 2 to 5 within "\\uXXXX"
+  unsigned unit_ = 0;
+  Role role_ = Role::Key;
+  std::size_t slot_ = kOther;
+  std::string key_;
+  bool host_line_ = false;
+  std::array<Value, 3> values_{};
+};
+
+// One input line: its bytes (none once it passed kMaxLineText) and its scan.
+struct InputLine {
+  std::string bytes;
+  LineScan scan;
+  bool too_long = false;
+};
+
+std::string_view trim_json_space(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
 class HeadlessHost;
@@ -239,7 +491,7 @@ class HeadlessHost final : public CommandHost {
   // filter chosen beside it, or {"folder": ..., "filter": NAME}: the proposed
   // name kept, the filter picked (the name follows it, as in the window's
   // dialog) and Save pressed in that folder; anything else cancels.
-  static DialogAnswer file_answer(const json& answer, const FileDialog& dialog) {
+  static DialogAnswer file_answer(const InJson& answer, const FileDialog& dialog) {
     if (answer.is_string()) return DialogChoice(answer.get<std::string>());
     if (!answer.is_object()) return std::nullopt;
     std::optional<std::size_t> picked;
@@ -260,16 +512,38 @@ class HeadlessHost final : public CommandHost {
   }
 
   // The reader thread: each line is handled on the main context, in order.
+  // A line is followed as it streams in and kept only up to kMaxLineText.
   void read_input() {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    for (;;) {
-      const ssize_t n = ::getline(&buffer, &size, stdin);
-      if (n < 0) break;
-      std::string line(buffer, static_cast<std::size_t>(n));
+    InputLine line;
+    const auto take = [&](std::string_view bytes) {
+      line.scan.feed(bytes);
+      if (line.too_long) return;
+      if (line.scan.text() > kMaxLineText) {
+        line.too_long = true;
+        std::string().swap(line.bytes);
+        return;
+      }
+      line.bytes += bytes;
+    };
+    const auto post = [&] {
+      line.scan.finish();
       run_on_main([this, line = std::move(line)]() mutable { handle_line(std::move(line)); });
+      line = InputLine{};
+    };
+    std::string chunk(std::size_t{1} << 16, '\0');
+    for (;;) {
+      const ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      std::string_view rest(chunk.data(), static_cast<std::size_t>(n));
+      for (std::size_t lf = rest.find('\n'); lf != std::string_view::npos; lf = rest.find('\n')) {
+        take(rest.substr(0, lf));
+        post();
+        rest.remove_prefix(lf + 1);
+      }
+      take(rest);
     }
-    std::free(buffer);
+    if (!line.bytes.empty() || line.too_long) post();
     run_on_main([this] {
       ended_ = true;
       answer_dialogs();
@@ -277,26 +551,70 @@ class HeadlessHost final : public CommandHost {
     });
   }
 
-  void handle_line(std::string text) {
+  // The line's id, as a reply echoes it: null when it has none, or when it
+  // cannot be read on its own.
+  static json echoed_id(const LineScan& scan) {
+    if (!scan.id().present || !scan.id().copied) return nullptr;
+    json id = json::parse(scan.id().copy, nullptr, false);
+    return id.is_discarded() ? json() : id;
+  }
+
+  void handle_line(InputLine input) {
+    const LineScan& scan = input.scan;
+    const json id = echoed_id(scan);
+    if (input.too_long) {
+      // The paste command's own refusal for a text over its limit, which
+      // the window gives too.
+      if (scan.cmd().copied && InJson::parse(scan.cmd().copy, nullptr, false) == "paste") {
+        return write(json_line({{"id", id}, {"error", too_much_to_paste()}}));
+      }
+      return refuse(id, "it holds more than " + std::to_string(kMaxLineText >> 20) + " MB");
+    }
+    std::string text = std::move(input.bytes);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (text.find_first_not_of(" \t") == std::string::npos) return;
     // Measured before parsing: copying or writing out a value nested
     // thousands deep would exhaust the stack.
     if (!json_depth_within(text)) {
-      return refuse(nullptr, "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
+      return refuse(id, "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
     }
-    json line = json::parse(text, nullptr, false);
-    if (line.is_discarded()) {
+    // Checked whole without building it: a command's arguments are read
+    // once, by the command.
+    if (!InJson::accept(text)) {
+      if (!is_valid_utf8(text)) return refuse(id, "a line must be UTF-8 text");
       // JSON whose only fault is an escaped lone surrogate (which a page's
-      // JSON.stringify writes for a broken pair) still names its id: the
-      // refusal goes to it.
-      const json mended = json::parse(without_lone_surrogates(text), nullptr, false);
-      if (mended.is_object()) {
-        return refuse(mended.value("id", json()), "a text holds an unpaired surrogate");
+      // JSON.stringify writes for a broken pair).
+      if (InJson::accept(without_lone_surrogates(text))) {
+        return refuse(id, "a text holds an unpaired surrogate");
       }
+      return refuse(id, "a line must be one JSON object");
     }
-    std::string().swap(text);  // a pasted schedule is not held in every form at once
-    if (!line.is_object()) return refuse(nullptr, "a line must be one JSON object");
+    if (!scan.is_object()) return refuse(nullptr, "a line must be one JSON object");
+    if (scan.names_a_host_line()) return handle_host_line(InJson::parse(text, nullptr, false));
+    if (scan.id().present && !scan.id().copied) {
+      return refuse(nullptr, "an id is longer than " + std::to_string(kMaxIdBytes) + " bytes");
+    }
+    const auto value_text = [&](const LineScan::Value& value) {
+      return std::string_view(text).substr(value.begin, value.end - value.begin);
+    };
+    const InJson name =
+        scan.cmd().present ? InJson::parse(value_text(scan.cmd()), nullptr, false) : InJson();
+    if (!name.is_string()) return refuse(id, "a command line has \"cmd\"");
+    // The arguments as written; none, or null, is no arguments. Only they
+    // are kept: a pasted schedule is not held in every form at once.
+    const LineScan::Value& args = scan.args();
+    if (args.present && trim_json_space(value_text(args)) != "null") {
+      text.resize(std::min(args.end, text.size()));
+      text.erase(0, args.begin);
+    } else {
+      text = "{}";
+    }
+    ++replies_;
+    dispatch_command(commands_, name.get_ref<const std::string&>(), text, LineReply(this, id));
+  }
+
+  // A dialog answer, a drag or a drop.
+  void handle_host_line(const InJson& line) {
     if (const auto answer = line.find("dialog"); answer != line.end()) {
       answers_.push_back(*answer);
       return answer_dialogs();
@@ -311,25 +629,15 @@ class HeadlessHost final : public CommandHost {
       }
       return refuse(nullptr, "a drag is \"enter\", \"over\" or \"leave\"");
     }
-    if (const auto drop = line.find("drop"); drop != line.end()) {
-      DragEvent event{DragKind::Drop, {}};
-      if (!drop->is_array()) return refuse(nullptr, "a drop is a list of paths");
-      for (const json& path : *drop) {
-        if (!path.is_string()) return refuse(nullptr, "a drop is a list of paths");
-        event.paths.emplace_back(path.get<std::string>());
-      }
-      return on_drag_drop(commands_, event);
+    const auto drop = line.find("drop");
+    DragEvent event{DragKind::Drop, {}};
+    if (drop == line.end() || !drop->is_array())
+      return refuse(nullptr, "a drop is a list of paths");
+    for (const InJson& path : *drop) {
+      if (!path.is_string()) return refuse(nullptr, "a drop is a list of paths");
+      event.paths.emplace_back(path.get<std::string>());
     }
-    const json id = line.value("id", json());
-    const auto name = line.find("cmd");
-    if (name == line.end() || !name->is_string()) return refuse(id, "a command line has \"cmd\"");
-    const std::string command = name->get<std::string>();
-    const auto args = line.find("args");
-    const std::string args_json =
-        args == line.end() || args->is_null() ? std::string("{}") : json_line(*args);
-    line = json();
-    ++replies_;
-    dispatch_command(commands_, command, args_json, LineReply(this, id));
+    return on_drag_drop(commands_, event);
   }
 
   void refuse(const json& id, std::string_view why) {
@@ -342,7 +650,7 @@ class HeadlessHost final : public CommandHost {
     while (!dialogs_.empty() && (!answers_.empty() || ended_)) {
       Waiting waiting = std::move(dialogs_.front());
       dialogs_.pop_front();
-      json answer;
+      InJson answer;
       if (!answers_.empty()) {
         answer = std::move(answers_.front());
         answers_.pop_front();
@@ -371,7 +679,7 @@ class HeadlessHost final : public CommandHost {
   Commands commands_;
   // Main thread only, except the counter of threads, which any thread raises.
   std::deque<Waiting> dialogs_;
-  std::deque<json> answers_;
+  std::deque<InJson> answers_;
   bool ended_ = false;
   std::size_t replies_ = 0;
   std::atomic<std::size_t> threads_{0};

@@ -32,10 +32,16 @@
 //   a reply         {"id": ID, "ok": VALUE}       VALUE is the command's JSON reply
 //   an error reply  {"id": ID, "error": "TEXT"}   the text the page's call fails
 //                                                 with; an unknown command gives
-//                                                 "Command NAME not found", a line
-//                                                 that is not a command gets ID null
-//                                                 (so does a line nested more than
-//                                                 1000 levels deep, refused unread)
+//                                                 "Command NAME not found". A line
+//                                                 that is not a command is refused
+//                                                 ("not a command line: ...") to
+//                                                 the id it names, wherever that
+//                                                 stands and whatever is wrong
+//                                                 after it (not JSON, not UTF-8,
+//                                                 nested more than 1000 levels
+//                                                 deep, which is refused unread),
+//                                                 or to ID null when no id can be
+//                                                 read or it is over 1024 bytes
 //   an event        {"event": "NAME", "payload": VALUE}   "report", "problem",
 //                                                         "drag" or "model"
 //   a dialog shown  {"dialog": {"kind": "open" | "save", "title": "...",
@@ -44,6 +50,13 @@
 //                   {"dialog": {"kind": "replace", "path": "/path/to/file"}}
 //                   ("name" is the proposed file name, empty for "open"; no
 //                   extensions means every file)
+//
+// A line may hold 65 MB of text (a paste at its 64 MB limit and the rest of
+// its line). A longer one is followed to its end as it streams in but not
+// kept, and refused once it ended: a paste with the paste command's own
+// sentence, "That's too much text to paste (over 64 MB).", anything else
+// with "not a command line: it holds more than 65 MB". A command's arguments
+// go to it as they were written, without being read here.
 //
 // Replies come in the order commands finish, not the order they were sent;
 // worker commands run concurrently as in the window. Texts are UTF-8 (a byte

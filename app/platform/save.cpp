@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "base/text_hash.h"
 #include "platform/fd.h"
 #include "platform/process.h"
 
@@ -22,6 +24,13 @@ namespace fs = std::filesystem;
 // New files get read and write for everyone, less the process's umask.
 constexpr mode_t kNewFileMode = 0666;
 
+// The most of the chosen name a temporary file's name keeps. Systems refuse a
+// folder entry longer than 255 bytes (some encrypted folders 143), and the
+// temporary name adds its dot, the process id and ".saving" to the name: a
+// longer name keeps its beginning and a tag of the whole name, so two long
+// names that begin alike still save through files of their own.
+constexpr std::size_t kKeptNameBytes = 100;
+
 // Links followed from the chosen path to the file saved, as many as the
 // system itself follows when opening a path.
 constexpr int kMaxLinkHops = 40;
@@ -31,6 +40,36 @@ std::unexpected<FileError> os_failure(int code) {
 }
 std::unexpected<FileError> last_failure() {
   return os_failure(errno);
+}
+
+std::unexpected<FileError> refused(std::string reason) {
+  return std::unexpected(FileError(FileErrorKind::Other, std::move(reason)));
+}
+
+// The name as the temporary file's name carries it: whole when short, else
+// its first bytes (never half a UTF-8 character) and "~" with eight hex
+// digits of the whole name's hash.
+std::string kept_name(const std::string& name) {
+  if (name.size() <= kKeptNameBytes) return name;
+  const auto hash = static_cast<std::uint32_t>(TextHash{}(name));
+  char tag[10];
+  std::snprintf(tag, sizeof tag, "~%08x", static_cast<unsigned>(hash));
+  std::size_t cut = kKeptNameBytes - (sizeof tag - 1);
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut) + tag;
+}
+
+// Refuses to replace what the user cannot mean to overwrite with a saved
+// file: a pipe, a device or a socket (the rename would put a regular file in
+// its place), and a file that nobody may write, which its owner marked so to
+// keep it as it is. The mode bits are read rather than asking access(),
+// which grants everything to root. A folder is left to the rename, which
+// refuses it.
+std::expected<void, FileError> replaceable(const struct stat& target) {
+  if (S_ISDIR(target.st_mode)) return {};
+  if (!S_ISREG(target.st_mode)) return refused("it is not a regular file");
+  if ((target.st_mode & 0222) == 0) return refused("it is read-only");
+  return {};
 }
 
 // Writes every byte at the file's current offset.
@@ -165,7 +204,7 @@ fs::path saving_path(const fs::path& path) {
   if (name.empty() || name == "." || name == "..") name = "schedule-check";
   fs::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
-  return folder / ("." + name.string() + "." + std::to_string(::getpid()) + ".saving");
+  return folder / ("." + kept_name(name.string()) + "." + std::to_string(::getpid()) + ".saving");
 }
 
 std::expected<void, FileError> save_atomically(const fs::path& chosen,
@@ -173,13 +212,17 @@ std::expected<void, FileError> save_atomically(const fs::path& chosen,
   const auto resolved = saved_file(chosen);
   if (!resolved) return std::unexpected(resolved.error());
   const fs::path& path = *resolved;
-  const fs::path temp = saving_path(path);
-  remove_stale_saving_files(temp.parent_path());
-
   // The file replaced, when there is one: its owner and permissions pass to
   // the new file before any byte is written to it.
   struct stat old {};
-  const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (exists) {
+    if (auto allowed = replaceable(old); !allowed) return allowed;
+  }
+  const bool replacing = exists && S_ISREG(old.st_mode);
+  const fs::path temp = saving_path(path);
+  remove_stale_saving_files(temp.parent_path());
+
   auto fd = create_saving_file(temp, replacing ? (old.st_mode & 0777) : kNewFileMode);
   if (fd && replacing) copy_owner_and_mode(*fd, old);
   std::expected<void, FileError> written =

@@ -23,7 +23,10 @@ std::string save_error_message(const FileError& error);
 std::expected<void, FileError> write_and_flush(std::span<const std::uint8_t> bytes, int fd);
 
 // The temporary file used for saving to path from this process:
-// ".{name}.{pid}.saving" in the path's folder ("." for a bare file name).
+// ".{name}.{pid}.saving" in the path's folder ("." for a bare file name). A
+// name over 100 bytes is cut to its first bytes and "~" with a tag of the
+// whole name, so that the temporary name stays within the system's limit
+// for any name the system allows.
 std::filesystem::path saving_path(const std::filesystem::path& path);
 
 // Saves bytes to path through saving_path(path) and a rename over the target.
@@ -35,7 +38,10 @@ std::filesystem::path saving_path(const std::filesystem::path& path);
 // that saves of processes no longer running left in the folder are removed
 // first. A folder that refuses new files fails the save however writable the
 // target is, which then keeps its content: the target is never written in
-// place. save_error_message gives the failure's sentence.
+// place. A target that is not a regular file or a folder (a pipe, a device),
+// or a file without any write permission (read-only, whoever saves), is
+// refused before anything is written: "it is not a regular file", "it is
+// read-only" (kind Other). save_error_message gives the failure's sentence.
 std::expected<void, FileError> save_atomically(const std::filesystem::path& path,
                                                std::span<const std::uint8_t> bytes);
 inline std::expected<void, FileError> save_atomically(const std::filesystem::path& path,

@@ -863,6 +863,27 @@ describe("answers that stay within reach", () => {
     });
   });
 
+  test("a file that cannot be read is never shown or saved as a clean check", async () => {
+    await example(async (t) => {
+      const file = writeFile(t, "broken.xlsx", "PK\u0003\u0004 not a workbook");
+      await openFile(t, file);
+      assert.ok(t.backend.lastReply("open_file").error);
+      assert.equal(await t.text("#questions-count"), "");
+      assert.equal(await t.text("#questions-body"), "Nothing read yet.");
+      assert.equal(await t.text("#findings-count"), "");
+      const dialogs = t.backend.dialogs.length;
+      await t.page.click("#save");
+      await t.untilNode("save", () => t.backend.replies.some((r) => r.cmd === "save"));
+      await t.until("idle", () => !document.body.hasAttribute("data-busy"));
+      const toast = await t.page.$eval("#toast", (n) => [n.textContent, n.classList.contains("problem")]);
+      assert.deepEqual(toast, [
+        "Couldn't save: The schedule couldn't be read, so there is no check to save.",
+        true,
+      ]);
+      assert.equal(t.backend.dialogs.length, dialogs);
+    });
+  });
+
   test("a question the check still asks after its answer shows as answered, not open", async () => {
     await example(async (t) => {
       const file = writeFile(
@@ -1699,8 +1720,8 @@ describe("what each state shows", () => {
         jobs: "No jobs found.",
         findingsCount: "",
         findings: "Open or paste a schedule to check it.",
-        questionsCount: "(0)",
-        questions: "Nothing to ask. Everything was clear.",
+        questionsCount: "",
+        questions: "Nothing read yet.",
         read: "Nothing read yet.",
         banner: ["That file is empty.", false],
         toggle: true,

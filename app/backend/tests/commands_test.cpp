@@ -76,6 +76,27 @@ TEST_F(CommandsTest, NamesMatchWholeAndByteForByte) {
   EXPECT_TRUE(logged_messages(state).empty());
 }
 
+// A name is echoed up to 40 characters (never half of one), then cut with
+// "...": a name of any length may come back to whoever sent it.
+TEST(CommandNotFound, ALongNameIsCut) {
+  const std::string accents = std::string(39, 'n') + "\u00e9\u00e9";
+  const struct {
+    std::string name;
+    std::string message;
+    const char* what;
+  } cases[] = {
+      {std::string(40, 'n'), "Command " + std::string(40, 'n') + " not found", "40 characters"},
+      {std::string(41, 'n'), "Command " + std::string(40, 'n') + "... not found", "41"},
+      {accents, "Command " + accents.substr(0, 41) + "... not found", "a two-byte 40th"},
+      {std::string(10'000'000, 'n'), "Command " + std::string(40, 'n') + "... not found",
+       "ten million"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(command_not_found(c.name), c.message);
+  }
+}
+
 TEST_F(CommandsTest, ArgumentErrorsComeBeforeTheBody) {
   const struct {
     const char* command;
@@ -403,6 +424,25 @@ TEST_F(CommandsTest, SaveWithNoSessionAfterTheDialog) {
   EXPECT_EQ(error(call(commands, "save")), "Nothing to save yet.");
   EXPECT_FALSE(fs::exists(temp.path() / "x.xlsx"));
   EXPECT_TRUE(logged_messages(state).empty());
+}
+
+// A file that could not be read gives no check to save: the save is refused
+// before any dialog, and a pasted schedule that reads is saved again after it.
+TEST_F(CommandsTest, SaveAfterAFileThatCouldNotBeReadIsRefusedBeforeTheDialog) {
+  TempDir temp;
+  write_text(temp.path() / "week.xlsx", "PK\x03\x04 not a workbook");
+  host.file_answers = {temp.path() / "week.xlsx"};
+  EXPECT_NE(ok(call(commands, "open_file"))["error"], nullptr);
+  host.dialogs.clear();
+  host.file_answers = {temp.path() / "saved.xlsx"};
+  EXPECT_EQ(error(call(commands, "save")),
+            "The schedule couldn't be read, so there is no check to save.");
+  EXPECT_TRUE(host.dialogs.empty());
+  EXPECT_FALSE(fs::exists(temp.path() / "saved.xlsx"));
+
+  call(commands, "paste", R"({"text":"Dan Lee\tMon"})");
+  EXPECT_EQ(ok(call(commands, "save")), (json{{"name", "saved.xlsx"}, {"format", "xlsx"}}));
+  EXPECT_EQ(host.dialogs.size(), 1u);
 }
 
 TEST_F(CommandsTest, SaveDiagnosticsWritesTheTextAsSentUnderTheNameAsChosen) {

@@ -371,7 +371,7 @@ TEST(SaveTo, WritesCopiesTakenNow) {
   session.settings = default_settings();
   open_session(state, session);
   Analysis analysis;
-  analysis.error = ReadError::NotASchedule;
+  analysis.reading.dates = {*Date::from_ymd(2026, 10, 7)};
   store_analysis(state, analysis, 1, session_edits(state));  // made from this very session
 
   const auto workbook = save_to(state, {temp.path() / "a.xlsx", false, false});
@@ -391,6 +391,36 @@ TEST(SaveTo, WritesCopiesTakenNow) {
           "saved workbook (" + std::to_string(written.size()) + " bytes)",
           "saved findings CSV (" + std::to_string(findings_csv(analysis).size()) + " bytes)"}));
   EXPECT_EQ(save_result_json(*csv).dump(), R"({"name":"b.CSV","format":"csv"})");
+}
+
+// A check whose schedule could not be read is never saved as a clean one,
+// in either format: the save is refused with its sentence, nothing is written
+// and nothing logged. The same session read well saves (the guard).
+TEST(SaveTo, ASourceThatCouldNotBeReadIsNotSaved) {
+  TempDir temp;
+  AppState state;
+  Session session;
+  session.source = PasteSource{"Dan\tShop"};
+  session.settings = default_settings();
+  open_session(state, session);
+  for (const ReadError error : {ReadError::NotASchedule, ReadError::Unreadable}) {
+    SCOPED_TRACE(read_error_name(error));
+    Analysis failed;
+    failed.error = ReadFailure{error, "test"};
+    store_analysis(state, failed, 1, session_edits(state));
+    EXPECT_EQ(save_to(state, {temp.path() / "a.xlsx", false, false}).error(),
+              "The schedule couldn't be read, so there is no check to save.");
+    EXPECT_EQ(save_to(state, {temp.path() / "a.csv", true, false}).error(),
+              "The schedule couldn't be read, so there is no check to save.");
+    EXPECT_EQ(proposed_save_name(state).error(),
+              "The schedule couldn't be read, so there is no check to save.");
+  }
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+  EXPECT_TRUE(logged_messages(state).empty());
+
+  store_analysis(state, Analysis{}, 2, session_edits(state));
+  EXPECT_TRUE(save_to(state, {temp.path() / "a.xlsx", false, false}));
+  EXPECT_TRUE(proposed_save_name(state));
 }
 
 // A day off toggled just before a save: whichever way the save's copies and

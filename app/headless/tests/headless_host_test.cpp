@@ -63,6 +63,11 @@ class Host {
   // One line as written, ended by "\n".
   void send_text(std::string text) {
     text += "\n";
+    send_piece(text);
+  }
+
+  // Bytes of a line, as written.
+  void send_piece(std::string_view text) {
     std::size_t done = 0;
     while (done < text.size()) {
       const ssize_t n = write(to_, text.data() + done, text.size() - done);
@@ -187,18 +192,20 @@ std::string nested_arrays(std::size_t depth, std::string_view inner = "") {
 }
 
 // Lines nested deeper than 1000 levels are refused before they are parsed or
-// copied, wherever the nesting sits; the host goes on answering. Up to 1000
-// levels a line is read as usual.
+// copied, wherever the nesting sits, to the id the line names; the host goes
+// on answering. Up to 1000 levels a line is read as usual.
 TEST(HeadlessHost, DeeplyNestedLinesAreRefused) {
-  const std::string refused =
-      R"({"id":null,"error":"not a command line: nested more than 1000 levels deep"})";
+  const auto refused = [](const std::string& id) {
+    return R"({"id":)" + id +
+           R"(,"error":"not a command line: nested more than 1000 levels deep"})";
+  };
   const std::vector<LineCase> cases = {
-      {R"({"id":1,"cmd":"app_mode","args":{"x":)" + nested_arrays(70'000) + "}}", refused,
+      {R"({"id":1,"cmd":"app_mode","args":{"x":)" + nested_arrays(70'000) + "}}", refused("1"),
        "arguments"},
-      {R"({"id":)" + nested_arrays(70'000) + R"(,"cmd":"app_mode"})", refused, "the id"},
-      {R"({"dialog":)" + nested_arrays(70'000) + "}", refused, "a dialog answer"},
-      {R"({"drop":)" + nested_arrays(70'000) + "}", refused, "a drop"},
-      {R"({"id":2,"cmd":"app_mode","args":{"x":)" + nested_arrays(999) + "}}", refused,
+      {R"({"id":)" + nested_arrays(70'000) + R"(,"cmd":"app_mode"})", refused("null"), "the id"},
+      {R"({"dialog":)" + nested_arrays(70'000) + "}", refused("null"), "a dialog answer"},
+      {R"({"drop":)" + nested_arrays(70'000) + "}", refused("null"), "a drop"},
+      {R"({"id":2,"cmd":"app_mode","args":{"x":)" + nested_arrays(999) + "}}", refused("2"),
        "one level too deep"},
       {R"({"id":3,"cmd":"app_mode","args":{"x":)" + nested_arrays(998) + "}}",
        R"({"id":3,"ok":{"selfTest":false,"uiTest":false,"version":"0.1.0"}})",
@@ -215,8 +222,9 @@ TEST(HeadlessHost, DeeplyNestedLinesAreRefused) {
 }
 
 // A line whose only fault is an escaped lone surrogate is refused to its own
-// id, wherever the surrogate stands; a surrogate pair is read as usual, and a
-// line that is no JSON at all still has no id to answer.
+// id, wherever the surrogate stands; a surrogate pair is read as usual. A line
+// cut short is refused to the id it names before the cut, and one that names
+// none has no id to answer.
 TEST(HeadlessHost, ALoneSurrogateIsRefusedToItsId) {
   const std::string version = R"({"selfTest":false,"uiTest":false,"version":"0.1.0"})";
   const auto refused = [](const std::string& id) {
@@ -234,11 +242,110 @@ TEST(HeadlessHost, ALoneSurrogateIsRefusedToItsId) {
       {R"({"id":5,"cmd":"app_mode","args":{"x":"\ud83d\ude00"}})",
        R"({"id":5,"ok":)" + version + "}", "a pair"},
       {R"({"id":6,"cmd":"app_mode",)",
-       R"({"id":null,"error":"not a command line: a line must be one JSON object"})", "no JSON"},
+       R"({"id":6,"error":"not a command line: a line must be one JSON object"})", "cut short"},
+      {R"({"cmd":"app_mode","id":)",
+       R"({"id":null,"error":"not a command line: a line must be one JSON object"})",
+       "cut before its id"},
+      {R"([1,)", R"({"id":null,"error":"not a command line: a line must be one JSON object"})",
+       "no JSON object"},
   };
   Host host;
   host.next();  // the model event
   expect_answers(host, cases);
+  EXPECT_EQ(host.finish(), 0);
+}
+
+// A line that is not JSON for a byte it holds (a NUL, a byte that is not
+// UTF-8) is refused to the id it names, wherever the id stands; an id that
+// holds the fault itself cannot be read.
+TEST(HeadlessHost, ABrokenLineIsRefusedToItsId) {
+  const auto refused = [](const std::string& id, const std::string& why) {
+    return R"({"id":)" + id + R"(,"error":"not a command line: )" + why + R"("})";
+  };
+  const std::string not_json = "a line must be one JSON object";
+  const std::string not_utf8 = "a line must be UTF-8 text";
+  const std::vector<LineCase> cases = {
+      {std::string(R"({"id":1,"cmd":"app_mode","args":{"x":"a)") + '\0' + R"(b"}})",
+       refused("1", not_json), "a NUL in a text"},
+      {R"({"id":2,"cmd":"app_mode","args":{"x":"a)" + std::string("\xff") + R"(b"}})",
+       refused("2", not_utf8), "a byte that is not UTF-8"},
+      {R"({"args":{"x":")" + std::string("\xc3") + R"("},"cmd":"app_mode","id":"three"})",
+       refused("\"three\"", not_utf8), "a cut character before the id"},
+      {std::string(R"({"cmd":"app_mode","args":{},"id":4)") + '\0' + "}", refused("4", not_json),
+       "a NUL after the id"},
+      {std::string(R"({"id":"fi)") + '\0' + R"(ve","cmd":"app_mode"})", refused("null", not_json),
+       "a NUL in the id"},
+  };
+  Host host;
+  host.next();  // the model event
+  expect_answers(host, cases);
+  EXPECT_EQ(host.finish(), 0);
+}
+
+// A command line is read by where its keys stand, whatever their order, the
+// last of a repeated key counting, an escaped key read as written plain; its
+// arguments go to the command as written, and many keys take no longer than
+// their number. A name or an id is never echoed at any length.
+TEST(HeadlessHost, CommandLinesOfEveryShape) {
+  const std::string version = R"({"selfTest":false,"uiTest":false,"version":"0.1.0"})";
+  std::string many_keys = R"({"id":1,"cmd":"app_mode","args":{)";
+  for (int i = 0; i < 100'000; ++i) many_keys += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+  many_keys += "}}";
+  const std::string long_id(1024 - 2, 'i');
+  const std::vector<LineCase> cases = {
+      {many_keys, R"({"id":1,"ok":)" + version + "}", "100,000 keys in the arguments"},
+      {R"({"args":{"index":0},"cmd":"undo_chip","id":2})",
+       R"({"id":2,"error":"That match is gone."})", "arguments first"},
+      {R"( { "id" : 3 , "\u0063md" : "app_mode" , "args" : null } )",
+       R"({"id":3,"ok":)" + version + "}", "an escaped key, space around, null arguments"},
+      {R"({"id":4,"cmd":"nothing","cmd":"undo_chip","args":{"index":1},"args":{}})",
+       R"({"id":4,"error":"command undo_chip missing required key index"})", "repeated keys"},
+      {R"({"id":5,"cmd":")" + std::string(100'000, 'n') + R"("})",
+       R"({"id":5,"error":"Command )" + std::string(40, 'n') + R"(... not found"})",
+       "a long unknown name"},
+      {R"({"id":")" + long_id + R"(","cmd":"app_mode"})",
+       R"({"id":")" + long_id + R"(","ok":)" + version + "}", "an id of 1024 bytes"},
+      {R"({"id":")" + long_id + R"(x","cmd":"app_mode"})",
+       R"({"id":null,"error":"not a command line: an id is longer than 1024 bytes"})",
+       "an id of 1025 bytes"},
+      {R"({"id":{"nested":[1,"}"]},"cmd":"app_mode"})",
+       R"({"id":{"nested":[1,"}"]},"ok":)" + version + "}", "an id that is an object"},
+  };
+  Host host;
+  host.next();  // the model event
+  expect_answers(host, cases);
+  EXPECT_EQ(host.finish(), 0);
+}
+
+// A line over 65 MB of text is not kept: it is refused once it has ended, a
+// paste with the paste command's own sentence (the one a paste just over its
+// 64 MB gets from the command), anything else as too long, each to the id it
+// names wherever that stands. The host goes on answering.
+TEST(HeadlessHost, LinesOverTheLimitAreRefusedAsTheyEnd) {
+  const struct {
+    std::string before;  // the line up to its long text, which is "x" over 65 MB
+    std::string after;
+    std::string answer;
+    const char* what;
+  } cases[] = {
+      {R"({"args":{"text":")", R"("},"cmd":"paste","id":1})",
+       R"({"id":1,"error":"That's too much text to paste (over 64 MB)."})",
+       "a paste, its id and name after the text"},
+      {R"({"id":2,"cmd":"app_mode","args":{"x":"\t)", R"("}})",
+       R"({"id":2,"error":"not a command line: it holds more than 65 MB"})",
+       "another command, an escape in its text"},
+  };
+  const std::string mb(std::size_t{1} << 20, 'x');
+  Host host;
+  host.next();  // the model event
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.send_piece(c.before);
+    for (int i = 0; i < 65; ++i) host.send_piece(mb);
+    host.send_text("x" + c.after);
+    EXPECT_EQ(host.next(), json::parse(c.answer));
+  }
+  EXPECT_EQ(host.command(3, "app_mode")["ok"]["version"], "0.1.0");
   EXPECT_EQ(host.finish(), 0);
 }
 

@@ -5,8 +5,11 @@
 #include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,6 +240,44 @@ TEST(SavingPath, BesideTheTargetWithTheProcessId) {
   }
 }
 
+// A name too long to carry whole keeps its beginning and a tag of the whole
+// name, so the temporary name stays short; a name of 100 bytes or fewer is
+// carried whole.
+TEST(SavingPath, ALongNameIsCutToAShortTemporaryName) {
+  const std::string suffix = "." + std::to_string(::getpid()) + ".saving";
+  const std::string hundred(96, 'w');
+  const std::string long_ascii = std::string(237, 'w') + ".xlsx";
+  std::string accents = "xx";
+  for (int i = 0; i < 120; ++i) accents += "\u00e9";  // é, two bytes
+  accents += ".xlsx";
+  const struct {
+    std::string name;
+    std::string kept;  // the name as the temporary name begins, after its dot
+    const char* what;
+  } cases[] = {
+      {hundred + ".csv", hundred + ".csv", "exactly 100 bytes, kept whole"},
+      {long_ascii, std::string(91, 'w'), "242 bytes"},
+      {accents, accents.substr(0, 90), "two-byte letters, never cut inside one"},
+      {std::string(101, 'w'), std::string(91, 'w'), "one byte over"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string temp = saving_path("/jobs/" + c.name).filename().string();
+    EXPECT_TRUE(temp.starts_with("." + c.kept));
+    EXPECT_TRUE(temp.ends_with(suffix));
+    EXPECT_LE(temp.size(), 1 + 100 + suffix.size());
+    if (c.name.size() > 100) {
+      EXPECT_EQ(temp.size() - suffix.size() - 1 - c.kept.size(), 9u);  // "~" and eight digits
+      EXPECT_EQ(temp[1 + c.kept.size()], '~');
+    } else {
+      EXPECT_EQ(temp, "." + c.name + suffix);
+    }
+  }
+  // Two long names that begin alike save through files of their own.
+  EXPECT_NE(saving_path(std::string(200, 'w') + "1.xlsx"),
+            saving_path(std::string(200, 'w') + "2.xlsx"));
+}
+
 // ---------------------------------------------------------------------------
 // Saving for real in a temporary folder
 
@@ -366,7 +407,7 @@ TEST(SaveAtomically, KeepsTheReplacedFilesPermissions) {
   } cases[] = {
       {0600, "private to its owner"},
       {0640, "readable by the group"},
-      {0444, "read-only for everyone"},
+      {0464, "writable by the group alone"},
       {0755, "executable"},
       {0666, "wider than the umask allows new files"},
   };
@@ -443,6 +484,86 @@ TEST(SaveAtomically, LinksInACircleAreRefused) {
   EXPECT_EQ(outcome(save_atomically(dir / "a", "new")),
             "The file couldn't be saved (Too many levels of symbolic links (os error 40)).");
   EXPECT_EQ(listing(dir.path()), "a,b");
+}
+
+// Names up to the system's 255 bytes save, new or over an existing file,
+// however little room the name leaves for the temporary file's additions.
+TEST(SaveAtomically, LongestNamesSave) {
+  const TempDir dir;
+  const struct {
+    std::string name;
+    const char* what;
+  } cases[] = {
+      {std::string(236, 'w') + ".xlsx", "241 bytes"},
+      {std::string(250, 'w') + ".xlsx", "255 bytes, the longest a name may be"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(outcome(save_atomically(dir / c.name, "new")), "saved");
+    EXPECT_EQ(outcome(save_atomically(dir / c.name, "again")), "saved");
+    EXPECT_EQ(read_file(dir / c.name), "again");
+    EXPECT_EQ(listing(dir.path()), c.name);
+    fs::remove(dir / c.name);
+  }
+}
+
+// What the user cannot mean to overwrite with a saved file is refused and
+// stays as it was: a pipe, a device or a socket, and a file nobody may write
+// (read-only even for root, who may write anything). A file that someone may
+// write is replaced as before.
+TEST(SaveAtomically, SpecialAndReadOnlyFilesAreRefused) {
+  const TempDir dir;
+  constexpr std::string_view kNotAFile = "The file couldn't be saved (it is not a regular file).";
+  constexpr std::string_view kReadOnly = "The file couldn't be saved (it is read-only).";
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+  const bool device = ::mknod((dir / "device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (dir / "socket").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    const char* name;
+    mode_t mode;  // of a regular file; 0 for the special files made above
+    std::string_view outcome;
+    const char* what;
+  } cases[] = {
+      {"pipe", 0, kNotAFile, "a named pipe"},
+      {"device", 0, kNotAFile, "a device node"},
+      {"socket", 0, kNotAFile, "a socket"},
+      {"read-only.xlsx", 0444, kReadOnly, "read-only for everyone"},
+      {"private read-only.xlsx", 0400, kReadOnly, "read-only for its owner alone"},
+      {"read-only program", 0555, kReadOnly, "read-only and executable"},
+      {"shared.xlsx", 0464, "saved", "writable by the group alone"},
+      {"own.xlsx", 0644, "saved", "writable by its owner"},
+  };
+  for (const auto& c : cases) {
+    if (c.mode == 0) continue;
+    write_file(dir / c.name, "old");
+    ASSERT_EQ(::chmod((dir / c.name).c_str(), c.mode), 0);
+  }
+  fs::create_symlink("read-only.xlsx", dir / "link to read-only");
+  fs::create_symlink("pipe", dir / "link to pipe");
+  const std::string before = listing(dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string_view(c.name) == "device" && !device) continue;  // mknod needs privilege
+    EXPECT_EQ(outcome(save_atomically(dir / c.name, "new")), c.outcome);
+    const auto type = fs::symlink_status(dir / c.name).type();
+    if (c.mode != 0) {
+      EXPECT_EQ(type, fs::file_type::regular);
+      EXPECT_EQ(read_file(dir / c.name), c.outcome == "saved" ? "new" : "old");
+    } else {
+      EXPECT_NE(type, fs::file_type::regular);
+    }
+  }
+  EXPECT_EQ(outcome(save_atomically(dir / "link to read-only", "new")), kReadOnly);
+  EXPECT_EQ(outcome(save_atomically(dir / "link to pipe", "new")), kNotAFile);
+  EXPECT_EQ(read_file(dir / "read-only.xlsx"), "old");
+  EXPECT_EQ(listing(dir.path()), before);
+  ::close(sock);
 }
 
 // The id of a process that has ended: a child that exits at once.
