@@ -149,7 +149,8 @@ void push_shift(SheetReading& reading, const CrewMap& crews, std::string_view pe
     ++reading.unread;
     return;
   }
-  const CellEntry entry{std::string(), std::nullopt, time, std::nullopt};
+  CellEntry entry;
+  entry.time = time;
   emit_work(reading, crews, person, collapse_spaces(person), std::nullopt, date, entry, defaults,
             cell);
 }

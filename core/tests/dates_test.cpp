@@ -585,7 +585,9 @@ TEST(DatedTitle, Cases) {
   for (const auto& [in, out] : cases) {
     const auto week = read_dated_title(in, kRef, false);
     EXPECT_EQ(week ? std::optional(week->date) : nullopt, out) << "'" << in << "'";
-    if (week) EXPECT_FALSE(week->ending) << in;
+    if (week) {
+      EXPECT_FALSE(week->ending) << in;
+    }
   }
 }
 

@@ -362,7 +362,9 @@ TEST(AlikePairs, IndexAndBoundFindWhatEveryPairFindsWithSomeTextsAsked) {
                                           << threshold << " by " << static_cast<int>(search));
           const auto found = alike_pairs(texts, asked, threshold, search);
           EXPECT_EQ(found, every_pair);
-          if (one_in == 0) EXPECT_TRUE(found.empty());
+          if (one_in == 0) {
+            EXPECT_TRUE(found.empty());
+          }
         }
       }
     }

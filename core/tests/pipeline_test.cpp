@@ -420,7 +420,9 @@ TEST(RunCheck, CraftedFilesGiveTheirFindingsAndQuestions) {
               c.first_lines);
     EXPECT_EQ(a.questions.size(), c.questions);
     EXPECT_EQ(a.questions_more, c.questions_more);
-    if (!c.sheet.empty()) EXPECT_EQ(a.reading.sheet, c.sheet);
+    if (!c.sheet.empty()) {
+      EXPECT_EQ(a.reading.sheet, c.sheet);
+    }
   }
 }
 

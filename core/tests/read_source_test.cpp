@@ -560,7 +560,9 @@ TEST(ReadSource, CellTextsLoseBidirectionalControls) {
     const ReadResult r = read_source(c.input);
     EXPECT_EQ(summary(r), c.expected) << c.what;
     // The cell left with no text is blank.
-    if (r) EXPECT_EQ(r->sheets[0].rows[1][2].kind, CellKind::Empty) << c.what;
+    if (r) {
+      EXPECT_EQ(r->sheets[0].rows[1][2].kind, CellKind::Empty) << c.what;
+    }
   }
 }
 

@@ -534,7 +534,8 @@ Status read_sheet(std::span<const std::uint8_t> stream, const Globals& g, std::u
   };
   // The cell of a FORMULA whose text result follows in a STRING record, if any.
   struct PendingString {
-    std::uint32_t row, col;
+    std::uint32_t row = 0;
+    std::uint32_t col = 0;
   };
   std::optional<PendingString> pending_string;
   int depth = 1;  // embedded charts bring their own BOF/EOF pairs
