@@ -168,7 +168,8 @@ const state = {
   parts: {},
   drawn: {}, // what each panel was last drawn from (see unchanged())
   busy: 0, // commands out whose result is not drawn yet
-  settledAt: 0, // when the last of them was laid out, on eventClock()
+  settledAt: 0, // when the last of them was shown, on eventClock()
+  showing: null, // set while the last of them is drawn but not yet shown
   pressHeld: false, // the latest mouse press was dropped
 };
 
@@ -300,23 +301,52 @@ function setBusy(on, note = "Working…") {
     delete document.body.dataset.waiting;
     shown.hidden = true;
     shown.textContent = "";
-    settleAfterLayout();
+    settleOnceShown();
   }
 }
 
-// Input made before the redraw is laid out was aimed at what the screen
-// showed before it. Input made while the redraw ran is older than the mark
-// set now; the browser lays the redraw out after this script, and input made
-// meanwhile is handed over only after that layout, when a resize observer
-// (which reports just after it, whatever moved) has moved the mark past it.
-// Laying the page out here instead held the page for a layout of its own.
-function settleAfterLayout() {
+// Input made before the redraw is on the screen was aimed at what the screen
+// showed before it. In the window, the page's paint reaches the screen only
+// when the window draws it, a frame later: until the window says it has
+// drawn the frame after the page's paint, input on the panels is dropped
+// (state.showing), and input made before that moment but handed over after
+// it is older than the mark set then. A browser without that channel shows
+// the page's paint itself: the redraw counts as shown once it is laid out
+// and painted.
+function settleOnceShown() {
   state.settledAt = eventClock();
+  const showing = {};
+  state.showing = showing;
+  const shown = () => {
+    if (state.showing !== showing) return;
+    state.showing = null;
+    state.settledAt = eventClock();
+  };
+  // A resize observer reports just after the layout of the redraw (whatever
+  // moved); a task after that runs once the page has painted it.
   const laidOut = new ResizeObserver(() => {
     laidOut.disconnect();
-    if (state.busy === 0) state.settledAt = eventClock();
+    afterTask(() => frameShown().then(shown, shown));
   });
   laidOut.observe(document.body);
+}
+
+// Resolves once the window has drawn on the screen what the page painted
+// before the call.
+function frameShown() {
+  const frame = window.webkit?.messageHandlers?.frame;
+  return frame ? frame.postMessage(null) : Promise.resolve();
+}
+
+// Runs `task` as a task of its own, after whatever the page is doing now
+// (not a timer: a page's timers may be held).
+function afterTask(task) {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    task();
+  };
+  channel.port2.postMessage(null);
 }
 
 // Now, on the clock of input events' time stamps (the page's own timers may
@@ -359,7 +389,9 @@ function heldBack(event) {
     target instanceof Element &&
     target.closest("main, #problem-banner") !== null &&
     target.closest("#table-body") === null;
-  const late = guarded && (state.busy > 0 || event.timeStamp < state.settledAt);
+  const late =
+    guarded &&
+    (state.busy > 0 || state.showing !== null || event.timeStamp < state.settledAt);
   // A click whose press was dropped is dropped too, though it may be let go
   // only after the redraw.
   if (event.type === "pointerdown" || event.type === "mousedown") {
@@ -1217,7 +1249,13 @@ function choiceSelect(choices, chosen, props, send) {
   };
   node.addEventListener("keydown", (event) => {
     if (event.key === "Enter") {
-      if (stepping) commit();
+      // Enter makes the choice stepped to; the engine would also open its own
+      // list, which would stay over the panel that the reply redraws. Enter
+      // on a list not stepped through opens it.
+      if (stepping) {
+        event.preventDefault();
+        commit();
+      }
     } else if (event.key === "Escape") {
       stepping = false;
       node.value = chosen;
@@ -1635,7 +1673,7 @@ function wire() {
     if (state.report === null || report.name !== state.report.name || report.smart !== "done") {
       newSchedule(report);
     }
-    accept(report);
+    if (accept(report) && state.busy === 0) settleOnceShown();
   });
   listen("problem", (text) => toast(String(text), true));
   listen("model", () => {
