@@ -128,6 +128,9 @@ const DRAW_LIMIT = 100;
 // A longer list of findings scrolls in a box of its own, so that the
 // questions below it stay near.
 const FINDINGS_IN_VIEW = 8;
+// So does a longer list of question cards, so that the week and the jobs
+// are not a hundred cards away, below them or beside their end.
+const QUESTIONS_IN_VIEW = 6;
 // A problem stays long enough to be read twice; a confirmation goes sooner.
 const PROBLEM_TOAST_MS = 9000;
 const TOAST_MS = 5000;
@@ -733,7 +736,8 @@ const TURN_LABELS = {
 
 // The line above a table drawn in pages, with the buttons that turn them;
 // nothing when every row fits on one page. The page shown holds `shown` rows
-// from row `from`.
+// from row `from`. It stands above the table's scrolling box, in view
+// however far the table is scrolled.
 function pager(what, from, shown, total, turn) {
   if (from === 0 && shown >= total) return null;
   const to = from + shown;
@@ -746,14 +750,16 @@ function pager(what, from, shown, total, turn) {
       },
     });
   const [previous, next] = TURN_LABELS[what];
+  // The buttons come first, so that they stay where they are as the line
+  // beside them grows from "1–50" to "51–100".
   return h(
     "div",
     { class: "pager" },
+    step("previous", from - 1, previous, from === 0),
+    step("next", to, next, to >= total),
     h("span", {
       text: `Showing ${what} ${countText(from + 1)}–${countText(to)} of ${countText(total)}.`,
     }),
-    step("previous", from - 1, previous, from === 0),
-    step("next", to, next, to >= total),
   );
 }
 
@@ -864,6 +870,7 @@ function drawWeek(report) {
   const week = report.week;
   if (week.people.length === 0) {
     state.drawn.week = null;
+    fill(byId("grid-pager"), []);
     fill(body, [
       emptyState(hasError(report) ? "Nothing to show yet." : "No people found in this schedule."),
     ]);
@@ -905,12 +912,12 @@ function drawWeek(report) {
   );
   const rows = reusedNodes(state.nodes.week, week.people, personRow);
   fillTable(table, { input: headInput, make: head }, rows, week.working);
-  patchChildren(body, [
+  patchChildren(byId("grid-pager"), [
     part("week", "pager", [from, week.people.length, total], () =>
       pager("people", from, week.people.length, total, (at) => turnPage("people", at)),
     ),
-    table,
   ]);
+  patchChildren(body, [table]);
 }
 
 function jobRow(job) {
@@ -935,6 +942,7 @@ function drawJobs(report) {
   const week = report.week;
   if (week.jobs.length === 0) {
     state.drawn.jobs = null;
+    fill(byId("jobs-pager"), []);
     fill(body, [emptyState("No jobs found.")]);
     return;
   }
@@ -963,12 +971,12 @@ function drawJobs(report) {
   fillTable(table, { input: headInput, make: head }, rows, week.working, (cell) =>
     cell.classList.contains("unstaffed"),
   );
-  patchChildren(body, [
+  patchChildren(byId("jobs-pager"), [
     part("jobs", "pager", [from, week.jobs.length, total], () =>
       pager("jobs", from, week.jobs.length, total, (at) => turnPage("jobs", at)),
     ),
-    table,
   ]);
+  patchChildren(body, [table]);
 }
 
 // ---------------------------------------------------------------------------
@@ -1169,12 +1177,20 @@ function drawQuestions(report) {
   if (unchanged("questions", [open, views, report.answered, error])) return;
   // Each card is made once and kept while its question stands: an answer
   // takes its own card away and leaves the others as they are.
+  const cards = [
+    ...reusedNodes(state.nodes.settled, settled, settledCard),
+    ...reusedNodes(state.nodes.questions, views, questionCard),
+  ];
+  const long = cards.length > QUESTIONS_IN_VIEW;
+  const list = part("questions", "list", long, () =>
+    h("div", { class: long ? "questions long" : "questions" }),
+  );
+  patchChildren(list, cards);
   const parts = [
     open === 0
       ? part("questions", "none", null, () => emptyState("Nothing to ask. Everything was clear."))
       : null,
-    ...reusedNodes(state.nodes.settled, settled, settledCard),
-    ...reusedNodes(state.nodes.questions, views, questionCard),
+    cards.length > 0 ? list : null,
   ];
   const more = open - views.length;
   if (more > 0) {
