@@ -32,7 +32,7 @@ if (!options.host || !options.check || !options.inputs) {
 process.env.KESTROVA_HEADLESS = options.host;
 const runs = Number(options.runs);
 
-const FILES = ["week-2000.csv", "flood-10000.csv"];
+const FILES = ["week-2000.csv", "flood-10000.csv", "week-2000-quiet.csv"];
 
 // The measuring script shared with the window benchmark (see its header).
 const MEASURE = fs.readFileSync(new URL("./page_measure.js", import.meta.url), "utf8");

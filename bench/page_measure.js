@@ -4,13 +4,16 @@
 // window.kestrovaMeasure.
 //
 // untilPainted(selector, drawn) clicks the element `selector` and waits, frame
-// by frame, until `drawn` holds and the page is no longer busy. `drawn` is
-// {name}: the status bar shows that schedule; {gone: selector}: the element is
-// gone; or {pressed: selector}: the element is pressed. It resolves with {ms,
-// lastPiece, painted}: the milliseconds from the click to the end of the
-// frame that showed it (null when it never did), and on the wall clock
-// (Date.now()) when the reply's last piece reached the page (null for a
-// reply that came whole) and when the wait ended.
+// by frame, until `drawn` holds and the page is no longer busy, and then, in
+// the program's window, until the window has drawn that frame on the screen
+// (its "frame" message handler answers then; the page's own paint reaches the
+// screen a frame later). `drawn` is {name}: the status bar shows that
+// schedule; {gone: selector}: the element is gone; or {pressed: selector}: the
+// element is pressed. It resolves with {ms, lastPiece, painted}: the
+// milliseconds from the click to the frame that showed it on the screen (null
+// when it never did), and on the wall clock (Date.now()) when the reply's last
+// piece reached the page (null for a reply that came whole) and when the wait
+// ended.
 //
 // targets() gives the selectors of the first question's "No" and of the
 // second date's "Day off?", each null when the page shows none.
@@ -38,7 +41,9 @@ window.kestrovaMeasure = {
       const deadline = start + 120000;
       do await frame();
       while (!holds() && performance.now() < deadline);
-      return { ms: holds() ? performance.now() - start : null, lastPiece, painted: Date.now() };
+      if (!holds()) return { ms: null, lastPiece, painted: Date.now() };
+      await window.webkit?.messageHandlers?.frame?.postMessage(null);
+      return { ms: performance.now() - start, lastPiece, painted: Date.now() };
     } finally {
       window.kestrovaPiece = piece;
     }

@@ -93,8 +93,9 @@ struct Lcg {
 
 // n distinct person names (distinct keys) from the embedded first-name and
 // surname lists, with the initial, surname-initial, reordered and generation
-// spellings a real schedule mixes in.
-inline std::vector<std::string> varied_people(std::size_t n, Lcg& rng) {
+// spellings a real schedule mixes in: four names in `one_in` (ten: four in
+// ten) are written so.
+inline std::vector<std::string> varied_people(std::size_t n, Lcg& rng, std::size_t one_in = 10) {
   const auto first = list_entries(embedded::first_names_txt, embedded::first_names_txt_size);
   const auto last = list_entries(embedded::surnames_txt, embedded::surnames_txt_size);
   std::vector<std::string> people;
@@ -103,7 +104,7 @@ inline std::vector<std::string> varied_people(std::size_t n, Lcg& rng) {
     const std::string f = capitalised(first[rng.below(600)]);
     const std::string l = capitalised(last[rng.below(900)]);
     std::string name;
-    switch (rng.below(10)) {
+    switch (rng.below(one_in)) {
       case 0:
         name = initial(f) + ". " + l;  // an initial
         break;
@@ -144,7 +145,24 @@ inline std::string hours_text(std::pair<Minutes, Minutes> hours) {
 
 // `days` days from `first`, one cell per person and day: mostly one job, some
 // with hours, some days off, some blank, some two jobs.
-inline GenSchedule gen_grid(std::vector<std::string> people, Date first, std::size_t days) {
+// How a grid's cells are drawn: each cell rolls a number below `range`; below
+// `empty` it is left blank, below `off` it is a day off (the first three in
+// five of those Off, the rest PTO), below `two_jobs` it holds two jobs, below
+// `hours` one job with hours, and otherwise one job alone.
+struct GridMix {
+  unsigned range = 100;
+  unsigned empty = 5;
+  unsigned off = 10;
+  unsigned two_jobs = 15;
+  unsigned hours = 40;
+};
+
+// A grid with few problems: about one cell in a hundred is blank, a day off or
+// two jobs.
+inline constexpr GridMix kQuietGrid{1000, 3, 5, 6, 250};
+
+inline GenSchedule gen_grid(std::vector<std::string> people, Date first, std::size_t days,
+                            const GridMix& mix = {}) {
   static constexpr std::array<std::pair<Minutes, Minutes>, 3> kHours = {
       {{420, 900}, {360, 870}, {780, 1020}}};
   GenSchedule s;
@@ -152,18 +170,19 @@ inline GenSchedule gen_grid(std::vector<std::string> people, Date first, std::si
   const std::vector<std::string> jobs = gen_jobs(40);
   for (std::size_t d = 0; d < days; ++d) s.dates.push_back(*first.add_days(d));
   std::mt19937 rng(42);
+  const unsigned off_first = mix.empty + (mix.off - mix.empty) * 3 / 5;
   for (std::size_t p = 0; p < s.people.size(); ++p) {
     for (Date date : s.dates) {
-      const unsigned roll = rng() % 100;
+      const unsigned roll = rng() % mix.range;
       const std::string& job = jobs[rng() % jobs.size()];
-      if (roll < 5) continue;
-      if (roll < 10) {
+      if (roll < mix.empty) continue;
+      if (roll < mix.off) {
         s.entries.push_back(
-            {p, date, std::nullopt, std::nullopt, roll < 8 ? OffKind::Off : OffKind::PTO});
-      } else if (roll < 15) {
+            {p, date, std::nullopt, std::nullopt, roll < off_first ? OffKind::Off : OffKind::PTO});
+      } else if (roll < mix.two_jobs) {
         s.entries.push_back({p, date, job, std::nullopt, std::nullopt});
         s.entries.push_back({p, date, jobs[rng() % jobs.size()], std::nullopt, std::nullopt});
-      } else if (roll < 40) {
+      } else if (roll < mix.hours) {
         s.entries.push_back({p, date, job, kHours[roll % kHours.size()], std::nullopt});
       } else {
         s.entries.push_back({p, date, job, std::nullopt, std::nullopt});

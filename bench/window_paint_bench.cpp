@@ -1,30 +1,36 @@
 // The real window with large schedules: from a user's click until its result
-// is painted, in the program's own GTK window and web view, as the page
+// is on the screen (the window's frame that drew it, not the page's own
+// paint), in the program's own GTK window and web view, as the page
 // benchmark (page_bench.js) measures the page in Chromium. Each run opens a
 // fresh window (a user's first open after start-up), opens the file through
 // the page's Open, the program's own open path, with only the file dialog
 // answered by the benchmark; then answers the first question No and marks the
 // second date a day off. The open is set beside kestrova-check on the same
-// file in the same run; the answer and the day off beside the program's own
-// reply.
+// file in the same run, started from a small process; the answer and the day
+// off beside the program's own reply.
 //
 // The open is also split into its stages, on the wall clock both processes
 // share: the program's work (from the command's arrival to its reply's last
 // piece handed to the web view), the channel (from there to that piece's
-// arrival in the page), and the page's drawing (from there to the painted
-// frame).
+// arrival in the page), and the drawing (from there to the frame on the
+// screen).
 // Needs a display (scripts/bench runs it under Xvfb).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <glib.h>
 #include <gtk/gtk.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,6 +47,8 @@
 #include "page_inputs.h"
 #include "platform/memory.h"
 #include "platform/scratch.h"
+
+extern char** environ;
 
 namespace kestrova {
 namespace {
@@ -76,18 +84,87 @@ fs::path input_path(const bench::PageInput& input) {
   return path;
 }
 
-// kestrova-check on the file, as a user runs it; its output is not kept.
+// kestrova-check on a file, as a user runs it from a shell, timed from a small
+// process: this one, grown by the window and its web view to some 180 MB,
+// starts a program more slowly, which would swell the check's time and
+// flatter the window's ratio to it. The timer is forked before the benchmark
+// opens any window; it takes a path a line and answers with the check's
+// milliseconds, or "-" when the check failed. Its output is not kept.
+class CheckTimer {
+ public:
+  CheckTimer() {
+    int ask[2];
+    int answer[2];
+    if (pipe(ask) != 0 || pipe(answer) != 0) return;
+    const pid_t pid = fork();
+    if (pid < 0) return;
+    if (pid == 0) {
+      close(ask[1]);
+      close(answer[0]);
+      serve(ask[0], answer[1]);
+      _exit(0);
+    }
+    close(ask[0]);
+    close(answer[1]);
+    ask_ = fdopen(ask[1], "w");
+    answer_ = fdopen(answer[0], "r");
+  }
+  CheckTimer(const CheckTimer&) = delete;
+  CheckTimer& operator=(const CheckTimer&) = delete;
+
+  std::optional<double> check_ms(const fs::path& file) {
+    if (ask_ == nullptr || answer_ == nullptr) return std::nullopt;
+    std::fprintf(ask_, "%s\n", file.c_str());
+    std::fflush(ask_);
+    char line[64] = {};
+    if (std::fgets(line, sizeof line, answer_) == nullptr || line[0] == '-') return std::nullopt;
+    return std::strtod(line, nullptr);
+  }
+
+ private:
+  // The timer's loop, in the small process: runs the check on each path
+  // until the benchmark closes its end.
+  static void serve(int ask_fd, int answer_fd) {
+    FILE* ask = fdopen(ask_fd, "r");
+    FILE* answer = fdopen(answer_fd, "w");
+    std::string program = KESTROVA_CHECK;
+    char path[4096];
+    while (ask != nullptr && answer != nullptr && std::fgets(path, sizeof path, ask) != nullptr) {
+      path[std::strcspn(path, "\n")] = '\0';
+      char* argv[] = {program.data(), path, nullptr};
+      posix_spawn_file_actions_t quiet;
+      posix_spawn_file_actions_init(&quiet);
+      posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+      const auto start = Clock::now();
+      pid_t child = 0;
+      int status = 0;
+      const bool ran = posix_spawn(&child, argv[0], &quiet, nullptr, argv, environ) == 0 &&
+                       waitpid(child, &status, 0) == child;
+      const auto end = Clock::now();
+      posix_spawn_file_actions_destroy(&quiet);
+      if (ran && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        std::fprintf(answer, "%.3f\n",
+                     std::chrono::duration<double, std::milli>(end - start).count());
+      } else {
+        std::fprintf(answer, "-\n");
+      }
+      std::fflush(answer);
+    }
+  }
+
+  FILE* ask_ = nullptr;
+  FILE* answer_ = nullptr;
+};
+
+// Forked while this process is still small: before main.
+CheckTimer& check_timer() {
+  static CheckTimer timer;
+  return timer;
+}
+[[maybe_unused]] CheckTimer& check_timer_started = check_timer();
+
 std::optional<double> check_ms(const fs::path& file) {
-  const std::string program = KESTROVA_CHECK;
-  const std::string path = file.string();
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
-  int status = 0;
-  const auto start = Clock::now();
-  const bool ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr,
-                                nullptr, nullptr, nullptr, &status, nullptr);
-  const auto end = Clock::now();
-  if (!ran || !g_spawn_check_wait_status(status, nullptr)) return std::nullopt;
-  return std::chrono::duration<double, std::milli>(end - start).count();
+  return check_timer().check_ms(file);
 }
 
 // Runs an async function body in the page and returns its result as JSON.
@@ -344,6 +421,10 @@ BENCHMARK_CAPTURE(BM_WindowUntilPainted, week_2000, bench::kPageInputs[0])
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WindowUntilPainted, flood_10000, bench::kPageInputs[1])
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowUntilPainted, week_2000_quiet, bench::kPageInputs[2])
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

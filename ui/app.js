@@ -128,6 +128,9 @@ const DRAW_LIMIT = 100;
 // A longer list of findings scrolls in a box of its own, so that the
 // questions below it stay near.
 const FINDINGS_IN_VIEW = 8;
+// So does a longer list of question cards, so that the week and the jobs
+// are not a hundred cards away, below them or beside their end.
+const QUESTIONS_IN_VIEW = 6;
 // A problem stays long enough to be read twice; a confirmation goes sooner.
 const PROBLEM_TOAST_MS = 9000;
 const TOAST_MS = 5000;
@@ -168,7 +171,8 @@ const state = {
   parts: {},
   drawn: {}, // what each panel was last drawn from (see unchanged())
   busy: 0, // commands out whose result is not drawn yet
-  settledAt: 0, // when the last of them was laid out, on eventClock()
+  settledAt: 0, // when the last of them was shown, on eventClock()
+  showing: null, // set while the last of them is drawn but not yet shown
   pressHeld: false, // the latest mouse press was dropped
 };
 
@@ -300,23 +304,52 @@ function setBusy(on, note = "Working…") {
     delete document.body.dataset.waiting;
     shown.hidden = true;
     shown.textContent = "";
-    settleAfterLayout();
+    settleOnceShown();
   }
 }
 
-// Input made before the redraw is laid out was aimed at what the screen
-// showed before it. Input made while the redraw ran is older than the mark
-// set now; the browser lays the redraw out after this script, and input made
-// meanwhile is handed over only after that layout, when a resize observer
-// (which reports just after it, whatever moved) has moved the mark past it.
-// Laying the page out here instead held the page for a layout of its own.
-function settleAfterLayout() {
+// Input made before the redraw is on the screen was aimed at what the screen
+// showed before it. In the window, the page's paint reaches the screen only
+// when the window draws it, a frame later: until the window says it has
+// drawn the frame after the page's paint, input on the panels is dropped
+// (state.showing), and input made before that moment but handed over after
+// it is older than the mark set then. A browser without that channel shows
+// the page's paint itself: the redraw counts as shown once it is laid out
+// and painted.
+function settleOnceShown() {
   state.settledAt = eventClock();
+  const showing = {};
+  state.showing = showing;
+  const shown = () => {
+    if (state.showing !== showing) return;
+    state.showing = null;
+    state.settledAt = eventClock();
+  };
+  // A resize observer reports just after the layout of the redraw (whatever
+  // moved); a task after that runs once the page has painted it.
   const laidOut = new ResizeObserver(() => {
     laidOut.disconnect();
-    if (state.busy === 0) state.settledAt = eventClock();
+    afterTask(() => frameShown().then(shown, shown));
   });
   laidOut.observe(document.body);
+}
+
+// Resolves once the window has drawn on the screen what the page painted
+// before the call.
+function frameShown() {
+  const frame = window.webkit?.messageHandlers?.frame;
+  return frame ? frame.postMessage(null) : Promise.resolve();
+}
+
+// Runs `task` as a task of its own, after whatever the page is doing now
+// (not a timer: a page's timers may be held).
+function afterTask(task) {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    task();
+  };
+  channel.port2.postMessage(null);
 }
 
 // Now, on the clock of input events' time stamps (the page's own timers may
@@ -359,7 +392,9 @@ function heldBack(event) {
     target instanceof Element &&
     target.closest("main, #problem-banner") !== null &&
     target.closest("#table-body") === null;
-  const late = guarded && (state.busy > 0 || event.timeStamp < state.settledAt);
+  const late =
+    guarded &&
+    (state.busy > 0 || state.showing !== null || event.timeStamp < state.settledAt);
   // A click whose press was dropped is dropped too, though it may be let go
   // only after the redraw.
   if (event.type === "pointerdown" || event.type === "mousedown") {
@@ -701,7 +736,8 @@ const TURN_LABELS = {
 
 // The line above a table drawn in pages, with the buttons that turn them;
 // nothing when every row fits on one page. The page shown holds `shown` rows
-// from row `from`.
+// from row `from`. It stands above the table's scrolling box, in view
+// however far the table is scrolled.
 function pager(what, from, shown, total, turn) {
   if (from === 0 && shown >= total) return null;
   const to = from + shown;
@@ -714,14 +750,16 @@ function pager(what, from, shown, total, turn) {
       },
     });
   const [previous, next] = TURN_LABELS[what];
+  // The buttons come first, so that they stay where they are as the line
+  // beside them grows from "1–50" to "51–100".
   return h(
     "div",
     { class: "pager" },
+    step("previous", from - 1, previous, from === 0),
+    step("next", to, next, to >= total),
     h("span", {
       text: `Showing ${what} ${countText(from + 1)}–${countText(to)} of ${countText(total)}.`,
     }),
-    step("previous", from - 1, previous, from === 0),
-    step("next", to, next, to >= total),
   );
 }
 
@@ -832,6 +870,7 @@ function drawWeek(report) {
   const week = report.week;
   if (week.people.length === 0) {
     state.drawn.week = null;
+    fill(byId("grid-pager"), []);
     fill(body, [
       emptyState(hasError(report) ? "Nothing to show yet." : "No people found in this schedule."),
     ]);
@@ -873,12 +912,12 @@ function drawWeek(report) {
   );
   const rows = reusedNodes(state.nodes.week, week.people, personRow);
   fillTable(table, { input: headInput, make: head }, rows, week.working);
-  patchChildren(body, [
+  patchChildren(byId("grid-pager"), [
     part("week", "pager", [from, week.people.length, total], () =>
       pager("people", from, week.people.length, total, (at) => turnPage("people", at)),
     ),
-    table,
   ]);
+  patchChildren(body, [table]);
 }
 
 function jobRow(job) {
@@ -903,6 +942,7 @@ function drawJobs(report) {
   const week = report.week;
   if (week.jobs.length === 0) {
     state.drawn.jobs = null;
+    fill(byId("jobs-pager"), []);
     fill(body, [emptyState("No jobs found.")]);
     return;
   }
@@ -931,12 +971,12 @@ function drawJobs(report) {
   fillTable(table, { input: headInput, make: head }, rows, week.working, (cell) =>
     cell.classList.contains("unstaffed"),
   );
-  patchChildren(body, [
+  patchChildren(byId("jobs-pager"), [
     part("jobs", "pager", [from, week.jobs.length, total], () =>
       pager("jobs", from, week.jobs.length, total, (at) => turnPage("jobs", at)),
     ),
-    table,
   ]);
+  patchChildren(body, [table]);
 }
 
 // ---------------------------------------------------------------------------
@@ -1139,14 +1179,22 @@ function drawQuestions(report) {
   if (unchanged("questions", [open, views, report.answered, error])) return;
   // Each card is made once and kept while its question stands: an answer
   // takes its own card away and leaves the others as they are.
+  const cards = [
+    ...reusedNodes(state.nodes.settled, settled, settledCard),
+    ...reusedNodes(state.nodes.questions, views, questionCard),
+  ];
+  const long = cards.length > QUESTIONS_IN_VIEW;
+  const list = part("questions", "list", long, () =>
+    h("div", { class: long ? "questions long" : "questions" }),
+  );
+  patchChildren(list, cards);
   const parts = [
     error
       ? part("questions", "error", null, () => emptyState("Nothing read yet."))
       : open === 0
         ? part("questions", "none", null, () => emptyState("Nothing to ask. Everything was clear."))
         : null,
-    ...reusedNodes(state.nodes.settled, settled, settledCard),
-    ...reusedNodes(state.nodes.questions, views, questionCard),
+    cards.length > 0 ? list : null,
   ];
   const more = open - views.length;
   if (more > 0) {
@@ -1221,7 +1269,13 @@ function choiceSelect(choices, chosen, props, send) {
   };
   node.addEventListener("keydown", (event) => {
     if (event.key === "Enter") {
-      if (stepping) commit();
+      // Enter makes the choice stepped to; the engine would also open its own
+      // list, which would stay over the panel that the reply redraws. Enter
+      // on a list not stepped through opens it.
+      if (stepping) {
+        event.preventDefault();
+        commit();
+      }
     } else if (event.key === "Escape") {
       stepping = false;
       node.value = chosen;
@@ -1639,7 +1693,7 @@ function wire() {
     if (state.report === null || report.name !== state.report.name || report.smart !== "done") {
       newSchedule(report);
     }
-    accept(report);
+    if (accept(report) && state.busy === 0) settleOnceShown();
   });
   listen("problem", (text) => toast(String(text), true));
   listen("model", () => {

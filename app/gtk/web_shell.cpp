@@ -28,6 +28,9 @@ namespace {
 constexpr const char* kDeadProxy = "http://127.0.0.1:9";
 
 constexpr const char* kMessageHandler = "invoke";
+// The page posts to this one to learn when the window has shown what it drew:
+// the answer comes once the view has been drawn on the screen after the post.
+constexpr const char* kFrameHandler = "frame";
 
 // The browser engine's helper processes ("WebKitWebProcess",
 // "WebKitNetworkProcess"), and how long they get to end on their own at exit.
@@ -76,6 +79,13 @@ struct WebShellImpl : std::enable_shared_from_this<WebShellImpl> {
   GObjectRef<WebKitUserContentManager> content;
   const Owned<GMainLoop, g_main_loop_unref> loop{g_main_loop_new(nullptr, FALSE)};
   std::vector<guint> signal_sources;
+  // The page's posts to the frame handler: those not drawn yet, and those
+  // answered at the end of the frame being painted.
+  std::vector<CommandReply> frame_waiting;
+  std::vector<CommandReply> frame_drawn;
+  // The window's frame clock, which tells when a frame has been painted.
+  GObjectRef<GdkFrameClock> frame_clock;
+  gulong painted_handler = 0;
   int exit_code = 0;
   bool exit_requested = false;
 
@@ -93,6 +103,10 @@ struct WebShellImpl : std::enable_shared_from_this<WebShellImpl> {
   void close() {
     for (const guint id : signal_sources) g_source_remove(id);
     signal_sources.clear();
+    if (frame_clock != nullptr) g_signal_handler_disconnect(frame_clock.get(), painted_handler);
+    frame_clock.reset();
+    frame_waiting.clear();
+    frame_drawn.clear();
     if (window != nullptr) gtk_widget_destroy(window);
     window = nullptr;
     view = nullptr;
@@ -377,6 +391,37 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
+// A post to the frame handler: answered once the view has been drawn after
+// it. The view is asked to draw, so that the answer comes also when nothing
+// in the page changed.
+gboolean on_frame_message(WebKitUserContentManager*, JSCValue* message,
+                          WebKitScriptMessageReply* reply, gpointer data) {
+  auto* impl = static_cast<WebShell::Impl*>(data);
+  CommandReply answer(reply, jsc_value_get_context(message), impl->weak_from_this());
+  if (impl->view == nullptr || impl->frame_clock == nullptr) {
+    answer.resolve("true");  // no frame will come
+    return TRUE;
+  }
+  impl->frame_waiting.push_back(std::move(answer));
+  gtk_widget_queue_draw(GTK_WIDGET(impl->view));
+  return TRUE;
+}
+
+// The view is drawn in the frame being painted: the posts made before it are
+// answered once that frame is on the screen.
+gboolean on_view_draw(GtkWidget*, cairo_t*, gpointer data) {
+  auto* impl = static_cast<WebShell::Impl*>(data);
+  for (CommandReply& reply : impl->frame_waiting) impl->frame_drawn.push_back(std::move(reply));
+  impl->frame_waiting.clear();
+  return FALSE;
+}
+
+void on_frame_painted(GdkFrameClock*, gpointer data) {
+  auto* impl = static_cast<WebShell::Impl*>(data);
+  std::vector<CommandReply> shown = std::exchange(impl->frame_drawn, {});
+  for (CommandReply& reply : shown) reply.resolve("true");
+}
+
 using ContentFilter = Owned<WebKitUserContentFilter, webkit_user_content_filter_unref>;
 
 // Compiles the offline content filter into `folder` and waits for it: the page
@@ -499,6 +544,11 @@ std::expected<std::unique_ptr<WebShell>, std::string> WebShell::open(const Windo
                    G_CALLBACK(on_script_message), impl.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler,
                                                                          nullptr);
+  g_signal_connect(content,
+                   (std::string("script-message-with-reply-received::") + kFrameHandler).c_str(),
+                   G_CALLBACK(on_frame_message), impl.get());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kFrameHandler,
+                                                                         nullptr);
 
   const GObjectRef<WebKitSettings> settings = view_settings();
   impl->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
@@ -507,6 +557,7 @@ std::expected<std::unique_ptr<WebShell>, std::string> WebShell::open(const Windo
   if (impl->view == nullptr) return std::unexpected("the web view cannot be created");
   g_signal_connect(impl->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(impl->view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+  g_signal_connect(impl->view, "draw", G_CALLBACK(on_view_draw), impl.get());
 
   impl->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (impl->window == nullptr) return std::unexpected("the window cannot be created");
@@ -529,6 +580,11 @@ std::expected<std::unique_ptr<WebShell>, std::string> WebShell::open(const Windo
 
   webkit_web_view_load_uri(impl->view, page_uri(spec.page).c_str());
   gtk_widget_show_all(impl->window);
+  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(impl->window)) {
+    impl->frame_clock.reset(GDK_FRAME_CLOCK(g_object_ref(clock)));
+    impl->painted_handler =
+        g_signal_connect(clock, "after-paint", G_CALLBACK(on_frame_painted), impl.get());
+  }
   return std::unique_ptr<WebShell>(new WebShell(std::move(impl)));
 }
 

@@ -14,6 +14,12 @@
 // reaches the page with events, dispatched there as a "kestrova-event" whose
 // detail is {name, payload}.
 //
+// The view's web process paints the page; the window draws that paint on the
+// screen in a frame of its own, later. A post to the "frame" message handler
+// resolves with true at the end of the first frame that drew the view after
+// the post, so the page learns when what it painted before the post is on
+// the screen.
+//
 // A reply or payload written in more than one piece (the report of a long
 // schedule runs to megabytes), and a reply of one long piece, goes to the
 // page piece by piece as it is written, each piece a call of

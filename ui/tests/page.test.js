@@ -980,7 +980,7 @@ describe("a large schedule", () => {
       assert.equal(report.week.people_total, 2000);
       assert.equal(report.week.people.length, 50);
       assert.deepEqual(await rowNames(), names(report.week.people));
-      assert.equal(await t.text("#grid-body .pager span"), "Showing people 1–50 of 2,000.");
+      assert.equal(await t.text("#grid-pager .pager span"), "Showing people 1–50 of 2,000.");
       assert.equal(await t.text(key("people-next")), "Next 50");
       assert.equal(await attr(t, key("people-previous"), "aria-disabled"), "true");
       // A page of jobs ends sooner when its rows list many names (each row
@@ -989,7 +989,7 @@ describe("a large schedule", () => {
       assert.ok(jobs > 1 && jobs < 25 && report.week.jobs_total === 40, String(jobs));
       const jobRows = () => t.page.$$eval("#jobs-body tbody tr", (n) => n.length);
       assert.equal(await jobRows(), jobs);
-      assert.equal(await t.text("#jobs-body .pager span"), `Showing jobs 1–${jobs} of 40.`);
+      assert.equal(await t.text("#jobs-pager .pager span"), `Showing jobs 1–${jobs} of 40.`);
       assert.equal(await t.text(key("jobs-next")), "Next page");
       await t.page.click(key("jobs-next"));
       await t.idle();
@@ -997,12 +997,12 @@ describe("a large schedule", () => {
       assert.equal(next.from, jobs);
       assert.equal(await jobRows(), next.rows.length);
       assert.equal(
-        await t.text("#jobs-body .pager span"),
+        await t.text("#jobs-pager .pager span"),
         `Showing jobs ${jobs + 1}–${jobs + next.rows.length} of 40.`,
       );
       await t.page.click(key("jobs-previous"));
       await t.idle();
-      assert.equal(await t.text("#jobs-body .pager span"), `Showing jobs 1–${jobs} of 40.`);
+      assert.equal(await t.text("#jobs-pager .pager span"), `Showing jobs 1–${jobs} of 40.`);
 
       // The page ends where its content ends: no blank scroll area below.
       const heights = () =>
@@ -1019,6 +1019,22 @@ describe("a large schedule", () => {
       );
       assert.ok(firstQuestion < 1.5 * 800, String(firstQuestion));
 
+      // The buttons stand above the table's scrolling box, and stay where
+      // they are as the table scrolls and as its page turns.
+      const turners = () =>
+        t.page.evaluate(() =>
+          ["people-previous", "people-next"].map((k) => {
+            const box = document.querySelector(`[data-key="${k}"]`).getBoundingClientRect();
+            return [box.left, box.top + scrollY];
+          }),
+        );
+      const placed = await turners();
+      assert.equal(await t.page.$("#grid-body .pager"), null);
+      await t.page.$eval("#grid-body", (body) => {
+        body.scrollTop = body.scrollHeight;
+      });
+      assert.deepEqual(await turners(), placed);
+
       // Next shows the next 50, keeping the focus on it; the last page ends
       // at the last person.
       await t.page.focus(key("people-next"));
@@ -1034,7 +1050,8 @@ describe("a large schedule", () => {
       assert.equal(second.from, 50);
       assert.deepEqual(await rowNames(), names(second.rows));
       assert.equal(await focusedKey(t), "people-next");
-      assert.equal(await t.text("#grid-body .pager span"), "Showing people 51–100 of 2,000.");
+      assert.equal(await t.text("#grid-pager .pager span"), "Showing people 51–100 of 2,000.");
+      assert.deepEqual(await turners(), placed);
       for (let i = 0; i < 38; i += 1) {
         await t.page.click(key("people-next"));
         await t.idle();
@@ -1042,7 +1059,7 @@ describe("a large schedule", () => {
       const last = names(t.backend.lastReply("week_rows").rows);
       assert.equal(last.length, 50);
       assert.deepEqual(await rowNames(), last);
-      assert.equal(await t.text("#grid-body .pager span"), "Showing people 1,951–2,000 of 2,000.");
+      assert.equal(await t.text("#grid-pager .pager span"), "Showing people 1,951–2,000 of 2,000.");
       assert.equal(await attr(t, key("people-next"), "aria-disabled"), "true");
       // The last Next does nothing.
       await t.page.click(key("people-next"), { force: true });
@@ -1079,24 +1096,88 @@ describe("a large schedule", () => {
         `${open - 100} more questions come up as you answer these.`,
       );
 
-      // A card not drawn yet holds the room of a drawn one, so the page does
-      // not grow under End as the last cards are drawn: End reaches the last.
+      // The cards scroll in their own box. A card not drawn yet holds the
+      // room of a drawn one, so the box does not grow under End as the last
+      // cards are drawn: End reaches the last.
       const cardHeights = await t.page.$$eval("[data-question]", (cards) =>
         [cards[0], cards.at(-1)].map((card) => card.getBoundingClientRect().height),
       );
       assert.ok(cardHeights[1] >= cardHeights[0], JSON.stringify(cardHeights));
-      await t.page.focus("#findings-h");
+      const list = "#questions-body .questions";
+      await t.page.$eval(list, (box) => box.scrollIntoView());
+      await t.page.click(`${list} [data-question] p`);
       await t.page.keyboard.press("End");
       await t.until(
-        "the page's end",
-        () => scrollY > 0 && scrollY + innerHeight >= document.documentElement.scrollHeight - 1,
+        "the list's end",
+        (selector) => {
+          const box = document.querySelector(selector);
+          return box.scrollTop > 0 && box.scrollTop + box.clientHeight >= box.scrollHeight - 1;
+        },
+        list,
       );
-      const lastCard = await t.page.$$eval("[data-question]", (cards) => {
-        const box = cards.at(-1).getBoundingClientRect();
-        return { top: box.top, bottom: box.bottom, view: innerHeight };
+      const lastCard = await t.page.$eval(list, (box) => {
+        const card = box.querySelector("[data-question]:last-child").getBoundingClientRect();
+        const view = box.getBoundingClientRect();
+        return { top: card.top, bottom: card.bottom, viewTop: view.top, viewBottom: view.bottom };
       });
-      assert.ok(lastCard.top >= 0 && lastCard.bottom <= lastCard.view, JSON.stringify(lastCard));
+      assert.ok(
+        lastCard.top >= lastCard.viewTop && lastCard.bottom <= lastCard.viewBottom,
+        JSON.stringify(lastCard),
+      );
     });
+  });
+});
+
+describe("the week within reach of a hundred questions", () => {
+  // A report of a hundred open questions and a page of fifty people.
+  function manyQuestions(t) {
+    return reportAfter(t, (r) => {
+      const view = r.questions[0];
+      r.questions = Array.from({ length: 100 }, (_, i) => ({
+        ...view,
+        subject: `${view.subject}-${i}`,
+        text: `${view.text} (${i + 1})`,
+      }));
+      r.questions_more = 400;
+      const person = r.week.people[0];
+      r.week.people_total = 150;
+      r.week.people = Array.from({ length: 50 }, (_, i) => ({ ...person, name: `Person ${i + 1}` }));
+    });
+  }
+
+  test("the cards scroll in their own box: the week is not below them all, nor left far above them", async () => {
+    for (const width of [960, 1100, 1280]) {
+      await example(
+        async (t) => {
+          await showReport(t, manyQuestions(t));
+          const where = await t.page.evaluate(() => {
+            const top = (id) => document.getElementById(id).getBoundingClientRect().top + scrollY;
+            const bottom = (id) =>
+              document.getElementById(id).getBoundingClientRect().bottom + scrollY;
+            const list = document.querySelector("#questions-body .questions");
+            return {
+              view: innerHeight,
+              cards: list.querySelectorAll("[data-question]").length,
+              listScrolls: list.scrollHeight > list.clientHeight,
+              week: top("grid-h"),
+              jobs: top("jobs-h"),
+              questionsEnd: bottom("questions-panel"),
+              page: document.documentElement.scrollHeight,
+            };
+          });
+          const what = `${width} px: ${JSON.stringify(where)}`;
+          assert.equal(where.cards, 100, what);
+          assert.equal(where.listScrolls, true, what);
+          // A few screens at most to the week and the jobs, whether they stand
+          // below the questions (one column) or beside them; and the page is
+          // not a hundred cards long.
+          assert.ok(where.week < 2.5 * where.view && where.jobs < 3.5 * where.view, what);
+          assert.ok(where.questionsEnd < 2 * where.view, what);
+          assert.ok(where.page < 5 * where.view, what);
+        },
+        { scripted: true, viewport: { width, height: 800 } },
+      );
+    }
   });
 });
 
@@ -1233,7 +1314,7 @@ describe("a redraw changes only what the report changed", () => {
       for (let i = 1; i <= 120; i += 1) rows.push(`Person ${i}\tOak St\tShop`);
       await paste(t, `${rows.join("\n")}\n`, "#about");
       await untilShown(t, "Pasted schedule");
-      assert.equal(await t.text("#grid-body .pager span"), "Showing people 1–50 of 120.");
+      assert.equal(await t.text("#grid-pager .pager span"), "Showing people 1–50 of 120.");
       const slow = t.backend.hold("week_rows");
       await t.page.click(key("people-next"));
       await slow.arrived;
@@ -1242,7 +1323,7 @@ describe("a redraw changes only what the report changed", () => {
       slow.release();
       await t.idle();
       assert.deepEqual(callsOf(t, "week_rows"), [{ list: "people", from: 50 }]);
-      assert.equal(await t.page.$("#grid-body .pager"), null);
+      assert.equal(await t.page.$("#grid-pager .pager"), null);
       assert.equal(
         await t.page.$eval("[data-person-row]", (row) => row.dataset.personRow),
         "Richard Keller",

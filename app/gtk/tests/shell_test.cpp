@@ -23,8 +23,10 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "backend/commands.h"
 #include "backend/file_commands.h"
 #include "backend/model_status.h"
 #include "backend/report_json.h"
@@ -983,6 +985,296 @@ TEST(WindowCommands, ThePageReachesTheCommands) {
   app.shell->request_exit(0);
   app.shell->run();
   on_run_event(app);
+}
+
+// ---------------------------------------------------------------------------
+// Input in the real window: the web view as the window system feeds it, with
+// the program's commands behind it. A press is handed to the view as GTK hands
+// it a real one; the test holds a command's reply, and the window's drawing,
+// where it needs an exact moment.
+
+// The first mouse button pressed and let go at (x, y) of the view.
+void click_at(WebKitWebView* view, int x, int y) {
+  GtkWidget* widget = GTK_WIDGET(view);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  GdkDevice* pointer =
+      gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+  int root_x = 0;
+  int root_y = 0;
+  gdk_window_get_root_coords(window, x, y, &root_x, &root_y);
+  for (const GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    const Owned<GdkEvent, gdk_event_free> event{gdk_event_new(type)};
+    GdkEventButton& button = event->button;
+    button.window = GDK_WINDOW(g_object_ref(window));
+    button.time = GDK_CURRENT_TIME;
+    button.x = x;
+    button.y = y;
+    button.x_root = root_x;
+    button.y_root = root_y;
+    button.button = 1;
+    button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+    gdk_event_set_device(event.get(), pointer);
+    gtk_main_do_event(event.get());
+  }
+}
+
+// A key pressed and let go on the view.
+void press_key(WebKitWebView* view, guint keyval) {
+  GtkWidget* widget = GTK_WIDGET(view);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  GdkDevice* keyboard =
+      gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  guint16 code = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(widget)),
+                                        keyval, &keys, &count) &&
+      count > 0) {
+    code = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    const Owned<GdkEvent, gdk_event_free> event{gdk_event_new(type)};
+    GdkEventKey& key = event->key;
+    key.window = GDK_WINDOW(g_object_ref(window));
+    key.time = GDK_CURRENT_TIME;
+    key.keyval = keyval;
+    key.hardware_keycode = code;
+    gdk_event_set_device(event.get(), keyboard);
+    gtk_main_do_event(event.get());
+  }
+}
+
+// The program's commands behind a real window. Every call is counted; the
+// reply to `held_command` waits until the test lets it go.
+class WindowWithCommands {
+ public:
+  WindowWithCommands() : desktop_(state_) {}
+  ~WindowWithCommands() {
+    if (desktop_.app.shell) {
+      desktop_.app.shell->request_exit(0);
+      desktop_.app.shell->run();
+      on_run_event(desktop_.app);
+    }
+  }
+
+  // Opens the window and waits until its page has started.
+  bool open(const fs::path& scratch_parent) {
+    auto scratch = create_scratch_folder(scratch_parent, getpid());
+    if (!scratch) return false;
+    state_.scratch = *scratch;
+    desktop_.app.dispatch = [this](CommandCall& call) {
+      const bool hold = call.name == held_command;
+      {
+        std::lock_guard lock(mutex_);
+        calls_.emplace_back(call.name, json::parse(call.args).dump());
+      }
+      dispatch_command(desktop_.commands, call.name, call.args,
+                       [this, hold, reply = std::move(call.reply)](CommandReplyText text) mutable {
+                         std::move_only_function<void()> send = [reply = std::move(reply),
+                                                                 text = std::move(text)]() mutable {
+                           if (!text) {
+                             reply.reject(std::move(text.error()));
+                           } else if (text->writer()) {
+                             reply.resolve_written(text->writer());
+                           } else {
+                             reply.resolve(std::move(text->text()));
+                           }
+                         };
+                         if (!hold) return send();
+                         std::lock_guard lock(mutex_);
+                         held_ = std::move(send);
+                       });
+      return true;
+    };
+    if (!setup_main_window(desktop_.app, state_.scratch, false)) return false;
+    return run_until([&] {
+      return eval("return document.getElementById('source-name').textContent;") == "Example week";
+    });
+  }
+
+  // Opens `file` as a drop on the window does, and waits for its report.
+  bool drop(const fs::path& file) {
+    on_drag_drop(desktop_.commands, {DragKind::Drop, {file}});
+    const std::string shown = file.filename().string();
+    return run_until([&] {
+      return eval(
+                 "return document.body.hasAttribute('data-busy') ? '' : "
+                 "document.getElementById('source-name').textContent;") == shown;
+    });
+  }
+
+  json eval(const std::string& body) { return page_eval(view(), body); }
+  WebKitWebView* view() { return desktop_.app.shell->view(); }
+  GtkWindow* main_window() { return desktop_.app.shell->window(); }
+  GdkWindow* toplevel() { return gtk_widget_get_window(GTK_WIDGET(main_window())); }
+
+  std::size_t count(std::string_view command) { return calls(command).size(); }
+  // The arguments of each call of `command`, but the week page the page names.
+  std::vector<std::string> calls(std::string_view command) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> args;
+    for (const auto& [name, arguments] : calls_) {
+      if (name != command) continue;
+      json value = json::parse(arguments);
+      value.erase("week_id");
+      args.push_back(value.dump());
+    }
+    return args;
+  }
+  // Waits for the held reply, then sends it.
+  bool release_held() {
+    std::move_only_function<void()> send;
+    if (!run_until([&] {
+          std::lock_guard lock(mutex_);
+          if (held_) send = std::exchange(held_, nullptr);
+          return static_cast<bool>(send);
+        }))
+      return false;
+    held_command.clear();
+    send();
+    return true;
+  }
+
+  std::string held_command;
+
+ private:
+  AppState state_;
+  Desktop desktop_;
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, std::string>> calls_;  // name and arguments
+  std::move_only_function<void()> held_;
+};
+
+// Where the page shows the element `selector` (scrolled into view first), in
+// the view's pixels.
+std::pair<int, int> centre_of(WindowWithCommands& window, const std::string& selector) {
+  const json point = window.eval("const node = document.querySelector(" + json(selector).dump() +
+                                 R"~();
+      node.scrollIntoView({block: "center"});
+      const box = node.getBoundingClientRect();
+      return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];)~");
+  return {point[0].get<int>(), point[1].get<int>()};
+}
+
+// Waits until the window has shown what the page drew for its last report:
+// the page's own wait for that frame is over by the time the window has drawn
+// twice after the page laid it out.
+void until_shown(WindowWithCommands& window) {
+  window.eval(R"~(
+      while (document.body.hasAttribute("data-busy")) await new Promise((r) => setTimeout(r, 5));
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      for (let i = 0; i < 2; ++i) await window.webkit.messageHandlers.frame.postMessage(null);
+      await new Promise((r) => setTimeout(r, 0));
+      return null;)~");
+}
+
+// A double press where the second press comes after the page has drawn the
+// first one's result but before the window has shown it: it was aimed at what
+// the screen still showed, and is dropped. Once shown, a press counts again.
+TEST(RealWindowInput, APressBeforeTheRedrawIsShownIsDropped) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  const struct {
+    const char* what;
+    const char* command;
+    const char* target;  // what the first press hits
+    const char* after;   // what lies under the pointer once the result is shown
+    const char* shown;   // a script that holds once the result is drawn
+  } cases[] = {
+      {"No twice: the next question moves up under the pointer", "answer",
+       R"~([data-key="q-same_site:1420 johnson street|johnson job-No"])~",
+       R"~([data-key="q-same_site:88 oak street|oak job-No"])~",
+       "return document.querySelectorAll('[data-question]').length === 2;"},
+      {"Day off? twice: the same button comes back pressed", "toggle_day_off",
+       R"~([data-key="off-2026-10-13"])~", R"~([data-key="off-2026-10-13"])~",
+       R"~(return document.querySelector('[data-key="off-2026-10-13"]')
+           .getAttribute("aria-pressed") === "true";)~"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir temp;
+    const fs::path file = temp.path() / "Three sites.csv";
+    std::ofstream(file) << "Crew,Mon 10/12,Tue 10/13,Wed 10/14\n"
+                           "Ann Lee,1420 Johnson Street,Johnson job,Shop\n"
+                           "Bo Diaz,88 Oak Street,Oak job,Shop\n"
+                           "Cy Park,12 Elm Street,Elm job,Shop\n";
+    WindowWithCommands window;
+    ASSERT_TRUE(window.open(temp.path()));
+    ASSERT_TRUE(window.drop(file));
+    until_shown(window);
+    // Every click as it reaches the page, before the page looks at it.
+    window.eval(R"~(
+        window.clicks = 0;
+        window.addEventListener("click", () => ++window.clicks, true);
+        return null;)~");
+    const auto [x, y] = centre_of(window, c.target);
+    window.held_command = c.command;
+    click_at(window.view(), x, y);
+    // The result is drawn, but the window shows nothing new until it is let
+    // go: the second press reaches the page in between.
+    gdk_window_freeze_updates(window.toplevel());
+    ASSERT_TRUE(window.release_held());
+    ASSERT_TRUE(run_until([&] { return window.eval(c.shown) == true; }));
+    click_at(window.view(), x, y);
+    ASSERT_TRUE(run_until([&] { return window.eval("return window.clicks;") == 2; }));
+    gdk_window_thaw_updates(window.toplevel());
+    until_shown(window);
+    EXPECT_EQ(window.count(c.command), 1u);
+    // The second press did land where the result put `after`.
+    EXPECT_EQ(window.eval("return document.elementFromPoint(" + std::to_string(x) + ", " +
+                          std::to_string(y) + ")?.closest(" + json(c.after).dump() + ") !== null;"),
+              true);
+    click_at(window.view(), x, y);
+    EXPECT_TRUE(run_until([&] { return window.count(c.command) == 2; }));
+  }
+}
+
+// The web engine's own drop-down list of a select, when one is open: a popup
+// window of this process.
+bool a_list_is_open(GtkWindow* main) {
+  const Owned<GList, g_list_free> windows{gtk_window_list_toplevels()};
+  for (GList* w = windows.get(); w != nullptr; w = w->next) {
+    GtkWindow* window = GTK_WINDOW(w->data);
+    if (window != main && gtk_widget_get_visible(GTK_WIDGET(window)) &&
+        gtk_window_get_window_type(window) == GTK_WINDOW_POPUP)
+      return true;
+  }
+  return false;
+}
+
+// Enter on a role list whose choice was stepped to with the keys sends that
+// choice once and leaves no list open over the panel its reply redraws. Enter
+// on a list not stepped through opens it, as the engine does.
+TEST(RealWindowInput, EnterOnARoleListSendsItsChoiceAndOpensNoList) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  TempDir temp;
+  const fs::path file = temp.path() / "Assignments.csv";
+  std::ofstream(file) << "Employee,Date,Job\nAnn Lee,10/12/2026,Oak St\nBo Diaz,10/12/2026,Shop\n"
+                         "Ann Lee,10/13/2026,Shop\n";
+  WindowWithCommands window;
+  ASSERT_TRUE(window.open(temp.path()));
+  ASSERT_TRUE(window.drop(file));
+  until_shown(window);
+  GtkWindow* main = window.main_window();
+  gtk_widget_grab_focus(GTK_WIDGET(window.view()));
+  const std::string focus_list =
+      R"~(document.querySelector('[data-key="role-Job"]').focus(); return null;)~";
+
+  // Not stepped through, the list opens and sends nothing; Escape closes it.
+  window.eval(focus_list);
+  press_key(window.view(), GDK_KEY_Return);
+  EXPECT_TRUE(run_until([&] { return a_list_is_open(main); }));
+  press_key(window.view(), GDK_KEY_Escape);
+  EXPECT_TRUE(run_until([&] { return !a_list_is_open(main); }));
+
+  window.eval(focus_list);
+  for (const guint key : {GDK_KEY_Down, GDK_KEY_Down, GDK_KEY_Down}) press_key(window.view(), key);
+  press_key(window.view(), GDK_KEY_Return);
+  ASSERT_TRUE(run_until([&] { return window.count("set_role") == 1; }));
+  until_shown(window);
+  EXPECT_FALSE(a_list_is_open(main));
+  EXPECT_EQ(window.calls("set_role"),
+            std::vector<std::string>{R"~({"header":"Job","role":"Time"})~"});
 }
 
 // ---------------------------------------------------------------------------
