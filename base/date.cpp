@@ -221,6 +221,10 @@ std::string_view month_short_name(unsigned m) {
   return kMonths[(m + 11) % 12].substr(0, 3);
 }
 
+std::string date_label(Date date) {
+  return date.format("%a %-m/%-d");
+}
+
 std::string iso(Date date) {
   // The years of every real schedule have four digits and no sign: written
   // digit by digit, the rest as format writes them.

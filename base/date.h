@@ -65,6 +65,9 @@ std::string_view month_short_name(unsigned month);
 
 // "YYYY-MM-DD", as format("%Y-%m-%d") writes it and Date::parse_iso reads it.
 std::string iso(Date date);
+// The short weekday and the month and day, "Sat 10/10", as format("%a %-m/%-d")
+// writes it: how messages, notes and a week's columns name a date.
+std::string date_label(Date date);
 
 // "HH:MM" for minutes past midnight, two digits each ("07:05"). Always five
 // characters: hours past 99 keep their last two digits.

@@ -276,6 +276,11 @@ TEST(Date, EnglishFormats) {
   EXPECT_EQ(Date::from_ymd(-1, 1, 2)->format("%Y-%m-%d"), "-0001-01-02");
 }
 
+TEST(Date, LabelIsTheShortWeekdayMonthAndDay) {
+  EXPECT_EQ(date_label(*Date::from_ymd(2026, 10, 10)), "Sat 10/10");
+  EXPECT_EQ(date_label(*Date::from_ymd(2025, 3, 4)), "Tue 3/4");
+}
+
 TEST(Date, IsoRoundTrip) {
   for (const char* s : {"2026-10-10", "0001-01-01", "9999-12-31", "+12345-01-02", "-0001-01-02"}) {
     const auto d = Date::parse_iso(s);

@@ -24,10 +24,6 @@ using namespace analyze_detail;
 
 namespace {
 
-bool is_working_date(const Settings& settings, Date date) {
-  return settings.workdays[date.weekday()] && !settings.days_off.contains(date);
-}
-
 // Which of the reading's dates the schedule gives anyone or any job an entry
 // of any kind on. The reading's dates are few (its columns), its entries many:
 // each entry marks the place of its date.
@@ -139,7 +135,7 @@ Tables collect(const Reading& reading, const Settings& settings, NameIndex& name
   const std::vector<bool> closed = closed_days(reading.dates, t, names.people());
   for (std::size_t i = 0; i < reading.dates.size(); ++i) {
     const Date date = reading.dates[i];
-    if (is_working_date(settings, date) && planned.contains(date) && !closed[i])
+    if (settings.is_working_date(date) && planned.contains(date) && !closed[i])
       t.working_dates.push_back(date);
   }
   return t;
@@ -423,7 +419,8 @@ void check_person_day(std::span<const WorkEntry> day, std::span<const WorkEntry>
   // day's, each once. The notes above speak of the date's own entries.
   const bool night_clash = mark_nights(day, names, lists);
   if (!day_clash && !night_clash) return;
-  out.finding(FindingKind::DoubleBooked, date, person, kNoId).detail = night_clash ? 1 : 0;
+  out.finding(FindingKind::DoubleBooked, date, person, kNoId).wording =
+      night_clash ? FindingPlan::Wording::NightBefore : FindingPlan::Wording::Plain;
   if (lists.listed.size() < names.jobs()) lists.listed.resize(names.jobs(), 0);
   const auto add = [&](Id job) {
     if (lists.listed[job]) return;
@@ -462,7 +459,7 @@ void check_day_off(std::span<const OffRecord> offs, std::span<const WorkEntry> w
     if (!known) known = std::ranges::any_of(work, clash);
     if (!*known) continue;
     FindingPlan& plan = out.finding(FindingKind::AssignedWhileOff, date, person, kNoId);
-    plan.detail = static_cast<std::uint8_t>(off.entry.status);
+    plan.off = off.entry.status;
     std::unordered_set<std::string_view> named;
     for (const WorkEntry& e : work) {
       if (clash(e) && named.insert(names.job_name(e.item.job)).second) out.add_site(e.item.job);
@@ -642,7 +639,7 @@ std::vector<std::pair<Date, Id>> unstaffed_days(const Reading& reading, const Se
         std::int64_t span_week = 0;                 // week_of(span->first)
         for (std::size_t k = i; k < end; ++k) {
           const Date date = t.job_dates[k].second;
-          if (!is_working_date(settings, date)) continue;
+          if (!settings.is_working_date(date)) continue;
           const std::int64_t week = week_of(date);
           if (span && span_week == week) {
             span->second = date;
@@ -671,7 +668,7 @@ std::vector<std::pair<Date, Id>> unstaffed_days(const Reading& reading, const Se
 // Open slots, then jobs with nobody on them on a working date.
 void check_unstaffed(const Tables& t, std::span<const std::pair<Date, Id>> nobody_on, Output& out) {
   for (const auto& [date, job] : t.open_slots)
-    out.finding(FindingKind::Unstaffed, date, kNoId, job).detail = 1;
+    out.finding(FindingKind::Unstaffed, date, kNoId, job).wording = FindingPlan::Wording::OpenSlot;
   for (const auto& [date, job] : nobody_on) out.finding(FindingKind::Unstaffed, date, kNoId, job);
 }
 
@@ -743,7 +740,7 @@ std::vector<std::string> unplanned_notes(const Reading& reading, const Settings&
   // The reading's dates ascend; days that are not working days neither join
   // nor break a run.
   for (Date date : reading.dates) {
-    if (!is_working_date(settings, date)) continue;
+    if (!settings.is_working_date(date)) continue;
     if (planned.contains(date)) {
       close();
     } else if (run) {

@@ -84,7 +84,5 @@ std::vector<std::string> unplanned_notes(const Reading& reading, const Settings&
 
 // "A", "A and B", "A, B and C".
 std::string join_names(const std::vector<std::string>& names);
-// A date as messages write it: "Sat 10/10".
-std::string date_label(Date date);
 
 }  // namespace kestrova

@@ -119,11 +119,15 @@ void for_each_day(const std::vector<Record>& records, Visit visit) {
 // schedule has a finding for every day someone is not booked, and moving them
 // into order cost more than writing them).
 struct FindingPlan {
+  // Which of its kind's sentences an Unstaffed or DoubleBooked finding takes.
+  enum class Wording : std::uint8_t {
+    Plain,        // nobody is on the job; a clash within the date
+    OpenSlot,     // Unstaffed: an open slot still needs someone
+    NightBefore,  // DoubleBooked: a night of the date before runs into the clash
+  };
   FindingKind kind = FindingKind::DoubleBooked;
-  // AssignedWhileOff: the OffKind of the day off; Unstaffed: 1 for an open
-  // slot, 0 for a job with nobody on it; DoubleBooked: 1 when a night of the
-  // date before runs into the clash.
-  std::uint8_t detail = 0;
+  Wording wording = Wording::Plain;
+  OffKind off = OffKind::Off;  // AssignedWhileOff: the kind of the day off
   Id person = kNoId;
   Id site = kNoId;
   Date date;

@@ -67,10 +67,6 @@ std::string_view overlap_kind_name(OverlapKind kind) {
   return "SubcontractorMultiSite";
 }
 
-std::string date_label(Date date) {
-  return date.format("%a %-m/%-d");
-}
-
 std::string join_names(const std::vector<std::string>& names) {
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -167,7 +163,7 @@ void write_finding(const FindingPlan& plan, const Output& out, const NameIndex& 
   const std::string& label = labels(plan.date);
   if (plan.kind == FindingKind::Unstaffed) {
     const std::string& site = names.job_name(plan.site);
-    if (plan.detail != 0) {
+    if (plan.wording == FindingPlan::Wording::OpenSlot) {
       concat_into(finding.message, {site, " still needs someone on ", label, "."});
     } else {
       concat_into(finding.message, {"Nobody is on ", site, " on ", label, "."});
@@ -185,7 +181,7 @@ void write_finding(const FindingPlan& plan, const Output& out, const NameIndex& 
   sites.reserve(plan.site_count);
   for (const Id job : std::span<const Id>(out.sites).subspan(plan.first_site, plan.site_count))
     sites.push_back(names.job_name(job));
-  if (plan.kind == FindingKind::DoubleBooked && plan.detail != 0) {
+  if (plan.kind == FindingKind::DoubleBooked && plan.wording == FindingPlan::Wording::NightBefore) {
     // The night before runs into this date's morning: the night is named by
     // the date it starts on.
     const std::string& night = labels(*plan.date.add_days(-1));
@@ -195,8 +191,7 @@ void write_finding(const FindingPlan& plan, const Output& out, const NameIndex& 
     concat_joined_into(finding.message, {name, " is at "}, sites, {" on ", label, "."});
   } else {
     concat_joined_into(finding.message,
-                       {name, " is ", off_phrase(static_cast<OffKind>(plan.detail)), " on ", label,
-                        " but is also on "},
+                       {name, " is ", off_phrase(plan.off), " on ", label, " but is also on "},
                        sites, {"."});
   }
 }

@@ -1,14 +1,25 @@
 #pragma once
-// When two working entries of one person's day overlap, and when work clashes
-// with a day off. The find step applies them through its sweep and its
-// numbered tables; the tests' plain form applies them pair by pair. Pure;
-// defined here because the find step asks them of every entry.
+// When two working entries of one person's day overlap, when work clashes
+// with a day off, and which jobs are places of the company's own. The find
+// step applies them through its sweep and its numbered tables; the tests'
+// plain form applies them pair by pair. Pure; defined here because the find
+// step asks them of every entry.
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/text/lexicon.h"
+#include "core/text/text.h"
 #include "core/text/times.h"
 
 namespace kestrova {
+
+// Whether a job text names the shop, the yard, travel or the like: a place of
+// the company's own rather than a job.
+inline bool is_internal_place(std::string_view text) {
+  const std::string folded = fold_text(text);
+  return is_shop(folded) || is_travel(folded);
+}
 
 // The hours of one working entry as the schedule gives them: a start and an
 // end, a part of the day, or neither (the whole day).

@@ -52,7 +52,7 @@ std::string example_schedule_text(Date date) {
   std::string out = "Crew";
   for (const Date& day : example_days(date)) {
     out += '\t';
-    out += day.format("%a %-m/%-d");
+    out += date_label(day);
   }
   out += '\n';
   for (const auto& row : kRows) {

@@ -17,7 +17,7 @@ inline constexpr std::string_view kExampleWeekName = "Example week";
 Session example_session(const Settings& settings);
 
 // Nine tab-separated lines: the header (Crew, then Monday to Friday as
-// "%a %-m/%-d") and eight crew rows. The week is the one of the date, or the
+// date_label writes them) and eight crew rows. The week is the one of the date, or the
 // next one for a Saturday or Sunday.
 std::string example_schedule_text(Date date);
 

@@ -4,14 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "core/text/text.h"
+#include "core/check/day_rules.h"
 
 namespace kestrova {
-
-bool is_internal_place(std::string_view text) {
-  const std::string folded = fold_text(text);
-  return is_shop(folded) || is_travel(folded);
-}
 
 namespace {
 
@@ -149,7 +144,7 @@ NameIndex::Id NameIndex::number(std::vector<Entry>& entries, TextIds& by_key, st
   const Id id = static_cast<Id>(entries.size());
   std::string name = display_name(names, key);
   by_key.add(key, hash, id);
-  entries.push_back(Entry{std::move(key), std::move(name)});
+  entries.push_back(Entry{std::move(key), std::move(name), std::nullopt, std::nullopt});
   return id;
 }
 
@@ -168,15 +163,14 @@ NameIndex::Id NameIndex::new_job(std::string_view written, std::uint64_t hash) {
 
 PersonKind NameIndex::person_kind(Id id) {
   Entry& entry = people_[id];
-  if (entry.trait == 0) {
+  if (!entry.kind) {
     // The matcher has the kind of every group's display name (the name kept
     // under the group's key) at hand; any other name is classified here.
     const auto known = matches_.person_kinds.find(entry.key);
-    const PersonKind kind =
+    entry.kind =
         known != matches_.person_kinds.end() ? known->second : kestrova::person_kind(entry.name);
-    entry.trait = static_cast<std::uint8_t>(1 + static_cast<int>(kind));
   }
-  return static_cast<PersonKind>(entry.trait - 1);
+  return *entry.kind;
 }
 
 NameIndex::Id NameIndex::unnamed_shift(Minutes start, Minutes end) {
@@ -186,15 +180,16 @@ NameIndex::Id NameIndex::unnamed_shift(Minutes start, Minutes end) {
   if (const Id found = job_keys_.find(key, hash); found != kNone) return found;
   const Id id = static_cast<Id>(jobs_.size());
   job_keys_.add(key, hash, id);
-  // Internal: no (trait 1), worked out here.
-  jobs_.push_back(Entry{std::move(key), "a " + clock_range_12h(start, end) + " shift", 1});
+  // No place of the company's own, known here.
+  jobs_.push_back(
+      Entry{std::move(key), "a " + clock_range_12h(start, end) + " shift", std::nullopt, false});
   return id;
 }
 
 bool NameIndex::job_internal(Id id) {
   Entry& entry = jobs_[id];
-  if (entry.trait == 0) entry.trait = is_internal_place(entry.name) ? 2 : 1;
-  return entry.trait == 2;
+  if (!entry.internal) entry.internal = is_internal_place(entry.name);
+  return *entry.internal;
 }
 
 std::vector<std::uint32_t> NameIndex::person_key_ranks() const {

@@ -3,6 +3,7 @@
 // its group's key and display name once, and the find and week steps then work
 // with small numbers instead of looking names up again on every row.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,6 @@
 #include "core/text/times.h"
 
 namespace kestrova {
-
-// Whether a job text names the shop, the yard, travel or the like: a place of
-// the company's own rather than a job.
-bool is_internal_place(std::string_view text);
 
 // Numbers by text, probed in one array of slots with the texts kept in one
 // buffer. Every assignment looks its names up, and the library's node map
@@ -126,9 +123,10 @@ class NameIndex {
   struct Entry {
     std::string key;
     std::string name;
-    // 0 not worked out yet, else 1 + the person's kind, or 1 + whether the
-    // job is internal.
-    std::uint8_t trait = 0;
+    // Worked out when first asked: a person's kind, or whether a job is a
+    // place of the company's own.
+    std::optional<PersonKind> kind;
+    std::optional<bool> internal;
   };
   // Numbers a written text not seen before; hash is its TextHash.
   Id new_person(std::string_view written, std::uint64_t hash);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -48,27 +49,17 @@ void write_item_label(std::string& out, const Assignment& assignment, const std:
 // end to end in one string.
 class ItemLabels {
  public:
-  ItemLabels() : slots_(kFirstSlots, Slot{kFree, 0}) {}
+  ItemLabels() : slots_(kFirstSlots) {}
 
   // The number of the text of the assignment's item, whose job (when it has
   // no status) is the one numbered `job` in names, or none.
   std::uint32_t of(const Assignment& assignment, Id job, const NameIndex& names) {
-    // The key: the job, then both hours; or, without hours, a minute count
-    // that stands for none and the part of the day. An item starting at that
-    // very count is written each time, as a day off is.
-    constexpr Minutes kNoHours = 0xFFFF;
     const std::string* job_name = job != kNoId ? &names.job_name(job) : nullptr;
-    const bool hours = assignment.start && assignment.end;
-    if (assignment.status || (hours && *assignment.start == kNoHours))
-      return add(assignment, job_name);
-    const std::uint64_t part =
-        assignment.part_of_day ? 1 + static_cast<std::uint64_t>(*assignment.part_of_day) : 0;
-    const std::uint64_t key = std::uint64_t{job} << 32 |
-                              std::uint64_t{hours ? *assignment.start : kNoHours} << 16 |
-                              (hours ? std::uint64_t{*assignment.end} : part);
+    if (assignment.status) return add(assignment, job_name);
+    const Key key = key_of(assignment, job);
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = first_slot(key, mask);
-    for (; slots_[i].key != kFree; i = (i + 1) & mask) {
+    for (; slots_[i].label != kFree; i = (i + 1) & mask) {
       if (slots_[i].key == key) return slots_[i].label;
     }
     const std::uint32_t label = add(assignment, job_name);
@@ -84,17 +75,37 @@ class ItemLabels {
   }
 
  private:
-  // No key is this: it would be no job, no hours and a part of the day
-  // numbered past any.
-  static constexpr std::uint64_t kFree = ~std::uint64_t{0};
+  // What a work entry's text is written from: its job, then both hours, or,
+  // without them, the part of the day.
+  struct Key {
+    Id job = kNoId;
+    std::optional<TimePair> hours;
+    std::optional<PartOfDay> part;
+    bool operator==(const Key&) const = default;
+  };
+  // No text is numbered this: it marks a free slot.
+  static constexpr std::uint32_t kFree = UINT32_MAX;
   static constexpr std::size_t kFirstSlots = 256;
   struct Slot {
-    std::uint64_t key;
-    std::uint32_t label;
+    Key key;
+    std::uint32_t label = kFree;
   };
 
-  static std::size_t first_slot(std::uint64_t key, std::size_t mask) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & mask;
+  static Key key_of(const Assignment& assignment, Id job) {
+    if (assignment.start && assignment.end)
+      return Key{job, TimePair{*assignment.start, *assignment.end}, std::nullopt};
+    return Key{job, std::nullopt, assignment.part_of_day};
+  }
+
+  // The job, then both hours or the part of the day, in one word; keys
+  // without hours may share a word with keys that have them, which only
+  // costs a probe.
+  static std::size_t first_slot(const Key& key, std::size_t mask) {
+    const std::uint64_t rest = key.hours
+                                   ? std::uint64_t{key.hours->first} << 16 | key.hours->second
+                                   : (key.part ? 1 + static_cast<std::uint64_t>(*key.part) : 0);
+    const std::uint64_t word = std::uint64_t{key.job} << 32 | rest;
+    return static_cast<std::size_t>((word * 0x9E3779B97F4A7C15u) >> 32) & mask;
   }
 
   std::uint32_t add(const Assignment& assignment, const std::string* job_name) {
@@ -105,13 +116,13 @@ class ItemLabels {
   }
 
   void grow() {
-    std::vector<Slot> old(slots_.size() * 2, Slot{kFree, 0});
+    std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
-      if (slot.key == kFree) continue;
+      if (slot.label == kFree) continue;
       std::size_t i = first_slot(slot.key, mask);
-      while (slots_[i].key != kFree) i = (i + 1) & mask;
+      while (slots_[i].label != kFree) i = (i + 1) & mask;
       slots_[i] = slot;
     }
   }
@@ -278,7 +289,7 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
   const DatePlaces columns(view.dates);  // each date's column
   view.working.reserve(view.dates.size());
   for (const Date date : view.dates) {
-    view.working.push_back(settings.workdays[date.weekday()] && !settings.days_off.contains(date));
+    view.working.push_back(settings.is_working_date(date));
   }
   const std::size_t width = view.dates.size();
 

@@ -22,16 +22,20 @@ struct LayoutRow {
   LayoutKind kind;
   std::string_view name;
   std::string_view sentence;
-  std::uint8_t family;
+  LayoutFamily family;
 };
 constexpr LayoutRow kLayouts[] = {
-    {LayoutKind::LongList, "LongList", "one row per assignment", 0},
-    {LayoutKind::PersonByDay, "PersonByDay", "people down the side, days across the top", 1},
-    {LayoutKind::DayByPerson, "DayByPerson", "days down the side, people across the top", 1},
-    {LayoutKind::JobByDay, "JobByDay", "jobs down the side, days across the top", 2},
-    {LayoutKind::DayByJob, "DayByJob", "days down the side, jobs across the top", 2},
-    {LayoutKind::CrewBased, "CrewBased", "crews with a crew list", 3},
-    {LayoutKind::CalendarMonth, "CalendarMonth", "a month calendar", 4},
+    {LayoutKind::LongList, "LongList", "one row per assignment", LayoutFamily::List},
+    {LayoutKind::PersonByDay, "PersonByDay", "people down the side, days across the top",
+     LayoutFamily::PeopleGrid},
+    {LayoutKind::DayByPerson, "DayByPerson", "days down the side, people across the top",
+     LayoutFamily::PeopleGrid},
+    {LayoutKind::JobByDay, "JobByDay", "jobs down the side, days across the top",
+     LayoutFamily::JobGrid},
+    {LayoutKind::DayByJob, "DayByJob", "days down the side, jobs across the top",
+     LayoutFamily::JobGrid},
+    {LayoutKind::CrewBased, "CrewBased", "crews with a crew list", LayoutFamily::Crews},
+    {LayoutKind::CalendarMonth, "CalendarMonth", "a month calendar", LayoutFamily::Calendar},
 };
 
 constexpr bool layouts_in_code_order() {
@@ -55,9 +59,10 @@ std::string_view layout_sentence(LayoutKind kind) {
   return row == nullptr ? "" : row->sentence;
 }
 
-std::uint8_t layout_family(LayoutKind kind) {
+std::optional<LayoutFamily> layout_family(LayoutKind kind) {
   const LayoutRow* row = layout_row(kind);
-  return row == nullptr ? 0 : row->family;
+  if (row == nullptr) return std::nullopt;
+  return row->family;
 }
 
 std::string_view layout_kind_name(LayoutKind kind) {

@@ -19,7 +19,9 @@ namespace kestrova {
 std::string_view layout_sentence(LayoutKind kind);
 // Layouts of one family never raise the layout question between them: the two
 // people grids share a family, as do the two job grids.
-std::uint8_t layout_family(LayoutKind kind);
+enum class LayoutFamily : std::uint8_t { List, PeopleGrid, JobGrid, Crews, Calendar };
+// The layout's family; none for a value that is no layout.
+std::optional<LayoutFamily> layout_family(LayoutKind kind);
 // The layout whose sentence is exactly `sentence`, if any.
 std::optional<LayoutKind> layout_of_sentence(std::string_view sentence);
 // The enumerators' names ("LongList", "Stacked", ...).

@@ -644,7 +644,7 @@ bool read_day_line(SheetReading& reading, std::string_view line, Date date, Cell
   const bool shut = says_closed(left) || says_closed(right) ||
                     (left == DayWords::Closed && (whole || names_holiday(right))) ||
                     (right == DayWords::Closed && names_holiday(left));
-  const std::string label = date.format("%a %-m/%-d");
+  const std::string label = date_label(date);
   if (shut) {
     const OffKind kind =
         names_holiday(left) || names_holiday(right) ? OffKind::Holiday : OffKind::Off;
@@ -742,8 +742,7 @@ void close_days(SheetReading& reading, const CrewMap& crews, const std::vector<C
   }
   for (const ClosedDay& day : days) {
     if (day.kind != OffKind::Holiday && work_days.contains(day.date)) {
-      reading.notes[day.note_index] =
-          day.date.format("%a %-m/%-d") + ": \u201c" + day.note + "\u201d.";
+      reading.notes[day.note_index] = date_label(day.date) + ": \u201c" + day.note + "\u201d.";
       continue;
     }
     for (const std::string& person : people) {

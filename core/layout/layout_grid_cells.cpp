@@ -480,8 +480,7 @@ std::vector<Column> reading_columns(const Grid& grid, const GridBlock& g, bool j
   if (g.name_column) columns.push_back(column_at(*g.name_column, jobs ? "Job" : "Person", false));
   for (const DayColumns& day : g.days) {
     if (day.columns.empty()) continue;
-    columns.push_back(
-        column_at(day.columns.front().column, "Day " + day.date.format("%a %-m/%-d"), true));
+    columns.push_back(column_at(day.columns.front().column, "Day " + date_label(day.date), true));
   }
   return columns;
 }

@@ -216,6 +216,10 @@ struct Settings {
   std::array<bool, 7> workdays{};  // Monday first
   std::set<Date> days_off;         // off for everyone, whatever the weekday
   Date today;
+  // A working date: its weekday is a workday and it is no day off for everyone.
+  bool is_working_date(Date date) const {
+    return workdays[date.weekday()] && !days_off.contains(date);
+  }
   bool operator==(const Settings&) const = default;
 };
 

@@ -174,9 +174,6 @@ TEST(Labels, KindsAndDates) {
   EXPECT_EQ(overlap_kind_name(OverlapKind::SplitDay), "SplitDay");
   EXPECT_EQ(overlap_kind_name(OverlapKind::InternalPlusSite), "InternalPlusSite");
   EXPECT_EQ(overlap_kind_name(OverlapKind::SubcontractorMultiSite), "SubcontractorMultiSite");
-
-  EXPECT_EQ(date_label(oct(10)), "Sat 10/10");
-  EXPECT_EQ(date_label(*Date::from_ymd(2025, 3, 4)), "Tue 3/4");
 }
 
 // ---------------------------------------------------------------------------

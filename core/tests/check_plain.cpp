@@ -2,10 +2,10 @@
 // text and a whole string per lookup: slow on long schedules, plain to read.
 // Kept only as the oracle that the indexed check's findings, notes and week are
 // compared with on random readings. When entries overlap or clash with a day
-// off is the check's own rule (day_rules.h, with its own case table); what
-// this form keeps is the plain way of applying it, every pair of a day's
-// entries and every day off against each entry, against which the check's
-// sweep, numbering and grouping are held.
+// off, and which jobs are places of the company's own, are the check's own
+// rules (day_rules.h, with their own case tables); what this form keeps is the plain way of
+// applying it, every pair of a day's entries and every day off against each entry, against which
+// the check's sweep, numbering and grouping are held.
 #include "core/tests/check_plain.h"
 
 #include <algorithm>
@@ -20,7 +20,6 @@
 #include "base/text_memo.h"
 #include "core/check/day_rules.h"
 #include "core/text/classify.h"
-#include "core/text/text.h"
 
 namespace kestrova {
 
@@ -139,11 +138,6 @@ class Names {
       it = jobs_.emplace(key, Job{std::move(name), internal}).first;
     }
     return it->second;
-  }
-
-  static bool is_internal_place(std::string_view text) {
-    const std::string folded = fold_text(text);
-    return is_shop(folded) || is_travel(folded);
   }
 
  private:
@@ -511,7 +505,7 @@ void check_unstaffed(const Reading& reading, const Settings& settings, const Tab
     for (const JobDay& day : reading.job_status_days)
       status_days.emplace(day.date, names.job_key(day.job));
     for (const std::string& listed : reading.jobs) {
-      if (Names::is_internal_place(listed)) continue;
+      if (is_internal_place(listed)) continue;
       const std::string& job = names.job_key(listed);
       for (Date date : t.working_dates) {
         DateJob day{date, job};
@@ -656,12 +650,6 @@ std::string clock_12h(Minutes minutes) {
   return out;
 }
 
-// Shop and travel places get no job row of their own from the assignments.
-bool is_internal_place_name(std::string_view job_name) {
-  const std::string folded = fold_text(job_name);
-  return is_shop(folded) || is_travel(folded);
-}
-
 // The canonical key and display name of each written person or job text, worked
 // out once: a month of a crew meets the same names on every day.
 struct CanonicalName {
@@ -763,7 +751,8 @@ WeekView build_week_view_plainly(const Reading& reading, const Settings& setting
       const CanonicalName& job = names.job(*assignment.job);
       job_key = job.key;
       job_name = job.name;
-      if (!internal_places.get(job.name, is_internal_place_name)) {
+      // Shop and travel places get no job row of their own from the assignments.
+      if (!internal_places.get(job.name, is_internal_place)) {
         push_new_text(jobs_seen, job.key, jobs_order);
       }
     }

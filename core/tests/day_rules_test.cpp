@@ -157,5 +157,27 @@ TEST(DayRules, WorkClashesWithTheHalfOfTheDayThatIsOff) {
   }
 }
 
+TEST(DayRules, ShopYardAndTravelArePlacesOfTheCompanysOwn) {
+  struct Case {
+    const char* what;
+    const char* job;
+    bool internal;
+  };
+  const Case cases[] = {
+      {"the shop", "Shop", true},
+      {"the yard, as a foreman writes it", "  The   YARD ", true},
+      {"an office in Spanish", "Oficina", true},
+      {"travel to a job", "Travel to Oak Ridge", true},
+      {"a day of driving", "driving", true},
+      {"a job", "Main St", false},
+      {"a job named after a shop", "Workshop Lane", false},
+      {"a job whose name holds travel", "Oak Ridge travel", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(is_internal_place(c.job), c.internal);
+  }
+}
+
 }  // namespace
 }  // namespace kestrova

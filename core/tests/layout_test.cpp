@@ -21,19 +21,22 @@ TEST(LayoutKinds, SentencesFamiliesAndNames) {
   struct Case {
     LayoutKind kind;
     const char* sentence;
-    std::uint8_t family;
+    LayoutFamily family;
     const char* debug;
   };
   const std::vector<Case> cases = {
-      {LayoutKind::LongList, "one row per assignment", 0, "Some(LongList)"},
-      {LayoutKind::PersonByDay, "people down the side, days across the top", 1,
-       "Some(PersonByDay)"},
-      {LayoutKind::DayByPerson, "days down the side, people across the top", 1,
-       "Some(DayByPerson)"},
-      {LayoutKind::JobByDay, "jobs down the side, days across the top", 2, "Some(JobByDay)"},
-      {LayoutKind::DayByJob, "days down the side, jobs across the top", 2, "Some(DayByJob)"},
-      {LayoutKind::CrewBased, "crews with a crew list", 3, "Some(CrewBased)"},
-      {LayoutKind::CalendarMonth, "a month calendar", 4, "Some(CalendarMonth)"},
+      {LayoutKind::LongList, "one row per assignment", LayoutFamily::List, "Some(LongList)"},
+      {LayoutKind::PersonByDay, "people down the side, days across the top",
+       LayoutFamily::PeopleGrid, "Some(PersonByDay)"},
+      {LayoutKind::DayByPerson, "days down the side, people across the top",
+       LayoutFamily::PeopleGrid, "Some(DayByPerson)"},
+      {LayoutKind::JobByDay, "jobs down the side, days across the top", LayoutFamily::JobGrid,
+       "Some(JobByDay)"},
+      {LayoutKind::DayByJob, "days down the side, jobs across the top", LayoutFamily::JobGrid,
+       "Some(DayByJob)"},
+      {LayoutKind::CrewBased, "crews with a crew list", LayoutFamily::Crews, "Some(CrewBased)"},
+      {LayoutKind::CalendarMonth, "a month calendar", LayoutFamily::Calendar,
+       "Some(CalendarMonth)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(layout_sentence(c.kind), c.sentence) << c.debug;
@@ -47,11 +50,11 @@ TEST(LayoutKinds, SentencesFamiliesAndNames) {
   EXPECT_EQ(layout_of_sentence("One row per assignment"), std::nullopt);
   EXPECT_EQ(layout_of_sentence("one row per assignment "), std::nullopt);
   EXPECT_EQ(layout_of_sentence(""), std::nullopt);
-  // A value that is no layout has no texts.
+  // A value that is no layout has no texts and no family.
   const auto no_layout = static_cast<LayoutKind>(7);
   EXPECT_EQ(layout_sentence(no_layout), "");
   EXPECT_EQ(layout_kind_name(no_layout), "");
-  EXPECT_EQ(layout_family(no_layout), 0);
+  EXPECT_EQ(layout_family(no_layout), std::nullopt);
 }
 
 TEST(LayoutKinds, ArrangementsAndTheEmptyReading) {
