@@ -36,8 +36,9 @@ constexpr std::size_t kHeadingWords = 3;
 constexpr float kHeadingScore = 0.5f;
 
 // Week headings are only tried on texts of this many bytes: shorter ones cannot
-// hold "week of" and a date, longer ones are remarks.
-constexpr std::size_t kMinHeadingBytes = 6;
+// hold a week's opening and its date or number ("Wk 42"), longer ones are
+// remarks.
+constexpr std::size_t kMinHeadingBytes = 5;
 constexpr std::size_t kMaxHeadingBytes = 80;
 
 // The longest lead's name a crew may be called after ("Mike's crew").
@@ -402,13 +403,14 @@ class SheetScan {
     }
     return kinds & static_cast<std::uint8_t>(~kKnown);
   }
-  // Every week label opens with "w", "s" or "f" ("Week of", "W/E", "Semana",
-  // "For the week of"): most texts are turned away by their first letter.
+  // Every week label opens with "w", "s", "f", "p" or "e" ("Week of", "W/E",
+  // "Semana", "For the week of", "Period ending", "Ending"): most texts are
+  // turned away by their first letter.
   static bool may_be_week_label(std::string_view text) {
     const std::string_view t = trim_white_space(text);
     if (t.empty() || t.size() > kMaxWeekLabelBytes) return false;
     const char first = ascii_lower(t.front());
-    return first == 'w' || first == 's' || first == 'f';
+    return first == 'w' || first == 's' || first == 'f' || first == 'p' || first == 'e';
   }
   // The first column of a cell's run (adjacent_run's first), without the run.
   std::size_t run_start(std::size_t row, std::size_t col) const {

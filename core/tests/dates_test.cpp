@@ -480,7 +480,6 @@ TEST(WeekOfDate, Cases) {
       {"Week of 2/30", nullopt},
       {"Week of Monday", nullopt},
       {"Wednesday 10/14", nullopt},
-      {"Week 42", nullopt},
       {"Schedule", nullopt},
       {"", nullopt},
   };
@@ -501,10 +500,53 @@ TEST(WeekOfDate, EndingHeadings) {
            {"Week Ending Fri 10/16", true},
            {"Wk ending 10/16", true},
            {"Week ends 10/16", true},
+           {"W.E. 10/16", true},
+           {"w.e 10/16", true},
+           {"Wk. Ending 10/16", true},
+           {"Week-Ending 10/16", true},
+           {"Period ending 10/16", true},
+           {"Pay period ending: 10/16", true},
+           {"Wk End 10/16", true},
+           {"Week ending Friday 10/16", true},
+           {"P/E 10/16", true},
+           {"Ending 10/16", true},
+           {"Crew schedule - W.E. 10/16/2026", true},
        }) {
     EXPECT_EQ(read_week_heading(in, kRef), (WeekOf{ymd(2026, 10, 16), ending})) << in;
   }
-  EXPECT_EQ(read_week_heading("Weekend crew 10/17", kRef), nullopt);
+  // Words that hold an opening's letters name no week.
+  for (const char* in :
+       {"Weekend crew 10/17", "Job ending 10/17", "Pending 10/17", "Attend 10/17"}) {
+    EXPECT_EQ(read_week_heading(in, kRef), nullopt) << in;
+  }
+}
+
+// A week named by its number is the ISO week (Monday first, week 1 holding 4
+// January) of the year the heading writes, else of the year nearest today.
+TEST(WeekOfDate, WeekNumbers) {
+  struct Case {
+    const char* what;
+    const char* heading;
+    Date reference;
+    std::optional<Date> monday;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"this year's week", "Week 42", kRef, ymd(2026, 10, 12)},
+           {"short and numbered", "Wk #42", kRef, ymd(2026, 10, 12)},
+           {"Spanish", "Semana 42", kRef, ymd(2026, 10, 12)},
+           {"with words around it", "Crew schedule - Week 42", kRef, ymd(2026, 10, 12)},
+           {"the year after it", "Week 42, 2027", kRef, ymd(2027, 10, 18)},
+           {"the year before it", "2025 Week 42", kRef, ymd(2025, 10, 13)},
+           {"week 1 in late December", "Week 1", ymd(2026, 12, 23), ymd(2027, 1, 4)},
+           {"week 52 in early January", "Week 52", ymd(2027, 1, 6), ymd(2026, 12, 21)},
+           {"a year with 53 weeks", "Week 53, 2026", kRef, ymd(2026, 12, 28)},
+           {"a year without", "Week 53, 2027", kRef, nullopt},
+           {"no week 0", "Week 0", kRef, nullopt},
+           {"a count of weeks", "Week 2 of 4", kRef, nullopt},
+           {"a word that holds 'week'", "Weekend 42", kRef, nullopt},
+       }) {
+    EXPECT_EQ(week_of_date(c.heading, c.reference), c.monday) << c.what;
+  }
 }
 
 // A heading that names a range settles the order of day and month by the
@@ -599,12 +641,21 @@ TEST(WeekLabel, Cases) {
            {"W/E", true},
            {"w/e:", true},
            {"Wk ending", true},
+           {"W.E.", true},
+           {"WE", true},
+           {"Wk. Ending:", true},
+           {"Week-Ending", true},
+           {"Period ending", true},
+           {"Wk End", true},
+           {"Week ending Saturday", true},
            {"Semana del", false},
            {"Semana:", false},
            {"Week", false},
            {"Week of 10/12", nullopt},
            {"Weekend", nullopt},
            {"We", nullopt},
+           {"Week ending Saturday 10/17", nullopt},
+           {"Job ending", nullopt},
            {"Wednesday", nullopt},
            {"Name", nullopt},
        }) {
@@ -635,7 +686,7 @@ TEST(WeekdayDayReading, Cases) {
 // others), separators, month and weekday words, suffixes, week openings,
 // Unicode spaces and stray bytes get what the patterns alone give.
 TEST(DateShortcuts, AgreeWithThePatternsOnRandomTexts) {
-  static constexpr std::array<std::string_view, 34> pieces = {
+  static constexpr std::array<std::string_view, 38> pieces = {
       "1",        "2",    "9",  "10",  "2026", "12", "/",      "-",   ".",
       " ",        "  ",   ",",  "oct", "Oct",  "de", "st",     "th",  "t",
       "mon",      "week", "Wk", "of",  "W/E",  "we", "semana", "del", "ending",
