@@ -222,6 +222,10 @@ void accept_run(const SheetContext& ctx, std::size_t row, const HeaderRun& run,
   if (is_weekday_kind(parsed.front())) {
     if (const auto weekdays = resolve_weekday_run(parsed))
       week = weekday_run_start(*weekdays, week_of, ctx.today);
+  } else if (const auto* day = std::get_if<WeekdayDay>(&parsed.front()); day && !week_of) {
+    // Days without their month under a month title ("March 2027" over "Mon
+    // 1"): the first lies in that month, the rest follow it.
+    if (const auto in_month = day_in_month_title(ctx.month_headings, row, *day)) week = *in_month;
   }
   const auto resolved = resolve_header_dates(parsed, week, ctx.today, ctx.day_first);
   if (!resolved) return;

@@ -72,6 +72,19 @@ void count_cell(ColumnStats& s, const Cell& cell, const std::optional<ParsedDate
   }
 }
 
+// A column headed as hours or times ("Hours", "Horario", "Start") holds
+// times, whatever else its cells read as: "7-15" there is 7:00 to 15:00, not
+// 15 July.
+bool headed_as_times(const ListColumn& col) {
+  return col.header == HeaderRole::Time || col.header == HeaderRole::Hours ||
+         col.header == HeaderRole::Start || col.header == HeaderRole::End;
+}
+
+// Whether each date of a column also reads as a time range ("7-15", "9-13").
+bool dates_are_time_ranges(const ColumnStats& s) {
+  return s.dates > 0 && s.time_ranges >= s.dates;
+}
+
 }  // namespace
 
 // People mode in a column written "Last, First": a cell of one word, a comma
@@ -202,12 +215,19 @@ std::optional<std::size_t> ListReader::first_answered(Role role) const {
 void ListReader::choose_date_column() {
   std::optional<std::size_t> chosen = first_answered(Role::Date);
   if (!chosen) {
+    // Beside a column of dates or weekdays that are no times, a column whose
+    // dates all read as time ranges holds the hours of those days.
+    const bool other_dates = std::any_of(columns_.begin(), columns_.end(), [](const ListColumn& c) {
+      return !headed_as_times(c) &&
+             ((c.stats.dates >= 2 && !dates_are_time_ranges(c.stats)) || c.stats.weekdays >= 2);
+    });
     float best = 0;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       const ListColumn& col = columns_[c];
       const ColumnStats& s = col.stats;
       const bool headed = col.header == HeaderRole::Date;
-      if (col.answered || s.cells == 0) continue;
+      if (col.answered || s.cells == 0 || headed_as_times(col)) continue;
+      if (!headed && other_dates && dates_are_time_ranges(s)) continue;
       if (!(s.dates >= 2 || (s.dates == 1 && headed))) continue;
       const float r = ratio(s.dates, s.cells);
       if (!(r >= kDateRatio || (headed && r >= kHeadedDateRatio))) continue;

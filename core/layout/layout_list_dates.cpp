@@ -187,8 +187,12 @@ std::optional<Date> ListReader::cell_date(std::size_t r, const ParsedDate& parse
   std::optional<Date> week;
   if (is_weekday_kind(parsed)) {
     week = section_week(r, parsed);
-  } else if (std::holds_alternative<WeekdayDay>(parsed)) {
-    if (const auto heading = heading_over(r)) week = week_start_of(heading->date);
+  } else if (const auto* day = std::get_if<WeekdayDay>(&parsed)) {
+    if (const auto heading = heading_over(r)) {
+      week = week_start_of(heading->date);
+    } else if (const auto in_month = day_in_month_title(ctx_.month_headings, r, *day)) {
+      return in_month;
+    }
   }
   return resolve_cell_date(ctx_.today, parsed, day_first_, week);
 }

@@ -282,6 +282,10 @@ class SheetScan {
     for (const Found& at : title_cells_) {
       // The date beside a label is that label's.
       if (std::find(label_rows.begin(), label_rows.end(), at.row) != label_rows.end()) continue;
+      if (const auto month = read_month_title(text(at.row, at.col))) {
+        ctx_.month_headings.push_back({at.row, at.col, *month});
+        continue;
+      }
       if (const auto week = read_dated_title(text(at.row, at.col), ctx_.today, ctx_.day_first))
         ctx_.week_headings.push_back({at.row, at.col, week->date, week->ending});
     }
@@ -887,6 +891,17 @@ std::optional<Date> week_heading_date(std::span<const WeekHeading> headings, std
   const WeekHeading* pick = governing_week_heading(headings, row, first_col, end_col);
   if (pick == nullptr) return std::nullopt;
   return week_start_of(pick->date);
+}
+
+std::optional<Date> day_in_month_title(std::span<const MonthHeading> titles, std::size_t row,
+                                       const WeekdayDay& day) {
+  const MonthHeading* pick = nullptr;
+  for (const MonthHeading& title : titles) {
+    if (title.row > row) break;
+    pick = &title;
+  }
+  if (pick == nullptr) return std::nullopt;
+  return weekday_day_in(day, pick->month);
 }
 
 }  // namespace kestrova

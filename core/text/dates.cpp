@@ -30,6 +30,8 @@ constexpr std::int64_t kCloseDayFirstDays = 15;
 // A day header without its month is looked for this many days after the one
 // before it: the longest span a header run may have.
 constexpr std::int64_t kWeekdayDayReach = 62;
+// A title that names a month is short: "Crew schedule - March 2027".
+constexpr std::size_t kMaxMonthTitleBytes = 48;
 // The most weeks an ISO year has.
 constexpr std::uint32_t kMaxIsoWeek = 53;
 
@@ -992,6 +994,31 @@ std::optional<WeekOf> read_dated_title(std::string_view text, Date reference, bo
   const auto read = read_title_span(text, reference, day_first);
   if (!read) return std::nullopt;
   return WeekOf{read->first, false};
+}
+
+std::optional<YearMonth> read_month_title(std::string_view text) {
+  const std::string folded = fold_text(text);
+  if (folded.size() > kMaxMonthTitleBytes || !may_hold_digit(folded)) return std::nullopt;
+  const std::vector<std::string> words = heading_words(folded);
+  std::optional<int> month;
+  std::optional<std::int32_t> year;
+  for (const std::string& word : words) {
+    if (may_hold_digit(word)) {
+      if (year || word.size() != 4) return std::nullopt;
+      year = parse_year(word);
+      if (!year) return std::nullopt;
+    } else if (!month) {
+      month = month_number(word);
+    }
+  }
+  if (!month || !year) return std::nullopt;
+  return YearMonth{*year, static_cast<std::uint32_t>(*month)};
+}
+
+std::optional<Date> weekday_day_in(const WeekdayDay& day, YearMonth month) {
+  const auto date = Date::from_ymd(month.year, month.month, day.day);
+  if (!date || date->weekday() != day.weekday) return std::nullopt;
+  return date;
 }
 
 std::optional<bool> heading_day_order(std::string_view heading, Date reference) {
