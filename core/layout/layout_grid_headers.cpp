@@ -252,6 +252,40 @@ void accept_run(const SheetContext& ctx, std::size_t row, const HeaderRun& run,
   }
 }
 
+// A row of weekdays right above or below a row of dates over the same columns
+// ("10/12 | 10/13" over "Mon | Tue", or under it) is one header written on two
+// rows: the dates' block stands, and its table begins under the lower row.
+// Weekdays that disagree with the dates are left as they are.
+void join_weekday_rows(std::vector<HeaderBlock>& blocks) {
+  const auto bare = [](const HeaderBlock& b) {
+    return std::all_of(b.parsed.begin(), b.parsed.end(),
+                       [](const ParsedDate& d) { return is_weekday_kind(d); });
+  };
+  std::vector<bool> dropped(blocks.size(), false);
+  for (std::size_t w = 0; w < blocks.size(); ++w) {
+    const HeaderBlock& weekdays = blocks[w];
+    if (!bare(weekdays)) continue;
+    for (HeaderBlock& dates : blocks) {
+      const std::size_t lo = std::min(dates.date_row, weekdays.date_row);
+      const std::size_t hi = std::max(dates.date_row, weekdays.date_row);
+      if (hi != lo + 1 || bare(dates) || dates.columns != weekdays.columns) continue;
+      const bool agree = std::equal(
+          dates.dates.begin(), dates.dates.end(), weekdays.dates.begin(),
+          [](Date d, Date day) { return d.weekday() == day.weekday(); });
+      if (!agree) continue;
+      dates.date_row = hi;
+      dropped[w] = true;
+      break;
+    }
+  }
+  if (std::find(dropped.begin(), dropped.end(), true) == dropped.end()) return;
+  std::vector<HeaderBlock> kept;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (!dropped[i]) kept.push_back(std::move(blocks[i]));
+  }
+  blocks = std::move(kept);
+}
+
 // The header blocks; `shortcuts` skips rows with fewer than two dates and the
 // ends of overlong runs, neither of which can make a header.
 std::vector<HeaderBlock> header_blocks(const SheetContext& ctx, bool shortcuts) {
@@ -290,6 +324,7 @@ std::vector<HeaderBlock> header_blocks(const SheetContext& ctx, bool shortcuts) 
     end_run(r);
     if (blocks.size() > kMaxHeaderBlocks) break;
   }
+  join_weekday_rows(blocks);
   return blocks;
 }
 
