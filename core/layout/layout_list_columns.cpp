@@ -76,8 +76,24 @@ void count_cell(ColumnStats& s, const Cell& cell, const std::optional<ParsedDate
 // times, whatever else its cells read as: "7-15" there is 7:00 to 15:00, not
 // 15 July.
 bool headed_as_times(const ListColumn& col) {
-  return col.header == HeaderRole::Time || col.header == HeaderRole::Hours ||
-         col.header == HeaderRole::Start || col.header == HeaderRole::End;
+  return col.header == HeaderRole::Time || col.header == HeaderRole::Hours;
+}
+
+// Whether a column's header names the first or the last day of a range of
+// dates ("Start Date", "From", "Desde"; "End Date", "To", "Thru", "Hasta"):
+// 1 for the first, 2 for the last, 0 for neither.
+int range_side(std::string_view header) {
+  const std::string folded = fold_text(header);
+  const std::string_view word = std::string_view(folded).substr(0, folded.find(' '));
+  for (const std::string_view w :
+       {"start", "starts", "from", "begin", "begins", "desde", "inicio"}) {
+    if (word == w) return 1;
+  }
+  for (const std::string_view w :
+       {"end", "ends", "to", "thru", "through", "until", "finish", "hasta", "fin"}) {
+    if (word == w) return 2;
+  }
+  return 0;
 }
 
 // Whether each date of a column also reads as a time range ("7-15", "9-13").
@@ -238,7 +254,27 @@ void ListReader::choose_date_column() {
       }
     }
   }
-  if (chosen) columns_[*chosen].role = Role::Date;
+  if (!chosen) return;
+  columns_[*chosen].role = Role::Date;
+  // A range of dates in two columns: the first day's column is the date
+  // column, the last day's is read with it.
+  if (!header_row_ || first_answered(Role::Date)) return;
+  const auto dated = [&](std::size_t c) {
+    const ColumnStats& s = columns_[c].stats;
+    return !columns_[c].answered && s.dates >= 1 && ratio(s.dates, s.cells) >= kHeadedDateRatio;
+  };
+  std::optional<std::size_t> first;
+  std::optional<std::size_t> last;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    if (!dated(c)) continue;
+    const int side = range_side(text(*header_row_, c));
+    if (side == 1 && !first) first = c;
+    if (side == 2 && first && !last) last = c;
+  }
+  if (!first || !last) return;
+  columns_[*chosen].role = Role::Ignore;
+  columns_[*first].role = Role::Date;
+  range_end_col_ = last;
 }
 
 void ListReader::choose_day_column() {

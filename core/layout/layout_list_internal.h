@@ -57,6 +57,8 @@ struct ListRow {
   std::size_t row = 0;
   std::optional<Date> date;
   bool has_person = false;
+  // The last day of a range the row books ("Start Date | End Date"), after date.
+  std::optional<Date> last;
 };
 
 // What one row says, gathered from its cells by role.
@@ -262,6 +264,8 @@ class ListReader {
                             std::uint32_t start_number, std::uint32_t end_number);
   void ask_meaning(std::string_view text);
   void read_row(std::size_t i);
+  void read_row_on(std::size_t i, Date date);
+  std::optional<Date> range_end(std::size_t r, Date first);
 
   const SheetContext& ctx_;
   const Grid& grid_;
@@ -286,6 +290,9 @@ class ListReader {
   std::vector<std::size_t> data_rows_;
   std::optional<std::size_t> found_day_col_;  // the weekday column, whatever its role
   std::optional<std::size_t> date_col_;
+  // The column of the last days of ranges, beside the date column of their
+  // first days ("Start Date | End Date", "From | To").
+  std::optional<std::size_t> range_end_col_;
   std::optional<std::size_t> read_day_col_;  // the weekday column when it is read
   std::optional<std::size_t> job_col_;
   std::optional<std::size_t> number_col_;  // the Job # column beside the job column
