@@ -16,6 +16,9 @@ namespace {
 
 // Weeks read of a list longer than kListRowLimit rows.
 constexpr std::size_t kWeekLimit = 4;
+// How many rows repeating a day's text are passed over to find the day
+// before or after it.
+constexpr std::size_t kRepeatedDayRows = 50;
 
 }  // namespace
 
@@ -217,17 +220,28 @@ std::optional<Date> ListReader::column_date(std::size_t r, std::size_t c,
 std::optional<ParsedDate> ListReader::row_date(std::size_t r, std::size_t c) const {
   const auto& parsed = date_at(r, c);
   if (!parsed || !std::holds_alternative<MonthDay>(*parsed)) return parsed;
+  const auto alike = weekday_day_reading(text(r, c));
+  if (!alike) return parsed;
+  // The data rows before and after it, past those that repeat its text (a
+  // day's several rows: "Mar 13", "Mar 13"), a few at most.
   const auto at = std::lower_bound(data_rows_.begin(), data_rows_.end(), r);
-  const auto weekday_day = [&](std::size_t row) {
-    const auto& d = date_at(row, c);
-    return d && std::holds_alternative<WeekdayDay>(*d);
+  const std::string_view own = text(r, c);
+  const auto beside = [&](auto from, auto to) {
+    std::size_t looked = 0;
+    for (auto it = from; it != to && looked < kRepeatedDayRows; ++it, ++looked) {
+      if (text(*it, c) == own) continue;
+      const auto& d = date_at(*it, c);
+      return d && std::holds_alternative<WeekdayDay>(*d);
+    }
+    return false;
   };
-  const bool beside =
-      (at != data_rows_.begin() && weekday_day(*(at - 1))) ||
-      (at != data_rows_.end() && at + 1 != data_rows_.end() && weekday_day(*(at + 1)));
-  if (!beside) return parsed;
-  if (const auto alike = weekday_day_reading(text(r, c))) return ParsedDate(*alike);
-  return parsed;
+  const auto here = static_cast<std::size_t>(at - data_rows_.begin());
+  const bool weekday_days =
+      (at != data_rows_.end() &&
+       beside(data_rows_.begin() + static_cast<std::ptrdiff_t>(here + 1), data_rows_.end())) ||
+      beside(data_rows_.rbegin() + static_cast<std::ptrdiff_t>(data_rows_.size() - here),
+             data_rows_.rend());
+  return weekday_days ? ParsedDate(*alike) : *parsed;
 }
 
 // The week a line alone on its row heads: the sheet's reading of it (a
