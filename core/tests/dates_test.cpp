@@ -631,6 +631,27 @@ TEST(DatedTitle, Cases) {
   }
 }
 
+// A title names a month with its year and no other number; a weekday with
+// its day falls in it only on that weekday.
+TEST(MonthTitle, Cases) {
+  for (const auto& [in, out] : std::vector<std::pair<std::string, std::optional<YearMonth>>>{
+           {"March 2027", YearMonth{2027, 3}},
+           {"Marzo de 2027", YearMonth{2027, 3}},
+           {"Crew schedule - March 2027", YearMonth{2027, 3}},
+           {"Oct. 2026", YearMonth{2026, 10}},
+           {"March", nullopt},
+           {"Oct 12 2026", nullopt},
+           {"March 2027 rev 2", nullopt},
+           {"Crew 2027", nullopt},
+           {"", nullopt},
+       }) {
+    EXPECT_EQ(read_month_title(in), out) << "'" << in << "'";
+  }
+  EXPECT_EQ(weekday_day_in(WeekdayDay{0, 1}, YearMonth{2027, 3}), ymd(2027, 3, 1));
+  EXPECT_EQ(weekday_day_in(WeekdayDay{1, 1}, YearMonth{2027, 3}), nullopt);
+  EXPECT_EQ(weekday_day_in(WeekdayDay{0, 31}, YearMonth{2027, 2}), nullopt);
+}
+
 TEST(WeekLabel, Cases) {
   for (const auto& [in, out] : std::vector<std::pair<std::string, std::optional<bool>>>{
            {"Week of:", false},
