@@ -511,6 +511,7 @@ TEST(WeekOfDate, EndingHeadings) {
            {"P/E 10/16", true},
            {"Ending 10/16", true},
            {"Crew schedule - W.E. 10/16/2026", true},
+           {"W/E10/16", true},
        }) {
     EXPECT_EQ(read_week_heading(in, kRef), (WeekOf{ymd(2026, 10, 16), ending})) << in;
   }

@@ -845,13 +845,13 @@ std::optional<WeekGroup> week_group(const std::string& folded) {
   const auto m = week_of.captures(folded);
   if (!m) return std::nullopt;
   const std::string_view group = trim_white_space(m->get(1).value_or(""));
-  // "WE 10/16" is "week ending" too.
+  // "WE 10/16" and "W/E10/16" are "week ending" too.
   const std::size_t start = m->span().start;
   const std::string_view opening =
       trim_ascii(trim_white_space(std::string_view(folded).substr(
                      start, static_cast<std::size_t>(m->get(1)->data() - folded.data()) - start)),
                  ":- ", TextEnds::Back);
-  return WeekGroup{group, opening == "we"};
+  return WeekGroup{group, opening == "we" || opening == "w/e"};
 }
 
 // The Monday of ISO week `week` of `year` (weeks start on Monday; week 1
