@@ -45,8 +45,9 @@ float ratio(std::uint64_t count, std::uint64_t of) {
 }
 
 void count_cell(ColumnStats& s, const Cell& cell, const std::optional<ParsedDate>& date,
-                const TextFacts& f) {
+                const TextFacts& f, bool date_range) {
   ++s.cells;
+  if (date_range) ++s.dates;
   if (date) {
     switch (date_kind(*date)) {
       case DateKind::WeekdayOnly:
@@ -208,7 +209,9 @@ void ListReader::gather_stats() {
     for (std::size_t c = 0; c < cols; ++c) {
       const Cell& cell = row.cell(c);
       if (cell.text.empty() || (any_used && used(r, c))) continue;
-      count_cell(columns_[c].stats, cell, row.date(c), facts_of(row.number(c), cell.text.view()));
+      const std::uint32_t number = row.number(c);
+      count_cell(columns_[c].stats, cell, row.date(c), facts_of(number, cell.text.view()),
+                 !row.date(c) && is_date_range(number, cell.text.view()));
     }
   }
 }

@@ -41,18 +41,45 @@ bool ListReader::dated_line() const {
 // Whether a column may be read as dates or days (choose_date_column,
 // choose_day_column): one with two dates in its data rows, or one under a
 // date header, or a weekday anywhere.
-bool ListReader::may_have_date_column() const {
+bool ListReader::may_have_date_column() {
   std::vector<std::uint8_t> dates(columns_.size(), 0);
   for (const std::size_t r : data_rows_) {
-    if (r >= grid_.dates.size()) continue;
-    const GridDates::Row row = grid_.dates[r];
-    for (std::size_t c = 0; c < std::min(row.size(), columns_.size()); ++c) {
-      if (!row.has(c)) continue;
-      if (is_weekday_kind(*row[c]) || ++dates[c] == 2) return true;
-      if (columns_[c].header == HeaderRole::Date) return true;
+    if (r < grid_.dates.size()) {
+      const GridDates::Row row = grid_.dates[r];
+      for (std::size_t c = 0; c < std::min(row.size(), columns_.size()); ++c) {
+        if (!row.has(c)) continue;
+        if (is_weekday_kind(*row[c]) || ++dates[c] == 2) return true;
+        if (columns_[c].header == HeaderRole::Date) return true;
+      }
+    }
+  }
+  // Ranges of dates alone in their cells ("10/12-10/16").
+  std::fill(dates.begin(), dates.end(), 0);
+  for (const std::size_t r : data_rows_) {
+    const GridRowView row(grid_, numbers_, r);
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      if (row.date(c) || !is_date_range(row.number(c), row.text(c))) continue;
+      if (++dates[c] == 2 || columns_[c].header == HeaderRole::Date) return true;
     }
   }
   return false;
+}
+
+// Whether a cell's text is a range of dates alone ("10/12-10/16", "Oct
+// 12-16"), by its number: a list's date column repeats a few ranges. Most
+// texts are turned away without a reading: a range has a digit and a dash
+// or a range word.
+bool ListReader::is_date_range(std::uint32_t number, std::string_view text) {
+  if (text.empty() || !may_hold_digit(text)) return false;
+  if (date_ranges_.empty()) date_ranges_.assign(numbers_.count(), 0);
+  std::uint8_t& known = date_ranges_[number];
+  if (known == 0) {
+    const bool marked =
+        text.find('-') != std::string_view::npos || text.find("\u2013") != std::string_view::npos ||
+        text.find("thru") != std::string_view::npos || text.find(" to ") != std::string_view::npos;
+    known = marked && read_date_range(text, ctx_.today, false) ? 2 : 1;
+  }
+  return known == 2;
 }
 
 // The day order of the date column's numeric dates. When every number is 12

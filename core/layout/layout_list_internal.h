@@ -228,7 +228,8 @@ class ListReader {
   // Dates, week headings and sections (layout_list_dates.cpp).
   bool has_dates_somewhere() const;
   bool dated_line() const;
-  bool may_have_date_column() const;
+  bool may_have_date_column();
+  bool is_date_range(std::uint32_t number, std::string_view text);
   bool list_day_first() const;
   const WeekHeading* heading_at(std::size_t row);
   std::optional<WeekOf> heading_over(std::size_t r);
@@ -274,8 +275,10 @@ class ListReader {
   TextNumbers own_numbers_;  // when the context carries none
   const TextNumbers& numbers_;
   ByTextNumber<TextFacts> facts_;
-  RowValues row_;                          // row_values' result, reused from row to row
-  std::vector<std::uint8_t> off_words_;    // by text number: 0 not known, 1 no, 2 a day-off word
+  RowValues row_;                        // row_values' result, reused from row to row
+  std::vector<std::uint8_t> off_words_;  // by text number: 0 not known, 1 no, 2 a day-off word
+  // By text number, once asked: 0 not known, 1 no, 2 a range of dates alone.
+  std::vector<std::uint8_t> date_ranges_;
   ByTextNumber<std::string> collapsed_;    // job cells with white space collapsed
   SparseByNumber<ParsedCell> job_parses_;  // job-mode parses of those, by the cell's number
   TextMemo<ParsedCell> filled_jobs_;       // those of jobs a row takes from another

@@ -74,10 +74,19 @@ void ListReader::row_pass() {
     if (next_data == data_rows_.end() || *next_data != r) continue;
 
     std::optional<Date> date;
+    std::optional<Date> last;
     if (date_col_) {
       if (const auto parsed = row_date(r, *date_col_)) {
         date = column_date(r, *date_col_, *parsed);
         if (date) date = check_weekday(r, *parsed, *date);
+      } else if (const GridRowView view(grid_, numbers_, r);
+                 is_date_range(view.number(*date_col_), view.text(*date_col_))) {
+        // A range in one cell books each of its days, as a start and an end
+        // column do.
+        if (const auto range = read_date_range(view.text(*date_col_), ctx_.today, day_first_)) {
+          date = range->first;
+          last = range->second;
+        }
       }
     } else {
       date = heading_date;
@@ -90,8 +99,8 @@ void ListReader::row_pass() {
     const bool has_person = std::any_of(person_cols_.begin(), person_cols_.end(),
                                         [&](std::size_t c) { return is_filled(grid_, r, c); }) ||
                             (name_halves_ && is_filled(grid_, r, name_halves_->partner));
-    list_rows_.push_back(
-        {r, date, has_person, date && range_end_col_ ? range_end(r, *date) : std::nullopt});
+    if (date && !last && range_end_col_) last = range_end(r, *date);
+    list_rows_.push_back({r, date, has_person, last});
   }
 }
 

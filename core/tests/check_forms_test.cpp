@@ -627,6 +627,8 @@ TEST(CheckForms, HeaderDatesInOtherWords) {
              "Split day: Ana Ruiz splits Tue 10/13 between Oak St and Elm St at different times."}},
            {"date-range.gnumeric.ods",
             {"Double-booked: Ann Lee is at Oak St and Elm St on Wed 10/14."}},
+           {"date-range-cell.csv",
+            {"Double-booked: Ann Lee is at Oak St and Elm St on Wed 10/14."}},
        }) {
     EXPECT_EQ(lines(check_form(c.file)), c.lines) << c.file;
   }

@@ -653,6 +653,24 @@ TEST(MonthTitle, Cases) {
   EXPECT_EQ(weekday_day_in(WeekdayDay{0, 31}, YearMonth{2027, 2}), nullopt);
 }
 
+// A range of dates alone in a cell, and texts that are none.
+TEST(DateRange, Cases) {
+  using Range = std::pair<Date, Date>;
+  for (const auto& [in, out] : std::vector<std::pair<std::string, std::optional<Range>>>{
+           {"10/12-10/16", Range{ymd(2026, 10, 12), ymd(2026, 10, 16)}},
+           {"3/1 - 3/5", Range{ymd(2027, 3, 1), ymd(2027, 3, 5)}},
+           {"10/12 thru 10/16", Range{ymd(2026, 10, 12), ymd(2026, 10, 16)}},
+           {"Oct 12-16", Range{ymd(2026, 10, 12), ymd(2026, 10, 16)}},
+           {"12/28 - 1/2", Range{ymd(2026, 12, 28), ymd(2027, 1, 2)}},
+           {"7-15", nullopt},
+           {"10/12", nullopt},
+           {"Oak St 10/12-10/16", nullopt},
+           {"10/16-10/12", nullopt},
+       }) {
+    EXPECT_EQ(read_date_range(in, kRef, false), out) << "'" << in << "'";
+  }
+}
+
 TEST(WeekLabel, Cases) {
   for (const auto& [in, out] : std::vector<std::pair<std::string, std::optional<bool>>>{
            {"Week of:", false},

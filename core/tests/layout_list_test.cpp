@@ -700,9 +700,9 @@ TEST(Rows, HoursBesideADayColumnAreTimes) {
   }
 }
 
-// Start and end date columns (or From and To) book every working day of the
-// range; the weekend only where the range starts or ends on it. A single day
-// or an end before the start books the start alone.
+// Start and end date columns (or From and To), or a range in one cell, book
+// every working day of the range; the weekend only where the range starts or
+// ends on it. A single day or an end before the start books the start alone.
 TEST(Rows, DateRangesInStartAndEndColumns) {
   for (const RowCase& c : std::vector<RowCase>{
            {"start and end dates",
@@ -717,6 +717,13 @@ TEST(Rows, DateRangesInStartAndEndColumns) {
              {"Bo Park", "Elm St", "10/14", "10/12"}},
             {"10/16 Ann Lee @ Oak St", "10/17 Ann Lee @ Oak St", "10/18 Ann Lee @ Oak St",
              "10/14 Bo Park @ Elm St"}},
+           {"a range in one cell, and a day",
+            {{"Name", "Job", "Dates"},
+             {"Ann Lee", "Oak St", "10/12-10/14"},
+             {"Bo Park", "Elm St", "Oct 13 - 14"},
+             {"Cy Moss", "Elm St", "10/12"}},
+            {"10/12 Ann Lee @ Oak St", "10/13 Ann Lee @ Oak St", "10/14 Ann Lee @ Oak St",
+             "10/13 Bo Park @ Elm St", "10/14 Bo Park @ Elm St", "10/12 Cy Moss @ Elm St"}},
            {"an end column of times is no range",
             {{"Date", "Name", "Job", "Start", "End"}, {"10/12", "Ann Lee", "Oak St", "7", "3"}},
             {"10/12 Ann Lee @ Oak St 07:00-15:00"}},

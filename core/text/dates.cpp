@@ -754,10 +754,26 @@ ParsedDate in_year(ParsedDate date, std::int32_t year) {
 // does not exist, or the last date is not within kMaxHeadingSpanDays on or
 // after the first. An end without a year takes the other end's, moved a year
 // where the range turns the year.
+std::optional<std::pair<Date, Date>> span_ends(const HeadingSpan& span, bool day_first,
+                                               Date reference);
+
 std::optional<Date> span_start(const HeadingSpan& span, bool day_first, Date reference) {
+  if (!span.last) {
+    ParsedDate first = span.first;
+    if (span.year && !year_of(first)) first = in_year(first, *span.year);
+    return to_date(first, day_first, reference);
+  }
+  const auto ends = span_ends(span, day_first, reference);
+  if (!ends) return std::nullopt;
+  return ends->first;
+}
+
+// The first and last dates of a range with its numbers in one order (see
+// span_start).
+std::optional<std::pair<Date, Date>> span_ends(const HeadingSpan& span, bool day_first,
+                                               Date reference) {
   ParsedDate first = span.first;
   if (span.year && !year_of(first)) first = in_year(first, *span.year);
-  if (!span.last) return to_date(first, day_first, reference);
   ParsedDate last = *span.last;
   if (span.year && !year_of(last)) last = in_year(last, *span.year);
   std::optional<Date> a;
@@ -780,7 +796,7 @@ std::optional<Date> span_start(const HeadingSpan& span, bool day_first, Date ref
     if (b && *b < *a) b = to_date(in_year(last, a->year() + 1), day_first, reference);
   }
   if (!a || !b || *b < *a || days_between(*a, *b) > kMaxHeadingSpanDays) return std::nullopt;
-  return a;
+  return std::pair(*a, *b);
 }
 
 // A span read: its first date, and the order of day and month its own
@@ -994,6 +1010,24 @@ std::optional<WeekOf> read_dated_title(std::string_view text, Date reference, bo
   const auto read = read_title_span(text, reference, day_first);
   if (!read) return std::nullopt;
   return WeekOf{read->first, false};
+}
+
+std::optional<std::pair<Date, Date>> read_date_range(std::string_view text, Date reference,
+                                                     bool day_first) {
+  const std::string folded = fold_text(text);
+  const std::string_view trimmed = trim_white_space(folded);
+  if (trimmed.empty() || trimmed.size() > kMaxDateTextBytes || !may_hold_digit(trimmed))
+    return std::nullopt;
+  const std::vector<std::string> words = heading_words(trimmed);
+  const auto span = span_at(words, 0, false);
+  if (!span || !span->last || span->end + (span->year ? 1 : 0) != words.size()) return std::nullopt;
+  const bool numeric = std::holds_alternative<NumericPair>(span->first) ||
+                       std::holds_alternative<NumericPair>(*span->last);
+  const auto month_first = span_ends(*span, false, reference);
+  if (!numeric) return month_first;
+  const auto day_first_ends = span_ends(*span, true, reference);
+  if (month_first && day_first_ends) return day_first ? day_first_ends : month_first;
+  return month_first ? month_first : day_first_ends;
 }
 
 std::optional<YearMonth> read_month_title(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -157,6 +158,12 @@ std::optional<WeekOf> read_week_heading(std::string_view heading, Date reference
 // The week is the one the first date falls in; numeric dates take their order
 // as read_week_heading does.
 std::optional<WeekOf> read_dated_title(std::string_view text, Date reference, bool day_first);
+// The first and last days of a range written alone in a cell ('10/12-10/16',
+// '3/1 - 3/5', '10/12 thru 10/16', 'Oct 12-16'), the last after the first
+// within nine weeks; numeric dates that read either way take day_first.
+// None for any other text.
+std::optional<std::pair<Date, Date>> read_date_range(std::string_view text, Date reference,
+                                                     bool day_first);
 // A month of a year.
 struct YearMonth {
   std::int32_t year = 0;
