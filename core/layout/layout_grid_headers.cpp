@@ -309,6 +309,10 @@ void accept_run(const SheetContext& ctx, std::size_t row, const HeaderRun& run,
   }
   if (days_between(used.front(), used.back()) > kMaxHeaderSpanDays) return;
 
+  if (run.holidays().empty()) {
+    write_blocks(ctx, row, columns, parsed, used, *resolved, {}, blocks);
+    return;
+  }
   std::vector<std::size_t> columns_with_holidays = columns;
   std::vector<ParsedDate> parsed_with_holidays = parsed;
   std::vector<Date> resolved_with_holidays = *resolved;
