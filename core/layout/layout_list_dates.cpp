@@ -6,8 +6,10 @@
 #include <array>
 #include <variant>
 
+#include "base/ascii.h"
 #include "core/layout/layout_dates.h"
 #include "core/layout/layout_list_internal.h"
+#include "core/text/lexicon.h"
 #include "core/text/text.h"
 
 namespace kestrova {
@@ -19,6 +21,39 @@ constexpr std::size_t kWeekLimit = 4;
 // How many rows repeating a day's text are passed over to find the day
 // before or after it.
 constexpr std::size_t kRepeatedDayRows = 50;
+// The longest month word ("septiembre").
+constexpr std::size_t kLongestMonthWord = 10;
+
+// Whether a text may be a range of dates: a digit, a dash or a range word,
+// a "/" or a letter (a month's number or its word), and no word of letters
+// but a month or a range word, so that hours ("7-3") and jobs with their
+// hours ("1200 Oak St 7-3") are turned away unread.
+bool may_be_date_range(std::string_view text) {
+  text = trim_white_space(text);
+  if (text.size() < 3 || !may_hold_digit(text)) return false;
+  bool mark = false;
+  bool dated = false;
+  for (const char ch : text) {
+    mark = mark || ch == '-';
+    dated = dated || ch == '/' || (ascii_lower(ch) >= 'a' && ascii_lower(ch) <= 'z');
+  }
+  if (!dated) return false;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = trim_ascii(text.substr(at, end - at), ".,", TextEnds::Both);
+    at = end + 1;
+    if (word.empty() || (word.front() >= '0' && word.front() <= '9') || word == "-") continue;
+    const std::string lower = ascii_lower(word);
+    if (lower == "thru" || lower == "through" || lower == "to" || lower == "al" ||
+        lower == "hasta" || lower == "de") {
+      mark = true;
+      continue;
+    }
+    if (word.size() > kLongestMonthWord || !month_number(lower)) return false;
+  }
+  return mark || text.find("\u2013") != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -70,15 +105,11 @@ bool ListReader::may_have_date_column() {
 // texts are turned away without a reading: a range has a digit and a dash
 // or a range word.
 bool ListReader::is_date_range(std::uint32_t number, std::string_view text) {
-  if (text.empty() || !may_hold_digit(text)) return false;
+  if (number == 0) return false;  // an empty cell
   if (date_ranges_.empty()) date_ranges_.assign(numbers_.count(), 0);
   std::uint8_t& known = date_ranges_[number];
-  if (known == 0) {
-    const bool marked =
-        text.find('-') != std::string_view::npos || text.find("\u2013") != std::string_view::npos ||
-        text.find("thru") != std::string_view::npos || text.find(" to ") != std::string_view::npos;
-    known = marked && read_date_range(text, ctx_.today, false) ? 2 : 1;
-  }
+  if (known == 0)
+    known = may_be_date_range(text) && read_date_range(text, ctx_.today, false) ? 2 : 1;
   return known == 2;
 }
 

@@ -978,10 +978,33 @@ std::optional<SpanReading> read_title_span(std::string_view text, Date reference
 }  // namespace
 
 bool may_be_week_heading(std::string_view folded) {
-  // Every opening the heading pattern knows holds one of these.
-  for (const std::string_view mark :
-       {"we", "w/e", "wk", "semana", "starting", "beginning", "end", "w.e", "w-e", "p/e", "p.e"}) {
-    if (folded.find(mark) != std::string_view::npos) return true;
+  // Every opening the heading patterns know holds one of "we", "wk", "w/e",
+  // "w.e", "w-e", "semana", "starting", "beginning", "end", "p/e" or "p.e".
+  for (std::size_t i = 0; i + 1 < folded.size(); ++i) {
+    const std::string_view rest = folded.substr(i);
+    const auto third_is_e = [&] {
+      return (rest[1] == '/' || rest[1] == '.' || rest[1] == '-') && rest.size() > 2 &&
+             rest[2] == 'e';
+    };
+    switch (rest[0]) {
+      case 'w':
+        if (rest[1] == 'e' || rest[1] == 'k' || third_is_e()) return true;
+        break;
+      case 's':
+        if (rest.starts_with("semana") || rest.starts_with("starting")) return true;
+        break;
+      case 'b':
+        if (rest.starts_with("beginning")) return true;
+        break;
+      case 'e':
+        if (rest.starts_with("end")) return true;
+        break;
+      case 'p':
+        if (rest[1] != '-' && third_is_e()) return true;
+        break;
+      default:
+        break;
+    }
   }
   return false;
 }
