@@ -45,6 +45,9 @@ struct HeaderBlock {
   std::vector<Date> dates;
   std::vector<Date> resolved;
   std::size_t date_row = 0;
+  // Per column, whether its header names a holiday instead of the date
+  // ("Thanksgiving" between "Wed 11/25" and "Fri 11/27"); empty when none does.
+  std::vector<bool> holiday;
   bool operator==(const HeaderBlock&) const = default;
 };
 
@@ -70,6 +73,9 @@ struct DayColumn {
 struct DayColumns {
   std::vector<DayColumn> columns;
   Date date;
+  // The header names a holiday: a blank cell of a person's row is that
+  // holiday, as if the header's text were written in it.
+  bool holiday = false;
   bool operator==(const DayColumns&) const = default;
 };
 

@@ -268,6 +268,7 @@ std::vector<GridBlock> grids_within(const SheetContext& ctx, std::span<const Hea
       g.days.push_back(
           {classify_day_columns(ctx, c, end, g.name_column, sub, g.first_row, g.end_row),
            block.dates[i]});
+      g.days.back().holiday = i < block.holiday.size() && block.holiday[i];
     }
     grids.push_back(std::move(g));
   }
@@ -322,6 +323,16 @@ bool is_day_hours_heading(std::string_view text) {
   if (first != 'h' && first != 'o' && first != 'r' && first != 't' && first != 's') return false;
   const std::string folded = fold_text(t);
   return header_role(folded) == HeaderRole::Hours || day_column_kind(folded) == DayColumnKind::Time;
+}
+
+bool is_holiday_heading(std::string_view text) {
+  // Holiday names are a few words ("Thanksgiving", "Christmas Day", "Dia de
+  // la Independencia"); a name or a job among the headers is not folded for
+  // nothing.
+  constexpr std::size_t kLongest = 32;
+  const std::string_view t = trim_white_space(text);
+  if (t.size() < 3 || t.size() > kLongest || may_hold_digit(t)) return false;
+  return off_kind(fold_text(t)) == OffKind::Holiday;
 }
 
 std::vector<DayColumn> classify_day_columns(const SheetContext& context, std::size_t first,

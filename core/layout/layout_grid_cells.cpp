@@ -121,6 +121,9 @@ class CellReader {
   std::string_view content_text(const GridBlock& g, std::size_t row, const DayColumns& day,
                                 const DayColumn& dc) const {
     const std::string_view own = cell_text(grid_, row, dc.column);
+    if (own.empty() && day.holiday && !jobs_ && g.name_column &&
+        !trim_white_space(row_label(grid_, g, row)).empty())
+      return cell_text(grid_, g.date_row, dc.column);
     if (!own.empty() || grid_.spans.empty() || day.columns.empty()) return own;
     if (g.name_column && trim_white_space(row_label(grid_, g, row)).empty()) return own;
     const auto from = merged_from(grid_, row, dc.column);

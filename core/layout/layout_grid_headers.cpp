@@ -49,6 +49,26 @@ class HeaderRun {
   explicit HeaderRun(bool keep_every_entry) : keep_every_entry_(keep_every_entry) {}
 
   bool empty() const { return dates_.empty(); }
+  // The columns whose header names a holiday inside the run, each with the
+  // number of dated entries before it.
+  struct Holiday {
+    std::size_t column;
+    std::size_t after;
+  };
+  const std::vector<Holiday>& holidays() const { return holidays_; }
+  // A holiday header after the run's last entry: it stays in the run when a
+  // date follows it, or when it names its holiday ("Christmas", not "Holiday")
+  // at the run's end.
+  void hold_holiday(std::size_t col, bool named) {
+    pending_.push_back({col, dates_.size()});
+    pending_named_ = named;
+  }
+  // The holidays still waiting for a date are kept when they end the run.
+  void end() {
+    if (pending_named_) holidays_.insert(holidays_.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+    pending_named_ = false;
+  }
   // Too long to make a header; its entries are no longer all kept.
   bool too_long() const { return too_long_; }
   const std::vector<std::size_t>& columns() const { return columns_; }
@@ -81,6 +101,9 @@ class HeaderRun {
     }
     columns_.push_back(col);
     dates_.push_back(date);
+    holidays_.insert(holidays_.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+    pending_named_ = false;
     return true;
   }
 
@@ -89,6 +112,9 @@ class HeaderRun {
     dates_.assign(1, date);
     last_weekday_.reset();
     too_long_ = false;
+    holidays_.clear();
+    pending_.clear();
+    pending_named_ = false;
     if (is_weekday_kind(date)) {
       if (const auto days = resolve_weekday_run(dates_)) last_weekday_ = days->front();
     }
@@ -99,12 +125,18 @@ class HeaderRun {
     dates_.clear();
     last_weekday_.reset();
     too_long_ = false;
+    holidays_.clear();
+    pending_.clear();
+    pending_named_ = false;
   }
 
  private:
   std::vector<std::size_t> columns_;
   std::vector<ParsedDate> dates_;
   std::optional<Weekday> last_weekday_;
+  std::vector<Holiday> holidays_;
+  std::vector<Holiday> pending_;
+  bool pending_named_ = false;
   bool keep_every_entry_;
   bool too_long_ = false;
 };
@@ -200,6 +232,46 @@ std::vector<ParsedDate> weekday_days_read_alike(const Grid& grid, std::size_t ro
   return read;
 }
 
+// "Holiday" and its kin name no day of their own.
+bool is_generic_holiday(std::string_view text) {
+  return fold_text(trim_white_space(text)).starts_with("holiday");
+}
+
+// Puts each holiday header in its place among the run's entries, dated the
+// day after the entry before it when that day falls before the entry after
+// it (or the holiday ends the run). The holiday's parsed date is of the run's
+// kind: a weekday in a run of weekdays, the date itself in a run of dates.
+void add_holidays(std::span<const HeaderRun::Holiday> holidays, std::vector<std::size_t>& columns,
+                  std::vector<ParsedDate>& parsed, std::vector<Date>& used,
+                  std::vector<Date>& resolved, std::vector<bool>& holiday) {
+  if (holidays.empty()) return;
+  holiday.assign(columns.size(), false);
+  std::size_t shift = 0;  // holidays put in so far
+  for (const HeaderRun::Holiday& h : holidays) {
+    const std::size_t at = h.after + shift;
+    if (at == 0 || at > columns.size()) continue;
+    const auto date = used[at - 1].add_days(1);
+    if (!date || (at < used.size() && *date >= used[at])) continue;
+    const bool weekdays = is_weekday_kind(parsed[at - 1]);
+    const ParsedDate written =
+        weekdays ? ParsedDate(WeekdayOnly{static_cast<Weekday>(date->weekday())})
+                 : ParsedDate(MonthDay{date->month(), date->day(),
+                                       static_cast<std::int32_t>(date->year()), std::nullopt});
+    const auto pos = static_cast<std::ptrdiff_t>(at);
+    columns.insert(columns.begin() + pos, h.column);
+    parsed.insert(parsed.begin() + pos, written);
+    used.insert(used.begin() + pos, *date);
+    resolved.insert(resolved.begin() + pos, *date);
+    holiday.insert(holiday.begin() + pos, true);
+    ++shift;
+  }
+}
+
+void write_blocks(const SheetContext& ctx, std::size_t row, std::span<const std::size_t> columns,
+                  std::span<const ParsedDate> parsed, std::span<const Date> used,
+                  std::span<const Date> resolved, const std::vector<bool>& holiday,
+                  std::vector<HeaderBlock>& blocks);
+
 // Turns one run into header blocks, or drops it.
 void accept_run(const SheetContext& ctx, std::size_t row, const HeaderRun& run,
                 std::vector<HeaderBlock>& blocks) {
@@ -222,6 +294,10 @@ void accept_run(const SheetContext& ctx, std::size_t row, const HeaderRun& run,
   if (is_weekday_kind(parsed.front())) {
     if (const auto weekdays = resolve_weekday_run(parsed))
       week = weekday_run_start(*weekdays, week_of, ctx.today);
+  } else if (const auto* day = std::get_if<WeekdayDay>(&parsed.front()); day && !week_of) {
+    // Days without their month under a month title ("March 2027" over "Mon
+    // 1"): the first lies in that month, the rest follow it.
+    if (const auto in_month = day_in_month_title(ctx.month_headings, row, *day)) week = *in_month;
   }
   const auto resolved = resolve_header_dates(parsed, week, ctx.today, ctx.day_first);
   if (!resolved) return;
@@ -233,6 +309,25 @@ void accept_run(const SheetContext& ctx, std::size_t row, const HeaderRun& run,
   }
   if (days_between(used.front(), used.back()) > kMaxHeaderSpanDays) return;
 
+  if (run.holidays().empty()) {
+    write_blocks(ctx, row, columns, parsed, used, *resolved, {}, blocks);
+    return;
+  }
+  std::vector<std::size_t> columns_with_holidays = columns;
+  std::vector<ParsedDate> parsed_with_holidays = parsed;
+  std::vector<Date> resolved_with_holidays = *resolved;
+  std::vector<bool> holiday;
+  add_holidays(run.holidays(), columns_with_holidays, parsed_with_holidays, used,
+               resolved_with_holidays, holiday);
+  write_blocks(ctx, row, columns_with_holidays, parsed_with_holidays, used, resolved_with_holidays,
+               holiday, blocks);
+}
+
+// Cuts the run's entries into side-by-side blocks and appends them.
+void write_blocks(const SheetContext& ctx, std::size_t row, std::span<const std::size_t> columns,
+                  std::span<const ParsedDate> parsed, std::span<const Date> used,
+                  std::span<const Date> resolved, const std::vector<bool>& holiday,
+                  std::vector<HeaderBlock>& blocks) {
   std::vector<std::size_t> starts = block_starts(ctx.grid, row, columns);
   starts.push_back(columns.size());
   for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
@@ -242,10 +337,44 @@ void accept_run(const SheetContext& ctx, std::size_t row, const HeaderRun& run,
     block.columns.assign(columns.begin() + first, columns.begin() + last);
     block.parsed.assign(parsed.begin() + first, parsed.begin() + last);
     block.dates.assign(used.begin() + first, used.begin() + last);
-    block.resolved.assign(resolved->begin() + first, resolved->begin() + last);
+    block.resolved.assign(resolved.begin() + first, resolved.begin() + last);
+    if (!holiday.empty()) block.holiday.assign(holiday.begin() + first, holiday.begin() + last);
     block.date_row = row;
     blocks.push_back(std::move(block));
   }
+}
+
+// A row of weekdays right above or below a row of dates over the same columns
+// ("10/12 | 10/13" over "Mon | Tue", or under it) is one header written on two
+// rows: the dates' block stands, and its table begins under the lower row.
+// Weekdays that disagree with the dates are left as they are.
+void join_weekday_rows(std::vector<HeaderBlock>& blocks) {
+  const auto bare = [](const HeaderBlock& b) {
+    return std::all_of(b.parsed.begin(), b.parsed.end(),
+                       [](const ParsedDate& d) { return is_weekday_kind(d); });
+  };
+  std::vector<bool> dropped(blocks.size(), false);
+  for (std::size_t w = 0; w < blocks.size(); ++w) {
+    const HeaderBlock& weekdays = blocks[w];
+    if (!bare(weekdays)) continue;
+    for (HeaderBlock& dates : blocks) {
+      const std::size_t lo = std::min(dates.date_row, weekdays.date_row);
+      const std::size_t hi = std::max(dates.date_row, weekdays.date_row);
+      if (hi != lo + 1 || bare(dates) || dates.columns != weekdays.columns) continue;
+      const bool agree = std::equal(dates.dates.begin(), dates.dates.end(), weekdays.dates.begin(),
+                                    [](Date d, Date day) { return d.weekday() == day.weekday(); });
+      if (!agree) continue;
+      dates.date_row = hi;
+      dropped[w] = true;
+      break;
+    }
+  }
+  if (std::find(dropped.begin(), dropped.end(), true) == dropped.end()) return;
+  std::vector<HeaderBlock> kept;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (!dropped[i]) kept.push_back(std::move(blocks[i]));
+  }
+  blocks = std::move(kept);
 }
 
 // The header blocks; `shortcuts` skips rows with fewer than two dates and the
@@ -255,6 +384,7 @@ std::vector<HeaderBlock> header_blocks(const SheetContext& ctx, bool shortcuts) 
   std::vector<HeaderBlock> blocks;
   HeaderRun run(!shortcuts);
   const auto end_run = [&](std::size_t row) {
+    run.end();
     if (!run.empty() && !run.too_long()) accept_run(ctx, row, run, blocks);
     run.clear();
   };
@@ -280,12 +410,17 @@ std::vector<HeaderBlock> header_blocks(const SheetContext& ctx, bool shortcuts) 
         }
       } else if (c < cells.size() && !is_blank_cell(cells[c]) &&
                  !(!run.empty() && is_day_hours_heading(cells[c].text))) {
+        if (!run.empty() && is_holiday_heading(cells[c].text)) {
+          run.hold_holiday(c, !is_generic_holiday(cells[c].text));
+          continue;
+        }
         end_run(r);
       }
     }
     end_run(r);
     if (blocks.size() > kMaxHeaderBlocks) break;
   }
+  join_weekday_rows(blocks);
   return blocks;
 }
 
@@ -341,7 +476,8 @@ bool turned_grid_may_head(const Grid& grid) {
         length[c] = 1;
         serial[c] = is_serial;
       } else if (length[c] > 0 && is_filled(grid, r, c) &&
-                 !is_day_hours_heading(cell_text(grid, r, c))) {
+                 !is_day_hours_heading(cell_text(grid, r, c)) &&
+                 !is_holiday_heading(cell_text(grid, r, c))) {
         // Outside a run an undated cell changes nothing: most cells of a list.
         if (could_head(length[c])) return true;
         length[c] = 0;

@@ -126,6 +126,9 @@ inline bool is_used(const SheetContext& ctx, std::size_t row, std::size_t col) {
 // ("Mon 10/12 | Hrs | Tue 10/13 | Hrs"): it belongs to the day before it, so
 // it neither ends the run of days nor names anything to read.
 bool is_day_hours_heading(std::string_view text);
+// A header that names a holiday ("Thanksgiving", "Christmas Day") where a
+// day's date would stand: the day is in the week, and closed.
+bool is_holiday_heading(std::string_view text);
 
 // Block grids (layout_grid_blocks.cpp).
 

@@ -45,8 +45,9 @@ float ratio(std::uint64_t count, std::uint64_t of) {
 }
 
 void count_cell(ColumnStats& s, const Cell& cell, const std::optional<ParsedDate>& date,
-                const TextFacts& f) {
+                const TextFacts& f, bool date_range) {
   ++s.cells;
+  if (date_range) ++s.dates;
   if (date) {
     switch (date_kind(*date)) {
       case DateKind::WeekdayOnly:
@@ -70,6 +71,35 @@ void count_cell(ColumnStats& s, const Cell& cell, const std::optional<ParsedDate
     s.person_sum += f.person;
     s.site_sum += f.site;
   }
+}
+
+// A column headed as hours or times ("Hours", "Horario", "Start") holds
+// times, whatever else its cells read as: "7-15" there is 7:00 to 15:00, not
+// 15 July.
+bool headed_as_times(const ListColumn& col) {
+  return col.header == HeaderRole::Time || col.header == HeaderRole::Hours;
+}
+
+// Whether a column's header names the first or the last day of a range of
+// dates ("Start Date", "From", "Desde"; "End Date", "To", "Thru", "Hasta"):
+// 1 for the first, 2 for the last, 0 for neither.
+int range_side(std::string_view header) {
+  const std::string folded = fold_text(header);
+  const std::string_view word = std::string_view(folded).substr(0, folded.find(' '));
+  for (const std::string_view w :
+       {"start", "starts", "from", "begin", "begins", "desde", "inicio"}) {
+    if (word == w) return 1;
+  }
+  for (const std::string_view w :
+       {"end", "ends", "to", "thru", "through", "until", "finish", "hasta", "fin"}) {
+    if (word == w) return 2;
+  }
+  return 0;
+}
+
+// Whether each date of a column also reads as a time range ("7-15", "9-13").
+bool dates_are_time_ranges(const ColumnStats& s) {
+  return s.dates > 0 && s.time_ranges >= s.dates;
 }
 
 }  // namespace
@@ -179,7 +209,9 @@ void ListReader::gather_stats() {
     for (std::size_t c = 0; c < cols; ++c) {
       const Cell& cell = row.cell(c);
       if (cell.text.empty() || (any_used && used(r, c))) continue;
-      count_cell(columns_[c].stats, cell, row.date(c), facts_of(row.number(c), cell.text.view()));
+      const std::uint32_t number = row.number(c);
+      count_cell(columns_[c].stats, cell, row.date(c), facts_of(number, cell.text.view()),
+                 !row.date(c) && is_date_range(number, cell.text.view()));
     }
   }
 }
@@ -202,12 +234,19 @@ std::optional<std::size_t> ListReader::first_answered(Role role) const {
 void ListReader::choose_date_column() {
   std::optional<std::size_t> chosen = first_answered(Role::Date);
   if (!chosen) {
+    // Beside a column of dates or weekdays that are no times, a column whose
+    // dates all read as time ranges holds the hours of those days.
+    const bool other_dates = std::any_of(columns_.begin(), columns_.end(), [](const ListColumn& c) {
+      return !headed_as_times(c) &&
+             ((c.stats.dates >= 2 && !dates_are_time_ranges(c.stats)) || c.stats.weekdays >= 2);
+    });
     float best = 0;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       const ListColumn& col = columns_[c];
       const ColumnStats& s = col.stats;
       const bool headed = col.header == HeaderRole::Date;
-      if (col.answered || s.cells == 0) continue;
+      if (col.answered || s.cells == 0 || headed_as_times(col)) continue;
+      if (!headed && other_dates && dates_are_time_ranges(s)) continue;
       if (!(s.dates >= 2 || (s.dates == 1 && headed))) continue;
       const float r = ratio(s.dates, s.cells);
       if (!(r >= kDateRatio || (headed && r >= kHeadedDateRatio))) continue;
@@ -218,7 +257,27 @@ void ListReader::choose_date_column() {
       }
     }
   }
-  if (chosen) columns_[*chosen].role = Role::Date;
+  if (!chosen) return;
+  columns_[*chosen].role = Role::Date;
+  // A range of dates in two columns: the first day's column is the date
+  // column, the last day's is read with it.
+  if (!header_row_ || first_answered(Role::Date)) return;
+  const auto dated = [&](std::size_t c) {
+    const ColumnStats& s = columns_[c].stats;
+    return !columns_[c].answered && s.dates >= 1 && ratio(s.dates, s.cells) >= kHeadedDateRatio;
+  };
+  std::optional<std::size_t> first;
+  std::optional<std::size_t> last;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    if (!dated(c)) continue;
+    const int side = range_side(text(*header_row_, c));
+    if (side == 1 && !first) first = c;
+    if (side == 2 && first && !last) last = c;
+  }
+  if (!first || !last) return;
+  columns_[*chosen].role = Role::Ignore;
+  columns_[*first].role = Role::Date;
+  range_end_col_ = last;
 }
 
 void ListReader::choose_day_column() {

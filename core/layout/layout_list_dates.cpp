@@ -6,8 +6,10 @@
 #include <array>
 #include <variant>
 
+#include "base/ascii.h"
 #include "core/layout/layout_dates.h"
 #include "core/layout/layout_list_internal.h"
+#include "core/text/lexicon.h"
 #include "core/text/text.h"
 
 namespace kestrova {
@@ -16,6 +18,42 @@ namespace {
 
 // Weeks read of a list longer than kListRowLimit rows.
 constexpr std::size_t kWeekLimit = 4;
+// How many rows repeating a day's text are passed over to find the day
+// before or after it.
+constexpr std::size_t kRepeatedDayRows = 50;
+// The longest month word ("septiembre").
+constexpr std::size_t kLongestMonthWord = 10;
+
+// Whether a text may be a range of dates: a digit, a dash or a range word,
+// a "/" or a letter (a month's number or its word), and no word of letters
+// but a month or a range word, so that hours ("7-3") and jobs with their
+// hours ("1200 Oak St 7-3") are turned away unread.
+bool may_be_date_range(std::string_view text) {
+  text = trim_white_space(text);
+  if (text.size() < 3 || !may_hold_digit(text)) return false;
+  bool mark = false;
+  bool dated = false;
+  for (const char ch : text) {
+    mark = mark || ch == '-';
+    dated = dated || ch == '/' || (ascii_lower(ch) >= 'a' && ascii_lower(ch) <= 'z');
+  }
+  if (!dated) return false;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = trim_ascii(text.substr(at, end - at), ".,", TextEnds::Both);
+    at = end + 1;
+    if (word.empty() || (word.front() >= '0' && word.front() <= '9') || word == "-") continue;
+    const std::string lower = ascii_lower(word);
+    if (lower == "thru" || lower == "through" || lower == "to" || lower == "al" ||
+        lower == "hasta" || lower == "de") {
+      mark = true;
+      continue;
+    }
+    if (word.size() > kLongestMonthWord || !month_number(lower)) return false;
+  }
+  return mark || text.find("\u2013") != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -38,18 +76,41 @@ bool ListReader::dated_line() const {
 // Whether a column may be read as dates or days (choose_date_column,
 // choose_day_column): one with two dates in its data rows, or one under a
 // date header, or a weekday anywhere.
-bool ListReader::may_have_date_column() const {
+bool ListReader::may_have_date_column() {
   std::vector<std::uint8_t> dates(columns_.size(), 0);
   for (const std::size_t r : data_rows_) {
-    if (r >= grid_.dates.size()) continue;
-    const GridDates::Row row = grid_.dates[r];
-    for (std::size_t c = 0; c < std::min(row.size(), columns_.size()); ++c) {
-      if (!row.has(c)) continue;
-      if (is_weekday_kind(*row[c]) || ++dates[c] == 2) return true;
-      if (columns_[c].header == HeaderRole::Date) return true;
+    if (r < grid_.dates.size()) {
+      const GridDates::Row row = grid_.dates[r];
+      for (std::size_t c = 0; c < std::min(row.size(), columns_.size()); ++c) {
+        if (!row.has(c)) continue;
+        if (is_weekday_kind(*row[c]) || ++dates[c] == 2) return true;
+        if (columns_[c].header == HeaderRole::Date) return true;
+      }
+    }
+  }
+  // Ranges of dates alone in their cells ("10/12-10/16").
+  std::fill(dates.begin(), dates.end(), 0);
+  for (const std::size_t r : data_rows_) {
+    const GridRowView row(grid_, numbers_, r);
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      if (row.date(c) || !is_date_range(row.number(c), row.text(c))) continue;
+      if (++dates[c] == 2 || columns_[c].header == HeaderRole::Date) return true;
     }
   }
   return false;
+}
+
+// Whether a cell's text is a range of dates alone ("10/12-10/16", "Oct
+// 12-16"), by its number: a list's date column repeats a few ranges. Most
+// texts are turned away without a reading: a range has a digit and a dash
+// or a range word.
+bool ListReader::is_date_range(std::uint32_t number, std::string_view text) {
+  if (number == 0) return false;  // an empty cell
+  if (date_ranges_.empty()) date_ranges_.assign(numbers_.count(), 0);
+  std::uint8_t& known = date_ranges_[number];
+  if (known == 0)
+    known = may_be_date_range(text) && read_date_range(text, ctx_.today, false) ? 2 : 1;
+  return known == 2;
 }
 
 // The day order of the date column's numeric dates. When every number is 12
@@ -187,8 +248,12 @@ std::optional<Date> ListReader::cell_date(std::size_t r, const ParsedDate& parse
   std::optional<Date> week;
   if (is_weekday_kind(parsed)) {
     week = section_week(r, parsed);
-  } else if (std::holds_alternative<WeekdayDay>(parsed)) {
-    if (const auto heading = heading_over(r)) week = week_start_of(heading->date);
+  } else if (const auto* day = std::get_if<WeekdayDay>(&parsed)) {
+    if (const auto heading = heading_over(r)) {
+      week = week_start_of(heading->date);
+    } else if (const auto in_month = day_in_month_title(ctx_.month_headings, r, *day)) {
+      return in_month;
+    }
   }
   return resolve_cell_date(ctx_.today, parsed, day_first_, week);
 }
@@ -213,17 +278,28 @@ std::optional<Date> ListReader::column_date(std::size_t r, std::size_t c,
 std::optional<ParsedDate> ListReader::row_date(std::size_t r, std::size_t c) const {
   const auto& parsed = date_at(r, c);
   if (!parsed || !std::holds_alternative<MonthDay>(*parsed)) return parsed;
+  const auto alike = weekday_day_reading(text(r, c));
+  if (!alike) return parsed;
+  // The data rows before and after it, past those that repeat its text (a
+  // day's several rows: "Mar 13", "Mar 13"), a few at most.
   const auto at = std::lower_bound(data_rows_.begin(), data_rows_.end(), r);
-  const auto weekday_day = [&](std::size_t row) {
-    const auto& d = date_at(row, c);
-    return d && std::holds_alternative<WeekdayDay>(*d);
+  const std::string_view own = text(r, c);
+  const auto beside = [&](auto from, auto to) {
+    std::size_t looked = 0;
+    for (auto it = from; it != to && looked < kRepeatedDayRows; ++it, ++looked) {
+      if (text(*it, c) == own) continue;
+      const auto& d = date_at(*it, c);
+      return d && std::holds_alternative<WeekdayDay>(*d);
+    }
+    return false;
   };
-  const bool beside =
-      (at != data_rows_.begin() && weekday_day(*(at - 1))) ||
-      (at != data_rows_.end() && at + 1 != data_rows_.end() && weekday_day(*(at + 1)));
-  if (!beside) return parsed;
-  if (const auto alike = weekday_day_reading(text(r, c))) return ParsedDate(*alike);
-  return parsed;
+  const auto here = static_cast<std::size_t>(at - data_rows_.begin());
+  const bool weekday_days =
+      (at != data_rows_.end() &&
+       beside(data_rows_.begin() + static_cast<std::ptrdiff_t>(here + 1), data_rows_.end())) ||
+      beside(data_rows_.rbegin() + static_cast<std::ptrdiff_t>(data_rows_.size() - here),
+             data_rows_.rend());
+  return weekday_days ? ParsedDate(*alike) : *parsed;
 }
 
 // The week a line alone on its row heads: the sheet's reading of it (a

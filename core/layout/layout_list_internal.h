@@ -57,6 +57,8 @@ struct ListRow {
   std::size_t row = 0;
   std::optional<Date> date;
   bool has_person = false;
+  // The last day of a range the row books ("Start Date | End Date"), after date.
+  std::optional<Date> last;
 };
 
 // What one row says, gathered from its cells by role.
@@ -226,7 +228,8 @@ class ListReader {
   // Dates, week headings and sections (layout_list_dates.cpp).
   bool has_dates_somewhere() const;
   bool dated_line() const;
-  bool may_have_date_column() const;
+  bool may_have_date_column();
+  bool is_date_range(std::uint32_t number, std::string_view text);
   bool list_day_first() const;
   const WeekHeading* heading_at(std::size_t row);
   std::optional<WeekOf> heading_over(std::size_t r);
@@ -262,6 +265,8 @@ class ListReader {
                             std::uint32_t start_number, std::uint32_t end_number);
   void ask_meaning(std::string_view text);
   void read_row(std::size_t i);
+  void read_row_on(std::size_t i, Date date);
+  std::optional<Date> range_end(std::size_t r, Date first);
 
   const SheetContext& ctx_;
   const Grid& grid_;
@@ -270,8 +275,10 @@ class ListReader {
   TextNumbers own_numbers_;  // when the context carries none
   const TextNumbers& numbers_;
   ByTextNumber<TextFacts> facts_;
-  RowValues row_;                          // row_values' result, reused from row to row
-  std::vector<std::uint8_t> off_words_;    // by text number: 0 not known, 1 no, 2 a day-off word
+  RowValues row_;                        // row_values' result, reused from row to row
+  std::vector<std::uint8_t> off_words_;  // by text number: 0 not known, 1 no, 2 a day-off word
+  // By text number, once asked: 0 not known, 1 no, 2 a range of dates alone.
+  std::vector<std::uint8_t> date_ranges_;
   ByTextNumber<std::string> collapsed_;    // job cells with white space collapsed
   SparseByNumber<ParsedCell> job_parses_;  // job-mode parses of those, by the cell's number
   TextMemo<ParsedCell> filled_jobs_;       // those of jobs a row takes from another
@@ -286,6 +293,9 @@ class ListReader {
   std::vector<std::size_t> data_rows_;
   std::optional<std::size_t> found_day_col_;  // the weekday column, whatever its role
   std::optional<std::size_t> date_col_;
+  // The column of the last days of ranges, beside the date column of their
+  // first days ("Start Date | End Date", "From | To").
+  std::optional<std::size_t> range_end_col_;
   std::optional<std::size_t> read_day_col_;  // the weekday column when it is read
   std::optional<std::size_t> job_col_;
   std::optional<std::size_t> number_col_;  // the Job # column beside the job column

@@ -17,6 +17,9 @@ namespace {
 // Rows without a name among the dated rows, in tenths, from which names are
 // carried down: 3 in 10.
 constexpr std::size_t kCarryTenths = 3;
+// A range of dates on one row spans at most this many days after its first,
+// as a header does.
+constexpr std::int64_t kMaxRangeDays = 62;
 
 // The job number of a text that is only a job number: "2231", "#2231",
 // "Job 2231", "J-2231", "27B"; lower case.
@@ -71,10 +74,19 @@ void ListReader::row_pass() {
     if (next_data == data_rows_.end() || *next_data != r) continue;
 
     std::optional<Date> date;
+    std::optional<Date> last;
     if (date_col_) {
       if (const auto parsed = row_date(r, *date_col_)) {
         date = column_date(r, *date_col_, *parsed);
         if (date) date = check_weekday(r, *parsed, *date);
+      } else if (const GridRowView view(grid_, numbers_, r);
+                 is_date_range(view.number(*date_col_), view.text(*date_col_))) {
+        // A range in one cell books each of its days, as a start and an end
+        // column do.
+        if (const auto range = read_date_range(view.text(*date_col_), ctx_.today, day_first_)) {
+          date = range->first;
+          last = range->second;
+        }
       }
     } else {
       date = heading_date;
@@ -87,7 +99,8 @@ void ListReader::row_pass() {
     const bool has_person = std::any_of(person_cols_.begin(), person_cols_.end(),
                                         [&](std::size_t c) { return is_filled(grid_, r, c); }) ||
                             (name_halves_ && is_filled(grid_, r, name_halves_->partner));
-    list_rows_.push_back({r, date, has_person});
+    if (date && !last && range_end_col_) last = range_end(r, *date);
+    list_rows_.push_back({r, date, has_person, last});
   }
 }
 
@@ -394,14 +407,38 @@ void ListReader::ask_meaning(std::string_view text) {
   if (!find_question(reading_.questions, question)) reading_.questions.push_back(question);
 }
 
+// The last day of the range a row books from `first`: its date in the range
+// end column, when that lies after the first within a header's span.
+std::optional<Date> ListReader::range_end(std::size_t r, Date first) {
+  const auto parsed = row_date(r, *range_end_col_);
+  if (!parsed) return std::nullopt;
+  const auto last = column_date(r, *range_end_col_, *parsed);
+  if (!last || *last <= first || days_between(first, *last) > kMaxRangeDays) return std::nullopt;
+  return last;
+}
+
 void ListReader::read_row(std::size_t i) {
   const ListRow& row = list_rows_[i];
   if (!row.date) {
     ++reading_.unread;
     return;
   }
-  if (passed_over(*row.date)) return;
-  const Date date = *row.date;
+  if (!row.last) {
+    if (!passed_over(*row.date)) read_row_on(i, *row.date);
+    return;
+  }
+  // Every working day of the range: the weekend only where the range starts
+  // or ends on it.
+  const Date first = *row.date;
+  const Date last = *row.last;
+  const bool weekends = first.weekday() >= 5 || last.weekday() >= 5;
+  for (std::optional<Date> d = first; d && *d <= last; d = d->add_days(1)) {
+    if ((weekends || d->weekday() < 5) && !passed_over(*d)) read_row_on(i, *d);
+  }
+}
+
+void ListReader::read_row_on(std::size_t i, Date date) {
+  const ListRow& row = list_rows_[i];
   const RowValues& v = row_values(i);
   const CrewMap& crews = ctx_.crews;
   const auto cell = [&](std::size_t c) { return cell_ref(grid_, row.row, c); };

@@ -36,8 +36,9 @@ constexpr std::size_t kHeadingWords = 3;
 constexpr float kHeadingScore = 0.5f;
 
 // Week headings are only tried on texts of this many bytes: shorter ones cannot
-// hold "week of" and a date, longer ones are remarks.
-constexpr std::size_t kMinHeadingBytes = 6;
+// hold a week's opening and its date or number ("Wk 42"), longer ones are
+// remarks.
+constexpr std::size_t kMinHeadingBytes = 5;
 constexpr std::size_t kMaxHeadingBytes = 80;
 
 // The longest lead's name a crew may be called after ("Mike's crew").
@@ -281,6 +282,10 @@ class SheetScan {
     for (const Found& at : title_cells_) {
       // The date beside a label is that label's.
       if (std::find(label_rows.begin(), label_rows.end(), at.row) != label_rows.end()) continue;
+      if (const auto month = read_month_title(text(at.row, at.col))) {
+        ctx_.month_headings.push_back({at.row, at.col, *month});
+        continue;
+      }
       if (const auto week = read_dated_title(text(at.row, at.col), ctx_.today, ctx_.day_first))
         ctx_.week_headings.push_back({at.row, at.col, week->date, week->ending});
     }
@@ -402,13 +407,14 @@ class SheetScan {
     }
     return kinds & static_cast<std::uint8_t>(~kKnown);
   }
-  // Every week label opens with "w", "s" or "f" ("Week of", "W/E", "Semana",
-  // "For the week of"): most texts are turned away by their first letter.
+  // Every week label opens with "w", "s", "f", "p" or "e" ("Week of", "W/E",
+  // "Semana", "For the week of", "Period ending", "Ending"): most texts are
+  // turned away by their first letter.
   static bool may_be_week_label(std::string_view text) {
     const std::string_view t = trim_white_space(text);
     if (t.empty() || t.size() > kMaxWeekLabelBytes) return false;
     const char first = ascii_lower(t.front());
-    return first == 'w' || first == 's' || first == 'f';
+    return first == 'w' || first == 's' || first == 'f' || first == 'p' || first == 'e';
   }
   // The first column of a cell's run (adjacent_run's first), without the run.
   std::size_t run_start(std::size_t row, std::size_t col) const {
@@ -885,6 +891,17 @@ std::optional<Date> week_heading_date(std::span<const WeekHeading> headings, std
   const WeekHeading* pick = governing_week_heading(headings, row, first_col, end_col);
   if (pick == nullptr) return std::nullopt;
   return week_start_of(pick->date);
+}
+
+std::optional<Date> day_in_month_title(std::span<const MonthHeading> titles, std::size_t row,
+                                       const WeekdayDay& day) {
+  const MonthHeading* pick = nullptr;
+  for (const MonthHeading& title : titles) {
+    if (title.row > row) break;
+    pick = &title;
+  }
+  if (pick == nullptr) return std::nullopt;
+  return weekday_day_in(day, pick->month);
 }
 
 }  // namespace kestrova

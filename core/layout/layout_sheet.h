@@ -45,6 +45,14 @@ struct WeekHeading {
   WeekOf week() const { return {date, ending}; }
 };
 
+// A title that names a month and its year ("March 2027"), at its cell.
+struct MonthHeading {
+  std::size_t row = 0;
+  std::size_t col = 0;
+  YearMonth month;
+  bool operator==(const MonthHeading&) const = default;
+};
+
 // One crew: its label (white space collapsed) and its members in the order
 // found (each white space collapsed; never empty).
 struct CrewList {
@@ -100,6 +108,9 @@ struct SheetContext {
   // Whether the crew search of this grid turned could mark cells used; when
   // not, the turned grid's header runs follow from its cells alone.
   bool turned_may_use_cells = true;
+  // Every title cell that names a month and its year, row by row: day
+  // headers written without their month ("Mon 1") fall in it.
+  std::vector<MonthHeading> month_headings;
   // Set by the grid reader, when given, if the grid has more header blocks
   // than it reads: a size limit, which the sheet choice reports as such when
   // no sheet gives a reading.
@@ -212,5 +223,11 @@ const WeekHeading* governing_week_heading(std::span<const WeekHeading> headings,
 // gives the same week as "Week of 10/12".
 std::optional<Date> week_heading_date(std::span<const WeekHeading> headings, std::size_t row,
                                       std::size_t first_col, std::size_t end_col);
+
+// The date a day header without its month ("Mon 1") stands for under the
+// nearest month title at or above the row ("March 2027"): that month's day,
+// when it falls on the written weekday; none without such a title.
+std::optional<Date> day_in_month_title(std::span<const MonthHeading> titles, std::size_t row,
+                                       const WeekdayDay& day);
 
 }  // namespace kestrova

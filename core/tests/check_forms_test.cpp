@@ -599,6 +599,47 @@ TEST(CheckForms, ClosedDaysAreNoWorkingDays) {
             std::vector<std::string>{"Unstaffed: Nobody is on Oak St on Thu 10/15."});
 }
 
+// The dates headers and lists name in other words: a week-ending label with
+// its date cell beside it, a week by its number, a month title over days
+// without their month, a date row over the weekday row, a holiday heading a
+// day of the run, a column of hours beside a day column, and a range of days
+// in start and end date columns. Each finds its double-booking on the day
+// written, and nothing else.
+TEST(CheckForms, HeaderDatesInOtherWords) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> lines;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"week-ending-label.gnumeric.xlsx",
+            {"Double-booked: Bo Park is at Oak St and Pine Rd on Wed 10/14.",
+             "Unstaffed: Nobody is on Elm St on Wed 10/14."}},
+           {"week-number.csv", {"Double-booked: Bo Park is at Elm St and Pine Rd on Wed 10/21."}},
+           {"month-title.csv", {"Double-booked: Bo Park is at Elm St and Pine Rd on Wed 3/3."}},
+           {"date-row-over-weekdays.gnumeric.xls",
+            {"Double-booked: Bo Park is at Oak St and Pine Rd on Wed 10/14.",
+             "Unstaffed: Nobody is on Elm St on Wed 10/14."}},
+           {"holiday-header.csv",
+            {"Double-booked: Bo Park is at Elm St and Pine Rd on Fri 11/27."}},
+           // Hours that do not overlap split the day.
+           {"hours-column.csv",
+            {"Double-booked: Ana Ruiz is at Oak St and Elm St on Mon 10/12.",
+             "Split day: Ana Ruiz splits Tue 10/13 between Oak St and Elm St at different times."}},
+           {"date-range.gnumeric.ods",
+            {"Double-booked: Ann Lee is at Oak St and Elm St on Wed 10/14."}},
+           {"date-range-cell.csv",
+            {"Double-booked: Ann Lee is at Oak St and Elm St on Wed 10/14."}},
+       }) {
+    EXPECT_EQ(lines(check_form(c.file)), c.lines) << c.file;
+  }
+  // The holiday is a day of the week, closed: nobody is missed on it.
+  const Analysis holiday = check_form("holiday-header.csv");
+  EXPECT_EQ(holiday.reading.dates.size(), 5u);
+  // Each day of the range is booked, and the week's days only.
+  const Analysis range = check_form("date-range.gnumeric.ods");
+  EXPECT_EQ(range.reading.assignments.size(), 11u);
+}
+
 // Crews defined in other words above a job grid book their members, and a
 // crew called after its lead is found where the grid names it.
 TEST(CheckForms, CrewsDefinedInOtherWords) {

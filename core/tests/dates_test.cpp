@@ -480,7 +480,6 @@ TEST(WeekOfDate, Cases) {
       {"Week of 2/30", nullopt},
       {"Week of Monday", nullopt},
       {"Wednesday 10/14", nullopt},
-      {"Week 42", nullopt},
       {"Schedule", nullopt},
       {"", nullopt},
   };
@@ -501,10 +500,54 @@ TEST(WeekOfDate, EndingHeadings) {
            {"Week Ending Fri 10/16", true},
            {"Wk ending 10/16", true},
            {"Week ends 10/16", true},
+           {"W.E. 10/16", true},
+           {"w.e 10/16", true},
+           {"Wk. Ending 10/16", true},
+           {"Week-Ending 10/16", true},
+           {"Period ending 10/16", true},
+           {"Pay period ending: 10/16", true},
+           {"Wk End 10/16", true},
+           {"Week ending Friday 10/16", true},
+           {"P/E 10/16", true},
+           {"Ending 10/16", true},
+           {"Crew schedule - W.E. 10/16/2026", true},
+           {"W/E10/16", true},
        }) {
     EXPECT_EQ(read_week_heading(in, kRef), (WeekOf{ymd(2026, 10, 16), ending})) << in;
   }
-  EXPECT_EQ(read_week_heading("Weekend crew 10/17", kRef), nullopt);
+  // Words that hold an opening's letters name no week.
+  for (const char* in :
+       {"Weekend crew 10/17", "Job ending 10/17", "Pending 10/17", "Attend 10/17"}) {
+    EXPECT_EQ(read_week_heading(in, kRef), nullopt) << in;
+  }
+}
+
+// A week named by its number is the ISO week (Monday first, week 1 holding 4
+// January) of the year the heading writes, else of the year nearest today.
+TEST(WeekOfDate, WeekNumbers) {
+  struct Case {
+    const char* what;
+    const char* heading;
+    Date reference;
+    std::optional<Date> monday;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"this year's week", "Week 42", kRef, ymd(2026, 10, 12)},
+           {"short and numbered", "Wk #42", kRef, ymd(2026, 10, 12)},
+           {"Spanish", "Semana 42", kRef, ymd(2026, 10, 12)},
+           {"with words around it", "Crew schedule - Week 42", kRef, ymd(2026, 10, 12)},
+           {"the year after it", "Week 42, 2027", kRef, ymd(2027, 10, 18)},
+           {"the year before it", "2025 Week 42", kRef, ymd(2025, 10, 13)},
+           {"week 1 in late December", "Week 1", ymd(2026, 12, 23), ymd(2027, 1, 4)},
+           {"week 52 in early January", "Week 52", ymd(2027, 1, 6), ymd(2026, 12, 21)},
+           {"a year with 53 weeks", "Week 53, 2026", kRef, ymd(2026, 12, 28)},
+           {"a year without", "Week 53, 2027", kRef, nullopt},
+           {"no week 0", "Week 0", kRef, nullopt},
+           {"a count of weeks", "Week 2 of 4", kRef, nullopt},
+           {"a word that holds 'week'", "Weekend 42", kRef, nullopt},
+       }) {
+    EXPECT_EQ(week_of_date(c.heading, c.reference), c.monday) << c.what;
+  }
 }
 
 // A heading that names a range settles the order of day and month by the
@@ -591,6 +634,45 @@ TEST(DatedTitle, Cases) {
   }
 }
 
+// A title names a month with its year and no other number; a weekday with
+// its day falls in it only on that weekday.
+TEST(MonthTitle, Cases) {
+  for (const auto& [in, out] : std::vector<std::pair<std::string, std::optional<YearMonth>>>{
+           {"March 2027", YearMonth{2027, 3}},
+           {"Marzo de 2027", YearMonth{2027, 3}},
+           {"Crew schedule - March 2027", YearMonth{2027, 3}},
+           {"Oct. 2026", YearMonth{2026, 10}},
+           {"March", nullopt},
+           {"Oct 12 2026", nullopt},
+           {"March 2027 rev 2", nullopt},
+           {"Crew 2027", nullopt},
+           {"", nullopt},
+       }) {
+    EXPECT_EQ(read_month_title(in), out) << "'" << in << "'";
+  }
+  EXPECT_EQ(weekday_day_in(WeekdayDay{0, 1}, YearMonth{2027, 3}), ymd(2027, 3, 1));
+  EXPECT_EQ(weekday_day_in(WeekdayDay{1, 1}, YearMonth{2027, 3}), nullopt);
+  EXPECT_EQ(weekday_day_in(WeekdayDay{0, 31}, YearMonth{2027, 2}), nullopt);
+}
+
+// A range of dates alone in a cell, and texts that are none.
+TEST(DateRange, Cases) {
+  using Range = std::pair<Date, Date>;
+  for (const auto& [in, out] : std::vector<std::pair<std::string, std::optional<Range>>>{
+           {"10/12-10/16", Range{ymd(2026, 10, 12), ymd(2026, 10, 16)}},
+           {"3/1 - 3/5", Range{ymd(2027, 3, 1), ymd(2027, 3, 5)}},
+           {"10/12 thru 10/16", Range{ymd(2026, 10, 12), ymd(2026, 10, 16)}},
+           {"Oct 12-16", Range{ymd(2026, 10, 12), ymd(2026, 10, 16)}},
+           {"12/28 - 1/2", Range{ymd(2026, 12, 28), ymd(2027, 1, 2)}},
+           {"7-15", nullopt},
+           {"10/12", nullopt},
+           {"Oak St 10/12-10/16", nullopt},
+           {"10/16-10/12", nullopt},
+       }) {
+    EXPECT_EQ(read_date_range(in, kRef, false), out) << "'" << in << "'";
+  }
+}
+
 TEST(WeekLabel, Cases) {
   for (const auto& [in, out] : std::vector<std::pair<std::string, std::optional<bool>>>{
            {"Week of:", false},
@@ -601,12 +683,21 @@ TEST(WeekLabel, Cases) {
            {"W/E", true},
            {"w/e:", true},
            {"Wk ending", true},
+           {"W.E.", true},
+           {"WE", true},
+           {"Wk. Ending:", true},
+           {"Week-Ending", true},
+           {"Period ending", true},
+           {"Wk End", true},
+           {"Week ending Saturday", true},
            {"Semana del", false},
            {"Semana:", false},
            {"Week", false},
            {"Week of 10/12", nullopt},
            {"Weekend", nullopt},
            {"We", nullopt},
+           {"Week ending Saturday 10/17", nullopt},
+           {"Job ending", nullopt},
            {"Wednesday", nullopt},
            {"Name", nullopt},
        }) {
@@ -637,7 +728,7 @@ TEST(WeekdayDayReading, Cases) {
 // others), separators, month and weekday words, suffixes, week openings,
 // Unicode spaces and stray bytes get what the patterns alone give.
 TEST(DateShortcuts, AgreeWithThePatternsOnRandomTexts) {
-  static constexpr std::array<std::string_view, 34> pieces = {
+  static constexpr std::array<std::string_view, 38> pieces = {
       "1",        "2",    "9",  "10",  "2026", "12", "/",      "-",   ".",
       " ",        "  ",   ",",  "oct", "Oct",  "de", "st",     "th",  "t",
       "mon",      "week", "Wk", "of",  "W/E",  "we", "semana", "del", "ending",

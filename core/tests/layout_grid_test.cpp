@@ -1203,6 +1203,26 @@ TEST(ReadGrid, WeekHeadingsOverWeekdays) {
            {{"Week of:", "10/19/2026"}, ymd(2026, 10, 19)},
            {{"Week Ending", "10/23/2026"}, ymd(2026, 10, 19)},
            {{"W/E", "10/23"}, ymd(2026, 10, 19)},
+           // A week ending on the Saturday after the work week, in every
+           // written form, in one cell or with the date beside the label.
+           {{"W.E. 10/24"}, ymd(2026, 10, 19)},
+           {{"WE 10/24"}, ymd(2026, 10, 19)},
+           {{"Wk. Ending 10/24"}, ymd(2026, 10, 19)},
+           {{"Week-Ending 10/24"}, ymd(2026, 10, 19)},
+           {{"Period ending 10/24"}, ymd(2026, 10, 19)},
+           {{"Wk End 10/24"}, ymd(2026, 10, 19)},
+           {{"Week ending Saturday 10/24"}, ymd(2026, 10, 19)},
+           {{"W.E. 10/24/2026"}, ymd(2026, 10, 19)},
+           {{"W.E.", "10/24/2026"}, ymd(2026, 10, 19)},
+           {{"WE", "10/24"}, ymd(2026, 10, 19)},
+           {{"Period ending", "10/24"}, ymd(2026, 10, 19)},
+           {{"Week ending Saturday", "10/24"}, ymd(2026, 10, 19)},
+           // A week by its number: the ISO week of the title's year or today's.
+           {{"Week 43"}, ymd(2026, 10, 19)},
+           {{"Crew schedule - Wk 43, 2026"}, ymd(2026, 10, 19)},
+           // "Week of" and "Week starting" name the first day.
+           {{"Week starting 10/19"}, ymd(2026, 10, 19)},
+           {{"Week of Sat 10/17"}, ymd(2026, 10, 19)},
            // Numbers that are no dates leave today's week.
            {{"Crew 12-16"}, ymd(2026, 10, 5)},
            {{"Job 2231"}, ymd(2026, 10, 5)},
@@ -1217,6 +1237,118 @@ TEST(ReadGrid, WeekHeadingsOverWeekdays) {
     EXPECT_EQ(r.assignments.front().date, c.first) << what;
     EXPECT_EQ(r.columns.at(1).role, "Day " + c.first.format("%a %-m/%-d")) << what;
   }
+}
+
+// A Saturday that is a workday of the grid is the week's last day under a
+// week-ending heading, and the week runs Monday to that Saturday.
+TEST(ReadGrid, WeekEndingOnAWorkingSaturday) {
+  for (const char* heading : {"W.E. 10/24", "Period ending 10/24", "W/E 10/24"}) {
+    const auto s = sheet({{heading},
+                          {"Name", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"},
+                          {"Ann Lee", "Oak St", "Oak St", "Oak St", "Oak St", "Oak St", "Oak St"}});
+    EXPECT_EQ(block_dates(placed_blocks(s->ctx)), (Lines{"10-19 10-20 10-21 10-22 10-23 10-24"}))
+        << heading;
+  }
+}
+
+// Days written with a weekday and a day number only fall in the month a
+// title names with its year; without one, nearest today.
+TEST(ReadGrid, MonthTitleOverDaysWithoutTheirMonth) {
+  struct Case {
+    const char* what;
+    std::string title;
+    std::vector<std::string> header;
+    std::string dates;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"English",
+            "March 2027",
+            {"Name", "Mon 1", "Tue 2", "Wed 3", "Thu 4", "Fri 5"},
+            "03-01 03-02 03-03 03-04 03-05"},
+           {"Spanish, late in the month",
+            "Marzo 2027",
+            {"Nombre", "Lun 22", "Mar 23", "Mie 24", "Jue 25", "Vie 26"},
+            "03-22 03-23 03-24 03-25 03-26"},
+           {"a title with words",
+            "Crew schedule - March 2027",
+            {"Name", "Mon 22", "Tue 23", "Wed 24"},
+            "03-22 03-23 03-24"},
+           {"no title", "", {"Name", "Mon 1", "Tue 2", "Wed 3"}, "02-01 02-02 02-03"},
+       }) {
+    const auto s = sheet({{c.title}, c.header, {"Ann Lee", "Oak St", "Oak St", "Oak St"}});
+    const std::vector<HeaderBlock> blocks = placed_blocks(s->ctx);
+    EXPECT_EQ(block_dates(blocks), (Lines{c.dates})) << c.what;
+    if (!blocks.empty() && c.dates.starts_with("03")) {
+      EXPECT_EQ(blocks.front().dates.front().year(), 2027) << c.what;
+    }
+  }
+}
+
+// A row of dates and a row of weekdays right above or below it are one
+// header: one week, under the lower row. Weekdays that disagree with the
+// dates stay a header of their own.
+TEST(HeaderBlocks, DateRowAndWeekdayRowAreOneHeader) {
+  const std::vector<std::string> dates = {"", "10/19", "10/20", "10/21", "10/22", "10/23"};
+  const std::vector<std::string> days = {"Name", "Mon", "Tue", "Wed", "Thu", "Fri"};
+  const std::vector<std::string> ann = {"Ann Lee", "Oak St", "Oak St",
+                                        "Oak St",  "Oak St", "Elm St"};
+  for (const auto& [what, rows] : std::vector<std::pair<std::string, Texts>>{
+           {"dates above", {dates, days, ann}},
+           {"dates below", {days, dates, ann}},
+       }) {
+    const auto s = sheet(rows);
+    const std::vector<HeaderBlock> blocks = placed_blocks(s->ctx);
+    EXPECT_EQ(block_dates(blocks), (Lines{"10-19 10-20 10-21 10-22 10-23"})) << what;
+    ASSERT_EQ(blocks.size(), 1u) << what;
+    EXPECT_EQ(blocks.front().date_row, 1u) << what;
+    const SheetReading r = first_reading(s->ctx);
+    ASSERT_EQ(r.assignments.size(), 5u) << what;
+    EXPECT_EQ(show(r.assignments.back()), "10-23 Ann Lee @ Elm St") << what;
+  }
+  const auto off = sheet({{"", "10/20", "10/21", "10/22"}, {"Name", "Mon", "Tue", "Wed"}, ann});
+  EXPECT_EQ(placed_blocks(off->ctx).size(), 2u);
+}
+
+// A header naming a holiday inside a run of days is that day, closed: the
+// run goes on past it. A holiday named at the end of the run is the day
+// after it; other texts end the run, and so does the bare word "Holiday" at
+// its end.
+TEST(HeaderBlocks, HolidayHeadersInsideTheRun) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> header;
+    Lines dates;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"dates",
+            {"Name", "Mon 11/23", "Tue 11/24", "Wed 11/25", "Thanksgiving", "Fri 11/27"},
+            {"11-23 11-24 11-25 11-26 11-27"}},
+           {"weekdays",
+            {"Name", "Mon", "Tue", "Wed", "THANKSGIVING", "Fri"},
+            {"10-05 10-06 10-07 10-08 10-09"}},
+           {"named at the end",
+            {"Name", "Mon 12/21", "Tue 12/22", "Wed 12/23", "Thu 12/24", "Christmas"},
+            {"12-21 12-22 12-23 12-24 12-25"}},
+           {"the bare word at the end",
+            {"Name", "Mon 12/21", "Tue 12/22", "Holiday"},
+            {"12-21 12-22"}},
+           {"another text",
+            {"Name", "Mon 11/23", "Tue 11/24", "Total", "Thu 11/26", "Fri 11/27"},
+            {"11-23 11-24", "11-26 11-27"}},
+       }) {
+    const auto s = sheet({c.header, {"Ann Lee", "Oak St", "Oak St", "", "Oak St", "Oak St"}});
+    EXPECT_EQ(block_dates(placed_blocks(s->ctx)), c.dates) << c.what;
+  }
+  // The people of the grid have the holiday off; their other days stand.
+  const auto s = sheet({{"Name", "Mon 11/23", "Wed 11/25", "Thanksgiving", "Fri 11/27"},
+                        {"Ann Lee", "Oak St", "Oak St", "", "Elm St"}});
+  const SheetReading r = first_reading(s->ctx);
+  Lines got = shown(r);
+  EXPECT_EQ(got.size(), 4u);
+  EXPECT_EQ(got.back(), "11-27 Ann Lee @ Elm St");
+  ASSERT_EQ(r.assignments.size(), 4u);
+  EXPECT_EQ(r.assignments[2].date, ymd(2026, 11, 26));
+  EXPECT_FALSE(r.assignments[2].job.has_value());
 }
 
 // "Mar" among weekdays written with their days is martes, not March; among

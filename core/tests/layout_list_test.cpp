@@ -667,6 +667,71 @@ TEST(Rows, SpanishTuesdayWithItsDay) {
   EXPECT_EQ(questions(*reading).size(), 1u);
 }
 
+// A column of hours beside a day column ("Mon 12" | ... | "7-15") holds
+// times, headed or not: "7-15" is no 15 July there. A column headed as
+// hours is never the dates. Alone, such numbers stay dates.
+TEST(Rows, HoursBesideADayColumnAreTimes) {
+  for (const RowCase& c : std::vector<RowCase>{
+           {"headed Hours",
+            {{"Day", "Name", "Job", "Hours"},
+             {"Mon 12", "Ann Lee", "Oak St", "7-15"},
+             {"Tue 13", "Ann Lee", "Elm St", "9-13"}},
+            {"10/12 Ann Lee @ Oak St 07:00-15:00", "10/13 Ann Lee @ Elm St 09:00-13:00"}},
+           {"headed Horario, days repeated",
+            {{"Dia", "Nombre", "Obra", "Horario"},
+             {"Lun 12", "Ana Ruiz", "Oak St", "7-15"},
+             {"Lun 12", "Ana Ruiz", "Elm St", "9-13"},
+             {"Mar 13", "Ana Ruiz", "Oak St", "7-15"},
+             {"Mar 13", "Ana Ruiz", "Elm St", "9-13"}},
+            {"10/12 Ana Ruiz @ Oak St 07:00-15:00", "10/12 Ana Ruiz @ Elm St 09:00-13:00",
+             "10/13 Ana Ruiz @ Oak St 07:00-15:00", "10/13 Ana Ruiz @ Elm St 09:00-13:00"}},
+           {"not headed",
+            {{"Day", "Name", "Job", ""},
+             {"Mon 12", "Ann Lee", "Oak St", "7-15"},
+             {"Tue 13", "Ann Lee", "Elm St", "9-13"}},
+            {"10/12 Ann Lee @ Oak St 07:00-15:00", "10/13 Ann Lee @ Elm St 09:00-13:00"}},
+           {"alone, the numbers are the dates",
+            {{"When", "Name", "Job"},
+             {"10-12", "Ann Lee", "Oak St"},
+             {"10-13", "Ann Lee", "Elm St"}},
+            {"10/12 Ann Lee @ Oak St", "10/13 Ann Lee @ Elm St"}},
+       }) {
+    expect_rows(c);
+  }
+}
+
+// Start and end date columns (or From and To), or a range in one cell, book
+// every working day of the range; the weekend only where the range starts or
+// ends on it. A single day or an end before the start books the start alone.
+TEST(Rows, DateRangesInStartAndEndColumns) {
+  for (const RowCase& c : std::vector<RowCase>{
+           {"start and end dates",
+            {{"Name", "Job", "Start Date", "End Date"},
+             {"Ann Lee", "Oak St", "10/9/2026", "10/13/2026"},
+             {"Bo Park", "Elm St", "10/14/2026", "10/14/2026"}},
+            {"10/9 Ann Lee @ Oak St", "10/12 Ann Lee @ Oak St", "10/13 Ann Lee @ Oak St",
+             "10/14 Bo Park @ Elm St"}},
+           {"from and to, over a weekend it names",
+            {{"Name", "Job", "From", "To"},
+             {"Ann Lee", "Oak St", "10/16", "10/18"},
+             {"Bo Park", "Elm St", "10/14", "10/12"}},
+            {"10/16 Ann Lee @ Oak St", "10/17 Ann Lee @ Oak St", "10/18 Ann Lee @ Oak St",
+             "10/14 Bo Park @ Elm St"}},
+           {"a range in one cell, and a day",
+            {{"Name", "Job", "Dates"},
+             {"Ann Lee", "Oak St", "10/12-10/14"},
+             {"Bo Park", "Elm St", "Oct 13 - 14"},
+             {"Cy Moss", "Elm St", "10/12"}},
+            {"10/12 Ann Lee @ Oak St", "10/13 Ann Lee @ Oak St", "10/14 Ann Lee @ Oak St",
+             "10/13 Bo Park @ Elm St", "10/14 Bo Park @ Elm St", "10/12 Cy Moss @ Elm St"}},
+           {"an end column of times is no range",
+            {{"Date", "Name", "Job", "Start", "End"}, {"10/12", "Ann Lee", "Oak St", "7", "3"}},
+            {"10/12 Ann Lee @ Oak St 07:00-15:00"}},
+       }) {
+    expect_rows(c);
+  }
+}
+
 // A time column may give a part of the day; a range whose ends are written
 // alike is left out and named.
 TEST(Rows, PartsOfTheDayInTheTimeColumn) {

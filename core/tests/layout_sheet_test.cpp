@@ -368,7 +368,7 @@ TEST(FindCrews, DayOrderAndWeekHeadings) {
 
   const std::string padded = "Week of 10/12" + std::string(67, ' ');  // 80 bytes
   const Grid grid = grid_of(
-      {{"WE5/4", "WE 5/4", "x"}, {padded + " ", padded, "Week of 10/19"}});  // 81 and 80 bytes
+      {{"Wk 9", "WE 5/4", "x"}, {padded + " ", padded, "Week of 10/19"}});  // 81 and 80 bytes
   const SheetContext ctx = find_crews(grid, kToday, kNoAnswers, kNoModel);
   EXPECT_EQ(ctx.week_headings, (std::vector<WeekHeading>{{0, 1, ymd(2026, 5, 4), true},
                                                          {1, 1, ymd(2026, 10, 12)},

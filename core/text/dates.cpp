@@ -30,6 +30,10 @@ constexpr std::int64_t kCloseDayFirstDays = 15;
 // A day header without its month is looked for this many days after the one
 // before it: the longest span a header run may have.
 constexpr std::int64_t kWeekdayDayReach = 62;
+// A title that names a month is short: "Crew schedule - March 2027".
+constexpr std::size_t kMaxMonthTitleBytes = 48;
+// The most weeks an ISO year has.
+constexpr std::uint32_t kMaxIsoWeek = 53;
 
 // English and Spanish weekday words, folded.
 // clang-format off
@@ -750,10 +754,26 @@ ParsedDate in_year(ParsedDate date, std::int32_t year) {
 // does not exist, or the last date is not within kMaxHeadingSpanDays on or
 // after the first. An end without a year takes the other end's, moved a year
 // where the range turns the year.
+std::optional<std::pair<Date, Date>> span_ends(const HeadingSpan& span, bool day_first,
+                                               Date reference);
+
 std::optional<Date> span_start(const HeadingSpan& span, bool day_first, Date reference) {
+  if (!span.last) {
+    ParsedDate first = span.first;
+    if (span.year && !year_of(first)) first = in_year(first, *span.year);
+    return to_date(first, day_first, reference);
+  }
+  const auto ends = span_ends(span, day_first, reference);
+  if (!ends) return std::nullopt;
+  return ends->first;
+}
+
+// The first and last dates of a range with its numbers in one order (see
+// span_start).
+std::optional<std::pair<Date, Date>> span_ends(const HeadingSpan& span, bool day_first,
+                                               Date reference) {
   ParsedDate first = span.first;
   if (span.year && !year_of(first)) first = in_year(first, *span.year);
-  if (!span.last) return to_date(first, day_first, reference);
   ParsedDate last = *span.last;
   if (span.year && !year_of(last)) last = in_year(last, *span.year);
   std::optional<Date> a;
@@ -776,7 +796,7 @@ std::optional<Date> span_start(const HeadingSpan& span, bool day_first, Date ref
     if (b && *b < *a) b = to_date(in_year(last, a->year() + 1), day_first, reference);
   }
   if (!a || !b || *b < *a || days_between(*a, *b) > kMaxHeadingSpanDays) return std::nullopt;
-  return a;
+  return std::pair(*a, *b);
 }
 
 // A span read: its first date, and the order of day and month its own
@@ -810,34 +830,103 @@ struct WeekGroup {
   bool ending = false;
 };
 
+// The openings that name a week by its last day, in their written forms:
+// "W/E", "W.E.", "W-E", "P/E", "Week ending", "Week-Ending", "Wk. Ending", "Wk
+// End", "Week ends", "Period ending", "Pay period ending", and "Ending" at the
+// start of a heading ("Job ending 10/16" is no week heading). None of
+// them runs into the letters of a longer word ("Weekend", "Wednesday"); the
+// bare "WE" is only an opening before a date, as it is also Wednesday.
+constexpr std::string_view kEndingOpening =
+    R"((?:(?:pay\s*)?period|week|wk)(?:\.\s*|[\s\-]+)(?:ending|ends|end)|w[/.\-]e\.?|p[/.]e\.?|^ending)";
+// The weekday the week ends on, written after the opening ("Week ending
+// Saturday"): it names no date of its own.
+constexpr std::string_view kEndingWeekday =
+    R"((?:\s*[,:\-]?\s*(?:saturday|sunday|friday|sat|sun|fri|sabado|domingo|viernes)\.?)?)";
+
+// The text after an opening that names the week's last day, anywhere in a
+// folded heading; none when it has no such opening.
+std::optional<std::string_view> after_ending_opening(const std::string& folded) {
+  static const Regex ending(std::string(R"((?<![a-z0-9])(?:)") + std::string(kEndingOpening) +
+                            R"()(?![a-z0-9])\s*[:\-]?\s*(.+)$)");
+  const auto m = ending.captures(folded);
+  if (!m) return std::nullopt;
+  return trim_white_space(*m->get(1));
+}
+
 std::optional<WeekGroup> week_group(const std::string& folded) {
+  if (const auto rest = after_ending_opening(folded)) return WeekGroup{*rest, true};
   static const Regex week_of(
       R"((?:week\s*(?:of|starting|beginning|begins|start(?:ing)?)?|wk\s*(?:of)?|w/?e|semana\s*(?:del?)?|for the week of|starting|beginning)\s*[:\-]?\s*(.+)$)",
       "regex");
-  // "Week ending 10/16", "Wk ending 10/16": the opening above takes "week" and
-  // leaves the word to the date, so it is looked for there.
-  static const Regex ending_word(R"(^(?:ending|ends)\b\s*[:\-]?\s*)", "regex");
   const auto m = week_of.captures(folded);
   if (!m) return std::nullopt;
-  std::string_view group = trim_white_space(m->get(1).value_or(""));
-  // "W/E" is "week ending".
+  const std::string_view group = trim_white_space(m->get(1).value_or(""));
+  // "WE 10/16" and "W/E10/16" are "week ending" too.
   const std::size_t start = m->span().start;
   const std::string_view opening =
       trim_ascii(trim_white_space(std::string_view(folded).substr(
                      start, static_cast<std::size_t>(m->get(1)->data() - folded.data()) - start)),
                  ":- ", TextEnds::Back);
-  bool ending = opening == "w/e" || opening == "we";
-  if (const auto e = ending_word.captures(group)) {
-    ending = true;
-    group = group.substr(e->span().end);
+  return WeekGroup{group, opening == "we" || opening == "w/e"};
+}
+
+// The Monday of ISO week `week` of `year` (weeks start on Monday; week 1
+// holds 4 January), or none when that year has no such week.
+std::optional<Date> iso_week_monday(std::int64_t year, std::uint32_t week) {
+  const auto jan4 = Date::from_ymd(year, 1, 4);
+  if (!jan4 || week < 1 || week > kMaxIsoWeek) return std::nullopt;
+  const auto monday =
+      jan4->add_days(-static_cast<std::int64_t>(jan4->weekday()) + (std::int64_t{week} - 1) * 7);
+  // Week 53 exists only where its Thursday still lies in the year.
+  const auto thursday = monday ? monday->add_days(3) : std::nullopt;
+  if (!thursday || thursday->year() != year) return std::nullopt;
+  return monday;
+}
+
+// The Monday a week-number heading names ("Week 42", "Wk #42", "Semana 42",
+// "Week 42, 2026", "2026 - Week 42", "Crew schedule week 42"): the ISO week
+// of the year written in the heading, else of the year nearest the reference
+// (the earlier on a tie). "Week 2 of 4" counts weeks of a job and names none.
+std::optional<Date> week_number_monday(const std::string& folded, Date reference) {
+  static const Regex numbered(
+      R"((?<![a-z0-9])(?:week|wk|semana)\.?\s*(?:#|no\.?)?\s*(\d{1,2})(?![0-9/.:\-]\d)(?!\s*(?:of|de)\b))",
+      "regex");
+  static const Regex written_year(R"((?<![0-9/.\-])((?:19|20)\d\d)(?![0-9/.\-]\d))", "regex");
+  const auto m = numbered.captures(folded);
+  if (!m) return std::nullopt;
+  const auto week = read_number(*m->get(1));
+  if (!week) return std::nullopt;
+  // The rest of the heading holds no other number than a year ("Crew
+  // schedule - Week 42"); beside a date the date names the week.
+  std::string rest = folded.substr(0, m->span().start) + " " + folded.substr(m->span().end);
+  std::optional<std::int32_t> year;
+  if (const auto y = written_year.captures(rest)) {
+    year = parse_year(*y->get(1));
+    rest.erase(y->span(1)->start, 4);
   }
-  return WeekGroup{group, ending};
+  if (may_hold_digit(rest)) return std::nullopt;
+  if (year) return iso_week_monday(*year, *week);
+  std::optional<Date> best;
+  std::int64_t best_distance = 0;
+  for (std::int64_t y = std::int64_t{reference.year()} - 1; y <= reference.year() + 1; ++y) {
+    const auto monday = iso_week_monday(y, *week);
+    if (!monday) continue;
+    const std::int64_t distance = std::llabs(days_between(reference, *monday));
+    if (!best || distance < best_distance) {
+      best = monday;
+      best_distance = distance;
+    }
+  }
+  return best;
 }
 
 std::optional<WeekOf> read_folded_week_heading(const std::string& folded, Date reference,
                                                bool day_first_hint) {
   const auto week = week_group(folded);
   if (!week) return std::nullopt;
+  if (!week->ending) {
+    if (const auto monday = week_number_monday(folded, reference)) return WeekOf{*monday, false};
+  }
   const std::string_view group = week->group;
   // The dates right after the opening, a range among them ('12/10-16/10',
   // 'Oct 12 - Oct 16'): a range's other end may settle the order of day and
@@ -889,9 +978,33 @@ std::optional<SpanReading> read_title_span(std::string_view text, Date reference
 }  // namespace
 
 bool may_be_week_heading(std::string_view folded) {
-  // Every opening the heading pattern knows holds one of these.
-  for (const std::string_view mark : {"we", "w/e", "wk", "semana", "starting", "beginning"}) {
-    if (folded.find(mark) != std::string_view::npos) return true;
+  // Every opening the heading patterns know holds one of "we", "wk", "w/e",
+  // "w.e", "w-e", "semana", "starting", "beginning", "end", "p/e" or "p.e".
+  for (std::size_t i = 0; i + 1 < folded.size(); ++i) {
+    const std::string_view rest = folded.substr(i);
+    const auto third_is_e = [&] {
+      return (rest[1] == '/' || rest[1] == '.' || rest[1] == '-') && rest.size() > 2 &&
+             rest[2] == 'e';
+    };
+    switch (rest[0]) {
+      case 'w':
+        if (rest[1] == 'e' || rest[1] == 'k' || third_is_e()) return true;
+        break;
+      case 's':
+        if (rest.starts_with("semana") || rest.starts_with("starting")) return true;
+        break;
+      case 'b':
+        if (rest.starts_with("beginning")) return true;
+        break;
+      case 'e':
+        if (rest.starts_with("end")) return true;
+        break;
+      case 'p':
+        if (rest[1] != '-' && third_is_e()) return true;
+        break;
+      default:
+        break;
+    }
   }
   return false;
 }
@@ -922,6 +1035,49 @@ std::optional<WeekOf> read_dated_title(std::string_view text, Date reference, bo
   return WeekOf{read->first, false};
 }
 
+std::optional<std::pair<Date, Date>> read_date_range(std::string_view text, Date reference,
+                                                     bool day_first) {
+  const std::string folded = fold_text(text);
+  const std::string_view trimmed = trim_white_space(folded);
+  if (trimmed.empty() || trimmed.size() > kMaxDateTextBytes || !may_hold_digit(trimmed))
+    return std::nullopt;
+  const std::vector<std::string> words = heading_words(trimmed);
+  const auto span = span_at(words, 0, false);
+  if (!span || !span->last || span->end + (span->year ? 1 : 0) != words.size()) return std::nullopt;
+  const bool numeric = std::holds_alternative<NumericPair>(span->first) ||
+                       std::holds_alternative<NumericPair>(*span->last);
+  const auto month_first = span_ends(*span, false, reference);
+  if (!numeric) return month_first;
+  const auto day_first_ends = span_ends(*span, true, reference);
+  if (month_first && day_first_ends) return day_first ? day_first_ends : month_first;
+  return month_first ? month_first : day_first_ends;
+}
+
+std::optional<YearMonth> read_month_title(std::string_view text) {
+  const std::string folded = fold_text(text);
+  if (folded.size() > kMaxMonthTitleBytes || !may_hold_digit(folded)) return std::nullopt;
+  const std::vector<std::string> words = heading_words(folded);
+  std::optional<int> month;
+  std::optional<std::int32_t> year;
+  for (const std::string& word : words) {
+    if (may_hold_digit(word)) {
+      if (year || word.size() != 4) return std::nullopt;
+      year = parse_year(word);
+      if (!year) return std::nullopt;
+    } else if (!month) {
+      month = month_number(word);
+    }
+  }
+  if (!month || !year) return std::nullopt;
+  return YearMonth{*year, static_cast<std::uint32_t>(*month)};
+}
+
+std::optional<Date> weekday_day_in(const WeekdayDay& day, YearMonth month) {
+  const auto date = Date::from_ymd(month.year, month.month, day.day);
+  if (!date || date->weekday() != day.weekday) return std::nullopt;
+  return date;
+}
+
 std::optional<bool> heading_day_order(std::string_view heading, Date reference) {
   const std::string folded = fold_text(heading);
   if (may_be_week_heading(folded)) {
@@ -937,13 +1093,19 @@ std::optional<bool> heading_day_order(std::string_view heading, Date reference) 
 
 std::optional<bool> week_label(std::string_view text) {
   static const Regex label(
-      R"(^(?:(?:for the )?week\s*(?:of|starting|beginning|begins|start(?:ing)?|(ending|ends))?|wk\s*(?:of|(ending))?|(w/e)|semana(?:\s*del?)?)$)",
-      "regex");
+      std::string(
+          R"(^(?:(?:for the )?week\s*(?:of|starting|beginning|begins|start(?:ing)?)?|wk\s*(?:of)?|)"
+          R"(semana(?:\s*del?)?|(?:)") +
+      std::string(kEndingOpening) + R"()(?![a-z0-9])()" + std::string(kEndingWeekday) + "))$");
   const std::string folded = fold_text(text);
   const std::string_view key = trim_white_space(trim_ascii(folded, ":-. ", TextEnds::Back));
+  // "WE" in capitals is "week ending"; "We" is as likely Wednesday.
+  if (key == "we")
+    return trim_white_space(trim_ascii(text, ":-. ", TextEnds::Back)) == "WE" ? std::optional(true)
+                                                                              : std::nullopt;
   const auto m = label.captures(key);
   if (!m) return std::nullopt;
-  return m->get(1).has_value() || m->get(2).has_value() || m->get(3).has_value();
+  return m->get(1).has_value();
 }
 
 }  // namespace kestrova

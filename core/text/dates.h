@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -157,6 +158,25 @@ std::optional<WeekOf> read_week_heading(std::string_view heading, Date reference
 // The week is the one the first date falls in; numeric dates take their order
 // as read_week_heading does.
 std::optional<WeekOf> read_dated_title(std::string_view text, Date reference, bool day_first);
+// The first and last days of a range written alone in a cell ('10/12-10/16',
+// '3/1 - 3/5', '10/12 thru 10/16', 'Oct 12-16'), the last after the first
+// within nine weeks; numeric dates that read either way take day_first.
+// None for any other text.
+std::optional<std::pair<Date, Date>> read_date_range(std::string_view text, Date reference,
+                                                     bool day_first);
+// A month of a year.
+struct YearMonth {
+  std::int32_t year = 0;
+  std::uint32_t month = 0;  // 1..12
+  bool operator==(const YearMonth&) const = default;
+};
+// The month a title names by its month word and year, without a day ('March
+// 2027', 'Marzo de 2027', 'Crew schedule - March 2027'); none for a title with
+// any other number ('Oct 12-16', 'March 2027 rev 2') or without its year.
+std::optional<YearMonth> read_month_title(std::string_view text);
+// The day of that month a weekday with its day of the month stands for; none
+// when the month has no such day or it falls on another weekday.
+std::optional<Date> weekday_day_in(const WeekdayDay& day, YearMonth month);
 // The order of day and month a heading's own numbers prove, as read_week_heading
 // or read_dated_title read it: true for day first ('Week of 12/10-16/10',
 // 'Semana del 13/10'), false for month first ('10/12 thru 10/16'), none when
