@@ -911,6 +911,18 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
     return;
   }
 
+  // Two names the rules give no pair are two people: their groups are not
+  // asked about when they come to be shown by them. Rarely asked; each name's
+  // parts are worked out on first need.
+  std::unordered_map<NameId, Person> parts;
+  const auto parts_of = [&](NameId id) -> const Person& {
+    auto it = parts.find(id);
+    if (it == parts.end()) it = parts.emplace(id, person_parts(names[id])).first;
+    return it->second;
+  };
+  pairs->unlike = [&](NameId x, NameId y) {
+    return compare_people(parts_of(x), parts_of(y)) == Outcome::None;
+  };
   GroupResult groups = resolve_groups(ChipKind::Person, names, std::move(*pairs), answers,
                                       judge_same_person_call(matcher, names), question_room);
   write_group_maps(groups, keys, result.person_keys, result.person_names);

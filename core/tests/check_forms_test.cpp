@@ -611,5 +611,34 @@ TEST(CheckForms, CrewsDefinedInOtherWords) {
                           "Not booked: Di Eng has nothing on Wed 10/14."}));
 }
 
+// A short name answered as one of the full names it fits is that person: the
+// other full name, a different person on the same days, is not then asked
+// about against it. Two alike full names are still asked about, also once a
+// short name is joined to one of them.
+TEST(CheckForms, ShortNameAnsweredAsks) {
+  const SamePerson dan{"Dan P.", "Dan Pruitt"};
+  struct Case {
+    const char* what;
+    Answers answers;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"open: the short name against each full name",
+       {},
+       {"Question: same_person:tom ruis|tom ruiz", "Question: same_person:dan p.|dan pruitt",
+        "Question: same_person:dan p.|dan perez"}},
+      {"answered yes: nothing more to ask about Dan",
+       answered(dan, AnswerYes{}),
+       {"Question: same_person:tom ruis|tom ruiz"}},
+      {"answered no: still asked against the other",
+       answered(dan, AnswerNo{}),
+       {"Not booked: Dan Pruitt has nothing on Tue 10/13.",
+        "Question: same_person:tom ruis|tom ruiz", "Question: same_person:dan p.|dan perez"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lines(check_form("short-name-answered.csv", c.answers)), c.lines) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -356,12 +357,25 @@ TEST(ResolveGroups, ShortNameFits) {
             (Questions{SamePerson{"T Reyes", "Thomas Reyes"}, SamePerson{"T Reyes", "Tim Reyes"}}));
 
   // A Yes to the first joins it; the second pair is still examined, now
-  // between the joined group and the second candidate.
+  // between the joined group and the second candidate: asked about when the
+  // pass finds the two full names alike, not when it tells them apart.
   const Answers yes = answers_of({{SamePerson{"T Reyes", "Thomas Reyes"}, AnswerYes{}}});
   const GroupResult joined = resolve_groups(kPerson, names, pairs, yes, no_opinion);
   EXPECT_EQ(joined.questions, (Questions{SamePerson{"Thomas Reyes", "Tim Reyes"}}));
   EXPECT_EQ(joined.chips, (Chips{{"Tom Reyes", "Thomas Reyes", kPerson, MatchReason::Nickname},
                                  {"T Reyes", "Thomas Reyes", kPerson, MatchReason::Answered}}));
+  PairLists told_apart = pairs;
+  std::vector<IdPair> unlike_asked;
+  told_apart.unlike = [&](NameId x, NameId y) {
+    unlike_asked.emplace_back(x, y);
+    return std::min(x, y) == 2 && std::max(x, y) == 3;  // Tim Reyes, Thomas Reyes
+  };
+  const GroupResult settled = resolve_groups(kPerson, names, told_apart, yes, no_opinion);
+  EXPECT_TRUE(settled.questions.empty());
+  EXPECT_EQ(settled.chips, joined.chips);
+  EXPECT_EQ(unlike_asked, (std::vector<IdPair>{{3, 2}}));  // only the groups shown by others
+  // Before the answer the short name is asked about against each full name.
+  EXPECT_EQ(resolve_groups(kPerson, names, told_apart, {}, no_opinion).questions, asked.questions);
 
   // One candidate group: the only name it fits.
   PairLists one;
