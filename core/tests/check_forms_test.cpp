@@ -299,6 +299,20 @@ TEST(CheckForms, FirmsAreFirms) {
   EXPECT_EQ(lines(a), std::vector<std::string>{});
 }
 
+// "All employees" over a people grid's days, first row or last, is the
+// whole crew's row, not a roster's title: everyone is off on its holiday.
+TEST(CheckForms, WholeCrewRowOfARosterWord) {
+  for (const char* form : {"whole-crew-grid-first.csv", "whole-crew-grid-last.csv"}) {
+    const Analysis a = check_form(form);
+    EXPECT_EQ(lines(a), (std::vector<std::string>{
+                            "Assigned while off: Bo Diaz is off for the holiday on Mon 10/12 but "
+                            "is also on Pine Rd.",
+                            "Not booked: Bo Diaz has nothing on Wed 10/14."}))
+        << form;
+    EXPECT_EQ(people_written(a), (std::set<std::string>{"Ann Lee", "Bo Diaz"})) << form;
+  }
+}
+
 // A whole-crew row is every person's: off on its day off (named by the row),
 // at its meeting for the meeting's hours, and nobody's row of its own.
 TEST(CheckForms, WholeCrewRows) {

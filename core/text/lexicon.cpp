@@ -668,6 +668,10 @@ bool is_roster_title(std::string_view text) {
   return one_of(trim_ascii(text, ":", TextEnds::Back), kTitles);
 }
 
+bool is_roster_heading(std::string_view text, bool row_has_data) {
+  return is_roster_title(text) && !(row_has_data && is_whole_crew(text));
+}
+
 bool is_crew_header(std::string_view text) {
   static constexpr std::array<std::string_view, 9> kHeaders = {
       "crews",       "teams",        "equipos",          "cuadrillas",         "crew list",
