@@ -31,6 +31,7 @@ struct Person {
   std::string first;
   std::vector<std::string> rest;
   std::string joined;
+  std::string squashed;               // the words with no space between them
   std::optional<std::string> suffix;  // jr, sr, ii, iii or iv, taken out of the words
   PersonKind kind = PersonKind::Employee;
 
@@ -75,6 +76,31 @@ bool opens_with_sub_label(std::string_view display, const std::vector<std::strin
   return !after.empty() && (after.front() == ':' || after.front() == '-');
 }
 
+// The words of a name with the short form its first name is known by taken
+// out: "Robert "Bobby" Smith" and "Bobby (Robert) Smith" are Robert Smith and
+// Bobby Smith. A bracketed or quoted word that no nickname relates to the
+// first name stays ("Ann (Lee) Park").
+void drop_known_as(std::string_view display, std::vector<std::string>& words) {
+  if (words.size() < 3 || display.find_first_of("\"(\xE2") == std::string_view::npos) return;
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kMarks = {
+      {{"\"", "\""}, {"(", ")"}, {"\u201C", "\u201D"}}};
+  for (const auto& [open, close] : kMarks) {
+    const std::size_t start = display.find(open);
+    if (start == std::string_view::npos) continue;
+    const std::size_t end = display.find(close, start + open.size());
+    if (end == std::string_view::npos) continue;
+    const std::vector<std::string> inner =
+        text_words(display.substr(start + open.size(), end - start - open.size()));
+    // The bracket's place among the words: the words of the text before it.
+    const std::size_t at = text_words(display.substr(0, start)).size();
+    if (inner.size() != 1 || at == 0 || at + 1 >= words.size() || words[at] != inner[0]) continue;
+    if (nickname_related(words[0], inner[0])) {
+      words.erase(words.begin() + static_cast<std::ptrdiff_t>(at));
+      return;
+    }
+  }
+}
+
 Person person_parts(const std::string& display) {
   Person p;
   std::vector<std::string> words;
@@ -83,6 +109,7 @@ Person person_parts(const std::string& display) {
     const std::string folded = fold_text(display);
     words = folded_words(folded);
     p.kind = person_kind_of_folded(folded, words);
+    drop_known_as(display, words);
   } else {
     words = text_words(reordered(display));
     p.kind = person_kind(display);
@@ -97,6 +124,7 @@ Person person_parts(const std::string& display) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) p.joined += ' ';
     p.joined += words[i];
+    p.squashed += words[i];
     p.weight += word_weight(words[i]);
     if (i > 0) p.rest_weight += word_weight(words[i]);
     if (words[i].size() >= 2) p.long_words.push_back(words[i]);
@@ -138,13 +166,26 @@ enum class Route { Same, InitialA, InitialB, Other };
 // shorter ones ("Li", "Ng", "Lee") differ too often between two people.
 constexpr std::size_t kOneLetterApartMin = 4;
 
-// Whether `longer` is `shorter` with one one-letter word put in before its
-// last word: a middle initial ("l gomez" and "gomez").
+// Words that begin a surname of more than one word ("Mc Donald", "de la
+// Cruz", "Van Dyke"): no middle name.
+bool is_surname_particle(std::string_view word) {
+  static constexpr std::array<std::string_view, 14> kParticles = {
+      "mc", "mac", "de", "del", "della", "la", "le", "di", "da", "du", "van", "von", "der", "st"};
+  return std::ranges::find(kParticles, word) != kParticles.end();
+}
+
+// Whether a word put in before the last word can be a middle name or initial.
+bool is_middle_word(std::string_view word) {
+  return word.size() == 1 || !is_surname_particle(word);
+}
+
+// Whether `longer` is `shorter` with one word put in before its last word: a
+// middle initial or name ("l gomez", "elena gomez" and "gomez").
 bool middle_initial_apart(std::span<const std::string> longer,
                           std::span<const std::string> shorter) {
   if (shorter.empty() || longer.size() != shorter.size() + 1) return false;
   for (std::size_t p = 0; p + 1 < longer.size(); ++p) {
-    if (longer[p].size() != 1) continue;
+    if (!is_middle_word(longer[p])) continue;
     if (std::equal(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(p),
                    shorter.begin()) &&
         std::equal(longer.begin() + static_cast<std::ptrdiff_t>(p) + 1, longer.end(),
@@ -206,6 +247,13 @@ Outcome further_words_apart(const Person& a, const Person& b, Route route) {
   return Outcome::None;
 }
 
+// Whether `with` is `without` with one initial before its first word.
+bool initial_before(const Person& with, const Person& without) {
+  return with.first.size() == 1 && !without.rest.empty() &&
+         with.rest.size() == without.rest.size() + 1 && with.rest.front() == without.first &&
+         std::equal(without.rest.begin(), without.rest.end(), with.rest.begin() + 1);
+}
+
 // The rules. Every pair with an outcome other than None must be among the
 // candidates below: a rule that joins names by something new needs its key
 // in candidate_pairs too (the pair tests compare the two on random names).
@@ -213,7 +261,12 @@ Outcome compare_people(const Person& a, const Person& b) {
   if (!worth_a_look(a, b)) return Outcome::None;
   if (a.suffix && b.suffix && *a.suffix != *b.suffix) return Outcome::None;
   if (a.joined == b.joined) return Outcome::Spelling;
+  // The same letters split otherwise: "Mc Donald", "O Neil", "de la Cruz".
+  if (a.squashed == b.squashed) return Outcome::Spelling;
   if (a.kind != PersonKind::Employee || b.kind != PersonKind::Employee) return Outcome::None;
+  // A first initial before the name the person goes by: "J. Carlos Rivera"
+  // and "Carlos Rivera".
+  if (initial_before(a, b) || initial_before(b, a)) return Outcome::MiddleInitial;
   const bool a_single = a.rest.empty();
   const bool b_single = b.rest.empty();
   const bool single = a_single || b_single;
@@ -598,7 +651,7 @@ std::optional<Candidates> candidate_pairs(std::span<const Person> people, std::s
     if (!p.rest.front().empty()) k.next_initial = static_cast<unsigned char>(p.rest.front()[0]);
     if (p.rest.size() == 1 && p.rest.front().size() == 1) k.initial_rest = k.next_initial;
     for (std::size_t at = 0; at + 1 < p.rest.size(); ++at) {
-      if (p.rest[at].size() != 1) continue;
+      if (!is_middle_word(p.rest[at])) continue;
       std::string& text = rests_without_initial.emplace_back();
       for (std::size_t w = 0; w < p.rest.size(); ++w) {
         if (w == at) continue;
@@ -703,6 +756,30 @@ std::optional<Candidates> candidate_pairs(std::span<const Person> people, std::s
     if (k.next != kNoWord) continue;
     one_word.push_back(i);
     out.add_all(i, by_last[k.first]);
+  }
+  // The same letters split otherwise, and a name with a first initial before
+  // the name without it: a few names each, by their texts.
+  {
+    std::unordered_map<std::string_view, Members> by_squashed;
+    for (NameId i = 0; i < people.size(); ++i) by_squashed[people[i].squashed].push_back(i);
+    std::unordered_map<std::string_view, Members> initial_led;  // by the text after the initial
+    for (NameId i = 0; i < people.size(); ++i) {
+      const Person& p = people[i];
+      if (p.first.size() == 1 && p.rest.size() >= 2)
+        initial_led[std::string_view(p.joined).substr(2)].push_back(i);
+    }
+    for (const auto& [text, members] : by_squashed) {
+      if (members.size() < 2) continue;
+      for (std::size_t x = 0; x < members.size(); ++x) {
+        for (std::size_t y = x + 1; y < members.size(); ++y) out.add(members[x], members[y]);
+      }
+    }
+    if (!initial_led.empty()) {
+      for (NameId i = 0; i < people.size(); ++i) {
+        if (const Members* led = members_of(initial_led, std::string_view(people[i].joined)))
+          out.add_all(i, *led);
+      }
+    }
   }
   // A one-word name and any name alike as a whole.
   std::vector<const SimilarityText*> joined;

@@ -269,6 +269,23 @@ TEST(CheckForms, MiddleInitials) {
                             "Question: same_person:maria gomez|maria t. gomez"}));
 }
 
+// Spellings of one person: a short form of one name, a middle name, a first
+// initial before the name gone by, the name known by in quotes, a surname
+// split otherwise. Each is one person, booked twice on Monday; a short form
+// of two names (Ted: Edward or Theodore) is asked about.
+TEST(CheckForms, SpellingsOfOnePerson) {
+  const Analysis a = check_form("name-spellings.csv");
+  EXPECT_EQ(lines(a),
+            (std::vector<std::string>{
+                "Double-booked: Ana de la Cruz is at Bay St and Fir Ln on Mon 10/12.",
+                "Double-booked: J. Carlos Rivera is at Birch Ln and Cedar Ct on Mon 10/12.",
+                "Double-booked: Jeffrey Baxter is at Oak St and Elm St on Mon 10/12.",
+                "Double-booked: Maria Elena Gomez is at Pine Rd and Ash Ave on Mon 10/12.",
+                "Double-booked: Robert \"Bobby\" Smith is at Maple Dr and Main St on Mon 10/12.",
+                "Double-booked: Sean Mc Donald is at Lake Rd and Hill Rd on Mon 10/12.",
+                "Question: same_person:edward lund|ted lund"}));
+}
+
 // Each row of a people grid is one employee: two rows joined only by a
 // nickname are asked about, never merged into one person booked twice, and
 // two rows one letter apart are asked about too. Rows of the same name
