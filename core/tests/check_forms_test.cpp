@@ -419,6 +419,47 @@ TEST(CheckForms, JobNumbersOnTheirRows) {
                                       "Bob Cruz @ 2240"}));
 }
 
+// A job's number written before a dash or in brackets is part of the job's
+// name and names the job where it is written alone; a column of job numbers
+// alone lists the jobs; a Job Code column names its row's job as a Job #
+// column does.
+TEST(CheckForms, JobNumbersBesideTheirNames) {
+  struct Case {
+    const char* what;
+    const char* form;
+    std::vector<std::string> lines;
+    std::vector<std::string> chips;
+  };
+  const std::vector<Case> cases = {
+      {"number, dash, name",
+       "job-number-dash.csv",
+       {"Unstaffed: Nobody is on 2240 - Hillside Dental on Tue 10/13."},
+       {"3105 -> 3105 - Westgate Clinic (JobNumber)",
+        "2240 -> 2240 - Hillside Dental (JobNumber)"}},
+      {"name, number in brackets",
+       "job-number-brackets.csv",
+       {},
+       {"3105 -> Westgate Clinic (3105) (JobNumber)",
+        "2240 -> Hillside Dental (2240) (JobNumber)"}},
+      {"numbers alone under Job #",
+       "job-numbers-alone.csv",
+       {"Double-booked: Ann Lee is at 3105 and 2240 on Mon 10/12.",
+        "Not booked: Bo Diaz has nothing on Mon 10/12."},
+       {}},
+      {"a Job Code column", "job-code-rows.csv", {}, {}},
+  };
+  for (const Case& c : cases) {
+    const Analysis a = check_form(c.form);
+    EXPECT_EQ(lines(a), c.lines) << c.what;
+    EXPECT_EQ(chips(a), c.chips) << c.what;
+  }
+  const Analysis code = check_form("job-code-rows.csv");
+  const auto bo = std::ranges::find(code.reading.assignments, std::optional<std::string>("Bo Diaz"),
+                                    &Assignment::person);
+  ASSERT_NE(bo, code.reading.assignments.end());
+  EXPECT_EQ(bo->job, std::optional<std::string>("Hillside Dental"));
+}
+
 // A job written by its number alone with no Job # column is the job whose
 // name ends in that number on other rows.
 TEST(CheckForms, JobByTheNumberItsNameEndsIn) {
