@@ -422,7 +422,7 @@ TEST(CheckForms, JobNumbersOnTheirRows) {
 // A job's number written before a dash or in brackets is part of the job's
 // name and names the job where it is written alone; a column of job numbers
 // alone lists the jobs; a Job Code column names its row's job as a Job #
-// column does.
+// column does. A lot and a phase of it may be one job or two: asked.
 TEST(CheckForms, JobNumbersBesideTheirNames) {
   struct Case {
     const char* what;
@@ -447,6 +447,10 @@ TEST(CheckForms, JobNumbersBesideTheirNames) {
         "Not booked: Bo Diaz has nothing on Mon 10/12."},
        {}},
       {"a Job Code column", "job-code-rows.csv", {}, {}},
+      {"a lot and a phase of it: asked, nobody missing meanwhile",
+       "lot-phases.csv",
+       {"Question: same_site:lot 12|lot 12 phase 2"},
+       {}},
   };
   for (const Case& c : cases) {
     const Analysis a = check_form(c.form);

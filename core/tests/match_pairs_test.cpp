@@ -225,6 +225,9 @@ std::string random_site(std::mt19937& rng) {
       return rng() % 2 ? "Shop" : "the yard";
     case 4:
       return house;
+    case 5:  // a lot, or a phase of it
+      return "Lot " + std::to_string(12 + rng() % 2) +
+             (rng() % 2 ? " Phase " + std::to_string(1 + rng() % 2) : "");
     default:
       return house + " " + street + " " + kind;
   }
