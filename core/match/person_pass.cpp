@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,7 +32,6 @@ struct Person {
   std::string first;
   std::vector<std::string> rest;
   std::string joined;
-  std::string squashed;               // the words with no space between them
   std::optional<std::string> suffix;  // jr, sr, ii, iii or iv, taken out of the words
   PersonKind kind = PersonKind::Employee;
 
@@ -124,7 +124,6 @@ Person person_parts(const std::string& display) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) p.joined += ' ';
     p.joined += words[i];
-    p.squashed += words[i];
     p.weight += word_weight(words[i]);
     if (i > 0) p.rest_weight += word_weight(words[i]);
     if (words[i].size() >= 2) p.long_words.push_back(words[i]);
@@ -247,6 +246,33 @@ Outcome further_words_apart(const Person& a, const Person& b, Route route) {
   return Outcome::None;
 }
 
+// A name's words with no space between them.
+std::string squashed(std::string_view joined) {
+  std::string out;
+  out.reserve(joined.size());
+  for (char c : joined) {
+    if (c != ' ') out += c;
+  }
+  return out;
+}
+
+// Whether two names of three words or more on one side, and fewer on the
+// other, are the same letters split otherwise ("Sean Mc Donald", "Sean
+// McDonald").
+bool split_otherwise(const Person& a, const Person& b) {
+  if (a.rest.size() == b.rest.size() || std::max(a.rest.size(), b.rest.size()) < 2) return false;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  const std::string_view x = a.joined;
+  const std::string_view y = b.joined;
+  while (true) {
+    while (i < x.size() && x[i] == ' ') ++i;
+    while (j < y.size() && y[j] == ' ') ++j;
+    if (i == x.size() || j == y.size()) return i == x.size() && j == y.size();
+    if (x[i++] != y[j++]) return false;
+  }
+}
+
 // Whether `with` is `without` with one initial before its first word.
 bool initial_before(const Person& with, const Person& without) {
   return with.first.size() == 1 && !without.rest.empty() &&
@@ -262,7 +288,7 @@ Outcome compare_people(const Person& a, const Person& b) {
   if (a.suffix && b.suffix && *a.suffix != *b.suffix) return Outcome::None;
   if (a.joined == b.joined) return Outcome::Spelling;
   // The same letters split otherwise: "Mc Donald", "O Neil", "de la Cruz".
-  if (a.squashed == b.squashed) return Outcome::Spelling;
+  if (split_otherwise(a, b)) return Outcome::Spelling;
   if (a.kind != PersonKind::Employee || b.kind != PersonKind::Employee) return Outcome::None;
   // A first initial before the name the person goes by: "J. Carlos Rivera"
   // and "Carlos Rivera".
@@ -760,18 +786,21 @@ std::optional<Candidates> candidate_pairs(std::span<const Person> people, std::s
   // The same letters split otherwise, and a name with a first initial before
   // the name without it: a few names each, by their texts.
   {
-    std::unordered_map<std::string_view, Members> by_squashed;
-    for (NameId i = 0; i < people.size(); ++i) by_squashed[people[i].squashed].push_back(i);
+    // The side with more words has three or more: only those are keyed.
+    std::unordered_map<std::string, Members> split;
+    for (NameId i = 0; i < people.size(); ++i) {
+      if (people[i].rest.size() >= 2) split[squashed(people[i].joined)].push_back(i);
+    }
     std::unordered_map<std::string_view, Members> initial_led;  // by the text after the initial
     for (NameId i = 0; i < people.size(); ++i) {
       const Person& p = people[i];
       if (p.first.size() == 1 && p.rest.size() >= 2)
         initial_led[std::string_view(p.joined).substr(2)].push_back(i);
     }
-    for (const auto& [text, members] : by_squashed) {
-      if (members.size() < 2) continue;
-      for (std::size_t x = 0; x < members.size(); ++x) {
-        for (std::size_t y = x + 1; y < members.size(); ++y) out.add(members[x], members[y]);
+    if (!split.empty()) {
+      for (NameId i = 0; i < people.size(); ++i) {
+        const auto it = split.find(squashed(people[i].joined));
+        if (it != split.end()) out.add_all(i, it->second);
       }
     }
     if (!initial_led.empty()) {
@@ -849,7 +878,8 @@ std::vector<Person> people_of(std::span<const std::string> names) {
 std::optional<PairLists> person_pairs(std::span<const std::string> names,
                                       const KeptApart& kept_apart, std::vector<PersonKind>* kinds,
                                       const GridDays* grid_days, std::size_t most_candidates) {
-  const std::vector<Person> people = people_of(names);
+  const auto shared_people = std::make_shared<const std::vector<Person>>(people_of(names));
+  const std::vector<Person>& people = *shared_people;
   if (kinds) {
     kinds->clear();
     kinds->reserve(people.size());
@@ -865,6 +895,11 @@ std::optional<PairLists> person_pairs(std::span<const std::string> names,
     note_outcome(people, i, j, outcome, pairs);
     return false;
   });
+  // Two names the rules give no pair are two people: their groups are not
+  // asked about when they come to be shown by them.
+  pairs.unlike = [shared_people](NameId x, NameId y) {
+    return compare_people((*shared_people)[x], (*shared_people)[y]) == Outcome::None;
+  };
   return pairs;
 }
 
@@ -988,18 +1023,6 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
     return;
   }
 
-  // Two names the rules give no pair are two people: their groups are not
-  // asked about when they come to be shown by them. Rarely asked; each name's
-  // parts are worked out on first need.
-  std::unordered_map<NameId, Person> parts;
-  const auto parts_of = [&](NameId id) -> const Person& {
-    auto it = parts.find(id);
-    if (it == parts.end()) it = parts.emplace(id, person_parts(names[id])).first;
-    return it->second;
-  };
-  pairs->unlike = [&](NameId x, NameId y) {
-    return compare_people(parts_of(x), parts_of(y)) == Outcome::None;
-  };
   GroupResult groups = resolve_groups(ChipKind::Person, names, std::move(*pairs), answers,
                                       judge_same_person_call(matcher, names), question_room);
   write_group_maps(groups, keys, result.person_keys, result.person_names);
