@@ -41,6 +41,7 @@ struct Person {
   std::vector<std::string> long_words;  // words of two bytes or more, sorted, no repeats
   std::span<const std::string_view> first_variants;
   bool first_is_first_name = false;  // asked only of first words of two bytes or more
+  bool initials = false;             // written as two or three capitals alone ("TR", "J.A.M.")
   unsigned weight = 0;
   unsigned rest_weight = 0;
 };
@@ -101,8 +102,34 @@ void drop_known_as(std::string_view display, std::vector<std::string>& words) {
   }
 }
 
+// Whether a name is written as a person's initials: two or three capital
+// letters, with or without full stops, and nothing else.
+bool written_as_initials(std::string_view display) {
+  std::size_t letters = 0;
+  for (char c : trim_white_space(display)) {
+    if (c >= 'A' && c <= 'Z') {
+      ++letters;
+    } else if (c != '.') {
+      return false;
+    }
+  }
+  return letters >= 2 && letters <= 3;
+}
+
+// The initials of a name of two or three words: the first letter of each.
+std::string initials_of(const Person& p) {
+  if (p.rest.empty() || p.rest.size() > 2 || p.first.empty()) return {};
+  std::string out(1, p.first[0]);
+  for (const std::string& w : p.rest) {
+    if (w.empty()) return {};
+    out += w[0];
+  }
+  return out;
+}
+
 Person person_parts(const std::string& display) {
   Person p;
+  p.initials = written_as_initials(display);
   std::vector<std::string> words;
   if (display.find(',') == std::string::npos) {
     // Not reordered: the kind is read from the same folded form and words.
@@ -290,6 +317,10 @@ Outcome compare_people(const Person& a, const Person& b) {
   // The same letters split otherwise: "Mc Donald", "O Neil", "de la Cruz".
   if (split_otherwise(a, b)) return Outcome::Spelling;
   if (a.kind != PersonKind::Employee || b.kind != PersonKind::Employee) return Outcome::None;
+  // Initials alone ("TR") may be the one person they fit: asked about.
+  if ((a.initials && !b.initials && a.joined == initials_of(b)) ||
+      (b.initials && !a.initials && b.joined == initials_of(a)))
+    return Outcome::Unsure;
   // A first initial before the name the person goes by: "J. Carlos Rivera"
   // and "Carlos Rivera".
   if (initial_before(a, b) || initial_before(b, a)) return Outcome::MiddleInitial;
@@ -786,6 +817,17 @@ std::optional<Candidates> candidate_pairs(std::span<const Person> people, std::s
   // The same letters split otherwise, and a name with a first initial before
   // the name without it: a few names each, by their texts.
   {
+    // Initials alone and the names they are the initials of.
+    std::unordered_map<std::string_view, Members> by_initials;
+    for (NameId i = 0; i < people.size(); ++i) {
+      if (people[i].initials) by_initials[people[i].joined].push_back(i);
+    }
+    if (!by_initials.empty()) {
+      for (NameId i = 0; i < people.size(); ++i) {
+        if (const Members* m = members_of(by_initials, std::string_view(initials_of(people[i]))))
+          out.add_all(i, *m);
+      }
+    }
     // The side with more words has three or more: only those are keyed.
     std::unordered_map<std::string, Members> split;
     for (NameId i = 0; i < people.size(); ++i) {

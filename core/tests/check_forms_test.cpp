@@ -286,6 +286,17 @@ TEST(CheckForms, SpellingsOfOnePerson) {
                 "Question: same_person:edward lund|ted lund"}));
 }
 
+// Initials alone in a job grid are asked about against each booked person
+// they fit, not left a person of their own who is never booked.
+TEST(CheckForms, InitialsAlone) {
+  EXPECT_EQ(
+      lines(check_form("initials-grid.csv")),
+      (std::vector<std::string>{
+          "Not booked: AL has nothing on Mon 10/12.",
+          "Not booked: Ann Lopez has nothing on Mon 10/12.", "Question: same_person:tom reyes|tr",
+          "Question: same_person:ted ross|tr", "Question: same_person:al|ann lopez"}));
+}
+
 // Each row of a people grid is one employee: two rows joined only by a
 // nickname are asked about, never merged into one person booked twice, and
 // two rows one letter apart are asked about too. Rows of the same name

@@ -143,6 +143,7 @@ TEST(PersonPairs, IndexFindsWhatEveryPairFindsForEachRule) {
       {"middle names", {"Tom A Reyes", "Tom Reyes", "Tom A B Reyes"}},
       {"middle initials", {"Tom A Reyes", "Tom Reyes", "Bob Reyes", "Robert B Reyes Lee"}},
       {"first initials", {"J Tom Reyes", "Tom Reyes", "J Tom", "T Reyes"}},
+      {"initials alone", {"TR", "Tom Reyes", "Ted Ross", "T.R.", "Tom A Reyes", "TAR"}},
       {"surnames split otherwise", {"Ann Mc Donald", "Ann McDonald", "Ann Mc", "Annmc Donald"}},
       {"names known by", {"Robert \"Bob\" Lee", "Bob Lee", "Bobby (Robert) Lee", "Robert Lee"}},
       {"one letter apart", {"Tom Reyes", "Tom Reyez", "Tom Reye", "Tom Reyess", "Tom Ryes"}},
