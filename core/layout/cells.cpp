@@ -827,6 +827,10 @@ std::vector<std::string> split_joined_job(std::string_view job,
   return parts;
 }
 
+bool is_job_number_text(std::string_view text) {
+  return numbers_the_job(trim_white_space(text));
+}
+
 std::vector<std::string> split_names(std::string_view text, bool jobs_mode) {
   return jobs_mode ? split_jobs(text) : split_people(text);
 }

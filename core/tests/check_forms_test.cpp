@@ -286,6 +286,14 @@ TEST(CheckForms, SpellingsOfOnePerson) {
                 "Question: same_person:edward lund|ted lund"}));
 }
 
+// A job number alone in a people grid's cell that nothing names is asked
+// about, not left out unsaid; a small number (hours) is asked about as
+// before: not at all.
+TEST(CheckForms, GridJobNumberAlone) {
+  EXPECT_EQ(lines(check_form("grid-job-numbers.csv")),
+            std::vector<std::string>{"Question: cell_meaning:3105"});
+}
+
 // Initials alone in a job grid are asked about against each booked person
 // they fit, not left a person of their own who is never booked.
 TEST(CheckForms, InitialsAlone) {
