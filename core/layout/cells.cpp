@@ -520,6 +520,21 @@ bool names_part_of_site(std::string_view after_folded) {
   return false;
 }
 
+// Whether a dash's first part is a job's number ("3105 - Westgate Clinic",
+// "#3105 - ...", "Job 3105 - ..."): then the dash joins the number and the
+// job's name, and parts no note from the job.
+bool numbers_the_job(std::string_view before) {
+  std::string_view t = before;
+  if (t.size() > 3 && ascii_lower(t[0]) == 'j' && ascii_lower(t[1]) == 'o' &&
+      ascii_lower(t[2]) == 'b')
+    t = trim_white_space(t.substr(3));
+  if (t.starts_with('#')) t = trim_white_space(t.substr(1));
+  constexpr std::size_t kShortest = 3;
+  constexpr std::size_t kLongest = 8;
+  return t.size() >= kShortest && t.size() <= kLongest &&
+         std::ranges::all_of(t, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Whether a jobs-mode text holds a mark that parts two jobs unconditionally.
 bool holds_job_separator(std::string_view text) {
   return text.find('/') != std::string_view::npos || text.find(';') != std::string_view::npos ||
@@ -637,6 +652,8 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
   // that name's, not a note for the whole line.
   auto named = split_note(line);
   if (named && ranges >= 2 && time_range_only(named->second)) named.reset();
+  // A job's number in brackets ("Westgate Clinic (3105)") is part of its name.
+  if (named && jobs_mode && numbers_the_job(named->second)) named.reset();
   if (named) {
     if (const auto part = part_of_day_of(named->second)) {
       take_part_of_day(cell, part);
@@ -664,8 +681,8 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
   bool dash_per_job = false;
   if (const auto dash = dash_part(line)) {
     const std::string after_folded = fold_text(dash->after);
-    dash_per_job =
-        jobs_mode && (holds_job_separator(dash->after) || names_part_of_site(after_folded));
+    dash_per_job = jobs_mode && (holds_job_separator(dash->after) ||
+                                 names_part_of_site(after_folded) || numbers_the_job(dash->before));
     if (!dash_per_job) {
       std::optional<PartOfDay> part;
       take_dash_part(dash->after, after_folded, jobs_mode, cell, part, line_status, line_note);
@@ -720,7 +737,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
     std::optional<std::string> own_note;
     std::optional<PartOfDay> note_part;
     std::optional<DayOffStatus> own_status;  // "Ray (PTO)", "Lena out sick"
-    if (auto named = split_note(name)) {
+    if (auto named = split_note(name); named && !(jobs_mode && numbers_the_job(named->second))) {
       name = std::move(named->first);
       note_part = part_of_day_of(named->second);
       const auto kind = note_part || jobs_mode ? std::nullopt : off_kind(fold_text(named->second));
@@ -734,7 +751,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
     if (dash_per_job) {
       if (const auto dash = dash_part(name)) {
         const std::string after_folded = fold_text(dash->after);
-        if (!names_part_of_site(after_folded)) {
+        if (!names_part_of_site(after_folded) && !numbers_the_job(dash->before)) {
           std::optional<std::string> dash_note;
           std::optional<DayOffStatus> no_line_status;  // a job cell's day off is the cell's
           take_dash_part(dash->after, after_folded, jobs_mode, cell, note_part, no_line_status,
@@ -808,6 +825,10 @@ std::vector<std::string> split_joined_job(std::string_view job,
     parts.emplace_back(part);
   }
   return parts;
+}
+
+bool is_job_number_text(std::string_view text) {
+  return numbers_the_job(trim_white_space(text));
 }
 
 std::vector<std::string> split_names(std::string_view text, bool jobs_mode) {

@@ -127,6 +127,10 @@ std::optional<OffTail> off_tail(std::string_view text);
 // opening parenthesis counts.
 std::optional<std::pair<std::string, std::string>> split_note(std::string_view text);
 
+// Whether a text is a job's number alone: three to eight digits, after "#",
+// "Job" or "Job #" or on their own ("3105", "#3105", "Job 3105").
+bool is_job_number_text(std::string_view text);
+
 // A part-of-day word that is the whole text or stands at its start or end:
 // the rest of the text (white space collapsed) and the part of day.
 std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_view text);

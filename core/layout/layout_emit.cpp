@@ -21,6 +21,14 @@ bool is_refused_name(std::string_view text) {
          is_clock_time(text);
 }
 
+// A job written as a number alone that no reader could give a job: asked
+// about ("I couldn't tell what "3105" means"), never left out unsaid.
+void ask_job_number(SheetReading& reading, std::string_view job) {
+  if (!is_job_number_text(job)) return;
+  const Question question = CellMeaning{collapse_spaces(job)};
+  if (!find_question(reading.questions, question)) reading.questions.push_back(question);
+}
+
 // The names a person text stands for: its crew's members, or the text itself.
 std::vector<std::string> names_for(const std::vector<std::string>* members,
                                    std::string_view person) {
@@ -115,12 +123,14 @@ void push_work(SheetReading& reading, const CrewMap& crews, std::string_view per
     person_text = p.collapsed;
     const RefusedNames::Facts& j = refusals->facts(job);
     if (j.refused) {
+      ask_job_number(reading, job);
       ++reading.unread;
       return;
     }
     job_text = j.collapsed;
   } else {
     if (is_refused_name(person) || is_refused_name(job)) {
+      if (!is_refused_name(person)) ask_job_number(reading, job);
       ++reading.unread;
       return;
     }
@@ -135,6 +145,7 @@ void push_work(SheetReading& reading, const CrewMap& crews, std::string_view per
                const RefusedNames::Facts& person_facts, const RefusedNames::Facts& job_facts,
                Date date, const CellEntry& entry, const CellDefaults& defaults, CellRef cell) {
   if (person_facts.refused || job_facts.refused) {
+    if (!person_facts.refused && job_facts.refused) ask_job_number(reading, job_facts.collapsed);
     ++reading.unread;
     return;
   }

@@ -24,7 +24,7 @@ constexpr float kHalf = 0.5f;
 bool is_skipped_label(std::string_view label, Date today, bool has_data) {
   if (is_title_line(label, today, !has_data) || is_footer_line(label)) return true;
   const std::string folded = fold_text(label);
-  return is_totals_label(folded) || is_roster_title(folded) || is_crew_header(folded);
+  return is_totals_label(folded) || is_roster_heading(folded, has_data) || is_crew_header(folded);
 }
 
 float mean_or_zero(float sum, std::size_t count) {

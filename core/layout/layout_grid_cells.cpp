@@ -181,7 +181,8 @@ class CellReader {
       const bool has_data = block_row_has_data(ctx_, g, r);
       if (!label.empty() && is_title_line(label, ctx_.today, !has_data)) continue;
       if (is_totals_label(folded)) continue;
-      if (is_roster_title(folded) || is_crew_header(folded)) break;  // the body ends here
+      if (is_roster_heading(folded, has_data) || is_crew_header(folded))
+        break;  // the body ends here
       if (g.name_column && is_used(ctx_, r, *g.name_column)) continue;
       if (const auto extra = extra_row(folded)) {
         // "Notes:" too, which as a line of its own would be a footer.

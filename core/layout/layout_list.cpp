@@ -219,7 +219,8 @@ std::vector<std::size_t> list_data_rows(const SheetContext& context,
     const std::string_view lead = cells.text(first);
     if (skipped_leads.get(cells.number(first), lead, [](std::string_view t) {
           const std::string folded = fold_text(t);
-          return is_totals_label(folded) || is_roster_title(folded);
+          // The row holds more than its lead: a whole-crew row is no title.
+          return is_totals_label(folded) || is_roster_heading(folded, true);
         }))
       continue;
     if (filled <= 2 && is_footer_line(lead)) continue;

@@ -182,16 +182,18 @@ ListReader::ParsedCell ListReader::parsed_cell(const CellParse& parse) {
 
 // parsed_cell of a job cell. A job written as a bare number ("2240") is the
 // job that number names, which the matching joins it to; a number that names
-// no job is asked about rather than left out unsaid.
+// no job is asked about rather than left out unsaid. Under a job number's own
+// header ("Job #" the only job column) every number is a job.
 ListReader::ParsedCell ListReader::parsed_job_cell(const CellParse& parse) {
   ParsedCell cell = parsed_cell(parse);
+  const bool numbers_are_jobs = columns_[*job_col_].header == HeaderRole::JobNumber;
   // `parse` may not outlast a lookup of other job texts: the copy is read.
   for (std::size_t k = 0; k < cell.refusals.size(); ++k) {
     if (!cell.refusals[k].refused) continue;
     const std::string& text = cell.parse.entries[k].text;
     const auto number = bare_job_number(text);
     if (!number) continue;
-    if (paired_job(*number) != nullptr || job_ending_in(*number) != nullptr) {
+    if (numbers_are_jobs || paired_job(*number) != nullptr || job_ending_in(*number) != nullptr) {
       cell.refusals[k].refused = false;
     } else {
       ask_meaning(text);
@@ -199,6 +201,35 @@ ListReader::ParsedCell ListReader::parsed_job_cell(const CellParse& parse) {
   }
   return cell;
 }
+
+namespace {
+
+// The number a job's text carries beside its name: at its end ("Hillside
+// Dental 2240", "Smith Kitchen #4411", "Westgate Clinic (3105)") or before a
+// dash at its start ("3105 - Westgate Clinic"); empty when none. "#2240" and
+// "Job 2240" name the job 2240 as well; "2240" itself carries no other name.
+std::string_view number_a_job_carries(std::string_view written) {
+  constexpr std::size_t kShortest = 3;
+  constexpr std::size_t kLongest = 8;
+  const auto number = [&](std::string_view w) {
+    if (w.starts_with('#')) w.remove_prefix(1);
+    return w.size() >= kShortest && w.size() <= kLongest && parse_decimal_digits(w)
+               ? w
+               : std::string_view();
+  };
+  const std::size_t space = written.rfind(' ');
+  if (space == std::string_view::npos) return {};
+  std::string_view last = written.substr(space + 1);
+  if (last.size() > 2 && last.front() == '(' && last.back() == ')')
+    last = last.substr(1, last.size() - 2);
+  if (const std::string_view n = number(last); !n.empty()) return n;
+  const std::size_t dash = written.find(" - ");
+  if (dash != std::string_view::npos && dash + 3 < written.size())
+    return number(written.substr(0, dash));
+  return {};
+}
+
+}  // namespace
 
 // The one job whose text ends in the number ("Hillside Dental 2240", "Smith
 // Kitchen #4411"), if there is one. The jobs are looked through once, when a
@@ -210,13 +241,8 @@ const std::string* ListReader::job_ending_in(std::string_view number) {
       const CellParse& job = texts_.jobs(text(r, *job_col_));
       if (job.entries.size() != 1) continue;
       const std::string written = collapse_spaces(job.entries.front().text);
-      const std::size_t space = written.rfind(' ');
-      std::string_view last = std::string_view(written).substr(space + 1);
-      if (last.starts_with('#')) last.remove_prefix(1);
-      // "#2240" and "Job 2240" name the job 2240 as well; "2240" itself does not.
-      if (last.size() < 3 || last.size() > 8 || last.size() == written.size() ||
-          !parse_decimal_digits(last))
-        continue;
+      const std::string_view last = number_a_job_carries(written);
+      if (last.empty()) continue;
       const auto [it, fresh] = numbers_in_jobs_->try_emplace(std::string(last), written);
       // "#2240" and "Job 2240" are one job; "A St 2240" and "B Rd 2240" are two.
       if (!fresh && it->second && *it->second != written &&

@@ -607,7 +607,17 @@ class SheetScan {
         }
         return roles;
       };
-      const bool title = heading(at.number, text(r, c)).roster_title;
+      // "All employees" with a day's entry beside it is the whole crew's row.
+      const auto row_has_data = [&] {
+        for (std::size_t k = 0; k < grid_.col_map.size(); ++k) {
+          if (k != c && is_filled(grid_, r, k) && !row_roles()[k] && !grid_date(grid_, r, k))
+            return true;
+        }
+        return false;
+      };
+      bool title = heading(at.number, text(r, c)).roster_title;
+      if (title && is_whole_crew(folded(r, c)))
+        title = is_roster_heading(folded(r, c), row_has_data());
       // The run beside the main table: its headers stand left of the run.
       const std::size_t first = run_start(r, c);
       std::vector<std::size_t> run;

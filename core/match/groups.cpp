@@ -217,6 +217,12 @@ class Resolver {
         if (std::holds_alternative<AnswerYes>(*answer)) joined = MatchReason::Answered;
         break;
       }
+      // The groups as they stand are shown by two names the pass tells
+      // apart: they are two people (jobs), whatever joined the pair's names
+      // to them.
+      const bool shown_by_others =
+          !((best[ra] == a && best[rb] == b) || (best[ra] == b && best[rb] == a));
+      if (!decided && shown_by_others && pairs_.unlike && pairs_.unlike(best[ra], best[rb])) return;
       if (!decided) {
         switch (judge ? judge(da, db) : Verdict::NoOpinion) {
           case Verdict::Same:

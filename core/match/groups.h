@@ -53,6 +53,12 @@ struct PairLists {
   // Names the user said are different and that no merge may put into one
   // group, whatever joins them to a third name.
   std::vector<IdPair> apart;
+  // Whether the pass finds two of its names unlike (two people, or two jobs,
+  // the schedule writes apart). A pair whose groups are shown by two such
+  // names, other than the pair itself, is neither judged nor asked about: a
+  // short name answered as one full name is not then asked about against the
+  // other full names it fitted. Empty: the pass gives no such test.
+  std::function<bool(NameId, NameId)> unlike;
   // The passes compare each pair of names once: no pair is twice in unsure
   // and fits together, one way round or the other. Past the listed questions,
   // resolution counts on it (see Judge).

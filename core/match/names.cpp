@@ -55,6 +55,7 @@ constexpr NicknameRow kNicknames[] = {
     {"joe", {"joseph"}},
     {"joey", {"joseph"}},
     {"jeff", {"jeffrey", "geoffrey"}},
+    {"geoff", {"geoffrey", "jeffrey"}},
     {"jerry", {"gerald", "jerome"}},
     {"larry", {"lawrence"}},
     {"terry", {"terrence"}},
@@ -94,7 +95,9 @@ constexpr NicknameRow kNicknames[] = {
     {"randy", {"randall"}},
     {"sam", {"samuel", "samantha"}},
     {"stan", {"stanley"}},
-    {"ted", {"theodore"}},
+    {"ted", {"theodore", "edward"}},
+    {"teddy", {"theodore", "edward"}},
+    {"ned", {"edward"}},
     {"tim", {"timothy"}},
     {"vic", {"victor"}},
     {"vince", {"vincent"}},
@@ -162,7 +165,7 @@ constexpr NicknameRow kNicknames[] = {
     {"quique", {"enrique"}},
     {"rafa", {"rafael"}},
 };
-static_assert(std::size(kNicknames) == 139);
+static_assert(std::size(kNicknames) == 142);
 
 // Full names of the table that are spellings of one name: a nickname of these
 // alone names one person's name, however it is spelt. Names not listed here

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,6 +41,7 @@ struct Person {
   std::vector<std::string> long_words;  // words of two bytes or more, sorted, no repeats
   std::span<const std::string_view> first_variants;
   bool first_is_first_name = false;  // asked only of first words of two bytes or more
+  bool initials = false;             // written as two or three capitals alone ("TR", "J.A.M.")
   unsigned weight = 0;
   unsigned rest_weight = 0;
 };
@@ -75,14 +77,66 @@ bool opens_with_sub_label(std::string_view display, const std::vector<std::strin
   return !after.empty() && (after.front() == ':' || after.front() == '-');
 }
 
+// The words of a name with the short form its first name is known by taken
+// out: "Robert "Bobby" Smith" and "Bobby (Robert) Smith" are Robert Smith and
+// Bobby Smith. A bracketed or quoted word that no nickname relates to the
+// first name stays ("Ann (Lee) Park").
+void drop_known_as(std::string_view display, std::vector<std::string>& words) {
+  if (words.size() < 3 || display.find_first_of("\"(\xE2") == std::string_view::npos) return;
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kMarks = {
+      {{"\"", "\""}, {"(", ")"}, {"\u201C", "\u201D"}}};
+  for (const auto& [open, close] : kMarks) {
+    const std::size_t start = display.find(open);
+    if (start == std::string_view::npos) continue;
+    const std::size_t end = display.find(close, start + open.size());
+    if (end == std::string_view::npos) continue;
+    const std::vector<std::string> inner =
+        text_words(display.substr(start + open.size(), end - start - open.size()));
+    // The bracket's place among the words: the words of the text before it.
+    const std::size_t at = text_words(display.substr(0, start)).size();
+    if (inner.size() != 1 || at == 0 || at + 1 >= words.size() || words[at] != inner[0]) continue;
+    if (nickname_related(words[0], inner[0])) {
+      words.erase(words.begin() + static_cast<std::ptrdiff_t>(at));
+      return;
+    }
+  }
+}
+
+// Whether a name is written as a person's initials: two or three capital
+// letters, with or without full stops, and nothing else.
+bool written_as_initials(std::string_view display) {
+  std::size_t letters = 0;
+  for (char c : trim_white_space(display)) {
+    if (c >= 'A' && c <= 'Z') {
+      ++letters;
+    } else if (c != '.') {
+      return false;
+    }
+  }
+  return letters >= 2 && letters <= 3;
+}
+
+// The initials of a name of two or three words: the first letter of each.
+std::string initials_of(const Person& p) {
+  if (p.rest.empty() || p.rest.size() > 2 || p.first.empty()) return {};
+  std::string out(1, p.first[0]);
+  for (const std::string& w : p.rest) {
+    if (w.empty()) return {};
+    out += w[0];
+  }
+  return out;
+}
+
 Person person_parts(const std::string& display) {
   Person p;
+  p.initials = written_as_initials(display);
   std::vector<std::string> words;
   if (display.find(',') == std::string::npos) {
     // Not reordered: the kind is read from the same folded form and words.
     const std::string folded = fold_text(display);
     words = folded_words(folded);
     p.kind = person_kind_of_folded(folded, words);
+    drop_known_as(display, words);
   } else {
     words = text_words(reordered(display));
     p.kind = person_kind(display);
@@ -138,13 +192,26 @@ enum class Route { Same, InitialA, InitialB, Other };
 // shorter ones ("Li", "Ng", "Lee") differ too often between two people.
 constexpr std::size_t kOneLetterApartMin = 4;
 
-// Whether `longer` is `shorter` with one one-letter word put in before its
-// last word: a middle initial ("l gomez" and "gomez").
+// Words that begin a surname of more than one word ("Mc Donald", "de la
+// Cruz", "Van Dyke"): no middle name.
+bool is_surname_particle(std::string_view word) {
+  static constexpr std::array<std::string_view, 14> kParticles = {
+      "mc", "mac", "de", "del", "della", "la", "le", "di", "da", "du", "van", "von", "der", "st"};
+  return std::ranges::find(kParticles, word) != kParticles.end();
+}
+
+// Whether a word put in before the last word can be a middle name or initial.
+bool is_middle_word(std::string_view word) {
+  return word.size() == 1 || !is_surname_particle(word);
+}
+
+// Whether `longer` is `shorter` with one word put in before its last word: a
+// middle initial or name ("l gomez", "elena gomez" and "gomez").
 bool middle_initial_apart(std::span<const std::string> longer,
                           std::span<const std::string> shorter) {
   if (shorter.empty() || longer.size() != shorter.size() + 1) return false;
   for (std::size_t p = 0; p + 1 < longer.size(); ++p) {
-    if (longer[p].size() != 1) continue;
+    if (!is_middle_word(longer[p])) continue;
     if (std::equal(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(p),
                    shorter.begin()) &&
         std::equal(longer.begin() + static_cast<std::ptrdiff_t>(p) + 1, longer.end(),
@@ -206,6 +273,40 @@ Outcome further_words_apart(const Person& a, const Person& b, Route route) {
   return Outcome::None;
 }
 
+// A name's words with no space between them.
+std::string squashed(std::string_view joined) {
+  std::string out;
+  out.reserve(joined.size());
+  for (char c : joined) {
+    if (c != ' ') out += c;
+  }
+  return out;
+}
+
+// Whether two names of three words or more on one side, and fewer on the
+// other, are the same letters split otherwise ("Sean Mc Donald", "Sean
+// McDonald").
+bool split_otherwise(const Person& a, const Person& b) {
+  if (a.rest.size() == b.rest.size() || std::max(a.rest.size(), b.rest.size()) < 2) return false;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  const std::string_view x = a.joined;
+  const std::string_view y = b.joined;
+  while (true) {
+    while (i < x.size() && x[i] == ' ') ++i;
+    while (j < y.size() && y[j] == ' ') ++j;
+    if (i == x.size() || j == y.size()) return i == x.size() && j == y.size();
+    if (x[i++] != y[j++]) return false;
+  }
+}
+
+// Whether `with` is `without` with one initial before its first word.
+bool initial_before(const Person& with, const Person& without) {
+  return with.first.size() == 1 && !without.rest.empty() &&
+         with.rest.size() == without.rest.size() + 1 && with.rest.front() == without.first &&
+         std::equal(without.rest.begin(), without.rest.end(), with.rest.begin() + 1);
+}
+
 // The rules. Every pair with an outcome other than None must be among the
 // candidates below: a rule that joins names by something new needs its key
 // in candidate_pairs too (the pair tests compare the two on random names).
@@ -213,7 +314,16 @@ Outcome compare_people(const Person& a, const Person& b) {
   if (!worth_a_look(a, b)) return Outcome::None;
   if (a.suffix && b.suffix && *a.suffix != *b.suffix) return Outcome::None;
   if (a.joined == b.joined) return Outcome::Spelling;
+  // The same letters split otherwise: "Mc Donald", "O Neil", "de la Cruz".
+  if (split_otherwise(a, b)) return Outcome::Spelling;
   if (a.kind != PersonKind::Employee || b.kind != PersonKind::Employee) return Outcome::None;
+  // Initials alone ("TR") may be the one person they fit: asked about.
+  if ((a.initials && !b.initials && a.joined == initials_of(b)) ||
+      (b.initials && !a.initials && b.joined == initials_of(a)))
+    return Outcome::Unsure;
+  // A first initial before the name the person goes by: "J. Carlos Rivera"
+  // and "Carlos Rivera".
+  if (initial_before(a, b) || initial_before(b, a)) return Outcome::MiddleInitial;
   const bool a_single = a.rest.empty();
   const bool b_single = b.rest.empty();
   const bool single = a_single || b_single;
@@ -598,7 +708,7 @@ std::optional<Candidates> candidate_pairs(std::span<const Person> people, std::s
     if (!p.rest.front().empty()) k.next_initial = static_cast<unsigned char>(p.rest.front()[0]);
     if (p.rest.size() == 1 && p.rest.front().size() == 1) k.initial_rest = k.next_initial;
     for (std::size_t at = 0; at + 1 < p.rest.size(); ++at) {
-      if (p.rest[at].size() != 1) continue;
+      if (!is_middle_word(p.rest[at])) continue;
       std::string& text = rests_without_initial.emplace_back();
       for (std::size_t w = 0; w < p.rest.size(); ++w) {
         if (w == at) continue;
@@ -704,6 +814,44 @@ std::optional<Candidates> candidate_pairs(std::span<const Person> people, std::s
     one_word.push_back(i);
     out.add_all(i, by_last[k.first]);
   }
+  // The same letters split otherwise, and a name with a first initial before
+  // the name without it: a few names each, by their texts.
+  {
+    // Initials alone and the names they are the initials of.
+    std::unordered_map<std::string_view, Members> by_initials;
+    for (NameId i = 0; i < people.size(); ++i) {
+      if (people[i].initials) by_initials[people[i].joined].push_back(i);
+    }
+    if (!by_initials.empty()) {
+      for (NameId i = 0; i < people.size(); ++i) {
+        if (const Members* m = members_of(by_initials, std::string_view(initials_of(people[i]))))
+          out.add_all(i, *m);
+      }
+    }
+    // The side with more words has three or more: only those are keyed.
+    std::unordered_map<std::string, Members> split;
+    for (NameId i = 0; i < people.size(); ++i) {
+      if (people[i].rest.size() >= 2) split[squashed(people[i].joined)].push_back(i);
+    }
+    std::unordered_map<std::string_view, Members> initial_led;  // by the text after the initial
+    for (NameId i = 0; i < people.size(); ++i) {
+      const Person& p = people[i];
+      if (p.first.size() == 1 && p.rest.size() >= 2)
+        initial_led[std::string_view(p.joined).substr(2)].push_back(i);
+    }
+    if (!split.empty()) {
+      for (NameId i = 0; i < people.size(); ++i) {
+        const auto it = split.find(squashed(people[i].joined));
+        if (it != split.end()) out.add_all(i, it->second);
+      }
+    }
+    if (!initial_led.empty()) {
+      for (NameId i = 0; i < people.size(); ++i) {
+        if (const Members* led = members_of(initial_led, std::string_view(people[i].joined)))
+          out.add_all(i, *led);
+      }
+    }
+  }
   // A one-word name and any name alike as a whole.
   std::vector<const SimilarityText*> joined;
   joined.reserve(people.size());
@@ -772,7 +920,8 @@ std::vector<Person> people_of(std::span<const std::string> names) {
 std::optional<PairLists> person_pairs(std::span<const std::string> names,
                                       const KeptApart& kept_apart, std::vector<PersonKind>* kinds,
                                       const GridDays* grid_days, std::size_t most_candidates) {
-  const std::vector<Person> people = people_of(names);
+  const auto shared_people = std::make_shared<const std::vector<Person>>(people_of(names));
+  const std::vector<Person>& people = *shared_people;
   if (kinds) {
     kinds->clear();
     kinds->reserve(people.size());
@@ -788,6 +937,11 @@ std::optional<PairLists> person_pairs(std::span<const std::string> names,
     note_outcome(people, i, j, outcome, pairs);
     return false;
   });
+  // Two names the rules give no pair are two people: their groups are not
+  // asked about when they come to be shown by them.
+  pairs.unlike = [shared_people](NameId x, NameId y) {
+    return compare_people((*shared_people)[x], (*shared_people)[y]) == Outcome::None;
+  };
   return pairs;
 }
 

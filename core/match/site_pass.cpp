@@ -88,6 +88,13 @@ struct Site {
         units(unit_designators(record)) {}
 };
 
+// Whether the key's first words are all of `start` ("lot 12 phase 2" begins
+// with "lot 12").
+bool key_begins(std::string_view key, std::string_view start) {
+  return !start.empty() && key.size() > start.size() && key.starts_with(start) &&
+         key[start.size()] == ' ';
+}
+
 // The rules. Every pair with an outcome other than None must be among
 // candidate_pairs' (the pair tests compare the two on random sites).
 SitePair compare_sites(const Site& sa, const Site& sb) {
@@ -100,7 +107,11 @@ SitePair compare_sites(const Site& sa, const Site& sb) {
   if (both_houses && *a.house_number == *b.house_number && a.words == b.words) {
     return SitePair::Address;
   }
-  if (a.job_number && b.job_number && *a.job_number != *b.job_number) return SitePair::None;
+  if (a.job_number && b.job_number && *a.job_number != *b.job_number) {
+    // "Lot 12" and "Lot 12 Phase 2": the one may be a part of the other, or
+    // a job of its own; asked about.
+    return key_begins(a.key, b.key) || key_begins(b.key, a.key) ? SitePair::Unsure : SitePair::None;
+  }
   // Like two job numbers, two numbered streets tell sites apart ("100 1st Ave",
   // "100 2nd Ave"), however alike the rest of their keys.
   if (!sa.ordinals.empty() && !sb.ordinals.empty() && sa.ordinals != sb.ordinals) {
@@ -245,6 +256,18 @@ std::optional<std::vector<std::uint64_t>> candidate_pairs(std::span<const Site> 
   for (std::uint32_t k = 0; k < keys.size(); ++k) {
     for (NameId i : with_key[k])
       without_number[k] = without_number[k] || !sites[i].record.job_number;
+  }
+  // A key and the keys that begin it.
+  for (std::uint32_t k = 0; k < keys.size() && codes.size() <= most; ++k) {
+    for (std::size_t space = keys[k].find(' '); space != std::string_view::npos;
+         space = keys[k].find(' ', space + 1)) {
+      const auto start = key_slot.find(keys[k].substr(0, space));
+      if (start == key_slot.end()) continue;
+      for (NameId i : with_key[k]) {
+        for (NameId j : with_key[start->second])
+          codes.push_back(i < j ? id_pair_code(i, j) : id_pair_code(j, i));
+      }
+    }
   }
   const auto alike = alike_texts_within(keys, kKeysAlike - kIndexSlack, most, &without_number);
   if (!alike) return std::nullopt;

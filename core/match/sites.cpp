@@ -115,6 +115,22 @@ std::string address_key(std::string_view text) {
   return key;
 }
 
+namespace {
+
+// Whether a text opens with a number and then a dash between spaces.
+bool number_before_dash(std::string_view text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && ascii_digit(text[digits])) ++digits;
+  if (digits == 0) return false;
+  const std::string_view rest = text.substr(digits);
+  for (const std::string_view dash : {" - ", " \u2013 ", " \u2014 ", " -- "}) {
+    if (rest.starts_with(dash)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 SiteRecord site_record(std::string_view text) {
   SiteRecord record;
   record.key = address_key(text);
@@ -141,8 +157,10 @@ SiteRecord site_record(std::string_view text) {
     if (end > start) words.push_back(key.substr(start, end - start));
     start = end + 1;
   }
-  // "#12 Smith" names job 12, not a house on Smith.
-  const bool hash_first = trim_white_space(text).starts_with('#');
+  // "#12 Smith" names job 12, not a house on Smith; so does "3105 - Westgate
+  // Clinic", the number before a dash.
+  const std::string_view trimmed = trim_white_space(text);
+  const bool hash_first = trimmed.starts_with('#') || number_before_dash(trimmed);
   const std::size_t n = words.size();
   for (std::size_t i = 0; i < n; ++i) {
     const std::string_view w = words[i];

@@ -194,6 +194,16 @@ TEST(ParseCell, Notes) {
       {"Oak St / Elm St - bring ladder", kJobs,
        "{Oak St|note=bring ladder}{Elm St|note=bring ladder}"},
       {"Tom - East Wing", kPeople, "{Tom|note=East Wing}"},
+      // A job's number before a dash or in brackets is part of its name; a
+      // house number, a bracketed note and a person's bracket are not.
+      {"3105 - Westgate Clinic", kJobs, "{3105 - Westgate Clinic}"},
+      {"Job #3105 - Westgate Clinic / Oak St", kJobs, "{Job #3105 - Westgate Clinic}{Oak St}"},
+      {"Westgate Clinic (3105)", kJobs, "{Westgate Clinic (3105)}"},
+      {"Westgate Clinic (#3105) / Oak St (roof)", kJobs,
+       "{Westgate Clinic (#3105)|note=roof}{Oak St|note=roof}"},
+      {"12 - bring ladder", kJobs, "{12|note=bring ladder}"},
+      {"Westgate Clinic (12)", kJobs, "{Westgate Clinic|note=12}"},
+      {"Tom (3105)", kPeople, "{Tom|note=3105}"},
   });
 }
 

@@ -269,6 +269,42 @@ TEST(CheckForms, MiddleInitials) {
                             "Question: same_person:maria gomez|maria t. gomez"}));
 }
 
+// Spellings of one person: a short form of one name, a middle name, a first
+// initial before the name gone by, the name known by in quotes, a surname
+// split otherwise. Each is one person, booked twice on Monday; a short form
+// of two names (Ted: Edward or Theodore) is asked about.
+TEST(CheckForms, SpellingsOfOnePerson) {
+  const Analysis a = check_form("name-spellings.csv");
+  EXPECT_EQ(lines(a),
+            (std::vector<std::string>{
+                "Double-booked: Ana de la Cruz is at Bay St and Fir Ln on Mon 10/12.",
+                "Double-booked: J. Carlos Rivera is at Birch Ln and Cedar Ct on Mon 10/12.",
+                "Double-booked: Jeffrey Baxter is at Oak St and Elm St on Mon 10/12.",
+                "Double-booked: Maria Elena Gomez is at Pine Rd and Ash Ave on Mon 10/12.",
+                "Double-booked: Robert \"Bobby\" Smith is at Maple Dr and Main St on Mon 10/12.",
+                "Double-booked: Sean Mc Donald is at Lake Rd and Hill Rd on Mon 10/12.",
+                "Question: same_person:edward lund|ted lund"}));
+}
+
+// A job number alone in a people grid's cell that nothing names is asked
+// about, not left out unsaid; a small number (hours) is asked about as
+// before: not at all.
+TEST(CheckForms, GridJobNumberAlone) {
+  EXPECT_EQ(lines(check_form("grid-job-numbers.csv")),
+            std::vector<std::string>{"Question: cell_meaning:3105"});
+}
+
+// Initials alone in a job grid are asked about against each booked person
+// they fit, not left a person of their own who is never booked.
+TEST(CheckForms, InitialsAlone) {
+  EXPECT_EQ(
+      lines(check_form("initials-grid.csv")),
+      (std::vector<std::string>{
+          "Not booked: AL has nothing on Mon 10/12.",
+          "Not booked: Ann Lopez has nothing on Mon 10/12.", "Question: same_person:tom reyes|tr",
+          "Question: same_person:ted ross|tr", "Question: same_person:al|ann lopez"}));
+}
+
 // Each row of a people grid is one employee: two rows joined only by a
 // nickname are asked about, never merged into one person booked twice, and
 // two rows one letter apart are asked about too. Rows of the same name
@@ -297,6 +333,20 @@ TEST(CheckForms, FirmsAreFirms) {
                                    "Sub: ABC Plumbing"}));
   EXPECT_EQ(chips(a), std::vector<std::string>{"ABC Plumbing -> Sub: ABC Plumbing (Spelling)"});
   EXPECT_EQ(lines(a), std::vector<std::string>{});
+}
+
+// "All employees" over a people grid's days, first row or last, is the
+// whole crew's row, not a roster's title: everyone is off on its holiday.
+TEST(CheckForms, WholeCrewRowOfARosterWord) {
+  for (const char* form : {"whole-crew-grid-first.csv", "whole-crew-grid-last.csv"}) {
+    const Analysis a = check_form(form);
+    EXPECT_EQ(lines(a), (std::vector<std::string>{
+                            "Assigned while off: Bo Diaz is off for the holiday on Mon 10/12 but "
+                            "is also on Pine Rd.",
+                            "Not booked: Bo Diaz has nothing on Wed 10/14."}))
+        << form;
+    EXPECT_EQ(people_written(a), (std::set<std::string>{"Ann Lee", "Bo Diaz"})) << form;
+  }
 }
 
 // A whole-crew row is every person's: off on its day off (named by the row),
@@ -386,6 +436,51 @@ TEST(CheckForms, JobNumbersOnTheirRows) {
   EXPECT_EQ(jobs_on(a, "Wed"),
             (std::vector<std::string>{"Ann Lee @ 1412 Oak St", "Dan Wu @ 1412 Oak St",
                                       "Bob Cruz @ 2240"}));
+}
+
+// A job's number written before a dash or in brackets is part of the job's
+// name and names the job where it is written alone; a column of job numbers
+// alone lists the jobs; a Job Code column names its row's job as a Job #
+// column does. A lot and a phase of it may be one job or two: asked.
+TEST(CheckForms, JobNumbersBesideTheirNames) {
+  struct Case {
+    const char* what;
+    const char* form;
+    std::vector<std::string> lines;
+    std::vector<std::string> chips;
+  };
+  const std::vector<Case> cases = {
+      {"number, dash, name",
+       "job-number-dash.csv",
+       {"Unstaffed: Nobody is on 2240 - Hillside Dental on Tue 10/13."},
+       {"3105 -> 3105 - Westgate Clinic (JobNumber)",
+        "2240 -> 2240 - Hillside Dental (JobNumber)"}},
+      {"name, number in brackets",
+       "job-number-brackets.csv",
+       {},
+       {"3105 -> Westgate Clinic (3105) (JobNumber)",
+        "2240 -> Hillside Dental (2240) (JobNumber)"}},
+      {"numbers alone under Job #",
+       "job-numbers-alone.csv",
+       {"Double-booked: Ann Lee is at 3105 and 2240 on Mon 10/12.",
+        "Not booked: Bo Diaz has nothing on Mon 10/12."},
+       {}},
+      {"a Job Code column", "job-code-rows.csv", {}, {}},
+      {"a lot and a phase of it: asked, nobody missing meanwhile",
+       "lot-phases.csv",
+       {"Question: same_site:lot 12|lot 12 phase 2"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    const Analysis a = check_form(c.form);
+    EXPECT_EQ(lines(a), c.lines) << c.what;
+    EXPECT_EQ(chips(a), c.chips) << c.what;
+  }
+  const Analysis code = check_form("job-code-rows.csv");
+  const auto bo = std::ranges::find(code.reading.assignments, std::optional<std::string>("Bo Diaz"),
+                                    &Assignment::person);
+  ASSERT_NE(bo, code.reading.assignments.end());
+  EXPECT_EQ(bo->job, std::optional<std::string>("Hillside Dental"));
 }
 
 // A job written by its number alone with no Job # column is the job whose
@@ -650,6 +745,35 @@ TEST(CheckForms, CrewsDefinedInOtherWords) {
                           "Double-booked: Ann Lee is at Elm St and Pine Rd on Wed 10/14.",
                           "Not booked: Cy Dunn has nothing on Wed 10/14.",
                           "Not booked: Di Eng has nothing on Wed 10/14."}));
+}
+
+// A short name answered as one of the full names it fits is that person: the
+// other full name, a different person on the same days, is not then asked
+// about against it. Two alike full names are still asked about, also once a
+// short name is joined to one of them.
+TEST(CheckForms, ShortNameAnsweredAsks) {
+  const SamePerson dan{"Dan P.", "Dan Pruitt"};
+  struct Case {
+    const char* what;
+    Answers answers;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"open: the short name against each full name",
+       {},
+       {"Question: same_person:tom ruis|tom ruiz", "Question: same_person:dan p.|dan pruitt",
+        "Question: same_person:dan p.|dan perez"}},
+      {"answered yes: nothing more to ask about Dan",
+       answered(dan, AnswerYes{}),
+       {"Question: same_person:tom ruis|tom ruiz"}},
+      {"answered no: still asked against the other",
+       answered(dan, AnswerNo{}),
+       {"Not booked: Dan Pruitt has nothing on Tue 10/13.",
+        "Question: same_person:tom ruis|tom ruiz", "Question: same_person:dan p.|dan perez"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lines(check_form("short-name-answered.csv", c.answers)), c.lines) << c.what;
+  }
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ const std::vector<std::string> kFirst = {
     "tom",  "thomas", "tommy",  "thom", "bob",     "robert", "rob",  "bert", "albert", "al",
     "jon",  "john",   "johnny", "jhon", "jack",    "ann",    "anne", "anna", "chris",  "christina",
     "jose", "pepe",   "josé",   "mike", "michael", "mick",   "t",    "j",    "r",      "a"};
-const std::vector<std::string> kLast = {"reyes",  "reyez",  "reye",  "smith", "smyth", "smithe",
-                                        "lee",    "li",     "ng",    "park",  "parks", "baker",
-                                        "bakker", "o'neil", "oneil", "diaz",  "díaz",  "ramirez"};
+const std::vector<std::string> kLast = {
+    "reyes", "reyez",   "reye",      "smith",    "smyth",      "smithe",  "lee",   "li",
+    "ng",    "park",    "parks",     "baker",    "bakker",     "o'neil",  "oneil", "diaz",
+    "díaz",  "ramirez", "mc donald", "mcdonald", "de la cruz", "delacruz"};
 
 std::string typo(std::string word, std::mt19937& rng) {
   if (word.size() < 3) return word;
@@ -81,6 +82,10 @@ std::string random_name(std::mt19937& rng) {
       return last + " roofing llc";
     case 8:
       return first + " " + static_cast<char>('a' + rng() % 3) + ". " + last;  // a middle initial
+    case 9:
+      return std::string(1, static_cast<char>('a' + rng() % 3)) + ". " + first + " " + last;
+    case 10:
+      return first + " \"" + kFirst[rng() % kFirst.size()] + "\" " + last;  // the name known by
     default:
       return first + " " + last;
   }
@@ -112,6 +117,8 @@ TEST(PersonPairs, IndexFindsWhatEveryPairFindsOnLargeGroups) {
   for (int i = 0; i < 300; ++i) {
     const std::string last = typo(kLast[rng() % kLast.size()], rng);
     names.push_back((i % 3 == 0 ? "j " : i % 3 == 1 ? "john " : "jack ") + last);
+    if (i % 10 == 0) names.push_back("john paul " + last);  // a middle name
+    if (i % 10 == 1) names.push_back("j john " + last);     // a first initial before
   }
   names.push_back("john");
   names.push_back("j");
@@ -135,6 +142,10 @@ TEST(PersonPairs, IndexFindsWhatEveryPairFindsForEachRule) {
       {"a surname alone", {"Reyes", "Tom Reyes", "Ana Maria Reyes", "Reyez"}},
       {"middle names", {"Tom A Reyes", "Tom Reyes", "Tom A B Reyes"}},
       {"middle initials", {"Tom A Reyes", "Tom Reyes", "Bob Reyes", "Robert B Reyes Lee"}},
+      {"first initials", {"J Tom Reyes", "Tom Reyes", "J Tom", "T Reyes"}},
+      {"initials alone", {"TR", "Tom Reyes", "Ted Ross", "T.R.", "Tom A Reyes", "TAR"}},
+      {"surnames split otherwise", {"Ann Mc Donald", "Ann McDonald", "Ann Mc", "Annmc Donald"}},
+      {"names known by", {"Robert \"Bob\" Lee", "Bob Lee", "Bobby (Robert) Lee", "Robert Lee"}},
       {"one letter apart", {"Tom Reyes", "Tom Reyez", "Tom Reye", "Tom Reyess", "Tom Ryes"}},
       {"generations", {"Tom Reyes Jr", "Tom Reyes Sr", "Tom Reyes"}},
       {"no words", {"?", "!", "Tom"}},
@@ -215,6 +226,9 @@ std::string random_site(std::mt19937& rng) {
       return rng() % 2 ? "Shop" : "the yard";
     case 4:
       return house;
+    case 5:  // a lot, or a phase of it
+      return "Lot " + std::to_string(12 + rng() % 2) +
+             (rng() % 2 ? " Phase " + std::to_string(1 + rng() % 2) : "");
     default:
       return house + " " + street + " " + kind;
   }

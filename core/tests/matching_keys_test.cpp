@@ -200,9 +200,9 @@ TEST(CompareWords, Cases) {
 
 TEST(Nicknames, TableAndVariants) {
   const auto table = nickname_table();
-  ASSERT_EQ(table.size(), 139u);
+  ASSERT_EQ(table.size(), 142u);
   EXPECT_EQ(table.front().nickname, "mike");
-  EXPECT_EQ(table[121].nickname, "pepe");  // the Spanish rows follow the English ones
+  EXPECT_EQ(table[124].nickname, "pepe");  // the Spanish rows follow the English ones
   EXPECT_EQ(table.back().nickname, "rafa");
 
   auto variants = [](std::string_view word) {
@@ -217,6 +217,8 @@ TEST(Nicknames, TableAndVariants) {
   // Women's names have their common short forms too.
   EXPECT_EQ(variants("kate"), (Words{"catherine", "katherine", "kathleen", "kathryn"}));
   EXPECT_EQ(variants("jeff"), (Words{"geoffrey", "jeffrey"}));
+  EXPECT_EQ(variants("geoff"), (Words{"geoffrey", "jeffrey"}));
+  EXPECT_EQ(variants("ted"), (Words{"edward", "theodore"}));
   EXPECT_EQ(variants("liz"), Words{"elizabeth"});
   EXPECT_EQ(variants("peggy"), Words{"margaret"});
   EXPECT_EQ(variants("sam"), (Words{"samantha", "samuel"}));
@@ -273,6 +275,8 @@ TEST(Nicknames, Sure) {
            {"two nicknames of the same two names", "kate", "katie", false},
            {"a nickname of one name and one of two", "cathy", "kate", false},
            {"two nicknames that share one of their names", "bert", "al", false},
+           {"a short form of one name spelt two ways", "geoff", "jeffrey", true},
+           {"a short form of two names", "ted", "edward", false},
        }) {
     EXPECT_TRUE(nickname_related(c.x, c.y)) << c.what;
     EXPECT_EQ(nickname_sure(c.x, nickname_variants(c.x), c.y, nickname_variants(c.y)), c.sure)

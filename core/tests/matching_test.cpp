@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -356,12 +357,25 @@ TEST(ResolveGroups, ShortNameFits) {
             (Questions{SamePerson{"T Reyes", "Thomas Reyes"}, SamePerson{"T Reyes", "Tim Reyes"}}));
 
   // A Yes to the first joins it; the second pair is still examined, now
-  // between the joined group and the second candidate.
+  // between the joined group and the second candidate: asked about when the
+  // pass finds the two full names alike, not when it tells them apart.
   const Answers yes = answers_of({{SamePerson{"T Reyes", "Thomas Reyes"}, AnswerYes{}}});
   const GroupResult joined = resolve_groups(kPerson, names, pairs, yes, no_opinion);
   EXPECT_EQ(joined.questions, (Questions{SamePerson{"Thomas Reyes", "Tim Reyes"}}));
   EXPECT_EQ(joined.chips, (Chips{{"Tom Reyes", "Thomas Reyes", kPerson, MatchReason::Nickname},
                                  {"T Reyes", "Thomas Reyes", kPerson, MatchReason::Answered}}));
+  PairLists told_apart = pairs;
+  std::vector<IdPair> unlike_asked;
+  told_apart.unlike = [&](NameId x, NameId y) {
+    unlike_asked.emplace_back(x, y);
+    return std::min(x, y) == 2 && std::max(x, y) == 3;  // Tim Reyes, Thomas Reyes
+  };
+  const GroupResult settled = resolve_groups(kPerson, names, told_apart, yes, no_opinion);
+  EXPECT_TRUE(settled.questions.empty());
+  EXPECT_EQ(settled.chips, joined.chips);
+  EXPECT_EQ(unlike_asked, (std::vector<IdPair>{{3, 2}}));  // only the groups shown by others
+  // Before the answer the short name is asked about against each full name.
+  EXPECT_EQ(resolve_groups(kPerson, names, told_apart, {}, no_opinion).questions, asked.questions);
 
   // One candidate group: the only name it fits.
   PairLists one;
@@ -487,6 +501,56 @@ TEST(PersonPass, PairRules) {
             {},
             {SamePerson{"Samantha J. Ortiz", "Sam Ortiz"}}},
            {"a surname initial is no middle initial", {"Maria L", "Maria Gomez"}, {}, {}},
+           {"a middle name",
+            {"Maria Elena Gomez", "Maria Gomez", "John Paul Dunn", "John Dunn"},
+            {{"Maria Gomez", "Maria Elena Gomez", kPerson, R::MiddleInitial},
+             {"John Dunn", "John Paul Dunn", kPerson, R::MiddleInitial}},
+            {}},
+           {"two middle names: asked which",
+            {"Maria Elena Gomez", "Maria Luisa Gomez", "Maria Gomez"},
+            {},
+            {SamePerson{"Maria Gomez", "Maria Elena Gomez"},
+             SamePerson{"Maria Gomez", "Maria Luisa Gomez"}}},
+           {"a first initial before the name gone by",
+            {"J. Carlos Rivera", "Carlos Rivera"},
+            {{"Carlos Rivera", "J. Carlos Rivera", kPerson, R::MiddleInitial}},
+            {}},
+           {"a first initial before another name", {"J. Carlos Rivera", "Carlos Rios"}, {}, {}},
+           {"a surname split otherwise",
+            {"Sean Mc Donald", "Sean McDonald", "Pat O Neil", "Pat O'Neil", "Ana de la Cruz",
+             "Ana Delacruz", "Le Roy Hart", "LeRoy Hart"},
+            {{"Sean McDonald", "Sean Mc Donald", kPerson, R::Spelling},
+             {"Pat O'Neil", "Pat O Neil", kPerson, R::Spelling},
+             {"Ana Delacruz", "Ana de la Cruz", kPerson, R::Spelling},
+             {"LeRoy Hart", "Le Roy Hart", kPerson, R::Spelling}},
+            {}},
+           {"Mc and Mac are two spellings: asked",
+            {"Sean McDonald", "Sean MacDonald"},
+            {},
+            {SamePerson{"Sean McDonald", "Sean MacDonald"}}},
+           {"the start of a surname is no middle name", {"Sean Mc Donald", "Sean Donald"}, {}, {}},
+           {"the name known by, quoted or bracketed",
+            {"Robert \"Bobby\" Smith", "Bob Smith", "Bobby (Robert) Smith"},
+            {{"Bob Smith", "Robert \"Bobby\" Smith", kPerson, R::Nickname},
+             {"Bobby (Robert) Smith", "Robert \"Bobby\" Smith", kPerson, R::Nickname}},
+            {}},
+           {"a bracketed word that is no name known by",
+            {"Ann (Lee) Park", "Ann Park"},
+            {{"Ann Park", "Ann (Lee) Park", kPerson, R::MiddleInitial}},
+            {}},
+           {"initials alone: asked",
+            {"TR", "Tom Reyes", "Ann Lee"},
+            {},
+            {SamePerson{"TR", "Tom Reyes"}}},
+           {"initials in small letters, or of another name", {"tr", "Tom Reyes", "TL"}, {}, {}},
+           {"a short form of one name spelt two ways",
+            {"Geoff Baxter", "Jeffrey Baxter"},
+            {{"Geoff Baxter", "Jeffrey Baxter", kPerson, R::Nickname}},
+            {}},
+           {"a short form of two names: asked",
+            {"Ted Lund", "Edward Lund"},
+            {},
+            {SamePerson{"Ted Lund", "Edward Lund"}}},
            {"different generations", {"Tom Reyes Jr", "Tom Reyes Sr"}, {}, {}},
            {"one generation",
             {"Tom Reyes Jr", "Tom Reyes"},
@@ -591,6 +655,12 @@ TEST(SitePass, PairRules) {
             {{"12 Main St job 55", "12 Main St job 44", kJob, R::Address}},
             {}},
            {"other job numbers, no house", {"Smith job 44", "Smith job 55"}, {}, {}},
+           {"a lot and a phase of it",
+            {"Lot 12", "Lot 12 Phase 2"},
+            {},
+            {SameSite{"Lot 12", "Lot 12 Phase 2"}}},
+           {"two phases of a lot", {"Lot 12 Phase 2", "Lot 12 Phase 3"}, {}, {}},
+           {"two lots", {"Lot 12", "Lot 13 Phase 2", "Lot 13 Phase 3"}, {}, {}},
            {"same job number is no sure match",
             {"Parker kitchen job 7", "Parker remodel job 7"},
             {},

@@ -150,8 +150,11 @@ std::string_view part_of_day_label(PartOfDay part) {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kNumberHeaders = {
-    "#", "no.", "job#", "wo #", "po #", "job #", "job no", "job no.", "job num", "job number"};
+constexpr std::array<std::string_view, 22> kNumberHeaders = {
+    "#",         "no.",      "job#",       "wo #",        "po #",           "job #",
+    "job no",    "job no.",  "job num",    "job number",  "job code",       "job id",
+    "project #", "project#", "project no", "project no.", "project number", "project code",
+    "proj #",    "proj no",  "proj no.",   "work order #"};
 // Table order decides, though no header word stands under two roles.
 constexpr KeyedWord<HeaderRole> kHeaderWords[] = {
     {"name", HeaderRole::Person},
@@ -666,6 +669,10 @@ bool is_roster_title(std::string_view text) {
                                                                "employee roster",
                                                                "lista de empleados"};
   return one_of(trim_ascii(text, ":", TextEnds::Back), kTitles);
+}
+
+bool is_roster_heading(std::string_view text, bool row_has_data) {
+  return is_roster_title(text) && !(row_has_data && is_whole_crew(text));
 }
 
 bool is_crew_header(std::string_view text) {

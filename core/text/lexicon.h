@@ -141,6 +141,11 @@ bool is_job_status_word(std::string_view text);
 bool is_unassigned(std::string_view text);
 bool is_totals_label(std::string_view text);
 bool is_roster_title(std::string_view text);
+// A roster title as a row's label: "All employees" alone or over headings
+// titles a list of names, but beside a day's entry it labels the whole crew's
+// row. row_has_data: whether the row holds anything besides its label and
+// headings.
+bool is_roster_heading(std::string_view text, bool row_has_data);
 bool is_crew_header(std::string_view text);
 
 // ---------------------------------------------------------------------------
