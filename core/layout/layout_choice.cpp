@@ -19,6 +19,7 @@
 #include "core/layout/cells.h"
 #include "core/layout/grid.h"
 #include "core/layout/layout_calendar.h"
+#include "core/layout/layout_emit.h"
 #include "core/layout/layout_grid.h"
 #include "core/layout/layout_list.h"
 #include "core/layout/layout_sheet.h"
@@ -414,6 +415,16 @@ bool some_column_has_two_dates(const Grid& grid) {
   return false;
 }
 
+// The days off the sheet's time-off tables list, on the reading's days: a
+// table reaches back and forth over months, the schedule over its week.
+void add_listed_days_off(const SheetContext& context, SheetReading& reading) {
+  for (const ListedDayOff& off : context.days_off) {
+    if (!reading.dates.contains(off.date)) continue;
+    push_absence(reading.assignments, context.crews, off.person, off.date, off.kind, std::nullopt,
+                 std::nullopt, cell_ref(context.grid, off.row, off.col));
+  }
+}
+
 }  // namespace
 
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
@@ -467,7 +478,9 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   // A roster block speaks for the sheet as the user wrote it.
   std::optional<std::vector<std::string>> roster;
   if (!grid.transposed) roster = context.roster;
-  return rank_layouts(std::move(candidates), answers, roster, &parses);
+  std::optional<SheetReading> kept = rank_layouts(std::move(candidates), answers, roster, &parses);
+  if (kept) add_listed_days_off(context, *kept);
+  return kept;
 }
 
 std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const Settings& settings,
