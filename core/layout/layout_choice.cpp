@@ -441,12 +441,37 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
                                           const SmartMatcher& matcher, CellParses& parses,
                                           const TextNumbers& numbers) {
+  static const WorkbookLists kNoLists;
+  return choose_layout(grid, today, answers, matcher, parses, numbers, kNoLists);
+}
+
+WorkbookLists workbook_lists(const Workbook& workbook, Date today, const Answers& answers,
+                             const SmartMatcher& matcher) {
+  WorkbookLists lists;
+  const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
+  if (sheets < 2) return lists;
+  for (std::size_t i = 0; i < sheets; ++i) {
+    TextNumbers numbers;
+    const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i), numbers);
+    if (grid.row_map.empty()) continue;
+    const SheetContext context = find_crews(grid, today, answers, matcher, &numbers);
+    for (const auto& [key, crew] : context.crews) lists.crews.try_emplace(key, crew);
+    for (const ListedDayOff& off : context.days_off)
+      lists.days_off.push_back({off.person, off.date, off.kind, cell_ref(grid, off.row, off.col)});
+  }
+  return lists;
+}
+
+std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
+                                          const SmartMatcher& matcher, CellParses& parses,
+                                          const TextNumbers& numbers, const WorkbookLists& lists) {
   // Every reader, in either orientation, parses a cell text once; the texts
   // were hashed once, to number them.
   // What the crew search learns of a text serves both orientations.
   CrewSearchMemo crew_memo(numbers.count());
   SheetContext context = find_crews(grid, today, answers, matcher, &numbers, &crew_memo);
   context.parses = &parses;
+  for (const auto& [key, crew] : lists.crews) context.crews.try_emplace(key, crew);
   // Reader order breaks ties: calendar, grid as read, grid transposed, list.
   std::vector<SheetReading> candidates;
   const auto add = [&](std::optional<SheetReading> reading) {
@@ -470,6 +495,7 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
     SheetContext turned_context =
         find_crews(turned, today, answers, matcher, &turned_numbers, &crew_memo);
     turned_context.parses = &parses;
+    for (const auto& [key, crew] : lists.crews) turned_context.crews.try_emplace(key, crew);
     add_all(read_grid(turned_context, Orientation::Transposed));
   }
   add(read_list(context));
@@ -479,7 +505,15 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   std::optional<std::vector<std::string>> roster;
   if (!grid.transposed) roster = context.roster;
   std::optional<SheetReading> kept = rank_layouts(std::move(candidates), answers, roster, &parses);
-  if (kept) add_listed_days_off(context, *kept);
+  if (kept) {
+    add_listed_days_off(context, *kept);
+    // The days off other sheets list (this sheet's own are read above).
+    for (const WorkbookLists::DayOff& off : lists.days_off) {
+      if (off.cell.sheet == grid.sheet_index || !kept->dates.contains(off.date)) continue;
+      push_absence(kept->assignments, context.crews, off.person, off.date, off.kind, std::nullopt,
+                   std::nullopt, off.cell);
+    }
+  }
   return kept;
 }
 
@@ -493,6 +527,9 @@ std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const
   bool any_cell = false;
   bool any_date = false;
   const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
+  // A crew list or a time-off table on a sheet of its own serves the schedule
+  // on another.
+  const WorkbookLists lists = workbook_lists(workbook, settings.today, answers, matcher);
   for (std::size_t i = 0; i < sheets; ++i) {
     TextNumbers numbers;
     const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i), numbers);
@@ -500,7 +537,7 @@ std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const
     any_cell = true;
     const bool inventory = is_inventory_sheet(grid);
     if (std::optional<SheetReading> r =
-            choose_layout(grid, settings.today, answers, matcher, parses, numbers)) {
+            choose_layout(grid, settings.today, answers, matcher, parses, numbers, lists)) {
       candidates.push_back({i, std::move(*r), inventory});
     } else if (!any_date) {
       any_date = has_date(grid);

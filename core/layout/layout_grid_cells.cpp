@@ -63,6 +63,13 @@ bool is_work_mark(std::string_view folded) {
   return hours && *hours > 0 && *hours <= kMaxMarkedHours;
 }
 
+// Marks are short ("X", "OFF", "10.5", a check mark): a longer text is no
+// mark and needs no fold.
+constexpr std::size_t kLongestMark = 6;
+bool may_be_mark(std::string_view trimmed) {
+  return !trimmed.empty() && trimmed.size() <= kLongestMark;
+}
+
 // A row heading a section of people ("CARPENTERS", "Crew A", "Office
 // staff"), not a job the rows under it are on.
 bool is_section_banner(std::string_view label, std::string_view folded) {
@@ -239,8 +246,9 @@ class CellReader {
           ++cells;
           const std::string_view text = cell_text(grid_, row.row, dc.column);
           if (text.empty() || is_used(ctx_, row.row, dc.column)) continue;
-          std::string folded = fold_text(trim_white_space(text));
-          if (is_work_mark(folded)) {
+          const std::string_view trimmed = trim_white_space(text);
+          std::string folded = may_be_mark(trimmed) ? fold_text(trimmed) : std::string();
+          if (!folded.empty() && is_work_mark(folded)) {
             ++marks[std::move(folded)];
           } else if (!parse_day_cell(row.row, dc, text, true).entries.empty()) {
             return std::nullopt;  // a cell names a job
@@ -558,7 +566,9 @@ class CellReader {
   bool read_mark(std::size_t row, const std::string& person, const DayColumns& day,
                  std::string_view text, const DayExtras& extras, std::optional<PartOfDay> part,
                  CellRef cell) {
-    const std::string folded = fold_text(trim_white_space(text));
+    const std::string_view trimmed = trim_white_space(text);
+    if (!may_be_mark(trimmed)) return false;
+    const std::string folded = fold_text(trimmed);
     std::optional<MarkMeaning> meaning;
     if (const auto keyed = ctx_.marks.find(folded); keyed != ctx_.marks.end()) {
       meaning = keyed->second;

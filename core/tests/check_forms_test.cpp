@@ -693,6 +693,21 @@ TEST(CheckForms, CrewTablesAndTimeOff) {
         << name;
     EXPECT_EQ(people_written(a), (std::set<std::string>{"Ann Lee", "Bo Diaz", "Cy Moss"})) << name;
   }
+
+  // The same tables on sheets of their own beside the schedule's.
+  const Analysis sheets = check_form("crew-sheets.xlsx");
+  EXPECT_EQ(sheets.reading.sheet, "Schedule.csv");
+  EXPECT_EQ(lines(sheets), (std::vector<std::string>{
+                               "Double-booked: Bo Diaz is at Oak St and Elm St on Mon 10/12.",
+                               "Assigned while off: Ann Lee is on vacation on Tue 10/13 but is "
+                               "also on Oak St.",
+                               "Not booked: Cy Moss has nothing on Tue 10/13.",
+                               "Unstaffed: Cedar Ave still needs someone on Tue 10/13."}));
+
+  // A crew called "Marco's guys" is a crew like "Marco's crew".
+  const Analysis guys = check_form("crew-guys.csv");
+  EXPECT_EQ(lines(guys), std::vector<std::string>{});
+  EXPECT_EQ(people_written(guys), (std::set<std::string>{"Ann Lee", "Lou Hart", "Pete Sims"}));
 }
 
 // Tables of other kinds after a blank row are not schedule; a second week
