@@ -89,6 +89,30 @@ std::vector<bool> closed_days(const std::vector<Date>& dates, const Tables& t, s
   return closed;
 }
 
+// A mark that says a person works, beside an entry that says where or when
+// on the same day, is that entry: it adds no work of its own. Takes the work
+// in person and day order.
+void drop_marks_beside_work(Tables& t, const NameIndex& names) {
+  std::size_t kept = 0;
+  for (std::size_t begin = 0; begin < t.work.size();) {
+    std::size_t end = begin + 1;
+    while (end < t.work.size() && t.work[end].person == t.work[begin].person &&
+           t.work[end].date == t.work[begin].date)
+      ++end;
+    const bool other =
+        std::any_of(t.work.begin() + static_cast<std::ptrdiff_t>(begin),
+                    t.work.begin() + static_cast<std::ptrdiff_t>(end),
+                    [&](const WorkEntry& e) { return !names.job_unnamed_day(e.item.job); });
+    for (std::size_t i = begin; i < end; ++i) {
+      if (other && names.job_unnamed_day(t.work[i].item.job)) continue;
+      if (kept != i) t.work[kept] = std::move(t.work[i]);
+      ++kept;
+    }
+    begin = end;
+  }
+  t.work.resize(kept);
+}
+
 // The entries of the reading by number, in reading order (ordered later, once
 // every name of the check has its number).
 Tables collect(const Reading& reading, const Settings& settings, NameIndex& names) {
@@ -117,6 +141,10 @@ Tables collect(const Reading& reading, const Settings& settings, NameIndex& name
         t.work.push_back(WorkEntry{
             person, a.date,
             DayItem{names.unnamed_shift(*a.start, *a.end), {a.start, a.end, a.part_of_day}}});
+      } else if (a.marked && !a.start && !a.unstaffed) {
+        // A mark that says the person works, at no job the schedule names.
+        t.work.push_back(
+            WorkEntry{person, a.date, DayItem{names.unnamed_day(), {{}, {}, a.part_of_day}}});
       }
       continue;
     }
@@ -799,6 +827,7 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
   const std::vector<std::uint32_t> person_rank = names.person_key_ranks();
   const std::vector<std::uint32_t> job_rank = names.job_key_ranks();
   order(t, person_rank, job_rank);
+  drop_marks_beside_work(t, names);
 
   DateLabels labels;
   Output out;

@@ -186,6 +186,18 @@ NameIndex::Id NameIndex::unnamed_shift(Minutes start, Minutes end) {
   return id;
 }
 
+NameIndex::Id NameIndex::unnamed_day() {
+  std::string key(kUnnamedShiftKey);
+  key += "day";
+  const std::uint64_t hash = TextHash{}(key);
+  if (const Id found = job_keys_.find(key, hash); found != kNone) return found;
+  const Id id = static_cast<Id>(jobs_.size());
+  job_keys_.add(key, hash, id);
+  jobs_.push_back(Entry{std::move(key), "a day\u2019s work", 1});
+  unnamed_day_ = id;
+  return id;
+}
+
 bool NameIndex::job_internal(Id id) {
   Entry& entry = jobs_[id];
   if (!entry.internal) entry.internal = is_internal_place(entry.name);

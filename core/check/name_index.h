@@ -90,7 +90,11 @@ class NameIndex {
   // hours ("a 7a–3p shift"), under a key no written job has, so that no
   // written job joins it.
   Id unnamed_shift(Minutes start, Minutes end);
-  // Whether the job is such a shift.
+  // The number of a day's work the schedule names no job or hours for (a
+  // mark such as "X" that says the person works), shown as "a day's work".
+  Id unnamed_day();
+  bool job_unnamed_day(Id id) const { return id == unnamed_day_; }
+  // Whether the job is such a shift or day.
   bool job_unnamed(Id id) const { return jobs_[id].key.starts_with(kUnnamedShiftKey); }
   // The numbers of the person and the job of the reading's assignment i, or
   // kNone where it has none.
@@ -137,6 +141,7 @@ class NameIndex {
   const MatchResult& matches_;
   std::vector<Id> entry_people_;
   std::vector<Id> entry_jobs_;
+  Id unnamed_day_ = kNone;
   std::vector<Entry> people_;
   std::vector<Entry> jobs_;
   TextIds written_people_;

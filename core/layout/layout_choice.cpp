@@ -19,6 +19,7 @@
 #include "core/layout/cells.h"
 #include "core/layout/grid.h"
 #include "core/layout/layout_calendar.h"
+#include "core/layout/layout_emit.h"
 #include "core/layout/layout_grid.h"
 #include "core/layout/layout_list.h"
 #include "core/layout/layout_sheet.h"
@@ -414,6 +415,16 @@ bool some_column_has_two_dates(const Grid& grid) {
   return false;
 }
 
+// The days off the sheet's time-off tables list, on the reading's days: a
+// table reaches back and forth over months, the schedule over its week.
+void add_listed_days_off(const SheetContext& context, SheetReading& reading) {
+  for (const ListedDayOff& off : context.days_off) {
+    if (!reading.dates.contains(off.date)) continue;
+    push_absence(reading.assignments, context.crews, off.person, off.date, off.kind, std::nullopt,
+                 std::nullopt, cell_ref(context.grid, off.row, off.col));
+  }
+}
+
 }  // namespace
 
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
@@ -430,6 +441,31 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
                                           const SmartMatcher& matcher, CellParses& parses,
                                           const TextNumbers& numbers, bool* too_many_blocks) {
+  static const WorkbookLists kNoLists;
+  return choose_layout(grid, today, answers, matcher, parses, numbers, kNoLists, too_many_blocks);
+}
+
+WorkbookLists workbook_lists(const Workbook& workbook, Date today, const Answers& answers,
+                             const SmartMatcher& matcher) {
+  WorkbookLists lists;
+  const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
+  if (sheets < 2) return lists;
+  for (std::size_t i = 0; i < sheets; ++i) {
+    TextNumbers numbers;
+    const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i), numbers);
+    if (grid.row_map.empty()) continue;
+    const SheetContext context = find_crews(grid, today, answers, matcher, &numbers);
+    for (const auto& [key, crew] : context.crews) lists.crews.try_emplace(key, crew);
+    for (const ListedDayOff& off : context.days_off)
+      lists.days_off.push_back({off.person, off.date, off.kind, cell_ref(grid, off.row, off.col)});
+  }
+  return lists;
+}
+
+std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
+                                          const SmartMatcher& matcher, CellParses& parses,
+                                          const TextNumbers& numbers, const WorkbookLists& lists,
+                                          bool* too_many_blocks) {
   // Every reader, in either orientation, parses a cell text once; the texts
   // were hashed once, to number them.
   // What the crew search learns of a text serves both orientations.
@@ -437,6 +473,7 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   SheetContext context = find_crews(grid, today, answers, matcher, &numbers, &crew_memo);
   context.parses = &parses;
   context.too_many_blocks = too_many_blocks;
+  for (const auto& [key, crew] : lists.crews) context.crews.try_emplace(key, crew);
   // Reader order breaks ties: calendar, grid as read, grid transposed, list.
   std::vector<SheetReading> candidates;
   const auto add = [&](std::optional<SheetReading> reading) {
@@ -461,6 +498,7 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
         find_crews(turned, today, answers, matcher, &turned_numbers, &crew_memo);
     turned_context.parses = &parses;
     turned_context.too_many_blocks = too_many_blocks;
+    for (const auto& [key, crew] : lists.crews) turned_context.crews.try_emplace(key, crew);
     add_all(read_grid(turned_context, Orientation::Transposed));
   }
   add(read_list(context));
@@ -469,7 +507,17 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   // A roster block speaks for the sheet as the user wrote it.
   std::optional<std::vector<std::string>> roster;
   if (!grid.transposed) roster = context.roster;
-  return rank_layouts(std::move(candidates), answers, roster, &parses);
+  std::optional<SheetReading> kept = rank_layouts(std::move(candidates), answers, roster, &parses);
+  if (kept) {
+    add_listed_days_off(context, *kept);
+    // The days off other sheets list (this sheet's own are read above).
+    for (const WorkbookLists::DayOff& off : lists.days_off) {
+      if (off.cell.sheet == grid.sheet_index || !kept->dates.contains(off.date)) continue;
+      push_absence(kept->assignments, context.crews, off.person, off.date, off.kind, std::nullopt,
+                   std::nullopt, off.cell);
+    }
+  }
+  return kept;
 }
 
 std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const Settings& settings,
@@ -483,6 +531,9 @@ std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const
   bool any_date = false;
   bool too_many_blocks = false;
   const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
+  // A crew list or a time-off table on a sheet of its own serves the schedule
+  // on another.
+  const WorkbookLists lists = workbook_lists(workbook, settings.today, answers, matcher);
   for (std::size_t i = 0; i < sheets; ++i) {
     TextNumbers numbers;
     const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i), numbers);
@@ -490,7 +541,7 @@ std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const
     any_cell = true;
     const bool inventory = is_inventory_sheet(grid);
     if (std::optional<SheetReading> r = choose_layout(grid, settings.today, answers, matcher,
-                                                      parses, numbers, &too_many_blocks)) {
+                                                      parses, numbers, lists, &too_many_blocks)) {
       candidates.push_back({i, std::move(*r), inventory});
     } else if (!any_date) {
       any_date = has_date(grid);

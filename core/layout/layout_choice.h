@@ -20,6 +20,7 @@
 #include "base/date.h"
 #include "core/layout/grid.h"
 #include "core/layout/layout.h"
+#include "core/layout/layout_sheet.h"
 #include "core/matcher/matcher.h"
 #include "core/read/read.h"
 #include "core/session/session.h"
@@ -57,6 +58,29 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
                                           const SmartMatcher& matcher, CellParses& parses,
                                           const TextNumbers& numbers,
+                                          bool* too_many_blocks = nullptr);
+
+// What the other sheets of a workbook list for the whole workbook: crews with
+// their members, and days off with the cell of each person.
+struct WorkbookLists {
+  CrewMap crews;
+  struct DayOff {
+    std::string person;
+    Date date;
+    OffKind kind = OffKind::Off;
+    CellRef cell;
+  };
+  std::vector<DayOff> days_off;
+};
+// The crew and time-off tables of every sheet of a workbook (a "Crews" or
+// "Time Off" sheet beside the schedule). Empty for a workbook of one sheet.
+WorkbookLists workbook_lists(const Workbook& workbook, Date today, const Answers& answers,
+                             const SmartMatcher& matcher);
+// The layout choice of one sheet of a workbook whose other sheets list crews
+// and days off: the sheet's own lists come first, then the workbook's.
+std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
+                                          const SmartMatcher& matcher, CellParses& parses,
+                                          const TextNumbers& numbers, const WorkbookLists& lists,
                                           bool* too_many_blocks = nullptr);
 
 // The last steps of the layout choice, over one sheet's candidate readings in

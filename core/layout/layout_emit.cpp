@@ -1,6 +1,7 @@
 #include "core/layout/layout_emit.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -93,6 +94,13 @@ void emit_work(SheetReading& reading, const CrewMap& crews, std::string_view per
     a.cell = cell;
     a.part_of_day = entry.part_of_day ? entry.part_of_day : defaults.part_of_day;
   };
+  // A crew that the sheet's crew lists leave out is nobody known: its job
+  // is listed, with no person on it.
+  if (members == nullptr && !crews.empty() && is_crew_label(person)) {
+    if constexpr (!std::is_same_v<std::remove_cvref_t<JobText>, std::nullopt_t>)
+      push_open_slot(reading.assignments, job_text, date, cell);
+    return;
+  }
   // Most cells name one person, not a crew: that one is read without copies.
   if (members == nullptr) {
     push(std::forward<PersonText>(person_text), std::forward<JobText>(job_text));
@@ -154,7 +162,8 @@ void push_work(SheetReading& reading, const CrewMap& crews, std::string_view per
 }
 
 void push_shift(SheetReading& reading, const CrewMap& crews, std::string_view person, Date date,
-                TimePair time, const CellDefaults& defaults, CellRef cell, RefusedNames* refusals) {
+                std::optional<TimePair> time, const CellDefaults& defaults, CellRef cell,
+                RefusedNames* refusals) {
   const bool refused = refusals != nullptr ? refusals->refused(person) : is_refused_name(person);
   if (refused) {
     ++reading.unread;
@@ -162,8 +171,14 @@ void push_shift(SheetReading& reading, const CrewMap& crews, std::string_view pe
   }
   CellEntry entry;
   entry.time = time;
+  const std::size_t first = reading.assignments.size();
   emit_work(reading, crews, person, collapse_spaces(person), std::nullopt, date, entry, defaults,
             cell);
+  // Without hours, the entry says only that the person works.
+  if (!time) {
+    for (std::size_t i = first; i < reading.assignments.size(); ++i)
+      reading.assignments[i].marked = true;
+  }
 }
 
 void push_absence(std::vector<Assignment>& assignments, const CrewMap& crews,

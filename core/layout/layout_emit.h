@@ -99,12 +99,13 @@ void push_work(SheetReading& reading, const CrewMap& crews, std::string_view per
                const RefusedNames::Facts& person_facts, const RefusedNames::Facts& job_facts,
                Date date, const CellEntry& entry, const CellDefaults& defaults, CellRef cell);
 
-// Work at hours that name no job ("7-3" alone in a person's day): the person
-// (or each member of a crew) works then, at no job. Note and part of day: the
-// defaults'. A person text push_work refuses adds 1 to unread and emits
-// nothing. Never adds to read.
+// Work at hours that name no job ("7-3" alone in a person's day), or a mark
+// that says the person works (no time): the person (or each member of a
+// crew) works then, at no job. Note and part of day: the defaults'. A person
+// text push_work refuses adds 1 to unread and emits nothing. Never adds to
+// read.
 void push_shift(SheetReading& reading, const CrewMap& crews, std::string_view person, Date date,
-                TimePair time, const CellDefaults& defaults, CellRef cell,
+                std::optional<TimePair> time, const CellDefaults& defaults, CellRef cell,
                 RefusedNames* refusals = nullptr);
 
 // One day-off entry per person (or per member of a crew): no job, no times.

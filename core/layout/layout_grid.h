@@ -90,6 +90,12 @@ struct GridBlock {
   // first.
   std::optional<std::size_t> name_partner;
   bool partner_first = false;  // the partner holds the first names
+  // A column beside the names whose header names the job ("Name | Job |
+  // Mon"): the job of each row, which its marks and hours book.
+  std::optional<std::size_t> job_column = std::nullopt;
+  // A column beside the names of part-of-day words ("Ann Lee | AM", " | PM"):
+  // the half of the day each row's cells are for.
+  std::optional<std::size_t> part_column = std::nullopt;
   std::vector<DayColumns> days;
   std::size_t date_row = 0;
   std::size_t first_row = 0;

@@ -140,13 +140,46 @@ bool is_lead_heading(std::string_view folded) {
   return std::find(kLeads.begin(), kLeads.end(), key) != kLeads.end();
 }
 
-// A heading that names a grid's row labels: people, jobs, crews or a half of
-// a name, and no one the row is under.
-bool names_the_labels(std::string_view folded) {
-  if (name_part_header(folded)) return true;
-  if (is_lead_heading(folded)) return false;
+// How surely a heading names a grid's row labels: 2 for people or a half of
+// a name, 1 for jobs or crews, 0 for anything else, a person the row is under
+// included. Beside a column of people, a "Job" column says which job each
+// row is on.
+int names_the_labels(std::string_view folded) {
+  if (name_part_header(folded)) return 2;
+  if (is_lead_heading(folded)) return 0;
   const auto role = header_role(folded);
-  return role == HeaderRole::Person || role == HeaderRole::Job || role == HeaderRole::Crew;
+  if (role == HeaderRole::Person) return 2;
+  return role == HeaderRole::Job || role == HeaderRole::Crew ? 1 : 0;
+}
+
+// The "Job" column beside a column of people, and a column of "AM" and "PM"
+// beside the names, in the strip [left, end) left of a block's dates.
+void find_row_columns(const SheetContext& ctx, GridBlock& g, std::size_t left, std::size_t end) {
+  const Grid& grid = ctx.grid;
+  if (!g.name_column ||
+      header_role(fold_text(cell_text(grid, g.date_row, *g.name_column))) == HeaderRole::Job)
+    return;
+  for (std::size_t c = left; c < end; ++c) {
+    if (c == *g.name_column || c == g.name_partner) continue;
+    const std::string folded = fold_text(cell_text(grid, g.date_row, c));
+    if (!g.job_column && header_role(folded) == HeaderRole::Job && !is_lead_heading(folded)) {
+      g.job_column = c;
+      continue;
+    }
+    std::size_t parts = 0;
+    bool other = false;
+    for (std::size_t r = g.first_row; r < g.end_row && !other; ++r) {
+      const std::string_view text = cell_text(grid, r, c);
+      if (trim_white_space(text).empty() || is_used(ctx, r, c)) continue;
+      const auto part = part_of_day_word(fold_text(text));
+      if (part == PartOfDay::Morning || part == PartOfDay::Afternoon) {
+        ++parts;
+      } else {
+        other = true;
+      }
+    }
+    if (!other && parts >= 2 && !g.part_column) g.part_column = c;
+  }
 }
 
 // The label column of a block: the best-scoring column left of its dates.
@@ -160,7 +193,7 @@ std::optional<std::size_t> best_name_column(const SheetContext& ctx, GridMemo& m
                                             std::size_t first_row, std::size_t end_row) {
   std::optional<std::size_t> best;
   float best_score = 0;
-  bool best_labelled = false;
+  int best_labelled = 0;
   for (std::size_t c = left; c < first_date_col; ++c) {
     float sum = 0;
     std::size_t texts = 0;
@@ -172,7 +205,7 @@ std::optional<std::size_t> best_name_column(const SheetContext& ctx, GridMemo& m
       ++texts;
     }
     if (texts == 0) continue;
-    bool labelled = false;
+    int labelled = 0;
     for (const std::size_t r : heading_rows) {
       const std::string_view heading = cell_text(ctx.grid, r, c);
       if (heading.empty()) continue;
@@ -181,8 +214,7 @@ std::optional<std::size_t> best_name_column(const SheetContext& ctx, GridMemo& m
     }
     const float mean = sum / static_cast<float>(texts);
     const float score = mean * static_cast<float>(texts) + kColumnTieBreak * static_cast<float>(c);
-    if (!best || (labelled && !best_labelled) ||
-        (labelled == best_labelled && score > best_score)) {
+    if (!best || labelled > best_labelled || (labelled == best_labelled && score > best_score)) {
       best = c;
       best_score = score;
       best_labelled = labelled;
@@ -248,6 +280,8 @@ std::vector<GridBlock> grids_within(const SheetContext& ctx, std::span<const Hea
         g.partner_first = partner->second;
       }
     }
+
+    find_row_columns(ctx, g, b.left, block.columns.front());
 
     const std::size_t step = column_step(block.columns);
     for (std::size_t i = 0; i < block.columns.size(); ++i) {

@@ -1,9 +1,12 @@
 // The cell reader of the grid reader: each block's label rows and day cells
 // into one reading, with its columns and arrangement.
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/error.h"
+#include "base/number_text.h"
 #include "base/regex.h"
 #include "base/text_hash.h"
 #include "core/layout/layout_dates.h"
@@ -30,6 +33,9 @@ constexpr float kSmartSiteBelow = 0.3f;
 constexpr float kSmartPersonBelow = 0.5f;
 constexpr std::size_t kSmartNeighbours = 3;
 
+// The most hours a cell that marks a day worked may give.
+constexpr double kMaxMarkedHours = 24.0;
+
 // ---------------------------------------------------------------------------
 // Body cells.
 
@@ -44,6 +50,36 @@ std::size_t word_count(std::string_view text) {
   const std::string collapsed = collapse_spaces(text);
   if (collapsed.empty()) return 0;
   return static_cast<std::size_t>(std::count(collapsed.begin(), collapsed.end(), ' ')) + 1;
+}
+
+// A mark that says a person works that day ("X", a check mark, "1"), or
+// the hours worked ("8", "10", "7.5"). Takes a folded, trimmed text.
+bool is_work_mark(std::string_view folded) {
+  static constexpr std::array<std::string_view, 9> kMarks = {
+      "x", "xx", "\u2713", "\u2714", "\u221a", "\u2611", "1", "y", "yes"};
+  if (std::find(kMarks.begin(), kMarks.end(), folded) != kMarks.end()) return true;
+  // Hours: a number of at most 24, with a half or a quarter.
+  const auto hours = decimal_number(folded);
+  return hours && *hours > 0 && *hours <= kMaxMarkedHours;
+}
+
+// Marks are short ("X", "OFF", "10.5", a check mark): a longer text is no
+// mark and needs no fold.
+constexpr std::size_t kLongestMark = 6;
+bool may_be_mark(std::string_view trimmed) {
+  return !trimmed.empty() && trimmed.size() <= kLongestMark;
+}
+
+// A row heading a section of people ("CARPENTERS", "Crew A", "Office
+// staff"), not a job the rows under it are on.
+bool is_section_banner(std::string_view label, std::string_view folded) {
+  if (is_crew_label(label)) return true;
+  const auto role = header_role(folded);
+  if (role == HeaderRole::Person || role == HeaderRole::Crew) return true;
+  if (is_role_word(folded)) return true;
+  // A trade in the plural: "carpenters", "electricians".
+  return folded.size() > 1 && folded.back() == 's' &&
+         is_role_word(folded.substr(0, folded.size() - 1));
 }
 
 // What a day's time, start, end and note columns say on one row.
@@ -76,14 +112,30 @@ class CellReader {
         g.name_column ? collapse_spaces(cell_text(grid_, g.date_row, *g.name_column)) : "";
     std::vector<std::size_t> notes_rows;
     std::vector<FillCell> rows = label_rows(g, notes_rows);
+    if (!jobs_ && ctx_.marks.empty() && !work_mark_) work_mark_ = filling_mark(g, rows);
     const std::uint32_t block_row = source_position(grid_, g.date_row, 0).row;
     fill_down(rows, header, block_row, reading_, ctx_.answers);
     const std::size_t first_assignment = reading_.assignments.size();
     for (const FillCell& row : rows) read_row(g, row);
     if (!notes_rows.empty()) add_day_notes(g, notes_rows, first_assignment);
+    close_days(rows);
   }
 
  private:
+  // Everyone of the block's rows is off on the days its holiday row marks.
+  void close_days(std::span<const FillCell> rows) {
+    for (const auto& [date, cell] : closed_days_) {
+      std::unordered_set<std::string> seen;
+      for (const FillCell& row : rows) {
+        if (row.text.empty() || !seen.insert(fold_text(row.text)).second) continue;
+        push_absence(reading_.assignments, ctx_.crews, row.text, date, OffKind::Holiday,
+                     std::nullopt, std::nullopt, cell);
+      }
+      ++reading_.read;
+    }
+    closed_days_.clear();
+  }
+
   void add_question(Question question) {
     if (!find_question(reading_.questions, question))
       reading_.questions.push_back(std::move(question));
@@ -173,8 +225,50 @@ class CellReader {
     return texts == 1 && is_title_line(only, ctx_.today);
   }
 
-  std::vector<FillCell> label_rows(const GridBlock& g, std::vector<std::size_t>& notes_rows) const {
+  // A row whose one text is its label, over the day columns left blank (a
+  // banner merged across leaves them so).
+  bool is_banner_row(const GridBlock& g, std::size_t row, std::string_view label) const {
+    if (!g.name_column || trim_white_space(label).empty()) return false;
+    for (std::size_t c = row_start(g); c < row_end(g); ++c) {
+      if (c != *g.name_column && is_filled(grid_, row, c)) return false;
+    }
+    return true;
+  }
+
+  // The mark that fills most day cells of a people grid whose cells name no
+  // job, rows under a job banner aside: there it says who works, not who is
+  // off. None otherwise.
+  std::optional<std::string> filling_mark(const GridBlock& g, std::span<const FillCell> rows) {
+    std::size_t cells = 0;
+    std::unordered_map<std::string, std::size_t> marks;
+    for (const FillCell& row : rows) {
+      if (banner_of(row.row) != nullptr) continue;  // its marks book its job
+      for (const DayColumns& day : g.days) {
+        for (const DayColumn& dc : day.columns) {
+          if (!is_content(dc.kind)) continue;
+          ++cells;
+          const std::string_view text = cell_text(grid_, row.row, dc.column);
+          if (text.empty() || is_used(ctx_, row.row, dc.column)) continue;
+          const std::string_view trimmed = trim_white_space(text);
+          std::string folded = may_be_mark(trimmed) ? fold_text(trimmed) : std::string();
+          if (!folded.empty() && is_work_mark(folded)) {
+            ++marks[std::move(folded)];
+          } else if (!parse_day_cell(row.row, dc, text, true).entries.empty()) {
+            return std::nullopt;  // a cell names a job
+          }
+        }
+      }
+    }
+    const auto most =
+        std::max_element(marks.begin(), marks.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (most == marks.end() || 2 * most->second <= cells) return std::nullopt;
+    return most->first;
+  }
+
+  std::vector<FillCell> label_rows(const GridBlock& g, std::vector<std::size_t>& notes_rows) {
     std::vector<FillCell> rows;
+    std::optional<std::string> banner;
     for (std::size_t r = g.first_row; r < g.end_row; ++r) {
       const std::string label = row_label(grid_, g, r);
       const std::string folded = fold_text(label);
@@ -190,6 +284,27 @@ class CellReader {
         continue;
       }
       if (!label.empty() && is_footer_line(label)) continue;
+      if (!jobs_ && !label.empty() && label_off_kind(label) == OffKind::Holiday) {
+        // A "Holiday" row of a people grid names no one: its marked days are
+        // closed for everyone on the grid.
+        for (const DayColumns& day : g.days) {
+          for (const DayColumn& dc : day.columns) {
+            if (!is_content(dc.kind) || is_used(ctx_, r, dc.column) ||
+                trim_white_space(cell_text(grid_, r, dc.column)).empty())
+              continue;
+            closed_days_.emplace_back(day.date, cell_ref(grid_, r, dc.column));
+            break;
+          }
+        }
+        continue;
+      }
+      if (!has_data && !jobs_ && is_banner_row(g, r, label)) {
+        // A job over the rows of its crew, or a section of people.
+        banner.reset();
+        if (!is_section_banner(label, folded) && memo_.site(label) > memo_.person(label))
+          banner = collapse_spaces(label);
+        continue;
+      }
       if (!has_data) {
         if (trim_white_space(label).empty() || !label_passes(label) || is_remark(label)) continue;
       }
@@ -204,6 +319,11 @@ class CellReader {
         if (!data || is_heading_row(grid_, r, row_start(g), row_end(g))) continue;
       }
       if (is_lone_title(g, r, label)) continue;
+      if (banner) banners_[r] = *banner;
+      if (g.job_column && !jobs_) {
+        const std::string job = collapse_spaces(cell_text(grid_, r, *g.job_column));
+        if (!job.empty()) row_jobs_[r] = job;
+      }
       rows.push_back({collapse_spaces(label), r, has_data});
     }
     return rows;
@@ -310,7 +430,9 @@ class CellReader {
           is_typed_value(grid_cell(grid_, row, dc.column)))
         continue;
       const CellRef cell = cell_ref(grid_, row, dc.column);
-      const std::optional<PartOfDay> part = column_part(dc.kind);
+      std::optional<PartOfDay> part = column_part(dc.kind);
+      if (!part && g.part_column)
+        part = part_of_day_word(fold_text(cell_text(grid_, row, *g.part_column)));
       if (!jobs_) {
         read_person_cell(g, row, label, day, dc, text, extras, part, cell);
       } else if (!off) {
@@ -391,6 +513,7 @@ class CellReader {
   void read_person_cell(const GridBlock& g, std::size_t row, const std::string& person,
                         const DayColumns& day, const DayColumn& dc, std::string_view text,
                         const DayExtras& extras, std::optional<PartOfDay> part, CellRef cell) {
+    if (read_mark(row, person, day, text, extras, part, cell)) return;
     const CellParse& read = parse_day_cell(row, dc, text, true);
     const std::optional<CellParse> looked = smart_look(row, day, text, read);
     const CellParse& parse = looked ? *looked : read;
@@ -399,9 +522,14 @@ class CellReader {
                                 parse.part_of_day ? parse.part_of_day : part};
     if (parse.time && parse.entries.empty() && !parse.status && !parse.unassigned &&
         !parse.job_status) {
-      // Hours alone ("7-3"): the person works then, at the row's job when the
-      // row names one job only, else at no job.
-      if (const std::optional<std::string>& job = row_job(g, row)) {
+      // Hours alone ("7-3"): the person works then, at the job of the banner
+      // over the row, else at the row's job when the row names one job
+      // only, else at no job.
+      if (const std::string* banner = banner_of(row)) {
+        CellEntry entry;
+        entry.text = *banner;
+        push_work(reading_, ctx_.crews, person, *banner, day.date, entry, defaults, cell, &names_);
+      } else if (const std::optional<std::string>& job = row_job(g, row)) {
         CellEntry entry;
         entry.text = *job;
         push_work(reading_, ctx_.crews, person, *job, day.date, entry, defaults, cell, &names_);
@@ -427,6 +555,45 @@ class CellReader {
     } else if (parse.time || parse.job_status) {
       ++reading_.unread;
     }
+  }
+
+  // The job a people row is on by the sheet's layout: its cell in the
+  // block's job column, else the banner over it.
+  const std::string* banner_of(std::size_t row) const {
+    if (const auto found = row_jobs_.find(row); found != row_jobs_.end()) return &found->second;
+    const auto found = banners_.find(row);
+    return found == banners_.end() ? nullptr : &found->second;
+  }
+
+  // A cell that is one of the sheet's marks: what the key says it means, else
+  // work when a banner over the row names the job or the mark fills the
+  // grid. Whether the cell was read so.
+  bool read_mark(std::size_t row, const std::string& person, const DayColumns& day,
+                 std::string_view text, const DayExtras& extras, std::optional<PartOfDay> part,
+                 CellRef cell) {
+    const std::string_view trimmed = trim_white_space(text);
+    if (!may_be_mark(trimmed)) return false;
+    const std::string folded = fold_text(trimmed);
+    std::optional<MarkMeaning> meaning;
+    if (const auto keyed = ctx_.marks.find(folded); keyed != ctx_.marks.end()) {
+      meaning = keyed->second;
+    } else if (is_work_mark(folded) && (banner_of(row) != nullptr || work_mark_ == folded)) {
+      meaning = MarkMeaning{};
+    }
+    if (!meaning) return false;
+    const CellDefaults defaults{extras.note, extras.time, part};
+    if (meaning->off) {
+      push_absence(reading_.assignments, ctx_.crews, person, day.date, *meaning->off, part,
+                   extras.note, cell);
+    } else if (const std::string* banner = banner_of(row)) {
+      CellEntry entry;
+      entry.text = *banner;
+      push_work(reading_, ctx_.crews, person, *banner, day.date, entry, defaults, cell, &names_);
+    } else {
+      push_shift(reading_, ctx_.crews, person, day.date, extras.time, defaults, cell, &names_);
+    }
+    ++reading_.read;
+    return true;
   }
 
   // With a model, a single entry that reads as neither a job nor a person is
@@ -470,6 +637,14 @@ class CellReader {
   // row_job's last answer, and the block and row it was for.
   std::optional<std::pair<const GridBlock*, std::size_t>> row_job_of_;
   std::optional<std::string> row_job_;
+  // The job each people row is under, by grid row, when a banner names one;
+  // the job of its cell in a job column.
+  std::unordered_map<std::size_t, std::string> banners_;
+  std::unordered_map<std::size_t, std::string> row_jobs_;
+  // The days a holiday row of the block being read marks, with its cell.
+  std::vector<std::pair<Date, CellRef>> closed_days_;
+  // The mark that says a person works, when it fills a grid without a key.
+  std::optional<std::string> work_mark_;
 };
 
 // The reading's columns: the first block's name column and day columns.

@@ -183,9 +183,20 @@ std::size_t ListReader::list_end() const {
     }
     return false;
   };
+  // A second week goes on under the list's own date column; a table whose
+  // dates stand elsewhere ("Employee | Cert | Expires", "Job | Start Date")
+  // is another table.
+  const auto heads_dates = [&](std::size_t c) {
+    const auto role = header_word(grid_, *header_row_, c);
+    return role == HeaderRole::Date || role == HeaderRole::Day;
+  };
+  bool headed_dates = false;
+  for (std::size_t c = 0; header_row_ && c < cols && !headed_dates; ++c)
+    headed_dates = heads_dates(c);
+  const auto date_heading = [&](std::size_t c) { return !headed_dates || heads_dates(c); };
   const auto dated = [&](std::size_t r) {
     for (std::size_t c = 0; c < cols; ++c) {
-      if (grid_date(grid_, r, c)) return true;
+      if (grid_date(grid_, r, c) && date_heading(c)) return true;
     }
     return false;
   };

@@ -62,13 +62,58 @@ constexpr std::array<std::string_view, 10> kFooterPrefixes = {
     "approved", "signed", "signature", "prepared by", "notes:",
     "note:",    "page ",  "printed",   "updated",     "last updated"};
 
+// Headings of the tables a schedule sheet keeps beside its week: the crew's
+// trucks, phones, certificates and pay. None names what a schedule's column
+// holds, so a row of them under the week heads another table.
+constexpr std::array<std::string_view, 34> kOtherTableWords = {"vehicle",
+                                                               "vehicles",
+                                                               "truck",
+                                                               "trucks",
+                                                               "van",
+                                                               "driver",
+                                                               "drivers",
+                                                               "phone",
+                                                               "phone #",
+                                                               "phone number",
+                                                               "cell",
+                                                               "cell phone",
+                                                               "mobile",
+                                                               "tel",
+                                                               "contact",
+                                                               "emergency contact",
+                                                               "emergency phone",
+                                                               "cert",
+                                                               "certs",
+                                                               "certification",
+                                                               "certifications",
+                                                               "license",
+                                                               "expires",
+                                                               "expiration",
+                                                               "exp date",
+                                                               "hire date",
+                                                               "date hired",
+                                                               "rate",
+                                                               "pay rate",
+                                                               "wage",
+                                                               "equipment",
+                                                               "tools",
+                                                               "email",
+                                                               "plate"};
+
+bool is_other_table_word(std::string_view folded) {
+  const std::string_view key =
+      trim_white_space(trim_ascii(trim_white_space(folded), ":.", TextEnds::Back));
+  return std::find(kOtherTableWords.begin(), kOtherTableWords.end(), key) != kOtherTableWords.end();
+}
+
 bool is_person_like(std::string_view text) {
   return person_score(text) >= kPersonLike;
 }
 
 // "mike's crew", "jones' team": a crew called after its lead.
 bool is_possessive_crew(std::string_view folded) {
-  for (const std::string_view word : {std::string_view(" crew"), std::string_view(" team")}) {
+  for (const std::string_view word : {std::string_view(" crew"), std::string_view(" team"),
+                                      std::string_view(" guys"), std::string_view(" gang")}) {
     if (!folded.ends_with(word)) continue;
     std::string_view owner = folded.substr(0, folded.size() - word.size());
     bool possessive = false;
@@ -129,6 +174,46 @@ bool is_extra_word(std::string_view folded) {
   return std::find(kExtraWords.begin(), kExtraWords.end(), folded) != kExtraWords.end();
 }
 
+// "Key", "Legend:", "Leyenda": the heading of a box of marks.
+bool is_key_heading(std::string_view text) {
+  static constexpr std::array<std::string_view, 6> kWords = {"key",   "legend", "leyenda",
+                                                             "codes", "clave",  "key / legend"};
+  if (text.size() > 14) return false;
+  const std::string folded = fold_text(text);
+  const std::string_view key =
+      trim_white_space(trim_ascii(trim_white_space(folded), ":", TextEnds::Back));
+  return std::find(kWords.begin(), kWords.end(), key) != kWords.end();
+}
+
+// What a key says a working mark means: "working", "on site", "scheduled".
+bool is_work_meaning(std::string_view folded) {
+  static constexpr std::array<std::string_view, 14> kWords = {
+      "working", "work",   "worked",    "work day", "workday", "working day", "on",
+      "on site", "onsite", "scheduled", "on shift", "present", "trabajando",  "trabaja"};
+  const std::string_view key =
+      trim_white_space(trim_ascii(trim_white_space(folded), ".", TextEnds::Back));
+  return std::find(kWords.begin(), kWords.end(), key) != kWords.end();
+}
+
+// The title of a time-off table.
+bool is_time_off_title(std::string_view folded) {
+  static constexpr std::array<std::string_view, 10> kWords = {
+      "time off",          "days off",      "vacation", "vacations", "pto",
+      "time off requests", "requested off", "absences", "leave",     "vacaciones"};
+  const std::string_view key =
+      trim_white_space(trim_ascii(trim_white_space(folded), ":", TextEnds::Back));
+  return std::find(kWords.begin(), kWords.end(), key) != kWords.end();
+}
+
+// The heading of a time-off table's column of kinds ("Type", "Reason").
+bool is_off_kind_heading(std::string_view folded) {
+  static constexpr std::array<std::string_view, 7> kWords = {
+      "type", "reason", "off type", "leave type", "absence", "kind", "tipo"};
+  const std::string_view key =
+      trim_white_space(trim_ascii(trim_white_space(folded), ":", TextEnds::Back));
+  return std::find(kWords.begin(), kWords.end(), key) != kWords.end();
+}
+
 // The rows find_crews scans: present in cells as well as in the map. Kept
 // apart from row_count: build_grid and transpose give as many rows of cells
 // as the map names, but a grid made by hand may hold fewer, and this scan
@@ -182,6 +267,8 @@ class SheetScan {
         if ((kinds & kWeekLabelCell) != 0) label_cells_.push_back({r, c, number});
         if ((kinds & kCrewCell) != 0) crew_cells_.push_back({r, c, number});
         if ((kinds & kHeadingCell) != 0) heading_cells_.push_back({r, c, number});
+        if ((kinds & kKeyCell) != 0) key_cells_.push_back({r, c, number});
+        if ((kinds & kCrewHeadingCell) != 0) crew_heading_cells_.push_back({r, c, number});
       }
     }
   }
@@ -299,6 +386,8 @@ class SheetScan {
   // Every cell whose text may make it a crew, row by row, left to right.
   void crews() {
     for (const Found& at : crew_cells_) {
+      // A crew table's rows are read already.
+      if (is_used(at.row, at.col)) continue;
       const auto [one_cell, label] = crew_text_of(at.number, text(at.row, at.col));
       crew_cell(at.row, at.col, CrewText{one_cell, label});
     }
@@ -306,6 +395,120 @@ class SheetScan {
 
   void roster() {
     if (!roster_on_own_row()) roster_column();
+  }
+
+  // A key box: a "Key" or "Legend" heading over lines that say what each
+  // mark means ("X = working", "V | Vacation"). Its heading and lines are
+  // used; the first meaning given to a mark wins.
+  void key_boxes() {
+    for (const Found& at : key_cells_) {
+      std::vector<std::pair<std::string, MarkMeaning>> meanings;
+      std::vector<GridPos> cells;
+      for (std::size_t r = at.row + 1; r < scanned_rows(grid_) && under_previous(r); ++r) {
+        if (!key_line(r, at.col, meanings, cells)) break;
+      }
+      if (cells.empty()) continue;
+      use(at.row, at.col);
+      for (const GridPos& p : cells) use(p.row, p.col);
+      for (auto& [mark, meaning] : meanings) ctx_.marks.try_emplace(std::move(mark), meaning);
+    }
+  }
+
+  // A table of crews and their members, one member a row ("Crew | Employee |
+  // Role" over "Crew A | Ann Lee | Lead"): each crew gets the members listed
+  // under its label, in order. A table with dates, jobs or times is a
+  // schedule of crews, not a list of them.
+  void crew_tables() {
+    for (const Found& at : crew_heading_cells_) {
+      const std::size_t r = at.row;
+      const std::size_t cols = col_count(grid_);
+      std::optional<std::size_t> person;
+      bool schedule = false;
+      for (std::size_t c = 0; c < cols && !schedule; ++c) {
+        if (c == at.col || !is_filled(grid_, r, c)) continue;
+        if (grid_date(grid_, r, c)) {
+          schedule = true;  // a crew column beside the names of a grid
+          break;
+        }
+        const auto role = heading(id(r, c), text(r, c)).role;
+        if (role == HeaderRole::Person && !person) person = c;
+        schedule = role && *role != HeaderRole::Person && *role != HeaderRole::Crew &&
+                   *role != HeaderRole::Note && *role != HeaderRole::Status;
+      }
+      if (!person || schedule) continue;
+      std::vector<std::pair<std::string, std::vector<std::string>>> crews;
+      std::size_t end = r + 1;
+      for (; end < scanned_rows(grid_) && under_previous(end); ++end) {
+        const std::string_view label = text(end, at.col);
+        const std::string_view member = text(end, *person);
+        if (label.empty() || !is_crew_label(label) || !is_person_like(member) ||
+            is_crew_label(member) || row_dated(end))
+          break;
+        const std::string key = fold_text(crew_label(label));
+        auto found = std::find_if(crews.begin(), crews.end(),
+                                  [&](const auto& crew) { return fold_text(crew.first) == key; });
+        if (found == crews.end()) {
+          crews.emplace_back(std::string(crew_label(label)), std::vector<std::string>{});
+          found = crews.end() - 1;
+        }
+        found->second.emplace_back(member);
+      }
+      if (crews.empty()) continue;
+      for (std::size_t row = r; row < end; ++row) use_row(row);
+      if (r > 0 && filled_count(grid_, r - 1) == 1) {
+        const auto col = first_filled(grid_, r - 1);
+        if (col && is_crew_header(folded(r - 1, *col))) use(r - 1, *col);
+      }
+      for (const auto& [label, members] : crews) register_crew(label, members, ctx_.crews);
+    }
+  }
+
+  // A table of days off, one a row ("Employee | Date | Type" over "Ann Lee |
+  // 3/3/2027 | Vacation"), under a time-off title ("TIME OFF") or with a
+  // column of the kind of day off. Its rows are the sheet's days off, not
+  // entries of its schedule.
+  void time_off_tables() {
+    for (const Found& at : heading_cells_) {
+      const std::size_t r = at.row;
+      if (heading(at.number, text(r, at.col)).role != HeaderRole::Person) continue;
+      const std::size_t cols = col_count(grid_);
+      std::optional<std::size_t> date;
+      bool kind_column = false;
+      bool schedule = false;
+      for (std::size_t c = 0; c < cols && !schedule; ++c) {
+        if (c == at.col || !is_filled(grid_, r, c)) continue;
+        const std::string f = folded(r, c);
+        const auto role = heading(id(r, c), text(r, c)).role;
+        if (role == HeaderRole::Date && !date) date = c;
+        kind_column = kind_column || is_off_kind_heading(f);
+        schedule = role == HeaderRole::Job || role == HeaderRole::Time ||
+                   role == HeaderRole::Start || role == HeaderRole::End ||
+                   role == HeaderRole::Crew || role == HeaderRole::JobNumber;
+      }
+      if (!date || schedule || !(kind_column || time_off_title_above(r))) continue;
+      std::size_t end = r + 1;
+      for (; end < scanned_rows(grid_) && under_previous(end); ++end) {
+        const std::string_view person = text(end, at.col);
+        const auto& parsed = grid_date(grid_, end, *date);
+        if (person.empty() || !is_person_like(person) || !parsed || is_weekday_kind(*parsed)) break;
+        const auto day = to_date(*parsed, ctx_.day_first, ctx_.today);
+        if (!day) break;
+        OffKind kind = OffKind::Off;
+        for (std::size_t c = 0; c < cols; ++c) {
+          if (c == at.col || c == *date || !is_filled(grid_, end, c)) continue;
+          if (const auto k = off_kind(folded(end, c))) {
+            kind = *k;
+            break;
+          }
+        }
+        ctx_.days_off.push_back({collapse_spaces(person), *day, kind, end, at.col});
+      }
+      if (end == r + 1) continue;
+      for (std::size_t row = r; row < end; ++row) use_row(row);
+      if (r > 0 && filled_count(grid_, r - 1) == 1) {
+        if (const auto col = first_filled(grid_, r - 1)) use(r - 1, *col);
+      }
+    }
   }
 
  private:
@@ -388,6 +591,8 @@ class SheetScan {
   static constexpr std::uint8_t kCrewCell = 2;
   static constexpr std::uint8_t kHeadingCell = 4;
   static constexpr std::uint8_t kWeekLabelCell = 8;
+  static constexpr std::uint8_t kKeyCell = 16;
+  static constexpr std::uint8_t kCrewHeadingCell = 32;
   // A week label is short: "For the week of:".
   static constexpr std::size_t kMaxWeekLabelBytes = 24;
   static constexpr std::uint8_t kKnown = 0x80;
@@ -403,6 +608,8 @@ class SheetScan {
       if (one_cell || label) kinds |= kCrewCell;
       const CrewSearchMemo::Heading& h = heading(number, text);
       if (h.roster_title || h.role == HeaderRole::Person) kinds |= kHeadingCell;
+      if (h.role == HeaderRole::Crew) kinds |= kCrewHeadingCell;
+      if (is_key_heading(text)) kinds |= kKeyCell;
       if (may_be_week_label(text) && week_label(text)) kinds |= kWeekLabelCell;
     }
     return kinds & static_cast<std::uint8_t>(~kKnown);
@@ -431,6 +638,72 @@ class SheetScan {
     });
   }
   void use(std::size_t r, std::size_t c) { ctx_.used_cells.insert({r, c}); }
+  bool is_used(std::size_t r, std::size_t c) const {
+    return !ctx_.used_cells.empty() && ctx_.used_cells.contains({r, c});
+  }
+  bool row_dated(std::size_t r) const {
+    for (std::size_t c = 0; c < col_count(grid_); ++c) {
+      if (grid_date(grid_, r, c)) return true;
+    }
+    return false;
+  }
+  void use_row(std::size_t r) {
+    for (std::size_t c = 0; c < col_count(grid_); ++c) {
+      if (is_filled(grid_, r, c)) use(r, c);
+    }
+  }
+
+  // "TIME OFF", "Days off", "Vacation" alone on the row above a table.
+  bool time_off_title_above(std::size_t r) const {
+    if (r == 0 || filled_count(grid_, r - 1) != 1) return false;
+    const auto col = first_filled(grid_, r - 1);
+    return col && is_time_off_title(folded(r - 1, *col));
+  }
+
+  // One line of a key box in column c: a mark and what it means, in one cell
+  // ("X = working", "V - vacation", "S: sick") or in the cells beside it ("X |
+  // Working", "X = | Working").
+  bool key_line(std::size_t r, std::size_t c, std::vector<std::pair<std::string, MarkMeaning>>& out,
+                std::vector<GridPos>& cells) const {
+    const std::string_view whole = trim_white_space(text(r, c));
+    if (whole.empty()) return false;
+    std::string_view mark = whole;
+    std::string_view meaning;
+    for (const std::string_view sep : {"=", ":", " - ", " \u2013 ", " \u2014 "}) {
+      const std::size_t at = whole.find(sep);
+      if (at == std::string_view::npos) continue;
+      mark = trim_white_space(whole.substr(0, at));
+      meaning = trim_white_space(whole.substr(at + sep.size()));
+      break;
+    }
+    std::optional<std::size_t> beside;
+    if (meaning.empty()) {
+      for (std::size_t next = c + 1; next < col_count(grid_); ++next) {
+        if (!is_filled(grid_, r, next)) continue;
+        beside = next;
+        meaning = trim_white_space(text(r, next));
+        break;
+      }
+    }
+    if (mark.empty() || meaning.empty() || mark.size() > kMaxMarkBytes ||
+        meaning.size() > kMaxMarkMeaningBytes)
+      return false;
+    std::string meaning_folded = fold_text(meaning);
+    std::optional<MarkMeaning> said;
+    if (const auto off = off_kind(meaning_folded)) {
+      said = MarkMeaning{off};
+    } else if (is_work_meaning(meaning_folded)) {
+      said = MarkMeaning{};
+    }
+    if (said) out.emplace_back(fold_text(mark), *said);
+    cells.push_back({r, c});
+    if (beside) cells.push_back({r, *beside});
+    return true;
+  }
+  // A mark is a letter or a short word ("X", "OFF", "1/2"); what it means a
+  // few words.
+  static constexpr std::size_t kMaxMarkBytes = 6;
+  static constexpr std::size_t kMaxMarkMeaningBytes = 32;
   // Whether grid row r stood right under row r - 1 on the sheet as read. A list
   // down a column ends at an empty cell; the grid drops blank rows, so without
   // this a list would run on into the table under it.
@@ -570,7 +843,7 @@ class SheetScan {
     for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
       if (filled_count(grid_, r) != 1) continue;
       const auto col = first_filled(grid_, r);
-      if (!col || !is_roster_title(folded(r, *col))) continue;
+      if (!col || is_used(r, *col) || !is_roster_title(folded(r, *col))) continue;
       std::vector<std::string> names;
       for (std::size_t below = r + 1; below < scanned_rows(grid_); ++below) {
         if (!under_previous(below) || !is_roster_name(below, *col) ||
@@ -595,7 +868,7 @@ class SheetScan {
     for (const Found& at : heading_cells_) {
       const std::size_t r = at.row;
       const std::size_t c = at.col;
-      if (filled_count(grid_, r) < 2) continue;
+      if (filled_count(grid_, r) < 2 || is_used(r, c)) continue;
       if (r != roles_row) {
         roles.clear();
         roles_row = r;
@@ -681,6 +954,8 @@ class SheetScan {
   std::vector<Found> title_cells_;  // their numbers are not kept
   std::vector<Found> crew_cells_;
   std::vector<Found> heading_cells_;
+  std::vector<Found> key_cells_;
+  std::vector<Found> crew_heading_cells_;
 
   SheetContext& ctx_;
   const Grid& grid_;
@@ -722,6 +997,9 @@ SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
   scan.find_dated_titles();
   scan.day_order();
   scan.week_headings();
+  scan.key_boxes();
+  scan.crew_tables();
+  scan.time_off_tables();
   scan.crews();
   scan.roster();
   return context;
@@ -847,7 +1125,7 @@ bool heads_another_table(const Grid& grid, std::size_t row, std::size_t left, st
     ++filled;
     const std::string_view text = cell_text(grid, row, c);
     const std::string folded = fold_text(text);
-    if (header_role(folded) || name_part_header(folded)) {
+    if (header_role(folded) || name_part_header(folded) || is_other_table_word(folded)) {
       header_word = true;
     } else {
       // A heading of the table's own choosing is a word or two without a

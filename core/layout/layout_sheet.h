@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/date.h"
+#include "base/text_hash.h"
 #include "core/layout/grid.h"
 #include "core/matcher/matcher.h"
 #include "core/session/session.h"
@@ -64,6 +65,27 @@ struct CrewList {
 // The crews of a sheet under the folded label. Only ever looked up by key
 // (find_crew in layout_emit.h); the order of the map means nothing.
 using CrewMap = std::unordered_map<std::string, CrewList>;
+
+// What a mark of the sheet's key box means ("X = working", "V = vacation"):
+// a day off of its kind, or work when `off` is absent.
+struct MarkMeaning {
+  std::optional<OffKind> off;
+  bool operator==(const MarkMeaning&) const = default;
+};
+// The key's marks under their folded text.
+using MarkKey = std::unordered_map<std::string, MarkMeaning, TextHash, std::equal_to<>>;
+
+// A day off that a time-off table of the sheet lists ("Employee | Date |
+// Type"): the person as written, the day, its kind and the grid cell of the
+// person.
+struct ListedDayOff {
+  std::string person;
+  Date date;
+  OffKind kind = OffKind::Off;
+  std::size_t row = 0;
+  std::size_t col = 0;
+  bool operator==(const ListedDayOff&) const = default;
+};
 
 // A grid position, for sets of cells.
 struct GridPos {
@@ -115,6 +137,11 @@ struct SheetContext {
   // than it reads: a size limit, which the sheet choice reports as such when
   // no sheet gives a reading.
   bool* too_many_blocks = nullptr;
+  // What the marks of the sheet's key box mean; empty without a key. A key
+  // wins over what the words would say alone.
+  MarkKey marks{};
+  // The days off the sheet's time-off tables list, in sheet order.
+  std::vector<ListedDayOff> days_off{};
 };
 
 // What the crew search learns of a text alone, kept by the text's number
@@ -198,11 +225,10 @@ std::string join_name_parts(std::string_view first, std::string_view last);
 // filled cells, none a date, each a header word such as "Employee", "Start"
 // or "First name", or a short text without a digit that reads as neither a
 // person's name nor a job, such as "Phone", "Truck" or "Rate"; at least one a
-// header word), one
-// of whose cells is not `own_heading` (the table's own words: a repeated
-// header heads nothing new). The caller asks it of a row after a blank row,
-// and looks at the row under it for rows of its own kind. Takes folded texts
-// in `own_heading`.
+// header word or a heading of the crew's own tables: "Vehicle", "Driver",
+// "Phone", "Expires", "Rate"), one of whose cells is not `own_heading` (the table's own words: a
+// repeated header heads nothing new). The caller asks it of a row after a blank row, and looks at
+// the row under it for rows of its own kind. Takes folded texts in `own_heading`.
 bool heads_another_table(const Grid& grid, std::size_t row, std::size_t left, std::size_t right,
                          const std::function<bool(std::string_view)>& own_heading);
 

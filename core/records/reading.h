@@ -52,6 +52,9 @@ struct Assignment {
   bool unstaffed = false;
   std::optional<PartOfDay> part_of_day;
   std::optional<OffKind> status;  // present only for a day off
+  // A mark that only says the person works that day ("X" in a grid with no
+  // jobs): work at no job and no hours. Never set with a job or a time.
+  bool marked = false;
   bool operator==(const Assignment&) const = default;
 };
 

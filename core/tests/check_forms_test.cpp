@@ -17,6 +17,7 @@ namespace kestrova {
 namespace {
 
 using testing::every_day_settings;
+using testing::ymd;
 
 // Checked with every day working on Saturday 2026-10-10, so the lists' dates
 // are Monday 10/12 to Wednesday 10/14.
@@ -774,6 +775,155 @@ TEST(CheckForms, ShortNameAnsweredAsks) {
   for (const Case& c : cases) {
     EXPECT_EQ(lines(check_form("short-name-answered.csv", c.answers)), c.lines) << c.what;
   }
+}
+
+// The days off read, as "person kind m/d", in reading order.
+std::vector<std::string> days_off(const Analysis& a) {
+  std::vector<std::string> out;
+  for (const Assignment& x : a.reading.assignments) {
+    if (x.person && x.status) {
+      out.push_back(*x.person + " " + std::string(off_kind_label(*x.status)) + " " +
+                    x.date.format("%-m/%-d"));
+    }
+  }
+  return out;
+}
+
+// Banner rows over a people grid name the job of the rows under them, which
+// their marks, hours and time spans book; a person under two banners is on
+// both. A banner of a section of people ("CARPENTERS", "Crew A") names no
+// job.
+TEST(CheckForms, JobBannersOverPeople) {
+  const Analysis banners = check_form("job-banners.csv");
+  EXPECT_EQ(lines(banners),
+            (std::vector<std::string>{
+                "Double-booked: Joe Park is at RIVERBEND PLAZA - 200 Canal St and ELM ST GARAGE "
+                "on Tue 10/13.",
+                "Not booked: Lena Ortiz has nothing on Wed 10/14.",
+                "Double-booked: Sam Ito is at RIVERBEND PLAZA - 200 Canal St and ELM ST GARAGE "
+                "on Fri 10/16."}));
+  EXPECT_EQ(people_written(banners),
+            (std::set<std::string>{"Joe Park", "Kim Vo", "Lena Ortiz", "Sam Ito"}));
+
+  // Check marks, "1", hours and a time span under a job; X marks under a
+  // section of people are work at no named job.
+  const Analysis marks = check_form("job-banner-marks.csv");
+  EXPECT_EQ(lines(marks),
+            (std::vector<std::string>{"Not booked: Lena Ortiz has nothing on Tue 10/13.",
+                                      "Not booked: Sam Ito has nothing on Wed 10/14."}));
+  EXPECT_EQ(jobs_written(marks), std::set<std::string>{"OAK ST REMODEL"});
+  EXPECT_EQ(days_off(marks), std::vector<std::string>{});
+
+  const Analysis sections = check_form("section-banners.csv");
+  EXPECT_EQ(lines(sections), std::vector<std::string>{});
+  EXPECT_EQ(people_written(sections),
+            (std::set<std::string>{"Joe Park", "Kim Vo", "Lena Ortiz", "Sam Ito"}));
+  EXPECT_EQ(jobs_written(sections), (std::set<std::string>{"Elm St", "Oak St"}));
+}
+
+// A key box says what the marks mean, and no line of it is a person; without
+// one, a mark that fills the grid is work. A key beside a grid without marks
+// changes nothing.
+TEST(CheckForms, KeyBoxesAndWorkMarks) {
+  const Analysis key = check_form("key-box.csv");
+  EXPECT_EQ(lines(key), std::vector<std::string>{});
+  EXPECT_EQ(people_written(key), (std::set<std::string>{"Joe Park", "Lena Ortiz", "Sam Ito"}));
+  EXPECT_EQ(days_off(key),
+            (std::vector<std::string>{"Joe Park Vacation 10/14", "Joe Park Vacation 10/15",
+                                      "Lena Ortiz Sick 10/13", "Sam Ito Holiday 10/16"}));
+
+  const Analysis marks = check_form("work-marks.csv");
+  EXPECT_EQ(lines(marks),
+            (std::vector<std::string>{"Not booked: Sam Ito has nothing on Tue 10/13.",
+                                      "Not booked: Joe Park has nothing on Wed 10/14."}));
+  EXPECT_EQ(days_off(marks), std::vector<std::string>{});
+
+  const Analysis unmarked = check_form("key-box-unmarked.csv");
+  EXPECT_EQ(lines(unmarked), std::vector<std::string>{});
+  EXPECT_EQ(people_written(unmarked), (std::set<std::string>{"Ann Lee", "Bo Diaz"}));
+  EXPECT_EQ(days_off(unmarked), std::vector<std::string>{"Ann Lee Off 10/14"});
+}
+
+// A crew table one member a row and a time-off table under a list are the
+// crews' members and the days off; a crew no table lists leaves its job open.
+TEST(CheckForms, CrewTablesAndTimeOff) {
+  for (const char* name : {"crew-members.csv", "crew-members.xlsx"}) {
+    const Analysis a = check_form(name);
+    EXPECT_EQ(lines(a), (std::vector<std::string>{
+                            "Double-booked: Bo Diaz is at Oak St and Elm St on Mon 10/12.",
+                            "Double-booked: Bo Diaz is at Oak St and Pine Ct on Tue 10/13.",
+                            "Assigned while off: Ann Lee is on vacation on Tue 10/13 but is also "
+                            "on Oak St.",
+                            "Unstaffed: Cedar Ave still needs someone on Tue 10/13."}))
+        << name;
+    EXPECT_EQ(people_written(a), (std::set<std::string>{"Ann Lee", "Bo Diaz", "Cy Moss"})) << name;
+  }
+
+  // The same tables on sheets of their own beside the schedule's.
+  const Analysis sheets = check_form("crew-sheets.xlsx");
+  EXPECT_EQ(sheets.reading.sheet, "Schedule.csv");
+  EXPECT_EQ(lines(sheets), (std::vector<std::string>{
+                               "Double-booked: Bo Diaz is at Oak St and Elm St on Mon 10/12.",
+                               "Assigned while off: Ann Lee is on vacation on Tue 10/13 but is "
+                               "also on Oak St.",
+                               "Not booked: Cy Moss has nothing on Tue 10/13.",
+                               "Unstaffed: Cedar Ave still needs someone on Tue 10/13."}));
+
+  // A crew called "Marco's guys" is a crew like "Marco's crew".
+  const Analysis guys = check_form("crew-guys.csv");
+  EXPECT_EQ(lines(guys), std::vector<std::string>{});
+  EXPECT_EQ(people_written(guys), (std::set<std::string>{"Ann Lee", "Lou Hart", "Pete Sims"}));
+}
+
+// Tables of other kinds after a blank row are not schedule; a second week
+// under the list's own header and a phone column beside names are.
+TEST(CheckForms, SideTablesAreNoSchedule) {
+  const Analysis list = check_form("list-side-tables.csv");
+  EXPECT_EQ(lines(list), std::vector<std::string>{});
+  EXPECT_EQ(people_written(list), (std::set<std::string>{"Ann Lee", "Bo Diaz"}));
+  EXPECT_EQ(jobs_written(list), (std::set<std::string>{"Elm St", "Oak St"}));
+
+  const Analysis grid = check_form("grid-side-tables.csv");
+  EXPECT_EQ(lines(grid), std::vector<std::string>{});
+  EXPECT_EQ(people_written(grid), (std::set<std::string>{"Ann Lee", "Marco Silva"}));
+  EXPECT_EQ(jobs_written(grid), (std::set<std::string>{"Oak St", "Pine Ct"}));
+
+  const Analysis weeks = check_form("list-second-week.csv");
+  EXPECT_EQ(weeks.reading.dates, (std::vector<Date>{ymd(2026, 10, 12), ymd(2026, 10, 13)}));
+  EXPECT_EQ(jobs_written(weeks), (std::set<std::string>{"Elm St", "Oak St"}));
+
+  const Analysis phone = check_form("grid-phone-column.csv");
+  EXPECT_EQ(people_written(phone), (std::set<std::string>{"Ann Lee", "Bo Diaz"}));
+  EXPECT_EQ(jobs_written(phone), (std::set<std::string>{"Elm St", "Oak St"}));
+}
+
+// A holiday row closes its day for everyone and is no person; AM and PM rows
+// are the halves of one day; a job column books each row's marks and hours;
+// a board of four days is read.
+TEST(CheckForms, RowsBesideTheNames) {
+  const Analysis holiday = check_form("holiday-row.csv");
+  EXPECT_EQ(lines(holiday), std::vector<std::string>{});
+  EXPECT_EQ(people_written(holiday), (std::set<std::string>{"Ann Lee", "Bo Diaz"}));
+
+  EXPECT_EQ(lines(check_form("am-pm-rows.csv")),
+            (std::vector<std::string>{
+                "Split day: Ann Lee splits Mon 10/12 between Oak St and Elm St at different times.",
+                "Split day: Ann Lee splits Tue 10/13 between Oak St and Elm St at different times.",
+                "Split day: Bo Diaz splits Tue 10/13 between Pine Ct and Cedar Ave at different "
+                "times."}));
+
+  for (const char* name : {"name-job-marks.csv", "name-job-hours.csv"}) {
+    const Analysis a = check_form(name);
+    EXPECT_EQ(
+        lines(a),
+        std::vector<std::string>{"Double-booked: Ann Lee is at Oak St and Elm St on Tue 10/13."})
+        << name;
+    EXPECT_EQ(jobs_written(a), (std::set<std::string>{"Elm St", "Oak St", "Pine Ct"})) << name;
+  }
+
+  const Analysis four = check_form("four-day-board.csv");
+  EXPECT_EQ(four.reading.dates.size(), 4u);
+  EXPECT_EQ(days_off(four), std::vector<std::string>{"Bo Diaz Off 10/15"});
 }
 
 }  // namespace

@@ -130,6 +130,14 @@ class Names {
         key, Job{"a " + clock_12h(start) + "\u2013" + clock_12h(end) + " shift", false, true});
     return it.first->first;
   }
+  // The key of a day's work that names no job or hours.
+  const std::string& day_key() {
+    const auto it = jobs_.try_emplace(
+        "\x01"
+        "day",
+        Job{"a day\u2019s work", false, true});
+    return it.first->first;
+  }
   const Job& job(const std::string& key) {
     auto it = jobs_.find(key);
     if (it == jobs_.end()) {
@@ -210,6 +218,8 @@ Tables collect(const Reading& reading, const Settings& settings, Names& names) {
       if (a.start && a.end && !a.unstaffed) {
         work.at(person, a.date)
             .push_back(DayItem{names.shift_key(*a.start, *a.end), {a.start, a.end, a.part_of_day}});
+      } else if (a.marked && !a.start && !a.unstaffed) {
+        work.at(person, a.date).push_back(DayItem{names.day_key(), {{}, {}, a.part_of_day}});
       }
       continue;
     }
@@ -217,6 +227,13 @@ Tables collect(const Reading& reading, const Settings& settings, Names& names) {
     t.staffed.emplace(a.date, job);
     t.job_dates[job].insert(a.date);
     work.at(person, a.date).push_back(DayItem{job, {a.start, a.end, a.part_of_day}});
+  }
+  // A mark that says a person works beside an entry that says where or when
+  // is that entry.
+  for (auto& [key, items] : t.work) {
+    if (std::any_of(items.begin(), items.end(),
+                    [&](const DayItem& i) { return i.job != names.day_key(); }))
+      std::erase_if(items, [&](const DayItem& i) { return i.job == names.day_key(); });
   }
   // A date on which nobody has any entry was not planned (the weeks of a month
   // calendar not filled in yet): nobody is missing from it. unplanned_notes

@@ -1001,7 +1001,8 @@ TEST(Rows, CrewNamesWithAColonOrADash) {
       {"an em dash",
        "Crew 1\u2014",
        {"10/12 Rosa Vidal @ Oak St remodel", "10/12 Omar Quinn @ Oak St remodel"}},
-      {"another crew", "Crew 2:", {"10/12 Crew 2: @ Oak St remodel"}},
+      // A crew the crew lists leave out is nobody known: its job is open.
+      {"another crew", "Crew 2:", {"10/12 open @ Oak St remodel unstaffed"}},
   };
   for (const Case& c : cases) {
     const auto reading = read_rows({{"Date", "Name", "Job"},
