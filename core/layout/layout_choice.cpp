@@ -419,6 +419,7 @@ bool some_column_has_two_dates(const Grid& grid) {
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
                                           const SmartMatcher& matcher) {
   CellParses parses;
+  parses.set_schedule(grid);
   return choose_layout(grid, today, answers, matcher, parses);
 }
 
@@ -474,12 +475,22 @@ std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const
                                                  const Answers& answers,
                                                  const SmartMatcher& matcher) {
   std::vector<SheetCandidate> candidates;
-  // Parses and scores depend on the text alone: one memo serves every sheet.
+  // Parses and scores depend on the text alone: one memo serves every sheet,
+  // and what the workbook writes of its people is read from every sheet.
   CellParses parses;
+  const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
+  parses.set_schedule([&](const std::function<void(std::string_view)>& take) {
+    for (std::size_t i = 0; i < sheets; ++i) {
+      for (const Row& row : workbook.sheets[i].rows) {
+        for (const Cell& cell : row) {
+          if (cell.kind == CellKind::Text) take(cell.text.view());
+        }
+      }
+    }
+  });
   // What the sheets without a reading held, for the reason when none gave one.
   bool any_cell = false;
   bool any_date = false;
-  const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
   for (std::size_t i = 0; i < sheets; ++i) {
     TextNumbers numbers;
     const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i), numbers);

@@ -333,8 +333,9 @@ const RowValues& ListReader::row_values(std::size_t i) {
             : &v.borrowed.emplace_back(last_first ? texts_.people_last_first(t) : texts_.people(t));
     // "Omar" then "(Lena)", with Lena on other rows: Lena is here too.
     if (!last_first && !read->asides.empty() && names_booked_person(read->asides)) {
-      read = &v.borrowed.emplace_back(
-          parse_cell_naming(t, [&](std::string_view folded) { return booked_->contains(folded); }));
+      read = &v.borrowed.emplace_back(parse_cell_naming(
+          t, [&](std::string_view folded) { return booked_->contains(folded); },
+          texts_.evidence()));
       own = nullptr;
     }
     const CellParse& parse = *read;
