@@ -294,17 +294,24 @@ bool surely_surname_first(const CommaName& name) {
   return name.left_surname && !name.left_first && name.right_first;
 }
 
-bool reads_as_one_person(const CommaName& name, const NameEvidence* evidence) {
-  if (name.suffix) return surely_surname_first(name);
-  if (evidence != nullptr) {
-    const std::string left = fold_text(name.left);
-    const std::string first = fold_text(name.first);
-    // "Ben Okafor" elsewhere: "Okafor, Ben" is he, whoever else is called Ben.
-    if (evidence->writes(first + " " + left)) return true;
-    if (name.initial && evidence->writes(fold_text(name.right) + " " + left)) return true;
-    if (evidence->stands_alone(left) || evidence->stands_alone(first)) return false;
-  }
-  return surely_surname_first(name);
+PairReading read_comma_pair(const CommaName& name, const NameEvidence* evidence) {
+  const auto by_lists = [&] {
+    return surely_surname_first(name) ? PairReading::OnePerson : PairReading::TwoPeople;
+  };
+  if (name.suffix || evidence == nullptr) return by_lists();
+  const std::string left = fold_text(name.left);
+  const std::string first = fold_text(name.first);
+  // "Ben Okafor" elsewhere: "Okafor, Ben" is he, whoever else is called Ben.
+  if (evidence->writes(first + " " + left)) return PairReading::OnePerson;
+  if (name.initial && evidence->writes(fold_text(name.right) + " " + left))
+    return PairReading::OnePerson;
+  if (evidence->stands_alone(left) || evidence->stands_alone(first)) return PairReading::TwoPeople;
+  const bool left_unknown = !name.left_first && !name.left_surname;
+  const bool right_unknown = !name.right_first && !name.right_surname;
+  if ((left_unknown && (name.right_first || right_unknown)) ||
+      (name.left_surname && !name.left_first && right_unknown))
+    return PairReading::Doubtful;
+  return by_lists();
 }
 
 void NameEvidence::add(const CellParse& parse) {
@@ -334,9 +341,9 @@ struct Evidence {
   }
 };
 
-bool one_person_pair(std::string_view text, const Evidence& evidence) {
+PairReading pair_reading(std::string_view text, const Evidence& evidence) {
   const auto name = comma_name(text);
-  return name && reads_as_one_person(*name, evidence.get());
+  return name ? read_comma_pair(*name, evidence.get()) : PairReading::TwoPeople;
 }
 
 // The text with every byte inside brackets, "(...)" or "[...]", made a mark
@@ -358,13 +365,18 @@ std::string_view outside_brackets(std::string_view text, std::string& masked) {
   return masked;
 }
 
-std::vector<std::string> split_people(std::string_view text, const Evidence& evidence) {
+// `doubtful`, when given, is set to the text when it is a doubtful "X, Y".
+std::vector<std::string> split_people(std::string_view text, const Evidence& evidence,
+                                      std::optional<std::string>* doubtful = nullptr) {
   // A note in parentheses after the name ("Smith, John (shop)") must not turn
   // one person into two: the rule is tried on the name without it as well.
-  if (one_person_pair(text, evidence)) return {std::string(trim_white_space(text))};
-  if (const auto named = split_note(text); named && one_person_pair(named->first, evidence)) {
-    return {std::string(trim_white_space(text))};
+  PairReading pair = pair_reading(text, evidence);
+  if (pair == PairReading::TwoPeople) {
+    if (const auto named = split_note(text)) pair = pair_reading(named->first, evidence);
   }
+  if (pair == PairReading::OnePerson) return {std::string(trim_white_space(text))};
+  if (pair == PairReading::Doubtful && doubtful != nullptr)
+    *doubtful = std::string(trim_white_space(text));
   static constexpr std::array<std::string_view, 12> separators = {
       ",", ";", "&", " w/ ", "/", "+", " and ", " And ", " AND ", " y ", " Y ", " with "};
   // "Smith & Sons Plumbing", "Lee and Sons": a firm's name joins its words
@@ -675,8 +687,9 @@ std::optional<OffTail> off_head_by(std::string_view text, Fold fold) {
 }
 
 std::vector<std::string> split_line_names(std::string_view line, bool jobs_mode,
-                                          const EvidenceSource* evidence) {
-  return jobs_mode ? split_jobs(line) : split_people(line, Evidence{nullptr, evidence});
+                                          const EvidenceSource* evidence,
+                                          std::optional<std::string>* doubtful = nullptr) {
+  return jobs_mode ? split_jobs(line) : split_people(line, Evidence{nullptr, evidence}, doubtful);
 }
 
 // Whether a line's one time range stands right after a name and before more
@@ -853,7 +866,8 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
   }
 
   const std::size_t first_entry = cell.entries.size();
-  for (const auto& raw_name : split_line_names(line, jobs_mode, evidence)) {
+  std::optional<std::string> doubtful_pair;
+  for (const auto& raw_name : split_line_names(line, jobs_mode, evidence, &doubtful_pair)) {
     std::string name(trim_white_space(raw_name));
     if (name.empty()) continue;
     // A name that is the whole line as tested above (a plain one-name line)
@@ -942,6 +956,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
       entry.note = std::move(own_note);
     }
     entry.text = std::move(rest);
+    entry.doubtful_pair = doubtful_pair;
     cell.entries.push_back(std::move(entry));
   }
   // "final insp 2pm": a line of work and its time, naming no one the
@@ -1210,7 +1225,7 @@ std::optional<CellParse> plain_entries(std::string_view text) {
     const auto as_folded = [](std::string_view t) { return t; };
     if (off_tail_by(part, as_folded) || off_head_by(part, as_folded)) return std::nullopt;
     cell.entries.push_back(CellEntry{std::string(text.substr(part_begin, part.size())),
-                                     std::nullopt, time, std::nullopt, std::nullopt});
+                                     std::nullopt, time, std::nullopt, std::nullopt, std::nullopt});
     if (last) break;
     begin = slash_at + 1;
   }

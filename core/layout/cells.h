@@ -41,6 +41,11 @@ struct CellEntry {
   // A day off written with the name or its line ("Lena out sick", "Ray (PTO)",
   // "Omar, Lena - sick"): this person is off, not at work. People mode only.
   std::optional<DayOffStatus> status;
+  // The "X, Y" this entry is a half of, where neither the schedule nor the
+  // word lists say whether it names one person or two ("Okafor, Ben" in a
+  // sheet that writes neither "Ben Okafor" nor "Ben"): a reader asks about
+  // it rather than guess.
+  std::optional<std::string> doubtful_pair;
   bool operator==(const CellEntry&) const = default;
 };
 
@@ -203,18 +208,22 @@ std::optional<CommaName> comma_name(std::string_view text);
 // ("Nguyen, Katherine", "Serrano, Luis A."). "Lee, Ann", "Tom, Ray" and
 // "Mark, Steve" are not: their first word is a first name too.
 bool surely_surname_first(const CommaName& name);
-// Whether "X, Y" names one person (else two), read against what the
-// schedule writes: one where it writes "Y X" elsewhere; two where X or Y
-// stands alone in another cell; else what the word lists say
-// (surely_surname_first). A generational word makes its own cell one person.
-bool reads_as_one_person(const CommaName& name, const NameEvidence* evidence);
+// How "X, Y" reads against what the schedule writes: one person where it
+// writes "Y X" elsewhere; two where X or Y stands alone in another cell; else
+// what the word lists say (surely_surname_first), and where they know one
+// side only as no first name ("Okafor, Ben", "Walsh, Zbig"), doubtful. A
+// generational word makes its own cell one person. Without evidence the
+// lists decide alone, and a pair they do not make one person is two.
+enum class PairReading : std::uint8_t { OnePerson, TwoPeople, Doubtful };
+PairReading read_comma_pair(const CommaName& name, const NameEvidence* evidence);
 
 // Cuts one line of a cell into the names it holds. People mode splits at every
 // separator but keeps "Surname, First" whole (surely_surname_first); jobs mode splits at "," only
 // where every part reads as a job on its own, and at " & ", " and " and " y "
 // only where every part reads as a place.
 // Brackets are never split inside ("Tony Reyes (meet w/ inspector)").
-// `evidence` reads "X, Y" against the schedule (reads_as_one_person).
+// `evidence` reads "X, Y" against the schedule (read_comma_pair); a doubtful
+// pair is two names here.
 std::vector<std::string> split_names(std::string_view text, bool jobs_mode,
                                      const NameEvidence* evidence = nullptr);
 

@@ -399,7 +399,8 @@ class CellReader {
       // Hours alone ("7-3"): the person works then, at the row's job when the
       // row names one job only, else at no job.
       if (const std::optional<std::string>& job = row_job(g, row)) {
-        const CellEntry entry{*job, std::nullopt, std::nullopt, std::nullopt};
+        const CellEntry entry{*job,         std::nullopt, std::nullopt,
+                              std::nullopt, std::nullopt, std::nullopt};
         push_work(reading_, ctx_.crews, person, *job, day.date, entry, defaults, cell, &names_);
       } else {
         // The parse may be gone with row_job's look-ups: its time is the defaults'.

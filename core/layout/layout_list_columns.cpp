@@ -90,6 +90,7 @@ const CellParse& TextCache::people_last_first(std::string_view text) {
         parse.entries[0].text == name->left && parse.entries[1].text == name->right) {
       CellEntry whole = std::move(parse.entries[1]);
       whole.text = std::string(name->left) + ", " + std::string(name->right);
+      whole.doubtful_pair.reset();  // the column says how to read it
       parse.entries = {std::move(whole)};
     }
     return parse;

@@ -756,9 +756,32 @@ TEST(SplitNames, CommaPairAgainstTheSchedule) {
            {"the lists where the schedule says nothing", "Serrano, Luis A.", {"Serrano, Luis A."}},
            {"two first names where it says nothing", "Mark, Steve", {"Mark", "Steve"}},
            {"a generational word", "Ortiz Jr., Hector", {"Ortiz Jr., Hector"}},
-           {"unknown words the schedule does not write", "Kowalczyk, Zbig", {"Kowalczyk", "Zbig"}},
+           {"a doubtful pair is two names to the split", "Kowalczyk, Zbig", {"Kowalczyk", "Zbig"}},
+           {"a surname the lists know, the other side a first name",
+            "Walsh, Erin",
+            {"Walsh, Erin"}},
        }) {
     EXPECT_EQ(split_names(c.text, kPeople, &evidence), c.names) << c.what;
+  }
+  // Where neither the schedule nor the lists say, the pair is doubtful: its
+  // halves carry it, for the reader to ask about.
+  const EvidenceSource source = [&]() -> const NameEvidence& { return evidence; };
+  struct Doubt {
+    const char* what;
+    const char* text;
+    std::size_t entries;
+    std::optional<std::string> pair;
+  };
+  for (const Doubt& c : std::vector<Doubt>{
+           {"an unknown surname before a first name", "Wrzesniak, Ben", 2, "Wrzesniak, Ben"},
+           {"a listed surname before an unknown word", "Walsh, Zbig", 2, "Walsh, Zbig"},
+           {"two unknown words, and a time", "Kowalczyk, Zbig 7-3", 2, "Kowalczyk, Zbig"},
+           {"the guard: two first names", "Mark, Steve", 2, std::nullopt},
+           {"the guard: a surname and a first name", "Serrano, Luis", 1, std::nullopt},
+       }) {
+    const CellParse parse = detail::parse_cell_in_full(c.text, kPeople, nullptr, &source);
+    ASSERT_EQ(parse.entries.size(), c.entries) << c.what;
+    for (const CellEntry& e : parse.entries) EXPECT_EQ(e.doubtful_pair, c.pair) << c.what;
   }
   // Without the schedule, the lists alone.
   EXPECT_EQ(split_names("Okafor, Ben", kPeople), (std::vector<std::string>{"Okafor", "Ben"}));

@@ -147,6 +147,15 @@ TEST(CheckForms, GridCellsReadAgainstTheSheet) {
     EXPECT_EQ(line.find("Split day"), std::string::npos) << line;
     EXPECT_EQ(line.find("insp"), std::string::npos) << line;
   }
+  // Where neither the sheet nor the word lists say whether "X, Y" is one
+  // person or two, the cell is asked about, not guessed; "Walsh, Erin", a
+  // surname that is no first name before a first name, is one person.
+  const Analysis doubtful = check_form("doubtful-pair.csv");
+  EXPECT_EQ(people_written(doubtful), (std::set<std::string>{"Dan Ross", "Walsh, Erin"}));
+  const std::vector<std::string> asked = lines(doubtful);
+  EXPECT_NE(std::ranges::find(asked, std::string("Question: cell_meaning:wrzesniak, ben")),
+            asked.end());
+
   // The guard: one time after both names covers both.
   const Analysis both = check_form("time-after-names.csv");
   std::size_t timed = 0;
