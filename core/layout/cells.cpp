@@ -716,16 +716,21 @@ constexpr std::array<std::string_view, 10> kWorkWords = {
 // a person: it does not start with a first name, and holds a clock time, or
 // a job or work word beside a time or a part of the day.
 bool reads_as_work_note(const CellEntry& entry) {
-  const std::vector<std::string> words = text_words(entry.text);
-  if (words.empty() || is_first_name(words.front())) return false;
-  const bool timed = entry.time || entry.part_of_day;
+  bool clock = false;
+  bool words = false;  // a word of letters beside the time
   for (const std::string_view word : split_at(entry.text, " ")) {
-    if (is_clock_time(word) && may_hold_digit(word)) return true;
+    if (may_hold_digit(word) && is_clock_time(word)) {
+      clock = true;
+    } else if (!word.empty()) {
+      words = true;
+    }
   }
-  if (!timed) return false;
-  return std::ranges::any_of(words, [](const std::string& w) {
-    return kJobWords.contains(w) || std::ranges::find(kWorkWords, w) != kWorkWords.end();
-  });
+  if (!words || (!clock && !entry.time && !entry.part_of_day)) return false;
+  const std::vector<std::string> folded = text_words(entry.text);
+  if (folded.empty() || is_first_name(folded.front())) return false;
+  return clock || std::ranges::any_of(folded, [](const std::string& w) {
+           return kJobWords.contains(w) || std::ranges::find(kWorkWords, w) != kWorkWords.end();
+         });
 }
 
 void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
@@ -1201,11 +1206,15 @@ std::optional<CellParse> plain_entries(std::string_view text) {
   if (!names_nothing_else(folded)) return std::nullopt;
   // A range needs a digit: most names skip the search for one.
   if (!time && digit && may_hold_time_range(text)) return std::nullopt;
-  // "final insp 2pm": a clock time in a people cell may make it a note.
-  if (digit && std::ranges::any_of(split_at(body, " "), [](std::string_view w) {
-        return may_hold_digit(w) && is_clock_time(w);
-      }))
-    return std::nullopt;
+  // "final insp 2pm": a clock time after words in a people cell may make it
+  // a note. Only a word with a digit and a letter or colon may be one.
+  if (digit && body.find(' ') != std::string_view::npos) {
+    for (const std::string_view w : split_at(body, " ")) {
+      if (may_hold_digit(w) && w.find_first_not_of("0123456789") != std::string_view::npos &&
+          is_clock_time(w))
+        return std::nullopt;
+    }
+  }
   if (slash && folded.find("1/2") != std::string::npos) return std::nullopt;
   // The full reading tests each name on its own once the line was cut.
   const bool part_alone = slash || time;
@@ -1338,7 +1347,14 @@ const NameEvidence& CellParses::gathered() {
   NameEvidence evidence;
   std::unordered_set<std::string_view> seen;
   texts_([&](std::string_view text) {
-    if (text.empty() || text.find(',') != std::string_view::npos || !seen.insert(text).second)
+    // A text of no letter names nobody: dates, times, numbers.
+    if (text.empty() || text.find(',') != std::string_view::npos ||
+        std::ranges::none_of(text,
+                             [](char c) {
+                               const auto u = static_cast<unsigned char>(c);
+                               return ascii_lower(c) != c || (u >= 'a' && u <= 'z') || u >= 0x80;
+                             }) ||
+        !seen.insert(text).second)
       return;
     evidence.add(get(text, false));
   });
