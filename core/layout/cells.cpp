@@ -706,6 +706,18 @@ bool follows_a_name(std::string_view line, Span span, bool jobs_mode) {
          !trim_white_space(after.substr(1)).empty();
 }
 
+// Whether a folded text's first word may begin a day-off phrase: a day-off
+// word itself, or the first word of one of several words ("day off", "not
+// working", "sick day", "jury duty"). Most names are neither, and skip
+// off_head_by.
+bool may_start_off_phrase(std::string_view folded) {
+  const std::string_view first = folded.substr(0, folded.find(' '));
+  if (off_kind(first)) return true;
+  static constexpr std::array<std::string_view, 6> kFirstWords = {"day", "not",  "no",
+                                                                  "dia", "sick", "jury"};
+  return std::ranges::find(kFirstWords, first) != kFirstWords.end();
+}
+
 // Work that a line of a people cell may name instead of a person ("final
 // insp 2pm", "drywall delivery am"), besides the job words.
 constexpr std::array<std::string_view, 10> kWorkWords = {
@@ -1209,10 +1221,14 @@ std::optional<CellParse> plain_entries(std::string_view text) {
   // "final insp 2pm": a clock time after words in a people cell may make it
   // a note. Only a word with a digit and a letter or colon may be one.
   if (digit && body.find(' ') != std::string_view::npos) {
-    for (const std::string_view w : split_at(body, " ")) {
+    for (std::size_t begin = 0; begin < body.size();) {
+      std::size_t end = body.find(' ', begin);
+      if (end == std::string_view::npos) end = body.size();
+      const std::string_view w = body.substr(begin, end - begin);
       if (may_hold_digit(w) && w.find_first_not_of("0123456789") != std::string_view::npos &&
           is_clock_time(w))
         return std::nullopt;
+      begin = end + 1;
     }
   }
   if (slash && folded.find("1/2") != std::string::npos) return std::nullopt;
@@ -1232,7 +1248,9 @@ std::optional<CellParse> plain_entries(std::string_view text) {
     if (!plain_words(part, slash) || (part_alone && !names_nothing_else(part))) return std::nullopt;
     // "Lena Ortiz out sick", "Off Hugo Lind": in people mode a name and a day off.
     const auto as_folded = [](std::string_view t) { return t; };
-    if (off_tail_by(part, as_folded) || off_head_by(part, as_folded)) return std::nullopt;
+    if (off_tail_by(part, as_folded) ||
+        (may_start_off_phrase(part) && off_head_by(part, as_folded)))
+      return std::nullopt;
     cell.entries.push_back(CellEntry{std::string(text.substr(part_begin, part.size())),
                                      std::nullopt, time, std::nullopt, std::nullopt, std::nullopt});
     if (last) break;
@@ -1303,30 +1321,37 @@ CellParse parse_cell_naming(std::string_view text, const BookedName& booked,
   return detail::parse_cell_in_full(text, false, &booked, evidence);
 }
 
-const CellParse& CellParses::get(std::string_view text, bool jobs_mode) {
-  const std::size_t mode = jobs_mode ? 1 : 0;
+CellParses::ModeParses* CellParses::node(std::string_view text) {
   auto it = parses_.find(text);
   if (it == parses_.end()) {
-    if (parses_.size() >= TextMemo<CellParse>::kLimit) {
-      std::optional<CellParse> plain = plain_entries(text);
-      return spill_[mode] = plain ? std::move(*plain)
-                                  : detail::parse_cell_in_full(text, jobs_mode, nullptr,
-                                                               jobs_mode ? nullptr : evidence());
-    }
+    if (parses_.size() >= TextMemo<CellParse>::kLimit) return nullptr;
     it = parses_.try_emplace(std::string(text)).first;
     if (std::optional<CellParse> plain = plain_entries(text)) {
       it->second.by_mode[0] = std::move(*plain);
       it->second.same = true;
     }
   }
-  ModeParses& parses = it->second;
+  return &it->second;
+}
+
+const CellParse& CellParses::parse_in(ModeParses& parses, std::string_view text, bool jobs_mode) {
   if (parses.same) return *parses.by_mode[0];
   // Not plain: plain_entries was asked when the text came in.
+  const std::size_t mode = jobs_mode ? 1 : 0;
   if (!parses.by_mode[mode]) {
     parses.by_mode[mode] =
         detail::parse_cell_in_full(text, jobs_mode, nullptr, jobs_mode ? nullptr : evidence());
   }
   return *parses.by_mode[mode];
+}
+
+const CellParse& CellParses::get(std::string_view text, bool jobs_mode) {
+  if (ModeParses* parses = node(text)) return parse_in(*parses, text, jobs_mode);
+  const std::size_t mode = jobs_mode ? 1 : 0;
+  std::optional<CellParse> plain = plain_entries(text);
+  return spill_[mode] = plain ? std::move(*plain)
+                              : detail::parse_cell_in_full(text, jobs_mode, nullptr,
+                                                           jobs_mode ? nullptr : evidence());
 }
 
 void CellParses::set_schedule(const Grid& grid) {
@@ -1340,23 +1365,26 @@ void CellParses::set_schedule(const Grid& grid) {
 // Gathered from the texts that read one way only: a text with a comma may
 // hold "X, Y", which is what the evidence is for. While it is being
 // gathered the evidence is empty, so a text read meanwhile that asks for it
-// is read by the word lists.
+// is read by the word lists. Each distinct text counts once: the memo marks
+// it, so that a text is looked up once per cell.
 const NameEvidence& CellParses::gathered() {
   if (evidence_) return *evidence_;
   evidence_.emplace();
   NameEvidence evidence;
-  std::unordered_set<std::string_view> seen;
+  std::unordered_set<std::string_view> past_limit;
   texts_([&](std::string_view text) {
-    // A text of no letter names nobody: dates, times, numbers.
-    if (text.empty() || text.find(',') != std::string_view::npos ||
-        std::ranges::none_of(text,
-                             [](char c) {
-                               const auto u = static_cast<unsigned char>(c);
-                               return ascii_lower(c) != c || (u >= 'a' && u <= 'z') || u >= 0x80;
-                             }) ||
-        !seen.insert(text).second)
+    // A text that starts with a digit names nobody: dates, times, numbers.
+    if (text.empty() || (text.front() >= '0' && text.front() <= '9') ||
+        text.find(',') != std::string_view::npos)
       return;
-    evidence.add(get(text, false));
+    ModeParses* parses = node(text);
+    if (parses == nullptr) {
+      if (past_limit.insert(text).second) evidence.add(get(text, false));
+      return;
+    }
+    if (parses->in_evidence) return;
+    parses->in_evidence = true;
+    evidence.add(parse_in(*parses, text, false));
   });
   *evidence_ = std::move(evidence);
   return *evidence_;

@@ -148,7 +148,11 @@ class CellParses {
   struct ModeParses {
     std::optional<CellParse> by_mode[2];
     bool same = false;
+    bool in_evidence = false;  // counted in the evidence gathered
   };
+  // The text's parses, added when new; null past the memo's limit of texts.
+  ModeParses* node(std::string_view text);
+  const CellParse& parse_in(ModeParses& parses, std::string_view text, bool jobs_mode);
   std::unordered_map<std::string, ModeParses, TextHash, std::equal_to<>> parses_;
   // Past TextMemo's limit of texts, a parse is made again at each lookup.
   CellParse spill_[2];
