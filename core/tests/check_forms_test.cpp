@@ -156,6 +156,19 @@ TEST(CheckForms, GridCellsReadAgainstTheSheet) {
   EXPECT_NE(std::ranges::find(asked, std::string("Question: cell_meaning:wrzesniak, ben")),
             asked.end());
 
+  // One "Ortiz Jr., Hector" row is one person and says nothing of the
+  // column's pairs of first names: Ray is at two jobs, and nobody is made of
+  // "Jose, Dan". "Walsh, Erin M." is one person.
+  const Analysis suffix = check_form("suffix-among-pairs.csv");
+  EXPECT_EQ(
+      people_written(suffix),
+      (std::set<std::string>{"Dan", "Jose", "Luis", "Ortiz Jr., Hector", "Ray", "Walsh, Erin M."}));
+  const std::vector<std::string> suffix_lines = lines(suffix);
+  EXPECT_NE(
+      std::ranges::find(suffix_lines,
+                        std::string("Double-booked: Ray is at Oak St and Elm St on Mon 10/12.")),
+      suffix_lines.end());
+
   // The guard: one time after both names covers both.
   const Analysis both = check_form("time-after-names.csv");
   std::size_t timed = 0;
