@@ -1354,10 +1354,19 @@ const CellParse& CellParses::get(std::string_view text, bool jobs_mode) {
                                                            jobs_mode ? nullptr : evidence());
 }
 
-void CellParses::set_schedule(const Grid& grid) {
-  set_schedule([&grid](const std::function<void(std::string_view)>& take) {
-    for (const CellRow row : grid.cells) {
-      for (std::size_t c = 0; c < row.size(); ++c) take(row[c].text.view());
+void CellParses::set_schedule(const Grid& grid, const TextNumbers* numbers) {
+  set_schedule([&grid, numbers](const std::function<void(std::string_view)>& take) {
+    std::vector<bool> seen(numbers != nullptr ? numbers->count() : 0, false);
+    for (std::size_t r = 0; r < grid.cells.size(); ++r) {
+      const CellRow row = grid.cells[r];
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        if (numbers != nullptr) {
+          const std::uint32_t number = numbers->at(r, c);
+          if (seen[number]) continue;
+          seen[number] = true;
+        }
+        take(row[c].text.view());
+      }
     }
   });
 }

@@ -124,8 +124,10 @@ class CellParses {
   // it the first time such a cell comes. Without it, the word lists decide.
   using ScheduleTexts = std::function<void(const std::function<void(std::string_view)>& take)>;
   void set_schedule(ScheduleTexts texts) { texts_ = std::move(texts); }
-  // The schedule is the grid's cells, which must outlive the memo unchanged.
-  void set_schedule(const Grid& grid);
+  // The schedule is the grid's cells, which must outlive the memo unchanged;
+  // with the grid's text numbers (which must outlive it too), each distinct
+  // text is handed over once.
+  void set_schedule(const Grid& grid, const TextNumbers* numbers = nullptr);
   // The evidence of the schedule set, gathered on the first call; null
   // without one.
   const EvidenceSource* evidence() { return texts_ ? &source_ : nullptr; }

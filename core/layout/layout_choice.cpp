@@ -479,21 +479,26 @@ std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const
   // and what the workbook writes of its people is read from every sheet.
   CellParses parses;
   const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
-  parses.set_schedule([&](const std::function<void(std::string_view)>& take) {
-    for (std::size_t i = 0; i < sheets; ++i) {
-      for (const Row& row : workbook.sheets[i].rows) {
-        for (const Cell& cell : row) {
-          if (cell.kind == CellKind::Text) take(cell.text.view());
+  const CellParses::ScheduleTexts workbook_texts =
+      [&](const std::function<void(std::string_view)>& take) {
+        for (std::size_t i = 0; i < sheets; ++i) {
+          for (const Row& row : workbook.sheets[i].rows) {
+            for (const Cell& cell : row) {
+              if (cell.kind == CellKind::Text) take(cell.text.view());
+            }
+          }
         }
-      }
-    }
-  });
+      };
+  parses.set_schedule(workbook_texts);
   // What the sheets without a reading held, for the reason when none gave one.
   bool any_cell = false;
   bool any_date = false;
   for (std::size_t i = 0; i < sheets; ++i) {
     TextNumbers numbers;
     const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i), numbers);
+    // A workbook of one sheet is that sheet's grid, whose texts are numbered
+    // (each is looked at once); the grid lasts only while it is laid out.
+    if (sheets == 1) parses.set_schedule(grid, &numbers);
     if (grid.row_map.empty()) continue;
     any_cell = true;
     const bool inventory = is_inventory_sheet(grid);
@@ -504,6 +509,7 @@ std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const
       any_date = has_date(grid);
     }
   }
+  parses.set_schedule(workbook_texts);
   if (candidates.empty()) {
     if (!any_cell) return std::unexpected(std::string(kNoScheduleBlank));
     if (!any_date) return std::unexpected(std::string(kNoScheduleDates));
