@@ -119,6 +119,10 @@ CellParse parse_cell_in_full(std::string_view text, bool jobs_mode,
 // valid until the next lookup in the same mode. Not thread-safe.
 class CellParses {
  public:
+  CellParses() = default;
+  // The evidence's source points at its memo.
+  CellParses(const CellParses&) = delete;
+  CellParses& operator=(const CellParses&) = delete;
   // Every cell text of the schedule, handed to `take` one by one; the
   // evidence people-mode parses read doubtful cells against is gathered from
   // it the first time such a cell comes. Without it, the word lists decide.
