@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "base/ascii.h"
 #include "base/unicode.h"
@@ -244,9 +245,10 @@ bool is_name_word(std::string_view w) {
   return letter;
 }
 
-bool is_surname_first(std::string_view text) {
-  const auto name = comma_name(text);
-  return name && surely_surname_first(*name);
+// A middle initial: one letter, perhaps with a full stop ("M.", "A").
+bool is_initial(std::string_view w) {
+  if (w.ends_with('.')) w.remove_suffix(1);
+  return w.size() == 1 && ((w[0] >= 'a' && w[0] <= 'z') || (w[0] >= 'A' && w[0] <= 'Z'));
 }
 
 }  // namespace
@@ -258,7 +260,13 @@ std::optional<CommaName> comma_name(std::string_view text) {
   CommaName name;
   name.left = trim_white_space(t.substr(0, comma));
   name.right = trim_white_space(t.substr(comma + 1));
-  if (!is_name_word(name.right)) return std::nullopt;
+  name.first = name.right;
+  if (const std::size_t space = name.first.rfind(' '); space != std::string_view::npos) {
+    if (!is_initial(name.first.substr(space + 1))) return std::nullopt;
+    name.initial = true;
+    name.first = trim_white_space(name.first.substr(0, space));
+  }
+  if (!is_name_word(name.first)) return std::nullopt;
   std::string_view surname = name.left;
   if (const std::size_t space = surname.rfind(' '); space != std::string_view::npos) {
     const std::string suffix =
@@ -270,7 +278,7 @@ std::optional<CommaName> comma_name(std::string_view text) {
   if (!is_name_word(surname)) return std::nullopt;
   // "O'Neil" is the listed "oneil"; each part of "Garcia-Lopez" a surname.
   const std::vector<std::string> left = text_words(surname);
-  const std::vector<std::string> right = text_words(name.right);
+  const std::vector<std::string> right = text_words(name.first);
   if (left.empty() || right.size() != 1) return std::nullopt;
   name.left_surname = std::ranges::all_of(left, [](const std::string& w) { return is_surname(w); });
   name.left_first = left.size() == 1 && is_first_name(left.front());
@@ -280,19 +288,95 @@ std::optional<CommaName> comma_name(std::string_view text) {
 }
 
 bool surely_surname_first(const CommaName& name) {
-  return name.left_surname && name.right_first &&
-         (name.suffix || !name.left_first || !name.right_surname);
+  // "Mike Jr., Dan": a generational word after a first name that is no
+  // surname names Mike Jr., and Dan beside him.
+  if (name.suffix) return name.left_surname || !name.left_first;
+  return name.left_surname && !name.left_first && name.right_first;
+}
+
+PairReading read_comma_pair(const CommaName& name, const NameEvidence* evidence) {
+  const auto by_lists = [&] {
+    return surely_surname_first(name) ? PairReading::OnePerson : PairReading::TwoPeople;
+  };
+  if (name.suffix || evidence == nullptr) return by_lists();
+  const std::string left = fold_text(name.left);
+  const std::string first = fold_text(name.first);
+  // "Ben Okafor" elsewhere: "Okafor, Ben" is he, whoever else is called Ben.
+  if (evidence->writes(first + " " + left)) return PairReading::OnePerson;
+  if (name.initial && evidence->writes(fold_text(name.right) + " " + left))
+    return PairReading::OnePerson;
+  if (evidence->stands_alone(left) || evidence->stands_alone(first)) return PairReading::TwoPeople;
+  const bool left_unknown = !name.left_first && !name.left_surname;
+  const bool right_unknown = !name.right_first && !name.right_surname;
+  if ((left_unknown && (name.right_first || right_unknown)) ||
+      (name.left_surname && !name.left_first && right_unknown))
+    return PairReading::Doubtful;
+  return by_lists();
+}
+
+void NameEvidence::add(const CellParse& parse) {
+  for (const CellEntry& e : parse.entries) {
+    std::string folded = fold_text(e.text);
+    auto& names = folded.find(' ') == std::string::npos ? alone_ : full_;
+    ++names[std::move(folded)];
+  }
+}
+
+std::size_t NameEvidence::texts_naming(std::string_view folded_name) const {
+  const auto& names = folded_name.find(' ') == std::string_view::npos ? alone_ : full_;
+  const auto it = names.find(folded_name);
+  return it == names.end() ? 0 : it->second;
 }
 
 namespace {
 
-std::vector<std::string> split_people(std::string_view text) {
+// The evidence a split reads "X, Y" against: given, gathered on first use
+// from a source, or none.
+struct Evidence {
+  const NameEvidence* given = nullptr;
+  const EvidenceSource* source = nullptr;
+  const NameEvidence* get() const {
+    if (given != nullptr) return given;
+    return source != nullptr ? &(*source)() : nullptr;
+  }
+};
+
+PairReading pair_reading(std::string_view text, const Evidence& evidence) {
+  const auto name = comma_name(text);
+  return name ? read_comma_pair(*name, evidence.get()) : PairReading::TwoPeople;
+}
+
+// The text with every byte inside brackets, "(...)" or "[...]", made a mark
+// no separator holds, so that a split never cuts inside them; the text itself
+// when it holds no bracket.
+std::string_view outside_brackets(std::string_view text, std::string& masked) {
+  if (text.find_first_of("([") == std::string_view::npos) return text;
+  masked.assign(text);
+  int depth = 0;
+  for (char& c : masked) {
+    if (c == '(' || c == '[') {
+      ++depth;
+    } else if ((c == ')' || c == ']') && depth > 0) {
+      --depth;
+    } else if (depth > 0) {
+      c = '\x01';
+    }
+  }
+  return masked;
+}
+
+// `doubtful`, when given, is set to the text when it is a doubtful "X, Y".
+std::vector<std::string> split_people(std::string_view text, const Evidence& evidence,
+                                      std::optional<std::string>* doubtful = nullptr) {
   // A note in parentheses after the name ("Smith, John (shop)") must not turn
   // one person into two: the rule is tried on the name without it as well.
-  if (is_surname_first(text)) return {std::string(trim_white_space(text))};
-  if (const auto named = split_note(text); named && is_surname_first(named->first)) {
-    return {std::string(trim_white_space(text))};
+  PairReading pair = pair_reading(text, evidence);
+  if (pair == PairReading::TwoPeople) {
+    if (const auto named = split_note(text)) pair = pair_reading(named->first, evidence);
   }
+  if (pair == PairReading::OnePerson) return {std::string(trim_white_space(text))};
+  if (pair == PairReading::Doubtful && doubtful != nullptr)
+    *doubtful = std::string(trim_white_space(text));
   static constexpr std::array<std::string_view, 12> separators = {
       ",", ";", "&", " w/ ", "/", "+", " and ", " And ", " AND ", " y ", " Y ", " with "};
   // "Smith & Sons Plumbing", "Lee and Sons": a firm's name joins its words
@@ -301,10 +385,16 @@ std::vector<std::string> split_people(std::string_view text) {
     return sep == "&" || sep == " and " || sep == " And " || sep == " AND " || sep == " y " ||
            sep == " Y ";
   };
-  std::vector<std::string_view> pieces{text};
+  std::string masked;
+  const std::string_view scan = outside_brackets(text, masked);
+  // The text's own bytes where a piece of the scanned text stands.
+  const auto as_written = [&](std::string_view piece) {
+    return text.substr(static_cast<std::size_t>(piece.data() - scan.data()), piece.size());
+  };
+  std::vector<std::string_view> pieces{scan};
   // The pieces are parts of the text: a separator it lacks splits none.
   for (const auto sep : separators) {
-    if (text.find(sep) == std::string_view::npos) continue;
+    if (scan.find(sep) == std::string_view::npos) continue;
     if (!joins_a_firm(sep)) {
       split_pieces(pieces, sep);
       continue;
@@ -312,7 +402,7 @@ std::vector<std::string> split_people(std::string_view text) {
     std::vector<std::string_view> out;
     out.reserve(pieces.size());
     for (const auto piece : pieces) {
-      if (looks_like_company(piece)) {
+      if (looks_like_company(as_written(piece))) {
         out.push_back(piece);
       } else {
         append_parts(piece, sep, out);
@@ -320,6 +410,7 @@ std::vector<std::string> split_people(std::string_view text) {
     }
     pieces = std::move(out);
   }
+  for (auto& piece : pieces) piece = as_written(piece);
   return trimmed_non_empty(pieces);
 }
 
@@ -577,8 +668,100 @@ std::optional<OffTail> names_off_tail(std::string_view text) {
   return tail;
 }
 
+// A day-off word before a line's names, perhaps with a dash or a colon after
+// it ("OFF Hugo Lind", "PTO - Ivy Chen", "Sick: Nina Cole"): where the names
+// start, and its kind. `fold` makes each run of first words the form
+// off_kind reads. As after the names, the marks that also stand for a job's
+// status ("X", "NA") and the named holidays are no day off here.
+template <typename Fold>
+std::optional<OffTail> off_head_by(std::string_view text, Fold fold) {
+  constexpr std::size_t kMaxOffPhraseWords = 3;
+  std::array<std::size_t, kMaxOffPhraseWords> ends{};  // of the first word, the first two, ...
+  std::size_t found = 0;
+  for (std::size_t begin = 0; found < kMaxOffPhraseWords;) {
+    const std::size_t space = text.find(' ', begin);
+    if (space == std::string_view::npos) break;
+    ends[found++] = space;
+    begin = space + 1;
+  }
+  for (std::size_t k = found; k-- > 0;) {
+    const auto folded = fold(trim_chars(text.substr(0, ends[k]), ":-"));
+    const auto kind = off_kind(folded);
+    if (!kind || is_job_status_word(folded)) continue;
+    if (*kind == OffKind::Holiday && folded != "hol" &&
+        folded.find("holiday") == std::string_view::npos)
+      continue;
+    std::string_view names = trim_chars(text.substr(ends[k]), ":-");
+    for (const std::string_view dash : {"\u2013", "\u2014"}) {
+      if (names.starts_with(dash)) names = trim_chars(names.substr(dash.size()), ":-");
+    }
+    if (names.empty()) continue;
+    return OffTail{static_cast<std::size_t>(names.data() - text.data()), *kind};
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> split_line_names(std::string_view line, bool jobs_mode,
+                                          const EvidenceSource* evidence,
+                                          std::optional<std::string>* doubtful = nullptr) {
+  return jobs_mode ? split_jobs(line) : split_people(line, Evidence{nullptr, evidence}, doubtful);
+}
+
+// Whether a line's one time range stands right after a name and before more
+// names ("Bob 7-9, Carl"): then it is that name's, not the line's ("Bob, Carl
+// 7-3", "7-3 Bob, Carl").
+bool follows_a_name(std::string_view line, Span span, bool jobs_mode) {
+  const std::string_view before = trim_white_space(line.substr(0, span.start));
+  const std::string_view after = trim_white_space(line.substr(span.end));
+  if (before.empty() || after.empty()) return false;
+  constexpr std::string_view kMarks = ",;&/+";
+  if (kMarks.find(before.back()) != std::string_view::npos) return false;
+  const std::string_view marks = jobs_mode ? std::string_view(",;/+") : kMarks;
+  return marks.find(after.front()) != std::string_view::npos &&
+         !trim_white_space(after.substr(1)).empty();
+}
+
+// Whether a folded text's first word may begin a day-off phrase: a day-off
+// word itself, or the first word of one of several words ("day off", "not
+// working", "sick day", "jury duty"). Most names are neither, and skip
+// off_head_by.
+bool may_start_off_phrase(std::string_view folded) {
+  const std::string_view first = folded.substr(0, folded.find(' '));
+  if (off_kind(first)) return true;
+  static constexpr std::array<std::string_view, 6> kFirstWords = {"day", "not",  "no",
+                                                                  "dia", "sick", "jury"};
+  return std::ranges::find(kFirstWords, first) != kFirstWords.end();
+}
+
+// Work that a line of a people cell may name instead of a person ("final
+// insp 2pm", "drywall delivery am"), besides the job words.
+constexpr std::array<std::string_view, 10> kWorkWords = {
+    "delivery", "deliveries", "insp",  "inspector", "meeting",
+    "mtg",      "pickup",     "final", "walkthru",  "dropoff"};
+
+// Whether a people-mode entry reads as a note of the day's work rather than
+// a person: it does not start with a first name, and holds a clock time, or
+// a job or work word beside a time or a part of the day.
+bool reads_as_work_note(const CellEntry& entry) {
+  bool clock = false;
+  bool words = false;  // a word of letters beside the time
+  for (const std::string_view word : split_at(entry.text, " ")) {
+    if (may_hold_digit(word) && is_clock_time(word)) {
+      clock = true;
+    } else if (!word.empty()) {
+      words = true;
+    }
+  }
+  if (!words || (!clock && !entry.time && !entry.part_of_day)) return false;
+  const std::vector<std::string> folded = text_words(entry.text);
+  if (folded.empty() || is_first_name(folded.front())) return false;
+  return clock || std::ranges::any_of(folded, [](const std::string& w) {
+           return kJobWords.contains(w) || std::ranges::find(kWorkWords, w) != kWorkWords.end();
+         });
+}
+
 void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
-                const BookedName* booked) {
+                const BookedName* booked, const EvidenceSource* evidence) {
   std::string line = rewrite_half_days(raw_line);
   if (line.empty()) return;
 
@@ -611,12 +794,24 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
     } else if (const auto time = time_range_only(*aside)) {
       if (!cell.time) cell.time = time;
     } else if (!jobs_mode && booked != nullptr && (*booked)(fold_text(*aside))) {
-      parse_line(*aside, jobs_mode, cell, nullptr);
+      parse_line(*aside, jobs_mode, cell, nullptr, evidence);
     } else {
       cell.note = std::string(*aside);
       if (!jobs_mode) cell.asides.push_back(*cell.note);
     }
     return;
+  }
+
+  // "OFF Hugo Lind", "PTO - Ivy Chen": the day off is the line's, as after
+  // the names.
+  std::optional<DayOffStatus> head_status;
+  if (!jobs_mode) {
+    if (const auto head = off_head_by(line, [](std::string_view t) { return fold_text(t); })) {
+      head_status = DayOffStatus{head->kind, std::nullopt};
+      line = line.substr(head->start);
+      folded = fold_text(line);
+      line_as_tested = false;
+    }
   }
 
   // Time ranges: one range belongs to the whole line; with two or more, each
@@ -635,6 +830,9 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
       rest = rest.substr(r->span.end);
     }
   }
+  // One range after a name and before more names ("Bob 7-9, Carl") is that
+  // name's alone: each name looks for its own, as with two.
+  if (ranges == 1 && follows_a_name(line, first_range->span, jobs_mode)) ranges = 2;
   std::optional<TimePair> line_time;
   if (ranges == 1) {
     const auto& r = first_range;
@@ -647,7 +845,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
   // In people mode a day-off phrase after the line's names (in brackets,
   // after a dash, or just written after them) says those people are off; the
   // cell's other lines may name people at work.
-  std::optional<DayOffStatus> line_status;
+  std::optional<DayOffStatus> line_status = head_status;
   // With a range per name the last name's bracketed time ("Tom (11-3)") is
   // that name's, not a note for the whole line.
   auto named = split_note(line);
@@ -662,7 +860,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
     } else if (is_all_day(fold_text(named->second))) {
       line = std::move(named->first);
       line_as_tested = false;
-    } else if (jobs_mode || split_names(named->first, jobs_mode).size() >= 2) {
+    } else if (jobs_mode || split_line_names(named->first, jobs_mode, evidence).size() >= 2) {
       const auto kind = jobs_mode ? std::nullopt : off_kind(fold_text(named->second));
       if (kind) {
         line_status = DayOffStatus{*kind, std::nullopt};
@@ -702,7 +900,8 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
   }
 
   const std::size_t first_entry = cell.entries.size();
-  for (const auto& raw_name : split_names(line, jobs_mode)) {
+  std::optional<std::string> doubtful_pair;
+  for (const auto& raw_name : split_line_names(line, jobs_mode, evidence, &doubtful_pair)) {
     std::string name(trim_white_space(raw_name));
     if (name.empty()) continue;
     // A name that is the whole line as tested above (a plain one-name line)
@@ -791,7 +990,22 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
       entry.note = std::move(own_note);
     }
     entry.text = std::move(rest);
+    entry.doubtful_pair = doubtful_pair;
     cell.entries.push_back(std::move(entry));
+  }
+  // "final insp 2pm": a line of work and its time, naming no one the
+  // schedule names in another cell, is the cell's note.
+  if (!jobs_mode && cell.entries.size() > first_entry &&
+      std::all_of(cell.entries.begin() + static_cast<std::ptrdiff_t>(first_entry),
+                  cell.entries.end(), [&](const CellEntry& e) {
+                    return reads_as_work_note(e) &&
+                           (evidence == nullptr ||
+                            (*evidence)().texts_naming(fold_text(e.text)) < 2);
+                  })) {
+    cell.entries.resize(first_entry);
+    line_note = collapse_spaces(trim_white_space(raw_line));
+    line_time.reset();
+    line_status.reset();
   }
   const bool named_someone = cell.entries.size() > first_entry;
 
@@ -831,8 +1045,9 @@ bool is_job_number_text(std::string_view text) {
   return numbers_the_job(trim_white_space(text));
 }
 
-std::vector<std::string> split_names(std::string_view text, bool jobs_mode) {
-  return jobs_mode ? split_jobs(text) : split_people(text);
+std::vector<std::string> split_names(std::string_view text, bool jobs_mode,
+                                     const NameEvidence* evidence) {
+  return jobs_mode ? split_jobs(text) : split_people(text, Evidence{evidence, nullptr});
 }
 
 std::optional<std::pair<std::string, std::string>> split_note(std::string_view text) {
@@ -1024,6 +1239,19 @@ std::optional<CellParse> plain_entries(std::string_view text) {
   if (!names_nothing_else(folded)) return std::nullopt;
   // A range needs a digit: most names skip the search for one.
   if (!time && digit && may_hold_time_range(text)) return std::nullopt;
+  // "final insp 2pm": a clock time after words in a people cell may make it
+  // a note. Only a word with a digit and a letter or colon may be one.
+  if (digit && body.find(' ') != std::string_view::npos) {
+    for (std::size_t begin = 0; begin < body.size();) {
+      std::size_t end = body.find(' ', begin);
+      if (end == std::string_view::npos) end = body.size();
+      const std::string_view w = body.substr(begin, end - begin);
+      if (may_hold_digit(w) && w.find_first_not_of("0123456789") != std::string_view::npos &&
+          is_clock_time(w))
+        return std::nullopt;
+      begin = end + 1;
+    }
+  }
   if (slash && folded.find("1/2") != std::string::npos) return std::nullopt;
   // The full reading tests each name on its own once the line was cut.
   const bool part_alone = slash || time;
@@ -1039,10 +1267,13 @@ std::optional<CellParse> plain_entries(std::string_view text) {
     if (!last && part_end > part_begin && folded_body[part_end - 1] == ' ') --part_end;
     const std::string_view part = folded_body.substr(part_begin, part_end - part_begin);
     if (!plain_words(part, slash) || (part_alone && !names_nothing_else(part))) return std::nullopt;
-    // "Lena Ortiz out sick": in people mode a name and a day off.
-    if (off_tail_by(part, [](std::string_view t) { return t; })) return std::nullopt;
+    // "Lena Ortiz out sick", "Off Hugo Lind": in people mode a name and a day off.
+    const auto as_folded = [](std::string_view t) { return t; };
+    if (off_tail_by(part, as_folded) ||
+        (may_start_off_phrase(part) && off_head_by(part, as_folded)))
+      return std::nullopt;
     cell.entries.push_back(CellEntry{std::string(text.substr(part_begin, part.size())),
-                                     std::nullopt, time, std::nullopt, std::nullopt});
+                                     std::nullopt, time, std::nullopt, std::nullopt, std::nullopt});
     if (last) break;
     begin = slash_at + 1;
   }
@@ -1106,33 +1337,93 @@ CellParse parse_cell(std::string_view text, bool jobs_mode) {
   return detail::parse_cell_in_full(text, jobs_mode);
 }
 
-CellParse parse_cell_naming(std::string_view text, const BookedName& booked) {
-  return detail::parse_cell_in_full(text, false, &booked);
+CellParse parse_cell_naming(std::string_view text, const BookedName& booked,
+                            const EvidenceSource* evidence) {
+  return detail::parse_cell_in_full(text, false, &booked, evidence);
 }
 
-const CellParse& CellParses::get(std::string_view text, bool jobs_mode) {
-  const std::size_t mode = jobs_mode ? 1 : 0;
+CellParses::ModeParses* CellParses::node(std::string_view text) {
   auto it = parses_.find(text);
   if (it == parses_.end()) {
-    if (parses_.size() >= TextMemo<CellParse>::kLimit) {
-      return spill_[mode] = parse_cell(text, jobs_mode);
-    }
+    if (parses_.size() >= TextMemo<CellParse>::kLimit) return nullptr;
     it = parses_.try_emplace(std::string(text)).first;
     if (std::optional<CellParse> plain = plain_entries(text)) {
       it->second.by_mode[0] = std::move(*plain);
       it->second.same = true;
     }
   }
-  ModeParses& parses = it->second;
+  return &it->second;
+}
+
+const CellParse& CellParses::parse_in(ModeParses& parses, std::string_view text, bool jobs_mode) {
   if (parses.same) return *parses.by_mode[0];
   // Not plain: plain_entries was asked when the text came in.
-  if (!parses.by_mode[mode]) parses.by_mode[mode] = detail::parse_cell_in_full(text, jobs_mode);
+  const std::size_t mode = jobs_mode ? 1 : 0;
+  if (!parses.by_mode[mode]) {
+    parses.by_mode[mode] =
+        detail::parse_cell_in_full(text, jobs_mode, nullptr, jobs_mode ? nullptr : evidence());
+  }
   return *parses.by_mode[mode];
+}
+
+const CellParse& CellParses::get(std::string_view text, bool jobs_mode) {
+  if (ModeParses* parses = node(text)) return parse_in(*parses, text, jobs_mode);
+  const std::size_t mode = jobs_mode ? 1 : 0;
+  std::optional<CellParse> plain = plain_entries(text);
+  return spill_[mode] = plain ? std::move(*plain)
+                              : detail::parse_cell_in_full(text, jobs_mode, nullptr,
+                                                           jobs_mode ? nullptr : evidence());
+}
+
+void CellParses::set_schedule(const Grid& grid, const TextNumbers* numbers) {
+  set_schedule([&grid, numbers](const std::function<void(std::string_view)>& take) {
+    std::vector<bool> seen(numbers != nullptr ? numbers->count() : 0, false);
+    for (std::size_t r = 0; r < grid.cells.size(); ++r) {
+      const CellRow row = grid.cells[r];
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        if (numbers != nullptr) {
+          const std::uint32_t number = numbers->at(r, c);
+          if (seen[number]) continue;
+          seen[number] = true;
+        }
+        take(row[c].text.view());
+      }
+    }
+  });
+}
+
+// Gathered from the texts that read one way only: a text with a comma may
+// hold "X, Y", which is what the evidence is for. While it is being
+// gathered the evidence is empty, so a text read meanwhile that asks for it
+// is read by the word lists. Each distinct text counts once: the memo marks
+// it, so that a text is looked up once per cell.
+const NameEvidence& CellParses::gathered() {
+  if (evidence_) return *evidence_;
+  evidence_.emplace();
+  NameEvidence evidence;
+  std::unordered_set<std::string_view> past_limit;
+  texts_([&](std::string_view text) {
+    // A text that starts with a digit names nobody: dates, times, numbers.
+    if (text.empty() || (text.front() >= '0' && text.front() <= '9') ||
+        text.find(',') != std::string_view::npos)
+      return;
+    ModeParses* parses = node(text);
+    if (parses == nullptr) {
+      if (past_limit.insert(text).second) evidence.add(get(text, false));
+      return;
+    }
+    if (parses->in_evidence) return;
+    parses->in_evidence = true;
+    evidence.add(parse_in(*parses, text, false));
+  });
+  *evidence_ = std::move(evidence);
+  return *evidence_;
 }
 
 namespace detail {
 
-CellParse parse_cell_in_full(std::string_view text, bool jobs_mode, const BookedName* booked) {
+CellParse parse_cell_in_full(std::string_view text, bool jobs_mode, const BookedName* booked,
+                             const EvidenceSource* evidence) {
   std::string source(text);
   std::erase(source, '\r');
   const std::string folded = fold_text(source);
@@ -1147,7 +1438,7 @@ CellParse parse_cell_in_full(std::string_view text, bool jobs_mode, const Booked
   const std::string whole = collapse_spaces(trimmed);
   const auto lone = trimmed.find('\n') == std::string_view::npos ? bracketed(whole) : std::nullopt;
   if (lone && !part_of_day_of(*lone) && !time_range_only(*lone)) {
-    parse_line(*lone, jobs_mode, cell, booked);
+    parse_line(*lone, jobs_mode, cell, booked, evidence);
   } else {
     const std::vector<std::string_view> lines = split_at(source, "\n");
     // Two jobs each over a time of its own ("Oak St" / "(7-11)" / "Elm St" /
@@ -1157,7 +1448,7 @@ CellParse parse_cell_in_full(std::string_view text, bool jobs_mode, const Booked
     for (const auto line : lines) {
       const std::size_t first = cell.entries.size();
       const bool timed = cell.time.has_value();
-      parse_line(line, jobs_mode, cell, booked);
+      parse_line(line, jobs_mode, cell, booked, evidence);
       if (lines.size() >= 4 && !trim_white_space(line).empty()) {
         reads.push_back(
             {first, cell.entries.size(), time_alone(line), !timed && cell.time.has_value()});

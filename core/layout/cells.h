@@ -13,6 +13,7 @@
 
 #include "base/text_hash.h"
 #include "base/text_memo.h"
+#include "core/layout/grid.h"
 #include "core/text/classify.h"
 #include "core/text/lexicon.h"
 #include "core/text/times.h"
@@ -40,6 +41,11 @@ struct CellEntry {
   // A day off written with the name or its line ("Lena out sick", "Ray (PTO)",
   // "Omar, Lena - sick"): this person is off, not at work. People mode only.
   std::optional<DayOffStatus> status;
+  // The "X, Y" this entry is a half of, where neither the schedule nor the
+  // word lists say whether it names one person or two ("Okafor, Ben" in a
+  // sheet that writes neither "Ben Okafor" nor "Ben"): a reader asks about
+  // it rather than guess.
+  std::optional<std::string> doubtful_pair;
   bool operator==(const CellEntry&) const = default;
 };
 
@@ -63,7 +69,32 @@ struct CellParse {
   bool operator==(const CellParse&) const = default;
 };
 
+// What a schedule says of its own people, gathered from the cells that read
+// one way only, to read a cell that reads two ways against it: the one-word
+// names that stand alone in some cell ("Rosa"), and the names of several
+// words it writes ("Ben Okafor"), each by its fold_text form, with the number
+// of distinct cell texts that name it.
+class NameEvidence {
+ public:
+  // Takes in the people-mode entries of one distinct cell text.
+  void add(const CellParse& parse);
+  // Whether a folded word stands alone as a name in some cell.
+  bool stands_alone(std::string_view folded_word) const { return alone_.contains(folded_word); }
+  // Whether some cell writes the folded name of several words.
+  bool writes(std::string_view folded_name) const { return full_.contains(folded_name); }
+  // How many distinct cell texts name the folded name, one word or several.
+  std::size_t texts_naming(std::string_view folded_name) const;
+
+ private:
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> alone_;
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> full_;
+};
+// The evidence of the schedule being read, gathered the first time a cell
+// needs it: most schedules hold no cell that reads two ways.
+using EvidenceSource = std::function<const NameEvidence&()>;
+
 // Reads a body cell. jobs_mode: the cell names jobs (false: it names people).
+// Without evidence of the schedule, "X, Y" is read by the word lists alone.
 CellParse parse_cell(std::string_view text, bool jobs_mode);
 // Whether the schedule books, elsewhere, the person a text names; given the
 // text's fold_text form.
@@ -71,11 +102,15 @@ using BookedName = std::function<bool(std::string_view folded)>;
 // parse_cell in people mode, where a bracketed line that names a person
 // `booked` knows is that person ("Omar" then "(Lena)": Omar and Lena), not a
 // note; other bracketed lines ("(call first)") stay the note.
-CellParse parse_cell_naming(std::string_view text, const BookedName& booked);
+CellParse parse_cell_naming(std::string_view text, const BookedName& booked,
+                            const EvidenceSource* evidence = nullptr);
 namespace detail {
-// parse_cell by the full reading, without the shortcut for plain names and jobs.
+// parse_cell by the full reading, without the shortcut for plain names and
+// jobs; `evidence`, when given, reads the doubtful cells against the
+// schedule (NameEvidence).
 CellParse parse_cell_in_full(std::string_view text, bool jobs_mode,
-                             const BookedName* booked = nullptr);
+                             const BookedName* booked = nullptr,
+                             const EvidenceSource* evidence = nullptr);
 }  // namespace detail
 
 // parse_cell of each distinct text in each mode, and its person and site
@@ -84,6 +119,22 @@ CellParse parse_cell_in_full(std::string_view text, bool jobs_mode,
 // valid until the next lookup in the same mode. Not thread-safe.
 class CellParses {
  public:
+  CellParses() = default;
+  // The evidence's source points at its memo.
+  CellParses(const CellParses&) = delete;
+  CellParses& operator=(const CellParses&) = delete;
+  // Every cell text of the schedule, handed to `take` one by one; the
+  // evidence people-mode parses read doubtful cells against is gathered from
+  // it the first time such a cell comes. Without it, the word lists decide.
+  using ScheduleTexts = std::function<void(const std::function<void(std::string_view)>& take)>;
+  void set_schedule(ScheduleTexts texts) { texts_ = std::move(texts); }
+  // The schedule is the grid's cells, which must outlive the memo unchanged;
+  // with the grid's text numbers (which must outlive it too), each distinct
+  // text is handed over once.
+  void set_schedule(const Grid& grid, const TextNumbers* numbers = nullptr);
+  // The evidence of the schedule set, gathered on the first call; null
+  // without one.
+  const EvidenceSource* evidence() { return texts_ ? &source_ : nullptr; }
   const CellParse& get(std::string_view text, bool jobs_mode);
   // Whether a parse get gave stays where it is for the memo's life: all but
   // those made again past the memo's limit of texts.
@@ -103,11 +154,19 @@ class CellParses {
   struct ModeParses {
     std::optional<CellParse> by_mode[2];
     bool same = false;
+    bool in_evidence = false;  // counted in the evidence gathered
   };
+  // The text's parses, added when new; null past the memo's limit of texts.
+  ModeParses* node(std::string_view text);
+  const CellParse& parse_in(ModeParses& parses, std::string_view text, bool jobs_mode);
   std::unordered_map<std::string, ModeParses, TextHash, std::equal_to<>> parses_;
   // Past TextMemo's limit of texts, a parse is made again at each lookup.
   CellParse spill_[2];
   TextMemo<TextScores> scores_;
+  ScheduleTexts texts_;
+  std::optional<NameEvidence> evidence_;
+  EvidenceSource source_ = [this]() -> const NameEvidence& { return gathered(); };
+  const NameEvidence& gathered();
 };
 
 // The whole text is a day-off word, perhaps with a part-of-day word before or
@@ -140,9 +199,10 @@ std::pair<std::string, std::optional<PartOfDay>> split_part_of_day(std::string_v
 bool may_split_part_of_day(std::string_view folded);
 
 // A text of one word, a comma and one word ("Lee, Ann", "O'Neil, Pat"; the
-// left may end in Jr., Sr., II, III or IV: "Cruz Jr., Bob"), each word made of
-// letters, apostrophes, hyphens and full stops; the two sides trimmed, and what
-// the word lists say of them.
+// left may end in Jr., Sr., II, III or IV: "Cruz Jr., Bob"; the right may end
+// in a middle initial: "Walsh, Erin M."), each word made of letters,
+// apostrophes, hyphens and full stops; the two sides trimmed, and what the
+// word lists say of them.
 struct CommaName {
   std::string_view left;
   std::string_view right;
@@ -151,19 +211,35 @@ struct CommaName {
   bool left_first = false;     // the left word is a first name
   bool right_surname = false;  // the right word is a surname
   bool right_first = false;    // the right word is a first name
+  bool initial = false;        // the right ends in a middle initial
+  // The right's first name without the initial ("Erin").
+  std::string_view first;
 };
 std::optional<CommaName> comma_name(std::string_view text);
-// Whether the words surely name one person surname first: a surname, then a
-// first name, and one side only that ("Lee, Ann": ann is no surname; "Cruz,
-// Bob"; "Nguyen, Katherine") or a generational word after the surname. "Tom,
-// Ray" (both words either) and "Mike, Dave" (no surname first) are not.
+// Whether the word lists alone say the words name one person surname first:
+// a generational word after a surname ("Cruz Jr., Bob"; "Mike Jr., Dan" is
+// two people), or a surname that is no first name before a first name
+// ("Nguyen, Katherine", "Serrano, Luis A."). "Lee, Ann", "Tom, Ray" and
+// "Mark, Steve" are not: their first word is a first name too.
 bool surely_surname_first(const CommaName& name);
+// How "X, Y" reads against what the schedule writes: one person where it
+// writes "Y X" elsewhere; two where X or Y stands alone in another cell; else
+// what the word lists say (surely_surname_first), and where they know one
+// side only as no first name ("Okafor, Ben", "Walsh, Zbig"), doubtful. A
+// generational word makes its own cell one person. Without evidence the
+// lists decide alone, and a pair they do not make one person is two.
+enum class PairReading : std::uint8_t { OnePerson, TwoPeople, Doubtful };
+PairReading read_comma_pair(const CommaName& name, const NameEvidence* evidence);
 
 // Cuts one line of a cell into the names it holds. People mode splits at every
 // separator but keeps "Surname, First" whole (surely_surname_first); jobs mode splits at "," only
 // where every part reads as a job on its own, and at " & ", " and " and " y "
 // only where every part reads as a place.
-std::vector<std::string> split_names(std::string_view text, bool jobs_mode);
+// Brackets are never split inside ("Tony Reyes (meet w/ inspector)").
+// `evidence` reads "X, Y" against the schedule (read_comma_pair); a doubtful
+// pair is two names here.
+std::vector<std::string> split_names(std::string_view text, bool jobs_mode,
+                                     const NameEvidence* evidence = nullptr);
 
 // Whether a job text names a place (an address, a street, the shop, travel or
 // a job number) rather than describing work ("roof", "kitchen remodel").

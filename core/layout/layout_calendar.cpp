@@ -525,9 +525,12 @@ void push_box_work(SheetReading& reading, const CrewMap& crews, const BoxSides& 
   for (const CellEntry& job : jobs.entries) {
     for (const CellEntry& person : people.entries) {
       if (person.status) continue;
-      const CellEntry entry{
-          person.text, person.note ? person.note : job.note, person.time ? person.time : job.time,
-          person.part_of_day ? person.part_of_day : job.part_of_day, std::nullopt};
+      const CellEntry entry{person.text,
+                            person.note ? person.note : job.note,
+                            person.time ? person.time : job.time,
+                            person.part_of_day ? person.part_of_day : job.part_of_day,
+                            std::nullopt,
+                            std::nullopt};
       push_work(reading, crews, person.text, job.text, date, entry, defaults, cell);
     }
   }

@@ -430,6 +430,7 @@ void add_listed_days_off(const SheetContext& context, SheetReading& reading) {
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,
                                           const SmartMatcher& matcher) {
   CellParses parses;
+  parses.set_schedule(grid);
   return choose_layout(grid, today, answers, matcher, parses);
 }
 
@@ -524,19 +525,34 @@ std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const
                                                  const Answers& answers,
                                                  const SmartMatcher& matcher) {
   std::vector<SheetCandidate> candidates;
-  // Parses and scores depend on the text alone: one memo serves every sheet.
+  // Parses and scores depend on the text alone: one memo serves every sheet,
+  // and what the workbook writes of its people is read from every sheet.
   CellParses parses;
+  const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
+  const CellParses::ScheduleTexts workbook_texts =
+      [&](const std::function<void(std::string_view)>& take) {
+        for (std::size_t i = 0; i < sheets; ++i) {
+          for (const Row& row : workbook.sheets[i].rows) {
+            for (const Cell& cell : row) {
+              if (cell.kind == CellKind::Text) take(cell.text.view());
+            }
+          }
+        }
+      };
+  parses.set_schedule(workbook_texts);
   // What the sheets without a reading held, for the reason when none gave one.
   bool any_cell = false;
   bool any_date = false;
   bool too_many_blocks = false;
-  const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
   // A crew list or a time-off table on a sheet of its own serves the schedule
   // on another.
   const WorkbookLists lists = workbook_lists(workbook, settings.today, answers, matcher);
   for (std::size_t i = 0; i < sheets; ++i) {
     TextNumbers numbers;
     const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i), numbers);
+    // A workbook of one sheet is that sheet's grid, whose texts are numbered
+    // (each is looked at once); the grid lasts only while it is laid out.
+    if (sheets == 1) parses.set_schedule(grid, &numbers);
     if (grid.row_map.empty()) continue;
     any_cell = true;
     const bool inventory = is_inventory_sheet(grid);
@@ -547,6 +563,7 @@ std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const
       any_date = has_date(grid);
     }
   }
+  parses.set_schedule(workbook_texts);
   if (candidates.empty()) {
     if (too_many_blocks) return std::unexpected(std::string(kNoScheduleTooManyBlocks));
     if (!any_cell) return std::unexpected(std::string(kNoScheduleBlank));

@@ -221,7 +221,11 @@ void push_cell(SheetReading& reading, const CrewMap& crews, std::string_view job
                          parse.time ? parse.time : defaults.time,
                          parse.part_of_day ? parse.part_of_day : defaults.part_of_day};
   for (const CellEntry& e : parse.entries) {
-    if (e.status) {
+    if (e.doubtful_pair) {
+      // Neither one person nor two on any evidence: asked, not guessed.
+      const Question question = CellMeaning{*e.doubtful_pair};
+      if (!find_question(reading.questions, question)) reading.questions.push_back(question);
+    } else if (e.status) {
       push_absence(reading.assignments, crews, e.text, date, e.status->kind, e.status->part, e.note,
                    cell);
     } else {

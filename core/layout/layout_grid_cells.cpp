@@ -441,7 +441,8 @@ class CellReader {
         if (names_booked_person(parse.asides)) {
           push_cell(
               reading_, ctx_.crews, label, day.date,
-              parse_cell_naming(text, [&](std::string_view f) { return booked_->contains(f); }),
+              parse_cell_naming(
+                  text, [&](std::string_view f) { return booked_->contains(f); }, memo_.evidence()),
               defaults, cell, &names_);
         } else {
           push_cell(reading_, ctx_.crews, label, day.date, parse, defaults, cell, &names_);

@@ -48,6 +48,7 @@ class GridMemo {
  public:
   explicit GridMemo(const SheetContext& ctx)
       : parses_(ctx.parses ? *ctx.parses : own_parses_), numbers_(ctx.numbers) {
+    if (ctx.parses == nullptr) own_parses_.set_schedule(ctx.grid);
     if (numbers_ != nullptr) stats_by_number_.reset(numbers_->count());
   }
   GridMemo(const GridMemo&) = delete;
@@ -71,6 +72,8 @@ class GridMemo {
 
   float person(std::string_view text) { return parses_.person(text); }
   float site(std::string_view text) { return parses_.site(text); }
+  // What the schedule writes of its people (CellParses::evidence).
+  const EvidenceSource* evidence() { return parses_.evidence(); }
 
   const CellStats& stats(std::string_view text) {
     return stats_.get(text, [&](std::string_view t) { return compute_stats(t); });

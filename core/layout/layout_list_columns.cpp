@@ -120,6 +120,7 @@ const CellParse& TextCache::people_last_first(std::string_view text) {
         parse.entries[0].text == name->left && parse.entries[1].text == name->right) {
       CellEntry whole = std::move(parse.entries[1]);
       whole.text = std::string(name->left) + ", " + std::string(name->right);
+      whole.doubtful_pair.reset();  // the column says how to read it
       parse.entries = {std::move(whole)};
     }
     return parse;
@@ -152,7 +153,7 @@ const TextFacts& TextCache::facts(std::string_view text) {
 // A person column lists every person surname first, even where the surname
 // is also a first name ("Harris, William"), when its header says so ("Name
 // (Last, First)") or when most of its names are written "Word, Word" and
-// those whose words say which ("Nguyen, Katherine", "Lee, Ann") mostly say
+// those whose words say which ("Nguyen, Katherine", "O'Neil, Pat") mostly say
 // surname first. A word that is a first name and a surname too ("Tom, Ray")
 // says nothing: a column of such pairs keeps the cell rule, as does a lone
 // such cell and a column that mostly pairs first names ("Mike, Dave").
@@ -177,12 +178,17 @@ void ListReader::find_last_first_columns() {
       std::uint8_t& shape = shapes[number];
       if (shape == 0) {
         const auto name = comma_name(text(r, c));
-        // A surname, or a word that is no first name before one that is.
+        // A word that is no first name before a surname or a first name. A
+        // word that can be a first name says nothing of the column, nor does
+        // a generational word, which says only that its own cell is one
+        // person ("Ortiz Jr., Hector" among "Jose, Dan" and "Ray, Luis").
         const auto surname_before = [&] {
-          return surely_surname_first(*name) ||
-                 (!name->left_first && (name->left_surname || name->right_first));
+          return !name->left_first && (name->left_surname || name->right_first);
         };
-        shape = !name ? 1 : surname_before() ? 4 : name->left_first && !name->left_surname ? 3 : 2;
+        shape = !name || name->suffix                     ? 1
+                : surname_before()                        ? 4
+                : name->left_first && !name->left_surname ? 3
+                                                          : 2;
       }
       if (shape == 1) continue;
       ++shaped;

@@ -148,7 +148,9 @@ struct TextFacts {
 class TextCache {
  public:
   explicit TextCache(const SheetContext& context)
-      : parses_(context.parses ? *context.parses : own_parses_) {}
+      : parses_(context.parses ? *context.parses : own_parses_) {
+    if (context.parses == nullptr) own_parses_.set_schedule(context.grid);
+  }
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
 
@@ -163,6 +165,8 @@ class TextCache {
   const CellParse& people_last_first(std::string_view text);
   // The text's facts, worked out once.
   const TextFacts& facts(std::string_view text);
+  // What the schedule writes of its people (CellParses::evidence).
+  const EvidenceSource* evidence() { return parses_.evidence(); }
 
  private:
   CellParses own_parses_;

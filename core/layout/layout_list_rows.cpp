@@ -372,8 +372,9 @@ const RowValues& ListReader::row_values(std::size_t i) {
             : &v.borrowed.emplace_back(last_first ? texts_.people_last_first(t) : texts_.people(t));
     // "Omar" then "(Lena)", with Lena on other rows: Lena is here too.
     if (!last_first && !read->asides.empty() && names_booked_person(read->asides)) {
-      read = &v.borrowed.emplace_back(
-          parse_cell_naming(t, [&](std::string_view folded) { return booked_->contains(folded); }));
+      read = &v.borrowed.emplace_back(parse_cell_naming(
+          t, [&](std::string_view folded) { return booked_->contains(folded); },
+          texts_.evidence()));
       own = nullptr;
     }
     const CellParse& parse = *read;
@@ -383,7 +384,10 @@ const RowValues& ListReader::row_values(std::size_t i) {
     if (!v.time) v.time = parse.time;
     for (std::size_t k = 0; k < parse.entries.size(); ++k) {
       const CellEntry& e = parse.entries[k];
-      if (parse.status || e.status) {
+      if (e.doubtful_pair) {
+        // Neither one person nor two on any evidence: asked, not guessed.
+        ask_meaning(*e.doubtful_pair);
+      } else if (parse.status || e.status) {
         v.off_people.emplace_back(e, c, e.status ? *e.status : *parse.status);
       } else {
         v.people.emplace_back(&e, c);
@@ -505,9 +509,12 @@ void ListReader::read_row_on(std::size_t i, Date date) {
           if (!crew_off.empty() && crew_off[p]) continue;
           const auto& [e, c] = v.people[p];
           // push_work reads the entry's note, time and part of day, not its text.
-          const CellEntry entry{std::string(), join_notes(e->note, j.note),
+          const CellEntry entry{std::string(),
+                                join_notes(e->note, j.note),
                                 e->time ? e->time : j.time,
-                                e->part_of_day ? e->part_of_day : j.part_of_day, std::nullopt};
+                                e->part_of_day ? e->part_of_day : j.part_of_day,
+                                std::nullopt,
+                                std::nullopt};
           const RefusedNames::Facts* person = v.people_refusals[p];
           push_work(reading_, crews, e->text, person ? *person : refused_.facts(e->text),
                     (*v.job_refusals)[k], date, entry, defaults, cell(c));

@@ -670,16 +670,16 @@ TEST(SplitNames, PeopleMode) {
       {"Mary Smith, John", {"Mary Smith", "John"}},
       {"Smith, John (shop)", {"Smith, John (shop)"}},
       {"Smith, John Ray (shop)", {"Smith", "John Ray (shop)"}},
-      // A surname that is a first name too, before a first name that is no
-      // surname; an apostrophe or a hyphen in the surname; a generational word.
-      {"Lee, Ann", {"Lee, Ann"}},
-      {"Cruz, Bob", {"Cruz, Bob"}},
+      // An apostrophe or a hyphen in the surname; a generational word.
       {"O'Neil, Pat", {"O'Neil, Pat"}},
       {"O’Neil, Pat", {"O’Neil, Pat"}},
       {"Garcia-Lopez, Maria", {"Garcia-Lopez, Maria"}},
       {"Cruz Jr., Bob", {"Cruz Jr., Bob"}},
       {"Taylor III, John", {"Taylor III, John"}},
-      // Both words first names and surnames alike, or no surname first.
+      // Both words first names and surnames alike, or no surname first; a
+      // first word that is a first name too, with nothing else to go on.
+      {"Lee, Ann", {"Lee", "Ann"}},
+      {"Cruz, Bob", {"Cruz", "Bob"}},
       {"Tom, Ray", {"Tom", "Ray"}},
       {"James, Luis", {"James", "Luis"}},
       {"Mike, Dan", {"Mike", "Dan"}},
@@ -708,6 +708,132 @@ TEST(SplitNames, PeopleMode) {
       {"", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(split_names(c.text, false), c.names) << c.text;
+}
+
+// The pairs of first names a crew writes with a comma: every one is two
+// people, whether or not the second word is a surname too.
+TEST(SplitNames, CommaBetweenFirstNamesIsTwoPeople) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"Mark", "Steve"}, {"Joe", "Ben"},  {"Carlos", "Maria"}, {"Frank", "Eddie"}, {"Tom", "Zach"},
+      {"Kyle", "Zach"},  {"Ray", "Gabe"}, {"Henry", "Gabe"},   {"Jose", "Gabe"},   {"Ray", "Luis"},
+      {"Jose", "Ray"},   {"Jose", "Dan"}, {"Rosa", "Dwayne"},  {"Mike", "Dave"},   {"Tom", "Ray"},
+      {"James", "Luis"}, {"Carl", "Bob"}, {"Luis", "Hector"},  {"Dan", "Rosa"},    {"Ben", "Joe"},
+      {"Eddie", "Kyle"}};
+  for (const auto& [x, y] : pairs) {
+    const std::string text = std::string(x) + ", " + y;
+    EXPECT_EQ(split_names(text, kPeople), (std::vector<std::string>{x, y})) << text;
+  }
+  // Every word both lists hold, before a first name or after a surname that
+  // is no first name: a first word that can be a first name is never read
+  // as a surname on the lists' word alone, and a surname that is no first
+  // name before one is.
+  const WordSet& firsts = *kFirstNames;
+  std::size_t both = 0;
+  for (const WordSet::Slot& slot : firsts.table_slots()) {
+    if (slot.length == WordSet::kEmpty) continue;
+    const std::string w(firsts.table_text().substr(slot.offset, slot.length));
+    if (!is_surname(w)) continue;
+    ++both;
+    const std::string before = w + ", Ann";
+    EXPECT_EQ(split_names(before, kPeople).size(), 2u) << before;
+    const std::string after = "Walsh, " + w;
+    EXPECT_EQ(split_names(after, kPeople), std::vector<std::string>{after}) << after;
+  }
+  EXPECT_EQ(both, 569u);
+}
+
+// "X, Y" read against what the schedule writes: one person where it writes
+// "Y X" elsewhere, two where X or Y stands alone in another cell, else the
+// word lists; a generational word makes its own cell one person.
+TEST(SplitNames, CommaPairAgainstTheSchedule) {
+  NameEvidence evidence;
+  for (const char* text :
+       {"Ben Okafor", "Piotr Kowalczyk", "Erin M. Walsh", "Rosa", "Dwayne", "Nguyen & Ray"})
+    evidence.add(parse_cell(text, kPeople));
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"written first name first elsewhere", "Okafor, Ben", {"Okafor, Ben"}},
+           {"a surname no list knows, written elsewhere", "Kowalczyk, Piotr", {"Kowalczyk, Piotr"}},
+           {"with its middle initial", "Walsh, Erin M.", {"Walsh, Erin M."}},
+           {"both stand alone elsewhere", "Rosa, Dwayne", {"Rosa", "Dwayne"}},
+           {"a listed surname that stands alone elsewhere",
+            "Nguyen, Katherine",
+            {"Nguyen", "Katherine"}},
+           {"the lists where the schedule says nothing", "Serrano, Luis A.", {"Serrano, Luis A."}},
+           {"two first names where it says nothing", "Mark, Steve", {"Mark", "Steve"}},
+           {"a generational word", "Ortiz Jr., Hector", {"Ortiz Jr., Hector"}},
+           {"a doubtful pair is two names to the split", "Kowalczyk, Zbig", {"Kowalczyk", "Zbig"}},
+           {"a surname the lists know, the other side a first name",
+            "Walsh, Erin",
+            {"Walsh, Erin"}},
+       }) {
+    EXPECT_EQ(split_names(c.text, kPeople, &evidence), c.names) << c.what;
+  }
+  // Where neither the schedule nor the lists say, the pair is doubtful: its
+  // halves carry it, for the reader to ask about.
+  const EvidenceSource source = [&]() -> const NameEvidence& { return evidence; };
+  struct Doubt {
+    const char* what;
+    const char* text;
+    std::size_t entries;
+    std::optional<std::string> pair;
+  };
+  for (const Doubt& c : std::vector<Doubt>{
+           {"an unknown surname before a first name", "Wrzesniak, Ben", 2, "Wrzesniak, Ben"},
+           {"a listed surname before an unknown word", "Walsh, Zbig", 2, "Walsh, Zbig"},
+           {"two unknown words, and a time", "Kowalczyk, Zbig 7-3", 2, "Kowalczyk, Zbig"},
+           {"the guard: two first names", "Mark, Steve", 2, std::nullopt},
+           {"the guard: a surname and a first name", "Serrano, Luis", 1, std::nullopt},
+       }) {
+    const CellParse parse = detail::parse_cell_in_full(c.text, kPeople, nullptr, &source);
+    ASSERT_EQ(parse.entries.size(), c.entries) << c.what;
+    for (const CellEntry& e : parse.entries) EXPECT_EQ(e.doubtful_pair, c.pair) << c.what;
+  }
+  // Without the schedule, the lists alone.
+  EXPECT_EQ(split_names("Okafor, Ben", kPeople), (std::vector<std::string>{"Okafor", "Ben"}));
+  EXPECT_EQ(split_names("Walsh, Erin M.", kPeople), std::vector<std::string>{"Walsh, Erin M."});
+}
+
+// Brackets hold a note whole; a line of work with its time names nobody; a
+// day-off word before the names is theirs; a time after a name is its own.
+TEST(ParseCell, NotesDayOffFirstAndTimesOfTheirName) {
+  check_parses({
+      // Never split inside brackets; the guard: a split outside them.
+      {"Tony Reyes (meet w/ inspector)", kPeople, "{Tony Reyes|note=meet w/ inspector}"},
+      {"Tony Reyes w/ Ray (meet w/ inspector)", kPeople,
+       "{Tony Reyes|note=meet w/ inspector}{Ray|note=meet w/ inspector}"},
+      {"Ray [gate, side door]", kPeople, "{Ray [gate, side door]}"},
+      // Work and its time is a note; a name with a time is a person.
+      {"final insp 2pm", kPeople, "note=final insp 2pm"},
+      {"drywall delivery am", kPeople, "note=drywall delivery am"},
+      {"Ray\nfinal insp 2pm", kPeople, "{Ray} note=final insp 2pm"},
+      {"Ray Deck am", kPeople, "{Ray Deck|part=Morning}"},
+      {"Kitchen remodel", kPeople, "{Kitchen remodel}"},
+      // A day-off word before the names, as after them.
+      {"OFF Hugo Lind", kPeople, "{Hugo Lind|off=Off/whole}"},
+      {"PTO - Ivy Chen", kPeople, "{Ivy Chen|off=PTO/whole}"},
+      {"Sick - Nina Cole", kPeople, "{Nina Cole|off=Sick/whole}"},
+      {"Sick: Nina Cole", kPeople, "{Nina Cole|off=Sick/whole}"},
+      {"Vacation Hugo Lind, Ray", kPeople,
+       "{Hugo Lind|off=Vacation/whole}{Ray|off=Vacation/whole}"},
+      {"Vac: Tom Reyes", kPeople, "{Tom Reyes|off=Vacation/whole}"},
+      {"Holiday - Ray", kPeople, "{Ray|off=Holiday/whole}"},
+      {"Out Ray", kPeople, "{Ray|off=Out/whole}"},
+      {"Day off - Ray", kPeople, "{Ray|off=Off/whole}"},
+      {"Hugo Lind off", kPeople, "{Hugo Lind|off=Off/whole}"},
+      {"X Ray", kPeople, "{X Ray}"},
+      {"Off", kPeople, "status=Off/whole"},
+      {"Christmas Eve Smith", kPeople, "{Christmas Eve Smith}"},
+      // A time after a name and before more names is that name's.
+      {"Bob 7-9, Carl", kPeople, "{Bob|time=07:00-09:00}{Carl}"},
+      {"Bob, Carl 7-3", kPeople, "{Bob|time=07:00-15:00}{Carl|time=07:00-15:00}"},
+      {"7-3 Bob, Carl", kPeople, "{Bob|time=07:00-15:00}{Carl|time=07:00-15:00}"},
+      {"Oak St 7-9 / Elm St", kJobs, "{Oak St|time=07:00-09:00}{Elm St}"},
+  });
 }
 
 TEST(SplitJoinedJob, EveryPartAJobOfTheScheduleOrAPlace) {

@@ -117,11 +117,66 @@ TEST(CheckForms, SurnameFirstColumns) {
   EXPECT_EQ(people_written(suffix),
             (std::set<std::string>{"Cruz Jr., Bob", "Harris, William", "Nguyen, Katherine"}));
 
-  // In a grid's cells too, "Lee, Ann", "Cruz, Bob" and "O'Neil, Pat" are one
-  // person each: a surname, then a first name that is no surname.
+  // In a grid's cells "O'Neil, Pat" is one person: a surname that is no
+  // first name, then a first name. "Lee, Ann" and "Cruz, Bob" begin with a
+  // first name, and nothing the sheet writes says otherwise: two people each.
   const Analysis cells = check_form("surname-first-cells.csv");
-  EXPECT_EQ(people_written(cells),
-            (std::set<std::string>{"Bo Diaz", "Cruz, Bob", "Dan Ross", "Lee, Ann", "O'Neil, Pat"}));
+  EXPECT_EQ(people_written(cells), (std::set<std::string>{"Ann", "Bo Diaz", "Bob", "Cruz",
+                                                          "Dan Ross", "Lee", "O'Neil, Pat"}));
+}
+
+// A grid's cells read against the whole sheet: pairs of first names are two
+// people, also where each stands alone on another day; "Last, First" is one
+// where the sheet writes the name first name first, or with a middle
+// initial; a note in brackets, a line of work, a day off written first and a
+// time after one name each read as a foreman means them.
+TEST(CheckForms, GridCellsReadAgainstTheSheet) {
+  const Analysis a = check_form("cells-against-sheet.csv");
+  EXPECT_EQ(people_written(a),
+            (std::set<std::string>{"Ben Okafor", "Bob", "Carl", "Dwayne", "Hugo Lind", "Ivy Chen",
+                                   "Kowalczyk, Piotr", "Mark", "Okafor, Ben", "Piotr Kowalczyk",
+                                   "Rosa", "Serrano, Luis A.", "Steve", "Tony Reyes"}));
+  const std::vector<std::string> got = lines(a);
+  for (const char* want : {
+           "Double-booked: Carl is at Maple St and Oak Ave on Mon 10/12.",
+           "Double-booked: Dwayne is at Oak St and Birch Ln on Tue 10/13.",
+           "Assigned while off: Hugo Lind is off on Tue 10/13 but is also on Oak Ave.",
+           "Assigned while off: Ivy Chen is on PTO on Wed 10/14 but is also on Oak Ave.",
+       })
+    EXPECT_NE(std::ranges::find(got, std::string(want)), got.end()) << want;
+  for (const std::string& line : got) {
+    EXPECT_EQ(line.find("Split day"), std::string::npos) << line;
+    EXPECT_EQ(line.find("insp"), std::string::npos) << line;
+  }
+  // Where neither the sheet nor the word lists say whether "X, Y" is one
+  // person or two, the cell is asked about, not guessed; "Walsh, Erin", a
+  // surname that is no first name before a first name, is one person.
+  const Analysis doubtful = check_form("doubtful-pair.csv");
+  EXPECT_EQ(people_written(doubtful), (std::set<std::string>{"Dan Ross", "Walsh, Erin"}));
+  const std::vector<std::string> asked = lines(doubtful);
+  EXPECT_NE(std::ranges::find(asked, std::string("Question: cell_meaning:wrzesniak, ben")),
+            asked.end());
+
+  // One "Ortiz Jr., Hector" row is one person and says nothing of the
+  // column's pairs of first names: Ray is at two jobs, and nobody is made of
+  // "Jose, Dan". "Walsh, Erin M." is one person.
+  const Analysis suffix = check_form("suffix-among-pairs.csv");
+  EXPECT_EQ(
+      people_written(suffix),
+      (std::set<std::string>{"Dan", "Jose", "Luis", "Ortiz Jr., Hector", "Ray", "Walsh, Erin M."}));
+  const std::vector<std::string> suffix_lines = lines(suffix);
+  EXPECT_NE(
+      std::ranges::find(suffix_lines,
+                        std::string("Double-booked: Ray is at Oak St and Elm St on Mon 10/12.")),
+      suffix_lines.end());
+
+  // The guard: one time after both names covers both.
+  const Analysis both = check_form("time-after-names.csv");
+  std::size_t timed = 0;
+  for (const Assignment& x : both.reading.assignments) {
+    if (x.job == "Maple St" && x.start == 7 * 60 && x.end == 15 * 60) ++timed;
+  }
+  EXPECT_EQ(timed, 4u);
 }
 
 // While the same-person question is open neither name is "not booked" on a

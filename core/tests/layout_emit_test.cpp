@@ -108,8 +108,8 @@ TEST(PushWork, RefusesDatesNumbersAndClockTimesAndExpandsCrews) {
            {"Crew A", "10/12", {}, 1, false},
        }) {
     SheetReading reading;
-    push_work(reading, crews_a(), c.person, c.job, kDate, CellEntry{c.person, {}, {}, {}, {}}, {},
-              kCell);
+    push_work(reading, crews_a(), c.person, c.job, kDate, CellEntry{c.person, {}, {}, {}, {}, {}},
+              {}, kCell);
     EXPECT_EQ(shown(reading), c.assignments) << c.person << " @ " << c.job;
     EXPECT_EQ(reading.unread, c.unread) << c.person << " @ " << c.job;
     EXPECT_EQ(reading.read, 0u) << "the caller counts the cell";
@@ -119,8 +119,8 @@ TEST(PushWork, RefusesDatesNumbersAndClockTimesAndExpandsCrews) {
     RefusedNames refusals;
     for (int round = 0; round < 2; ++round) {
       SheetReading remembered;
-      push_work(remembered, crews_a(), c.person, c.job, kDate, CellEntry{c.person, {}, {}, {}, {}},
-                {}, kCell, &refusals);
+      push_work(remembered, crews_a(), c.person, c.job, kDate,
+                CellEntry{c.person, {}, {}, {}, {}, {}}, {}, kCell, &refusals);
       EXPECT_EQ(remembered, reading) << c.person << " @ " << c.job << " round " << round;
     }
 
@@ -128,8 +128,8 @@ TEST(PushWork, RefusesDatesNumbersAndClockTimesAndExpandsCrews) {
     SheetReading handed;
     const RefusedNames::Facts person = refusals.facts(c.person);
     const RefusedNames::Facts job = refusals.facts(c.job);
-    push_work(handed, crews_a(), c.person, person, job, kDate, CellEntry{c.person, {}, {}, {}, {}},
-              {}, kCell);
+    push_work(handed, crews_a(), c.person, person, job, kDate,
+              CellEntry{c.person, {}, {}, {}, {}, {}}, {}, kCell);
     EXPECT_EQ(handed, reading) << c.person << " @ " << c.job << " handed over";
   }
 }
@@ -143,13 +143,13 @@ TEST(PushWork, EntryValuesWinOverTheDefaults) {
   };
   for (const Case& c : std::vector<Case>{
            {"own time, own note first",
-            {"Ann", "late", TimePair{420, 930}, std::nullopt, std::nullopt},
+            {"Ann", "late", TimePair{420, 930}, std::nullopt, std::nullopt, std::nullopt},
             "Ann @ Oak note=late; bring ladder 07:00-15:30 part=Morning"},
            {"the defaults",
-            {"Ann", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+            {"Ann", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
             "Ann @ Oak note=bring ladder 08:00-16:00 part=Morning"},
            {"own part of day",
-            {"Ann", "bring ladder", std::nullopt, PartOfDay::Afternoon, std::nullopt},
+            {"Ann", "bring ladder", std::nullopt, PartOfDay::Afternoon, std::nullopt, std::nullopt},
             "Ann @ Oak note=bring ladder 08:00-16:00 part=Afternoon"},
        }) {
     SheetReading reading;
