@@ -193,7 +193,7 @@ NameIndex::Id NameIndex::unnamed_day() {
   if (const Id found = job_keys_.find(key, hash); found != kNone) return found;
   const Id id = static_cast<Id>(jobs_.size());
   job_keys_.add(key, hash, id);
-  jobs_.push_back(Entry{std::move(key), "a day\u2019s work", 1});
+  jobs_.push_back(Entry{std::move(key), "a day\u2019s work", std::nullopt, false});
   unnamed_day_ = id;
   return id;
 }
