@@ -28,7 +28,8 @@ inline std::string xml_text(std::string_view text) {
 
 // A docx whose body is one table of the rows; "\n" in a cell starts a new
 // paragraph of that cell, and an empty text is an empty cell.
-inline std::vector<std::uint8_t> make_docx_table(const std::vector<std::vector<std::string>>& rows) {
+inline std::vector<std::uint8_t> make_docx_table(
+    const std::vector<std::vector<std::string>>& rows) {
   std::string body = "<w:tbl>";
   for (const auto& row : rows) {
     body += "<w:tr>";

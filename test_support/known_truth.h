@@ -57,8 +57,8 @@ inline const char* off_word(Off off) {
 struct Person {
   std::string first;
   std::string last;
-  std::string middle;    // one letter
-  std::string suffix;    // "Jr." or "Sr." or ""
+  std::string middle;       // one letter
+  std::string suffix;       // "Jr." or "Sr." or ""
   std::string plain_first;  // the first name without accents
   std::string plain_last;
   std::string nickname;  // a nickname the table says is surely this first name, or ""
@@ -101,7 +101,7 @@ struct Truth {
   std::vector<Job> jobs;
   std::vector<Crew> crews;
   std::vector<Booking> bookings;
-  int holiday = -1;  // a day everyone has off, written as one whole-crew row
+  int holiday = -1;       // a day everyone has off, written as one whole-crew row
   int shared_first = -1;  // a person whose first name another person has too
 };
 
@@ -123,8 +123,7 @@ inline std::vector<std::string> words_of(const char* file) {
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() < 3 || line.size() > 9 || line[0] == '#') continue;
-    if (std::ranges::all_of(line, [](char c) { return c >= 'a' && c <= 'z'; }))
-      out.push_back(line);
+    if (std::ranges::all_of(line, [](char c) { return c >= 'a' && c <= 'z'; })) out.push_back(line);
   }
   return out;
 }
@@ -180,31 +179,31 @@ struct Accented {
   const char* accented;
 };
 inline constexpr Accented kAccentedFirst[] = {
-    {"Jose", "José"},     {"Martin", "Martín"}, {"Ines", "Inés"},     {"Sofia", "Sofía"},
-    {"Raul", "Raúl"},     {"Ramon", "Ramón"},   {"Andres", "Andrés"}, {"Hector", "Héctor"},
-    {"Angel", "Ángel"},   {"Monica", "Mónica"},
+    {"Jose", "José"},   {"Martin", "Martín"}, {"Ines", "Inés"},     {"Sofia", "Sofía"},
+    {"Raul", "Raúl"},   {"Ramon", "Ramón"},   {"Andres", "Andrés"}, {"Hector", "Héctor"},
+    {"Angel", "Ángel"}, {"Monica", "Mónica"},
 };
 inline constexpr Accented kAccentedLast[] = {
-    {"Chavez", "Chávez"}, {"Munoz", "Muñoz"},   {"Pena", "Peña"},         {"Nunez", "Núñez"},
+    {"Chavez", "Chávez"}, {"Munoz", "Muñoz"},   {"Pena", "Peña"},           {"Nunez", "Núñez"},
     {"Gomez", "Gómez"},   {"Garcia", "García"}, {"Hernandez", "Hernández"}, {"Lopez", "López"},
 };
 inline constexpr const char* kApostropheSurnames[] = {"O'Neil", "O'Brien", "D'Angelo", "O'Connor",
                                                       "O'Hara"};
-inline constexpr const char* kTrees[] = {"Oak",    "Elm",   "Pine",    "Maple", "Cedar",
-                                         "Birch",  "Walnut", "Willow", "Aspen", "Hickory"};
+inline constexpr const char* kTrees[] = {"Oak",   "Elm",    "Pine",   "Maple", "Cedar",
+                                         "Birch", "Walnut", "Willow", "Aspen", "Hickory"};
 inline constexpr const char* kStreetTypes[] = {"St", "Ave", "Rd", "Ln", "Dr", "Ct", "Blvd"};
-inline constexpr const char* kPlaces[] = {"Westgate", "Riverside", "Hillside", "Lakeview",
-                                          "Northgate", "Harbor",   "Stonebrook", "Fairview"};
-inline constexpr const char* kSiteKinds[] = {"Clinic",  "Plaza",  "Elementary", "Library",
-                                             "Dental",  "Church", "Apartments", "Medical Center"};
+inline constexpr const char* kPlaces[] = {"Westgate",  "Riverside", "Hillside",   "Lakeview",
+                                          "Northgate", "Harbor",    "Stonebrook", "Fairview"};
+inline constexpr const char* kSiteKinds[] = {"Clinic", "Plaza",  "Elementary", "Library",
+                                             "Dental", "Church", "Apartments", "Medical Center"};
 inline constexpr const char* kTrades[] = {"Electric", "Plumbing", "Drywall", "Roofing",
                                           "Concrete", "Painting", "HVAC"};
 inline constexpr const char* kFirmEnds[] = {"LLC", "Inc", "Co", "& Sons"};
 inline constexpr const char* kRoles[] = {"Lead", "Carpenter", "Laborer", "Operator", "Foreman"};
 // How weekday and month words begin.
-inline constexpr std::string_view kDateStarts[] = {
-    "mon", "tue", "wed", "thu", "fri", "sat", "sun", "jan", "feb", "mar",
-    "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+inline constexpr std::string_view kDateStarts[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun",
+                                                   "jan", "feb", "mar", "apr", "may", "jun", "jul",
+                                                   "aug", "sep", "oct", "nov", "dec"};
 // First names that are also the names of holidays.
 inline constexpr std::string_view kHolidayWords[] = {"easter", "christmas", "noel", "holiday"};
 inline constexpr const char* kCrewNames[] = {"Crew A", "Crew B", "Framing crew", "Crew 2",
@@ -214,7 +213,8 @@ inline constexpr const char* kCrewNames[] = {"Crew A", "Crew B", "Framing crew",
 // for that name alone, or "".
 inline std::string sure_nickname(std::string_view first) {
   std::string folded;
-  for (const char c : first) folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char c : first)
+    folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const std::span<const std::string_view> none;
   for (const NicknameRow& row : nickname_table()) {
     if (row.nickname.size() < 3 || row.nickname == folded) continue;
@@ -251,7 +251,7 @@ inline Truth make_truth(unsigned seed, Features features = {}) {
   t.seed = seed;
   // Mondays whose two weeks stay in one month, so a month calendar holds them.
   const Date mondays[] = {*Date::from_ymd(2026, 10, 5), *Date::from_ymd(2026, 11, 9),
-                          *Date::from_ymd(2027, 2, 1), *Date::from_ymd(2027, 3, 8),
+                          *Date::from_ymd(2027, 2, 1),  *Date::from_ymd(2027, 3, 8),
                           *Date::from_ymd(2026, 6, 15), *Date::from_ymd(2027, 1, 11)};
   const Date monday = draw.pick(mondays);
   const int weeks = draw.chance(0.3) ? 2 : 1;
@@ -297,8 +297,7 @@ inline Truth make_truth(unsigned seed, Features features = {}) {
         (std::ranges::find(kDateStarts, start) != std::end(kDateStarts) ||
          std::ranges::find(kHolidayWords, folded) != std::end(kHolidayWords)))
       continue;
-    if (!features.alike_first_names &&
-        std::ranges::any_of(t.people, [&](const Person& q) {
+    if (!features.alike_first_names && std::ranges::any_of(t.people, [&](const Person& q) {
           return upper(q.plain_first.substr(0, 3)) == upper(start);
         }))
       continue;
@@ -336,8 +335,8 @@ inline Truth make_truth(unsigned seed, Features features = {}) {
       case 0:
       case 1: {
         const std::string street = draw.pick(kTrees);
-        j.name = std::to_string(100 + draw.below(9800)) + " " + street + " " +
-                 draw.pick(kStreetTypes);
+        j.name =
+            std::to_string(100 + draw.below(9800)) + " " + street + " " + draw.pick(kStreetTypes);
         key = features.one_street ? j.name : street;
         break;
       }
@@ -381,8 +380,8 @@ inline Truth make_truth(unsigned seed, Features features = {}) {
     }
   }
 
-  const auto book = [&](int person, int day, int job, std::optional<std::pair<int, int>> hours =
-                                                          std::nullopt) {
+  const auto book = [&](int person, int day, int job,
+                        std::optional<std::pair<int, int>> hours = std::nullopt) {
     t.bookings.push_back(Booking{person, day, job, std::nullopt, hours, -1});
   };
   const auto off = [&](int person, int day, Off kind) {
@@ -442,7 +441,9 @@ inline Truth make_truth(unsigned seed, Features features = {}) {
       } else if (roll < 94) {
         book(p, day, a, std::pair{19 * 60, 5 * 60});
         if (features.night_clash && day + 1 < days && day + 1 != t.holiday &&
-            t.days[static_cast<std::size_t>(day + 1)].days() - t.days[static_cast<std::size_t>(day)].days() == 1 &&
+            t.days[static_cast<std::size_t>(day + 1)].days() -
+                    t.days[static_cast<std::size_t>(day)].days() ==
+                1 &&
             !crew_day.contains({p, day + 1})) {
           crew_day[{p, day + 1}] = true;  // nothing else that day
           book(p, day + 1, b, std::pair{4 * 60, 12 * 60 + 30});
@@ -461,7 +462,8 @@ inline Truth make_truth(unsigned seed, Features features = {}) {
   }
   // Everyone is written somewhere with work.
   for (int p = 0; p < static_cast<int>(t.people.size()); ++p) {
-    if (std::ranges::any_of(t.bookings, [&](const Booking& b) { return b.person == p && b.job >= 0; }))
+    if (std::ranges::any_of(t.bookings,
+                            [&](const Booking& b) { return b.person == p && b.job >= 0; }))
       continue;
     const int day = t.holiday == 0 ? 1 : 0;
     std::erase_if(t.bookings, [&](const Booking& b) { return b.person == p && b.day == day; });
@@ -519,7 +521,8 @@ inline std::vector<std::string> expected(const Truth& t) {
     bool closed = true;
     for (int p = 0; p < static_cast<int>(t.people.size()); ++p) {
       const auto b = on(p, day);
-      closed = closed && !b.empty() && std::ranges::all_of(b, [](const Booking& x) { return x.off.has_value(); });
+      closed = closed && !b.empty() &&
+               std::ranges::all_of(b, [](const Booking& x) { return x.off.has_value(); });
     }
     for (int p = 0; p < static_cast<int>(t.people.size()); ++p) {
       const Person& person = t.people[static_cast<std::size_t>(p)];
@@ -576,7 +579,8 @@ inline std::vector<std::string> expected(const Truth& t) {
     // last open day of each week.
     for (int j = 0; j < static_cast<int>(t.jobs.size()); ++j) {
       if (closed || t.jobs[static_cast<std::size_t>(j)].shop) continue;
-      if (std::ranges::none_of(t.bookings, [&](const Booking& b) { return b.day == day && b.job == j; }))
+      if (std::ranges::none_of(t.bookings,
+                               [&](const Booking& b) { return b.day == day && b.job == j; }))
         out.push_back(finding_line(date, "Unstaffed", job_name(j), {}));
     }
   }
@@ -589,14 +593,14 @@ inline std::vector<std::string> expected(const Truth& t) {
 
 enum class Spelling : std::uint8_t {
   Full,
-  FirstOnly,     // a first name alone where one person has it
-  LastFirst,     // "Last, First", the column's header saying so where it has one
-  Middle,        // "First M. Last" for half the people
-  MiddleMixed,   // with the initial on some days and without on others
-  Nickname,      // the nickname on some days, the full first name on others
-  Upper,         // "ANN LEE"
-  NoAccents,     // accents dropped on some days
-  SharedFirst,   // of two people with one first name, one written by it alone on some days
+  FirstOnly,    // a first name alone where one person has it
+  LastFirst,    // "Last, First", the column's header saying so where it has one
+  Middle,       // "First M. Last" for half the people
+  MiddleMixed,  // with the initial on some days and without on others
+  Nickname,     // the nickname on some days, the full first name on others
+  Upper,        // "ANN LEE"
+  NoAccents,    // accents dropped on some days
+  SharedFirst,  // of two people with one first name, one written by it alone on some days
 };
 
 enum class Layout : std::uint8_t {
@@ -620,7 +624,7 @@ struct LayoutForm {
   Layout layout;
   const char* join;  // how a jobs grid joins people in a cell
   const char* name;
-  const char* fails;  // why today's engine reads it wrong, or null
+  const char* fails;                      // why today's engine reads it wrong, or null
   const char* fails_with_firm = nullptr;  // the same, only where a firm is booked
 };
 struct SpellingForm {
@@ -698,7 +702,8 @@ class NameWriter {
         return p % 2 == 0 && odd ? person.first + " " + person.middle + ". " + person.last + suffix
                                  : full;
       case Spelling::Nickname:
-        return odd && !person.nickname.empty() ? person.nickname + " " + person.last + suffix : full;
+        return odd && !person.nickname.empty() ? person.nickname + " " + person.last + suffix
+                                               : full;
       case Spelling::Upper:
         return upper(full);
       case Spelling::NoAccents:
@@ -724,7 +729,8 @@ inline std::string clock(int minutes, bool ampm) {
   const int m = minutes % 60;
   char buf[16];
   if (ampm) {
-    std::snprintf(buf, sizeof buf, "%d:%02d %s", h % 12 == 0 ? 12 : h % 12, m, h < 12 ? "AM" : "PM");
+    std::snprintf(buf, sizeof buf, "%d:%02d %s", h % 12 == 0 ? 12 : h % 12, m,
+                  h < 12 ? "AM" : "PM");
   } else {
     std::snprintf(buf, sizeof buf, "%d:%02d", h, m);
   }
@@ -829,11 +835,11 @@ inline Rendering render(const Truth& t, const LayoutForm& form, Spelling spellin
               rows.push_back({who, date_text(date), what, b.hours ? span_text(*b.hours) : ""});
               break;
             case Layout::ListNumber:
-              rows.push_back({who, date.format("%Y-%m-%d"),
-                              b.off ? "" : t.jobs[static_cast<std::size_t>(b.job)].number, what,
-                              b.hours ? clock(b.hours->first, true) + " - " +
-                                            clock(b.hours->second, true)
-                                      : ""});
+              rows.push_back(
+                  {who, date.format("%Y-%m-%d"),
+                   b.off ? "" : t.jobs[static_cast<std::size_t>(b.job)].number, what,
+                   b.hours ? clock(b.hours->first, true) + " - " + clock(b.hours->second, true)
+                           : ""});
               break;
             default:
               rows.push_back({who, date.format("%b %-d"), b.off ? "" : what,
@@ -942,7 +948,8 @@ inline Rendering render(const Truth& t, const LayoutForm& form, Spelling spellin
         for (const Booking& b : t.bookings) {
           if (b.day == day && wanted(b)) in_cell.push_back(b);
         }
-        std::ranges::stable_partition(in_cell, [](const Booking& b) { return b.hours.has_value(); });
+        std::ranges::stable_partition(in_cell,
+                                      [](const Booking& b) { return b.hours.has_value(); });
         for (const Booking& b : in_cell) {
           if (crews && b.crew >= 0) {
             if (crews_named.insert(b.crew).second)
@@ -991,7 +998,8 @@ inline Rendering render(const Truth& t, const LayoutForm& form, Spelling spellin
       if (holiday_row) {
         std::vector<std::string> all{"ALL"};
         if (!banners) all.push_back("Holiday");
-        for (int d = 0; d < days; ++d) all.push_back(d == t.holiday ? (banners ? "Holiday" : "X") : "");
+        for (int d = 0; d < days; ++d)
+          all.push_back(d == t.holiday ? (banners ? "Holiday" : "X") : "");
         rows.push_back(all);
       }
       // The people on each job, a row each, then each person's days off.
@@ -1110,7 +1118,8 @@ inline std::string latin1(std::string_view text) {
     if (c < 0x80) {
       out += static_cast<char>(c);
     } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size()) {
-      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
+      out +=
+          static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
       ++i;
     } else {
       out += '?';
@@ -1130,7 +1139,8 @@ inline std::vector<std::uint8_t> xls_of(const Rows& rows) {
       strings.push_back(latin1(rows[r][c]));
     }
   }
-  return xls::compound_file(xls::workbook_stream({xls::shared_strings(strings)}, {{"Week", cells}}));
+  return xls::compound_file(
+      xls::workbook_stream({xls::shared_strings(strings)}, {{"Week", cells}}));
 }
 
 inline std::vector<std::uint8_t> ods_of(const Rows& rows) {
@@ -1147,7 +1157,8 @@ inline std::vector<std::uint8_t> ods_of(const Rows& rows) {
       do {
         std::size_t end = text.find('\n', from);
         if (end == std::string::npos) end = text.size();
-        table += "<text:p>" + xml_text(std::string_view(text).substr(from, end - from)) + "</text:p>";
+        table +=
+            "<text:p>" + xml_text(std::string_view(text).substr(from, end - from)) + "</text:p>";
         from = end + 1;
       } while (from <= text.size());
       table += "</table:table-cell>";
@@ -1225,9 +1236,9 @@ inline constexpr SpellingForm kSpellings[] = {
 };
 
 inline constexpr EncodingForm kEncodings[] = {
-    {Encoding::Csv, "csv", nullptr},   {Encoding::Tsv, "tsv", nullptr},
+    {Encoding::Csv, "csv", nullptr},      {Encoding::Tsv, "tsv", nullptr},
     {Encoding::Paste, "pasted", nullptr}, {Encoding::Xlsx, "xlsx", nullptr},
-    {Encoding::Ods, "ods", nullptr},   {Encoding::Xls, "xls", nullptr},
+    {Encoding::Ods, "ods", nullptr},      {Encoding::Xls, "xls", nullptr},
     {Encoding::Docx, "docx", nullptr},
 };
 

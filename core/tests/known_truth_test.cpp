@@ -12,6 +12,8 @@
 //                                 each seed one of the marked truth features
 // and writes every form in every file format; it prints each failing form
 // once in full and a count per form every 20 seeds and at the end.
+#include "known_truth.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +29,6 @@
 #include "core/check/analyze.h"
 #include "core/matcher/matcher.h"
 #include "core/pipeline/pipeline.h"
-#include "known_truth.h"
 #include "test_values.h"
 
 namespace kestrova {
@@ -127,11 +128,12 @@ Outcome check(const Truth& t, const Rendering& r, const SourceInput& input) {
     }
     if (asked) continue;
     for (const Finding& f : a.findings) {
-      const std::string who =
-          f.kind == FindingKind::Unstaffed ? names.job(f.site.value_or("")) : names.person(f.person.value_or(""));
-      out.lines.push_back(finding_line(f.date, finding_kind_name(f.kind), who,
-                                       f.kind == FindingKind::Unstaffed ? std::vector<std::string>{}
-                                                                        : names.jobs(f.sites)));
+      const std::string who = f.kind == FindingKind::Unstaffed
+                                  ? names.job(f.site.value_or(""))
+                                  : names.person(f.person.value_or(""));
+      out.lines.push_back(finding_line(
+          f.date, finding_kind_name(f.kind), who,
+          f.kind == FindingKind::Unstaffed ? std::vector<std::string>{} : names.jobs(f.sites)));
     }
     for (const InfoNote& n : a.info)
       out.lines.push_back(finding_line(n.date, overlap_kind_name(n.kind), names.person(n.person),
@@ -139,12 +141,14 @@ Outcome check(const Truth& t, const Rendering& r, const SourceInput& input) {
     std::ranges::sort(out.lines);
     return out;
   }
-  out.problems.push_back("still asking after " + std::to_string(kMostRounds) + " rounds of answers");
+  out.problems.push_back("still asking after " + std::to_string(kMostRounds) +
+                         " rounds of answers");
   return out;
 }
 
 // The lines of `a` that are not in `b`, as a multiset difference.
-std::vector<std::string> minus(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+std::vector<std::string> minus(const std::vector<std::string>& a,
+                               const std::vector<std::string>& b) {
   std::vector<std::string> out;
   std::ranges::set_difference(a, b, std::back_inserter(out));
   return out;
@@ -245,7 +249,7 @@ TEST(KnownTruth, EveryFormGivesTheTruthsFindings) {
 // follow by hand: a guard for the oracle the test above leans on.
 TEST(KnownTruth, OracleOnAWeekByHand) {
   Truth t;
-  t.days = {testing::ymd(2026, 10, 12), testing::ymd(2026, 10, 13)};
+  t.days = {testing::ymd(2026, 10, 12), testing::ymd(2026, 10, 13), testing::ymd(2026, 10, 14)};
   const auto person = [](const char* first, const char* last) {
     Person p;
     p.first = p.plain_first = first;
@@ -254,26 +258,35 @@ TEST(KnownTruth, OracleOnAWeekByHand) {
   };
   Person firm;
   firm.firm = "Apex Electric LLC";
-  t.people = {person("Ann", "Lee"), person("Bo", "Diaz"), firm};
+  t.people = {person("Ann", "Lee"), person("Bo", "Diaz"), person("Cy", "Ray"), firm};
   t.jobs = {Job{"Oak St", "1", false}, Job{"Elm St", "2", false}, Job{"Shop", "", true}};
+  const auto hours = [](int from, int to) { return std::pair{from * 60, to * 60}; };
   t.bookings = {
       {0, 0, 0, {}, {}, -1},
-      {0, 0, 1, {}, std::pair{7 * 60, 9 * 60}, -1},  // whole day at Oak St: double-booked
+      {0, 0, 1, {}, hours(7, 9), -1},  // two jobs, one of them all day: double-booked
       {1, 0, 1, {}, {}, -1},
-      {2, 0, 0, {}, {}, -1},
-      {2, 0, 1, {}, {}, -1},                           // a firm at two jobs: normal
-      {0, 1, 2, {}, std::pair{7 * 60, 8 * 60}, -1},   // the shop, then a job
-      {0, 1, 0, {}, std::pair{8 * 60, 15 * 60}, -1},
+      {3, 0, 0, {}, {}, -1},
+      {3, 0, 1, {}, {}, -1},           // a firm at two jobs: normal
+      {0, 1, 2, {}, hours(7, 8), -1},  // the shop, then a job
+      {0, 1, 0, {}, hours(8, 15), -1},
       {1, 1, -1, Off::PTO, {}, -1},
-      {1, 1, 0, {}, std::pair{19 * 60, 5 * 60}, -1},  // work on a day off
+      {1, 1, 0, {}, hours(19, 5), -1},  // a night on a day off
+      {2, 1, 0, {}, hours(19, 5), -1},
+      {2, 2, 1, {}, hours(4, 12), -1},  // starts before the night ends: double-booked
+      {1, 2, 1, {}, hours(7, 15), -1},  // starts after the night ends: no clash
   };
-  EXPECT_EQ(expected(t), (std::vector<std::string>{
-                             "Mon 10/12 | DoubleBooked | Ann Lee | Elm St, Oak St",
-                             "Mon 10/12 | SubcontractorMultiSite | Apex Electric LLC | Elm St, Oak St",
-                             "Tue 10/13 | AssignedWhileOff | Bo Diaz | Oak St",
-                             "Tue 10/13 | InternalPlusSite | Ann Lee | Oak St, Shop",
-                             "Tue 10/13 | Unstaffed | Elm St",
-                         }));
+  EXPECT_EQ(expected(t),
+            (std::vector<std::string>{
+                "Mon 10/12 | DoubleBooked | Ann Lee | Elm St, Oak St",
+                "Mon 10/12 | NotBooked | Cy Ray",
+                "Mon 10/12 | SubcontractorMultiSite | Apex Electric LLC | Elm St, Oak St",
+                "Tue 10/13 | AssignedWhileOff | Bo Diaz | Oak St",
+                "Tue 10/13 | InternalPlusSite | Ann Lee | Oak St, Shop",
+                "Tue 10/13 | Unstaffed | Elm St",
+                "Wed 10/14 | DoubleBooked | Cy Ray | Elm St, Oak St",
+                "Wed 10/14 | NotBooked | Ann Lee",
+                "Wed 10/14 | Unstaffed | Oak St",
+            }));
 }
 
 }  // namespace
