@@ -298,7 +298,7 @@ inline Truth make_truth(unsigned seed, Features features = {}) {
          std::ranges::find(kHolidayWords, folded) != std::end(kHolidayWords)))
       continue;
     if (!features.alike_first_names && std::ranges::any_of(t.people, [&](const Person& q) {
-          return upper(q.plain_first.substr(0, 3)) == upper(start);
+          return upper(q.plain_first.substr(0, 2)) == upper(start.substr(0, 2));
         }))
       continue;
     if (!full_names.insert(upper(p.first + " " + p.last)).second) continue;
@@ -1264,7 +1264,8 @@ inline constexpr FeatureForm kFeatures[] = {
      "a first name that begins like a weekday or a month, or names a holiday (Monica, Easter)",
      "such a first name is read as a date or a holiday: a \"Last, First\" column of them turns "
      "into dates, and \"Easter\" alone is a day off"},
-    {&Features::alike_first_names, "two first names that begin alike (Martín, Marita)",
+    {&Features::alike_first_names,
+     "two first names that begin alike (Martín, Marita; Damian, Darin)",
      "two first names written alone that only begin alike are asked about as one person"},
 };
 
