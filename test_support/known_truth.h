@@ -622,7 +622,10 @@ enum class Encoding : std::uint8_t { Csv, Tsv, Paste, Xlsx, Ods, Xls, Docx };
 
 struct LayoutForm {
   Layout layout;
-  const char* join;  // how a jobs grid joins people in a cell
+  // The form's variant: how a jobs grid joins the people of a cell; "number"
+  // for a people grid writing each job with its number; "off first" for a
+  // calendar writing the day-off word before the name.
+  const char* join;
   const char* name;
   const char* fails;                      // why today's engine reads it wrong, or null
   const char* fails_with_firm = nullptr;  // the same, only where a firm is booked
@@ -653,7 +656,7 @@ struct Rendering {
 
 namespace detail {
 
-// Writes each person's name in one spelling, occurrence by occurrence.
+// Writes each person's name in one spelling, day by day.
 class NameWriter {
  public:
   NameWriter(const Truth& t, Spelling s, Written& w) : t_(t), s_(s), w_(w) {
