@@ -10,22 +10,6 @@
 
 namespace kestrova::testing {
 
-// The text with "&", "<" and ">" escaped for XML.
-inline std::string xml_text(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '&')
-      out += "&amp;";
-    else if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else
-      out += c;
-  }
-  return out;
-}
-
 // A docx whose body is one table of the rows; "\n" in a cell starts a new
 // paragraph of that cell, and an empty text is an empty cell.
 inline std::vector<std::uint8_t> make_docx_table(
