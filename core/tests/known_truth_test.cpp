@@ -178,10 +178,10 @@ std::vector<std::string> run_seed(unsigned seed, const Mode& mode, Tally& tally)
   // engine reads wrong, so that a failure names its cause.
   Features features;
   std::string with;
-  const std::size_t count = std::size(kFeatures);
-  for (std::size_t i = 0; i < count; ++i) {
+  const std::size_t kinds = std::size(kFeatures);
+  for (std::size_t i = 0; i < kinds; ++i) {
     const FeatureForm& f = kFeatures[i];
-    features.*f.feature = !f.fails || (mode.everything && seed % (count + 1) == i + 1);
+    features.*f.feature = !f.fails || (mode.everything && seed % (kinds + 1) == i + 1);
     if (f.fails && features.*f.feature) with = std::string(" + ") + f.name;
   }
   const Truth t = make_truth(seed, features);
