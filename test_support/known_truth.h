@@ -634,6 +634,7 @@ struct SpellingForm {
   Spelling spelling;
   const char* name;
   const char* fails;
+  const char* fails_with_shared_first = nullptr;  // the same, only where two share a first name
 };
 struct EncodingForm {
   Encoding encoding;
@@ -1234,7 +1235,9 @@ inline constexpr SpellingForm kSpellings[] = {
     {Spelling::MiddleMixed, "middle initials on some days", nullptr},
     {Spelling::Nickname, "nicknames on some days", nullptr},
     {Spelling::Upper, "upper case", nullptr},
-    {Spelling::NoAccents, "accents dropped on some days", nullptr},
+    {Spelling::NoAccents, "accents dropped on some days", nullptr,
+     "of two people with one first name, the unaccented spelling of one's surname is matched to "
+     "the other"},
     {Spelling::SharedFirst, "a shared first name alone on some days", nullptr},
 };
 

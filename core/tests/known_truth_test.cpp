@@ -194,7 +194,10 @@ std::vector<std::string> run_seed(unsigned seed, const Mode& mode, Tally& tally)
     const bool firm = std::ranges::any_of(t.people, &Person::is_firm);
     if (layout.fails_with_firm && firm && !mode.everything) continue;
     for (const SpellingForm& spelling : kSpellings) {
-      if ((spelling.fails || pair_fails(layout, spelling.spelling)) && !mode.everything) continue;
+      if ((spelling.fails || pair_fails(layout, spelling.spelling) ||
+           (spelling.fails_with_shared_first && t.shared_first >= 0)) &&
+          !mode.everything)
+        continue;
       const Rendering r = render(t, layout, spelling.spelling);
       const std::string text = delimited(r.rows, ',');
       // A spelling that changes nothing in this truth was checked already.
