@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "base/date.h"
@@ -469,9 +470,16 @@ inline Truth make_truth(unsigned seed, Features features = {}) {
     std::erase_if(t.bookings, [&](const Booking& b) { return b.person == p && b.day == day; });
     book(p, day, 0);
   }
-  std::ranges::stable_sort(t.bookings, [](const Booking& a, const Booking& b) {
-    return std::pair(a.day, a.person) < std::pair(b.day, b.person);
+  // By day and person, each person's bookings of a day in the order drawn.
+  std::vector<std::size_t> order(t.bookings.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+    return std::tuple(t.bookings[a].day, t.bookings[a].person, a) <
+           std::tuple(t.bookings[b].day, t.bookings[b].person, b);
   });
+  std::vector<Booking> sorted;
+  for (const std::size_t i : order) sorted.push_back(t.bookings[i]);
+  t.bookings = std::move(sorted);
   return t;
 }
 
@@ -949,11 +957,11 @@ inline Rendering render(const Truth& t, const LayoutForm& form, Spelling spellin
         std::vector<std::string> names;
         std::set<int> crews_named;
         std::vector<Booking> in_cell;
-        for (const Booking& b : t.bookings) {
-          if (b.day == day && wanted(b)) in_cell.push_back(b);
+        for (const bool timed : {true, false}) {
+          for (const Booking& b : t.bookings) {
+            if (b.day == day && wanted(b) && b.hours.has_value() == timed) in_cell.push_back(b);
+          }
         }
-        std::ranges::stable_partition(in_cell,
-                                      [](const Booking& b) { return b.hours.has_value(); });
         for (const Booking& b : in_cell) {
           if (crews && b.crew >= 0) {
             if (crews_named.insert(b.crew).second)
