@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -219,6 +220,22 @@ inline std::string sheet_xml(const std::string& rows, const std::string& after =
          rows + "</sheetData>" + after + "</worksheet>";
 }
 
+// The text with "&", "<" and ">" escaped for XML.
+inline std::string xml_text(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
+  }
+  return out;
+}
+
 // sheetData rows of inline text cells without cell references, so each cell
 // takes the next column; an empty text is a blank cell. "&", "<" and ">" are
 // escaped.
@@ -227,22 +244,8 @@ inline std::string text_rows_xml(const std::vector<std::vector<std::string>>& ro
   for (const auto& row : rows) {
     out += "<row>";
     for (const std::string& text : row) {
-      if (text.empty()) {
-        out += "<c/>";
-        continue;
-      }
-      out += "<c t=\"inlineStr\"><is><t>";
-      for (const char c : text) {
-        if (c == '&')
-          out += "&amp;";
-        else if (c == '<')
-          out += "&lt;";
-        else if (c == '>')
-          out += "&gt;";
-        else
-          out += c;
-      }
-      out += "</t></is></c>";
+      out +=
+          text.empty() ? "<c/>" : "<c t=\"inlineStr\"><is><t>" + xml_text(text) + "</t></is></c>";
     }
     out += "</row>";
   }
