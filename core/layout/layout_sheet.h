@@ -132,7 +132,7 @@ struct SheetContext {
   bool turned_may_use_cells = true;
   // Every title cell that names a month and its year, row by row: day
   // headers written without their month ("Mon 1") fall in it.
-  std::vector<MonthHeading> month_headings;
+  std::vector<MonthHeading> month_headings{};
   // Set by the grid reader, when given, if the grid has more header blocks
   // than it reads: a size limit, which the sheet choice reports as such when
   // no sheet gives a reading.

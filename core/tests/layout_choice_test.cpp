@@ -277,7 +277,7 @@ TEST(RankLayouts, TheRosterGoesToTheKeptReadingWithANote) {
 
 Workbook workbook_of(const Texts& names) {
   Workbook w;
-  for (const std::string& name : names) w.sheets.push_back(Sheet{name, {}, {}});
+  for (const std::string& name : names) w.sheets.push_back(Sheet{.name = name});
   w.notes = {"workbook note"};
   return w;
 }

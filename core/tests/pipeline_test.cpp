@@ -382,7 +382,7 @@ TEST(RunCheck, CraftedFilesGiveTheirFindingsAndQuestions) {
     std::vector<std::string> first_lines;  // summary's first lines
     std::size_t questions = 0;
     std::uint64_t questions_more = 0;
-    std::string sheet;  // the sheet read, when the case names it
+    std::string sheet = {};  // the sheet read, when the case names it
   };
   const std::string long_name(spreadsheet::kMaxSheetNameChars, 'n');
   const std::string double_booked = "Double-booked: Ray Diaz is at Elm Rd and Oak St on Mon 10/5.";
