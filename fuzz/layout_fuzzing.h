@@ -18,7 +18,7 @@ inline void check(bool ok) {
 }
 
 // One of the three shapes: work, a day off, an open slot. Work names its job,
-// unless it is a shift known only by its hours.
+// unless it is a shift known only by its hours or a day marked as worked.
 inline void check_shape(const Assignment& a) {
   check(a.start.has_value() == a.end.has_value());
   if (a.unstaffed)
@@ -26,7 +26,7 @@ inline void check_shape(const Assignment& a) {
   else if (a.status)
     check(a.person && !a.job && !a.start);
   else
-    check(a.person && (a.job || a.start));
+    check(a.person && (a.job || a.start || a.marked));
 }
 
 // The input as pasted text, in its own orientation and transposed, with what

@@ -33,8 +33,10 @@ void check_reading(const Grid& grid, const SheetReading& r, Orientation orientat
     fuzzing::check_shape(a);
   }
   for (const JobDay& d : r.job_status_days) check(r.dates.contains(d.date));
+  // A doubtful name pair in a cell ("Wrzesniak, Ben") is asked about.
   for (const Question& q : r.questions)
-    check(std::holds_alternative<WeekdayMismatch>(q) || std::holds_alternative<FillDown>(q));
+    check(std::holds_alternative<WeekdayMismatch>(q) || std::holds_alternative<FillDown>(q) ||
+          std::holds_alternative<CellMeaning>(q));
   check(r.columns.size() <= grid.col_map.size());
 }
 
