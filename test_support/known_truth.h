@@ -1259,7 +1259,8 @@ struct FeatureForm {
 };
 inline constexpr FeatureForm kFeatures[] = {
     {&Features::night_clash, "a night shift running into the next day's early start",
-     "a night shift is never compared with the next morning's work"},
+     "an early start written without AM (\"4:00\" to \"12:30\") is read as the afternoon, so the "
+     "night before it clashes with nothing"},
     {&Features::holiday_with_firm, "a whole-crew holiday in a week with a firm",
      "a whole-crew day off is given to employees only, so a firm keeps the day open and every "
      "job is unstaffed"},
