@@ -1207,9 +1207,6 @@ inline SourceInput encode(const Rows& rows, Encoding encoding) {
 // The forms every truth is written in. A form with a reason is one today's
 // engine reads wrong; the fixed seeds leave it out, the long run tries it.
 
-inline constexpr const char* kTimeAfterName =
-    "a time written after one name of a cell is given to the names after it too";
-
 inline constexpr LayoutForm kLayouts[] = {
     {Layout::List, "", "list: Date | Name | Job | Start | End", nullptr},
     {Layout::ListHours, "", "list: Employee | Day | Job Site | Hours", nullptr},
@@ -1218,21 +1215,21 @@ inline constexpr LayoutForm kLayouts[] = {
     {Layout::People, "", "people grid", nullptr},
     {Layout::PeopleRoles, "", "people grid: sections, roles, hours", nullptr},
     {Layout::PeopleBlocks, "", "people grid: a block a week", nullptr},
-    {Layout::Jobs, ", ", "jobs grid: names joined by \", \"", kTimeAfterName},
-    {Layout::Jobs, " & ", "jobs grid: names joined by \" & \"", kTimeAfterName,
+    {Layout::Jobs, ", ", "jobs grid: names joined by \", \"", nullptr},
+    {Layout::Jobs, " & ", "jobs grid: names joined by \" & \"", nullptr,
      "a person and a firm joined by \" & \" are read as one firm"},
-    {Layout::Jobs, " / ", "jobs grid: names joined by \" / \"", kTimeAfterName},
+    {Layout::Jobs, " / ", "jobs grid: names joined by \" / \"", nullptr},
     {Layout::Jobs, "\n", "jobs grid: a name a line", nullptr},
     {Layout::CrewBoard, "\n", "crew board", nullptr},
     {Layout::Calendar, "", "month calendar", nullptr},
     {Layout::People, "number", "people grid: jobs as \"3105 - Westgate Clinic\"",
-     "a job written \"number - name\" is cut at the dash and its number dropped"},
+     "a job number before a street address (\"5237 - 8600 Willow St\") is asked about as a "
+     "number alone"},
     {Layout::Calendar, "off first", "month calendar: \"PTO - Ann Lee\"", nullptr},
     {Layout::Marks, "", "Name | Job | Mon ... with X or hours",
-     "rows of a person and a job with X marks: a person on two job rows the same day is not "
-     "double-booked, and hours in place of X are refused"},
-    {Layout::Banners, "", "people grid under job banner rows",
-     "job banner rows are dropped and X is read as a day off"},
+     "an \"ALL | Holiday\" row of X marks is not read as a whole-crew day off, so every job is "
+     "unstaffed that day"},
+    {Layout::Banners, "", "people grid under job banner rows", nullptr},
 };
 
 inline constexpr SpellingForm kSpellings[] = {
@@ -1243,9 +1240,7 @@ inline constexpr SpellingForm kSpellings[] = {
     {Spelling::MiddleMixed, "middle initials on some days", nullptr},
     {Spelling::Nickname, "nicknames on some days", nullptr},
     {Spelling::Upper, "upper case", nullptr},
-    {Spelling::NoAccents, "accents dropped on some days", nullptr,
-     "of two people with one first name, the unaccented spelling of one's surname is matched to "
-     "the other"},
+    {Spelling::NoAccents, "accents dropped on some days", nullptr},
     {Spelling::SharedFirst, "a shared first name alone on some days", nullptr},
 };
 
@@ -1264,7 +1259,8 @@ struct FeatureForm {
 };
 inline constexpr FeatureForm kFeatures[] = {
     {&Features::night_clash, "a night shift running into the next day's early start",
-     "a night shift is never compared with the next morning's work"},
+     "an early start written without AM (\"4:00\" to \"12:30\") is read as the afternoon, so the "
+     "night before it clashes with nothing"},
     {&Features::holiday_with_firm, "a whole-crew holiday in a week with a firm",
      "a whole-crew day off is given to employees only, so a firm keeps the day open and every "
      "job is unstaffed"},
@@ -1307,12 +1303,10 @@ inline constexpr PairForm kFailingPairs[] = {
      "\"Last, First\" in a cell of names, with no header to say so, is split at the comma"},
     {Layout::CrewBoard, Spelling::LastFirst, "",
      "\"Last, First\" in a cell of names, with no header to say so, is split at the comma"},
+    {Layout::Banners, Spelling::LastFirst, "",
+     "\"Last, First\" rows under job banner rows are, on some weeks, read as jobs"},
     {Layout::Calendar, Spelling::LastFirst, "",
      "\"Last, First\" in a calendar line is split at the comma"},
-    {Layout::Jobs, Spelling::FirstOnly, ", ",
-     "two first names joined by \", \" are read as one person, surname first"},
-    {Layout::CrewBoard, Spelling::FirstOnly, "",
-     "two first names joined by \", \" in a crew line are read as one person, surname first"},
     {Layout::CrewBoard, Spelling::Middle, "",
      "a crew line with middle initials is, on some boards, not read as a crew, and the crew's "
      "name becomes a person"},
