@@ -164,9 +164,13 @@ export async function openPage(
     foreignRequests,
     allowConsoleErrors: false,
     // Polls `probe`, run in the page with `arg`, until it returns something
-    // truthy, and resolves with that.
-    until(what, probe, arg) {
-      return poll(what, () => page.evaluate(probe, arg));
+    // truthy, and resolves with that once the redraw it saw counts as shown:
+    // the page drops input on its panels until then, as a person could not
+    // yet have seen what the press lands on.
+    async until(what, probe, arg) {
+      const value = await poll(what, () => page.evaluate(probe, arg));
+      await page.evaluate(SHOWN);
+      return value;
     },
     // The same with `probe` run here, for the backend's record.
     untilNode(what, probe) {
@@ -174,11 +178,12 @@ export async function openPage(
     },
     // Waits until every command that reached the backend has been answered
     // and the page has handled the answer.
-    idle() {
-      return poll("the page to handle every reply", async () => {
+    async idle() {
+      await poll("the page to handle every reply", async () => {
         const settled = await page.evaluate(() => window.__kestrovaSettled ?? 0);
         return settled === backend.calls.length;
       });
+      await page.evaluate(SHOWN);
     },
     // The element's text as drawn. A block the engine may leave unlaid while
     // off screen (content-visibility: auto) reads as empty until a frame after
@@ -215,6 +220,29 @@ export async function openPage(
 // happen, never a measure of how long it takes. The bound is generous because
 // the tests share the machine with the rest of the test run.
 const POLL_LIMIT_MS = 30000;
+
+// Resolves after the page's next rendering step and two tasks after it: a
+// redraw the page made before the call is then laid out, and the page has
+// taken it as shown (it waits for its layout, then a task; a browser without
+// the window's frame handler answers at once). Timers and animation frames
+// are held by the test's clock; a resize observer's first report and message
+// tasks are not.
+const SHOWN = () =>
+  new Promise((resolve) => {
+    const task = (then) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        channel.port1.close();
+        then();
+      };
+      channel.port2.postMessage(null);
+    };
+    const observer = new ResizeObserver(() => {
+      observer.disconnect();
+      task(() => task(resolve));
+    });
+    observer.observe(document.body);
+  });
 
 async function poll(what, probe) {
   const deadline = Date.now() + POLL_LIMIT_MS;
