@@ -13,26 +13,19 @@
 #include <stdexcept>
 #include <string>
 
+#include "piped_process.h"
+
 namespace {
 
 // One running host with pipes on its standard input and output.
 class Host {
  public:
   Host() {
-    int in[2];
-    int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      execl(KESTROVA_HEADLESS, KESTROVA_HEADLESS, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
+    const kestrova::testing::PipedProcess host = kestrova::testing::start_piped(KESTROVA_HEADLESS);
+    if (host.pid < 0) throw std::runtime_error("pipe");
+    pid_ = host.pid;
+    to_ = host.to;
+    from_ = host.from;
     line();  // the model event
   }
   Host(const Host&) = delete;

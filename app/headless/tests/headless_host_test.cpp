@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "piped_process.h"
 #include "temp_dir.h"
 
 namespace kestrova {
@@ -33,21 +34,11 @@ constexpr auto kPatience = std::chrono::seconds(120);
 class Host {
  public:
   Host() {
-    int in[2];
-    int out[2];
-    EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      execl(KESTROVA_HEADLESS, KESTROVA_HEADLESS, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
+    const testing::PipedProcess host = testing::start_piped(KESTROVA_HEADLESS);
+    EXPECT_GE(host.pid, 0);
+    pid_ = host.pid;
+    to_ = host.to;
+    from_ = host.from;
   }
   ~Host() {
     if (to_ >= 0) close(to_);
