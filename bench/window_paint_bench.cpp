@@ -239,13 +239,7 @@ CommandHandler timed_handler(Commands& commands, const std::string& timed, HostT
     dispatch_command(
         commands, call.name, call.args,
         [reply = std::move(call.reply), &times, timing](CommandReplyText text) mutable {
-          if (!text) {
-            reply.reject(std::move(text.error()));
-          } else if (text->writer()) {
-            reply.resolve_written(text->writer());
-          } else {
-            reply.resolve(std::move(text->text()));
-          }
+          send_reply(reply, std::move(text));
           if (timing) times.replied = wall_ms();
         });
     return true;

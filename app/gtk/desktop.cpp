@@ -52,17 +52,21 @@ void DesktopHost::emit(std::string_view name, JsonText payload_json) {
   if (app_.shell) send_event(*app_.shell, name, std::move(payload_json));
 }
 
+void send_reply(CommandReply& reply, CommandReplyText text) {
+  if (!text) {
+    reply.reject(std::move(text.error()));
+  } else if (text->writer()) {
+    reply.resolve_written(text->writer());
+  } else {
+    reply.resolve(std::move(text->text()));
+  }
+}
+
 CommandHandler command_handler(Commands& commands) {
   return [&commands](CommandCall& call) {
     dispatch_command(commands, call.name, call.args,
                      [reply = std::move(call.reply)](CommandReplyText text) mutable {
-                       if (!text) {
-                         reply.reject(std::move(text.error()));
-                       } else if (text->writer()) {
-                         reply.resolve_written(text->writer());
-                       } else {
-                         reply.resolve(std::move(text->text()));
-                       }
+                       send_reply(reply, std::move(text));
                      });
     return true;  // an unknown name is answered by dispatch_command
   };

@@ -43,6 +43,10 @@ class DesktopHost final : public CommandHost {
   Application& app_;
 };
 
+// Answers the page's call with a command's reply: its error, its written
+// pieces or its text.
+void send_reply(CommandReply& reply, CommandReplyText text);
+
 // The shell's command handler for these commands.
 CommandHandler command_handler(Commands& commands);
 

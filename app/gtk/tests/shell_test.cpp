@@ -1073,13 +1073,7 @@ class WindowWithCommands {
                        [this, hold, reply = std::move(call.reply)](CommandReplyText text) mutable {
                          std::move_only_function<void()> send = [reply = std::move(reply),
                                                                  text = std::move(text)]() mutable {
-                           if (!text) {
-                             reply.reject(std::move(text.error()));
-                           } else if (text->writer()) {
-                             reply.resolve_written(text->writer());
-                           } else {
-                             reply.resolve(std::move(text->text()));
-                           }
+                           send_reply(reply, std::move(text));
                          };
                          if (!hold) return send();
                          std::lock_guard lock(mutex_);
