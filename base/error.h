@@ -17,17 +17,19 @@ class InternalError : public std::runtime_error {
 
 // A refusal a user can meet: the reason (an enum of the boundary that refuses,
 // which the user-facing message is chosen by) and, for developers, which check
-// fired and where. It converts to and from its code, so code that only cares
-// about the reason switches on it. Two failures are equal in reason and detail;
-// a failure never compares equal to a bare code, so a test states the detail it
-// expects.
+// fired and where. Neither becomes the other unasked: a bare code is a failure
+// only by an explicit construction, and a failure gives its code only through
+// `error`, so a reason is never dropped on the way. Two failures are equal in
+// reason and detail; a failure never compares equal to a bare code, so a test
+// states the detail it expects.
 template <typename Code>
 struct Failure {
   Code error;
   std::string detail;
 
-  Failure(Code e, std::string why = {}) : error(e), detail(std::move(why)) {}
-  operator Code() const { return error; }
+  // A code alone is a failure only when named as one: `Failure(code)`.
+  explicit Failure(Code e) : error(e) {}
+  Failure(Code e, std::string why) : error(e), detail(std::move(why)) {}
 
   bool operator==(const Failure&) const = default;
   friend bool operator==(const Failure&, Code) = delete;

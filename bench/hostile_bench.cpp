@@ -39,9 +39,9 @@ void check_hostile(benchmark::State& state, const testing::HostileFile& file) {
   std::string outcome;
   for (auto _ : state) {
     const Analysis analysis = run_check(SourceFile{file.name, bytes}, settings, {}, matcher);
-    outcome = analysis.error
-                  ? std::string(read_error_name(*analysis.error)) + " " + analysis.error->detail
-                  : std::to_string(analysis.findings.size()) + " findings";
+    outcome = analysis.error ? std::string(read_error_name(analysis.error->error)) + " " +
+                                   analysis.error->detail
+                             : std::to_string(analysis.findings.size()) + " findings";
     benchmark::DoNotOptimize(analysis);
   }
   state.SetLabel(outcome);

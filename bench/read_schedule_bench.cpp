@@ -59,7 +59,7 @@ void read_whole(benchmark::State& state, const Bytes& book) {
   Settings settings;
   settings.today = *Date::from_ymd(2026, 10, 10);
   const NoModel matcher;
-  std::expected<Reading, ReadError> reading;
+  std::expected<Reading, ReadFailure> reading;
   for (auto _ : state) {
     reading = read_schedule(input, settings, Answers{}, matcher);
     benchmark::DoNotOptimize(reading);

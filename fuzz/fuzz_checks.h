@@ -12,7 +12,7 @@ namespace kestrova::fuzz {
 
 inline void check_workbook(const ReadResult& result) {
   if (!result) {
-    const ReadError error = result.error();
+    const ReadError error = result.error().error;
     if ((error != ReadError::Unreadable && error != ReadError::TooLarge) ||
         result.error().detail.empty()) {
       __builtin_trap();

@@ -40,9 +40,10 @@ void check(const ReadResult& result) {
   }
 }
 
-void walk(const std::expected<ObjectTable, ReadError>& objects) {
+void walk(const std::expected<ObjectTable, ReadFailure>& objects) {
   if (!objects) {
-    if (objects.error() != ReadError::Unreadable && objects.error() != ReadError::TooLarge)
+    if (objects.error().error != ReadError::Unreadable &&
+        objects.error().error != ReadError::TooLarge)
       __builtin_trap();
     return;
   }
@@ -50,7 +51,7 @@ void walk(const std::expected<ObjectTable, ReadError>& objects) {
   check(read_numbers_tables(*objects, budget));
 }
 
-std::expected<ObjectTable, ReadError> entry_objects(ByteSpan entry) {
+std::expected<ObjectTable, ReadFailure> entry_objects(ByteSpan entry) {
   ObjectTable objects;
   const std::size_t limit = ReadBudget().text_left();
   std::size_t budget = limit;
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (objects) {
         walk(std::move(objects->table));
       } else {
-        walk(std::unexpected(objects.error().error));
+        walk(std::unexpected(objects.error()));
       }
       break;
     }

@@ -346,7 +346,7 @@ void write_check_json(const Analysis& analysis, const std::function<void(std::st
 
 std::string check_text(const Analysis& analysis) {
   if (analysis.error) {
-    std::string out = "Error | " + std::string(read_error_name(*analysis.error));
+    std::string out = "Error | " + std::string(read_error_name(analysis.error->error));
     if (!analysis.error->detail.empty()) out += " | " + analysis.error->detail;
     return out + "\n";
   }

@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
     const auto session = kestrova::session_from_json(*text);
     if (!session) {
       std::cerr << "kestrova-check: " << path << " is not a session ("
-                << kestrova::session_error_name(session.error()) << ": " << session.error().detail
-                << ")\n";
+                << kestrova::session_error_name(session.error().error) << ": "
+                << session.error().detail << ")\n";
       return 2;
     }
     analysis = kestrova::check_session(*session, matcher);

@@ -79,9 +79,9 @@ CommandResult open_path(AppState& state, const EmitEvent& emit, const fs::path& 
     // A saved check whose state does not read is opened as a schedule; say why.
     if (restored.error().error != SessionError::NotAWorkbook &&
         restored.error().error != SessionError::NoStateSheet) {
-      log_line(state,
-               "saved state not restored: " + std::string(session_error_name(restored.error())) +
-                   " (" + restored.error().detail + ")");
+      log_line(state, "saved state not restored: " +
+                          std::string(session_error_name(restored.error().error)) + " (" +
+                          restored.error().detail + ")");
     }
     log_line(state, "opened ." + extension + " (" + std::to_string(bytes->size()) + " bytes) in " +
                         std::to_string(elapsed_ms(t0)) + " ms");

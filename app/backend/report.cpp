@@ -335,7 +335,7 @@ Report render_report(const Session& session, const Analysis& analysis, std::uint
   report.smart = smart;
   report.status_line = kStatusLine;
   report.name = source_name(session.source);
-  if (analysis.error) report.error = std::string(read_error_sentence(*analysis.error));
+  if (analysis.error) report.error = std::string(read_error_sentence(analysis.error->error));
   report.notes = analysis.reading.notes;
 
   const std::size_t flags = std::min(analysis.findings.size(), kReportItems);

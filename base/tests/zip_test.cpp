@@ -23,7 +23,7 @@ using testing::build_zip;
 using TestEntry = testing::ZipFileEntry;
 
 std::string text_of(const ZipResult<ByteVec>& bytes) {
-  if (!bytes) return "refused: " + std::string(zip_error_name(bytes.error()));
+  if (!bytes) return "refused: " + std::string(zip_error_name(bytes.error().error));
   return std::string(as_text(*bytes));
 }
 
@@ -183,7 +183,7 @@ TEST(Zip, UnreadableEntriesAreRefusedWithTheirReasonAndLeaveTheOthersReadable) {
     ASSERT_TRUE(archive) << c.label;
     const auto whole = archive->read("x", kCap);
     ASSERT_FALSE(whole) << c.label;
-    EXPECT_EQ(zip_error_name(whole.error()), zip_error_name(c.reason)) << c.label;
+    EXPECT_EQ(zip_error_name(whole.error().error), zip_error_name(c.reason)) << c.label;
     EXPECT_FALSE(whole.error().detail.empty()) << c.label;
     const auto stream = streamed(*archive, "x");
     ASSERT_FALSE(stream) << c.label;
@@ -268,7 +268,7 @@ TEST(Zip, DamagedArchivesDoNotOpen) {
   for (const auto& c : cases) {
     const auto archive = ZipArchive::open(c.bytes);
     ASSERT_FALSE(archive) << c.label;
-    EXPECT_EQ(zip_error_name(archive.error()), zip_error_name(c.reason))
+    EXPECT_EQ(zip_error_name(archive.error().error), zip_error_name(c.reason))
         << c.label << ": " << archive.error().detail;
   }
 }

@@ -168,7 +168,7 @@ TEST(DiagnosticsText, ReadErrorWithoutAppLines) {
   Session session = paste_session("a\nb\nc");
   session.settings.workdays.fill(false);
   Analysis analysis;
-  analysis.error = ReadError::NotASchedule;
+  analysis.error = ReadFailure(ReadError::NotASchedule);
   EXPECT_EQ(diagnostics_text(session, analysis, {}),
             "Kestrova diagnostics\n"
             "\n"

@@ -215,7 +215,7 @@ TEST(CheckWorkbook, SheetXml) {
 
 TEST(CheckWorkbook, ErrorAnalysis) {
   Analysis analysis;
-  analysis.error = ReadError::NotASchedule;
+  analysis.error = ReadFailure(ReadError::NotASchedule);
   Session session = samples::answered_session();
   const std::vector<ExportSheet> sheets = export_sheets(session, analysis);
   ASSERT_EQ(sheets.size(), 5u);
@@ -665,7 +665,7 @@ TEST(RestoreSession, DroppedCharactersStayDropped) {
 // A restore as "read", or its refusal as "Reason (detail)".
 std::string outcome(const SessionResult& result) {
   if (result) return "read";
-  return std::string(session_error_name(result.error())) + " (" + result.error().detail + ")";
+  return std::string(session_error_name(result.error().error)) + " (" + result.error().detail + ")";
 }
 
 // An xlsx package (shared strings allowed) with the state's pieces placed by

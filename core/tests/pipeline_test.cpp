@@ -365,9 +365,9 @@ TEST_P(RunCheckHostile, IsCheckedOrHasNoSchedule) {
   const auto it = checked.find(file.name);
   ASSERT_NE(it, checked.end()) << file.name;
   const Analysis a = check_file(file.name, file.build());
-  EXPECT_EQ(
-      a.error ? std::string(read_error_name(*a.error)) + " (" + a.error->detail + ")" : "checked",
-      it->second);
+  EXPECT_EQ(a.error ? std::string(read_error_name(a.error->error)) + " (" + a.error->detail + ")"
+                    : "checked",
+            it->second);
   if (!a.error) expect_well_formed(a);
 }
 

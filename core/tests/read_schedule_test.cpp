@@ -82,7 +82,7 @@ TEST(ReadSchedule, DamagedFilesGiveTheirReadErrors) {
     SCOPED_TRACE(c.name);
     const auto read = read_fixture(c.name);
     ASSERT_FALSE(read);
-    EXPECT_EQ(read_error_name(read.error()), read_error_name(c.error));
+    EXPECT_EQ(read_error_name(read.error().error), read_error_name(c.error));
   }
   EXPECT_EQ(testing::failure_of(read_text(" \r\n\t")),
             ReadFailure(ReadError::EmptyFile, "blank text"));

@@ -57,7 +57,7 @@ ReadResult read_fixture(const std::string& name) {
 // Everything a read gives, as one text, to compare two reads; a failure as its
 // error and, in brackets, the reason.
 std::string summary(const ReadResult& r) {
-  if (!r) return std::string(read_error_name(r.error())) + " (" + r.error().detail + ")";
+  if (!r) return std::string(read_error_name(r.error().error)) + " (" + r.error().detail + ")";
   std::string s = "format " + std::to_string(static_cast<int>(r->format));
   for (const auto& sheet : r->sheets) {
     s += "\n[" + sheet.name + "]";
@@ -457,7 +457,7 @@ TEST(ReadContainer, EntryNamesChooseTheReader) {
     const Bytes zip = make_zip(c.entries);
     const auto r = read_container("week.docx", zip);
     if (c.expected == "Word") {
-      ASSERT_TRUE(r) << c.what << ": " << read_error_name(r.error());
+      ASSERT_TRUE(r) << c.what << ": " << read_error_name(r.error().error);
       EXPECT_EQ(r->format, SourceFormat::WordTable) << c.what;
       continue;
     }
@@ -638,13 +638,13 @@ TEST(ReadSourceFixtures, ErrorsOfDamagedFiles) {
   for (const auto& c : testing::kDamagedFixtures) {
     const auto r = read_fixture(c.name);
     ASSERT_FALSE(r) << c.name;
-    EXPECT_EQ(read_error_name(r.error()), read_error_name(c.error)) << c.name;
+    EXPECT_EQ(read_error_name(r.error().error), read_error_name(c.error)) << c.name;
   }
 }
 
 TEST(ReadSourceFixtures, WordTables) {
   const auto week = read_fixture("example-week-table.libreoffice.docx");
-  ASSERT_TRUE(week) << read_error_name(week.error());
+  ASSERT_TRUE(week) << read_error_name(week.error().error);
   EXPECT_EQ(week->format, SourceFormat::WordTable);
   EXPECT_TRUE(week->notes.empty());
   ASSERT_EQ(week->sheets.size(), 1u);
@@ -661,7 +661,7 @@ TEST(ReadSourceFixtures, WordTables) {
   EXPECT_TRUE(sheet.merged.empty());
 
   const auto merged = read_fixture("merged-table.libreoffice.docx");
-  ASSERT_TRUE(merged) << read_error_name(merged.error());
+  ASSERT_TRUE(merged) << read_error_name(merged.error().error);
   ASSERT_EQ(merged->sheets.size(), 1u);
   const Sheet& m = merged->sheets[0];
   EXPECT_EQ(m.name, "merged-table.libreoffice");
@@ -692,7 +692,7 @@ TEST(ReadSourceFixtures, NumbersDocuments) {
            {"third-party/numbers-parser-typed-cells.numbers", {}},
        }) {
     const auto r = read_fixture(c.name);
-    ASSERT_TRUE(r) << c.name << ": " << read_error_name(r.error());
+    ASSERT_TRUE(r) << c.name << ": " << read_error_name(r.error().error);
     EXPECT_EQ(r->format, SourceFormat::Numbers) << c.name;
     std::vector<std::string> names;
     for (const auto& s : r->sheets) names.push_back(s.name);
@@ -720,7 +720,7 @@ TEST(ReadSourceFixtures, ExampleWeekWorkbooksMatchTheCsv) {
                            "example-week.libreoffice.xlsx", "example-week.libreoffice.xls",
                            "example-week.libreoffice.ods", "example-week.libreoffice.xlsm"}) {
     const auto r = read_fixture(name);
-    ASSERT_TRUE(r) << name << ": " << read_error_name(r.error());
+    ASSERT_TRUE(r) << name << ": " << read_error_name(r.error().error);
     EXPECT_EQ(r->format, SourceFormat::Spreadsheet) << name;
     ASSERT_EQ(r->sheets.size(), 1u) << name;
     EXPECT_EQ(r->sheets[0].name, "example-week") << name;
@@ -735,7 +735,7 @@ TEST(ReadSourceFixtures, TypedCellsWorkbooks) {
         "typed-cells.libreoffice.xlsx", "typed-cells.libreoffice.xls",
         "typed-cells.libreoffice.ods", "typed-cells.libreoffice.xlsm"}) {
     const auto r = read_fixture(name);
-    ASSERT_TRUE(r) << name << ": " << read_error_name(r.error());
+    ASSERT_TRUE(r) << name << ": " << read_error_name(r.error().error);
     ASSERT_EQ(r->sheets.size(), 1u) << name;
     const Sheet& s = r->sheets[0];
     EXPECT_EQ(s.name, "Shifts") << name;
@@ -768,7 +768,7 @@ TEST(ReadSourceFixtures, MergedAndSheetsWorkbooks) {
                            "merged-and-sheets.libreoffice.xls", "merged-and-sheets.libreoffice.ods",
                            "merged-and-sheets.libreoffice.xlsm"}) {
     const auto r = read_fixture(name);
-    ASSERT_TRUE(r) << name << ": " << read_error_name(r.error());
+    ASSERT_TRUE(r) << name << ": " << read_error_name(r.error().error);
     std::vector<std::string> names;
     for (const auto& s : r->sheets) names.push_back(s.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Notes", "Week 42", "Blank", "Old"})) << name;
@@ -804,7 +804,7 @@ TEST(ReadSourceFixtures, XlsbWorkbooks) {
            {"third-party/pyxlsb-test_chart_sheet.xlsb", {"Sheet1", "Sheet3"}},
        }) {
     const auto r = read_fixture(c.name);
-    ASSERT_TRUE(r) << c.name << ": " << read_error_name(r.error());
+    ASSERT_TRUE(r) << c.name << ": " << read_error_name(r.error().error);
     EXPECT_EQ(r->format, SourceFormat::Spreadsheet) << c.name;
     std::vector<std::string> names;
     for (const auto& s : r->sheets) {
@@ -955,7 +955,7 @@ class ReadSourceHostile : public ::testing::TestWithParam<testing::HostileFile> 
 // What a read gave: its error and detail, or its sheets, rows, widest row,
 // notes and the text of the last sheet's first cell.
 std::string outcome(const ReadResult& r) {
-  if (!r) return std::string(read_error_name(r.error())) + ": " + r.error().detail;
+  if (!r) return std::string(read_error_name(r.error().error)) + ": " + r.error().detail;
   std::size_t rows = 0;
   std::size_t widest = 0;
   for (const Sheet& sheet : r->sheets) {

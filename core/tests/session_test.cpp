@@ -464,7 +464,7 @@ TEST(SessionJson, DaysOffReadAsAnAscendingSet) {
 // A refusal as "Reason (detail)", or "read" for a document that reads.
 std::string refusal(const SessionResult& result) {
   if (result) return "read";
-  return std::string(session_error_name(result.error())) + " (" + result.error().detail + ")";
+  return std::string(session_error_name(result.error().error)) + " (" + result.error().detail + ")";
 }
 
 TEST(SessionJson, VersionZeroIsKeptAndTwoIsRefused) {

@@ -176,7 +176,7 @@ TEST(CheckOutput, Json) {
   EXPECT_EQ(json["questions"][1]["type"], "paste_as_table");
 
   Analysis failed;
-  failed.error = ReadError::Unreadable;
+  failed.error = ReadFailure(ReadError::Unreadable);
   EXPECT_EQ(parsed(failed), ordered_json::parse(R"({"error": "Unreadable", "layout": null,
       "dates": [], "assignments": 0, "findings": [], "notes": [], "chips": [], "questions": []})"));
   // The developer's detail of the failure follows the error, when there is one.
@@ -218,7 +218,7 @@ TEST(CheckOutput, JsonTextReadsBack) {
   }
   strange.info.push_back({OverlapKind::SplitDay, oct(15), "Al", {}, "no jobs"});
   Analysis failed;
-  failed.error = ReadError::Unreadable;
+  failed.error = ReadFailure(ReadError::Unreadable);
   Analysis detailed = failed;
   detailed.error =
       ReadFailure{ReadError::Unreadable, "xl/worksheets/sheet1.xml: \"bad\" \\ at 812"};
@@ -344,7 +344,7 @@ TEST(CheckOutput, JsonTextOfEveryFixtureReadsBack) {
     const ordered_json json = ordered_json::parse(text);
     EXPECT_EQ(text, json.dump(2));
     EXPECT_EQ(json["error"],
-              a.error ? ordered_json(read_error_name(*a.error)) : ordered_json(nullptr));
+              a.error ? ordered_json(read_error_name(a.error->error)) : ordered_json(nullptr));
     EXPECT_EQ(json["assignments"], a.reading.assignments.size());
     EXPECT_EQ(json["dates"].size(), a.reading.dates.size());
     std::vector<std::string> findings, notes, chips, questions;
@@ -401,7 +401,7 @@ TEST(CheckOutput, Text) {
           question_view(a.questions[1]).text + " | \n");  // no options
 
   Analysis failed;
-  failed.error = ReadError::EmptyFile;
+  failed.error = ReadFailure(ReadError::EmptyFile);
   EXPECT_EQ(check_text(failed), "Error | EmptyFile\n");
   failed.error->detail = "no byte but a BOM";
   EXPECT_EQ(check_text(failed), "Error | EmptyFile | no byte but a BOM\n");

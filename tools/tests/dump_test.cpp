@@ -23,7 +23,8 @@ TEST(Dump, ReadErrorsWithTheirDetail) {
   for (auto [error, name] : {std::pair{ReadError::EmptyFile, "EmptyFile"},
                              std::pair{ReadError::NotASchedule, "NotASchedule"},
                              std::pair{ReadError::Unreadable, "Unreadable"}}) {
-    EXPECT_EQ(dump(std::unexpected(error)), "{\n  \"error\": \"" + std::string(name) + "\"\n}");
+    EXPECT_EQ(dump(std::unexpected(ReadFailure(error))),
+              "{\n  \"error\": \"" + std::string(name) + "\"\n}");
   }
   EXPECT_EQ(dump(std::unexpected(ReadFailure(ReadError::Unreadable, "xl/a.xml: XML BadTag at 3"))),
             "{\n  \"error\": \"Unreadable\",\n  \"detail\": \"xl/a.xml: XML BadTag at 3\"\n}");

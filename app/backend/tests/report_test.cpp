@@ -162,7 +162,7 @@ TEST(RenderReport, ReadErrorReportKeepsTheSessionParts) {
   session.answers.items = {{SamePerson{"Bo", "Bob"}, AnswerNo{}},
                            {FillDown{"Crew", 2}, AnswerNo{}}};
   Analysis analysis;
-  analysis.error = ReadError::Unreadable;
+  analysis.error = ReadFailure(ReadError::Unreadable);
   const ordered_json json = parsed(render_report(session, analysis, 3, SmartState::Off));
 
   EXPECT_EQ(json["name"], "Crew.xlsx");
@@ -305,7 +305,7 @@ TEST(RenderReport, ARoleChoiceReadsAsTheSelectDoes) {
   Session session = paste_session();
   session.answers.items = {{ColumnRole{"Job", {}, "Ignore"}, AnswerPick{"Ignore"}}};
   Analysis analysis;
-  analysis.error = ReadError::NotASchedule;  // the choice lost the reading
+  analysis.error = ReadFailure(ReadError::NotASchedule);  // the choice lost the reading
   const Report report = render_report(session, analysis, 1, SmartState::Off);
   ASSERT_EQ(report.answered.size(), 1u);
   EXPECT_EQ(report.answered[0],
@@ -577,7 +577,7 @@ TEST(RenderReport, EditableUpToTheLimit) {
     SCOPED_TRACE(c.assignments);
     Analysis analysis;
     analysis.reading.assignments.resize(c.assignments);
-    if (c.error) analysis.error = ReadError::EmptyFile;
+    if (c.error) analysis.error = ReadFailure(ReadError::EmptyFile);
     EXPECT_EQ(render_report(paste_session(), analysis, 1, SmartState::Off).editable, c.editable);
   }
 }
