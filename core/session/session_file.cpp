@@ -418,9 +418,13 @@ class SessionReader final : public nlohmann::json_sax<nlohmann::json> {
   bool end_object() override { return pop(); }
   bool start_array(std::size_t) override { return push(false); }
   bool end_array() override { return pop(); }
+  // `position` counts the characters read, the one the parser stopped at
+  // included (the end of the text counts as one): the offset of that byte, as
+  // every reader's detail gives offsets, from 0, is one less.
   bool parse_error(std::size_t position, const std::string&,
                    const nlohmann::detail::exception&) override {
-    failure_ = SessionFailure(SessionError::NotJson, "at byte " + std::to_string(position));
+    const std::size_t offset = position > 0 ? position - 1 : 0;
+    failure_ = SessionFailure(SessionError::NotJson, "at byte " + std::to_string(offset));
     return false;
   }
 

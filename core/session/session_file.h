@@ -24,7 +24,9 @@ enum class SessionError : std::uint8_t {
 };
 
 // A refused session: the reason and, for developers, where it was refused
-// ("answers.items[1][0].block_row: unexpected value", "at byte 12").
+// ("answers.items[1][0].block_row: unexpected value", "at byte 12": the offset,
+// from 0, of the byte the reading stopped at, the length of the text when it
+// ended too soon).
 using SessionFailure = Failure<SessionError>;
 
 using SessionResult = std::expected<Session, SessionFailure>;

@@ -718,8 +718,8 @@ TEST(RestoreSession, FirstColumnTextsOnly) {
       {"renamed", state_workbook("KestrovaState2", row(1, inline_cell("A1", json))),
        "NoStateSheet (no state sheet)"},
       {"a piece missing", state_workbook("KestrovaState", row(1, inline_cell("A1", a))),
-       "NotJson (at byte 101)"},
-      {"empty sheet", state_workbook("KestrovaState", ""), "NotJson (at byte 1)"},
+       "NotJson (at byte 100)"},
+      {"empty sheet", state_workbook("KestrovaState", ""), "NotJson (at byte 0)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -506,9 +506,9 @@ TEST(SessionJson, RefusesDamagedDocuments) {
   const Mutation cases[] = {
       // top level
       {"{\"version\"", "{\"version\":1,\"version\"", "NotASession (version: unexpected key)"},
-      {"\"today\":\"2026-10-10\"}}", "\"today\":\"2026-10-10\"}}{}", "NotJson (at byte 316)"},
-      {"\"today\":\"2026-10-10\"}}", "\"today\":\"2026-10-10\"}} x", "NotJson (at byte 317)"},
-      {"\"today\":\"2026-10-10\"}}", "\"today\":\"2026-10-10\"},}", "NotJson (at byte 316)"},
+      {"\"today\":\"2026-10-10\"}}", "\"today\":\"2026-10-10\"}}{}", "NotJson (at byte 315)"},
+      {"\"today\":\"2026-10-10\"}}", "\"today\":\"2026-10-10\"}} x", "NotJson (at byte 316)"},
+      {"\"today\":\"2026-10-10\"}}", "\"today\":\"2026-10-10\"},}", "NotJson (at byte 315)"},
       {"\"version\":1,", "", "NotASession (the top level: incomplete or invalid)"},
       {"\"version\":1,", "\"Version\":1,", "NotASession (the top level: incomplete or invalid)"},
       // source
@@ -614,7 +614,7 @@ TEST(SessionJson, RefusesDamagedDocuments) {
        "NotASession (answers.items[1][0]: incomplete or invalid)"},
       {"\"block_row\":7", "\"block_row\":\"7\"",
        "NotASession (answers.items[1][0]: incomplete or invalid)"},
-      {"\"block_row\":7", "\"block_row\":07", "NotJson (at byte 188)"},
+      {"\"block_row\":7", "\"block_row\":07", "NotJson (at byte 187)"},
       // settings
       {"[true,true,true,true,true,false,false]", "[true,true,true,true,true,false]",
        "NotASession (settings.workdays: incomplete or invalid)"},
@@ -638,11 +638,11 @@ TEST(SessionJson, RefusesDamagedDocuments) {
       {"\"today\":\"2026-10-10\"", "\"today\":\"2026-02-29\"",
        "NotASession (settings.today: unexpected value)"},
       // text and encoding
-      {"\"text\":\"a,b\"", "\"text\":\"a\xFF\"", "NotJson (at byte 48)"},
-      {"\"text\":\"a,b\"", "\"text\":\"\\ud800\"", "NotJson (at byte 53)"},
-      {"\"text\":\"a,b\"", "\"text\":\"a\x01\"", "NotJson (at byte 48)"},
-      {"\"text\":\"a,b\"", "\"text\":'a,b'", "NotJson (at byte 46)"},
-      {"\"text\":\"a,b\"", "\"text\":\"a,b\" /* note */", "NotJson (at byte 52)"},
+      {"\"text\":\"a,b\"", "\"text\":\"a\xFF\"", "NotJson (at byte 47)"},
+      {"\"text\":\"a,b\"", "\"text\":\"\\ud800\"", "NotJson (at byte 52)"},
+      {"\"text\":\"a,b\"", "\"text\":\"a\x01\"", "NotJson (at byte 47)"},
+      {"\"text\":\"a,b\"", "\"text\":'a,b'", "NotJson (at byte 45)"},
+      {"\"text\":\"a,b\"", "\"text\":\"a,b\" /* note */", "NotJson (at byte 51)"},
   };
   ASSERT_TRUE(session_from_json(kDoc));
   for (const auto& m : cases) {
@@ -653,8 +653,8 @@ TEST(SessionJson, RefusesDamagedDocuments) {
     EXPECT_EQ(refusal(session_from_json(text)), m.why) << text;
   }
   const Mutation whole[] = {
-      {"", "", "NotJson (at byte 1)"},
-      {" \n", "", "NotJson (at byte 3)"},
+      {"", "", "NotJson (at byte 0)"},
+      {" \n", "", "NotJson (at byte 2)"},
       {"null", "", "NotASession (the top level: unexpected value)"},
       {"1", "", "NotASession (the top level: unexpected value)"},
       {"\"x\"", "", "NotASession (the top level: unexpected value)"},
@@ -666,9 +666,26 @@ TEST(SessionJson, RefusesDamagedDocuments) {
   // Cut short anywhere, the document is refused as JSON that ends too soon.
   for (std::size_t n = 0; n < kDoc.size(); ++n) {
     EXPECT_EQ(refusal(session_from_json(kDoc.substr(0, n))),
-              "NotJson (at byte " + std::to_string(n + 1) + ")")
+              "NotJson (at byte " + std::to_string(n) + ")")
         << n;
   }
+}
+
+// Where a document stops being JSON is given as the XML reader gives it: the
+// offset of the byte, counted from 0; a text that ends too soon stops at its
+// length.
+TEST(SessionJson, RefusalOffsetCountsFromZero) {
+  const struct {
+    const char* what;
+    std::string_view text;
+    std::string_view why;
+  } cases[] = {
+      {"the first byte", "x", "NotJson (at byte 0)"},
+      {"a byte where a key belongs", "{ x", "NotJson (at byte 2)"},
+      {"a byte that is not UTF-8 in a text", "[\"\xFF\"]", "NotJson (at byte 2)"},
+      {"cut short", "[", "NotJson (at byte 1)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refusal(session_from_json(c.text)), c.why) << c.what;
 }
 
 TEST(SessionJson, QuestionFormsThatRead) {
