@@ -93,6 +93,10 @@ std::vector<bool> closed_days(const std::vector<Date>& dates, const Tables& t, s
 // on the same day, is that entry: it adds no work of its own. Takes the work
 // in person and day order.
 void drop_marks_beside_work(Tables& t, const NameIndex& names) {
+  // Most schedules write no such mark.
+  if (std::none_of(t.work.begin(), t.work.end(),
+                   [&](const WorkEntry& e) { return names.job_unnamed_day(e.item.job); }))
+    return;
   std::size_t kept = 0;
   for (std::size_t begin = 0; begin < t.work.size();) {
     std::size_t end = begin + 1;
@@ -309,11 +313,12 @@ void mark_overlaps(std::span<const WorkEntry> day, NameIndex& names, DayLists& l
 // of another job that starts before the night ends: the latest night end of
 // another job than an entry's tells for the entry, and the earliest start of
 // another job than a night's for the night. Keeping the two of two jobs is
-// enough for that, so the day costs a pass, not a pair test.
+// enough for that, so the day costs a pass, not a pair test. Without nights
+// (most days) neither list is written: nothing meets.
 bool mark_nights(std::span<const WorkEntry> day, NameIndex& names, DayLists& lists) {
+  if (lists.nights.empty()) return false;
   lists.night_clashing.assign(lists.nights.size(), 0);
   lists.morning_clashing.assign(lists.jobs.size(), 0);
-  if (lists.nights.empty()) return false;
   struct Best {
     int at = 0;
     Id job = kNoId;
@@ -459,7 +464,7 @@ void check_person_day(std::span<const WorkEntry> day, std::span<const WorkEntry>
     if (lists.night_clashing[i]) add(lists.nights[i].first);
   }
   for (const Id job : real_jobs) {
-    if (clashing(job) || lists.morning_clashing[lists.place_of[job]]) add(job);
+    if (clashing(job) || (night_clash && lists.morning_clashing[lists.place_of[job]])) add(job);
   }
   const FindingPlan& plan = out.findings.back();
   for (const Id job : std::span(out.sites).subspan(plan.first_site, plan.site_count))

@@ -1377,14 +1377,17 @@ const CellParse& CellParses::get(std::string_view text, bool jobs_mode) {
 
 void CellParses::set_schedule(const Grid& grid, const TextNumbers* numbers) {
   set_schedule([&grid, numbers](const std::function<void(std::string_view)>& take) {
-    std::vector<bool> seen(numbers != nullptr ? numbers->count() : 0, false);
+    std::vector<std::uint8_t> seen(numbers != nullptr ? numbers->count() : 0, 0);
     for (std::size_t r = 0; r < grid.cells.size(); ++r) {
       const CellRow row = grid.cells[r];
+      // The texts the numbers reach are handed over once each; 0 is the
+      // empty text, which names nobody.
+      const std::span<const std::uint32_t> ids =
+          numbers != nullptr ? numbers->row(r) : std::span<const std::uint32_t>();
       for (std::size_t c = 0; c < row.size(); ++c) {
-        if (numbers != nullptr) {
-          const std::uint32_t number = numbers->at(r, c);
-          if (seen[number]) continue;
-          seen[number] = true;
+        if (c < ids.size()) {
+          if (ids[c] == 0 || seen[ids[c]] != 0) continue;
+          seen[ids[c]] = 1;
         }
         take(row[c].text.view());
       }

@@ -100,16 +100,12 @@ bool ListReader::may_have_date_column() {
   return false;
 }
 
-// Whether a cell's text is a range of dates alone ("10/12-10/16", "Oct
-// 12-16"), by its number: a list's date column repeats a few ranges. Most
-// texts are turned away without a reading: a range has a digit and a dash
-// or a range word.
-bool ListReader::is_date_range(std::uint32_t number, std::string_view text) {
-  if (number == 0) return false;  // an empty cell
+// is_date_range of a number not yet known, kept. Most texts are turned away
+// without a reading: a range has a digit and a dash or a range word.
+bool ListReader::read_as_date_range(std::uint32_t number, std::string_view text) {
   if (date_ranges_.empty()) date_ranges_.assign(numbers_.count(), 0);
   std::uint8_t& known = date_ranges_[number];
-  if (known == 0)
-    known = may_be_date_range(text) && read_date_range(text, ctx_.today, false) ? 2 : 1;
+  known = may_be_date_range(text) && read_date_range(text, ctx_.today, false) ? 2 : 1;
   return known == 2;
 }
 

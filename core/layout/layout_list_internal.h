@@ -233,7 +233,15 @@ class ListReader {
   bool has_dates_somewhere() const;
   bool dated_line() const;
   bool may_have_date_column();
-  bool is_date_range(std::uint32_t number, std::string_view text);
+  // Whether a cell's text is a range of dates alone ("10/12-10/16", "Oct
+  // 12-16"), by its number: a list's date column repeats a few ranges, and
+  // every cell is asked, so a known number is answered here.
+  bool is_date_range(std::uint32_t number, std::string_view text) {
+    if (number == 0) return false;  // an empty cell
+    if (number < date_ranges_.size() && date_ranges_[number] != 0) return date_ranges_[number] == 2;
+    return read_as_date_range(number, text);
+  }
+  bool read_as_date_range(std::uint32_t number, std::string_view text);
   bool list_day_first() const;
   const WeekHeading* heading_at(std::size_t row);
   std::optional<WeekOf> heading_over(std::size_t r);

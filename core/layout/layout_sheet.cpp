@@ -179,6 +179,12 @@ bool is_key_heading(std::string_view text) {
   static constexpr std::array<std::string_view, 6> kWords = {"key",   "legend", "leyenda",
                                                              "codes", "clave",  "key / legend"};
   if (text.size() > 14) return false;
+  // Each opens with "k", "l" or "c": most texts are turned away by their
+  // first letter, unfolded.
+  const std::string_view t = trim_white_space(text);
+  if (!t.empty() && static_cast<unsigned char>(t.front()) < 0x80 &&
+      std::string_view("klc").find(ascii_lower(t.front())) == std::string_view::npos)
+    return false;
   const std::string folded = fold_text(text);
   const std::string_view key =
       trim_white_space(trim_ascii(trim_white_space(folded), ":", TextEnds::Back));
@@ -263,6 +269,7 @@ class SheetScan {
           number = id(r, c);
         }
         const std::uint8_t kinds = kinds_of(number, cells[c]);
+        if (kinds == 0) continue;  // most cells: a name, a job, a time
         if ((kinds & kWeekCell) != 0) week_cells_.push_back({r, c, number});
         if ((kinds & kWeekLabelCell) != 0) label_cells_.push_back({r, c, number});
         if ((kinds & kCrewCell) != 0) crew_cells_.push_back({r, c, number});

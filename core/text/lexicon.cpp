@@ -155,6 +155,12 @@ constexpr std::array<std::string_view, 22> kNumberHeaders = {
     "job no",    "job no.",  "job num",    "job number",  "job code",       "job id",
     "project #", "project#", "project no", "project no.", "project number", "project code",
     "proj #",    "proj no",  "proj no.",   "work order #"};
+// Every header cell is asked about them and most are names or jobs: a text
+// is compared with them only when it opens as one of them does.
+constexpr std::string_view kNumberHeaderOpenings = "#jnpw";
+static_assert(std::ranges::all_of(kNumberHeaders, [](std::string_view header) {
+  return kNumberHeaderOpenings.find(header.front()) != std::string_view::npos;
+}));
 // Table order decides, though no header word stands under two roles.
 constexpr KeyedWord<HeaderRole> kHeaderWords[] = {
     {"name", HeaderRole::Person},
@@ -373,7 +379,10 @@ const HeaderWordTable& header_words() {
 template <typename Find>
 std::optional<HeaderRole> header_role_with(std::string_view text, Find find) {
   const std::string_view number_form = trim_white_space(trim_ascii(text, ": ", TextEnds::Back));
-  if (one_of(number_form, kNumberHeaders)) return HeaderRole::JobNumber;
+  if (!number_form.empty() &&
+      kNumberHeaderOpenings.find(number_form.front()) != std::string_view::npos &&
+      one_of(number_form, kNumberHeaders))
+    return HeaderRole::JobNumber;
 
   const std::string_view key = trim_white_space(trim_ascii(text, " #.:", TextEnds::Back));
   if (key.empty()) return std::nullopt;
