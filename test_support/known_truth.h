@@ -1287,24 +1287,9 @@ struct PairForm {
   const char* join;  // for a jobs grid, the join it fails with; "" for every join
   const char* fails;
 };
-inline constexpr const char* kListLastFirst =
-    "a list whose name column is headed as surname first is, on some weeks, not read as a "
-    "schedule at all";
-
 inline constexpr PairForm kFailingPairs[] = {
-    {Layout::List, Spelling::LastFirst, "", kListLastFirst},
-    {Layout::ListHours, Spelling::LastFirst, "", kListLastFirst},
-    {Layout::ListNumber, Spelling::LastFirst, "", kListLastFirst},
-    {Layout::ListStatus, Spelling::LastFirst, "", kListLastFirst},
-    {Layout::PeopleRoles, Spelling::LastFirst, "",
-     "a \"Last, First\" header beside a role column is not taken for the names, and the sheet is "
-     "not a schedule"},
-    {Layout::Jobs, Spelling::LastFirst, "",
-     "\"Last, First\" in a cell of names, with no header to say so, is split at the comma"},
     {Layout::CrewBoard, Spelling::LastFirst, "",
-     "\"Last, First\" in a cell of names, with no header to say so, is split at the comma"},
-    {Layout::Banners, Spelling::LastFirst, "",
-     "\"Last, First\" rows under job banner rows are, on some weeks, read as jobs"},
+     "a crew line of \"Last, First\" members joined by \", \" is split at every comma"},
     {Layout::Calendar, Spelling::LastFirst, "",
      "\"Last, First\" in a calendar line is split at the comma"},
     {Layout::CrewBoard, Spelling::Middle, "",
