@@ -1290,8 +1290,6 @@ struct PairForm {
 inline constexpr PairForm kFailingPairs[] = {
     {Layout::CrewBoard, Spelling::LastFirst, "",
      "a crew line of \"Last, First\" members joined by \", \" is split at every comma"},
-    {Layout::Calendar, Spelling::LastFirst, "",
-     "\"Last, First\" in a calendar line is split at the comma"},
     {Layout::CrewBoard, Spelling::Middle, "",
      "a crew line with middle initials is, on some boards, not read as a crew, and the crew's "
      "name becomes a person"},

@@ -1496,12 +1496,19 @@ void CellParses::set_schedule(const Grid& grid, const TextNumbers* numbers) {
 
 namespace {
 
-// Takes in each "X, Y" a cell text writes as one stretch of a line.
+// Takes in each "X, Y" a cell text writes as one stretch of a line, also
+// beside a job or a day off ("Tyree, George @ Oak St", "PTO - Otis, Artie").
 void add_comma_pairs(std::string_view text, NameEvidence& evidence) {
   for (const std::string_view line : split_at(text, "\n")) {
-    for (const std::string_view stretch : comma_stretches(line)) {
-      const std::string written = stretch_name(stretch);
-      if (const auto name = comma_name(written)) evidence.add_pair(*name);
+    std::vector<std::string_view> sides{line};
+    for (const std::string_view sep : {" @ ", " - ", ": "}) {
+      if (line.find(sep) != std::string_view::npos) split_pieces(sides, sep);
+    }
+    for (const std::string_view side : sides) {
+      for (const std::string_view stretch : comma_stretches(side)) {
+        const std::string written = stretch_name(stretch);
+        if (const auto name = comma_name(written)) evidence.add_pair(*name);
+      }
     }
   }
 }

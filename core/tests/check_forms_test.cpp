@@ -129,7 +129,8 @@ TEST(CheckForms, SurnameFirstColumns) {
 // ("Lee, Grant", "Tyree, George"): a header that says so makes the column
 // the names, beside a role column too; under job banner rows the names are
 // the people; a jobs grid that writes every pair surname first reads each
-// pair as one person, also among other names in a cell.
+// pair as one person, also among other names in a cell, and so does a month
+// calendar's line.
 TEST(CheckForms, SurnameFirstNamesInEveryLayout) {
   const Analysis list = check_form("last-first-header-list.csv");
   EXPECT_EQ(people_written(list),
@@ -160,6 +161,13 @@ TEST(CheckForms, SurnameFirstNamesInEveryLayout) {
                 "Split day: Lee, Grant splits Mon 10/12 between Oak St and Elm St at different "
                 "times.",
             }));
+
+  // A month calendar of "Last, First @ Job" lines, and "Last, First - PTO".
+  const Analysis calendar = check_form("last-first-calendar.csv");
+  const std::set<std::string> on_calendar = people_written(calendar);
+  EXPECT_EQ(on_calendar.size(), 8u);
+  for (const char* name : {"Otis, Artie", "Holly, Kristen", "Tyree, George", "Colvin, Jamaal"})
+    EXPECT_TRUE(on_calendar.contains(name)) << name;
 }
 
 // A grid's cells read against the whole sheet: pairs of first names are two
