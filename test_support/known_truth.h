@@ -1275,8 +1275,7 @@ inline constexpr FeatureForm kFeatures[] = {
      "such a first name is read as a date or a holiday: a \"Last, First\" column of them turns "
      "into dates, and \"Easter\" alone is a day off"},
     {&Features::alike_first_names,
-     "two first names that begin alike (Martín, Marita; Damian, Darin)",
-     "two first names written alone that only begin alike are asked about as one person"},
+     "two first names that begin alike (Martín, Marita; Damian, Darin)", nullptr},
 };
 
 // Spellings a layout does not read right today, where it reads the spelling
