@@ -1275,8 +1275,7 @@ inline constexpr FeatureForm kFeatures[] = {
      "such a first name is read as a date or a holiday: a \"Last, First\" column of them turns "
      "into dates, and \"Easter\" alone is a day off"},
     {&Features::alike_first_names,
-     "two first names that begin alike (Martín, Marita; Damian, Darin)",
-     "two first names written alone that only begin alike are asked about as one person"},
+     "two first names that begin alike (Martín, Marita; Damian, Darin)", nullptr},
 };
 
 // Spellings a layout does not read right today, where it reads the spelling
@@ -1287,26 +1286,9 @@ struct PairForm {
   const char* join;  // for a jobs grid, the join it fails with; "" for every join
   const char* fails;
 };
-inline constexpr const char* kListLastFirst =
-    "a list whose name column is headed as surname first is, on some weeks, not read as a "
-    "schedule at all";
-
 inline constexpr PairForm kFailingPairs[] = {
-    {Layout::List, Spelling::LastFirst, "", kListLastFirst},
-    {Layout::ListHours, Spelling::LastFirst, "", kListLastFirst},
-    {Layout::ListNumber, Spelling::LastFirst, "", kListLastFirst},
-    {Layout::ListStatus, Spelling::LastFirst, "", kListLastFirst},
-    {Layout::PeopleRoles, Spelling::LastFirst, "",
-     "a \"Last, First\" header beside a role column is not taken for the names, and the sheet is "
-     "not a schedule"},
-    {Layout::Jobs, Spelling::LastFirst, "",
-     "\"Last, First\" in a cell of names, with no header to say so, is split at the comma"},
     {Layout::CrewBoard, Spelling::LastFirst, "",
-     "\"Last, First\" in a cell of names, with no header to say so, is split at the comma"},
-    {Layout::Banners, Spelling::LastFirst, "",
-     "\"Last, First\" rows under job banner rows are, on some weeks, read as jobs"},
-    {Layout::Calendar, Spelling::LastFirst, "",
-     "\"Last, First\" in a calendar line is split at the comma"},
+     "a crew line of \"Last, First\" members joined by \", \" is split at every comma"},
     {Layout::CrewBoard, Spelling::Middle, "",
      "a crew line with middle initials is, on some boards, not read as a crew, and the crew's "
      "name becomes a person"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <unordered_set>
 
 #include "base/ascii.h"
@@ -287,6 +288,12 @@ std::optional<CommaName> comma_name(std::string_view text) {
   return name;
 }
 
+PairOrder pair_order(const CommaName& name) {
+  if (name.suffix) return PairOrder::Either;
+  if (!name.left_first && (name.left_surname || name.right_first)) return PairOrder::SurnameFirst;
+  return name.left_first && !name.left_surname ? PairOrder::FirstNameFirst : PairOrder::Either;
+}
+
 bool surely_surname_first(const CommaName& name) {
   // "Mike Jr., Dan": a generational word after a first name that is no
   // surname names Mike Jr., and Dan beside him.
@@ -294,18 +301,36 @@ bool surely_surname_first(const CommaName& name) {
   return name.left_surname && !name.left_first && name.right_first;
 }
 
+namespace {
+
+// What the schedule itself says of "X, Y", if anything: one person where it
+// writes "Y X" elsewhere or writes every pair surname first, two where X or
+// Y stands alone in another cell.
+std::optional<PairReading> schedule_reading(const CommaName& name, const NameEvidence& evidence) {
+  const std::string left = fold_text(name.left);
+  const std::string first = fold_text(name.first);
+  // "Ben Okafor" elsewhere: "Okafor, Ben" is he, whoever else is called Ben.
+  if (evidence.writes(first + " " + left)) return PairReading::OnePerson;
+  if (name.initial && evidence.writes(fold_text(name.right) + " " + left))
+    return PairReading::OnePerson;
+  if (evidence.stands_alone(left) || evidence.stands_alone(first)) return PairReading::TwoPeople;
+  // A pair the lists leave open in a schedule that writes its names surname
+  // first, unless the lists put a first name first or a surname where the
+  // first name goes ("Smith, Jones").
+  if (evidence.writes_surname_first() && pair_order(name) != PairOrder::FirstNameFirst &&
+      (name.right_first || !name.right_surname))
+    return PairReading::OnePerson;
+  return std::nullopt;
+}
+
+}  // namespace
+
 PairReading read_comma_pair(const CommaName& name, const NameEvidence* evidence) {
   const auto by_lists = [&] {
     return surely_surname_first(name) ? PairReading::OnePerson : PairReading::TwoPeople;
   };
   if (name.suffix || evidence == nullptr) return by_lists();
-  const std::string left = fold_text(name.left);
-  const std::string first = fold_text(name.first);
-  // "Ben Okafor" elsewhere: "Okafor, Ben" is he, whoever else is called Ben.
-  if (evidence->writes(first + " " + left)) return PairReading::OnePerson;
-  if (name.initial && evidence->writes(fold_text(name.right) + " " + left))
-    return PairReading::OnePerson;
-  if (evidence->stands_alone(left) || evidence->stands_alone(first)) return PairReading::TwoPeople;
+  if (const auto said = schedule_reading(name, *evidence)) return *said;
   const bool left_unknown = !name.left_first && !name.left_surname;
   const bool right_unknown = !name.right_first && !name.right_surname;
   if ((left_unknown && (name.right_first || right_unknown)) ||
@@ -315,11 +340,37 @@ PairReading read_comma_pair(const CommaName& name, const NameEvidence* evidence)
 }
 
 void NameEvidence::add(const CellParse& parse) {
+  surname_first_.reset();
   for (const CellEntry& e : parse.entries) {
     std::string folded = fold_text(e.text);
     auto& names = folded.find(' ') == std::string::npos ? alone_ : full_;
     ++names[std::move(folded)];
   }
+}
+
+void NameEvidence::add_pair(const CommaName& name) {
+  Pair pair{fold_text(name.left), fold_text(name.first)};
+  std::string key = pair.left + "," + fold_text(name.right);
+  if (!pair_keys_.insert(std::move(key)).second) return;
+  surname_first_.reset();
+  if (name.suffix) return;  // says only that its own cell is one person
+  if (surely_surname_first(name)) {
+    ++surname_first_pairs_;
+  } else if (pair_order(name) == PairOrder::FirstNameFirst) {
+    first_name_pair_ = true;
+  } else {
+    open_pairs_.push_back(std::move(pair));
+  }
+}
+
+bool NameEvidence::writes_surname_first() const {
+  if (!surname_first_) {
+    surname_first_ = surname_first_pairs_ >= kSurnameFirstPairs && !first_name_pair_ &&
+                     std::ranges::none_of(open_pairs_, [&](const Pair& p) {
+                       return stands_alone(p.left) || stands_alone(p.first);
+                     });
+  }
+  return *surname_first_;
 }
 
 std::size_t NameEvidence::texts_naming(std::string_view folded_name) const {
@@ -344,6 +395,43 @@ struct Evidence {
 PairReading pair_reading(std::string_view text, const Evidence& evidence) {
   const auto name = comma_name(text);
   return name ? read_comma_pair(*name, evidence.get()) : PairReading::TwoPeople;
+}
+
+// An "X, Y" among other names ("Smith, John & Ken"): one person where a
+// generational word or the schedule says so, two on the word lists alone.
+bool stretch_is_one_person(std::string_view text, const Evidence& evidence) {
+  const auto name = comma_name(text);
+  if (!name) return false;
+  if (name->suffix) return surely_surname_first(*name);
+  const NameEvidence* given = evidence.get();
+  return given != nullptr && schedule_reading(*name, *given) == PairReading::OnePerson;
+}
+
+std::string cut_span(std::string_view text, Span span);
+
+// The separators a cell's names are joined by, in the order they split.
+constexpr std::array<std::string_view, 12> kPeopleSeparators = {
+    ",", ";", "&", " w/ ", "/", "+", " and ", " And ", " AND ", " y ", " Y ", " with "};
+
+// The stretches of a line between its separators other than the comma, where
+// one "X, Y" may stand among other names ("Delacruz, Vivian 8a-3p / Tsai,
+// Pierre"); the line itself when it has no other separator.
+std::vector<std::string_view> comma_stretches(std::string_view line) {
+  std::vector<std::string_view> pieces{line};
+  for (const auto sep : std::span(kPeopleSeparators).subspan(1)) {
+    if (line.find(sep) != std::string_view::npos) split_pieces(pieces, sep);
+  }
+  std::erase_if(pieces, [](std::string_view p) { return p.find(',') == std::string_view::npos; });
+  return pieces;
+}
+
+// A stretch as the name it may be: without its own time range and its note
+// in brackets ("Delacruz, Vivian 8a-3p (roof)").
+std::string stretch_name(std::string_view stretch) {
+  std::string name(trim_white_space(stretch));
+  if (const auto named = split_note(name)) name = named->first;
+  if (const auto range = find_time_range(name)) name = cut_span(name, range->span);
+  return std::string(trim_white_space(name));
 }
 
 // The text with every byte inside brackets, "(...)" or "[...]", made a mark
@@ -377,8 +465,7 @@ std::vector<std::string> split_people(std::string_view text, const Evidence& evi
   if (pair == PairReading::OnePerson) return {std::string(trim_white_space(text))};
   if (pair == PairReading::Doubtful && doubtful != nullptr)
     *doubtful = std::string(trim_white_space(text));
-  static constexpr std::array<std::string_view, 12> separators = {
-      ",", ";", "&", " w/ ", "/", "+", " and ", " And ", " AND ", " y ", " Y ", " with "};
+  const auto& separators = kPeopleSeparators;
   // "Smith & Sons Plumbing", "Lee and Sons": a firm's name joins its words
   // with "&" or "and" too, and names one firm.
   const auto joins_a_firm = [](std::string_view sep) {
@@ -386,11 +473,26 @@ std::vector<std::string> split_people(std::string_view text, const Evidence& evi
            sep == " Y ";
   };
   std::string masked;
-  const std::string_view scan = outside_brackets(text, masked);
+  std::string_view scan = outside_brackets(text, masked);
   // The text's own bytes where a piece of the scanned text stands.
   const auto as_written = [&](std::string_view piece) {
     return text.substr(static_cast<std::size_t>(piece.data() - scan.data()), piece.size());
   };
+  // "Delacruz, Vivian / Tsai, Pierre": each "X, Y" among other names is read
+  // on its own, and the comma of one person is no separator.
+  if (pair == PairReading::TwoPeople && scan.find(',') != std::string_view::npos) {
+    const std::string_view scanned = scan;
+    for (const std::string_view stretch : comma_stretches(scanned)) {
+      const auto from = static_cast<std::size_t>(stretch.data() - scanned.data());
+      const std::string name = stretch_name(text.substr(from, stretch.size()));
+      if (!stretch_is_one_person(name, evidence)) continue;
+      if (masked.empty()) masked.assign(text);
+      for (std::size_t i = from; i < from + stretch.size(); ++i) {
+        if (masked[i] == ',') masked[i] = '\x01';
+      }
+      scan = masked;
+    }
+  }
   std::vector<std::string_view> pieces{scan};
   // The pieces are parts of the text: a separator it lacks splits none.
   for (const auto sep : separators) {
@@ -1395,6 +1497,27 @@ void CellParses::set_schedule(const Grid& grid, const TextNumbers* numbers) {
   });
 }
 
+namespace {
+
+// Takes in each "X, Y" a cell text writes as one stretch of a line, also
+// beside a job or a day off ("Tyree, George @ Oak St", "PTO - Otis, Artie").
+void add_comma_pairs(std::string_view text, NameEvidence& evidence) {
+  for (const std::string_view line : split_at(text, "\n")) {
+    std::vector<std::string_view> sides{line};
+    for (const std::string_view sep : {" @ ", " - ", ": "}) {
+      if (line.find(sep) != std::string_view::npos) split_pieces(sides, sep);
+    }
+    for (const std::string_view side : sides) {
+      for (const std::string_view stretch : comma_stretches(side)) {
+        const std::string written = stretch_name(stretch);
+        if (const auto name = comma_name(written)) evidence.add_pair(*name);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 // Gathered from the texts that read one way only: a text with a comma may
 // hold "X, Y", which is what the evidence is for. While it is being
 // gathered the evidence is empty, so a text read meanwhile that asks for it
@@ -1407,9 +1530,12 @@ const NameEvidence& CellParses::gathered() {
   std::unordered_set<std::string_view> past_limit;
   texts_([&](std::string_view text) {
     // A text that starts with a digit names nobody: dates, times, numbers.
-    if (text.empty() || (text.front() >= '0' && text.front() <= '9') ||
-        text.find(',') != std::string_view::npos)
+    if (text.empty() || (text.front() >= '0' && text.front() <= '9')) return;
+    // Its "X, Y" say in which order the schedule writes names.
+    if (text.find(',') != std::string_view::npos) {
+      add_comma_pairs(text, evidence);
       return;
+    }
     ModeParses* parses = node(text);
     if (parses == nullptr) {
       if (past_limit.insert(text).second) evidence.add(get(text, false));

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,7 @@ struct CellParse {
 // names that stand alone in some cell ("Rosa"), and the names of several
 // words it writes ("Ben Okafor"), each by its fold_text form, with the number
 // of distinct cell texts that name it.
+struct CommaName;
 class NameEvidence {
  public:
   // Takes in the people-mode entries of one distinct cell text.
@@ -84,8 +86,25 @@ class NameEvidence {
   bool writes(std::string_view folded_name) const { return full_.contains(folded_name); }
   // How many distinct cell texts name the folded name, one word or several.
   std::size_t texts_naming(std::string_view folded_name) const;
+  // Takes in an "X, Y" some cell writes, counted once however often written.
+  void add_pair(const CommaName& name);
+  // Whether the schedule writes every "X, Y" surname first: at least two of
+  // them are surely so by the word lists ("Nguyen, Katherine"), and none is
+  // two people by them ("Mike, Dave") or by a word of it standing alone in
+  // some cell ("Rosa, Dwayne" beside "Rosa").
+  bool writes_surname_first() const;
 
  private:
+  static constexpr std::size_t kSurnameFirstPairs = 2;
+  struct Pair {
+    std::string left;   // folded, as written
+    std::string first;  // folded, without a middle initial
+  };
+  std::unordered_set<std::string, TextHash, std::equal_to<>> pair_keys_;
+  std::vector<Pair> open_pairs_;  // those the lists do not settle
+  std::size_t surname_first_pairs_ = 0;
+  bool first_name_pair_ = false;
+  mutable std::optional<bool> surname_first_;  // worked out on first use
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> alone_;
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> full_;
 };
@@ -222,6 +241,13 @@ std::optional<CommaName> comma_name(std::string_view text);
 // ("Nguyen, Katherine", "Serrano, Luis A."). "Lee, Ann", "Tom, Ray" and
 // "Mark, Steve" are not: their first word is a first name too.
 bool surely_surname_first(const CommaName& name);
+// Which name the word lists put first in "X, Y": a surname that is no first
+// name ("Nguyen, Katherine"; "Okafor, Ben" too, where no list knows Okafor
+// but Ben is a first name), a first name that is no surname ("Mike, Dave"), or
+// either ("Lee, Ann"; and a generational word, which says only that its own
+// cell is one person).
+enum class PairOrder : std::uint8_t { Either, SurnameFirst, FirstNameFirst };
+PairOrder pair_order(const CommaName& name);
 // How "X, Y" reads against what the schedule writes: one person where it
 // writes "Y X" elsewhere; two where X or Y stands alone in another cell; else
 // what the word lists say (surely_surname_first), and where they know one

@@ -471,8 +471,15 @@ std::optional<BoxSides> split_box_line(std::string_view line) {
 // The left side names the people unless the right side reads more as people
 // and the left more as a job; a tie goes to the left.
 bool left_names_people(const BoxSides& sides) {
-  return mean_person_score(sides.left) + site_score(sides.right) >=
-         mean_person_score(sides.right) + site_score(sides.left);
+  // A side of one name written surname first ("Chávez, Ngoc") is scored as
+  // the name it writes, not as a text with a comma in it.
+  const auto as_name = [](std::string_view side) {
+    const auto name = comma_name(side);
+    return name ? std::string(name->right) + " " + std::string(name->left) : std::string(side);
+  };
+  const std::string left = as_name(sides.left);
+  const std::string right = as_name(sides.right);
+  return mean_person_score(left) + site_score(right) >= mean_person_score(right) + site_score(left);
 }
 
 // A lone footer-like line of the last week still belongs to the box when it
@@ -485,9 +492,18 @@ bool names_people(std::string_view text) {
   return mean_person_score(people) >= kPersonLike;
 }
 
+// The people a line's side names; an "X, Y" among them is read against the
+// schedule's evidence, when there is one ("Tyree, George" where the calendar
+// writes every name surname first).
+CellParse people_of_side(std::string_view text, const EvidenceSource* evidence) {
+  if (evidence == nullptr || text.find(',') == std::string_view::npos)
+    return parse_cell(text, false);
+  return detail::parse_cell_in_full(text, false, nullptr, evidence);
+}
+
 void push_absences(SheetReading& reading, const CrewMap& crews, std::string_view names, Date date,
-                   OffKind kind, CellRef cell) {
-  for (const CellEntry& e : parse_cell(names, false).entries)
+                   OffKind kind, CellRef cell, const EvidenceSource* evidence) {
+  for (const CellEntry& e : people_of_side(names, evidence).entries)
     push_absence(reading.assignments, crews, e.text, date, kind, e.part_of_day, e.note, cell);
 }
 
@@ -504,9 +520,9 @@ void push_slot(SheetReading& reading, std::string_view job, Date date, CellRef c
 
 // Work: every person of the person side at every job of the job side.
 void push_box_work(SheetReading& reading, const CrewMap& crews, const BoxSides& sides, Date date,
-                   CellRef cell) {
+                   CellRef cell, const EvidenceSource* evidence) {
   const bool left = left_names_people(sides);
-  const CellParse people = parse_cell(left ? sides.left : sides.right, false);
+  const CellParse people = people_of_side(left ? sides.left : sides.right, evidence);
   const CellParse jobs = parse_cell(left ? sides.right : sides.left, true);
   if (people.entries.empty() || jobs.entries.empty()) {
     ++reading.unread;
@@ -664,23 +680,23 @@ bool read_day_line(SheetReading& reading, std::string_view line, Date date, Cell
 
 // One line of a box, white space collapsed and not empty.
 void read_box_line(SheetReading& reading, const CrewMap& crews, std::string_view line, Date date,
-                   CellRef cell, BoxLog* log) {
+                   CellRef cell, BoxLog* log, const EvidenceSource* evidence) {
   if (read_day_line(reading, line, date, cell, log != nullptr ? &log->closed : nullptr)) return;
   if (const auto sides = split_box_line(line)) {
     const std::string left = fold_text(sides->left);
     const std::string right = fold_text(sides->right);
     if (const auto kind = off_kind(right)) {
-      push_absences(reading, crews, sides->left, date, *kind, cell);
+      push_absences(reading, crews, sides->left, date, *kind, cell, evidence);
       ++reading.read;
     } else if (const auto kind = off_kind(left)) {
-      push_absences(reading, crews, sides->right, date, *kind, cell);
+      push_absences(reading, crews, sides->right, date, *kind, cell, evidence);
       ++reading.read;
     } else if (is_unassigned(right)) {
       push_slot(reading, sides->left, date, cell);
     } else if (is_unassigned(left)) {
       push_slot(reading, sides->right, date, cell);
     } else {
-      push_box_work(reading, crews, *sides, date, cell);
+      push_box_work(reading, crews, *sides, date, cell, evidence);
     }
     return;
   }
@@ -692,7 +708,7 @@ void read_box_line(SheetReading& reading, const CrewMap& crews, std::string_view
   }
   // "Lena & Omar out sick" names two people, as "Lena, Omar: sick" does.
   const std::size_t first = reading.assignments.size();
-  push_absences(reading, crews, line.substr(0, tail->start), date, tail->kind, cell);
+  push_absences(reading, crews, line.substr(0, tail->start), date, tail->kind, cell, evidence);
   if (log != nullptr)
     log->off_tails.push_back({std::string(line), first, reading.assignments.size()});
   ++reading.read;
@@ -835,13 +851,14 @@ void read_box(SheetReading& reading, const SheetContext& ctx, std::size_t week_r
     texts.emplace_back(text, row);
   }
 
+  const EvidenceSource* evidence = ctx.parses != nullptr ? ctx.parses->evidence() : nullptr;
   for (const auto& [text, row] : texts) {
     const CellRef cell = cell_ref(grid, row, column.column);
     for (std::size_t from = 0; from <= text.size();) {
       std::size_t to = text.find('\n', from);
       if (to == std::string_view::npos) to = text.size();
       const std::string line = collapse_spaces(text.substr(from, to - from));
-      if (!line.empty()) read_box_line(reading, ctx.crews, line, date, cell, log);
+      if (!line.empty()) read_box_line(reading, ctx.crews, line, date, cell, log, evidence);
       from = to + 1;
     }
   }

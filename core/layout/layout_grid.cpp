@@ -53,8 +53,9 @@ PeopleOrJobs people_or_jobs(const SheetContext& context, std::span<const GridBlo
           ++off_labels;
         } else {
           ++labels;
-          label_person_sum += memo.person(label);
-          label_site_sum += memo.site(label);
+          const TextScores scores = memo.label_scores(label);
+          label_person_sum += scores.person;
+          label_site_sum += scores.site;
         }
       }
       for (const DayColumns& day : g.days) {

@@ -23,7 +23,7 @@ constexpr float kColumnTieBreak = 0.001f;
 bool grid_own_heading(std::string_view folded) {
   const auto role = header_role(folded);
   if (role == HeaderRole::Person || role == HeaderRole::Job || role == HeaderRole::Crew ||
-      name_part_header(folded))
+      name_part_header(folded) || header_lists_surname_first(folded))
     return true;
   const auto kind = day_column_kind(folded);
   return kind == DayColumnKind::Morning || kind == DayColumnKind::Afternoon ||
@@ -43,7 +43,9 @@ bool is_heading_row(const Grid& grid, std::size_t row, std::size_t left, std::si
     if (grid_date(grid, row, c)) return false;
     ++filled;
     const std::string folded = fold_text(cell_text(grid, row, c));
-    if (header_role(folded) || day_column_kind(folded) || name_part_header(folded)) ++words;
+    if (header_role(folded) || day_column_kind(folded) || name_part_header(folded) ||
+        header_lists_surname_first(folded))
+      ++words;
   }
   return words >= 2 && 2 * words > filled;
 }
@@ -145,7 +147,7 @@ bool is_lead_heading(std::string_view folded) {
 // included. Beside a column of people, a "Job" column says which job each
 // row is on.
 int names_the_labels(std::string_view folded) {
-  if (name_part_header(folded)) return 2;
+  if (name_part_header(folded) || header_lists_surname_first(folded)) return 2;
   if (is_lead_heading(folded)) return 0;
   const auto role = header_role(folded);
   if (role == HeaderRole::Person) return 2;
@@ -201,7 +203,8 @@ std::optional<std::size_t> best_name_column(const SheetContext& ctx, GridMemo& m
       if (is_used(ctx, r, c)) continue;
       const std::string_view text = cell_text(ctx.grid, r, c);
       if (text.empty() || is_totals_label(fold_text(text))) continue;
-      sum += std::max(memo.person(text), memo.site(text));
+      const TextScores scores = memo.label_scores(text);
+      sum += std::max(scores.person, scores.site);
       ++texts;
     }
     if (texts == 0) continue;

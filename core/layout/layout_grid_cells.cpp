@@ -194,7 +194,7 @@ class CellReader {
 
   bool label_passes(std::string_view label) const {
     if (jobs_) return memo_.site(label) >= kLabelScore || label_off_kind(label).has_value();
-    return memo_.person(label) >= kLabelScore;
+    return memo_.label_scores(label).person >= kLabelScore;
   }
 
   // A row without data whose long label reads as a sentence or names a clock time.
@@ -301,7 +301,8 @@ class CellReader {
       if (!has_data && !jobs_ && is_banner_row(g, r, label)) {
         // A job over the rows of its crew, or a section of people.
         banner.reset();
-        if (!is_section_banner(label, folded) && memo_.site(label) > memo_.person(label))
+        const TextScores scores = memo_.label_scores(label);
+        if (!is_section_banner(label, folded) && scores.site > scores.person)
           banner = collapse_spaces(label);
         continue;
       }

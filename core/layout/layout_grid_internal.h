@@ -72,6 +72,18 @@ class GridMemo {
 
   float person(std::string_view text) { return parses_.person(text); }
   float site(std::string_view text) { return parses_.site(text); }
+  // A row label's scores: one written surname first ("Mcdonough, Penelope")
+  // scores as the name it writes ("Penelope Mcdonough"), not as a text with
+  // a comma in it.
+  TextScores label_scores(std::string_view label) {
+    if (label.find(',') != std::string_view::npos) {
+      if (const auto name = comma_name(label)) {
+        const std::string in_order = std::string(name->right) + " " + std::string(name->left);
+        return {parses_.person(in_order), parses_.site(in_order)};
+      }
+    }
+    return {person(label), site(label)};
+  }
   // What the schedule writes of its people (CellParses::evidence).
   const EvidenceSource* evidence() { return parses_.evidence(); }
 

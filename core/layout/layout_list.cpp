@@ -21,10 +21,19 @@ constexpr std::size_t kHeaderSearchRows = 25;
 // A header row names at least this many columns.
 constexpr std::size_t kMinHeaderWords = 2;
 
+// A header cell's role; "Name (Last, First)" and "Last Name, First Name" head
+// the column of names.
+std::optional<HeaderRole> header_text_role(std::string_view text) {
+  const std::string folded = fold_text(text);
+  if (const auto role = header_role(folded)) return role;
+  if (header_lists_surname_first(folded)) return HeaderRole::Person;
+  return std::nullopt;
+}
+
 std::optional<HeaderRole> header_word(const Grid& grid, std::size_t row, std::size_t col) {
   const std::string_view text = cell_text(grid, row, col);
   if (text.empty()) return std::nullopt;
-  return header_role(fold_text(text));
+  return header_text_role(text);
 }
 
 // Whether texts are header words, by the number of a text of the grid: 0 not
@@ -41,7 +50,7 @@ std::size_t header_word_count(const Grid& grid, const TextNumbers& numbers, std:
   for (std::size_t c = 0; c < cols; ++c) {
     if (ids[c] == 0) continue;
     std::uint8_t& known = words[ids[c]];
-    if (known == 0) known = header_role(fold_text(cell_text(grid, row, c))) ? 2 : 1;
+    if (known == 0) known = header_text_role(cell_text(grid, row, c)) ? 2 : 1;
     count += known == 2 ? 1 : 0;
   }
   return count;

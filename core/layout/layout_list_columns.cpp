@@ -178,17 +178,14 @@ void ListReader::find_last_first_columns() {
       std::uint8_t& shape = shapes[number];
       if (shape == 0) {
         const auto name = comma_name(text(r, c));
-        // A word that is no first name before a surname or a first name. A
-        // word that can be a first name says nothing of the column, nor does
-        // a generational word, which says only that its own cell is one
+        // A word that can be a first name says nothing of the column, nor
+        // does a generational word, which says only that its own cell is one
         // person ("Ortiz Jr., Hector" among "Jose, Dan" and "Ray, Luis").
-        const auto surname_before = [&] {
-          return !name->left_first && (name->left_surname || name->right_first);
-        };
-        shape = !name || name->suffix                     ? 1
-                : surname_before()                        ? 4
-                : name->left_first && !name->left_surname ? 3
-                                                          : 2;
+        const PairOrder order = name ? pair_order(*name) : PairOrder::Either;
+        shape = !name || name->suffix                ? 1
+                : order == PairOrder::SurnameFirst   ? 4
+                : order == PairOrder::FirstNameFirst ? 3
+                                                     : 2;
       }
       if (shape == 1) continue;
       ++shaped;

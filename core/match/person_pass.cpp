@@ -365,18 +365,24 @@ Outcome compare_people(const Person& a, const Person& b) {
     return Outcome::Fits;
   }
 
-  // A one-word name that is the other's last word: the surname alone.
+  // A one-word name that is the other's last word: the surname alone, unless
+  // the word is a first name too ("Moses" beside "Tyree Moses"), which may
+  // be another person's first name: asked about.
   const bool a_last_of_b = a_single && !b_single && a.first == b.rest.back();
   const bool b_last_of_a = b_single && !a_single && a.rest.back() == b.first;
+  const auto surname_alone = [&](const Person& lone) {
+    return lone.first_is_first_name ? Outcome::Unsure : Outcome::Fits;
+  };
   if (similar_at_least(a.first_text, b.first_text, kLookAlike)) {
     const WordsCompare c = compare_words(a.rest, b.rest);
     if (c == WordsCompare::Same || c == WordsCompare::Initial) {
-      if (a_single && !b_single) return a_last_of_b ? Outcome::Fits : Outcome::Unsure;
-      if (b_single && !a_single) return b_last_of_a ? Outcome::Fits : Outcome::Unsure;
+      if (a_single && !b_single) return a_last_of_b ? surname_alone(a) : Outcome::Unsure;
+      if (b_single && !a_single) return b_last_of_a ? surname_alone(b) : Outcome::Unsure;
       return Outcome::Unsure;
     }
   }
-  if (a_last_of_b || b_last_of_a) return Outcome::Fits;
+  if (a_last_of_b) return surname_alone(a);
+  if (b_last_of_a) return surname_alone(b);
   if (single && similar_at_least(a.joined_text, b.joined_text, kLookAlike)) {
     return Outcome::Unsure;
   }
@@ -1063,6 +1069,31 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   if (!pairs) {
     result.too_many_alike = "person names";
     return;
+  }
+  // Two one-word names that only look alike ("Chung", "Hung"; "Martín",
+  // "Marita"), each written on two days or more and both on one day, are two
+  // people the schedule writes apart, not one name spelt two ways: not asked
+  // about. The days are gathered only where such a pair is unsure.
+  const auto one_word = [&](NameId id) { return names[id].find(' ') == std::string::npos; };
+  const auto one_words = [&](const IdPair& p) { return one_word(p.first) && one_word(p.second); };
+  if (std::ranges::any_of(pairs->unsure, one_words)) {
+    GridDays days(names.size());
+    for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
+      const Assignment& a = reading.assignments[i];
+      const NameId name = a.person ? id_of_number[result.person_texts[i]] : kNoName;
+      if (name != kNoName && one_word(name))
+        days[name].push_back(static_cast<std::int32_t>(a.date.days()));
+    }
+    for (std::vector<std::int32_t>& d : days) {
+      std::ranges::sort(d);
+      d.erase(std::unique(d.begin(), d.end()), d.end());
+    }
+    const auto written_apart = [&](const IdPair& p) {
+      const std::vector<std::int32_t>& x = days[p.first];
+      const std::vector<std::int32_t>& y = days[p.second];
+      return one_words(p) && x.size() >= 2 && y.size() >= 2 && share_an_element(x, y);
+    };
+    std::erase_if(pairs->unsure, written_apart);
   }
 
   GroupResult groups = resolve_groups(ChipKind::Person, names, std::move(*pairs), answers,

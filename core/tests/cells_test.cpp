@@ -798,6 +798,74 @@ TEST(SplitNames, CommaPairAgainstTheSchedule) {
   EXPECT_EQ(split_names("Walsh, Erin M.", kPeople), std::vector<std::string>{"Walsh, Erin M."});
 }
 
+// A schedule that writes every "X, Y" surname first (two of them surely so
+// by the word lists, none two people) reads its open pairs ("Lee, Grant")
+// as one person each, also among other names in one cell; one pair of two
+// first names, or a word of a pair standing alone, leaves the lists to say.
+TEST(SplitNames, ScheduleThatWritesSurnameFirst) {
+  const auto evidence_of = [](std::initializer_list<const char*> texts) {
+    NameEvidence evidence;
+    for (const char* text : texts) {
+      if (const auto name = comma_name(text)) {
+        evidence.add_pair(*name);
+      } else {
+        evidence.add(parse_cell(text, kPeople));
+      }
+    }
+    return evidence;
+  };
+  const NameEvidence surname_first =
+      evidence_of({"Nguyen, Katherine", "Serrano, Luis", "Lee, Grant", "Tyree, George"});
+  const NameEvidence two_first = evidence_of(
+      {"Nguyen, Katherine", "Serrano, Luis", "Lee, Grant", "Tyree, George", "Mike, Dave"});
+  const NameEvidence alone =
+      evidence_of({"Nguyen, Katherine", "Serrano, Luis", "Lee, Grant", "Tyree, George", "Grant"});
+  const NameEvidence one_sure = evidence_of({"Nguyen, Katherine", "Lee, Grant", "Tyree, George"});
+  EXPECT_TRUE(surname_first.writes_surname_first());
+  EXPECT_FALSE(two_first.writes_surname_first());
+  EXPECT_FALSE(alone.writes_surname_first());
+  EXPECT_FALSE(one_sure.writes_surname_first());
+  struct Case {
+    const char* what;
+    const NameEvidence* evidence;
+    const char* text;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"an open pair", &surname_first, "Lee, Grant", {"Lee, Grant"}},
+           {"open pairs joined by a slash, with times",
+            &surname_first,
+            "Lee, Grant 7a-11a / Tyree, George 12p-4p",
+            {"Lee, Grant 7a-11a", "Tyree, George 12p-4p"}},
+           {"joined by an ampersand",
+            &surname_first,
+            "Lee, Grant & Nguyen, Katherine",
+            {"Lee, Grant", "Nguyen, Katherine"}},
+           {"two first names stay two", &surname_first, "Mike, Dave", {"Mike", "Dave"}},
+           {"a surname where the first name goes", &surname_first, "Lee, Jones", {"Lee", "Jones"}},
+           {"the guard: a pair of first names elsewhere",
+            &two_first,
+            "Lee, Grant",
+            {"Lee", "Grant"}},
+           {"the guard: a word of a pair alone elsewhere",
+            &alone,
+            "Tyree, George",
+            {"Tyree", "George"}},
+           {"the guard: one sure pair is not enough",
+            &one_sure,
+            "Lee, Grant / Tyree, George",
+            {"Lee", "Grant", "Tyree", "George"}},
+       }) {
+    EXPECT_EQ(split_names(c.text, kPeople, c.evidence), c.names) << c.what;
+  }
+  // Among other names, the word lists alone do not join a pair: without the
+  // schedule "Smith, John & Ken" is three people; a generational word joins.
+  EXPECT_EQ(split_names("Smith, John & Ken", kPeople, &two_first),
+            (std::vector<std::string>{"Smith", "John", "Ken"}));
+  EXPECT_EQ(split_names("Cruz Jr., Bob / Ken", kPeople),
+            (std::vector<std::string>{"Cruz Jr., Bob", "Ken"}));
+}
+
 // Brackets hold a note whole; a line of work with its time names nobody; a
 // day-off word before the names is theirs; a time after a name is its own.
 TEST(ParseCell, NotesDayOffFirstAndTimesOfTheirName) {

@@ -125,6 +125,51 @@ TEST(CheckForms, SurnameFirstColumns) {
                                                           "Dan Ross", "Lee", "O'Neil, Pat"}));
 }
 
+// Names written "Last, First" whose words are first names and surnames alike
+// ("Lee, Grant", "Tyree, George"): a header that says so makes the column
+// the names, beside a role column too; under job banner rows the names are
+// the people; a jobs grid that writes every pair surname first reads each
+// pair as one person, also among other names in a cell, and so does a month
+// calendar's line.
+TEST(CheckForms, SurnameFirstNamesInEveryLayout) {
+  const Analysis list = check_form("last-first-header-list.csv");
+  EXPECT_EQ(people_written(list),
+            (std::set<std::string>{"Jones, Bob", "Lee, Grant", "Smith, Keisha"}));
+  EXPECT_EQ(lines(list), (std::vector<std::string>{
+                             "Double-booked: Lee, Grant is at Oak St and Elm St on Tue 10/13.",
+                             "Not booked: Jones, Bob has nothing on Wed 10/14.",
+                         }));
+
+  const Analysis roles = check_form("last-first-roles.csv");
+  ASSERT_FALSE(roles.error);
+  EXPECT_EQ(people_written(roles).size(), 8u);
+  EXPECT_TRUE(people_written(roles).contains("Tyree, George"));
+  EXPECT_EQ(jobs_written(roles).count("Foreman"), 0u);
+
+  const Analysis banners = check_form("last-first-banners.csv");
+  EXPECT_EQ(jobs_written(banners),
+            (std::set<std::string>{"2679 CEDAR RD", "6677 HICKORY ST", "BASHAM REMODEL"}));
+  EXPECT_TRUE(people_written(banners).contains("Mcdonough, Penelope"));
+
+  const Analysis cells = check_form("last-first-cells.csv");
+  EXPECT_EQ(people_written(cells), (std::set<std::string>{"Lee, Grant", "Nguyen, Katherine",
+                                                          "Serrano, Luis", "Tyree, George"}));
+  EXPECT_EQ(lines(cells),
+            (std::vector<std::string>{
+                "Double-booked: Lee, Grant is at Oak St and Elm St on Tue 10/13.",
+                "Not booked: Serrano, Luis has nothing on Tue 10/13.",
+                "Split day: Lee, Grant splits Mon 10/12 between Oak St and Elm St at different "
+                "times.",
+            }));
+
+  // A month calendar of "Last, First @ Job" lines, and "Last, First - PTO".
+  const Analysis calendar = check_form("last-first-calendar.csv");
+  const std::set<std::string> on_calendar = people_written(calendar);
+  EXPECT_EQ(on_calendar.size(), 8u);
+  for (const char* name : {"Otis, Artie", "Holly, Kristen", "Tyree, George", "Colvin, Jamaal"})
+    EXPECT_TRUE(on_calendar.contains(name)) << name;
+}
+
 // A grid's cells read against the whole sheet: pairs of first names are two
 // people, also where each stands alone on another day; "Last, First" is one
 // where the sheet writes the name first name first, or with a middle

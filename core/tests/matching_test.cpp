@@ -458,6 +458,10 @@ TEST(PersonPass, PairRules) {
             {"Reyes", "Tom Reyes"},
             {{"Reyes", "Tom Reyes", kPerson, R::OnlyMatch}},
             {}},
+           {"a surname alone that is a first name too is unsure",
+            {"Moses", "Tyree Moses"},
+            {},
+            {SamePerson{"Moses", "Tyree Moses"}}},
            {"first name alone is unsure",
             {"John", "John Reyes"},
             {},
@@ -624,6 +628,42 @@ TEST(PersonPass, NamesFromOneCellAreNeverCompared) {
   reading.assignments.back().cell.row = 9;
   const MatchResult r = match_names(reading, {}, kNoModel);
   EXPECT_EQ(canonical_person(r, "Tom Reyes"), canonical_person(r, "Thomas Reyes"));
+}
+
+// Two one-word names that only look alike, each written on two days or more
+// and both on one day, are two people; written once, or never on one day,
+// they may be one name spelt two ways, and are asked about.
+TEST(PersonPass, OneWordNamesWrittenApartAreTwoPeople) {
+  const auto on_days = [](const std::vector<std::pair<const char*, int>>& written) {
+    Reading reading;
+    std::uint32_t row = 0;
+    for (const auto& [name, day] : written) {
+      Assignment a;
+      a.person = name;
+      a.job = "Job";
+      a.date = *Date::from_ymd(2026, 10, 12 + day);
+      a.cell = {row++, 1, 0};
+      reading.assignments.push_back(std::move(a));
+    }
+    return reading;
+  };
+  const Questions asked{SamePerson{"Chung", "Hung"}};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, int>> written;
+    Questions questions;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"each on two days, both on one",
+            {{"Chung", 0}, {"Hung", 0}, {"Chung", 1}, {"Hung", 2}},
+            {}},
+           {"the guard: one written once", {{"Chung", 0}, {"Hung", 0}, {"Chung", 1}}, asked},
+           {"the guard: never on one day",
+            {{"Chung", 0}, {"Chung", 1}, {"Hung", 2}, {"Hung", 3}},
+            asked},
+       }) {
+    EXPECT_EQ(match_names(on_days(c.written), {}, kNoModel).questions, c.questions) << c.what;
+  }
 }
 
 TEST(PersonPass, EmptyReading) {
