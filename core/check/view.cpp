@@ -283,7 +283,8 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
 }
 
 WeekView build_week_view(const Reading& reading, const Settings& settings,
-                         const std::vector<Finding>& findings, NameIndex& names) {
+                         const std::vector<Finding>& findings, NameIndex& names,
+                         const UnlistedDays& not_booked_more) {
   WeekView view;
   view.dates = reading.dates;
   const DatePlaces columns(view.dates);  // each date's column
@@ -415,6 +416,18 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
     std::optional<CellMark>& mark = view.people[row].cells[*col].mark;
     if (mark == CellMark::Red) continue;  // red is never taken back
     mark = finding.kind == FindingKind::NotBooked ? CellMark::Amber : CellMark::Red;
+  }
+  if (!not_booked_more.days.empty()) {
+    std::vector<TextIds::Id> rows;  // by place in not_booked_more.people
+    rows.reserve(not_booked_more.people.size());
+    for (const std::string& person : not_booked_more.people)
+      rows.push_back(person_row.find(person));
+    for (const auto& [person, date] : not_booked_more.days) {
+      const auto col = columns.find(date);
+      if (!col || rows[person] == TextIds::kNone) continue;
+      std::optional<CellMark>& mark = view.people[rows[person]].cells[*col].mark;
+      if (!mark) mark = CellMark::Amber;
+    }
   }
 
   std::stable_partition(view.people.begin(), view.people.end(),

@@ -67,9 +67,12 @@ std::string_view cell_mark_name(CellMark mark);
 
 WeekView build_week_view(const Reading& reading, const Settings& settings,
                          const MatchResult& matches, const std::vector<Finding>& findings);
-// The same with the index of the reading's names that find_problems used.
+// The same with the index of the reading's names that find_problems used, and
+// the days someone is not booked that its findings do not list, marked as
+// theirs are.
 WeekView build_week_view(const Reading& reading, const Settings& settings,
-                         const std::vector<Finding>& findings, NameIndex& names);
+                         const std::vector<Finding>& findings, NameIndex& names,
+                         const UnlistedDays& not_booked_more = {});
 // The text of one person-cell item.
 std::string cell_item_label(const Assignment& assignment, const std::optional<std::string>& job);
 // Appends the text to order when it is not yet in seen.

@@ -103,6 +103,9 @@ ExportSheet findings_sheet(const Session& session, const Analysis& analysis) {
   }
   if (rows.empty())
     sheet.rows.push_back({{"No problems found", CellStyle::Plain}, {}, {}, {}, {}, {}});
+  if (analysis.findings_more > 0)
+    sheet.rows.push_back(
+        labelled_row("", more_not_booked_text(analysis.findings_more) + " not listed"));
   const std::vector<const Question*> open = open_questions(session, analysis);
   const std::uint64_t more = analysis.questions_more;
   if (!open.empty() || more > 0) {
@@ -473,6 +476,11 @@ Bytes findings_csv(const Analysis& analysis) {
   };
   record(kFindingLabels);
   for (const FindingRow& row : finding_rows(analysis)) record(row);
+  if (analysis.findings_more > 0) {
+    FindingRow more;
+    more[4] = more_not_booked_text(analysis.findings_more) + " not listed";
+    record(more);
+  }
   return Bytes(out.begin(), out.end());
 }
 

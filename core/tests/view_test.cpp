@@ -515,6 +515,36 @@ TEST(WeekView, Marks) {
   }
 }
 
+// The days someone is not booked that the findings leave unlisted are marked
+// as their findings would be: amber, red never taken back, and a name or a
+// date the week has no row or column for marks nothing.
+TEST(WeekView, UnlistedNotBookedDaysAreMarkedAsTheirFindings) {
+  Reading reading;
+  reading.dates = {kMon, kTue, kWed};
+  reading.assignments = {work("Dan Lee", "Main St", kMon), work("Dan Lee", "Oak Ridge", kMon),
+                         work("Ann Cho", "Main St", kTue)};
+  const auto m = usual_names();
+  const std::vector<Finding> findings = {finding(FindingKind::DoubleBooked, kMon, "Dan Lee"),
+                                         finding(FindingKind::NotBooked, kTue, "Dan Lee")};
+  UnlistedDays unlisted;
+  unlisted.people = {"Ann Cho", "Dan Lee", "Nobody Here"};
+  unlisted.days = {{1, kMon},  // red stays red
+                   {1, kWed},
+                   {0, kMon},
+                   {0, ymd(2026, 10, 19)},  // no column
+                   {2, kWed}};              // matches no row
+  NameIndex names(reading, m.result);
+  const WeekView view =
+      build_week_view(reading, every_day_settings(kMon), findings, names, unlisted);
+  const std::vector<std::optional<CellMark>> dan = {CellMark::Red, CellMark::Amber,
+                                                    CellMark::Amber};
+  const std::vector<std::optional<CellMark>> ann = {CellMark::Amber, std::nullopt, std::nullopt};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(person_row(view, "Dan Lee").cells[i].mark, dan[i]) << i;
+    EXPECT_EQ(person_row(view, "Ann Cho").cells[i].mark, ann[i]) << i;
+  }
+}
+
 TEST(WeekView, DatesOffTheGridKeepTheirEntryNames) {
   Reading reading;
   reading.dates = {kMon};
