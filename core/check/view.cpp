@@ -433,14 +433,83 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
   std::stable_partition(view.people.begin(), view.people.end(),
                         [](const PersonRow& r) { return r.kind == PersonKind::Employee; });
 
+  // Each person's and job's name is numbered in the list once.
   view.entry_names.reserve(reading.assignments.size());
+  std::vector<std::uint32_t> person_number(names.people(), EntryNameList::kNone);
+  std::vector<std::uint32_t> job_number(names.jobs(), EntryNameList::kNone);
   for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
-    EntryNames& entry = view.entry_names.emplace_back();
-    if (const Id person = names.entry_person(i); person != kNoId)
-      entry.person = names.person_name(person);
-    if (const Id job = names.entry_job(i); job != kNoId) entry.job = names.job_name(job);
+    std::uint32_t person = EntryNameList::kNone;
+    std::uint32_t job = EntryNameList::kNone;
+    if (const Id id = names.entry_person(i); id != kNoId) {
+      if (person_number[id] == EntryNameList::kNone)
+        person_number[id] = view.entry_names.number(names.person_name(id));
+      person = person_number[id];
+    }
+    if (const Id id = names.entry_job(i); id != kNoId) {
+      if (job_number[id] == EntryNameList::kNone)
+        job_number[id] = view.entry_names.number(names.job_name(id));
+      job = job_number[id];
+    }
+    view.entry_names.push_back_numbered(person, job);
   }
   return view;
+}
+
+EntryNameList::EntryNameList(std::initializer_list<EntryNames> entries) {
+  for (const EntryNames& entry : entries) push_back(entry);
+}
+
+void EntryNameList::reserve(std::size_t n) {
+  person_.reserve(n);
+  job_.reserve(n);
+}
+
+void EntryNameList::clear() {
+  *this = EntryNameList();
+}
+
+std::uint32_t EntryNameList::number(std::string_view name) {
+  const auto found = numbers_.find(name);
+  if (found != numbers_.end()) return found->second;
+  const auto n = static_cast<std::uint32_t>(names_.size());
+  names_.emplace_back(name);
+  numbers_.emplace(std::string(name), n);
+  return n;
+}
+
+void EntryNameList::push_back_numbered(std::uint32_t person, std::uint32_t job) {
+  person_.push_back(person);
+  job_.push_back(job);
+}
+
+void EntryNameList::push_back(const EntryNames& entry) {
+  push_back_numbered(entry.person ? number(*entry.person) : kNone,
+                     entry.job ? number(*entry.job) : kNone);
+}
+
+std::optional<std::string> EntryNameList::name(std::uint32_t number) const {
+  if (number == kNone) return std::nullopt;
+  return names_[number];
+}
+
+EntryNames EntryNameList::operator[](std::size_t i) const {
+  return EntryNames{name(person_[i]), name(job_[i])};
+}
+
+bool EntryNameList::operator==(const EntryNameList& other) const {
+  if (size() != other.size()) return false;
+  for (std::size_t i = 0; i < size(); ++i) {
+    if ((*this)[i] != other[i]) return false;
+  }
+  return true;
+}
+
+bool EntryNameList::operator==(const std::vector<EntryNames>& other) const {
+  if (size() != other.size()) return false;
+  for (std::size_t i = 0; i < size(); ++i) {
+    if ((*this)[i] != other[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace kestrova

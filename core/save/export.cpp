@@ -188,7 +188,7 @@ ExportSheet cleaned_sheet(const Analysis& analysis) {
   header_row(sheet, {"Date", "Day", "Person", "Job", "Status", "Part of day", "Start", "End",
                      "Note", "Unstaffed", "Person as written", "Job as written"});
   const std::vector<Assignment>& assignments = analysis.reading.assignments;
-  const std::vector<EntryNames>& names = analysis.week.entry_names;
+  const EntryNameList& names = analysis.week.entry_names;
   std::vector<std::size_t> order(assignments.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   auto key = [&](std::size_t i) {
@@ -200,9 +200,9 @@ ExportSheet cleaned_sheet(const Analysis& analysis) {
   for (const std::size_t i : order) {
     const Assignment& a = assignments[i];
     // The display names, or the names as written where the view has none.
-    const std::string person =
-        i < names.size() ? optional_text(names[i].person) : optional_text(a.person);
-    const std::string job = i < names.size() ? optional_text(names[i].job) : optional_text(a.job);
+    const EntryNames shown = i < names.size() ? names[i] : EntryNames{a.person, a.job};
+    const std::string person = optional_text(shown.person);
+    const std::string job = optional_text(shown.job);
     const std::string cells[] = {
         iso(a.date),
         a.date.format("%a"),

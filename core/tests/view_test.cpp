@@ -545,6 +545,37 @@ TEST(WeekView, UnlistedNotBookedDaysAreMarkedAsTheirFindings) {
   }
 }
 
+// The entries' names read back as they were given, each distinct name kept
+// once; two lists are equal when every entry's names are, whatever order
+// their names were first given in.
+TEST(EntryNameList, ReadsBackTheNamesOfEachEntry) {
+  const std::vector<EntryNames> plain = {{"Ann Cho", "Main St"},
+                                         {std::nullopt, "Main St"},
+                                         {"Dan Lee", std::nullopt},
+                                         {},
+                                         {"Ann Cho", "Oak"}};
+  EntryNameList list;
+  for (const EntryNames& entry : plain) list.push_back(entry);
+  ASSERT_EQ(list.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(list[i], plain[i]) << i;
+  EXPECT_EQ(list, plain);
+  EntryNameList numbered;
+  const std::uint32_t oak = numbered.number("Oak");
+  const std::uint32_t main = numbered.number("Main St");
+  const std::uint32_t ann = numbered.number("Ann Cho");
+  EXPECT_EQ(numbered.number("Main St"), main);
+  numbered.push_back_numbered(ann, main);
+  numbered.push_back_numbered(EntryNameList::kNone, main);
+  numbered.push_back_numbered(numbered.number("Dan Lee"), EntryNameList::kNone);
+  numbered.push_back_numbered(EntryNameList::kNone, EntryNameList::kNone);
+  EXPECT_FALSE(numbered == list);
+  numbered.push_back_numbered(ann, oak);
+  EXPECT_EQ(numbered, list);
+  EXPECT_FALSE(list == std::vector<EntryNames>(plain.begin(), plain.end() - 1));
+  list.clear();
+  EXPECT_TRUE(list.empty());
+}
+
 TEST(WeekView, DatesOffTheGridKeepTheirEntryNames) {
   Reading reading;
   reading.dates = {kMon};
