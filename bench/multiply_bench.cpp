@@ -6,6 +6,7 @@
 // seconds and 512 MiB.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -58,7 +59,15 @@ Run check_in_own_process(const std::string& path) {
 void check_multiplying(benchmark::State& state, const bench::MultiplyInput& input) {
   const testing::TempDir dir("kestrova-multiply");
   const std::string path = (dir.path() / input.name).string();
-  std::ofstream(path, std::ios::binary) << input.text;
+  std::size_t bytes = 0;
+  {
+    const std::string text = input.build();
+    bytes = text.size();
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  // What this process holds counts in the program's peak from its start, as
+  // the program starts as a copy of it: the heap goes back before it does.
+  malloc_trim(0);
   Run run;
   for (auto _ : state) {
     run = check_in_own_process(path);
@@ -66,7 +75,7 @@ void check_multiplying(benchmark::State& state, const bench::MultiplyInput& inpu
   }
   state.SetLabel(WIFEXITED(run.status) ? "exit " + std::to_string(WEXITSTATUS(run.status))
                                        : "ended by a signal");
-  state.counters["file_KiB"] = static_cast<double>(input.text.size()) / 1024.0;
+  state.counters["file_KiB"] = static_cast<double>(bytes) / 1024.0;
   state.counters["peak_rss_MiB"] = run.peak_mib;
 }
 
