@@ -496,20 +496,26 @@ EntryNames EntryNameList::operator[](std::size_t i) const {
   return EntryNames{name(person_[i]), name(job_[i])};
 }
 
-bool EntryNameList::operator==(const EntryNameList& other) const {
-  if (size() != other.size()) return false;
-  for (std::size_t i = 0; i < size(); ++i) {
-    if ((*this)[i] != other[i]) return false;
+namespace {
+
+// Whether the lists name the same, entry by entry.
+template <typename Other>
+bool same_entries(const EntryNameList& list, const Other& other) {
+  if (list.size() != other.size()) return false;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i] != other[i]) return false;
   }
   return true;
 }
 
+}  // namespace
+
+bool EntryNameList::operator==(const EntryNameList& other) const {
+  return same_entries(*this, other);
+}
+
 bool EntryNameList::operator==(const std::vector<EntryNames>& other) const {
-  if (size() != other.size()) return false;
-  for (std::size_t i = 0; i < size(); ++i) {
-    if ((*this)[i] != other[i]) return false;
-  }
-  return true;
+  return same_entries(*this, other);
 }
 
 }  // namespace kestrova
