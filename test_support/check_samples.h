@@ -90,9 +90,10 @@ inline Analysis week_analysis() {
     if (e.job) as.job = e.job;
     as.date = e.date;
     as.cell = {e.row, e.col, 0};
-    EntryNames& names = a.week.entry_names.emplace_back();
+    EntryNames names;
     if (e.shown_person) names.person = e.shown_person;
     if (e.shown_job) names.job = e.shown_job;
+    a.week.entry_names.push_back(names);
   }
   auto& as = a.reading.assignments;
   as[2].start = 420;

@@ -197,6 +197,11 @@ void write_findings(JsonWriter& w, const Analysis& analysis, IsoDates& dates, co
     w.hand_on(sink, kPiece);
   }
   w.close_array();
+  // Written only when there are any, as questions_more is.
+  if (analysis.findings_more > 0) {
+    w.key("findings_more");
+    w.number(analysis.findings_more);
+  }
 }
 
 void write_notes(JsonWriter& w, const Analysis& analysis, IsoDates& dates, const Sink& sink) {
@@ -369,6 +374,8 @@ std::string check_text(const Analysis& analysis) {
     }
     out.append("\n");
   }
+  if (analysis.findings_more > 0)
+    out.append("\u2026 and ").append(more_not_booked_text(analysis.findings_more)).append("\n");
   for (const InfoNote& n : analysis.info) {
     line(overlap_label(n.kind), n.date, n.person, n.sites, n.message);
     out.append("\n");

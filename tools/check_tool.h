@@ -32,7 +32,9 @@ std::expected<CheckArgs, std::string> parse_check_args(std::span<const std::stri
 // name or null (followed, when the failure has one, by "detail": which check
 // fired and where); the layout sentence or null; the dates as YYYY-MM-DD; the
 // number of assignments; each finding as {"label", "date", "person", "jobs",
-// "message", "matches"} with the chips it relies on; each note as {"label",
+// "message", "matches"} with the chips it relies on, then, only when the check
+// counts days someone is not booked that it does not list, "findings_more":
+// how many; each note as {"label",
 // "date", "person", "jobs", "message"}; each chip as {"written", "treated",
 // "kind", "reason"}; each question as {"type", "text", "options"}; then, only
 // when the check asks more questions than it lists, "questions_more": how many
@@ -45,7 +47,8 @@ std::string check_json_text(const Analysis& analysis);
 // which need not be held whole before they are printed.
 void write_check_json(const Analysis& analysis, const std::function<void(std::string_view)>& sink);
 
-// "label | YYYY-MM-DD | person | jobs | message" for each finding, then for each
+// "label | YYYY-MM-DD | person | jobs | message" for each finding, "… and N
+// more not-booked days" when the check counts N it does not list, then for each
 // note, then "Question | text | options" for each question, and "… and N more
 // questions" when the check asks N more than it lists; a read error is the one
 // line "Error | name", or "Error | name | detail" when the failure has one.

@@ -341,7 +341,7 @@ Report render_report(const Session& session, const Analysis& analysis, std::uint
   const std::size_t flags = std::min(analysis.findings.size(), kReportItems);
   report.flags.assign(analysis.findings.begin(),
                       analysis.findings.begin() + static_cast<std::ptrdiff_t>(flags));
-  report.flags_more = analysis.findings.size() - flags;
+  report.flags_more = analysis.findings.size() - flags + analysis.findings_more;
   const std::size_t notes = std::min(analysis.info.size(), kReportItems);
   report.info.reserve(notes);
   for (std::size_t i = 0; i < notes; ++i) {

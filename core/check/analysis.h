@@ -19,6 +19,7 @@ namespace kestrova {
 struct Analysis {
   Reading reading;
   std::vector<Finding> findings;
+  std::uint64_t findings_more = 0;  // NotBooked findings the check counts but does not list
   std::vector<InfoNote> info;
   std::vector<Chip> chips;
   // The reading's questions in their order, then the matcher's.

@@ -608,11 +608,51 @@ void for_each_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& n
   }
 }
 
+// A NotBooked finding for each employee and working date with nothing on
+// it; past kListedNotBooked of them, only the first in the findings' order
+// (by date, then name, then key), the rest counted into `more`.
 void check_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& names,
-                      const std::vector<std::uint32_t>& rank, Output& out) {
+                      const std::vector<std::uint32_t>& rank,
+                      const std::vector<std::uint32_t>& name_rank, Output& out,
+                      UnlistedDays& more) {
+  std::size_t count = 0;
+  for_each_not_booked(asked, t, names, rank, [&](Id, Date) { ++count; });
+  if (count <= kListedNotBooked) {
+    for_each_not_booked(asked, t, names, rank, [&](Id person, Date date) {
+      out.finding(FindingKind::NotBooked, date, person, kNoId);
+    });
+    return;
+  }
+  struct Day {
+    std::uint64_t key;  // the date, then the name's rank
+    Id person;
+    Date date;
+  };
+  std::vector<Day> days;
+  days.reserve(count);
   for_each_not_booked(asked, t, names, rank, [&](Id person, Date date) {
-    out.finding(FindingKind::NotBooked, date, person, kNoId);
+    days.push_back(Day{std::uint64_t{ordered_days(date)} << 32 | name_rank[person], person, date});
   });
+  // Days of one date and name keep the order they were found in, as the
+  // findings' order keeps it.
+  const auto first = [&](const Day& a, const Day& b) {
+    return a.key != b.key ? a.key < b.key : rank[a.person] < rank[b.person];
+  };
+  const auto listed = days.begin() + static_cast<std::ptrdiff_t>(kListedNotBooked);
+  std::nth_element(days.begin(), listed, days.end(), first);
+  std::sort(days.begin(), listed, first);
+  for (auto it = days.begin(); it != listed; ++it)
+    out.finding(FindingKind::NotBooked, it->date, it->person, kNoId);
+  std::vector<std::uint32_t> place(names.people(), std::numeric_limits<std::uint32_t>::max());
+  more.days.reserve(days.size() - kListedNotBooked);
+  for (auto it = listed; it != days.end(); ++it) {
+    std::uint32_t& at = place[it->person];
+    if (at == std::numeric_limits<std::uint32_t>::max()) {
+      at = static_cast<std::uint32_t>(more.people.size());
+      more.people.push_back(names.person_name(it->person));
+    }
+    more.days.emplace_back(at, it->date);
+  }
 }
 
 // The week a date belongs to, named by its Monday (in days since 1970-01-01).
@@ -848,11 +888,12 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
     before = day;
   });
   check_days_off(t, names, person_rank, out);
-  check_not_booked(asked, t, names, person_rank, out);
+  const std::vector<std::uint32_t> person_name_rank = names.person_name_ranks();
+  UnlistedDays not_booked_more;
+  check_not_booked(asked, t, names, person_rank, person_name_rank, out, not_booked_more);
   check_unstaffed(t, unstaffed_days(reading, settings, t, names, job_rank, jobs_asked), out);
 
   // The findings are written in their order, into one block.
-  const std::vector<std::uint32_t> person_name_rank = names.person_name_ranks();
   const std::vector<std::uint32_t> job_name_rank = names.job_name_ranks();
   ChipIndex chips(matches.chips, names.people());
   std::vector<Finding>& findings = out.problems.findings;
@@ -866,6 +907,7 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
     chips.attach(finding, plan.person);
   }
   put_in_order(out.problems.info, out.info_order, person_name_rank, job_name_rank);
+  out.problems.not_booked_more = std::move(not_booked_more);
   return std::move(out.problems);
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/date.h"
@@ -59,9 +60,24 @@ struct InfoNote {
   bool operator==(const InfoNote&) const = default;
 };
 
+// The most NotBooked findings a check lists. A long schedule over a large
+// crew has one for every person and working date it leaves empty (millions
+// over years of dates); past this many, the first in the findings' order are
+// listed and the rest only counted, and the week still marks every such day.
+inline constexpr std::size_t kListedNotBooked = 100'000;
+
+// The days someone is not booked that the findings do not list: whose (a
+// place in `people`, their display names, each once) and when.
+struct UnlistedDays {
+  std::vector<std::string> people;
+  std::vector<std::pair<std::uint32_t, Date>> days;
+  bool operator==(const UnlistedDays&) const = default;
+};
+
 struct Problems {
   std::vector<Finding> findings;
   std::vector<InfoNote> info;
+  UnlistedDays not_booked_more;  // NotBooked findings past kListedNotBooked
   bool operator==(const Problems&) const = default;
 };
 
@@ -81,6 +97,10 @@ Problems find_problems(const Reading& reading, const Settings& settings, const M
 // days neither start nor break a run. find_problems looks for nobody on such
 // days. Pure.
 std::vector<std::string> unplanned_notes(const Reading& reading, const Settings& settings);
+
+// "1 more not-booked day", "12 more not-booked days": the NotBooked findings
+// a check counts but does not list.
+std::string more_not_booked_text(std::uint64_t count);
 
 // "A", "A and B", "A, B and C".
 std::string join_names(const std::vector<std::string>& names);

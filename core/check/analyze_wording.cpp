@@ -67,6 +67,10 @@ std::string_view overlap_kind_name(OverlapKind kind) {
   return "SubcontractorMultiSite";
 }
 
+std::string more_not_booked_text(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " more not-booked day" : " more not-booked days");
+}
+
 std::string join_names(const std::vector<std::string>& names) {
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -283,7 +283,8 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
 }
 
 WeekView build_week_view(const Reading& reading, const Settings& settings,
-                         const std::vector<Finding>& findings, NameIndex& names) {
+                         const std::vector<Finding>& findings, NameIndex& names,
+                         const UnlistedDays& not_booked_more) {
   WeekView view;
   view.dates = reading.dates;
   const DatePlaces columns(view.dates);  // each date's column
@@ -416,18 +417,105 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
     if (mark == CellMark::Red) continue;  // red is never taken back
     mark = finding.kind == FindingKind::NotBooked ? CellMark::Amber : CellMark::Red;
   }
+  if (!not_booked_more.days.empty()) {
+    std::vector<TextIds::Id> rows;  // by place in not_booked_more.people
+    rows.reserve(not_booked_more.people.size());
+    for (const std::string& person : not_booked_more.people)
+      rows.push_back(person_row.find(person));
+    for (const auto& [person, date] : not_booked_more.days) {
+      const auto col = columns.find(date);
+      if (!col || rows[person] == TextIds::kNone) continue;
+      std::optional<CellMark>& mark = view.people[rows[person]].cells[*col].mark;
+      if (!mark) mark = CellMark::Amber;
+    }
+  }
 
   std::stable_partition(view.people.begin(), view.people.end(),
                         [](const PersonRow& r) { return r.kind == PersonKind::Employee; });
 
+  // Each person's and job's name is numbered in the list once.
   view.entry_names.reserve(reading.assignments.size());
+  std::vector<std::uint32_t> person_number(names.people(), EntryNameList::kNone);
+  std::vector<std::uint32_t> job_number(names.jobs(), EntryNameList::kNone);
   for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
-    EntryNames& entry = view.entry_names.emplace_back();
-    if (const Id person = names.entry_person(i); person != kNoId)
-      entry.person = names.person_name(person);
-    if (const Id job = names.entry_job(i); job != kNoId) entry.job = names.job_name(job);
+    std::uint32_t person = EntryNameList::kNone;
+    std::uint32_t job = EntryNameList::kNone;
+    if (const Id id = names.entry_person(i); id != kNoId) {
+      if (person_number[id] == EntryNameList::kNone)
+        person_number[id] = view.entry_names.number(names.person_name(id));
+      person = person_number[id];
+    }
+    if (const Id id = names.entry_job(i); id != kNoId) {
+      if (job_number[id] == EntryNameList::kNone)
+        job_number[id] = view.entry_names.number(names.job_name(id));
+      job = job_number[id];
+    }
+    view.entry_names.push_back_numbered(person, job);
   }
   return view;
+}
+
+EntryNameList::EntryNameList(std::initializer_list<EntryNames> entries) {
+  for (const EntryNames& entry : entries) push_back(entry);
+}
+
+void EntryNameList::reserve(std::size_t n) {
+  person_.reserve(n);
+  job_.reserve(n);
+}
+
+void EntryNameList::clear() {
+  *this = EntryNameList();
+}
+
+std::uint32_t EntryNameList::number(std::string_view name) {
+  const auto found = numbers_.find(name);
+  if (found != numbers_.end()) return found->second;
+  const auto n = static_cast<std::uint32_t>(names_.size());
+  names_.emplace_back(name);
+  numbers_.emplace(std::string(name), n);
+  return n;
+}
+
+void EntryNameList::push_back_numbered(std::uint32_t person, std::uint32_t job) {
+  person_.push_back(person);
+  job_.push_back(job);
+}
+
+void EntryNameList::push_back(const EntryNames& entry) {
+  push_back_numbered(entry.person ? number(*entry.person) : kNone,
+                     entry.job ? number(*entry.job) : kNone);
+}
+
+std::optional<std::string> EntryNameList::name(std::uint32_t number) const {
+  if (number == kNone) return std::nullopt;
+  return names_[number];
+}
+
+EntryNames EntryNameList::operator[](std::size_t i) const {
+  return EntryNames{name(person_[i]), name(job_[i])};
+}
+
+namespace {
+
+// Whether the lists name the same, entry by entry.
+template <typename Other>
+bool same_entries(const EntryNameList& list, const Other& other) {
+  if (list.size() != other.size()) return false;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i] != other[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool EntryNameList::operator==(const EntryNameList& other) const {
+  return same_entries(*this, other);
+}
+
+bool EntryNameList::operator==(const std::vector<EntryNames>& other) const {
+  return same_entries(*this, other);
 }
 
 }  // namespace kestrova

@@ -1,13 +1,17 @@
 #pragma once
 // The week view: a column per date, a row per person with what they do that day
 // and a red or amber mark, a row per job with who is on it.
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/date.h"
+#include "base/text_hash.h"
 #include "core/check/analyze.h"
 #include "core/check/name_index.h"
 #include "core/check/text_list.h"
@@ -53,12 +57,46 @@ struct EntryNames {
   bool operator==(const EntryNames&) const = default;
 };
 
+// The EntryNames of every assignment, in order, each distinct name kept once:
+// a long schedule's millions of entries name the same few thousand people and
+// jobs. Read back by value; equal when every entry's names are.
+class EntryNameList {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  EntryNameList() = default;
+  EntryNameList(std::initializer_list<EntryNames> entries);
+
+  std::size_t size() const { return person_.size(); }
+  bool empty() const { return person_.empty(); }
+  void reserve(std::size_t n);
+  void clear();
+  void push_back(const EntryNames& entry);
+  // The number of a name, the same for every entry that names it: given it
+  // once, the name need not be looked up for each entry.
+  std::uint32_t number(std::string_view name);
+  // An entry of the names numbered so (kNone: no name).
+  void push_back_numbered(std::uint32_t person, std::uint32_t job);
+
+  EntryNames operator[](std::size_t i) const;
+  bool operator==(const EntryNameList& other) const;
+  bool operator==(const std::vector<EntryNames>& other) const;
+
+ private:
+  std::optional<std::string> name(std::uint32_t number) const;
+
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> numbers_;
+  std::vector<std::uint32_t> person_;  // by entry
+  std::vector<std::uint32_t> job_;     // by entry
+};
+
 struct WeekView {
   std::vector<Date> dates;
   std::vector<bool> working;  // one per date
   std::vector<PersonRow> people;
   std::vector<JobRow> jobs;
-  std::vector<EntryNames> entry_names;  // one per assignment of the reading
+  EntryNameList entry_names;  // one per assignment of the reading
   bool operator==(const WeekView&) const = default;
 };
 
@@ -67,9 +105,12 @@ std::string_view cell_mark_name(CellMark mark);
 
 WeekView build_week_view(const Reading& reading, const Settings& settings,
                          const MatchResult& matches, const std::vector<Finding>& findings);
-// The same with the index of the reading's names that find_problems used.
+// The same with the index of the reading's names that find_problems used, and
+// the days someone is not booked that its findings do not list, marked as
+// theirs are.
 WeekView build_week_view(const Reading& reading, const Settings& settings,
-                         const std::vector<Finding>& findings, NameIndex& names);
+                         const std::vector<Finding>& findings, NameIndex& names,
+                         const UnlistedDays& not_booked_more = {});
 // The text of one person-cell item.
 std::string cell_item_label(const Assignment& assignment, const std::optional<std::string>& job);
 // Appends the text to order when it is not yet in seen.

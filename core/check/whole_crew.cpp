@@ -75,11 +75,11 @@ std::vector<std::string> everyone(const Reading& reading, const MatchResult& mat
 
 }  // namespace
 
-void give_whole_crew_rows(Reading& reading, MatchResult& matches) {
+bool give_whole_crew_rows(Reading& reading, MatchResult& matches, std::uint64_t most_entries) {
   const bool numbered = matches.person_texts.size() == reading.assignments.size() &&
                         matches.job_texts.size() == reading.assignments.size();
   const std::vector<bool> crew_rows = whole_crew_rows(reading, matches, numbered);
-  if (std::ranges::none_of(crew_rows, [](bool crew) { return crew; })) return;
+  if (std::ranges::none_of(crew_rows, [](bool crew) { return crew; })) return true;
   const std::vector<std::string> people = everyone(reading, matches, crew_rows);
 
   // The cells of whole-crew days off: what else they name is the day's name.
@@ -97,10 +97,21 @@ void give_whole_crew_rows(Reading& reading, MatchResult& matches) {
     if (day != days_off.end() && !day->second) day->second = a.job;
   }
 
+  // The entries the rows become, counted before any is made.
+  std::uint64_t entries = 0;
+  for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
+    const Assignment& a = reading.assignments[i];
+    if (!crew_rows[i])
+      ++entries;
+    else if (a.status || !days_off.contains(place(a)))
+      entries += people.size();
+  }
+  if (entries > most_entries) return false;
+
   std::vector<Assignment> out;
   std::vector<std::uint32_t> person_texts;
   std::vector<std::uint32_t> job_texts;
-  out.reserve(reading.assignments.size());
+  out.reserve(entries);
   for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
     Assignment& a = reading.assignments[i];
     if (!crew_rows[i]) {
@@ -128,6 +139,7 @@ void give_whole_crew_rows(Reading& reading, MatchResult& matches) {
     matches.person_texts = std::move(person_texts);
     matches.job_texts = std::move(job_texts);
   }
+  return true;
 }
 
 }  // namespace kestrova

@@ -3,6 +3,8 @@
 // Safety meeting at shop | 7:00 | 8:00"): such a row is no person of its own
 // but stands for every person of the schedule. Pure; the reading and the
 // matching result are changed in place.
+#include <cstdint>
+
 #include "core/match/matching.h"
 #include "core/records/reading.h"
 
@@ -14,6 +16,11 @@ namespace kestrova {
 // on a day-off row, whose work entries in the same cell only name the day;
 // the same job, hours and note for each on any other row. The matching's
 // per-assignment numbering of the texts is kept in step.
-void give_whole_crew_rows(Reading& reading, MatchResult& matches);
+//
+// Each such row becomes as many entries as the crew has people: when the
+// reading would then hold more than `most_entries` entries, nothing is
+// changed and the call returns false (thousands of rows for everyone over
+// thousands of people are tens of millions of entries).
+bool give_whole_crew_rows(Reading& reading, MatchResult& matches, std::uint64_t most_entries);
 
 }  // namespace kestrova

@@ -82,13 +82,24 @@ Analysis run_check(const SourceInput& input, const Settings& settings, const Ans
                                              ": more pairs alike than the check compares");
     return analysis;
   }
-  give_whole_crew_rows(reading, matches);
+  // Rows for the whole crew over a large crew, and a large crew over many
+  // dates, multiply: past what a read keeps, refused whole as a source too
+  // large to read is, before their entries or the week's cells take memory.
+  const auto too_large = [&analysis](std::string detail) {
+    analysis.error = ReadFailure(ReadError::TooLarge, std::move(detail));
+    return std::move(analysis);
+  };
+  if (!give_whole_crew_rows(reading, matches, kMostEntries))
+    return too_large("whole-crew rows: more entries than the check keeps");
   // One numbering of the names serves the findings and the week.
   NameIndex names(reading, matches);
+  if (static_cast<std::uint64_t>(names.people()) * reading.dates.size() > kMostWeekCells)
+    return too_large("week: more people and dates than the check lays out");
   Problems problems = find_problems(reading, settings, matches, names);
 
   // The marks of the week come from the findings, so the week is built last.
-  analysis.week = build_week_view(reading, settings, problems.findings, names);
+  analysis.week =
+      build_week_view(reading, settings, problems.findings, names, problems.not_booked_more);
 
   // The reading keeps its own questions; the analysis lists them with the
   // matcher's (taken over, as the matches end here) after them. Without any
@@ -104,6 +115,7 @@ Analysis run_check(const SourceInput& input, const Settings& settings, const Ans
   analysis.reading = std::move(reading);
   analysis.findings = std::move(problems.findings);
   analysis.info = std::move(problems.info);
+  analysis.findings_more = problems.not_booked_more.days.size();
   analysis.chips = std::move(matches.chips);
   analysis.questions_more = matches.questions_more;
   return analysis;

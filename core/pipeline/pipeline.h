@@ -1,5 +1,8 @@
 #pragma once
 // One check run: read and lay out, match names, find problems, build the week.
+#include <cstdint>
+
+#include "base/read_budget.h"
 #include "core/check/analysis.h"
 #include "core/matcher/matcher.h"
 #include "core/read/read.h"
@@ -19,6 +22,12 @@ Analysis check_session(const Session& session, const SmartMatcher& matcher);
 // the check throws), so the session ends as it was. For a session that is a
 // copy already, where one more copy of a large file would only cost memory.
 Analysis check_own_session(Session& session, const SmartMatcher& matcher);
+// A reading whose rows for the whole crew would make more than kMostEntries
+// entries, or whose week would lay out more than kMostWeekCells cells (its
+// people by its dates), is refused as TooLarge, as a read past its cells
+// would be: each is as many as a read keeps cells.
+inline constexpr std::uint64_t kMostEntries = ReadBudget::Limits{}.cells;
+inline constexpr std::uint64_t kMostWeekCells = ReadBudget::Limits{}.cells;
 Analysis run_check(const SourceInput& input, const Settings& settings, const Answers& answers,
                    const SmartMatcher& matcher);
 

@@ -531,6 +531,8 @@ std::string diagnostics_text(const Session& session, const Analysis& analysis,
   lines.emplace_back();
 
   lines.push_back("Findings: " + std::to_string(analysis.findings.size()));
+  if (analysis.findings_more > 0)
+    lines.push_back("  and " + more_not_booked_text(analysis.findings_more) + " not listed");
   for (const Finding& finding : analysis.findings) {
     const std::string person = finding.person ? person_placeholder(tables, *finding.person) : "";
     std::vector<std::string> sites;

@@ -103,6 +103,9 @@ ExportSheet findings_sheet(const Session& session, const Analysis& analysis) {
   }
   if (rows.empty())
     sheet.rows.push_back({{"No problems found", CellStyle::Plain}, {}, {}, {}, {}, {}});
+  if (analysis.findings_more > 0)
+    sheet.rows.push_back(
+        labelled_row("", more_not_booked_text(analysis.findings_more) + " not listed"));
   const std::vector<const Question*> open = open_questions(session, analysis);
   const std::uint64_t more = analysis.questions_more;
   if (!open.empty() || more > 0) {
@@ -185,7 +188,7 @@ ExportSheet cleaned_sheet(const Analysis& analysis) {
   header_row(sheet, {"Date", "Day", "Person", "Job", "Status", "Part of day", "Start", "End",
                      "Note", "Unstaffed", "Person as written", "Job as written"});
   const std::vector<Assignment>& assignments = analysis.reading.assignments;
-  const std::vector<EntryNames>& names = analysis.week.entry_names;
+  const EntryNameList& names = analysis.week.entry_names;
   std::vector<std::size_t> order(assignments.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   auto key = [&](std::size_t i) {
@@ -197,9 +200,9 @@ ExportSheet cleaned_sheet(const Analysis& analysis) {
   for (const std::size_t i : order) {
     const Assignment& a = assignments[i];
     // The display names, or the names as written where the view has none.
-    const std::string person =
-        i < names.size() ? optional_text(names[i].person) : optional_text(a.person);
-    const std::string job = i < names.size() ? optional_text(names[i].job) : optional_text(a.job);
+    const EntryNames shown = i < names.size() ? names[i] : EntryNames{a.person, a.job};
+    const std::string person = optional_text(shown.person);
+    const std::string job = optional_text(shown.job);
     const std::string cells[] = {
         iso(a.date),
         a.date.format("%a"),
@@ -473,6 +476,11 @@ Bytes findings_csv(const Analysis& analysis) {
   };
   record(kFindingLabels);
   for (const FindingRow& row : finding_rows(analysis)) record(row);
+  if (analysis.findings_more > 0) {
+    FindingRow more;
+    more[4] = more_not_booked_text(analysis.findings_more) + " not listed";
+    record(more);
+  }
   return Bytes(out.begin(), out.end());
 }
 

@@ -46,7 +46,9 @@ using FindingRow = std::array<std::string, kFindingLabels.size()>;
 std::vector<FindingRow> finding_rows(const Analysis& analysis);
 
 // The findings CSV: a UTF-8 byte-order mark, the header line and one line per
-// finding row, each ending in a line feed. A field that a spreadsheet program
+// finding row, each ending in a line feed, then, when the check counts days
+// someone is not booked that it does not list, one line with only its Details
+// saying how many ("12 more not-booked days not listed"). A field that a spreadsheet program
 // would take for a formula (first character "=", "+", "-", "@", tab or carriage
 // return) is led by an apostrophe.
 Bytes findings_csv(const Analysis& analysis);

@@ -567,6 +567,47 @@ TEST(NotBooked, WithoutARosterEveryoneSeenIsLookedAt) {
                                        "Not booked: Ben Cole has nothing on Wed 10/14."}));
 }
 
+// Past kListedNotBooked days someone is not booked, the first in the findings'
+// order (by date, then name) are listed and the rest counted: 400 people on
+// the roster and 260 dates, with someone else on each, make 104,000 such
+// days, of which the first 250 dates' are listed.
+TEST(NotBooked, PastTheListedOnesTheRestAreCounted) {
+  const std::vector<std::string> firsts = {"Ana", "Ben", "Cy",   "Dee", "Eli", "Fay", "Gus",
+                                           "Hal", "Ida", "Jon",  "Kim", "Lou", "Max", "Ned",
+                                           "Ola", "Pat", "Quin", "Rex", "Sal", "Tia"};
+  const std::vector<std::string> lasts = {"Ames", "Bell", "Cole", "Diaz", "Egan", "Ford", "Gray",
+                                          "Hunt", "Ivey", "Judd", "Kerr", "Lamb", "Moss", "Nash",
+                                          "Owen", "Pike", "Quay", "Ruiz", "Shaw", "Tate"};
+  Check check;
+  check.settings.workdays.fill(true);
+  check.reading.roster.emplace();
+  for (const std::string& last : lasts) {
+    for (const std::string& first : firsts) check.reading.roster->push_back(first + " " + last);
+  }
+  constexpr int kDates = 260;
+  for (int d = 0; d < kDates; ++d) {
+    const Date date = *oct(1).add_days(d);
+    check.reading.dates.push_back(date);
+    Assignment a = work("Zed Young", whole("Oak St"), 1);
+    a.date = date;
+    check.add(std::move(a));
+  }
+  const Problems problems = check.run();
+  ASSERT_EQ(problems.findings.size(), kListedNotBooked);
+  const std::size_t people = check.reading.roster->size();
+  const Date last_listed = *oct(1).add_days(kListedNotBooked / people - 1);
+  EXPECT_EQ(problems.findings.front().message, "Ana Ames has nothing on Thu 10/1.");
+  EXPECT_EQ(problems.findings.back().date, last_listed);
+  EXPECT_EQ(*problems.findings.back().person, "Tia Tate");
+  EXPECT_TRUE(std::ranges::is_sorted(problems.findings, {}, &Finding::date));
+  ASSERT_EQ(problems.not_booked_more.days.size(), people * kDates - kListedNotBooked);
+  EXPECT_EQ(problems.not_booked_more.people.size(), people);
+  for (const auto& [person, date] : problems.not_booked_more.days) {
+    ASSERT_LT(person, people);
+    ASSERT_GT(date, last_listed);
+  }
+}
+
 // Either name of an open same-person question may have the other's days, the
 // question listed or only counted beyond the listed ones: on a day the other
 // has an entry, neither is said to have nothing. A same-site question leaves

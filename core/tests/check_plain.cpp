@@ -835,9 +835,10 @@ WeekView build_week_view_plainly(const Reading& reading, const Settings& setting
 
   view.entry_names.reserve(reading.assignments.size());
   for (const Assignment& assignment : reading.assignments) {
-    EntryNames& entry = view.entry_names.emplace_back();
+    EntryNames entry;
     if (assignment.person) entry.person = names.person(*assignment.person).name;
     if (assignment.job) entry.job = names.job(*assignment.job).name;
+    view.entry_names.push_back(entry);
   }
   return view;
 }

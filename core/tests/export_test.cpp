@@ -361,6 +361,38 @@ TEST(CheckWorkbook, QuestionsNotListedAreCounted) {
   }
 }
 
+// A check that lists only the first days someone is not booked says how many
+// more there are, after the findings and notes: a row of the Findings sheet and
+// a last line of the CSV. One that lists them all says nothing of it.
+TEST(CheckWorkbook, NotBookedDaysNotListedAreCounted) {
+  Analysis analysis = samples::week_analysis();
+  const std::size_t rows = finding_rows(analysis).size();
+  const auto findings_sheet = [&] {
+    return sheet_texts(export_sheets(samples::answered_session(), analysis)[0]);
+  };
+  const std::vector<Texts> listed = findings_sheet();
+  const std::string csv = text_of(findings_csv(analysis));
+  struct Case {
+    const char* what;
+    std::uint64_t more;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"one more", 1, "1 more not-booked day not listed"},
+      {"many more", 2'805'400, "2805400 more not-booked days not listed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    analysis.findings_more = c.more;
+    const std::vector<Texts> texts = findings_sheet();
+    ASSERT_EQ(texts.size(), listed.size() + 1);
+    EXPECT_EQ(texts[1 + rows], (Texts{"", "", "", "", c.text}));
+    EXPECT_EQ(std::vector<Texts>(texts.begin(), texts.begin() + 1 + rows),
+              std::vector<Texts>(listed.begin(), listed.begin() + 1 + rows));
+    EXPECT_EQ(text_of(findings_csv(analysis)), csv + ",,,," + c.text + ",\n");
+  }
+}
+
 TEST(CheckWorkbook, ReadingUsedForNow) {
   const struct {
     Question question;

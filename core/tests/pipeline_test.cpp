@@ -375,6 +375,65 @@ TEST_P(RunCheckHostile, IsCheckedOrHasNoSchedule) {
 // person's thousands of entries on one day are one double booking and one
 // repeat, thousands of names alike list the first questions and count the
 // rest, and sheet names of many kilobytes are kept cut.
+// Shapes whose entries multiply through the check: rows for everyone over a
+// crew, and people each on a date of their own (a week of people by dates,
+// every empty cell a day someone is not booked). Past what a check keeps they
+// are refused as too large before their entries or cells take memory; below
+// it they are checked, every day someone is not booked found.
+TEST(RunCheck, EntriesThatMultiplyAreRefusedPastWhatACheckKeeps) {
+  // "Worker aaaa Lee", "Worker baaa Lee", ...: the letters from the number.
+  const auto worker = [](std::size_t n) {
+    std::string letters(4, 'a');
+    for (std::size_t i = 0, k = n; i < 4; ++i, k /= 26) letters[i] += k % 26;
+    return "Worker " + letters + " Lee";
+  };
+  const auto date = [](std::size_t day) {
+    return testing::ymd(2020, 1, 1).add_days(static_cast<std::int64_t>(day))->format("%-m/%-d/%Y");
+  };
+  const auto everyone_rows = [&](std::size_t people, std::size_t rows) {
+    std::string list = "Name,Date,Job\n";
+    for (std::size_t n = 0; n < people; ++n) list += worker(n) + "," + date(0) + ",Oak St\n";
+    for (std::size_t n = 0; n < rows; ++n) list += "Everyone," + date(n % 5) + ",Safety meeting\n";
+    return list;
+  };
+  const auto own_dates = [&](std::size_t people) {
+    std::string list = "Name,Date,Job\n";
+    for (std::size_t n = 0; n < people; ++n) list += worker(n) + "," + date(n) + ",Oak St\n";
+    return list;
+  };
+  struct Case {
+    const char* what;
+    std::string list;
+    std::string outcome;
+    std::size_t entries = 0;  // checked: the reading's entries
+    std::size_t cells = 0;    // and the week's people by dates
+  };
+  const std::vector<Case> cases = {
+      {"rows for everyone past the entries a check keeps", everyone_rows(2100, 2000),
+       "TooLarge (whole-crew rows: more entries than the check keeps)"},
+      {"rows for everyone within them", everyone_rows(100, 20), "checked", 100 + 20 * 100, 100 * 5},
+      {"people on dates of their own past the week's cells", own_dates(2100),
+       "TooLarge (week: more people and dates than the check lays out)"},
+      {"people on dates of their own within them", own_dates(100), "checked", 100, 100 * 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Analysis a = check_text(c.list);
+    EXPECT_EQ(
+        a.error ? std::string(read_error_name(*a.error)) + " (" + a.error->detail + ")" : "checked",
+        c.outcome);
+    if (!a.error) {
+      expect_well_formed(a);
+      EXPECT_EQ(a.reading.assignments.size(), c.entries);
+      EXPECT_EQ(a.week.people.size() * a.week.dates.size(), c.cells);
+    } else {
+      Analysis refused;
+      refused.error = a.error;
+      EXPECT_EQ(a, refused);
+    }
+  }
+}
+
 TEST(RunCheck, CraftedFilesGiveTheirFindingsAndQuestions) {
   struct Case {
     const char* what;

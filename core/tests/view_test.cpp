@@ -515,6 +515,67 @@ TEST(WeekView, Marks) {
   }
 }
 
+// The days someone is not booked that the findings leave unlisted are marked
+// as their findings would be: amber, red never taken back, and a name or a
+// date the week has no row or column for marks nothing.
+TEST(WeekView, UnlistedNotBookedDaysAreMarkedAsTheirFindings) {
+  Reading reading;
+  reading.dates = {kMon, kTue, kWed};
+  reading.assignments = {work("Dan Lee", "Main St", kMon), work("Dan Lee", "Oak Ridge", kMon),
+                         work("Ann Cho", "Main St", kTue)};
+  const auto m = usual_names();
+  const std::vector<Finding> findings = {finding(FindingKind::DoubleBooked, kMon, "Dan Lee"),
+                                         finding(FindingKind::NotBooked, kTue, "Dan Lee")};
+  UnlistedDays unlisted;
+  unlisted.people = {"Ann Cho", "Dan Lee", "Nobody Here"};
+  unlisted.days = {{1, kMon},  // red stays red
+                   {1, kWed},
+                   {0, kMon},
+                   {0, ymd(2026, 10, 19)},  // no column
+                   {2, kWed}};              // matches no row
+  NameIndex names(reading, m.result);
+  const WeekView view =
+      build_week_view(reading, every_day_settings(kMon), findings, names, unlisted);
+  const std::vector<std::optional<CellMark>> dan = {CellMark::Red, CellMark::Amber,
+                                                    CellMark::Amber};
+  const std::vector<std::optional<CellMark>> ann = {CellMark::Amber, std::nullopt, std::nullopt};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(person_row(view, "Dan Lee").cells[i].mark, dan[i]) << i;
+    EXPECT_EQ(person_row(view, "Ann Cho").cells[i].mark, ann[i]) << i;
+  }
+}
+
+// The entries' names read back as they were given, each distinct name kept
+// once; two lists are equal when every entry's names are, whatever order
+// their names were first given in.
+TEST(EntryNameList, ReadsBackTheNamesOfEachEntry) {
+  const std::vector<EntryNames> plain = {{"Ann Cho", "Main St"},
+                                         {std::nullopt, "Main St"},
+                                         {"Dan Lee", std::nullopt},
+                                         {},
+                                         {"Ann Cho", "Oak"}};
+  EntryNameList list;
+  for (const EntryNames& entry : plain) list.push_back(entry);
+  ASSERT_EQ(list.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(list[i], plain[i]) << i;
+  EXPECT_EQ(list, plain);
+  EntryNameList numbered;
+  const std::uint32_t oak = numbered.number("Oak");
+  const std::uint32_t main = numbered.number("Main St");
+  const std::uint32_t ann = numbered.number("Ann Cho");
+  EXPECT_EQ(numbered.number("Main St"), main);
+  numbered.push_back_numbered(ann, main);
+  numbered.push_back_numbered(EntryNameList::kNone, main);
+  numbered.push_back_numbered(numbered.number("Dan Lee"), EntryNameList::kNone);
+  numbered.push_back_numbered(EntryNameList::kNone, EntryNameList::kNone);
+  EXPECT_FALSE(numbered == list);
+  numbered.push_back_numbered(ann, oak);
+  EXPECT_EQ(numbered, list);
+  EXPECT_FALSE(list == std::vector<EntryNames>(plain.begin(), plain.end() - 1));
+  list.clear();
+  EXPECT_TRUE(list.empty());
+}
+
 TEST(WeekView, DatesOffTheGridKeepTheirEntryNames) {
   Reading reading;
   reading.dates = {kMon};

@@ -385,6 +385,28 @@ TEST(CheckOutput, QuestionsNotListedAreCounted) {
   EXPECT_FALSE(parsed(sample()).contains("questions_more"));
 }
 
+// A check that lists only the first days someone is not booked says how many
+// more: a member after the findings in the JSON, a line after them in the
+// text. One that lists them all says nothing of it.
+TEST(CheckOutput, NotBookedDaysNotListedAreCounted) {
+  Analysis a = sample();
+  const std::size_t findings = a.findings.size();
+  a.findings_more = 12;
+  const ordered_json json = parsed(a);
+  EXPECT_EQ(json["findings"].size(), findings);
+  EXPECT_EQ(json["findings_more"], 12);
+  EXPECT_EQ(std::next(json.find("findings")).key(), "findings_more");
+  const std::string text = check_text(a);
+  EXPECT_NE(text.find("Tue 10/13. [Oak Ridge \u2192 Oak Ridge Apts: the only name it fits]\n"
+                      "\u2026 and 12 more not-booked days\nSplit day | "),
+            std::string::npos)
+      << text;
+  a.findings_more = 1;
+  EXPECT_NE(check_text(a).find("\u2026 and 1 more not-booked day\n"), std::string::npos);
+  EXPECT_FALSE(parsed(sample()).contains("findings_more"));
+  EXPECT_EQ(check_text(sample()).find("more not-booked"), std::string::npos);
+}
+
 TEST(CheckOutput, Text) {
   const Analysis a = sample();
   EXPECT_EQ(

@@ -409,6 +409,11 @@ TEST(RenderReport, CarriesTheFirstFindingsNotesAndChips) {
   ASSERT_EQ(report.flags.size(), kReportItems);
   EXPECT_EQ(report.flags.back().message, "m" + std::to_string(kReportItems - 1));
   EXPECT_EQ(report.flags_more, extra);
+  // The days someone is not booked that the check counts but does not list
+  // are counted with the findings the report leaves out.
+  Analysis more = analysis;
+  more.findings_more = 2'805'400;
+  EXPECT_EQ(render_report(paste_session(), more, 1, SmartState::Off).flags_more, extra + 2'805'400);
   ASSERT_EQ(report.info.size(), kReportItems);
   EXPECT_EQ(report.info.back().message, "n" + std::to_string(kReportItems - 1));
   EXPECT_EQ(report.info_more, extra);
