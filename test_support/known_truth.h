@@ -1226,9 +1226,7 @@ inline constexpr LayoutForm kLayouts[] = {
      "a job number before a street address (\"5237 - 8600 Willow St\") is asked about as a "
      "number alone"},
     {Layout::Calendar, "off first", "month calendar: \"PTO - Ann Lee\"", nullptr},
-    {Layout::Marks, "", "Name | Job | Mon ... with X or hours",
-     "an \"ALL | Holiday\" row of X marks is not read as a whole-crew day off, so every job is "
-     "unstaffed that day"},
+    {Layout::Marks, "", "Name | Job | Mon ... with X or hours", nullptr},
     {Layout::Banners, "", "people grid under job banner rows", nullptr},
 };
 

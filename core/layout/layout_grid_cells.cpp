@@ -284,9 +284,11 @@ class CellReader {
         continue;
       }
       if (!label.empty() && is_footer_line(label)) continue;
-      if (!jobs_ && !label.empty() && label_off_kind(label) == OffKind::Holiday) {
-        // A "Holiday" row of a people grid names no one: its marked days are
-        // closed for everyone on the grid.
+      if (!jobs_ && !label.empty() &&
+          (label_off_kind(label) == OffKind::Holiday || whole_crew_off_row(g, r, folded))) {
+        // A "Holiday" row of a people grid names no one, nor does an "ALL |
+        // Holiday" row beside a job column: its marked days are closed for
+        // everyone on the grid.
         for (const DayColumns& day : g.days) {
           for (const DayColumn& dc : day.columns) {
             if (!is_content(dc.kind) || is_used(ctx_, r, dc.column) ||
@@ -508,6 +510,12 @@ class CellReader {
     }
     return std::ranges::any_of(
         asides, [&](const std::string& a) { return booked_->contains(fold_text(a)); });
+  }
+
+  // A whole-crew row ("ALL", "Everyone") whose job column says the day is off.
+  bool whole_crew_off_row(const GridBlock& g, std::size_t row, std::string_view folded) const {
+    if (!g.job_column || folded.size() > kLongestWholeCrew || !is_whole_crew(folded)) return false;
+    return closes_whole_crew_day(fold_text(cell_text(grid_, row, *g.job_column)));
   }
 
   // A people row's cell names jobs, perhaps with a day off.

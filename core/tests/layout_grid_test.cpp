@@ -884,6 +884,36 @@ TEST(ReadGridCells, LabelRows) {
   }
 }
 
+// A whole-crew row beside a job column whose job says the day is off ("ALL |
+// Holiday | X", "Everyone | Closed") names no one: its marked days are off
+// for every row of the grid, firms too, as a "Holiday" row's are. A
+// whole-crew row at a job is everyone's work there.
+TEST(ReadGridCells, WholeCrewRowsBesideAJobColumn) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> row;
+    Lines tuesday;
+  };
+  const Lines closed = {"10-06 Ann Lee off=Holiday", "10-06 Apex Electric LLC off=Holiday"};
+  for (const Case& c : std::vector<Case>{
+           {"ALL, Holiday", {"ALL", "Holiday", "", "X"}, closed},
+           {"All Crew, Closed", {"All Crew", "Closed", "", "X"}, closed},
+           {"Everyone, Off, in hours", {"Everyone", "Off", "", "8"}, closed},
+           {"All Employees, a holiday's name", {"All Employees", "Labor Day", "", "x"}, closed},
+           {"a meeting at the shop", {"ALL", "Shop", "", "X"}, {"10-06 ALL @ Shop"}},
+       }) {
+    const auto s = sheet({{"Name", "Job", "Mon 10/5", "Tue 10/6"},
+                          c.row,
+                          {"Ann Lee", "Oak St", "X", ""},
+                          {"Apex Electric LLC", "Elm St", "X", ""}});
+    Lines tuesday;
+    for (const std::string& line : shown(first_reading(s->ctx))) {
+      if (line.starts_with("10-06")) tuesday.push_back(line);
+    }
+    EXPECT_EQ(tuesday, c.tuesday) << c.what;
+  }
+}
+
 TEST(ReadGridCells, RowsWithoutData) {
   // A label row without data is accepted (and gives nothing itself) unless its
   // label fails the label test or reads as a remark. The blank label under it

@@ -728,6 +728,14 @@ bool is_role_word_by_pattern(std::string_view text) {
 }
 }  // namespace detail
 
+bool is_closed_word(std::string_view word) {
+  return word == "closed" || word == "cerrado" || word == "cerrada";
+}
+
+bool closes_whole_crew_day(std::string_view text) {
+  return off_kind(text).has_value() || is_closed_word(text);
+}
+
 bool is_whole_crew(std::string_view text) {
   static constexpr std::array<std::string_view, 14> kWholeCrew = {
       "all",         "everyone",         "everybody", "all crews",     "all crew",
