@@ -632,6 +632,17 @@ bool holds_job_separator(std::string_view text) {
          text.find(" + ") != std::string_view::npos;
 }
 
+// The last job of a jobs-mode text, after the last mark that parts two jobs
+// ("3889" of "Shop 7a-8a / 3889").
+std::string_view last_job_part(std::string_view text) {
+  std::size_t from = 0;
+  if (const std::size_t mark = text.find_last_of("/;"); mark != std::string_view::npos)
+    from = mark + 1;
+  if (const std::size_t plus = text.rfind(" + "); plus != std::string_view::npos && plus >= from)
+    from = plus + 3;
+  return trim_white_space(text.substr(from));
+}
+
 // What a dash part says of its entry or line: a part of the day, a day off
 // (in a job cell the cell's, never replacing its status; in a people cell the
 // line's), or else a note.
@@ -874,13 +885,16 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
   }
 
   // A line's dash part is the whole line's, unless in a job cell it names a
-  // part of the site or reaches across a mark between two jobs ("Riverside
-  // Hospital - East Wing / Oak St"): then each job reads its own below.
+  // part of the site, reaches across a mark between two jobs ("Riverside
+  // Hospital - East Wing / Oak St") or joins a job's number to its name, also
+  // after another job ("Shop / 3889 - Harry Residence"): then each job reads
+  // its own below.
   bool dash_per_job = false;
   if (const auto dash = dash_part(line)) {
     const std::string after_folded = fold_text(dash->after);
-    dash_per_job = jobs_mode && (holds_job_separator(dash->after) ||
-                                 names_part_of_site(after_folded) || numbers_the_job(dash->before));
+    dash_per_job =
+        jobs_mode && (holds_job_separator(dash->after) || names_part_of_site(after_folded) ||
+                      numbers_the_job(last_job_part(dash->before)));
     if (!dash_per_job) {
       std::optional<PartOfDay> part;
       take_dash_part(dash->after, after_folded, jobs_mode, cell, part, line_status, line_note);

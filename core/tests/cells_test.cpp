@@ -198,6 +198,10 @@ TEST(ParseCell, Notes) {
       // house number, a bracketed note and a person's bracket are not.
       {"3105 - Westgate Clinic", kJobs, "{3105 - Westgate Clinic}"},
       {"Job #3105 - Westgate Clinic / Oak St", kJobs, "{Job #3105 - Westgate Clinic}{Oak St}"},
+      {"Shop 7a-8a / 3889 - 9404 Elm Ct 8a-3:30p", kJobs,
+       "{Shop|time=07:00-08:00}{3889 - 9404 Elm Ct|time=08:00-15:30}"},
+      {"Oak St / 3105 - Westgate Clinic", kJobs, "{Oak St}{3105 - Westgate Clinic}"},
+      {"Oak St / 12 - bring ladder", kJobs, "{Oak St|note=bring ladder}{12|note=bring ladder}"},
       {"Westgate Clinic (3105)", kJobs, "{Westgate Clinic (3105)}"},
       {"Westgate Clinic (#3105) / Oak St (roof)", kJobs,
        "{Westgate Clinic (#3105)|note=roof}{Oak St|note=roof}"},

@@ -914,6 +914,46 @@ TEST(ReadGridCells, WholeCrewRowsBesideAJobColumn) {
   }
 }
 
+// A job's number alone in a people grid's cell is the job the grid writes
+// with that number ("3105 - Westgate Clinic", "Westgate Clinic (3105)"); where
+// it writes none, or two, the number is left out as before.
+TEST(ReadGridCells, JobNumbersAloneAreTheJobsWrittenWithThem) {
+  struct Case {
+    const char* what;
+    std::string monday;
+    std::string tuesday;
+    Lines got;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"before a dash",
+            "3105 - Westgate Clinic",
+            "Oak St",
+            {"10-05 Ann Lee @ 3105 - Westgate Clinic", "10-06 Ann Lee @ 3105 - Westgate Clinic",
+             "10-05 Bo Park @ Oak St", "10-06 Bo Park @ Oak St"}},
+           {"in brackets, after another job",
+            "Oak St / Westgate Clinic (#3105)",
+            "Oak St",
+            {"10-05 Ann Lee @ Oak St", "10-05 Ann Lee @ Westgate Clinic (#3105)",
+             "10-06 Ann Lee @ Westgate Clinic (#3105)", "10-05 Bo Park @ Oak St",
+             "10-06 Bo Park @ Oak St"}},
+           {"two jobs with the number",
+            "3105 - Westgate Clinic",
+            "3105 - Westgate Library",
+            {"10-05 Ann Lee @ 3105 - Westgate Clinic", "10-05 Bo Park @ 3105 - Westgate Library",
+             "10-06 Bo Park @ Oak St"}},
+           {"written nowhere else",
+            "Westgate Clinic",
+            "Oak St",
+            {"10-05 Ann Lee @ Westgate Clinic", "10-05 Bo Park @ Oak St",
+             "10-06 Bo Park @ Oak St"}},
+       }) {
+    const auto s = sheet({{"Name", "Mon 10/5", "Tue 10/6"},
+                          {"Ann Lee", c.monday, "3105"},
+                          {"Bo Park", c.tuesday, "Oak St"}});
+    EXPECT_EQ(shown(first_reading(s->ctx)), c.got) << c.what;
+  }
+}
+
 TEST(ReadGridCells, RowsWithoutData) {
   // A label row without data is accepted (and gives nothing itself) unless its
   // label fails the label test or reads as a remark. The blank label under it
