@@ -365,6 +365,87 @@ std::string_view outside_brackets(std::string_view text, std::string& masked) {
   return masked;
 }
 
+// Whether a part of a text that reads as a firm, cut at "&" or "and", is a
+// person the schedule writes on their own elsewhere ("Ann Lee" of "Ann Lee &
+// Apex Electric Inc"): a name of several words it writes, or a first name
+// that stands alone and is no surname. A part that reads as a firm itself,
+// or a word the schedule never writes alone ("Sons"), is none.
+bool written_person(std::string_view part, const NameEvidence& evidence) {
+  std::string_view name = trim_white_space(part);
+  // A time after the name is the name's ("Ann Lee 7a-3p & Apex Electric").
+  if (const auto range = find_time_range(name); range && range->span.end == name.size())
+    name = trim_white_space(name.substr(0, range->span.start));
+  if (name.empty() || looks_like_company(name)) return false;
+  const std::string folded = fold_text(name);
+  if (folded.find(' ') != std::string::npos) return evidence.writes(folded);
+  return evidence.stands_alone(folded) && is_first_name(folded) && !is_surname(folded);
+}
+
+// The parts of a firm-like piece joined by sep: each person the schedule
+// writes on their own elsewhere is a part of its own, and the words between
+// them stay one firm ("Ann Lee & Kowalski Drywall & Sons": Ann Lee and
+// Kowalski Drywall & Sons). Appended to out as views of the piece.
+void split_people_from_firm(std::string_view piece, std::string_view sep,
+                            const NameEvidence& evidence, std::vector<std::string_view>& out) {
+  std::vector<std::string_view> parts;
+  append_parts(piece, sep, parts);
+  const char* run = nullptr;  // where the firm's words begin
+  const auto close_run = [&](const char* end) {
+    if (run != nullptr) out.emplace_back(run, static_cast<std::size_t>(end - run));
+    run = nullptr;
+  };
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (written_person(parts[i], evidence)) {
+      close_run(parts[i].data() - (i > 0 ? sep.size() : 0));
+      out.push_back(parts[i]);
+    } else if (run == nullptr) {
+      run = parts[i].data();
+    }
+  }
+  close_run(piece.data() + piece.size());
+}
+
+// Whether a text holds a separator that also joins the words of a firm's
+// name ("&", "and", "y"), which split_people reads against the evidence.
+bool may_join_a_firm(std::string_view text) {
+  if (text.find('&') != std::string_view::npos) return true;
+  for (const std::string_view sep : {" and ", " And ", " AND ", " y ", " Y "}) {
+    if (text.find(sep) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// A word that ends a firm's name after "&" or "and": "Sons", "Bros", "Co",
+// "Inc" and their like.
+bool ends_a_firm(std::string_view folded_word) {
+  return is_company_suffix(folded_word) || folded_word == "sons" || folded_word == "son" ||
+         folded_word == "bros" || folded_word == "brothers" || folded_word == "company" ||
+         folded_word == "associates";
+}
+
+// The parts of a piece at sep, as append_parts gives them, but a part that is
+// one word that ends a firm's name ("Sons", "Co", "Bros") stays with the part
+// before it: "Ann Lee & Kowalski Drywall & Sons" is Ann Lee and Kowalski
+// Drywall & Sons.
+void append_parts_keeping_firm_ends(std::string_view piece, std::string_view sep,
+                                    std::vector<std::string_view>& out) {
+  const std::size_t first = out.size();
+  append_parts(piece, sep, out);
+  std::size_t kept = first;
+  for (std::size_t i = first; i < out.size(); ++i) {
+    const std::string_view part = trim_white_space(out[i]);
+    if (i > first && part.find(' ') == std::string_view::npos && !part.empty() &&
+        ends_a_firm(fold_text(part))) {
+      const std::string_view before = out[kept - 1];
+      out[kept - 1] = std::string_view(
+          before.data(), static_cast<std::size_t>(out[i].data() + out[i].size() - before.data()));
+      continue;
+    }
+    out[kept++] = out[i];
+  }
+  out.resize(kept);
+}
+
 // `doubtful`, when given, is set to the text when it is a doubtful "X, Y".
 std::vector<std::string> split_people(std::string_view text, const Evidence& evidence,
                                       std::optional<std::string>* doubtful = nullptr) {
@@ -377,8 +458,10 @@ std::vector<std::string> split_people(std::string_view text, const Evidence& evi
   if (pair == PairReading::OnePerson) return {std::string(trim_white_space(text))};
   if (pair == PairReading::Doubtful && doubtful != nullptr)
     *doubtful = std::string(trim_white_space(text));
+  // The marks that only ever part names come first: whether what is left
+  // between them reads as a firm is asked of the piece a firm could be.
   static constexpr std::array<std::string_view, 12> separators = {
-      ",", ";", "&", " w/ ", "/", "+", " and ", " And ", " AND ", " y ", " Y ", " with "};
+      ",", ";", " w/ ", "/", "+", " with ", "&", " and ", " And ", " AND ", " y ", " Y "};
   // "Smith & Sons Plumbing", "Lee and Sons": a firm's name joins its words
   // with "&" or "and" too, and names one firm.
   const auto joins_a_firm = [](std::string_view sep) {
@@ -403,9 +486,16 @@ std::vector<std::string> split_people(std::string_view text, const Evidence& evi
     out.reserve(pieces.size());
     for (const auto piece : pieces) {
       if (looks_like_company(as_written(piece))) {
-        out.push_back(piece);
+        // A person and a firm may be joined so too: the schedule says who
+        // its people are.
+        const NameEvidence* given = evidence.get();
+        if (given != nullptr) {
+          split_people_from_firm(piece, sep, *given, out);
+        } else {
+          out.push_back(piece);
+        }
       } else {
-        append_parts(piece, sep, out);
+        append_parts_keeping_firm_ends(piece, sep, out);
       }
     }
     pieces = std::move(out);
@@ -1421,6 +1511,14 @@ const NameEvidence& CellParses::gathered() {
     if (text.empty() || (text.front() >= '0' && text.front() <= '9') ||
         text.find(',') != std::string_view::npos)
       return;
+    // A text that may join a person and a firm ("Ann Lee & Apex Electric
+    // Inc") is read against the evidence once it is gathered: its reading
+    // meanwhile is not kept.
+    if (may_join_a_firm(text)) {
+      if (past_limit.insert(text).second)
+        evidence.add(detail::parse_cell_in_full(text, false, nullptr, nullptr));
+      return;
+    }
     ModeParses* parses = node(text);
     if (parses == nullptr) {
       if (past_limit.insert(text).second) evidence.add(get(text, false));

@@ -802,6 +802,58 @@ TEST(SplitNames, CommaPairAgainstTheSchedule) {
   EXPECT_EQ(split_names("Walsh, Erin M.", kPeople), std::vector<std::string>{"Walsh, Erin M."});
 }
 
+// A person and a firm joined by "&" or "and" are read against what the
+// schedule writes: each person it writes on their own is a name of their
+// own, and the words between them one firm. A word it never writes alone
+// ("Sons"), or a surname, stays part of the firm.
+TEST(SplitNames, FirmsAndPeopleJoinedAgainstTheSchedule) {
+  NameEvidence evidence;
+  for (const char* text : {"Ann Lee", "Bo Diaz", "Dwayne", "Grant", "Apex Electric Inc"})
+    evidence.add(parse_cell(text, kPeople));
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a person, then a firm",
+            "Ann Lee & Apex Electric Inc",
+            {"Ann Lee", "Apex Electric Inc"}},
+           {"a firm, then a person",
+            "Apex Electric Inc & Ann Lee",
+            {"Apex Electric Inc", "Ann Lee"}},
+           {"two people and a firm",
+            "Ann Lee & Bo Diaz & Apex Electric Inc",
+            {"Ann Lee", "Bo Diaz", "Apex Electric Inc"}},
+           {"a person's time",
+            "Ann Lee 7a-11a & Apex Electric Inc",
+            {"Ann Lee 7a-11a", "Apex Electric Inc"}},
+           {"\"and\"", "Ann Lee and Apex Electric Inc", {"Ann Lee", "Apex Electric Inc"}},
+           {"a first name alone", "Dwayne & Apex Electric Inc", {"Dwayne", "Apex Electric Inc"}},
+           {"a firm that joins its own words",
+            "Ann Lee & Kowalski Drywall & Sons",
+            {"Ann Lee", "Kowalski Drywall & Sons"}},
+           {"after a slash",
+            "Ann Lee / Kowalski Drywall & Sons",
+            {"Ann Lee", "Kowalski Drywall & Sons"}},
+           {"the guard: the firm alone", "Kowalski Drywall & Sons", {"Kowalski Drywall & Sons"}},
+           {"the guard: a surname that stands alone",
+            "Grant & Lee Electric",
+            {"Grant & Lee Electric"}},
+           {"the guard: nothing written alone",
+            "Smith & Wesson Electric",
+            {"Smith & Wesson Electric"}},
+       }) {
+    EXPECT_EQ(split_names(c.text, kPeople, &evidence), c.names) << c.what;
+  }
+  // Without the schedule the firm's words are kept together.
+  EXPECT_EQ(split_names("Ann Lee & Apex Electric Inc", kPeople),
+            std::vector<std::string>{"Ann Lee & Apex Electric Inc"});
+  EXPECT_EQ(split_names("Ann Lee & Kowalski Drywall & Sons", kPeople),
+            (std::vector<std::string>{"Ann Lee", "Kowalski Drywall & Sons"}));
+  EXPECT_EQ(split_names("Ann & Bo Glass", kPeople), (std::vector<std::string>{"Ann", "Bo Glass"}));
+}
+
 // Brackets hold a note whole; a line of work with its time names nobody; a
 // day-off word before the names is theirs; a time after a name is its own.
 TEST(ParseCell, NotesDayOffFirstAndTimesOfTheirName) {
