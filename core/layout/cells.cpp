@@ -368,8 +368,8 @@ std::string_view outside_brackets(std::string_view text, std::string& masked) {
 // Whether a part of a text that reads as a firm, cut at "&" or "and", is a
 // person the schedule writes on their own elsewhere ("Ann Lee" of "Ann Lee &
 // Apex Electric Inc"): a name of several words it writes, or a first name
-// that stands alone and is no surname. A part that reads as a firm itself,
-// or a word the schedule never writes alone ("Sons"), is none.
+// that stands alone in some cell. A part that reads as a firm itself, or a
+// word the schedule never writes alone ("Sons", "Smith"), is none.
 bool written_person(std::string_view part, const NameEvidence& evidence) {
   std::string_view name = trim_white_space(part);
   // A time after the name is the name's ("Ann Lee 7a-3p & Apex Electric").
@@ -378,7 +378,7 @@ bool written_person(std::string_view part, const NameEvidence& evidence) {
   if (name.empty() || looks_like_company(name)) return false;
   const std::string folded = fold_text(name);
   if (folded.find(' ') != std::string::npos) return evidence.writes(folded);
-  return evidence.stands_alone(folded) && is_first_name(folded) && !is_surname(folded);
+  return evidence.stands_alone(folded) && is_first_name(folded);
 }
 
 // The parts of a firm-like piece joined by sep: each person the schedule

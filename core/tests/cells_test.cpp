@@ -808,7 +808,7 @@ TEST(SplitNames, CommaPairAgainstTheSchedule) {
 // ("Sons"), or a surname, stays part of the firm.
 TEST(SplitNames, FirmsAndPeopleJoinedAgainstTheSchedule) {
   NameEvidence evidence;
-  for (const char* text : {"Ann Lee", "Bo Diaz", "Dwayne", "Grant", "Apex Electric Inc"})
+  for (const char* text : {"Ann Lee", "Bo Diaz", "Dwayne", "Grant", "Smith", "Apex Electric Inc"})
     evidence.add(parse_cell(text, kPeople));
   struct Case {
     const char* what;
@@ -837,10 +837,10 @@ TEST(SplitNames, FirmsAndPeopleJoinedAgainstTheSchedule) {
             "Ann Lee / Kowalski Drywall & Sons",
             {"Ann Lee", "Kowalski Drywall & Sons"}},
            {"the guard: the firm alone", "Kowalski Drywall & Sons", {"Kowalski Drywall & Sons"}},
-           {"the guard: a surname that stands alone",
-            "Grant & Lee Electric",
-            {"Grant & Lee Electric"}},
-           {"the guard: nothing written alone",
+           {"a first name that is a surname too",
+            "Grant & Apex Electric Inc",
+            {"Grant", "Apex Electric Inc"}},
+           {"the guard: a surname written alone",
             "Smith & Wesson Electric",
             {"Smith & Wesson Electric"}},
        }) {
