@@ -504,11 +504,31 @@ std::vector<std::string> split_people(std::string_view text, const Evidence& evi
   return trimmed_non_empty(pieces);
 }
 
+// Whether two parts of a text cut at "/" are two of the contractor's own
+// places, which name one place together ("Shop / Yard").
+bool places_joined(std::string_view left, std::string_view right) {
+  return is_shop(fold_text(trim_white_space(left))) && is_shop(fold_text(trim_white_space(right)));
+}
+
 std::vector<std::string> split_jobs(std::string_view text) {
   std::vector<std::string_view> pieces{text};
   // The pieces are parts of the text: a separator it lacks splits none.
   for (const std::string_view sep : {"/", ";", " + "}) {
-    if (text.find(sep) != std::string_view::npos) split_pieces(pieces, sep);
+    if (text.find(sep) == std::string_view::npos) continue;
+    split_pieces(pieces, sep);
+    if (sep != "/") continue;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (kept > 0 && places_joined(pieces[kept - 1], pieces[i])) {
+        const std::string_view before = pieces[kept - 1];
+        pieces[kept - 1] = std::string_view(
+            before.data(),
+            static_cast<std::size_t>(pieces[i].data() + pieces[i].size() - before.data()));
+        continue;
+      }
+      pieces[kept++] = pieces[i];
+    }
+    pieces.resize(kept);
   }
   for (const std::string_view sep : {",", " & ", " and ", " And ", " y "}) {
     if (text.find(sep) == std::string_view::npos) continue;
@@ -1371,6 +1391,9 @@ std::optional<CellParse> plain_entries(std::string_view text) {
     if (!last && part_end > part_begin && folded_body[part_end - 1] == ' ') --part_end;
     const std::string_view part = folded_body.substr(part_begin, part_end - part_begin);
     if (!plain_words(part, slash) || (part_alone && !names_nothing_else(part))) return std::nullopt;
+    // "Shop / Yard" is one place: the full reading keeps it whole.
+    if (!cell.entries.empty() && is_shop(part) && is_shop(fold_text(cell.entries.back().text)))
+      return std::nullopt;
     // "Lena Ortiz out sick", "Off Hugo Lind": in people mode a name and a day off.
     const auto as_folded = [](std::string_view t) { return t; };
     if (off_tail_by(part, as_folded) ||

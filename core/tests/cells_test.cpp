@@ -198,6 +198,10 @@ TEST(ParseCell, Notes) {
       // house number, a bracketed note and a person's bracket are not.
       {"3105 - Westgate Clinic", kJobs, "{3105 - Westgate Clinic}"},
       {"Job #3105 - Westgate Clinic / Oak St", kJobs, "{Job #3105 - Westgate Clinic}{Oak St}"},
+      // The contractor's own places joined by a slash are one place.
+      {"Shop / Yard", kJobs, "{Shop / Yard}"},
+      {"Shop/Yard / Oak St", kJobs, "{Shop/Yard}{Oak St}"},
+      {"Shop / Oak St", kJobs, "{Shop}{Oak St}"},
       {"Shop 7a-8a / 3889 - 9404 Elm Ct 8a-3:30p", kJobs,
        "{Shop|time=07:00-08:00}{3889 - 9404 Elm Ct|time=08:00-15:30}"},
       {"Oak St / 3105 - Westgate Clinic", kJobs, "{Oak St}{3105 - Westgate Clinic}"},

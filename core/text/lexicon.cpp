@@ -690,7 +690,14 @@ bool is_shop(std::string_view text) {
       "shop",    "yard",      "office",    "taller",    "bodega",      "oficina",
       "storage", "warehouse", "shop/yard", "yard/shop", "main office", "home office"};
   if (text.starts_with("the ")) text.remove_prefix(4);
-  return one_of(text, kPlaces);
+  if (one_of(text, kPlaces)) return true;
+  // Two of the contractor's own places joined by a slash ("shop / yard").
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos || text.find('/', slash + 1) != std::string_view::npos)
+    return false;
+  const std::string_view left = trim_white_space(text.substr(0, slash));
+  const std::string_view right = trim_white_space(text.substr(slash + 1));
+  return !left.empty() && !right.empty() && one_of(left, kPlaces) && one_of(right, kPlaces);
 }
 
 bool is_travel(std::string_view text) {
