@@ -365,11 +365,19 @@ std::string_view outside_brackets(std::string_view text, std::string& masked) {
   return masked;
 }
 
+// A word that ends a firm's name after "&" or "and": "Sons", "Bros", "Co",
+// "Inc" and their like.
+bool ends_a_firm(std::string_view folded_word) {
+  return is_company_suffix(folded_word) || folded_word == "sons" || folded_word == "son" ||
+         folded_word == "bros" || folded_word == "brothers" || folded_word == "company" ||
+         folded_word == "associates";
+}
+
 // Whether a part of a text that reads as a firm, cut at "&" or "and", is a
 // person the schedule writes on their own elsewhere ("Ann Lee" of "Ann Lee &
-// Apex Electric Inc"): a name of several words it writes, or a first name
-// that stands alone in some cell. A part that reads as a firm itself, or a
-// word the schedule never writes alone ("Sons", "Smith"), is none.
+// Apex Electric Inc"): a name of several words it writes or that opens with
+// a first name, or a first name that stands alone in some cell. A part that reads as a firm itself,
+// or a word the schedule never writes alone ("Sons", "Smith"), is none.
 bool written_person(std::string_view part, const NameEvidence& evidence) {
   std::string_view name = trim_white_space(part);
   // A time after the name is the name's ("Ann Lee 7a-3p & Apex Electric").
@@ -377,7 +385,11 @@ bool written_person(std::string_view part, const NameEvidence& evidence) {
     name = trim_white_space(name.substr(0, range->span.start));
   if (name.empty() || looks_like_company(name)) return false;
   const std::string folded = fold_text(name);
-  if (folded.find(' ') != std::string::npos) return evidence.writes(folded);
+  const std::size_t space = folded.find(' ');
+  // A first name and more is a person's name however it is spelt here
+  // ("Jonathan L. O'Connor", "Manny See").
+  if (space != std::string::npos)
+    return evidence.writes(folded) || is_first_name(std::string_view(folded).substr(0, space));
   return evidence.stands_alone(folded) && is_first_name(folded);
 }
 
@@ -395,7 +407,10 @@ void split_people_from_firm(std::string_view piece, std::string_view sep,
     run = nullptr;
   };
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (written_person(parts[i], evidence)) {
+    // A part before a firm's closing word ("Grant Thornton & Co") is the firm's.
+    const bool before_firm_end =
+        i + 1 < parts.size() && ends_a_firm(fold_text(trim_white_space(parts[i + 1])));
+    if (!before_firm_end && written_person(parts[i], evidence)) {
       close_run(parts[i].data() - (i > 0 ? sep.size() : 0));
       out.push_back(parts[i]);
     } else if (run == nullptr) {
@@ -413,14 +428,6 @@ bool may_join_a_firm(std::string_view text) {
     if (text.find(sep) != std::string_view::npos) return true;
   }
   return false;
-}
-
-// A word that ends a firm's name after "&" or "and": "Sons", "Bros", "Co",
-// "Inc" and their like.
-bool ends_a_firm(std::string_view folded_word) {
-  return is_company_suffix(folded_word) || folded_word == "sons" || folded_word == "son" ||
-         folded_word == "bros" || folded_word == "brothers" || folded_word == "company" ||
-         folded_word == "associates";
 }
 
 // The parts of a piece at sep, as append_parts gives them, but a part that is
