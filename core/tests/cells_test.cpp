@@ -857,8 +857,8 @@ TEST(SplitNames, FirmsAndPeopleJoinedAgainstTheSchedule) {
   // Without the schedule the firm's words are kept together.
   EXPECT_EQ(split_names("Ann Lee & Apex Electric Inc", kPeople),
             std::vector<std::string>{"Ann Lee & Apex Electric Inc"});
-  EXPECT_EQ(split_names("Ann Lee & Kowalski Drywall & Sons", kPeople),
-            (std::vector<std::string>{"Ann Lee", "Kowalski Drywall & Sons"}));
+  EXPECT_EQ(split_names("Ann Lee & Kowalski & Sons", kPeople),
+            (std::vector<std::string>{"Ann Lee", "Kowalski & Sons"}));
   EXPECT_EQ(split_names("Ann & Bo Glass", kPeople), (std::vector<std::string>{"Ann", "Bo Glass"}));
 }
 

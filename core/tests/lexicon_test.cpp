@@ -679,7 +679,9 @@ TEST(CompanyWords, LooksLikeCompany) {
               {"Maria Supply", false},  // a first name before a company word
               {"Pool Service", false},  // "pool" is a job word, not a company word
               {"Roofing", false},
-              {"Maria Roofing", true},  // a trade word last decides before the first name
+              {"Maria Roofing", true},          // a trade word last decides before the first name
+              {"Henry Concrete & Sons", true},  // so does a trade before the closing word
+              {"Henry & Sons", false},
               {"Smith Bros", true},
               {"Smith Framing", true},
               {"Smith Glazing", true},

@@ -805,6 +805,11 @@ bool looks_like_company_words(const std::vector<std::string>& words) {
   const std::string& last = words.back();
   if (is_trade_word(last)) return true;
   if (!is_company_word(last)) return false;
+  // "Henry Concrete & Sons": a trade before the closing word decides before
+  // the first name.
+  if (std::any_of(words.begin(), words.end() - 1,
+                  [](const std::string& w) { return is_trade_word(w); }))
+    return true;
   if (is_first_name(words.front())) return false;
   for (const std::string& w : words) {
     if (kJobWords.contains(w) && !is_company_word(w)) return false;
