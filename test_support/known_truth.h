@@ -1297,9 +1297,6 @@ inline constexpr PairForm kFailingPairs[] = {
      "\"Last, First\" rows under job banner rows are, on some weeks, read as jobs"},
     {Layout::Calendar, Spelling::LastFirst, "",
      "\"Last, First\" in a calendar line is split at the comma"},
-    {Layout::CrewBoard, Spelling::Middle, "",
-     "a crew line with middle initials is, on some boards, not read as a crew, and the crew's "
-     "name becomes a person"},
 };
 
 inline const char* pair_fails(const LayoutForm& layout, Spelling spelling) {
