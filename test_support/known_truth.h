@@ -1216,19 +1216,14 @@ inline constexpr LayoutForm kLayouts[] = {
     {Layout::PeopleRoles, "", "people grid: sections, roles, hours", nullptr},
     {Layout::PeopleBlocks, "", "people grid: a block a week", nullptr},
     {Layout::Jobs, ", ", "jobs grid: names joined by \", \"", nullptr},
-    {Layout::Jobs, " & ", "jobs grid: names joined by \" & \"", nullptr,
-     "a person and a firm joined by \" & \" are read as one firm"},
+    {Layout::Jobs, " & ", "jobs grid: names joined by \" & \"", nullptr},
     {Layout::Jobs, " / ", "jobs grid: names joined by \" / \"", nullptr},
     {Layout::Jobs, "\n", "jobs grid: a name a line", nullptr},
     {Layout::CrewBoard, "\n", "crew board", nullptr},
     {Layout::Calendar, "", "month calendar", nullptr},
-    {Layout::People, "number", "people grid: jobs as \"3105 - Westgate Clinic\"",
-     "a job number before a street address (\"5237 - 8600 Willow St\") is asked about as a "
-     "number alone"},
+    {Layout::People, "number", "people grid: jobs as \"3105 - Westgate Clinic\"", nullptr},
     {Layout::Calendar, "off first", "month calendar: \"PTO - Ann Lee\"", nullptr},
-    {Layout::Marks, "", "Name | Job | Mon ... with X or hours",
-     "an \"ALL | Holiday\" row of X marks is not read as a whole-crew day off, so every job is "
-     "unstaffed that day"},
+    {Layout::Marks, "", "Name | Job | Mon ... with X or hours", nullptr},
     {Layout::Banners, "", "people grid under job banner rows", nullptr},
 };
 
@@ -1258,18 +1253,13 @@ struct FeatureForm {
   const char* fails;
 };
 inline constexpr FeatureForm kFeatures[] = {
-    {&Features::night_clash, "a night shift running into the next day's early start",
-     "an early start written without AM (\"4:00\" to \"12:30\") is read as the afternoon, so the "
-     "night before it clashes with nothing"},
-    {&Features::holiday_with_firm, "a whole-crew holiday in a week with a firm",
-     "a whole-crew day off is given to employees only, so a firm keeps the day open and every "
-     "job is unstaffed"},
+    {&Features::night_clash, "a night shift running into the next day's early start", nullptr},
+    {&Features::holiday_with_firm, "a whole-crew holiday in a week with a firm", nullptr},
     {&Features::one_street,
      "two jobs on streets of one name or at one place (412 Oak St, 88 Oak Ave; Westgate Clinic, "
      "Westgate Library)",
-     "two jobs that share only a street's or a place's name are asked about as one job"},
-    {&Features::ampersand_firm, "a firm named \"... & Sons\"",
-     "a firm's name with \" & \" in a cell of names is split into two names"},
+     nullptr},
+    {&Features::ampersand_firm, "a firm named \"... & Sons\"", nullptr},
     {&Features::date_like_first,
      "a first name that begins like a weekday or a month, or names a holiday (Monica, Easter)",
      "such a first name is read as a date or a holiday: a \"Last, First\" column of them turns "
@@ -1289,9 +1279,6 @@ struct PairForm {
 inline constexpr PairForm kFailingPairs[] = {
     {Layout::CrewBoard, Spelling::LastFirst, "",
      "a crew line of \"Last, First\" members joined by \", \" is split at every comma"},
-    {Layout::CrewBoard, Spelling::Middle, "",
-     "a crew line with middle initials is, on some boards, not read as a crew, and the crew's "
-     "name becomes a person"},
 };
 
 inline const char* pair_fails(const LayoutForm& layout, Spelling spelling) {

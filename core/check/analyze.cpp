@@ -51,28 +51,29 @@ class PlannedDays {
 };
 
 // Which of the dates (by place) are closed: every one of the two or more
-// people the schedule names has the whole day off (a holiday column, a day
-// the yard is closed). No job is expected to be staffed on such a day. One
-// person's day off closes nothing.
-std::vector<bool> closed_days(const std::vector<Date>& dates, const Tables& t, std::size_t people) {
+// employees the schedule names has the whole day off (a holiday column, a day
+// the yard is closed). No job is expected to be staffed on such a day, also
+// where a subcontractor works it. One person's day off closes nothing.
+std::vector<bool> closed_days(const std::vector<Date>& dates, const Tables& t, NameIndex& names) {
   std::vector<bool> closed(dates.size(), false);
   if (t.off.empty()) return closed;
-  std::vector<bool> named(people, false);
+  enum class Named : std::uint8_t { Not, Employee, Other };
+  std::vector<Named> named(names.people(), Named::Not);
   std::size_t named_count = 0;
   const auto name = [&](Id person) {
-    if (!named[person]) {
-      named[person] = true;
-      ++named_count;
-    }
+    if (named[person] != Named::Not) return;
+    named[person] =
+        names.person_kind(person) == PersonKind::Employee ? Named::Employee : Named::Other;
+    if (named[person] == Named::Employee) ++named_count;
   };
   for (const WorkEntry& e : t.work) name(e.person);
   for (const OffRecord& e : t.off) name(e.person);
   if (named_count < 2) return closed;
-  // (place of the date, person) of each whole day off, each once.
+  // (place of the date, employee) of each whole day off, each once.
   const DatePlaces places(dates);
   std::vector<std::uint64_t> whole_days_off;
   for (const OffRecord& e : t.off) {
-    if (e.entry.part) continue;
+    if (e.entry.part || named[e.person] != Named::Employee) continue;
     if (const auto place = places.find(e.date))
       whole_days_off.push_back(std::uint64_t{*place} << 32 | e.person);
   }
@@ -164,7 +165,7 @@ Tables collect(const Reading& reading, const Settings& settings, NameIndex& name
   // calendar not filled in yet): nobody is missing from it. unplanned_notes
   // shows such days instead. A closed day is no working day either.
   const PlannedDays planned(reading);
-  const std::vector<bool> closed = closed_days(reading.dates, t, names.people());
+  const std::vector<bool> closed = closed_days(reading.dates, t, names);
   for (std::size_t i = 0; i < reading.dates.size(); ++i) {
     const Date date = reading.dates[i];
     if (settings.is_working_date(date) && planned.contains(date) && !closed[i])

@@ -409,9 +409,11 @@ bool stretch_is_one_person(std::string_view text, const Evidence& evidence) {
 
 std::string cut_span(std::string_view text, Span span);
 
-// The separators a cell's names are joined by, in the order they split.
+// The separators a cell's names are joined by, in the order they split. The
+// marks that only ever part names come first: whether what is left between
+// them reads as a firm is asked of the piece a firm could be.
 constexpr std::array<std::string_view, 12> kPeopleSeparators = {
-    ",", ";", "&", " w/ ", "/", "+", " and ", " And ", " AND ", " y ", " Y ", " with "};
+    ",", ";", " w/ ", "/", "+", " with ", "&", " and ", " And ", " AND ", " y ", " Y "};
 
 // The stretches of a line between its separators other than the comma, where
 // one "X, Y" may stand among other names ("Delacruz, Vivian 8a-3p / Tsai,
@@ -451,6 +453,94 @@ std::string_view outside_brackets(std::string_view text, std::string& masked) {
     }
   }
   return masked;
+}
+
+// A word that ends a firm's name after "&" or "and": "Sons", "Bros", "Co",
+// "Inc" and their like.
+bool ends_a_firm(std::string_view folded_word) {
+  return is_company_suffix(folded_word) || folded_word == "sons" || folded_word == "son" ||
+         folded_word == "bros" || folded_word == "brothers" || folded_word == "company" ||
+         folded_word == "associates";
+}
+
+// Whether a part of a text that reads as a firm, cut at "&" or "and", is a
+// person the schedule writes on their own elsewhere ("Ann Lee" of "Ann Lee &
+// Apex Electric Inc"): a name of several words it writes or that opens with
+// a first name, or a first name that stands alone in some cell. A part that reads as a firm itself,
+// or a word the schedule never writes alone ("Sons", "Smith"), is none.
+bool written_person(std::string_view part, const NameEvidence& evidence) {
+  std::string_view name = trim_white_space(part);
+  // A time after the name is the name's ("Ann Lee 7a-3p & Apex Electric").
+  if (const auto range = find_time_range(name); range && range->span.end == name.size())
+    name = trim_white_space(name.substr(0, range->span.start));
+  if (name.empty() || looks_like_company(name)) return false;
+  const std::string folded = fold_text(name);
+  const std::size_t space = folded.find(' ');
+  // A first name and more is a person's name however it is spelt here
+  // ("Jonathan L. O'Connor", "Manny See").
+  if (space != std::string::npos)
+    return evidence.writes(folded) || is_first_name(std::string_view(folded).substr(0, space));
+  return evidence.stands_alone(folded) && is_first_name(folded);
+}
+
+// The parts of a firm-like piece joined by sep: each person the schedule
+// writes on their own elsewhere is a part of its own, and the words between
+// them stay one firm ("Ann Lee & Kowalski Drywall & Sons": Ann Lee and
+// Kowalski Drywall & Sons). Appended to out as views of the piece.
+void split_people_from_firm(std::string_view piece, std::string_view sep,
+                            const NameEvidence& evidence, std::vector<std::string_view>& out) {
+  std::vector<std::string_view> parts;
+  append_parts(piece, sep, parts);
+  const char* run = nullptr;  // where the firm's words begin
+  const auto close_run = [&](const char* end) {
+    if (run != nullptr) out.emplace_back(run, static_cast<std::size_t>(end - run));
+    run = nullptr;
+  };
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    // A part before a firm's closing word ("Grant Thornton & Co") is the firm's.
+    const bool before_firm_end =
+        i + 1 < parts.size() && ends_a_firm(fold_text(trim_white_space(parts[i + 1])));
+    if (!before_firm_end && written_person(parts[i], evidence)) {
+      close_run(parts[i].data() - (i > 0 ? sep.size() : 0));
+      out.push_back(parts[i]);
+    } else if (run == nullptr) {
+      run = parts[i].data();
+    }
+  }
+  close_run(piece.data() + piece.size());
+}
+
+// Whether a text holds a separator that also joins the words of a firm's
+// name ("&", "and", "y"), which split_people reads against the evidence.
+bool may_join_a_firm(std::string_view text) {
+  if (text.find('&') != std::string_view::npos) return true;
+  for (const std::string_view sep : {" and ", " And ", " AND ", " y ", " Y "}) {
+    if (text.find(sep) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// The parts of a piece at sep, as append_parts gives them, but a part that is
+// one word that ends a firm's name ("Sons", "Co", "Bros") stays with the part
+// before it: "Ann Lee & Kowalski Drywall & Sons" is Ann Lee and Kowalski
+// Drywall & Sons.
+void append_parts_keeping_firm_ends(std::string_view piece, std::string_view sep,
+                                    std::vector<std::string_view>& out) {
+  const std::size_t first = out.size();
+  append_parts(piece, sep, out);
+  std::size_t kept = first;
+  for (std::size_t i = first; i < out.size(); ++i) {
+    const std::string_view part = trim_white_space(out[i]);
+    if (i > first && part.find(' ') == std::string_view::npos && !part.empty() &&
+        ends_a_firm(fold_text(part))) {
+      const std::string_view before = out[kept - 1];
+      out[kept - 1] = std::string_view(
+          before.data(), static_cast<std::size_t>(out[i].data() + out[i].size() - before.data()));
+      continue;
+    }
+    out[kept++] = out[i];
+  }
+  out.resize(kept);
 }
 
 // `doubtful`, when given, is set to the text when it is a doubtful "X, Y".
@@ -505,9 +595,16 @@ std::vector<std::string> split_people(std::string_view text, const Evidence& evi
     out.reserve(pieces.size());
     for (const auto piece : pieces) {
       if (looks_like_company(as_written(piece))) {
-        out.push_back(piece);
+        // A person and a firm may be joined so too: the schedule says who
+        // its people are.
+        const NameEvidence* given = evidence.get();
+        if (given != nullptr) {
+          split_people_from_firm(piece, sep, *given, out);
+        } else {
+          out.push_back(piece);
+        }
       } else {
-        append_parts(piece, sep, out);
+        append_parts_keeping_firm_ends(piece, sep, out);
       }
     }
     pieces = std::move(out);
@@ -516,11 +613,31 @@ std::vector<std::string> split_people(std::string_view text, const Evidence& evi
   return trimmed_non_empty(pieces);
 }
 
+// Whether two parts of a text cut at "/" are two of the contractor's own
+// places, which name one place together ("Shop / Yard").
+bool places_joined(std::string_view left, std::string_view right) {
+  return is_shop(fold_text(trim_white_space(left))) && is_shop(fold_text(trim_white_space(right)));
+}
+
 std::vector<std::string> split_jobs(std::string_view text) {
   std::vector<std::string_view> pieces{text};
   // The pieces are parts of the text: a separator it lacks splits none.
   for (const std::string_view sep : {"/", ";", " + "}) {
-    if (text.find(sep) != std::string_view::npos) split_pieces(pieces, sep);
+    if (text.find(sep) == std::string_view::npos) continue;
+    split_pieces(pieces, sep);
+    if (sep != "/") continue;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (kept > 0 && places_joined(pieces[kept - 1], pieces[i])) {
+        const std::string_view before = pieces[kept - 1];
+        pieces[kept - 1] = std::string_view(
+            before.data(),
+            static_cast<std::size_t>(pieces[i].data() + pieces[i].size() - before.data()));
+        continue;
+      }
+      pieces[kept++] = pieces[i];
+    }
+    pieces.resize(kept);
   }
   for (const std::string_view sep : {",", " & ", " and ", " And ", " y "}) {
     if (text.find(sep) == std::string_view::npos) continue;
@@ -732,6 +849,17 @@ bool numbers_the_job(std::string_view before) {
 bool holds_job_separator(std::string_view text) {
   return text.find('/') != std::string_view::npos || text.find(';') != std::string_view::npos ||
          text.find(" + ") != std::string_view::npos;
+}
+
+// The last job of a jobs-mode text, after the last mark that parts two jobs
+// ("3889" of "Shop 7a-8a / 3889").
+std::string_view last_job_part(std::string_view text) {
+  std::size_t from = 0;
+  if (const std::size_t mark = text.find_last_of("/;"); mark != std::string_view::npos)
+    from = mark + 1;
+  if (const std::size_t plus = text.rfind(" + "); plus != std::string_view::npos && plus >= from)
+    from = plus + 3;
+  return trim_white_space(text.substr(from));
 }
 
 // What a dash part says of its entry or line: a part of the day, a day off
@@ -976,13 +1104,16 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
   }
 
   // A line's dash part is the whole line's, unless in a job cell it names a
-  // part of the site or reaches across a mark between two jobs ("Riverside
-  // Hospital - East Wing / Oak St"): then each job reads its own below.
+  // part of the site, reaches across a mark between two jobs ("Riverside
+  // Hospital - East Wing / Oak St") or joins a job's number to its name, also
+  // after another job ("Shop / 3889 - Harry Residence"): then each job reads
+  // its own below.
   bool dash_per_job = false;
   if (const auto dash = dash_part(line)) {
     const std::string after_folded = fold_text(dash->after);
-    dash_per_job = jobs_mode && (holds_job_separator(dash->after) ||
-                                 names_part_of_site(after_folded) || numbers_the_job(dash->before));
+    dash_per_job =
+        jobs_mode && (holds_job_separator(dash->after) || names_part_of_site(after_folded) ||
+                      numbers_the_job(last_job_part(dash->before)));
     if (!dash_per_job) {
       std::optional<PartOfDay> part;
       take_dash_part(dash->after, after_folded, jobs_mode, cell, part, line_status, line_note);
@@ -1369,6 +1500,9 @@ std::optional<CellParse> plain_entries(std::string_view text) {
     if (!last && part_end > part_begin && folded_body[part_end - 1] == ' ') --part_end;
     const std::string_view part = folded_body.substr(part_begin, part_end - part_begin);
     if (!plain_words(part, slash) || (part_alone && !names_nothing_else(part))) return std::nullopt;
+    // "Shop / Yard" is one place: the full reading keeps it whole.
+    if (!cell.entries.empty() && is_shop(part) && is_shop(fold_text(cell.entries.back().text)))
+      return std::nullopt;
     // "Lena Ortiz out sick", "Off Hugo Lind": in people mode a name and a day off.
     const auto as_folded = [](std::string_view t) { return t; };
     if (off_tail_by(part, as_folded) ||
@@ -1534,6 +1668,14 @@ const NameEvidence& CellParses::gathered() {
     // Its "X, Y" say in which order the schedule writes names.
     if (text.find(',') != std::string_view::npos) {
       add_comma_pairs(text, evidence);
+      return;
+    }
+    // A text that may join a person and a firm ("Ann Lee & Apex Electric
+    // Inc") is read against the evidence once it is gathered: its reading
+    // meanwhile is not kept.
+    if (may_join_a_firm(text)) {
+      if (past_limit.insert(text).second)
+        evidence.add(detail::parse_cell_in_full(text, false, nullptr, nullptr));
       return;
     }
     ModeParses* parses = node(text);

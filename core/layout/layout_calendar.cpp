@@ -586,10 +586,6 @@ enum class DayWords : std::uint8_t {
   HolidayClosed,  // "closed for Christmas"
 };
 
-bool is_closed_word(std::string_view word) {
-  return word == "closed" || word == "cerrado" || word == "cerrada";
-}
-
 // Words that may stand around "closed" when a line says the business is.
 bool is_closure_word(std::string_view word) {
   static constexpr std::array<std::string_view, 22> kWords = {

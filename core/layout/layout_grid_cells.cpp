@@ -2,6 +2,7 @@
 // into one reading, with its columns and arrangement.
 #include <algorithm>
 #include <array>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -61,6 +62,31 @@ bool is_work_mark(std::string_view folded) {
   // Hours: a number of at most 24, with a half or a quarter.
   const auto hours = decimal_number(folded);
   return hours && *hours > 0 && *hours <= kMaxMarkedHours;
+}
+
+// The number a job's text opens with before a dash ("3105 - Westgate
+// Clinic", "#3105 - ...") or ends with in brackets ("Westgate Clinic (3105)"),
+// as its digits.
+std::optional<std::string> job_number_of(std::string_view text) {
+  std::optional<std::string_view> number;
+  for (const std::string_view dash : {" - ", " \u2013 ", " \u2014 "}) {
+    const std::size_t at = text.find(dash);
+    if (at == std::string_view::npos || at + dash.size() >= text.size()) continue;
+    if (is_job_number_text(text.substr(0, at))) number = text.substr(0, at);
+    break;
+  }
+  std::optional<std::pair<std::string, std::string>> bracket;
+  if (!number && text.ends_with(')')) {
+    bracket = split_note(text);
+    if (bracket && !bracket->first.empty() && is_job_number_text(bracket->second))
+      number = bracket->second;
+  }
+  if (!number) return std::nullopt;
+  std::string digits;
+  for (const char c : *number) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  return digits;
 }
 
 // Marks are short ("X", "OFF", "10.5", a check mark): a longer text is no
@@ -284,9 +310,11 @@ class CellReader {
         continue;
       }
       if (!label.empty() && is_footer_line(label)) continue;
-      if (!jobs_ && !label.empty() && label_off_kind(label) == OffKind::Holiday) {
-        // A "Holiday" row of a people grid names no one: its marked days are
-        // closed for everyone on the grid.
+      if (!jobs_ && !label.empty() &&
+          (label_off_kind(label) == OffKind::Holiday || whole_crew_off_row(g, r, folded))) {
+        // A "Holiday" row of a people grid names no one, nor does an "ALL |
+        // Holiday" row beside a job column: its marked days are closed for
+        // everyone on the grid.
         for (const DayColumns& day : g.days) {
           for (const DayColumn& dc : day.columns) {
             if (!is_content(dc.kind) || is_used(ctx_, r, dc.column) ||
@@ -511,6 +539,12 @@ class CellReader {
         asides, [&](const std::string& a) { return booked_->contains(fold_text(a)); });
   }
 
+  // A whole-crew row ("ALL", "Everyone") whose job column says the day is off.
+  bool whole_crew_off_row(const GridBlock& g, std::size_t row, std::string_view folded) const {
+    if (!g.job_column || folded.size() > kLongestWholeCrew || !is_whole_crew(folded)) return false;
+    return closes_whole_crew_day(fold_text(cell_text(grid_, row, *g.job_column)));
+  }
+
   // A people row's cell names jobs, perhaps with a day off.
   void read_person_cell(const GridBlock& g, std::size_t row, const std::string& person,
                         const DayColumns& day, const DayColumn& dc, std::string_view text,
@@ -542,8 +576,11 @@ class CellReader {
       ++reading_.read;
       return;
     }
-    for (const CellEntry& e : parse.entries)
-      push_work(reading_, ctx_.crews, person, e.text, day.date, e, defaults, cell, &names_);
+    for (const CellEntry& e : parse.entries) {
+      const std::string* numbered = numbered_job(e.text);
+      push_work(reading_, ctx_.crews, person, numbered ? std::string_view(*numbered) : e.text,
+                day.date, e, defaults, cell, &names_);
+    }
     const bool worked = !parse.entries.empty();
     if (parse.status) {
       const std::optional<PartOfDay> off_part = parse.status->part ? parse.status->part
@@ -557,6 +594,42 @@ class CellReader {
     } else if (parse.time || parse.job_status) {
       ++reading_.unread;
     }
+  }
+
+  // The job a people grid's cells write with a number ("3105 - Westgate
+  // Clinic", "Westgate Clinic (3105)"), for a cell that writes that number
+  // alone ("3105"): null for any other text, and where the grid writes no
+  // job, or two, with that number. The jobs are gathered from every day cell
+  // the first time a cell holds a number alone.
+  const std::string* numbered_job(std::string_view text) {
+    constexpr std::size_t kShortest = 3;
+    constexpr std::size_t kLongest = 8;
+    if (jobs_ || text.size() < kShortest || text.size() > kLongest ||
+        !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+      return nullptr;
+    if (!numbered_jobs_) {
+      numbered_jobs_.emplace();
+      for (const GridBlock& g : grids_) {
+        for (const DayColumns& day : g.days) {
+          for (const DayColumn& dc : day.columns) {
+            if (!is_content(dc.kind)) continue;
+            for (std::size_t r = g.first_row; r < g.end_row; ++r) {
+              const std::string_view cell = cell_text(grid_, r, dc.column);
+              if (cell.empty()) continue;
+              for (const CellEntry& e : parse_day_cell(r, dc, cell, true).entries) {
+                const std::optional<std::string> number = job_number_of(e.text);
+                if (!number) continue;
+                const auto [it, fresh] = numbered_jobs_->try_emplace(*number, e.text);
+                if (!fresh && it->second && fold_text(*it->second) != fold_text(e.text))
+                  it->second.reset();
+              }
+            }
+          }
+        }
+      }
+    }
+    const auto found = numbered_jobs_->find(text);
+    return found != numbered_jobs_->end() && found->second ? &*found->second : nullptr;
   }
 
   // The job a people row is on by the sheet's layout: its cell in the
@@ -629,6 +702,8 @@ class CellReader {
   const SheetContext& ctx_;
   const Grid& grid_;
   std::span<const GridBlock> grids_;
+  // By number, the one job the grid's day cells write with it, once asked.
+  std::optional<std::map<std::string, std::optional<std::string>, std::less<>>> numbered_jobs_;
   // The folded names of the people the grid's day cells name, once asked.
   std::optional<std::unordered_set<std::string, TextHash, std::equal_to<>>> booked_;
   bool jobs_;

@@ -145,6 +145,10 @@ const TextFacts& TextCache::facts(std::string_view text) {
       float sum = 0;
       for (const CellEntry& e : parse.entries) sum += parses_.person(e.text);
       if (!parse.entries.empty()) f.person = sum / static_cast<float>(parse.entries.size());
+      f.names_off = !parse.entries.empty() &&
+                    (parse.status || std::ranges::all_of(parse.entries, [](const CellEntry& e) {
+                       return e.status.has_value();
+                     }));
     }
     return f;
   });

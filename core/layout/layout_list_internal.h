@@ -138,6 +138,7 @@ struct TextFacts {
   bool time = false;              // the whole text is one time
   bool clock = false;             // that time is written with ":" or an am/pm letter
   bool off = false;               // a day-off word
+  bool names_off = false;         // names people who are all off ("Bo Diaz - PTO")
   bool unassigned = false;        // an open-slot word
   float person = 0;               // the mean person score of the names in it
   float site = 0;
@@ -288,7 +289,7 @@ class ListReader {
   const TextNumbers& numbers_;
   ByTextNumber<TextFacts> facts_;
   RowValues row_;                        // row_values' result, reused from row to row
-  std::vector<std::uint8_t> off_words_;  // by text number: 0 not known, 1 no, 2 a day-off word
+  std::vector<std::uint8_t> off_words_;  // by text number: 0 not known, 1 no, 2 is_off_word
   // By text number, once asked: 0 not known, 1 no, 2 a range of dates alone.
   std::vector<std::uint8_t> date_ranges_;
   ByTextNumber<std::string> collapsed_;    // job cells with white space collapsed

@@ -124,10 +124,15 @@ void ListReader::fill_jobs() {
   fill_down(job_texts_, fill_column_name(*job_col_, "Job"), block_row_, reading_, ctx_.answers);
 }
 
-// Whether the text numbered `number`, the row's cell at c, is a day-off word.
+// Whether the text numbered `number`, the row's cell at c, is a day-off word,
+// or names people who are off ("Bo Diaz - PTO"): a row with one takes no job
+// by fill-down.
 bool ListReader::is_off_word(std::uint32_t number, const GridRowView& row, std::size_t c) {
   std::uint8_t& known = off_words_[number];
-  if (known == 0) known = facts_of(number, row.text(c)).off ? 2 : 1;
+  if (known == 0) {
+    const TextFacts& f = facts_of(number, row.text(c));
+    known = f.off || f.names_off ? 2 : 1;
+  }
   return known == 2;
 }
 
@@ -487,9 +492,14 @@ void ListReader::read_row_on(std::size_t i, Date date) {
       }
     } else {
       // A whole-crew row with a day-off word ("ALL | Columbus Day - no
-      // work") is everyone's day off; what the job cell names is its name.
+      // work") is everyone's day off, and so is one that says the business
+      // is closed ("All Crew | Closed"); what the job cell names is its name.
+      std::optional<DayOffStatus> crew_status = job.status;
+      if (!crew_status && job.job_status && job.entries.empty() &&
+          is_closed_word(fold_text(job_texts_[i].text)))
+        crew_status = DayOffStatus{OffKind::Holiday, std::nullopt};
       std::vector<bool> crew_off;  // left empty for most rows
-      if (job.status) {
+      if (crew_status) {
         crew_off.assign(v.people.size(), false);
         std::optional<std::string> named;
         for (const CellEntry& j : job.entries) named = join_notes(named, j.text);
@@ -497,8 +507,8 @@ void ListReader::read_row_on(std::size_t i, Date date) {
           const auto& [e, c] = v.people[p];
           if (!is_whole_crew(fold_text(e->text))) continue;
           crew_off[p] = true;
-          push_absence(reading_.assignments, crews, e->text, date, job.status->kind,
-                       job.status->part ? job.status->part : e->part_of_day,
+          push_absence(reading_.assignments, crews, e->text, date, crew_status->kind,
+                       crew_status->part ? crew_status->part : e->part_of_day,
                        join_notes(named, defaults.note), cell(c));
           made = true;
         }

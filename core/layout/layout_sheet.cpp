@@ -58,9 +58,9 @@ constexpr std::size_t kFooterWords = 9;
 // A title that names a month must be short: "Oct 5 2026", not "Oct 5 - 11".
 constexpr std::size_t kMonthTitleWordLimit = 4;
 
-constexpr std::array<std::string_view, 10> kFooterPrefixes = {
-    "approved", "signed", "signature", "prepared by", "notes:",
-    "note:",    "page ",  "printed",   "updated",     "last updated"};
+constexpr std::array<std::string_view, 9> kFooterPrefixes = {
+    "approved", "signed",  "signature", "prepared by", "notes:",
+    "note:",    "printed", "updated",   "last updated"};
 
 // Headings of the tables a schedule sheet keeps beside its week: the crew's
 // trucks, phones, certificates and pay. None names what a schedule's column
@@ -753,7 +753,13 @@ class SheetScan {
                           parse.time || parse.part_of_day))
       return false;
     const std::vector<std::string> members = entry_texts(parse);
-    if (!std::all_of(members.begin(), members.end(), is_person_like)) return false;
+    // After a colon the cell says it lists the crew: most members reading as
+    // people is enough, a surname that reads as a street among them
+    // ("Melanie Street") with it. Without one, every member must.
+    const auto people =
+        static_cast<std::size_t>(std::count_if(members.begin(), members.end(), is_person_like));
+    if (found->colon ? 2 * people <= members.size() && !members.empty() : people != members.size())
+      return false;
     if (!found->colon && std::any_of(members.begin(), members.end(),
                                      [](const std::string& m) { return is_crew_label(m); }))
       return false;
@@ -1156,6 +1162,11 @@ bool is_footer_line(std::string_view text) {
   const std::string_view f = folded;
   for (const std::string_view prefix : kFooterPrefixes) {
     if (f.starts_with(prefix)) return true;
+  }
+  // "Page 2", "Page: 2 of 3": a page's number, not a job named after a Page.
+  if (f.starts_with("page ") || f.starts_with("page:") || f.starts_with("page#")) {
+    const std::string_view number = trim_chars(f.substr(4), " :#");
+    if (!number.empty() && number.front() >= '0' && number.front() <= '9') return true;
   }
   if (f.starts_with('*')) return true;
   return static_cast<std::size_t>(std::count(f.begin(), f.end(), ' ')) + 1 >= kFooterWords;

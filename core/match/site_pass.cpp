@@ -17,6 +17,7 @@
 #include "core/match/names.h"
 #include "core/match/sites.h"
 #include "core/match/written_texts.h"
+#include "core/text/lexicon.h"
 #include "core/text/text.h"
 
 namespace kestrova {
@@ -73,6 +74,61 @@ std::vector<std::string> unit_designators(const SiteRecord& record) {
   return out;
 }
 
+// The kinds of building a place's name may end in ("Westgate Clinic",
+// "Westgate Library"): one place's buildings of two kinds are two jobs.
+bool is_building_kind(std::string_view word) {
+  static constexpr std::array<std::string_view, 31> kKinds = {
+      "clinic",   "library",    "school",    "elementary", "church",  "hospital",  "plaza",
+      "apts",     "apartments", "mall",      "store",      "tower",   "hotel",     "motel",
+      "bank",     "restaurant", "station",   "dental",     "medical", "warehouse", "lofts",
+      "condos",   "townhomes",  "center",    "centre",     "office",  "offices",   "dealership",
+      "pharmacy", "gym",        "university"};
+  return std::ranges::find(kKinds, word) != kKinds.end();
+}
+
+// The words of a site that say what kind of street or building it is, each
+// tagged by its class ("s st", "b clinic"), in order.
+std::vector<std::string> site_kinds(const SiteRecord& record) {
+  std::vector<std::string> out;
+  for (const std::string& w : record.words) {
+    if (w != "ste" && w != "suite" && kStreetWords.contains(w)) {
+      out.push_back("s " + w);
+    } else if (is_building_kind(w)) {
+      out.push_back("b " + w);
+    }
+  }
+  std::ranges::sort(out);
+  return out;
+}
+
+// Whether two sites name streets of two types ("Oak St", "Oak Ave") or
+// buildings of two kinds ("Westgate Clinic", "Westgate Library"): both
+// have words of a class, and none in common.
+bool other_kinds(std::span<const std::string> a, std::span<const std::string> b) {
+  for (const char tag : {'s', 'b'}) {
+    const auto of = [tag](const std::string& w) { return w.front() == tag; };
+    if (std::ranges::none_of(a, of) || std::ranges::none_of(b, of)) continue;
+    const bool shared = std::ranges::any_of(
+        a, [&](const std::string& w) { return of(w) && std::ranges::binary_search(b, w); });
+    if (!shared) return true;
+  }
+  return false;
+}
+
+// Whether two house numbers may be one number written with one slip: a digit
+// changed, two neighbouring digits swapped, or one digit added ("12" and
+// "14", "412" and "421", "412" and "4412"), as they are then asked about.
+bool one_slip_apart(std::string_view a, std::string_view b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  std::size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) ++i;
+  if (a.size() + 1 == b.size()) return a.substr(i) == b.substr(i + 1);
+  if (a.size() != b.size() || i == a.size()) return a.size() == b.size();
+  if (a.substr(i + 1) == b.substr(i + 1)) return true;
+  return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
+         a.substr(i + 2) == b.substr(i + 2);
+}
+
 // A site's record with what every comparison of it needs, worked out once.
 struct Site {
   SiteRecord record;
@@ -80,12 +136,14 @@ struct Site {
   SimilarityText key;
   std::vector<std::string> ordinals;
   std::vector<std::string> units;
+  std::vector<std::string> kinds;
   explicit Site(std::string_view name)
       : record(site_record(name)),
         distinctive(site_words(record.words)),
         key(record.key),
         ordinals(street_ordinals(record)),
-        units(unit_designators(record)) {}
+        units(unit_designators(record)),
+        kinds(site_kinds(record)) {}
 };
 
 // Whether the key's first words are all of `start` ("lot 12 phase 2" begins
@@ -121,10 +179,16 @@ SitePair compare_sites(const Site& sa, const Site& sb) {
       !a.words.empty() && a.words == b.words) {
     return SitePair::JobNumber;
   }
+  // Two house numbers are two addresses ("412 Oak St", "88 Oak St"), and a
+  // street's or a place's name alone joins nothing: streets of two types
+  // ("Oak St", "Oak Ave") and buildings of two kinds ("Westgate Clinic",
+  // "Westgate Library") are two jobs.
+  if (both_houses && *a.house_number != *b.house_number &&
+      !one_slip_apart(*a.house_number, *b.house_number))
+    return SitePair::None;
+  if (other_kinds(sa.kinds, sb.kinds)) return SitePair::None;
   if (share_an_element(sa.distinctive, sb.distinctive)) return SitePair::Unsure;
-  const bool other_house = both_houses && *a.house_number != *b.house_number;
-  if (other_house && a.words == b.words) return SitePair::Unsure;
-  if (!other_house && similar_at_least(sa.key, sb.key, kKeysAlike)) return SitePair::Unsure;
+  if (similar_at_least(sa.key, sb.key, kKeysAlike)) return SitePair::Unsure;
   return SitePair::None;
 }
 

@@ -716,6 +716,14 @@ TEST(Unstaffed, AClosedDayIsNoWorkingDayForTheJobs) {
        {off("Ana Ruiz", OffKind::Off, kTue), off("Ben Cole", OffKind::Off, kTue),
         work("Ana Ruiz", whole("Oak St"), kTue)},
        {"Assigned while off: Ana Ruiz is off on Tue 10/13 but is also on Oak St."}},
+      {"everyone off, a subcontractor at one of the jobs: closed all the same",
+       {off("Ana Ruiz", OffKind::Holiday, kTue), off("Ben Cole", OffKind::Holiday, kTue),
+        work("Apex Electric LLC", whole("Oak St"), kTue)},
+       {}},
+      {"everyone off, the subcontractor too: closed",
+       {off("Ana Ruiz", OffKind::Holiday, kTue), off("Ben Cole", OffKind::Holiday, kTue),
+        off("Apex Electric LLC", OffKind::Holiday, kTue)},
+       {}},
       {"only one person off: the jobs are still expected",
        {off("Ana Ruiz", OffKind::Holiday, kTue), work("Ben Cole", whole("Elm Ave"), kTue)},
        {"Unstaffed: Nobody is on Oak St on Tue 10/13."}},
@@ -746,6 +754,10 @@ TEST(Unstaffed, AClosedDayIsNoWorkingDayForTheJobs) {
       .add(off("Ana Ruiz", OffKind::Holiday, kTue))
       .add(work("Ana Ruiz", whole("Oak St"), kWed));
   EXPECT_EQ(lines(alone.run()), Lines{"Unstaffed: Nobody is on Oak St on Tue 10/13."});
+  // Nor is it beside a subcontractor: one employee still.
+  Check with_firm = alone;
+  with_firm.add(work("Apex Electric LLC", whole("Elm Ave"), kTue));
+  EXPECT_EQ(lines(with_firm.run()), Lines{"Unstaffed: Nobody is on Oak St on Tue 10/13."});
 }
 
 // ---------------------------------------------------------------------------

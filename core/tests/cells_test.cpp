@@ -198,6 +198,14 @@ TEST(ParseCell, Notes) {
       // house number, a bracketed note and a person's bracket are not.
       {"3105 - Westgate Clinic", kJobs, "{3105 - Westgate Clinic}"},
       {"Job #3105 - Westgate Clinic / Oak St", kJobs, "{Job #3105 - Westgate Clinic}{Oak St}"},
+      // The contractor's own places joined by a slash are one place.
+      {"Shop / Yard", kJobs, "{Shop / Yard}"},
+      {"Shop/Yard / Oak St", kJobs, "{Shop/Yard}{Oak St}"},
+      {"Shop / Oak St", kJobs, "{Shop}{Oak St}"},
+      {"Shop 7a-8a / 3889 - 9404 Elm Ct 8a-3:30p", kJobs,
+       "{Shop|time=07:00-08:00}{3889 - 9404 Elm Ct|time=08:00-15:30}"},
+      {"Oak St / 3105 - Westgate Clinic", kJobs, "{Oak St}{3105 - Westgate Clinic}"},
+      {"Oak St / 12 - bring ladder", kJobs, "{Oak St|note=bring ladder}{12|note=bring ladder}"},
       {"Westgate Clinic (3105)", kJobs, "{Westgate Clinic (3105)}"},
       {"Westgate Clinic (#3105) / Oak St (roof)", kJobs,
        "{Westgate Clinic (#3105)|note=roof}{Oak St|note=roof}"},
@@ -864,6 +872,62 @@ TEST(SplitNames, ScheduleThatWritesSurnameFirst) {
             (std::vector<std::string>{"Smith", "John", "Ken"}));
   EXPECT_EQ(split_names("Cruz Jr., Bob / Ken", kPeople),
             (std::vector<std::string>{"Cruz Jr., Bob", "Ken"}));
+}
+
+// A person and a firm joined by "&" or "and" are read against what the
+// schedule writes: each person it writes on their own is a name of their
+// own, and the words between them one firm. A word it never writes alone
+// ("Sons"), or a surname, stays part of the firm.
+TEST(SplitNames, FirmsAndPeopleJoinedAgainstTheSchedule) {
+  NameEvidence evidence;
+  for (const char* text : {"Ann Lee", "Bo Diaz", "Dwayne", "Grant", "Smith", "Apex Electric Inc"})
+    evidence.add(parse_cell(text, kPeople));
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a person, then a firm",
+            "Ann Lee & Apex Electric Inc",
+            {"Ann Lee", "Apex Electric Inc"}},
+           {"a firm, then a person",
+            "Apex Electric Inc & Ann Lee",
+            {"Apex Electric Inc", "Ann Lee"}},
+           {"two people and a firm",
+            "Ann Lee & Bo Diaz & Apex Electric Inc",
+            {"Ann Lee", "Bo Diaz", "Apex Electric Inc"}},
+           {"a person's time",
+            "Ann Lee 7a-11a & Apex Electric Inc",
+            {"Ann Lee 7a-11a", "Apex Electric Inc"}},
+           {"\"and\"", "Ann Lee and Apex Electric Inc", {"Ann Lee", "Apex Electric Inc"}},
+           {"a first name alone", "Dwayne & Apex Electric Inc", {"Dwayne", "Apex Electric Inc"}},
+           {"a firm that joins its own words",
+            "Ann Lee & Kowalski Drywall & Sons",
+            {"Ann Lee", "Kowalski Drywall & Sons"}},
+           {"after a slash",
+            "Ann Lee / Kowalski Drywall & Sons",
+            {"Ann Lee", "Kowalski Drywall & Sons"}},
+           {"a person spelt otherwise than elsewhere",
+            "Ann M. Lee & Apex Electric Inc",
+            {"Ann M. Lee", "Apex Electric Inc"}},
+           {"the guard: a firm's closing word", "Grant Thornton & Co", {"Grant Thornton & Co"}},
+           {"the guard: the firm alone", "Kowalski Drywall & Sons", {"Kowalski Drywall & Sons"}},
+           {"a first name that is a surname too",
+            "Grant & Apex Electric Inc",
+            {"Grant", "Apex Electric Inc"}},
+           {"the guard: a surname written alone",
+            "Smith & Wesson Electric",
+            {"Smith & Wesson Electric"}},
+       }) {
+    EXPECT_EQ(split_names(c.text, kPeople, &evidence), c.names) << c.what;
+  }
+  // Without the schedule the firm's words are kept together.
+  EXPECT_EQ(split_names("Ann Lee & Apex Electric Inc", kPeople),
+            std::vector<std::string>{"Ann Lee & Apex Electric Inc"});
+  EXPECT_EQ(split_names("Ann Lee & Kowalski & Sons", kPeople),
+            (std::vector<std::string>{"Ann Lee", "Kowalski & Sons"}));
+  EXPECT_EQ(split_names("Ann & Bo Glass", kPeople), (std::vector<std::string>{"Ann", "Bo Glass"}));
 }
 
 // Brackets hold a note whole; a line of work with its time names nobody; a

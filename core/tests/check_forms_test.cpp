@@ -641,11 +641,12 @@ TEST(CheckForms, JobsJoinedInOneCell) {
 }
 
 // A telephone number is no address: two numbers are two jobs, with no chip
-// and no question, while a house number still joins its address.
+// and no question, while a house number still joins its address; another
+// house number on the street ("14 Oak St") is another house, not asked about.
 TEST(CheckForms, PhoneNumbersAreNoAddresses) {
   const Analysis a = check_form("phone-numbers.csv");
   EXPECT_EQ(chips(a), std::vector<std::string>{"1412 Oak St -> 1412 Oak Street (Address)"});
-  EXPECT_EQ(lines(a), std::vector<std::string>{"Question: same_site:14 oak st|1412 oak street"});
+  EXPECT_EQ(lines(a), std::vector<std::string>{});
 }
 
 // An address with its unit after a comma is one job.

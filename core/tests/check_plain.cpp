@@ -238,12 +238,18 @@ Tables collect(const Reading& reading, const Settings& settings, Names& names) {
   // A date on which nobody has any entry was not planned (the weeks of a month
   // calendar not filled in yet): nobody is missing from it. unplanned_notes
   // shows such days instead.
-  // A day on which every one of two or more people has the whole day off is
-  // closed: no working day.
+  // A day on which every one of two or more employees has the whole day off
+  // is closed: no working day, whatever subcontractors do.
   std::set<std::string> people;
   std::map<Date, std::set<std::string>> whole_days_off;
-  for (const auto& [key, items] : t.work) people.insert(key.first);
+  const auto employee = [&](const std::string& key) {
+    return names.person(key).kind == PersonKind::Employee;
+  };
+  for (const auto& [key, items] : t.work) {
+    if (employee(key.first)) people.insert(key.first);
+  }
   for (const auto& [key, offs] : t.off) {
+    if (!employee(key.first)) continue;
     people.insert(key.first);
     for (const OffEntry& off : offs) {
       if (!off.part) whole_days_off[key.second].insert(key.first);

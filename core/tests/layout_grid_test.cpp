@@ -884,6 +884,76 @@ TEST(ReadGridCells, LabelRows) {
   }
 }
 
+// A whole-crew row beside a job column whose job says the day is off ("ALL |
+// Holiday | X", "Everyone | Closed") names no one: its marked days are off
+// for every row of the grid, firms too, as a "Holiday" row's are. A
+// whole-crew row at a job is everyone's work there.
+TEST(ReadGridCells, WholeCrewRowsBesideAJobColumn) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> row;
+    Lines tuesday;
+  };
+  const Lines closed = {"10-06 Ann Lee off=Holiday", "10-06 Apex Electric LLC off=Holiday"};
+  for (const Case& c : std::vector<Case>{
+           {"ALL, Holiday", {"ALL", "Holiday", "", "X"}, closed},
+           {"All Crew, Closed", {"All Crew", "Closed", "", "X"}, closed},
+           {"Everyone, Off, in hours", {"Everyone", "Off", "", "8"}, closed},
+           {"All Employees, a holiday's name", {"All Employees", "Labor Day", "", "x"}, closed},
+           {"a meeting at the shop", {"ALL", "Shop", "", "X"}, {"10-06 ALL @ Shop"}},
+       }) {
+    const auto s = sheet({{"Name", "Job", "Mon 10/5", "Tue 10/6"},
+                          c.row,
+                          {"Ann Lee", "Oak St", "X", ""},
+                          {"Apex Electric LLC", "Elm St", "X", ""}});
+    Lines tuesday;
+    for (const std::string& line : shown(first_reading(s->ctx))) {
+      if (line.starts_with("10-06")) tuesday.push_back(line);
+    }
+    EXPECT_EQ(tuesday, c.tuesday) << c.what;
+  }
+}
+
+// A job's number alone in a people grid's cell is the job the grid writes
+// with that number ("3105 - Westgate Clinic", "Westgate Clinic (3105)"); where
+// it writes none, or two, the number is left out as before.
+TEST(ReadGridCells, JobNumbersAloneAreTheJobsWrittenWithThem) {
+  struct Case {
+    const char* what;
+    std::string monday;
+    std::string tuesday;
+    Lines got;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"before a dash",
+            "3105 - Westgate Clinic",
+            "Oak St",
+            {"10-05 Ann Lee @ 3105 - Westgate Clinic", "10-06 Ann Lee @ 3105 - Westgate Clinic",
+             "10-05 Bo Park @ Oak St", "10-06 Bo Park @ Oak St"}},
+           {"in brackets, after another job",
+            "Oak St / Westgate Clinic (#3105)",
+            "Oak St",
+            {"10-05 Ann Lee @ Oak St", "10-05 Ann Lee @ Westgate Clinic (#3105)",
+             "10-06 Ann Lee @ Westgate Clinic (#3105)", "10-05 Bo Park @ Oak St",
+             "10-06 Bo Park @ Oak St"}},
+           {"two jobs with the number",
+            "3105 - Westgate Clinic",
+            "3105 - Westgate Library",
+            {"10-05 Ann Lee @ 3105 - Westgate Clinic", "10-05 Bo Park @ 3105 - Westgate Library",
+             "10-06 Bo Park @ Oak St"}},
+           {"written nowhere else",
+            "Westgate Clinic",
+            "Oak St",
+            {"10-05 Ann Lee @ Westgate Clinic", "10-05 Bo Park @ Oak St",
+             "10-06 Bo Park @ Oak St"}},
+       }) {
+    const auto s = sheet({{"Name", "Mon 10/5", "Tue 10/6"},
+                          {"Ann Lee", c.monday, "3105"},
+                          {"Bo Park", c.tuesday, "Oak St"}});
+    EXPECT_EQ(shown(first_reading(s->ctx)), c.got) << c.what;
+  }
+}
+
 TEST(ReadGridCells, RowsWithoutData) {
   // A label row without data is accepted (and gives nothing itself) unless its
   // label fails the label test or reads as a remark. The blank label under it

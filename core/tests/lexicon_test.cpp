@@ -529,6 +529,10 @@ TEST(PlaceWords, IsShop) {
               {"the home office", true},
               {"the main office", true},
               {"shop/yard", true},
+              {"shop / yard", true},
+              {"yard / office", true},
+              {"shop / oak st", false},
+              {"shop / yard / office", false},
               {"the  shop", false},
               {"theshop", false},
               {"the the shop", false},
@@ -675,7 +679,9 @@ TEST(CompanyWords, LooksLikeCompany) {
               {"Maria Supply", false},  // a first name before a company word
               {"Pool Service", false},  // "pool" is a job word, not a company word
               {"Roofing", false},
-              {"Maria Roofing", true},  // a trade word last decides before the first name
+              {"Maria Roofing", true},          // a trade word last decides before the first name
+              {"Henry Concrete & Sons", true},  // so does a trade before the closing word
+              {"Henry & Sons", false},
               {"Smith Bros", true},
               {"Smith Framing", true},
               {"Smith Glazing", true},

@@ -419,9 +419,9 @@ TEST(RunCheck, EntriesThatMultiplyAreRefusedPastWhatACheckKeeps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Analysis a = check_text(c.list);
-    EXPECT_EQ(
-        a.error ? std::string(read_error_name(*a.error)) + " (" + a.error->detail + ")" : "checked",
-        c.outcome);
+    EXPECT_EQ(a.error ? std::string(read_error_name(a.error->error)) + " (" + a.error->detail + ")"
+                      : "checked",
+              c.outcome);
     if (!a.error) {
       expect_well_formed(a);
       EXPECT_EQ(a.reading.assignments.size(), c.entries);

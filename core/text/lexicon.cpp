@@ -699,7 +699,14 @@ bool is_shop(std::string_view text) {
       "shop",    "yard",      "office",    "taller",    "bodega",      "oficina",
       "storage", "warehouse", "shop/yard", "yard/shop", "main office", "home office"};
   if (text.starts_with("the ")) text.remove_prefix(4);
-  return one_of(text, kPlaces);
+  if (one_of(text, kPlaces)) return true;
+  // Two of the contractor's own places joined by a slash ("shop / yard").
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos || text.find('/', slash + 1) != std::string_view::npos)
+    return false;
+  const std::string_view left = trim_white_space(text.substr(0, slash));
+  const std::string_view right = trim_white_space(text.substr(slash + 1));
+  return !left.empty() && !right.empty() && one_of(left, kPlaces) && one_of(right, kPlaces);
 }
 
 bool is_travel(std::string_view text) {
@@ -736,6 +743,14 @@ bool is_role_word_by_pattern(std::string_view text) {
   return kRolePattern.is_match(text);
 }
 }  // namespace detail
+
+bool is_closed_word(std::string_view word) {
+  return word == "closed" || word == "cerrado" || word == "cerrada";
+}
+
+bool closes_whole_crew_day(std::string_view text) {
+  return off_kind(text).has_value() || is_closed_word(text);
+}
 
 bool is_whole_crew(std::string_view text) {
   static constexpr std::array<std::string_view, 14> kWholeCrew = {
@@ -799,6 +814,11 @@ bool looks_like_company_words(const std::vector<std::string>& words) {
   const std::string& last = words.back();
   if (is_trade_word(last)) return true;
   if (!is_company_word(last)) return false;
+  // "Henry Concrete & Sons": a trade before the closing word decides before
+  // the first name.
+  if (std::any_of(words.begin(), words.end() - 1,
+                  [](const std::string& w) { return is_trade_word(w); }))
+    return true;
   if (is_first_name(words.front())) return false;
   for (const std::string& w : words) {
     if (kJobWords.contains(w) && !is_company_word(w)) return false;

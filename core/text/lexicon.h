@@ -160,6 +160,12 @@ bool is_crew_name(std::string_view text);
 // "everyone", "all crews"); no such text is longer than kLongestWholeCrew.
 bool is_whole_crew(std::string_view text);
 inline constexpr std::size_t kLongestWholeCrew = 16;
+// What a whole-crew row's job or day cell says when the day is off for
+// everyone: a day-off word ("holiday", "off", "labor day") or the business
+// closed ("closed", "cerrado").
+bool closes_whole_crew_day(std::string_view text);
+// "closed", "cerrado" or "cerrada".
+bool is_closed_word(std::string_view word);
 bool is_trade_word(std::string_view word);
 bool is_company_suffix(std::string_view word);
 // The generational word after a name: jr, sr, ii, iii or iv.

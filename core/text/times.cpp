@@ -100,6 +100,7 @@ std::optional<TimePair> resolve_am_pm(std::uint32_t h1, std::uint32_t m1, AmPm m
   if (m1 > 59 || m2 > 59 || h1 > 24 || h2 > 24) return std::nullopt;
 
   std::uint32_t start_hour = 0;
+  bool afternoon_start = false;  // a bare 1 to 4 taken for the afternoon
   if (mark1 != AmPm::None) {
     const auto h = marked_hour(h1, mark1);
     if (!h) return std::nullopt;
@@ -117,6 +118,7 @@ std::optional<TimePair> resolve_am_pm(std::uint32_t h1, std::uint32_t m1, AmPm m
     // A bare '1' to '4' is afternoon.
     if (h1 >= 1 && h1 <= 4) {
       start_hour = h1 + 12;
+      afternoon_start = true;
     } else if (h1 == 24) {
       start_hour = 0;
     } else {
@@ -137,6 +139,11 @@ std::optional<TimePair> resolve_am_pm(std::uint32_t h1, std::uint32_t m1, AmPm m
       end = as_written;
     } else if (afternoon > start) {
       end = afternoon;
+    } else if (afternoon_start && as_written > h1 * 60 + m1) {
+      // An afternoon start would end the next day: "4:00-12:30" is an early
+      // morning's day's work, as "4-8" stays an afternoon's.
+      end = as_written;
+      return TimePair{static_cast<Minutes>(h1 * 60 + m1), static_cast<Minutes>(end)};
     } else {
       end = as_written;
     }
