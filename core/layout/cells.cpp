@@ -500,7 +500,9 @@ void split_people_from_firm(std::string_view piece, std::string_view sep,
     // A part before a firm's closing word ("Grant Thornton & Co") is the firm's.
     const bool before_firm_end =
         i + 1 < parts.size() && ends_a_firm(fold_text(trim_white_space(parts[i + 1])));
-    if (!before_firm_end && written_person(parts[i], evidence)) {
+    // A "Last, First" the schedule reads as one person has its comma masked.
+    const bool one_pair = parts[i].find('\x01') != std::string_view::npos;
+    if (!before_firm_end && (one_pair || written_person(parts[i], evidence))) {
       close_run(parts[i].data() - (i > 0 ? sep.size() : 0));
       out.push_back(parts[i]);
     } else if (run == nullptr) {
