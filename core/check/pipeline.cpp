@@ -1,4 +1,4 @@
-#include "core/pipeline/pipeline.h"
+#include "core/check/pipeline.h"
 
 #include <utility>
 #include <variant>
@@ -6,8 +6,8 @@
 #include "base/overloaded.h"
 #include "core/check/name_index.h"
 #include "core/check/whole_crew.h"
+#include "core/layout/read_schedule.h"
 #include "core/match/matching.h"
-#include "core/pipeline/read_schedule.h"
 
 namespace kestrova {
 

@@ -1,9 +1,9 @@
 #pragma once
 // One check run: read and lay out, match names, find problems, build the week.
 #include "core/check/analysis.h"
-#include "core/matcher/matcher.h"
+#include "core/model/matcher.h"
+#include "core/model/session.h"
 #include "core/read/read.h"
-#include "core/session/session.h"
 
 namespace kestrova {
 

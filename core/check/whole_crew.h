@@ -4,7 +4,7 @@
 // but stands for every person of the schedule. Pure; the reading and the
 // matching result are changed in place.
 #include "core/match/matching.h"
-#include "core/records/reading.h"
+#include "core/model/reading.h"
 
 namespace kestrova {
 

@@ -1,4 +1,4 @@
-#include "core/pipeline/read_schedule.h"
+#include "core/layout/read_schedule.h"
 
 #include <string>
 #include <utility>

@@ -3,10 +3,10 @@
 // of its best sheet in its best layout.
 #include <expected>
 
-#include "core/matcher/matcher.h"
+#include "core/model/matcher.h"
+#include "core/model/reading.h"
+#include "core/model/session.h"
 #include "core/read/read.h"
-#include "core/records/reading.h"
-#include "core/session/session.h"
 
 namespace kestrova {
 

@@ -1,4 +1,4 @@
-#include "core/layout/layout.h"
+#include "core/model/layout_kind.h"
 
 #include <cstddef>
 #include <iterator>

@@ -8,25 +8,12 @@
 #include <vector>
 
 #include "base/date.h"
-#include "core/session/session.h"
+#include "core/model/layout_kind.h"
+#include "core/model/session.h"
 #include "core/text/lexicon.h"
 #include "core/text/times.h"
 
 namespace kestrova {
-
-// The seven ways a schedule can be laid out.
-enum class LayoutKind : std::uint8_t {
-  LongList = 0,
-  PersonByDay = 1,
-  DayByPerson = 2,
-  JobByDay = 3,
-  DayByJob = 4,
-  CrewBased = 5,
-  CalendarMonth = 6,
-};
-
-// How week blocks lie on a sheet.
-enum class BlockArrangement : std::uint8_t { Single = 0, Stacked = 1, SideBySide = 2 };
 
 // Where an assignment came from: the cell's row and column in the sheet as the
 // source reader delivered it (also when the reader worked on the transposed

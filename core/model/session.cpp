@@ -1,4 +1,4 @@
-#include "core/session/session.h"
+#include "core/model/session.h"
 
 #include <algorithm>
 #include <array>

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/date.h"
-#include "core/session/chip.h"
+#include "core/model/chip.h"
 
 namespace kestrova {
 

@@ -1,7 +1,7 @@
 // The session file: written with nlohmann-json in a fixed key order, read
 // strictly through its SAX interface into the session records directly, so a
 // hostile document never builds a tree larger than the session it describes.
-#include "core/session/session_file.h"
+#include "core/save/session_file.h"
 
 #include <algorithm>
 #include <array>
@@ -18,9 +18,9 @@
 #include "base/base64.h"
 #include "base/error.h"
 #include "base/overloaded.h"
-#include "core/session/session.h"
-#include "core/session/session_frames.h"
-#include "core/session/session_json.h"
+#include "core/model/session.h"
+#include "core/save/session_frames.h"
+#include "core/save/session_json.h"
 
 namespace kestrova {
 

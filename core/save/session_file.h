@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "core/session/session.h"
+#include "core/model/session.h"
 
 namespace kestrova {
 

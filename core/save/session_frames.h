@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/date.h"
-#include "core/session/session.h"
+#include "core/model/session.h"
 
 namespace kestrova {
 

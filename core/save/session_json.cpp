@@ -2,7 +2,7 @@
 // fields, read and written from one table, as the session file and the page's
 // report carry them.
 
-#include "core/session/session_json.h"
+#include "core/save/session_json.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/overloaded.h"
-#include "core/session/session_frames.h"
+#include "core/save/session_frames.h"
 
 namespace kestrova {
 

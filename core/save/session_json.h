@@ -3,7 +3,7 @@
 // page's report); kept apart so that only that code pulls in the JSON library.
 #include <nlohmann/json.hpp>
 
-#include "core/session/session.h"
+#include "core/model/session.h"
 
 namespace kestrova {
 

@@ -6,7 +6,7 @@
 // rules (day_rules.h, with their own case tables); what this form keeps is the plain way of
 // applying it, every pair of a day's entries and every day off against each entry, against which
 // the check's sweep, numbering and grouping are held.
-#include "core/tests/check_plain.h"
+#include "core/check/tests/check_plain.h"
 
 #include <algorithm>
 #include <map>

@@ -6,8 +6,8 @@
 #include "core/check/analyze.h"
 #include "core/check/view.h"
 #include "core/match/matching.h"
-#include "core/records/reading.h"
-#include "core/session/session.h"
+#include "core/model/reading.h"
+#include "core/model/session.h"
 
 namespace kestrova {
 

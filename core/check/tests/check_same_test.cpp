@@ -15,12 +15,12 @@
 
 #include "core/check/analyze.h"
 #include "core/check/name_index.h"
+#include "core/check/tests/check_plain.h"
 #include "core/check/view.h"
 #include "core/match/matching.h"
 #include "core/match/names.h"
 #include "core/match/sites.h"
-#include "core/matcher/matcher.h"
-#include "core/tests/check_plain.h"
+#include "core/model/matcher.h"
 #include "core/text/text.h"
 #include "random_texts.h"
 

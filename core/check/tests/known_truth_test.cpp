@@ -27,8 +27,8 @@
 
 #include "core/check/analysis.h"
 #include "core/check/analyze.h"
-#include "core/matcher/matcher.h"
-#include "core/pipeline/pipeline.h"
+#include "core/check/pipeline.h"
+#include "core/model/matcher.h"
 #include "test_values.h"
 
 namespace kestrova {

@@ -1,4 +1,4 @@
-#include "core/pipeline/pipeline.h"
+#include "core/check/pipeline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // read_schedule end to end: real files from real programs read as the
 // schedules they are, damaged ones give their read errors, and the sheet and
 // layout choices hold over whole workbooks.
-#include "core/pipeline/read_schedule.h"
+#include "core/layout/read_schedule.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "core/check/example.h"
 #include "core/layout/layout_choice.h"
 #include "core/layout/layout_grid.h"
-#include "core/records/reading.h"
+#include "core/model/reading.h"
 #include "failure_of.h"
 #include "fixture_cases.h"
 #include "layout_values.h"

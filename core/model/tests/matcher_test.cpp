@@ -1,4 +1,4 @@
-#include "core/matcher/matcher.h"
+#include "core/model/matcher.h"
 
 #include <gtest/gtest.h>
 

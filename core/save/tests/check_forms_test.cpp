@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pipeline/pipeline.h"
+#include "core/check/pipeline.h"
 #include "core/save/export.h"
 #include "test_files.h"
 #include "test_values.h"

@@ -10,7 +10,7 @@
 #include "base/zip.h"
 #include "check_samples.h"
 #include "core/check/example.h"
-#include "core/session/session_file.h"
+#include "core/save/session_file.h"
 #include "test_files.h"
 #include "zip_packages.h"
 

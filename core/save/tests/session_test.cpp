@@ -1,4 +1,4 @@
-#include "core/session/session.h"
+#include "core/model/session.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "core/session/session_file.h"
-#include "core/session/session_json.h"
+#include "core/save/session_file.h"
+#include "core/save/session_json.h"
 #include "test_values.h"
 
 namespace kestrova {
