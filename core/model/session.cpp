@@ -75,6 +75,10 @@ std::string pair_key(std::string_view a, std::string_view b) {
   return x;
 }
 
+std::string_view question_tag(const Question& question) {
+  return kQuestionTags[question.index()];
+}
+
 std::string subject_key(const Question& question) {
   const std::string tag(question_tag(question));
   return std::visit(Overloaded{

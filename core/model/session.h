@@ -139,7 +139,12 @@ struct Answers {
   bool operator==(const Answers&) const = default;
 };
 
-// The question's tag: its name in JSON and the first part of its subject key.
+// Each question kind's tag, in the order of Question's alternatives: its name
+// in JSON and the first part of its subject key.
+inline constexpr std::array<std::string_view, std::variant_size_v<Question>> kQuestionTags = {
+    "same_person", "same_site",   "pick_sheet",   "pick_layout",   "weekday_mismatch",
+    "fill_down",   "column_role", "cell_meaning", "paste_as_table"};
+// The question's tag.
 std::string_view question_tag(const Question& question);
 
 // The text that identifies a question across checks.

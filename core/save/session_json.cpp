@@ -52,11 +52,13 @@ constexpr std::size_t variant_index(const std::variant<Kinds...>*) {
                                   std::begin(same));
 }
 
+// The row of one kind, under its tag in kQuestionTags.
 template <typename Kind>
-constexpr QuestionKind question_kind(std::string_view tag, std::span<const std::size_t> fields,
+constexpr QuestionKind question_kind(std::span<const std::size_t> fields,
                                      bool (*make)(std::vector<Held>&, QuestionOut&),
                                      FieldValues (*values)(const Question&)) {
-  return {{tag, fields, make}, variant_index<Kind>(static_cast<const Question*>(nullptr)), values};
+  constexpr std::size_t index = variant_index<Kind>(static_cast<const Question*>(nullptr));
+  return {{kQuestionTags[index], fields, make}, index, values};
 }
 
 template <typename Pair>
@@ -90,18 +92,14 @@ FieldValues pick_values(const Question& question) {
 }
 
 // Every question kind the session knows, read and written: a new kind is one
-// row here.
+// row here and its tag in kQuestionTags.
 constexpr QuestionKind kQuestionKinds[] = {
-    question_kind<SamePerson>("same_person", kPairFields, make_pair_question<SamePerson>,
-                              pair_values<SamePerson>),
-    question_kind<SameSite>("same_site", kPairFields, make_pair_question<SameSite>,
-                            pair_values<SameSite>),
-    question_kind<PickSheet>("pick_sheet", kPickFields, make_pick_question<PickSheet>,
-                             pick_values<PickSheet>),
-    question_kind<PickLayout>("pick_layout", kPickFields, make_pick_question<PickLayout>,
-                              pick_values<PickLayout>),
+    question_kind<SamePerson>(kPairFields, make_pair_question<SamePerson>, pair_values<SamePerson>),
+    question_kind<SameSite>(kPairFields, make_pair_question<SameSite>, pair_values<SameSite>),
+    question_kind<PickSheet>(kPickFields, make_pick_question<PickSheet>, pick_values<PickSheet>),
+    question_kind<PickLayout>(kPickFields, make_pick_question<PickLayout>, pick_values<PickLayout>),
     question_kind<WeekdayMismatch>(
-        "weekday_mismatch", kMismatchFields,
+        kMismatchFields,
         [](std::vector<Held>& h, QuestionOut& out) {
           const auto used = h[kUsed].as_date();
           auto text = std::move(h[kText]).as_text();
@@ -114,7 +112,7 @@ constexpr QuestionKind kQuestionKinds[] = {
           return FieldValues{q.text, iso(q.used)};
         }),
     question_kind<FillDown>(
-        "fill_down", kFillFields,
+        kFillFields,
         [](std::vector<Held>& h, QuestionOut& out) {
           auto column = std::move(h[kColumn]).as_text();
           const auto row = h[kBlockRow].as_u32();
@@ -127,7 +125,7 @@ constexpr QuestionKind kQuestionKinds[] = {
           return FieldValues{q.column, q.block_row};
         }),
     question_kind<ColumnRole>(
-        "column_role", kRoleFields,
+        kRoleFields,
         [](std::vector<Held>& h, QuestionOut& out) {
           auto header = std::move(h[kHeader]).as_text();
           auto options = std::move(h[kOptions]).as_list();
@@ -141,7 +139,7 @@ constexpr QuestionKind kQuestionKinds[] = {
           return FieldValues{q.header, q.options, q.chosen};
         }),
     question_kind<CellMeaning>(
-        "cell_meaning", kCellFields,
+        kCellFields,
         [](std::vector<Held>& h, QuestionOut& out) {
           auto text = std::move(h[kText]).as_text();
           if (!text) return false;
@@ -150,7 +148,7 @@ constexpr QuestionKind kQuestionKinds[] = {
         },
         [](const Question& question) { return FieldValues{std::get<CellMeaning>(question).text}; }),
     question_kind<PasteAsTable>(
-        "paste_as_table", {},
+        {},
         [](std::vector<Held>&, QuestionOut& out) {
           out = PasteAsTable{};
           return true;
@@ -178,10 +176,6 @@ const QuestionKind& question_kind_of(const Question& question) {
 std::unique_ptr<Frame> question_frame(bool object, QuestionOut& out) {
   return std::make_unique<TaggedFrame<QuestionOut, QuestionKind>>(
       object, "type", kQuestionFieldNames, kQuestionKinds, out);
-}
-
-std::string_view question_tag(const Question& question) {
-  return question_kind_of(question).tag;
 }
 
 nlohmann::ordered_json question_json(const Question& question) {
