@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench_util.h"
-#include "core/pipeline/pipeline.h"
+#include "core/check/pipeline.h"
 #include "core/read/read_source.h"
 #include "schedule_gen.h"
 

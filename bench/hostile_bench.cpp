@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_util.h"
-#include "core/pipeline/pipeline.h"
+#include "core/check/pipeline.h"
 #include "core/read/read_source.h"
 #include "hostile_files.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "core/pipeline/read_schedule.h"
+#include "core/layout/read_schedule.h"
+#include "core/model/reading.h"
 #include "core/read/read_source.h"
-#include "core/records/reading.h"
 #include "schedule_gen.h"
 #include "test_values.h"
 #include "zip_packages.h"

@@ -9,7 +9,7 @@
 #include "backend/report_json.h"
 #include "check_samples.h"
 #include "core/check/example.h"
-#include "core/pipeline/pipeline.h"
+#include "core/check/pipeline.h"
 
 namespace kestrova {
 namespace {

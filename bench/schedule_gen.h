@@ -14,7 +14,7 @@
 #include "base/date.h"
 #include "base/utf8.h"
 #include "core/match/names.h"
-#include "core/records/reading.h"
+#include "core/model/reading.h"
 #include "embedded/first_names_txt.h"
 #include "embedded/surnames_txt.h"
 

@@ -18,7 +18,7 @@
 #include "backend/report.h"
 #include "bench_util.h"
 #include "check_tool.h"
-#include "core/pipeline/pipeline.h"
+#include "core/check/pipeline.h"
 #include "input_file.h"
 #include "platform/memory.h"
 #include "schedule_gen.h"

@@ -40,6 +40,24 @@ function(kestrova_test name source)
   endif()
 endfunction()
 
+# kestrova_tests(NAME... LIBS lib...): the GoogleTest executables
+# tests/NAME.cpp beside the calling CMakeLists (an engine stage's tests), each
+# linked with the libraries given; one that kestrova_module already made (the
+# library's own NAME_test) gets the libraries added.
+function(kestrova_tests)
+  if(NOT KESTROVA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  foreach(t ${T_UNPARSED_ARGUMENTS})
+    if(TARGET ${t})
+      target_link_libraries(${t} PRIVATE ${T_LIBS})
+    else()
+      kestrova_test(${t} ${CMAKE_CURRENT_SOURCE_DIR}/tests/${t}.cpp ${T_LIBS})
+    endif()
+  endforeach()
+endfunction()
+
 # kestrova_test_cost(COST test...): the tests that run longest start first, so a
 # parallel run does not end waiting on one of them. Only whole-executable
 # entries have the names given here.

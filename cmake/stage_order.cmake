@@ -2,12 +2,11 @@
 # The folders in the order a schedule's code may use them: a file includes
 # from its own folder and those before it in this list, never from one after
 # it, so the layers and the engine's stages stay in the order DEVELOPING.md
-# gives them. Tests, tools, benchmarks and fuzz targets are free to include
-# anything and are not listed.
+# gives them. Tests (a folder's tests/), tools, benchmarks and fuzz targets are
+# free to include anything and are not listed.
 set(layers
   base spreadsheet
-  core/text core/read core/session core/matcher core/records core/layout core/match core/check
-  core/save core/pipeline
+  core/text core/model core/read core/layout core/match core/check core/save
   app)
 
 list(LENGTH layers count)
@@ -17,13 +16,16 @@ foreach(i RANGE ${last})
   list(GET layers ${i} layer)
   file(GLOB_RECURSE files ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
   foreach(file ${files})
+    file(RELATIVE_PATH name ${ROOT} ${file})
+    if(name MATCHES "/tests/")
+      continue()
+    endif()
     file(STRINGS ${file} includes REGEX "^#include \"")
     foreach(line ${includes})
       string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" header "${line}")
       foreach(j RANGE ${i} ${last})
         list(GET layers ${j} later)
         if(j GREATER i AND header MATCHES "^${later}/")
-          file(RELATIVE_PATH name ${ROOT} ${file})
           string(APPEND faults "\n  ${name} (${layer}) includes ${header} (${later})")
         endif()
       endforeach()

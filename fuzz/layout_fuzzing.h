@@ -8,8 +8,8 @@
 
 #include "core/layout/grid.h"
 #include "core/layout/layout_sheet.h"
+#include "core/model/reading.h"
 #include "core/read/read_delimited.h"
-#include "core/records/reading.h"
 
 namespace kestrova::fuzzing {
 

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/layout/layout.h"
-#include "core/pipeline/read_schedule.h"
+#include "core/layout/read_schedule.h"
+#include "core/model/layout_kind.h"
 #include "core/text/text.h"
 #include "layout_fuzzing.h"
 

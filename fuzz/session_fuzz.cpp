@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/session/session.h"
-#include "core/session/session_file.h"
+#include "core/model/session.h"
+#include "core/save/session_file.h"
 
 // Any text either reads as a session or gives nothing; a session that reads is
 // written back and read again unchanged.

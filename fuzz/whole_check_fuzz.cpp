@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "base/utf8.h"
-#include "core/pipeline/pipeline.h"
+#include "core/check/pipeline.h"
 #include "core/save/export.h"
 
 namespace {

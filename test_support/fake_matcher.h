@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/matcher/matcher.h"
+#include "core/model/matcher.h"
 
 namespace kestrova::testing {
 

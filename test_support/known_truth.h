@@ -24,8 +24,8 @@
 
 #include "base/date.h"
 #include "core/match/names.h"
+#include "core/model/session.h"
 #include "core/read/read.h"
-#include "core/session/session.h"
 #include "docx_writer.h"
 #include "xls_writer.h"
 #include "zip_packages.h"

@@ -2,7 +2,7 @@
 // Readable one-line forms of the layout readers' records, for test comparisons.
 #include <string>
 
-#include "core/records/reading.h"
+#include "core/model/reading.h"
 #include "test_values.h"
 
 namespace kestrova::testing {

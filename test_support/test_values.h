@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/date.h"
+#include "core/model/reading.h"
+#include "core/model/session.h"
 #include "core/read/read.h"
-#include "core/records/reading.h"
-#include "core/session/session.h"
 #include "core/text/lexicon.h"
 #include "core/text/times.h"
 

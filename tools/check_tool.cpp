@@ -10,8 +10,8 @@
 
 #include "base/join.h"
 #include "base/json_writer.h"
-#include "core/layout/layout.h"
 #include "core/match/matching.h"
+#include "core/model/layout_kind.h"
 #include "core/text/text.h"
 
 namespace kestrova {

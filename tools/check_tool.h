@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/check/analysis.h"
-#include "core/session/session.h"
+#include "core/model/session.h"
 
 namespace kestrova {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "check_tool.h"
-#include "core/pipeline/pipeline.h"
-#include "core/session/session_file.h"
+#include "core/check/pipeline.h"
+#include "core/save/session_file.h"
 #include "input_file.h"
 #include "platform/memory.h"
 

@@ -30,8 +30,8 @@
 #include "backend/report_json.h"
 #include "backend/thread_group.h"
 #include "core/check/analysis.h"
-#include "core/matcher/matcher.h"
-#include "core/session/session.h"
+#include "core/model/matcher.h"
+#include "core/model/session.h"
 
 namespace kestrova {
 

@@ -13,7 +13,7 @@
 #include "base/utf8.h"
 #include "core/read/read.h"
 #include "core/save/export.h"
-#include "core/session/session_file.h"
+#include "core/save/session_file.h"
 #include "platform/read_file.h"
 #include "platform/save.h"
 

@@ -9,7 +9,7 @@
 #include "backend/app_state.h"
 #include "base/error.h"
 #include "core/check/example.h"
-#include "core/pipeline/pipeline.h"
+#include "core/check/pipeline.h"
 
 namespace kestrova {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "base/text_hash.h"
 #include "base/text_numbering.h"
-#include "core/layout/layout.h"
 #include "core/match/matching.h"
+#include "core/model/layout_kind.h"
 #include "core/save/export.h"
 #include "core/text/text.h"
 

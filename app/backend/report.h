@@ -21,8 +21,8 @@
 #include "core/check/analysis.h"
 #include "core/check/analyze.h"
 #include "core/check/view.h"
-#include "core/session/chip.h"
-#include "core/session/session.h"
+#include "core/model/chip.h"
+#include "core/model/session.h"
 
 namespace kestrova {
 

@@ -7,7 +7,7 @@
 
 #include "base/json_writer.h"
 #include "base/text_hash.h"
-#include "core/session/session_json.h"
+#include "core/save/session_json.h"
 
 namespace kestrova {
 

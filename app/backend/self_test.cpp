@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "core/check/example.h"
-#include "core/matcher/matcher.h"
-#include "core/pipeline/pipeline.h"
+#include "core/check/pipeline.h"
+#include "core/model/matcher.h"
 #include "platform/save.h"
 #include "product.h"
 

@@ -6,7 +6,7 @@
 
 #include "backend/refresh.h"
 #include "core/check/example.h"
-#include "core/pipeline/pipeline.h"
+#include "core/check/pipeline.h"
 #include "core/read/read_source.h"
 #include "core/text/text.h"
 #include "platform/read_file.h"

@@ -22,7 +22,7 @@
 #include "backend/refresh.h"
 #include "backend/report.h"
 #include "backend/report_json.h"
-#include "core/session/session.h"
+#include "core/model/session.h"
 
 namespace kestrova {
 

@@ -7,10 +7,10 @@
 
 #include "core/check/analyze.h"
 #include "core/check/view.h"
+#include "core/model/chip.h"
+#include "core/model/reading.h"
+#include "core/model/session.h"
 #include "core/read/read.h"
-#include "core/records/reading.h"
-#include "core/session/chip.h"
-#include "core/session/session.h"
 
 namespace kestrova {
 

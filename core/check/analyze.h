@@ -10,8 +10,8 @@
 
 #include "base/date.h"
 #include "core/match/matching.h"
-#include "core/records/reading.h"
-#include "core/session/session.h"
+#include "core/model/reading.h"
+#include "core/model/session.h"
 
 namespace kestrova {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/date.h"
-#include "core/session/session.h"
+#include "core/model/session.h"
 
 namespace kestrova {
 

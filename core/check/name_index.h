@@ -10,7 +10,7 @@
 
 #include "base/text_hash.h"
 #include "core/match/matching.h"
-#include "core/records/reading.h"
+#include "core/model/reading.h"
 #include "core/text/classify.h"
 #include "core/text/times.h"
 

@@ -16,8 +16,8 @@
 #include "core/check/name_index.h"
 #include "core/check/text_list.h"
 #include "core/match/matching.h"
-#include "core/records/reading.h"
-#include "core/session/session.h"
+#include "core/model/reading.h"
+#include "core/model/session.h"
 #include "core/text/classify.h"
 
 namespace kestrova {

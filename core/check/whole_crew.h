@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/match/matching.h"
-#include "core/records/reading.h"
+#include "core/model/reading.h"
 
 namespace kestrova {
 

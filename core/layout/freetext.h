@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/date.h"
-#include "core/matcher/matcher.h"
+#include "core/model/matcher.h"
+#include "core/model/reading.h"
 #include "core/read/read.h"
-#include "core/records/reading.h"
 
 namespace kestrova {
 

@@ -21,9 +21,9 @@
 #include "core/layout/grid.h"
 #include "core/layout/layout.h"
 #include "core/layout/layout_sheet.h"
-#include "core/matcher/matcher.h"
+#include "core/model/matcher.h"
+#include "core/model/session.h"
 #include "core/read/read.h"
-#include "core/session/session.h"
 
 namespace kestrova {
 

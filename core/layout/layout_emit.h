@@ -25,7 +25,7 @@
 #include "core/layout/grid.h"
 #include "core/layout/layout.h"
 #include "core/layout/layout_sheet.h"
-#include "core/session/session.h"
+#include "core/model/session.h"
 
 namespace kestrova {
 

@@ -23,8 +23,8 @@
 #include "base/date.h"
 #include "base/text_hash.h"
 #include "core/layout/grid.h"
-#include "core/matcher/matcher.h"
-#include "core/session/session.h"
+#include "core/model/matcher.h"
+#include "core/model/session.h"
 #include "core/text/dates.h"
 #include "core/text/lexicon.h"
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "core/match/names.h"
-#include "core/matcher/matcher.h"
-#include "core/session/chip.h"
-#include "core/session/session.h"
+#include "core/model/chip.h"
+#include "core/model/matcher.h"
+#include "core/model/session.h"
 
 namespace kestrova {
 

@@ -13,10 +13,10 @@
 
 #include "base/text_hash.h"
 #include "core/match/groups.h"
-#include "core/matcher/matcher.h"
-#include "core/records/reading.h"
-#include "core/session/chip.h"
-#include "core/session/session.h"
+#include "core/model/chip.h"
+#include "core/model/matcher.h"
+#include "core/model/reading.h"
+#include "core/model/session.h"
 #include "core/text/classify.h"
 
 namespace kestrova {

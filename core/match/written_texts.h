@@ -13,7 +13,7 @@
 
 #include "base/text_numbering.h"
 #include "core/match/matching.h"
-#include "core/records/reading.h"
+#include "core/model/reading.h"
 
 namespace kestrova {
 

@@ -12,8 +12,8 @@
 #include "base/overloaded.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
-#include "core/layout/layout.h"
 #include "core/match/matching.h"
+#include "core/model/layout_kind.h"
 #include "core/text/text.h"
 
 namespace kestrova {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/check/analysis.h"
-#include "core/session/session.h"
+#include "core/model/session.h"
 
 namespace kestrova {
 

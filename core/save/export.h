@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "core/check/analysis.h"
+#include "core/model/session.h"
 #include "core/read/read.h"
-#include "core/session/session.h"
-#include "core/session/session_file.h"
+#include "core/save/session_file.h"
 
 namespace kestrova {
 

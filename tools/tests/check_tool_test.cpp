@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pipeline/pipeline.h"
+#include "core/check/pipeline.h"
 #include "hostile_files.h"
 #include "input_file.h"
 #include "test_files.h"

@@ -16,7 +16,7 @@
 
 #include "backend/refresh.h"
 #include "core/check/example.h"
-#include "core/pipeline/pipeline.h"
+#include "core/check/pipeline.h"
 #include "core/save/export.h"
 #include "events_and_log.h"
 #include "failure_of.h"

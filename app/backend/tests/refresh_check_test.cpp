@@ -7,7 +7,7 @@
 #include "backend/refresh.h"
 #include "base/regex.h"
 #include "core/check/example.h"
-#include "core/pipeline/pipeline.h"
+#include "core/check/pipeline.h"
 
 namespace kestrova {
 namespace {

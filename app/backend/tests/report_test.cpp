@@ -9,7 +9,7 @@
 #include "backend/report_json.h"
 #include "check_samples.h"
 #include "core/check/example.h"
-#include "core/records/reading.h"
+#include "core/model/reading.h"
 
 namespace kestrova {
 namespace {
