@@ -233,6 +233,22 @@ function countText(n) {
   return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ",");
 }
 
+// Sets a node's text, its hidden flag or an attribute only when it changes.
+// Each write marks the node for repainting, even of the value it had, and a
+// redraw that marks places all over the window is painted whole: an answer
+// would repaint the week beside its card.
+function setText(node, text) {
+  if (node.textContent !== text) node.textContent = text;
+}
+
+function setHidden(node, hidden) {
+  if (node.hidden !== hidden) node.hidden = hidden;
+}
+
+function setAttr(node, name, value) {
+  if (node.getAttribute(name) !== value) node.setAttribute(name, value);
+}
+
 function button(text, props = {}) {
   return h("button", { type: "button", text, ...props });
 }
@@ -302,8 +318,8 @@ function setBusy(on, note = "Working…") {
   } else if (state.busy === 0) {
     delete document.body.dataset.busy;
     delete document.body.dataset.waiting;
-    shown.hidden = true;
-    shown.textContent = "";
+    setHidden(shown, true);
+    setText(shown, "");
     settleOnceShown();
   }
 }
@@ -600,15 +616,17 @@ function drawWorkdays(report) {
 }
 
 function drawStatus(report) {
-  byId("source-name").textContent = report.name;
+  setText(byId("source-name"), report.name);
   // Offered unless the example is what is shown, untouched.
-  byId("example").hidden = report.name === EXAMPLE_NAME && report.answered.length === 0;
+  setHidden(byId("example"), report.name === EXAMPLE_NAME && report.answered.length === 0);
   const smart = byId("smart-status");
-  smart.textContent =
+  setText(
+    smart,
     report.smart === "pending"
       ? "Smart matching is checking the unsure items…"
-      : report.status_line;
-  smart.dataset.state = report.smart;
+      : report.status_line,
+  );
+  setAttr(smart, "data-state", report.smart);
   const banner = byId("problem-banner");
   if (hasError(report)) {
     const cause = report[CAUSE];
@@ -629,8 +647,8 @@ function drawStatus(report) {
     );
     banner.hidden = false;
   } else {
-    banner.textContent = "";
-    banner.hidden = true;
+    setText(banner, "");
+    setHidden(banner, true);
   }
 }
 
@@ -1030,7 +1048,7 @@ function findingItem({ flag, chips }) {
 function drawFindings(report) {
   const error = hasError(report);
   const count = flagCount(report);
-  byId("findings-count").textContent = error ? "" : `(${count})`;
+  setText(byId("findings-count"), error ? "" : `(${count})`);
   const byIndex = chipsByIndex(report);
   const drawn = report.flags.slice(0, DRAW_LIMIT).map((flag) => ({
     flag,
@@ -1173,7 +1191,7 @@ function drawQuestions(report) {
   const error = hasError(report);
   // A schedule that could not be read asked nothing because nothing was
   // read: no count, and no word that it was all clear.
-  byId("questions-count").textContent = error ? "" : `(${open})`;
+  setText(byId("questions-count"), error ? "" : `(${open})`);
   const views = report.questions.slice(0, DRAW_LIMIT);
   const settled = report.answered.filter((item) => item.still_asked === true);
   if (unchanged("questions", [open, views, report.answered, error])) return;
@@ -1540,11 +1558,11 @@ function drawSchedulePanel(force) {
   const report = state.report;
   const toggle = byId("table-toggle");
   const body = byId("table-body");
-  toggle.hidden = !report.editable && !state.editorOpen;
-  toggle.textContent = state.editorOpen ? "Hide the table" : "Edit the schedule";
-  toggle.setAttribute("aria-expanded", String(state.editorOpen));
+  setHidden(toggle, !report.editable && !state.editorOpen);
+  setText(toggle, state.editorOpen ? "Hide the table" : "Edit the schedule");
+  setAttr(toggle, "aria-expanded", String(state.editorOpen));
   if (!state.editorOpen) {
-    fill(body, []);
+    if (body.firstChild !== null) fill(body, []);
     state.editorBuilt = false;
     return;
   }

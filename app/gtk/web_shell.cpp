@@ -392,8 +392,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
 }
 
 // A post to the frame handler: answered once the view has been drawn after
-// it. The view is asked to draw, so that the answer comes also when nothing
-// in the page changed.
+// it. The view is asked to draw one pixel, so that the answer comes also when
+// nothing in the page changed, without copying the whole view to the screen
+// again: what the page did change is drawn in the same frame.
 gboolean on_frame_message(WebKitUserContentManager*, JSCValue* message,
                           WebKitScriptMessageReply* reply, gpointer data) {
   auto* impl = static_cast<WebShell::Impl*>(data);
@@ -403,7 +404,7 @@ gboolean on_frame_message(WebKitUserContentManager*, JSCValue* message,
     return TRUE;
   }
   impl->frame_waiting.push_back(std::move(answer));
-  gtk_widget_queue_draw(GTK_WIDGET(impl->view));
+  gtk_widget_queue_draw_area(GTK_WIDGET(impl->view), 0, 0, 1, 1);
   return TRUE;
 }
 
