@@ -270,8 +270,10 @@ Grid build_grid(const Sheet& sheet, std::uint16_t sheet_index, TextNumbers& numb
     // Fills sit on cells that were blank, so their columns are not counted twice.
     for (; row_fill != fills.end() && row_fill->row == r; ++row_fill) take_column(row_fill->col);
     if (!any) continue;
-    if (!kept_rows.empty() && (kept_rows.size() + 1) * (col_count + new_cols.size()) > cell_limit)
+    if (!kept_rows.empty() && (kept_rows.size() + 1) * (col_count + new_cols.size()) > cell_limit) {
+      grid.cut_at_row = static_cast<std::uint32_t>(r);
       break;
+    }
     for (const std::uint32_t c : new_cols) col_has[c] = true;
     col_count += new_cols.size();
     kept_rows.push_back(static_cast<std::uint32_t>(r));

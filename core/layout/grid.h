@@ -362,6 +362,10 @@ struct Grid {
   std::vector<std::size_t> col_filled_counts;
   std::uint16_t sheet_index = 0;
   bool transposed = false;
+  // The first sheet row with content the grid left out for its cell limit
+  // (counted from 0), or none: the reading says so rather than drop the
+  // rest of a very large sheet in silence.
+  std::optional<std::uint32_t> cut_at_row;
 
   bool operator==(const Grid&) const = default;
 };

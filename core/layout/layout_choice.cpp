@@ -326,6 +326,14 @@ Reading rank_sheets(const Workbook& workbook, std::vector<SheetCandidate> candid
 
 namespace {
 
+// A sheet too large to read whole is read from its top; the reading says
+// where it stopped, so that the people and days below are not taken as
+// checked.
+std::string cut_sheet_note(std::uint32_t first_row_left_out) {
+  return "This sheet is too large to read whole: only its first " +
+         std::to_string(first_row_left_out) + " rows were read.";
+}
+
 // A job cell such as "Smith kitchen and Jones bath" names two jobs when the
 // schedule names each of them on its own elsewhere; the cell alone cannot
 // tell that from a description ("Roof and HVAC replacement project"), so the
@@ -558,6 +566,7 @@ std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const
     const bool inventory = is_inventory_sheet(grid);
     if (std::optional<SheetReading> r = choose_layout(grid, settings.today, answers, matcher,
                                                       parses, numbers, lists, &too_many_blocks)) {
+      if (grid.cut_at_row) r->notes.push_back(cut_sheet_note(*grid.cut_at_row));
       candidates.push_back({i, std::move(*r), inventory});
     } else if (!any_date) {
       any_date = has_date(grid);

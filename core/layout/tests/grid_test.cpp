@@ -355,6 +355,8 @@ TEST(BuildGrid, SparseSheetDoesNotExpandWithoutBound) {
   EXPECT_EQ(g.row_map.front(), 0u);
   EXPECT_EQ(g.row_map.back(), 9u);
   EXPECT_EQ(g.col_map.size(), 100u);
+  // Where it stopped is kept, for the reading to say so.
+  EXPECT_EQ(g.cut_at_row, 10u);
 
   // Rows are kept up to the one that would overflow; its columns are not kept.
   Texts tall(40, std::vector<std::string>{"x"});
@@ -363,6 +365,7 @@ TEST(BuildGrid, SparseSheetDoesNotExpandWithoutBound) {
   expect_compact(t);
   EXPECT_EQ(t.col_map, (Map{0}));
   EXPECT_EQ(t.row_map.size(), 30u);
+  EXPECT_EQ(t.cut_at_row, 30u);
 
   // A dense sheet larger than the limit keeps its first rows too (but always
   // its first row with content).
@@ -370,6 +373,8 @@ TEST(BuildGrid, SparseSheetDoesNotExpandWithoutBound) {
   const Grid d = build_grid(sheet_of(dense), 0, 100);
   EXPECT_EQ(d.row_map.size(), 5u);
   EXPECT_EQ(d.col_map.size(), 20u);
+  EXPECT_EQ(d.cut_at_row, 5u);
+  EXPECT_EQ(build_grid(sheet_of(dense), 0).cut_at_row, std::nullopt);
   const Grid wide = build_grid(sheet_of(dense), 0, 10);
   EXPECT_EQ(wide.row_map.size(), 1u);
   EXPECT_EQ(wide.col_map.size(), 20u);
