@@ -993,6 +993,198 @@ bool reads_as_work_note(const CellEntry& entry) {
 }
 
 void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
+                const BookedName* booked, const EvidenceSource* evidence);
+
+// A line that is one thing as a whole: a status, an open slot, a job's status
+// word, or one bracketed aside. Says whether it was, and took it.
+bool took_whole_line(std::string_view line, std::string_view folded, bool jobs_mode,
+                     CellParse& cell, const BookedName* booked, const EvidenceSource* evidence) {
+  if (const auto status = status_of(line, folded)) {
+    set_status(cell, *status);
+    return true;
+  }
+  if (is_unassigned(folded)) {
+    cell.unassigned = true;
+    return true;
+  }
+  if (is_job_status_word(folded)) {
+    cell.job_status = true;
+    return true;
+  }
+  // A line that is one bracketed aside names nobody: it is the cell's time,
+  // part of day or note, not another entry.
+  const auto aside = bracketed(line);
+  if (!aside) return false;
+  if (const auto part = part_of_day_of(*aside)) {
+    take_part_of_day(cell, part);
+  } else if (const auto time = time_range_only(*aside)) {
+    if (!cell.time) cell.time = time;
+  } else if (!jobs_mode && booked != nullptr && (*booked)(fold_text(*aside))) {
+    parse_line(*aside, jobs_mode, cell, nullptr, evidence);
+  } else {
+    cell.note = std::string(*aside);
+    if (!jobs_mode) cell.asides.push_back(*cell.note);
+  }
+  return true;
+}
+
+// Time ranges: one range belongs to the whole line; with two or more, each
+// name looks for its own. Only "one" or "two or more" matters, so counting
+// stops at two (a long text of ranges costs no more than two searches).
+// The first search runs on the whole line, so its range is the line's.
+std::size_t count_time_ranges(std::string_view line, std::optional<TimeRange>& first_range) {
+  std::size_t ranges = 0;
+  std::string_view rest = line;
+  while (ranges < 2) {
+    const auto r = find_time_range(rest);
+    if (!r) break;
+    if (ranges == 0) first_range = r;
+    ++ranges;
+    rest = rest.substr(r->span.end);
+  }
+  return ranges;
+}
+
+// What the names of one line share, once the line's own parts are cut off.
+struct LineParts {
+  std::size_t ranges = 0;  // time ranges on the line, counted up to two
+  std::optional<TimePair> time;
+  std::optional<std::string> note;
+  // In people mode a day-off phrase after the line's names (in brackets,
+  // after a dash, or just written after them) says those people are off; the
+  // cell's other lines may name people at work.
+  std::optional<DayOffStatus> status;
+  bool dash_per_job = false;  // each job of the line reads its own dash part
+  std::optional<std::string> doubtful_pair;
+};
+
+// One name of a line, with what the line gave it, becomes an entry of the
+// cell (or its status, open slot or part of day). name_folded folds name.
+void read_line_name(std::string name, const std::string& name_folded, bool name_is_line,
+                    const LineParts& line, bool jobs_mode, CellParse& cell) {
+  if (!name_is_line) {
+    if (const auto status = status_of(name, name_folded)) {
+      set_status(cell, *status);
+      return;
+    }
+    if (is_unassigned(name_folded)) {
+      cell.unassigned = true;
+      return;
+    }
+  }
+  if (const auto part = part_of_day_word(name_folded)) {
+    take_part_of_day(cell, part);
+    return;
+  }
+
+  CellEntry entry;
+  bool name_cut = false;  // whether name_folded no longer folds name
+  if (line.ranges >= 2) {
+    if (const auto r = find_time_range(name)) {
+      entry.time = TimePair{r->start, r->end};
+      name = cut_span(name, r->span);
+      name_cut = true;
+    }
+  }
+  std::optional<std::string> own_note;
+  std::optional<PartOfDay> note_part;
+  std::optional<DayOffStatus> own_status;  // "Ray (PTO)", "Lena out sick"
+  if (auto named = split_note(name); named && !(jobs_mode && numbers_the_job(named->second))) {
+    name = std::move(named->first);
+    note_part = part_of_day_of(named->second);
+    const auto kind = note_part || jobs_mode ? std::nullopt : off_kind(fold_text(named->second));
+    if (kind) {
+      own_status = DayOffStatus{*kind, std::nullopt};
+    } else if (!note_part && !is_all_day(fold_text(named->second))) {
+      own_note = std::move(named->second);
+    }
+    name_cut = true;
+  }
+  if (line.dash_per_job) {
+    if (const auto dash = dash_part(name)) {
+      const std::string after_folded = fold_text(dash->after);
+      if (!names_part_of_site(after_folded) && !numbers_the_job(dash->before)) {
+        std::optional<std::string> dash_note;
+        std::optional<DayOffStatus> no_line_status;  // a job cell's day off is the cell's
+        take_dash_part(dash->after, after_folded, jobs_mode, cell, note_part, no_line_status,
+                       dash_note);
+        if (dash_note) own_note = own_note ? *dash_note + "; " + *own_note : std::move(dash_note);
+        name = std::string(dash->before);
+        name_cut = true;
+      }
+    }
+  }
+  // split_part_of_day folds the collapsed name, which folds as the name
+  // does: without a part-of-day form at either end it only collapses.
+  auto [rest, part] =
+      name_cut || has_part_of_day_form(name_folded)
+          ? split_part_of_day(name)
+          : std::pair<std::string, std::optional<PartOfDay>>{collapse_spaces(name), std::nullopt};
+  entry.part_of_day = note_part ? note_part : part;
+  if (!entry.part_of_day) rest = without_all_day(std::move(rest));
+  // "Lena off PM": the phrase comes out after the part of the day.
+  if (!jobs_mode && !own_status && !line.status) {
+    if (const auto tail = names_off_tail(rest)) {
+      own_status = DayOffStatus{tail->kind, std::nullopt};
+      rest = std::string(trim_white_space(std::string_view(rest).substr(0, tail->start)));
+    }
+  }
+  if (own_status || line.status) {
+    entry.status = own_status ? own_status : line.status;
+    if (!entry.status->part) entry.status->part = entry.part_of_day;
+  }
+  if (rest.empty()) {
+    take_part_of_day(cell, entry.part_of_day);
+    return;
+  }
+  if (line.note) {
+    entry.note = own_note ? *own_note + "; " + *line.note : *line.note;
+  } else {
+    entry.note = std::move(own_note);
+  }
+  entry.text = std::move(rest);
+  entry.doubtful_pair = line.doubtful_pair;
+  cell.entries.push_back(std::move(entry));
+}
+
+// After a line's names are read: a line of work naming nobody is a note, and
+// the line's time, note and day off go to its entries, or else to the cell.
+void give_line_parts(std::string_view raw_line, std::size_t first_entry, LineParts parts,
+                     bool jobs_mode, CellParse& cell, const EvidenceSource* evidence) {
+  // "final insp 2pm": a line of work and its time, naming no one the
+  // schedule names in another cell, is the cell's note.
+  if (!jobs_mode && cell.entries.size() > first_entry &&
+      std::all_of(cell.entries.begin() + static_cast<std::ptrdiff_t>(first_entry),
+                  cell.entries.end(), [&](const CellEntry& e) {
+                    return reads_as_work_note(e) &&
+                           (evidence == nullptr ||
+                            (*evidence)().texts_naming(fold_text(e.text)) < 2);
+                  })) {
+    cell.entries.resize(first_entry);
+    parts.note = collapse_spaces(trim_white_space(raw_line));
+    parts.time.reset();
+    parts.status.reset();
+  }
+  const bool named_someone = cell.entries.size() > first_entry;
+
+  if (parts.time) {
+    if (named_someone) {
+      for (std::size_t i = first_entry; i < cell.entries.size(); ++i) {
+        if (!cell.entries[i].time) cell.entries[i].time = parts.time;
+      }
+    } else if (!cell.time) {
+      cell.time = parts.time;
+    }
+  }
+  if (parts.note && !named_someone) cell.note = std::move(parts.note);
+  // A day-off phrase after no name at all ("TBD - sick") is the cell's, as a
+  // dash note never replaces a status the cell already has.
+  if (parts.status && !named_someone && !cell.status) set_status(cell, *parts.status);
+}
+
+// One line of a cell: its status or aside as a whole, else its names, each
+// with the time, note and day off the line gives them.
+void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
                 const BookedName* booked, const EvidenceSource* evidence) {
   std::string line = rewrite_half_days(raw_line);
   if (line.empty()) return;
@@ -1006,82 +1198,35 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
   }
   // Whether line still holds the text folded and tested here.
   bool line_as_tested = true;
-  if (const auto status = status_of(line, folded)) {
-    set_status(cell, *status);
-    return;
-  }
-  if (is_unassigned(folded)) {
-    cell.unassigned = true;
-    return;
-  }
-  if (is_job_status_word(folded)) {
-    cell.job_status = true;
-    return;
-  }
-  // A line that is one bracketed aside names nobody: it is the cell's time,
-  // part of day or note, not another entry.
-  if (const auto aside = bracketed(line)) {
-    if (const auto part = part_of_day_of(*aside)) {
-      take_part_of_day(cell, part);
-    } else if (const auto time = time_range_only(*aside)) {
-      if (!cell.time) cell.time = time;
-    } else if (!jobs_mode && booked != nullptr && (*booked)(fold_text(*aside))) {
-      parse_line(*aside, jobs_mode, cell, nullptr, evidence);
-    } else {
-      cell.note = std::string(*aside);
-      if (!jobs_mode) cell.asides.push_back(*cell.note);
-    }
-    return;
-  }
+  if (took_whole_line(line, folded, jobs_mode, cell, booked, evidence)) return;
 
+  LineParts parts;
   // "OFF Hugo Lind", "PTO - Ivy Chen": the day off is the line's, as after
   // the names.
-  std::optional<DayOffStatus> head_status;
   if (!jobs_mode) {
     if (const auto head = off_head_by(line, [](std::string_view t) { return fold_text(t); })) {
-      head_status = DayOffStatus{head->kind, std::nullopt};
+      parts.status = DayOffStatus{head->kind, std::nullopt};
       line = line.substr(head->start);
       folded = fold_text(line);
       line_as_tested = false;
     }
   }
 
-  // Time ranges: one range belongs to the whole line; with two or more, each
-  // name looks for its own. Only "one" or "two or more" matters, so counting
-  // stops at two (a long text of ranges costs no more than two searches).
-  // The first search runs on the whole line, so its range is the line's.
-  std::size_t ranges = 0;
   std::optional<TimeRange> first_range;
-  {
-    std::string_view rest = line;
-    while (ranges < 2) {
-      const auto r = find_time_range(rest);
-      if (!r) break;
-      if (ranges == 0) first_range = r;
-      ++ranges;
-      rest = rest.substr(r->span.end);
-    }
-  }
+  parts.ranges = count_time_ranges(line, first_range);
   // One range after a name and before more names ("Bob 7-9, Carl") is that
   // name's alone: each name looks for its own, as with two.
-  if (ranges == 1 && follows_a_name(line, first_range->span, jobs_mode)) ranges = 2;
-  std::optional<TimePair> line_time;
-  if (ranges == 1) {
-    const auto& r = first_range;
-    line_time = TimePair{r->start, r->end};
-    line = std::string(trim_chars(cut_span(line, r->span), ",-@"));
+  if (parts.ranges == 1 && follows_a_name(line, first_range->span, jobs_mode)) parts.ranges = 2;
+  if (parts.ranges == 1) {
+    parts.time = TimePair{first_range->start, first_range->end};
+    line = std::string(trim_chars(cut_span(line, first_range->span), ",-@"));
     line_as_tested = false;
   }
 
-  std::optional<std::string> line_note;
-  // In people mode a day-off phrase after the line's names (in brackets,
-  // after a dash, or just written after them) says those people are off; the
-  // cell's other lines may name people at work.
-  std::optional<DayOffStatus> line_status = head_status;
   // With a range per name the last name's bracketed time ("Tom (11-3)") is
   // that name's, not a note for the whole line.
   auto named = split_note(line);
-  if (named && ranges >= 2 && time_range_only(named->second)) named.reset();
+  if (named && parts.ranges >= 2 && time_range_only(named->second)) named.reset();
   // A job's number in brackets ("Westgate Clinic (3105)") is part of its name.
   if (named && jobs_mode && numbers_the_job(named->second)) named.reset();
   if (named) {
@@ -1095,9 +1240,9 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
     } else if (jobs_mode || split_line_names(named->first, jobs_mode, evidence).size() >= 2) {
       const auto kind = jobs_mode ? std::nullopt : off_kind(fold_text(named->second));
       if (kind) {
-        line_status = DayOffStatus{*kind, std::nullopt};
+        parts.status = DayOffStatus{*kind, std::nullopt};
       } else {
-        line_note = std::move(named->second);
+        parts.note = std::move(named->second);
       }
       line = std::move(named->first);
       line_as_tested = false;
@@ -1110,15 +1255,14 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
   // Hospital - East Wing / Oak St") or joins a job's number to its name, also
   // after another job ("Shop / 3889 - Harry Residence"): then each job reads
   // its own below.
-  bool dash_per_job = false;
   if (const auto dash = dash_part(line)) {
     const std::string after_folded = fold_text(dash->after);
-    dash_per_job =
+    parts.dash_per_job =
         jobs_mode && (holds_job_separator(dash->after) || names_part_of_site(after_folded) ||
                       numbers_the_job(last_job_part(dash->before)));
-    if (!dash_per_job) {
+    if (!parts.dash_per_job) {
       std::optional<PartOfDay> part;
-      take_dash_part(dash->after, after_folded, jobs_mode, cell, part, line_status, line_note);
+      take_dash_part(dash->after, after_folded, jobs_mode, cell, part, parts.status, parts.note);
       take_part_of_day(cell, part);
       line = std::string(dash->before);
       line_as_tested = false;
@@ -1126,137 +1270,26 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
   }
 
   // "Lena & Omar out sick": the phrase is the line's, as after a dash.
-  if (!jobs_mode && !line_status) {
+  if (!jobs_mode && !parts.status) {
     if (const auto tail = names_off_tail(line)) {
-      line_status = DayOffStatus{tail->kind, std::nullopt};
+      parts.status = DayOffStatus{tail->kind, std::nullopt};
       line = std::string(trim_white_space(std::string_view(line).substr(0, tail->start)));
       line_as_tested = false;
     }
   }
 
   const std::size_t first_entry = cell.entries.size();
-  std::optional<std::string> doubtful_pair;
-  for (const auto& raw_name : split_line_names(line, jobs_mode, evidence, &doubtful_pair)) {
+  for (const auto& raw_name : split_line_names(line, jobs_mode, evidence, &parts.doubtful_pair)) {
     std::string name(trim_white_space(raw_name));
     if (name.empty()) continue;
     // A name that is the whole line as tested above (a plain one-name line)
     // has the line's fold and is, like the line, no status and not open.
     const bool name_is_line = line_as_tested && name == line;
     const std::string own_folded = name_is_line ? std::string() : fold_text(name);
-    const std::string& name_folded = name_is_line ? folded : own_folded;
-    if (!name_is_line) {
-      if (const auto status = status_of(name, name_folded)) {
-        set_status(cell, *status);
-        continue;
-      }
-      if (is_unassigned(name_folded)) {
-        cell.unassigned = true;
-        continue;
-      }
-    }
-    if (const auto part = part_of_day_word(name_folded)) {
-      take_part_of_day(cell, part);
-      continue;
-    }
-
-    CellEntry entry;
-    bool name_cut = false;  // whether name_folded no longer folds name
-    if (ranges >= 2) {
-      if (const auto r = find_time_range(name)) {
-        entry.time = TimePair{r->start, r->end};
-        name = cut_span(name, r->span);
-        name_cut = true;
-      }
-    }
-    std::optional<std::string> own_note;
-    std::optional<PartOfDay> note_part;
-    std::optional<DayOffStatus> own_status;  // "Ray (PTO)", "Lena out sick"
-    if (auto named = split_note(name); named && !(jobs_mode && numbers_the_job(named->second))) {
-      name = std::move(named->first);
-      note_part = part_of_day_of(named->second);
-      const auto kind = note_part || jobs_mode ? std::nullopt : off_kind(fold_text(named->second));
-      if (kind) {
-        own_status = DayOffStatus{*kind, std::nullopt};
-      } else if (!note_part && !is_all_day(fold_text(named->second))) {
-        own_note = std::move(named->second);
-      }
-      name_cut = true;
-    }
-    if (dash_per_job) {
-      if (const auto dash = dash_part(name)) {
-        const std::string after_folded = fold_text(dash->after);
-        if (!names_part_of_site(after_folded) && !numbers_the_job(dash->before)) {
-          std::optional<std::string> dash_note;
-          std::optional<DayOffStatus> no_line_status;  // a job cell's day off is the cell's
-          take_dash_part(dash->after, after_folded, jobs_mode, cell, note_part, no_line_status,
-                         dash_note);
-          if (dash_note) own_note = own_note ? *dash_note + "; " + *own_note : std::move(dash_note);
-          name = std::string(dash->before);
-          name_cut = true;
-        }
-      }
-    }
-    // split_part_of_day folds the collapsed name, which folds as the name
-    // does: without a part-of-day form at either end it only collapses.
-    auto [rest, part] =
-        name_cut || has_part_of_day_form(name_folded)
-            ? split_part_of_day(name)
-            : std::pair<std::string, std::optional<PartOfDay>>{collapse_spaces(name), std::nullopt};
-    entry.part_of_day = note_part ? note_part : part;
-    if (!entry.part_of_day) rest = without_all_day(std::move(rest));
-    // "Lena off PM": the phrase comes out after the part of the day.
-    if (!jobs_mode && !own_status && !line_status) {
-      if (const auto tail = names_off_tail(rest)) {
-        own_status = DayOffStatus{tail->kind, std::nullopt};
-        rest = std::string(trim_white_space(std::string_view(rest).substr(0, tail->start)));
-      }
-    }
-    if (own_status || line_status) {
-      entry.status = own_status ? own_status : line_status;
-      if (!entry.status->part) entry.status->part = entry.part_of_day;
-    }
-    if (rest.empty()) {
-      take_part_of_day(cell, entry.part_of_day);
-      continue;
-    }
-    if (line_note) {
-      entry.note = own_note ? *own_note + "; " + *line_note : *line_note;
-    } else {
-      entry.note = std::move(own_note);
-    }
-    entry.text = std::move(rest);
-    entry.doubtful_pair = doubtful_pair;
-    cell.entries.push_back(std::move(entry));
+    read_line_name(std::move(name), name_is_line ? folded : own_folded, name_is_line, parts,
+                   jobs_mode, cell);
   }
-  // "final insp 2pm": a line of work and its time, naming no one the
-  // schedule names in another cell, is the cell's note.
-  if (!jobs_mode && cell.entries.size() > first_entry &&
-      std::all_of(cell.entries.begin() + static_cast<std::ptrdiff_t>(first_entry),
-                  cell.entries.end(), [&](const CellEntry& e) {
-                    return reads_as_work_note(e) &&
-                           (evidence == nullptr ||
-                            (*evidence)().texts_naming(fold_text(e.text)) < 2);
-                  })) {
-    cell.entries.resize(first_entry);
-    line_note = collapse_spaces(trim_white_space(raw_line));
-    line_time.reset();
-    line_status.reset();
-  }
-  const bool named_someone = cell.entries.size() > first_entry;
-
-  if (line_time) {
-    if (named_someone) {
-      for (std::size_t i = first_entry; i < cell.entries.size(); ++i) {
-        if (!cell.entries[i].time) cell.entries[i].time = line_time;
-      }
-    } else if (!cell.time) {
-      cell.time = line_time;
-    }
-  }
-  if (line_note && !named_someone) cell.note = std::move(line_note);
-  // A day-off phrase after no name at all ("TBD - sick") is the cell's, as a
-  // dash note never replaces a status the cell already has.
-  if (line_status && !named_someone && !cell.status) set_status(cell, *line_status);
+  give_line_parts(raw_line, first_entry, std::move(parts), jobs_mode, cell, evidence);
 }
 
 }  // namespace
