@@ -512,14 +512,16 @@ void split_people_from_firm(std::string_view piece, std::string_view sep,
   close_run(piece.data() + piece.size());
 }
 
+// The separators of names that also join the words of a firm's name
+// ("Smith & Sons Plumbing", "Lee and Sons").
+constexpr std::array<std::string_view, 6> kFirmJoins = {"&",     " and ", " And ",
+                                                        " AND ", " y ",   " Y "};
+
 // Whether a text holds a separator that also joins the words of a firm's
-// name ("&", "and", "y"), which split_people reads against the evidence.
+// name, which split_people reads against the evidence.
 bool may_join_a_firm(std::string_view text) {
-  if (text.find('&') != std::string_view::npos) return true;
-  for (const std::string_view sep : {" and ", " And ", " AND ", " y ", " Y "}) {
-    if (text.find(sep) != std::string_view::npos) return true;
-  }
-  return false;
+  return std::ranges::any_of(
+      kFirmJoins, [&](std::string_view sep) { return text.find(sep) != std::string_view::npos; });
 }
 
 // The parts of a piece at sep, as append_parts gives them, but a part that is
@@ -558,11 +560,9 @@ std::vector<std::string> split_people(std::string_view text, const Evidence& evi
   if (pair == PairReading::Doubtful && doubtful != nullptr)
     *doubtful = std::string(trim_white_space(text));
   const auto& separators = kPeopleSeparators;
-  // "Smith & Sons Plumbing", "Lee and Sons": a firm's name joins its words
-  // with "&" or "and" too, and names one firm.
+  // A firm's name joins its words with "&" or "and" too, and names one firm.
   const auto joins_a_firm = [](std::string_view sep) {
-    return sep == "&" || sep == " and " || sep == " And " || sep == " AND " || sep == " y " ||
-           sep == " Y ";
+    return std::ranges::find(kFirmJoins, sep) != kFirmJoins.end();
   };
   std::string masked;
   std::string_view scan = outside_brackets(text, masked);
