@@ -616,9 +616,12 @@ void check_not_booked(const PeopleAsked& asked, const Tables& t, NameIndex& name
                       const std::vector<std::uint32_t>& rank,
                       const std::vector<std::uint32_t>& name_rank, Output& out,
                       UnlistedDays& more) {
+  // When every name on every working date makes no more days than are
+  // listed, all are listed, without counting them first.
+  const bool all_listed = names.people() * t.working_dates.size() <= kListedNotBooked;
   std::size_t count = 0;
-  for_each_not_booked(asked, t, names, rank, [&](Id, Date) { ++count; });
-  if (count <= kListedNotBooked) {
+  if (!all_listed) for_each_not_booked(asked, t, names, rank, [&](Id, Date) { ++count; });
+  if (all_listed || count <= kListedNotBooked) {
     for_each_not_booked(asked, t, names, rank, [&](Id person, Date date) {
       out.finding(FindingKind::NotBooked, date, person, kNoId);
     });

@@ -577,28 +577,80 @@ const Members* members_of(const std::unordered_map<Key, Members>& map, Key key) 
   return it == map.end() ? nullptr : &it->second;
 }
 
+// A word with one of its letters taken out (none when `cut` is its size),
+// read in place.
+struct CutWord {
+  std::string_view word;
+  std::uint32_t cut = 0;
+
+  std::size_t size() const { return word.size() - (cut < word.size() ? 1 : 0); }
+  char operator[](std::size_t k) const { return word[k < cut ? k : k + 1]; }
+  friend bool operator==(const CutWord& a, const CutWord& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      if (a[k] != b[k]) return false;
+    }
+    return true;
+  }
+};
+
 // The pairs of words (positions in words) that may be one_letter_apart, and
 // some more: two such words share the text left when one letter is taken out
-// of each, or of the longer one.
+// of each, or of the longer one. Each word and each of its cuts is keyed by
+// the hash of its text, the word and the cut in one sorted list: no table of
+// texts is built. Texts of one hash are compared before they are paired.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> one_letter_apart_pairs(
     std::span<const std::string_view> words) {
-  std::unordered_map<std::string, std::vector<std::uint32_t>> by_rest_of_word;
+  struct Keyed {
+    std::uint64_t hash;
+    std::uint64_t word_and_cut;  // the word's position, then the cut
+  };
+  std::vector<Keyed> keyed;
+  std::string text;
   for (std::uint32_t w = 0; w < words.size(); ++w) {
     const std::string_view word = words[w];
     if (word.size() < kOneLetterApartMin) continue;
-    by_rest_of_word[std::string(word)].push_back(w);
-    for (std::size_t at = 0; at < word.size(); ++at) {
-      std::string rest(word);
-      rest.erase(at, 1);
-      std::vector<std::uint32_t>& members = by_rest_of_word[std::move(rest)];
-      if (members.empty() || members.back() != w) members.push_back(w);
+    for (std::size_t cut = 0; cut <= word.size(); ++cut) {
+      text.assign(word);
+      if (cut < word.size()) text.erase(cut, 1);
+      keyed.push_back({TextHash()(text), std::uint64_t{w} << 32 | cut});
     }
   }
+  std::ranges::sort(keyed, [](const Keyed& a, const Keyed& b) {
+    return a.hash != b.hash ? a.hash < b.hash : a.word_and_cut < b.word_and_cut;
+  });
+  const auto cut_word = [&](const Keyed& k) {
+    return CutWord{words[k.word_and_cut >> 32], static_cast<std::uint32_t>(k.word_and_cut)};
+  };
   std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
-  for (const auto& [rest, members] : by_rest_of_word) {
-    for (std::size_t x = 0; x < members.size(); ++x) {
-      for (std::size_t y = x + 1; y < members.size(); ++y) out.emplace_back(members[x], members[y]);
+  // Per text within a run of one hash, its words once each, ascending (a
+  // word may give one text twice: "ll" cut at either "l").
+  std::vector<bool> grouped;
+  std::vector<std::uint32_t> members;
+  for (std::size_t begin = 0; begin < keyed.size();) {
+    std::size_t end = begin + 1;
+    while (end < keyed.size() && keyed[end].hash == keyed[begin].hash) ++end;
+    if (end - begin == 1) {  // one text of one word: no pair
+      begin = end;
+      continue;
     }
+    grouped.assign(end - begin, false);
+    for (std::size_t i = begin; i < end; ++i) {
+      if (grouped[i - begin]) continue;
+      const CutWord first = cut_word(keyed[i]);
+      members.clear();
+      for (std::size_t j = i; j < end; ++j) {
+        if (grouped[j - begin] || !(cut_word(keyed[j]) == first)) continue;
+        grouped[j - begin] = true;
+        const auto w = static_cast<std::uint32_t>(keyed[j].word_and_cut >> 32);
+        if (members.empty() || members.back() != w) members.push_back(w);
+      }
+      for (std::size_t x = 0; x < members.size(); ++x) {
+        for (std::size_t y = x + 1; y < members.size(); ++y)
+          out.emplace_back(members[x], members[y]);
+      }
+    }
+    begin = end;
   }
   return out;
 }
