@@ -123,26 +123,31 @@ std::string strip_accents(std::string_view text) {
 
 std::string fold_text(std::string_view text) {
   // Most cell texts are ASCII, where stripping accents changes nothing and
-  // lower-casing is per byte: one pass, one string.
-  const bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+  // lower-casing is per byte: one pass, into a string not filled first. A
+  // byte past ASCII leaves it for the whole fold.
+  std::string out;
+  bool ascii = true;
+  out.resize_and_overwrite(text.size(), [&](char* folded, std::size_t) {
+    // A run of white space is one space, none at the start; one left at the
+    // end is taken back. Only such a space is written as a space.
+    std::size_t size = 0;
+    for (const char ch : text) {
+      const auto b = static_cast<unsigned char>(ch);
+      if (b >= 0x80) {
+        ascii = false;
+        return std::size_t{0};
+      }
+      // Most bytes are past the space, where no white space is: one test.
+      if (b <= ' ' && ascii_space(b)) {
+        if (size > 0 && folded[size - 1] != ' ') folded[size++] = ' ';
+        continue;
+      }
+      folded[size++] = ascii_lower(ch);
+    }
+    if (size > 0 && folded[size - 1] == ' ') --size;
+    return size;
+  });
   if (!ascii) return to_lower(strip_accents(collapse_spaces(text)));
-  std::string out(text.size(), '\0');
-  std::size_t size = 0;
-  bool pending = false;
-  for (const char ch : text) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (ascii_space(b)) {
-      pending = size > 0;
-      continue;
-    }
-    if (pending) {
-      out[size++] = ' ';
-      pending = false;
-    }
-    out[size++] = ascii_lower(ch);
-  }
-  out.resize(size);
   return out;
 }
 
