@@ -182,12 +182,15 @@ TEST(CheckForms, SurnameFirstNamesInEveryLayout) {
                 "Double-booked: Jeffrey, Reed is at Oak St and Pine St on Wed 10/14."}));
 
   // A crew line joins its "Last, First" members by commas as well: read
-  // against the grid's pairs, it names two people, not four.
+  // against the grid's pairs, it names two people, not four, and Becker,
+  // Damian is the crew's and at Pine St on Tuesday.
   const Analysis crew = check_form("last-first-crew-line.csv");
   EXPECT_EQ(people_written(crew),
             (std::set<std::string>{"Becker, Damian", "Browne, Weston", "Kenyon, Dalton",
                                    "Lafferty, Keisha", "Templeton, Maurice"}));
   EXPECT_EQ(lines(crew), (std::vector<std::string>{
+                             "Double-booked: Becker, Damian is at Elm St and Pine St on Tue 10/13.",
+                             "Not booked: Browne, Weston has nothing on Tue 10/13.",
                              "Not booked: Templeton, Maurice has nothing on Wed 10/14.",
                              "Unstaffed: Nobody is on Pine St on Wed 10/14.",
                          }));
