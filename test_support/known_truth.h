@@ -1276,10 +1276,8 @@ struct PairForm {
   const char* join;  // for a jobs grid, the join it fails with; "" for every join
   const char* fails;
 };
-inline constexpr PairForm kFailingPairs[] = {
-    {Layout::CrewBoard, Spelling::LastFirst, "",
-     "a crew line of \"Last, First\" members joined by \", \" is split at every comma"},
-};
+// None today: a mark is a PairForm in this list.
+inline constexpr std::span<const PairForm> kFailingPairs{};
 
 inline const char* pair_fails(const LayoutForm& layout, Spelling spelling) {
   for (const PairForm& p : kFailingPairs) {

@@ -9,6 +9,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/text/classify.h"
+#include "core/text/dates.h"
 #include "core/text/text.h"
 
 namespace kestrova {
@@ -353,7 +354,15 @@ void NameEvidence::add_pair(const CommaName& name) {
   std::string key = pair.left + "," + fold_text(name.right);
   if (!pair_keys_.insert(std::move(key)).second) return;
   surname_first_.reset();
-  if (name.suffix) return;  // says only that its own cell is one person
+  // A generational word after a surname ("Peña Sr., Orlando") is a sign of
+  // surname first; after a first name ("Mike Jr., Dan") it says only that
+  // its own cell is one person.
+  if (name.suffix) {
+    if (surely_surname_first(name)) ++suffix_pairs_;
+    return;
+  }
+  pair_lefts_.insert(pair.left);
+  pair_firsts_.insert(pair.first);
   if (surely_surname_first(name)) {
     ++surname_first_pairs_;
   } else if (pair_order(name) == PairOrder::FirstNameFirst) {
@@ -364,13 +373,26 @@ void NameEvidence::add_pair(const CommaName& name) {
 }
 
 bool NameEvidence::writes_surname_first() const {
-  if (!surname_first_) {
-    surname_first_ = surname_first_pairs_ >= kSurnameFirstPairs && !first_name_pair_ &&
-                     std::ranges::none_of(open_pairs_, [&](const Pair& p) {
-                       return stands_alone(p.left) || stands_alone(p.first);
-                     });
-  }
+  if (!surname_first_) surname_first_ = works_out_surname_first();
   return *surname_first_;
+}
+
+bool NameEvidence::works_out_surname_first() const {
+  if (first_name_pair_ || std::ranges::any_of(open_pairs_, [&](const Pair& p) {
+        return stands_alone(p.left) || stands_alone(p.first);
+      }))
+    return false;
+  if (surname_first_pairs_ >= kSurnameFirstPairs) return true;
+  // The weaker signs count only where no word stands both where a surname
+  // goes and where a first name goes ("Ray, Luis" beside "Jose, Ray"): an
+  // open pair whose "First Last" some cell writes ("Reed Jeffrey" beside
+  // "Jeffrey, Reed"), and a generational word after a surname.
+  if (std::ranges::any_of(pair_lefts_,
+                          [&](const std::string& w) { return pair_firsts_.contains(w); }))
+    return false;
+  const auto written_first_last = static_cast<std::size_t>(std::ranges::count_if(
+      open_pairs_, [&](const Pair& p) { return writes(p.first + " " + p.left); }));
+  return surname_first_pairs_ + suffix_pairs_ + written_first_last >= kSurnameFirstPairs;
 }
 
 std::size_t NameEvidence::texts_naming(std::string_view folded_name) const {
@@ -434,6 +456,57 @@ std::string stretch_name(std::string_view stretch) {
   if (const auto named = split_note(name)) name = named->first;
   if (const auto range = find_time_range(name)) name = cut_span(name, range->span);
   return std::string(trim_white_space(name));
+}
+
+// How a stretch of words joined by commas reads as "Last, First" pairs
+// ("Holloway, Barney, Alley, Nelson", a crew's members joined as its other
+// names are): the offsets of the commas inside the pairs, when there are two
+// pairs or more, the schedule reads none as two people and the word lists
+// none where it says nothing; `doubtful` set unless the schedule reads every
+// pair as one person. Nothing otherwise, and nothing without the schedule:
+// as for one pair among other names, the lists alone join none.
+struct PairedCommas {
+  std::vector<std::size_t> inner;
+  bool doubtful = false;
+};
+// `scanned` is the stretch with its brackets masked (outside_brackets),
+// `written` the same bytes as written.
+PairedCommas paired_commas(std::string_view scanned, std::string_view written,
+                           const Evidence& evidence) {
+  std::vector<std::size_t> commas;
+  for (std::size_t i = 0; i < scanned.size(); ++i) {
+    if (scanned[i] == ',') commas.push_back(i);
+  }
+  // An even number of words, four or more: an odd number of commas.
+  if (commas.size() < 3 || commas.size() % 2 == 0) return {};
+  // The pairs' texts stay alive while their names, views of them, are read.
+  std::vector<std::string> texts;
+  for (std::size_t k = 0; k < commas.size(); k += 2) {
+    const std::size_t begin = k == 0 ? 0 : commas[k - 1] + 1;
+    const std::size_t end = k + 1 < commas.size() ? commas[k + 1] : written.size();
+    texts.push_back(stretch_name(written.substr(begin, end - begin)));
+  }
+  std::vector<CommaName> names;
+  for (const std::string& text : texts) {
+    auto name = comma_name(text);
+    if (!name) return {};
+    names.push_back(*name);
+  }
+  // The schedule is gathered only for a line that may be pairs.
+  const NameEvidence* given = evidence.get();
+  if (given == nullptr) return {};
+  PairedCommas paired;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const CommaName& name = names[i];
+    // A generational word says its own pair is one person ("Cruz Jr., Bob").
+    const auto said =
+        name.suffix ? std::optional(read_comma_pair(name, given)) : schedule_reading(name, *given);
+    if (said == PairReading::TwoPeople) return {};
+    if (!said && read_comma_pair(name, given) == PairReading::TwoPeople) return {};
+    paired.doubtful = paired.doubtful || !said;
+    paired.inner.push_back(commas[2 * i]);
+  }
+  return paired;
 }
 
 // The text with every byte inside brackets, "(...)" or "[...]", made a mark
@@ -577,11 +650,21 @@ std::vector<std::string> split_people(std::string_view text, const Evidence& evi
     for (const std::string_view stretch : comma_stretches(scanned)) {
       const auto from = static_cast<std::size_t>(stretch.data() - scanned.data());
       const std::string name = stretch_name(text.substr(from, stretch.size()));
-      if (!stretch_is_one_person(name, evidence)) continue;
-      if (masked.empty()) masked.assign(text);
-      for (std::size_t i = from; i < from + stretch.size(); ++i) {
-        if (masked[i] == ',') masked[i] = '\x01';
+      if (stretch_is_one_person(name, evidence)) {
+        if (masked.empty()) masked.assign(text);
+        for (std::size_t i = from; i < from + stretch.size(); ++i) {
+          if (masked[i] == ',') masked[i] = '\x01';
+        }
+        scan = masked;
+        continue;
       }
+      const PairedCommas paired =
+          paired_commas(stretch, text.substr(from, stretch.size()), evidence);
+      if (paired.inner.empty()) continue;
+      // Neither reading is sure of some pair: asked, as one "X, Y" is.
+      if (paired.doubtful && doubtful != nullptr) *doubtful = std::string(trim_white_space(text));
+      if (masked.empty()) masked.assign(text);
+      for (const std::size_t at : paired.inner) masked[from + at] = '\x01';
       scan = masked;
     }
   }
@@ -1692,6 +1775,11 @@ void add_comma_pairs(std::string_view text, NameEvidence& evidence) {
 // gathered the evidence is empty, so a text read meanwhile that asks for it
 // is read by the word lists. Each distinct text counts once: the memo marks
 // it, so that a text is looked up once per cell.
+namespace {
+// "wednesday", "miercoles": longer texts are no weekday alone.
+constexpr std::size_t kLongestWeekdayBytes = 10;
+}  // namespace
+
 const NameEvidence& CellParses::gathered() {
   if (evidence_) return *evidence_;
   evidence_.emplace();
@@ -1700,6 +1788,8 @@ const NameEvidence& CellParses::gathered() {
   texts_([&](std::string_view text) {
     // A text that starts with a digit names nobody: dates, times, numbers.
     if (text.empty() || (text.front() >= '0' && text.front() <= '9')) return;
+    // Nor does a weekday heading ("Sun"), which a surname may spell.
+    if (text.size() <= kLongestWeekdayBytes && looks_like_date(text)) return;
     // Its "X, Y" say in which order the schedule writes names.
     if (text.find(',') != std::string_view::npos) {
       add_comma_pairs(text, evidence);

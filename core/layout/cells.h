@@ -91,10 +91,14 @@ class NameEvidence {
   // Whether the schedule writes every "X, Y" surname first: at least two of
   // them are surely so by the word lists ("Nguyen, Katherine"), and none is
   // two people by them ("Mike, Dave") or by a word of it standing alone in
-  // some cell ("Rosa, Dwayne" beside "Rosa").
+  // some cell ("Rosa, Dwayne" beside "Rosa"). Where no word stands on the
+  // left of one pair and the right of another ("Ray, Luis", "Jose, Ray"),
+  // a generational word after a surname ("Peña Sr., Orlando") and a cell
+  // that writes the pair's person "Y X" ("Reed Jeffrey") count as sure too.
   bool writes_surname_first() const;
 
  private:
+  bool works_out_surname_first() const;
   static constexpr std::size_t kSurnameFirstPairs = 2;
   struct Pair {
     std::string left;   // folded, as written
@@ -103,6 +107,10 @@ class NameEvidence {
   std::unordered_set<std::string, TextHash, std::equal_to<>> pair_keys_;
   std::vector<Pair> open_pairs_;  // those the lists do not settle
   std::size_t surname_first_pairs_ = 0;
+  std::size_t suffix_pairs_ = 0;  // a generational word after a surname
+  // The folded words of the pairs without a generational word, by side.
+  std::unordered_set<std::string, TextHash, std::equal_to<>> pair_lefts_;
+  std::unordered_set<std::string, TextHash, std::equal_to<>> pair_firsts_;
   bool first_name_pair_ = false;
   mutable std::optional<bool> surname_first_;  // worked out on first use
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> alone_;

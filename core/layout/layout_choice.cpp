@@ -455,7 +455,7 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
 }
 
 WorkbookLists workbook_lists(const Workbook& workbook, Date today, const Answers& answers,
-                             const SmartMatcher& matcher) {
+                             const SmartMatcher& matcher, CellParses* parses) {
   WorkbookLists lists;
   const std::size_t sheets = std::min(workbook.sheets.size(), kMaxSheets);
   if (sheets < 2) return lists;
@@ -463,7 +463,8 @@ WorkbookLists workbook_lists(const Workbook& workbook, Date today, const Answers
     TextNumbers numbers;
     const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i), numbers);
     if (grid.row_map.empty()) continue;
-    const SheetContext context = find_crews(grid, today, answers, matcher, &numbers);
+    const SheetContext context =
+        find_crews(grid, today, answers, matcher, &numbers, nullptr, parses);
     for (const auto& [key, crew] : context.crews) lists.crews.try_emplace(key, crew);
     for (const ListedDayOff& off : context.days_off)
       lists.days_off.push_back({off.person, off.date, off.kind, cell_ref(grid, off.row, off.col)});
@@ -479,7 +480,7 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
   // were hashed once, to number them.
   // What the crew search learns of a text serves both orientations.
   CrewSearchMemo crew_memo(numbers.count());
-  SheetContext context = find_crews(grid, today, answers, matcher, &numbers, &crew_memo);
+  SheetContext context = find_crews(grid, today, answers, matcher, &numbers, &crew_memo, &parses);
   context.parses = &parses;
   context.too_many_blocks = too_many_blocks;
   for (const auto& [key, crew] : lists.crews) context.crews.try_emplace(key, crew);
@@ -504,7 +505,7 @@ std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const An
     const Grid turned = transpose(grid);
     const TextNumbers turned_numbers = transpose_numbers(numbers, turned);
     SheetContext turned_context =
-        find_crews(turned, today, answers, matcher, &turned_numbers, &crew_memo);
+        find_crews(turned, today, answers, matcher, &turned_numbers, &crew_memo, &parses);
     turned_context.parses = &parses;
     turned_context.too_many_blocks = too_many_blocks;
     for (const auto& [key, crew] : lists.crews) turned_context.crews.try_emplace(key, crew);
@@ -554,7 +555,7 @@ std::expected<Reading, std::string> choose_sheet(const Workbook& workbook, const
   bool too_many_blocks = false;
   // A crew list or a time-off table on a sheet of its own serves the schedule
   // on another.
-  const WorkbookLists lists = workbook_lists(workbook, settings.today, answers, matcher);
+  const WorkbookLists lists = workbook_lists(workbook, settings.today, answers, matcher, &parses);
   for (std::size_t i = 0; i < sheets; ++i) {
     TextNumbers numbers;
     const Grid grid = build_grid(workbook.sheets[i], static_cast<std::uint16_t>(i), numbers);

@@ -74,8 +74,10 @@ struct WorkbookLists {
 };
 // The crew and time-off tables of every sheet of a workbook (a "Crews" or
 // "Time Off" sheet beside the schedule). Empty for a workbook of one sheet.
+// `parses`, when given, holds the workbook's texts: its crews' members are
+// read against what the whole workbook writes.
 WorkbookLists workbook_lists(const Workbook& workbook, Date today, const Answers& answers,
-                             const SmartMatcher& matcher);
+                             const SmartMatcher& matcher, CellParses* parses = nullptr);
 // The layout choice of one sheet of a workbook whose other sheets list crews
 // and days off: the sheet's own lists come first, then the workbook's.
 std::optional<SheetReading> choose_layout(const Grid& grid, Date today, const Answers& answers,

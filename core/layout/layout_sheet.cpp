@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -108,6 +109,14 @@ bool is_other_table_word(std::string_view folded) {
 
 bool is_person_like(std::string_view text) {
   return person_score(text) >= kPersonLike;
+}
+
+// is_person_like of a crew member; one written "Last, First" counts as the
+// name it stands for ("Lafferty, Keisha" as "Keisha Lafferty").
+bool is_person_like_member(std::string_view member) {
+  if (const auto name = comma_name(member))
+    return is_person_like(std::string(name->right) + " " + std::string(name->left));
+  return is_person_like(member);
 }
 
 // "mike's crew", "jones' team": a crew called after its lead.
@@ -238,13 +247,15 @@ std::vector<std::string> entry_texts(const CellParse& parse) {
 // The crew and roster searches over one grid, filling one context.
 class SheetScan {
  public:
-  SheetScan(SheetContext& context, const TextNumbers* numbers, CrewSearchMemo* memo)
+  SheetScan(SheetContext& context, const TextNumbers* numbers, CrewSearchMemo* memo,
+            CellParses* parses)
       : ctx_(context),
         grid_(context.grid),
         own_numbers_(numbers ? TextNumbers() : number_texts(grid_)),
         numbers_(numbers ? *numbers : own_numbers_),
         own_memo_(memo ? 0 : numbers_.count()),
-        memo_(memo ? *memo : own_memo_) {}
+        memo_(memo ? *memo : own_memo_),
+        evidence_(parses != nullptr ? parses->evidence() : nullptr) {}
 
   // One pass over the cells before the searches: what each distinct text
   // alone says is worked out once (in the memo, for both orientations), and
@@ -718,6 +729,20 @@ class SheetScan {
     return r > 0 && r < grid_.row_map.size() && !after_blank_row(grid_, r);
   }
 
+  // The people-mode parse of a crew's members. Members joined as the
+  // schedule's other names are ("Holloway, Barney, Alley, Nelson") read
+  // against what the schedule writes elsewhere: its evidence, gathered on the
+  // first such text.
+  CellParse members_parse(std::string_view members) {
+    if (members.find(',') == std::string_view::npos) return parse_cell(members, false);
+    if (evidence_ == nullptr) {
+      own_parses_ = std::make_unique<CellParses>();
+      own_parses_->set_schedule(grid_, &numbers_);
+      evidence_ = own_parses_->evidence();
+    }
+    return detail::parse_cell_in_full(members, false, nullptr, evidence_);
+  }
+
   struct CrewText;
   // A cell whose text alone may make it a crew: a crew in one cell or a label.
   void crew_cell(std::size_t r, std::size_t c, const CrewText& kind) {
@@ -745,7 +770,7 @@ class SheetScan {
   bool crew_in_one_cell(std::size_t r, std::size_t c) {
     const auto found = crew_in_one_cell_text(text(r, c));
     if (!found) return false;
-    const CellParse parse = parse_cell(found->rest, false);
+    const CellParse parse = members_parse(found->rest);
     // Without a colon the text after the label must be two people or more
     // and nothing else: "Crew A - off" and "Crew A (7-3)" say what the crew
     // does, and one name is more often a remark ("Crew A - Ann leads").
@@ -756,8 +781,8 @@ class SheetScan {
     // After a colon the cell says it lists the crew: most members reading as
     // people is enough, a surname that reads as a street among them
     // ("Melanie Street") with it. Without one, every member must.
-    const auto people =
-        static_cast<std::size_t>(std::count_if(members.begin(), members.end(), is_person_like));
+    const auto people = static_cast<std::size_t>(
+        std::count_if(members.begin(), members.end(), is_person_like_member));
     if (found->colon ? 2 * people <= members.size() && !members.empty() : people != members.size())
       return false;
     if (!found->colon && std::any_of(members.begin(), members.end(),
@@ -779,10 +804,10 @@ class SheetScan {
     std::vector<CellParse> parses;
     for (const std::size_t col : right) {
       if (grid_date(grid_, r, col)) return false;
-      CellParse parse = parse_cell(text(r, col), false);
+      CellParse parse = members_parse(text(r, col));
       if (parse.entries.empty() || parse.status) return false;
       for (const CellEntry& e : parse.entries) {
-        if (e.status || !is_person_like(e.text) || is_crew_label(e.text)) return false;
+        if (e.status || !is_person_like_member(e.text) || is_crew_label(e.text)) return false;
       }
       parses.push_back(std::move(parse));
     }
@@ -977,6 +1002,10 @@ class SheetScan {
   // Each distinct text is tested once: a sheet repeats its names and jobs.
   CrewSearchMemo own_memo_;  // when the caller gives none
   CrewSearchMemo& memo_;
+  // The schedule's evidence on its names: the caller's, or the grid's own
+  // once a crew's members need it.
+  const EvidenceSource* evidence_ = nullptr;
+  std::unique_ptr<CellParses> own_parses_;
 };
 
 // The candidate with the greatest row; on that row the latest one for which
@@ -1001,10 +1030,10 @@ SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
 
 SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
                         const SmartMatcher& matcher, const TextNumbers* numbers,
-                        CrewSearchMemo* memo) {
+                        CrewSearchMemo* memo, CellParses* parses) {
   SheetContext context{{}, std::nullopt, grid, {}, {}, answers, matcher, today, false};
   context.numbers = numbers;
-  SheetScan scan(context, numbers, memo);
+  SheetScan scan(context, numbers, memo, parses);
   scan.survey();
   context.turned_may_use_cells = scan.turned_may_use_cells();
   scan.find_dated_titles();

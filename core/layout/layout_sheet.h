@@ -171,11 +171,14 @@ struct CrewSearchMemo {
 SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
                         const SmartMatcher& matcher);
 // The same with the numbers of the grid's texts (number_texts), null for none
-// (the context keeps the pointer, so they must outlive it), and a memo of what
-// the search learns of each text by those numbers, null for a memo of its own.
+// (the context keeps the pointer, so they must outlive it), a memo of what
+// the search learns of each text by those numbers, null for a memo of its own,
+// and the parses of the schedule the grid belongs to, whose evidence reads a
+// crew's "X, Y" members as the schedule's other cells are read; null for the
+// evidence of the grid alone.
 SheetContext find_crews(const Grid& grid, Date today, const Answers& answers,
                         const SmartMatcher& matcher, const TextNumbers* numbers,
-                        CrewSearchMemo* memo = nullptr);
+                        CrewSearchMemo* memo = nullptr, CellParses* parses = nullptr);
 // The context refers to its grid and answers; temporaries would leave it dangling.
 SheetContext find_crews(Grid&& grid, Date today, const Answers& answers,
                         const SmartMatcher& matcher) = delete;

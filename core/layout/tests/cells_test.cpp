@@ -829,10 +829,23 @@ TEST(SplitNames, ScheduleThatWritesSurnameFirst) {
   const NameEvidence alone =
       evidence_of({"Nguyen, Katherine", "Serrano, Luis", "Lee, Grant", "Tyree, George", "Grant"});
   const NameEvidence one_sure = evidence_of({"Nguyen, Katherine", "Lee, Grant", "Tyree, George"});
+  // Pairs the lists leave open, beside pairs a generational word after a
+  // surname makes sure, or whose person a cell writes "First Last".
+  const NameEvidence by_suffix =
+      evidence_of({"Jeffrey, Reed", "Thomas, Austin", "Peña Sr., Orlando", "Ortiz Jr., Hector"});
+  const NameEvidence by_first_last =
+      evidence_of({"Jeffrey, Reed", "Thomas, Austin", "Reed Jeffrey", "Nguyen, Katherine"});
+  // The guard: a word on the left of one pair and the right of another.
+  const NameEvidence crossed =
+      evidence_of({"Ray, Luis", "Jose, Ray", "Jose, Dan", "Ortiz Jr., Hector", "Walsh, Erin M."});
   EXPECT_TRUE(surname_first.writes_surname_first());
   EXPECT_FALSE(two_first.writes_surname_first());
   EXPECT_FALSE(alone.writes_surname_first());
   EXPECT_FALSE(one_sure.writes_surname_first());
+  EXPECT_TRUE(by_suffix.writes_surname_first());
+  EXPECT_TRUE(by_first_last.writes_surname_first());
+  EXPECT_FALSE(crossed.writes_surname_first());
+  EXPECT_FALSE(evidence_of({"Jeffrey, Reed", "Peña Sr., Orlando"}).writes_surname_first());
   struct Case {
     const char* what;
     const NameEvidence* evidence;
@@ -867,11 +880,48 @@ TEST(SplitNames, ScheduleThatWritesSurnameFirst) {
             &one_sure,
             "Lee, Grant / Tyree, George",
             {"Lee", "Grant", "Tyree", "George"}},
+           {"an open pair beside generational words",
+            &by_suffix,
+            "Jeffrey, Reed",
+            {"Jeffrey, Reed"}},
+           {"the guard: pairs of first names beside one", &crossed, "Jose, Dan", {"Jose", "Dan"}},
+           // A crew's members joined as its other names are.
+           {"pairs joined by commas alone",
+            &surname_first,
+            "Lee, Grant, Tyree, George",
+            {"Lee, Grant", "Tyree, George"}},
+           {"pairs joined by commas, with times",
+            &surname_first,
+            "Lee, Grant 7a-11a, Nguyen, Katherine 12p-4p",
+            {"Lee, Grant 7a-11a", "Nguyen, Katherine 12p-4p"}},
+           {"the guard: an odd number of words",
+            &surname_first,
+            "Lee, Grant, Tyree",
+            {"Lee", "Grant", "Tyree"}},
+           {"the guard: a pair of two first names among them",
+            &surname_first,
+            "Lee, Grant, Mike, Dave",
+            {"Lee", "Grant", "Mike", "Dave"}},
+           {"the guard: full names", &surname_first, "Ann Lee, Bo Diaz", {"Ann Lee", "Bo Diaz"}},
+           {"the guard: a word of a pair alone elsewhere",
+            &alone,
+            "Lee, Grant, Tyree, George",
+            {"Lee", "Grant", "Tyree", "George"}},
        }) {
     EXPECT_EQ(split_names(c.text, kPeople, c.evidence), c.names) << c.what;
   }
+  // Where the schedule does not say, pairs the lists alone would join are
+  // asked about: a line of them is doubtful.
+  const EvidenceSource one_source = [&]() -> const NameEvidence& { return one_sure; };
+  const CellParse asked =
+      detail::parse_cell_in_full("Nguyen, Katherine, Serrano, Luis", kPeople, nullptr, &one_source);
+  ASSERT_EQ(asked.entries.size(), 2u);
+  for (const CellEntry& e : asked.entries)
+    EXPECT_EQ(e.doubtful_pair, "Nguyen, Katherine, Serrano, Luis");
   // Among other names, the word lists alone do not join a pair: without the
   // schedule "Smith, John & Ken" is three people; a generational word joins.
+  EXPECT_EQ(split_names("Nguyen, Katherine, Serrano, Luis", kPeople),
+            (std::vector<std::string>{"Nguyen", "Katherine", "Serrano", "Luis"}));
   EXPECT_EQ(split_names("Smith, John & Ken", kPeople, &two_first),
             (std::vector<std::string>{"Smith", "John", "Ken"}));
   EXPECT_EQ(split_names("Cruz Jr., Bob / Ken", kPeople),

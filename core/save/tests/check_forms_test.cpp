@@ -87,6 +87,14 @@ TEST(CheckForms, SurnameFirstColumns) {
   // Commas between first names are two people, however many cells have them.
   const Analysis pairs = check_form("first-names-pairs.csv");
   EXPECT_EQ(people_written(pairs), (std::set<std::string>{"Dave", "Mike", "Ray", "Tom"}));
+  // The same pairs on several days say nothing of order: in a jobs grid
+  // where Steve and Ben stand alone, each comma parts two people.
+  const Analysis repeated = check_form("first-names-repeated-pairs.csv");
+  EXPECT_EQ(people_written(repeated),
+            (std::set<std::string>{"Ben", "Dan", "Gabe", "Joe", "Mark", "Mike", "Steve"}));
+  EXPECT_EQ(lines(repeated), (std::vector<std::string>{
+                                 "Double-booked: Steve is at Elm St and Cedar Ave on Mon 10/12.",
+                                 "Not booked: Dan has nothing on Mon 10/12."}));
 
   // Within a surname-first column, a cell of two known first names or with a
   // surname where the first name goes still names two people.
@@ -161,6 +169,31 @@ TEST(CheckForms, SurnameFirstNamesInEveryLayout) {
                 "Split day: Lee, Grant splits Mon 10/12 between Oak St and Elm St at different "
                 "times.",
             }));
+
+  // Pairs whose words are first names and surnames alike ("Jeffrey, Reed")
+  // take the order of the sheet's pairs a generational word makes sure
+  // ("Peña Sr., Orlando"): one person each, at two jobs on Wednesday.
+  const Analysis undecided = check_form("last-first-undecided.csv");
+  EXPECT_EQ(people_written(undecided),
+            (std::set<std::string>{"Jeffrey, Reed", "Peña Sr., Orlando", "Thomas, Austin",
+                                   "Thurman-Busby Sr., Mohamed"}));
+  EXPECT_EQ(lines(undecided),
+            (std::vector<std::string>{
+                "Double-booked: Jeffrey, Reed is at Oak St and Pine St on Wed 10/14."}));
+
+  // A crew line joins its "Last, First" members by commas as well: read
+  // against the grid's pairs, it names two people, not four, and Becker,
+  // Damian is the crew's and at Pine St on Tuesday.
+  const Analysis crew = check_form("last-first-crew-line.csv");
+  EXPECT_EQ(people_written(crew),
+            (std::set<std::string>{"Becker, Damian", "Browne, Weston", "Kenyon, Dalton",
+                                   "Lafferty, Keisha", "Templeton, Maurice"}));
+  EXPECT_EQ(lines(crew), (std::vector<std::string>{
+                             "Double-booked: Becker, Damian is at Elm St and Pine St on Tue 10/13.",
+                             "Not booked: Browne, Weston has nothing on Tue 10/13.",
+                             "Not booked: Templeton, Maurice has nothing on Wed 10/14.",
+                             "Unstaffed: Nobody is on Pine St on Wed 10/14.",
+                         }));
 
   // A month calendar of "Last, First @ Job" lines, and "Last, First - PTO".
   const Analysis calendar = check_form("last-first-calendar.csv");
