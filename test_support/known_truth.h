@@ -1262,8 +1262,7 @@ inline constexpr FeatureForm kFeatures[] = {
     {&Features::ampersand_firm, "a firm named \"... & Sons\"", nullptr},
     {&Features::date_like_first,
      "a first name that begins like a weekday or a month, or names a holiday (Monica, Easter)",
-     "such a first name is read as a date or a holiday: a \"Last, First\" column of them turns "
-     "into dates, and \"Easter\" alone is a day off"},
+     nullptr},
     {&Features::alike_first_names,
      "two first names that begin alike (Martín, Marita; Damian, Darin)", nullptr},
 };

@@ -344,7 +344,13 @@ void NameEvidence::add(const CellParse& parse) {
   surname_first_.reset();
   for (const CellEntry& e : parse.entries) {
     std::string folded = fold_text(e.text);
-    auto& names = folded.find(' ') == std::string::npos ? alone_ : full_;
+    const bool one_word = folded.find(' ') == std::string::npos;
+    // A weekday or a month alone is a heading ("Sun" over a calendar's
+    // column), not a name standing alone: "Sun, Pansy" stays one person. A
+    // holiday's name alone is a person only by what other cells write
+    // ("Lee, Easter"), so it says nothing of them either.
+    if (one_word && (looks_like_date(folded) || holiday_first_name(folded))) continue;
+    auto& names = one_word ? alone_ : full_;
     ++names[std::move(folded)];
   }
 }
@@ -759,6 +765,18 @@ constexpr std::array<PartOfDayForm, 13> kPartOfDayForms = {{
 // cell_status of a text whose folded form the caller has at hand.
 std::optional<DayOffStatus> status_of(std::string_view text, std::string_view folded);
 
+// Whether a status came from a holiday's own name that is also a first name
+// ("Easter"): a word that may be the day off or a person.
+bool may_be_named_person(const DayOffStatus& status, std::string_view folded) {
+  return status.kind == OffKind::Holiday && !status.part && holiday_first_name(folded);
+}
+
+// Whether the schedule writes such a word as a person's name elsewhere
+// (NameEvidence::names_person).
+bool schedule_names_person(std::string_view folded, const EvidenceSource* evidence) {
+  return evidence != nullptr && (*evidence)().names_person(folded);
+}
+
 // Whether split_part_of_day finds a part of day in a text of this folded
 // form: a form that is the whole text, or a word of it at its end or start.
 bool has_part_of_day_form(std::string_view f) {
@@ -1082,7 +1100,11 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
 // word, or one bracketed aside. Says whether it was, and took it.
 bool took_whole_line(std::string_view line, std::string_view folded, bool jobs_mode,
                      CellParse& cell, const BookedName* booked, const EvidenceSource* evidence) {
-  if (const auto status = status_of(line, folded)) {
+  // "Easter" alone is the holiday, unless the schedule writes Easter as
+  // someone's name: then it is that person, as any name alone on a line.
+  if (const auto status = status_of(line, folded);
+      status && !(!jobs_mode && may_be_named_person(*status, folded) &&
+                  schedule_names_person(folded, evidence))) {
     set_status(cell, *status);
     return true;
   }
@@ -1139,14 +1161,21 @@ struct LineParts {
   std::optional<DayOffStatus> status;
   bool dash_per_job = false;  // each job of the line reads its own dash part
   std::optional<std::string> doubtful_pair;
+  std::size_t names = 0;  // the names the line splits into
 };
 
 // One name of a line, with what the line gave it, becomes an entry of the
 // cell (or its status, open slot or part of day). name_folded folds name.
 void read_line_name(std::string name, const std::string& name_folded, bool name_is_line,
-                    const LineParts& line, bool jobs_mode, CellParse& cell) {
+                    const LineParts& line, bool jobs_mode, CellParse& cell,
+                    const EvidenceSource* evidence) {
   if (!name_is_line) {
-    if (const auto status = status_of(name, name_folded)) {
+    // A holiday has no hours of its own and is not listed among names:
+    // "Easter 7a-3p" and "Reba, Easter" name a person called Easter.
+    if (const auto status = status_of(name, name_folded);
+        status &&
+        !(!jobs_mode && may_be_named_person(*status, name_folded) &&
+          (line.time || line.names >= 2 || schedule_names_person(name_folded, evidence)))) {
       set_status(cell, *status);
       return;
     }
@@ -1362,7 +1391,10 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
   }
 
   const std::size_t first_entry = cell.entries.size();
-  for (const auto& raw_name : split_line_names(line, jobs_mode, evidence, &parts.doubtful_pair)) {
+  const std::vector<std::string> names =
+      split_line_names(line, jobs_mode, evidence, &parts.doubtful_pair);
+  parts.names = names.size();
+  for (const auto& raw_name : names) {
     std::string name(trim_white_space(raw_name));
     if (name.empty()) continue;
     // A name that is the whole line as tested above (a plain one-name line)
@@ -1370,7 +1402,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
     const bool name_is_line = line_as_tested && name == line;
     const std::string own_folded = name_is_line ? std::string() : fold_text(name);
     read_line_name(std::move(name), name_is_line ? folded : own_folded, name_is_line, parts,
-                   jobs_mode, cell);
+                   jobs_mode, cell, evidence);
   }
   give_line_parts(raw_line, first_entry, std::move(parts), jobs_mode, cell, evidence);
 }
@@ -1473,6 +1505,11 @@ std::optional<OffTail> off_tail_by(std::string_view text, Fold fold) {
 
 std::optional<OffTail> off_tail(std::string_view text) {
   return off_tail_by(text, [](std::string_view t) { return fold_text(t); });
+}
+
+bool holiday_first_name(std::string_view folded) {
+  return folded.find(' ') == std::string_view::npos && is_first_name(folded) &&
+         off_kind(folded) == OffKind::Holiday;
 }
 
 std::optional<DayOffStatus> cell_status(std::string_view text) {
@@ -1782,8 +1819,11 @@ constexpr std::size_t kLongestWeekdayBytes = 10;
 
 const NameEvidence& CellParses::gathered() {
   if (evidence_) return *evidence_;
+  const auto person_word = [this](std::string_view word) { return this->person_word(word); };
   evidence_.emplace();
+  evidence_->set_person_word(person_word);
   NameEvidence evidence;
+  evidence.set_person_word(person_word);
   std::unordered_set<std::string_view> past_limit;
   texts_([&](std::string_view text) {
     // A text that starts with a digit names nobody: dates, times, numbers.
@@ -1814,6 +1854,53 @@ const NameEvidence& CellParses::gathered() {
   });
   *evidence_ = std::move(evidence);
   return *evidence_;
+}
+
+namespace {
+
+// Whether a text holds a folded ASCII word, in any letter case.
+bool holds_ignoring_case(std::string_view text, std::string_view word) {
+  if (word.empty()) return false;
+  for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
+    if (equal_ignoring_ascii_case(text.substr(at, word.size()), word)) return true;
+  }
+  return false;
+}
+
+// Whether a cell text names a person by a folded word: as a name of its own
+// ("Easter 7a-3p", "Reba, Easter"), the first name of a full name whose next
+// word is a surname ("Easter Holloway"), or after a surname ("Holloway,
+// Easter"). Read by the word lists alone, so that no cell's reading waits on
+// another's.
+bool names_person_by(std::string_view text, std::string_view word) {
+  for (const CellEntry& e : detail::parse_cell_in_full(text, false).entries) {
+    const std::string folded = fold_text(e.text);
+    if (folded == word) return true;
+    if (folded.size() > word.size() && folded.starts_with(word) && folded[word.size()] == ' ') {
+      const std::string_view rest = std::string_view(folded).substr(word.size() + 1);
+      if (is_surname(rest.substr(0, rest.find(' ')))) return true;
+    }
+    if (const auto name = comma_name(e.text); name && fold_text(name->first) == word) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Most schedules never ask: only a cell that holds such a word alone does,
+// and each word is looked for once, in the texts that hold it.
+bool CellParses::person_word(std::string_view folded_word) {
+  if (const auto known = person_words_.find(folded_word); known != person_words_.end())
+    return known->second;
+  bool found = false;
+  if (texts_) {
+    texts_([&](std::string_view text) {
+      if (!found && holds_ignoring_case(text, folded_word))
+        found = names_person_by(text, folded_word);
+    });
+  }
+  person_words_.emplace(std::string(folded_word), found);
+  return found;
 }
 
 namespace detail {

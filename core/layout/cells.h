@@ -96,6 +96,19 @@ class NameEvidence {
   // a generational word after a surname ("Peña Sr., Orlando") and a cell
   // that writes the pair's person "Y X" ("Reed Jeffrey") count as sure too.
   bool writes_surname_first() const;
+  // Whether the schedule writes a folded first name that is also a
+  // holiday's own name ("easter") as a person's in some cell: alone with its
+  // own hours or among other names, as the first name of a full name
+  // ("Easter Holloway"), or after a surname ("Holloway, Easter"). Asked of
+  // the schedule only when a cell holds such a word alone; false where no
+  // schedule is known.
+  bool names_person(std::string_view folded_word) const {
+    return person_word_ && person_word_(folded_word);
+  }
+  // Where names_person looks: set by the schedule's memo of parses.
+  void set_person_word(std::function<bool(std::string_view)> asked) {
+    person_word_ = std::move(asked);
+  }
 
  private:
   bool works_out_surname_first() const;
@@ -115,6 +128,7 @@ class NameEvidence {
   mutable std::optional<bool> surname_first_;  // worked out on first use
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> alone_;
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> full_;
+  std::function<bool(std::string_view)> person_word_;
 };
 // The evidence of the schedule being read, gathered the first time a cell
 // needs it: most schedules hold no cell that reads two ways.
@@ -194,11 +208,18 @@ class CellParses {
   std::optional<NameEvidence> evidence_;
   EvidenceSource source_ = [this]() -> const NameEvidence& { return gathered(); };
   const NameEvidence& gathered();
+  // NameEvidence::names_person, worked out once a word by reading the
+  // schedule's cells that hold it.
+  std::unordered_map<std::string, bool, TextHash, std::equal_to<>> person_words_;
+  bool person_word(std::string_view folded_word);
 };
 
 // The whole text is a day-off word, perhaps with a part-of-day word before or
 // after it ("Off", "PTO AM", "Sick - PM").
 std::optional<DayOffStatus> cell_status(std::string_view text);
+// Whether a folded word is a holiday's own name and a first name too
+// ("easter"): the day off, or a person, by what the schedule writes.
+bool holiday_first_name(std::string_view folded);
 
 // The longest run of a text's last words, at most four and not the whole
 // text, that is a day-off phrase ("Lena out sick", "Omar (PTO)", "Rosa dr

@@ -519,10 +519,18 @@ void push_slot(SheetReading& reading, std::string_view job, Date date, CellRef c
 }
 
 // Work: every person of the person side at every job of the job side.
+// `named_left`, when given, says which side is a holiday's name read as the
+// person's ("Easter @ Oak St"): that side is the one name it writes.
 void push_box_work(SheetReading& reading, const CrewMap& crews, const BoxSides& sides, Date date,
-                   CellRef cell, const EvidenceSource* evidence) {
-  const bool left = left_names_people(sides);
-  const CellParse people = people_of_side(left ? sides.left : sides.right, evidence);
+                   CellRef cell, const EvidenceSource* evidence,
+                   std::optional<bool> named_left = std::nullopt) {
+  const bool left = named_left ? *named_left : left_names_people(sides);
+  CellParse people;
+  if (named_left) {
+    people.entries.push_back({collapse_spaces(left ? sides.left : sides.right)});
+  } else {
+    people = people_of_side(left ? sides.left : sides.right, evidence);
+  }
   const CellParse jobs = parse_cell(left ? sides.right : sides.left, true);
   if (people.entries.empty() || jobs.entries.empty()) {
     ++reading.unread;
@@ -681,7 +689,17 @@ void read_box_line(SheetReading& reading, const CrewMap& crews, std::string_view
   if (const auto sides = split_box_line(line)) {
     const std::string left = fold_text(sides->left);
     const std::string right = fold_text(sides->right);
-    if (const auto kind = off_kind(right)) {
+    // "Easter @ Oak St": a holiday's name that is a first name too, beside a
+    // job, is the person at that job; beside a person ("Lena - Easter") it is
+    // still the holiday.
+    const auto job_side = [](std::string_view side) {
+      return site_score(side) > mean_person_score(side);
+    };
+    if (holiday_first_name(left) && job_side(sides->right)) {
+      push_box_work(reading, crews, *sides, date, cell, evidence, true);
+    } else if (holiday_first_name(right) && job_side(sides->left)) {
+      push_box_work(reading, crews, *sides, date, cell, evidence, false);
+    } else if (const auto kind = off_kind(right)) {
       push_absences(reading, crews, sides->left, date, *kind, cell, evidence);
       ++reading.read;
     } else if (const auto kind = off_kind(left)) {

@@ -594,6 +594,46 @@ TEST(CellParses, GivesParseCellInEachModeWithinAndPastItsLimit) {
   EXPECT_EQ(kept, parse_cell("Ray and Tom", kPeople));
 }
 
+// A holiday's name that is a first name too ("Easter") alone in a cell is
+// that person where the schedule writes the name as someone's elsewhere, and
+// the holiday where it never does.
+TEST(CellParses, HolidayNameThatIsAFirstNameReadAgainstTheSchedule) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> schedule;  // the other cells
+    const char* text;
+    const char* expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a full name elsewhere", {"Easter Holloway", "Ray Vidal"}, "Easter", "{Easter}"},
+           {"after a surname elsewhere", {"Holloway, Easter", "Vidal, Ray"}, "Easter", "{Easter}"},
+           {"with hours among names elsewhere",
+            {"Easter 7a-3p, Andrés"},
+            "Easter\nMónica",
+            "{Easter}{Mónica}"},
+           {"the guard: a job of that name",
+            {"Easter Rd", "Ray Vidal"},
+            "Easter",
+            "status=Holiday/whole"},
+           {"the guard: the holiday's own phrase",
+            {"Easter Monday", "Ray Vidal"},
+            "Easter\nRay Vidal",
+            "{Ray Vidal} status=Holiday/whole"},
+           {"the guard: a holiday that is no first name",
+            {"Christmas Holloway"},
+            "Christmas",
+            "status=Holiday/whole"},
+       }) {
+    std::vector<std::string> texts = c.schedule;
+    texts.emplace_back(c.text);
+    CellParses parses;
+    parses.set_schedule([&](const std::function<void(std::string_view)>& take) {
+      for (const std::string& t : texts) take(t);
+    });
+    EXPECT_EQ(describe(parses.get(c.text, kPeople)), c.expected) << c.what;
+  }
+}
+
 TEST(SplitNote, FindsTheLastParenthesisAtTheEnd) {
   struct Case {
     const char* text;
@@ -755,8 +795,8 @@ TEST(SplitNames, CommaBetweenFirstNamesIsTwoPeople) {
 // word lists; a generational word makes its own cell one person.
 TEST(SplitNames, CommaPairAgainstTheSchedule) {
   NameEvidence evidence;
-  for (const char* text :
-       {"Ben Okafor", "Piotr Kowalczyk", "Erin M. Walsh", "Rosa", "Dwayne", "Nguyen & Ray"})
+  for (const char* text : {"Ben Okafor", "Piotr Kowalczyk", "Erin M. Walsh", "Rosa", "Dwayne",
+                           "Nguyen & Ray", "Sun", "Mon 3/8"})
     evidence.add(parse_cell(text, kPeople));
   struct Case {
     const char* what;
@@ -768,6 +808,7 @@ TEST(SplitNames, CommaPairAgainstTheSchedule) {
            {"a surname no list knows, written elsewhere", "Kowalczyk, Piotr", {"Kowalczyk, Piotr"}},
            {"with its middle initial", "Walsh, Erin M.", {"Walsh, Erin M."}},
            {"both stand alone elsewhere", "Rosa, Dwayne", {"Rosa", "Dwayne"}},
+           {"a weekday heading is no name standing alone", "Sun, Pansy", {"Sun, Pansy"}},
            {"a listed surname that stands alone elsewhere",
             "Nguyen, Katherine",
             {"Nguyen", "Katherine"}},
@@ -1014,6 +1055,14 @@ TEST(ParseCell, NotesDayOffFirstAndTimesOfTheirName) {
       {"X Ray", kPeople, "{X Ray}"},
       {"Off", kPeople, "status=Off/whole"},
       {"Christmas Eve Smith", kPeople, "{Christmas Eve Smith}"},
+      // A holiday's name that is a first name too, with hours of its own or
+      // among names, is a person; alone it is the holiday, and a holiday that
+      // is no first name stays one with hours.
+      {"Easter 7a-3p", kPeople, "{Easter|time=07:00-15:00}"},
+      {"Reba, Easter", kPeople, "{Reba}{Easter}"},
+      {"Easter", kPeople, "status=Holiday/whole"},
+      {"Christmas 7a-3p", kPeople, "time=07:00-15:00 status=Holiday/whole"},
+      {"Oak St & Easter", kJobs, "{Oak St} status=Holiday/whole"},
       // A time after a name and before more names is that name's.
       {"Bob 7-9, Carl", kPeople, "{Bob|time=07:00-09:00}{Carl}"},
       {"Bob, Carl 7-3", kPeople, "{Bob|time=07:00-15:00}{Carl|time=07:00-15:00}"},

@@ -593,6 +593,14 @@ TEST(ReadCalendar, ANameThatEndsInADayOffWordIsNoDayOff) {
        "Omar Christmas",
        {"2026-12-22 Omar: Holiday"},
        0},
+      {"a holiday's name that is a first name too, at a job",
+       "Easter @ Elm St 7a-3p",
+       {"2026-12-22 Easter @ Elm St 07:00-15:00"},
+       0},
+      {"the guard: that name after a person is the holiday",
+       "Lena - Easter",
+       {"2026-12-22 Lena: Holiday"},
+       0},
   };
   for (const Case& c : cases) {
     const Grid grid = grid_of({{"December 2026"},
