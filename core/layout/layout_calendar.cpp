@@ -51,6 +51,10 @@ constexpr float kPersonLike = 0.4f;
 // A calendar is written one way round when its work lines that read that way
 // alone outnumber those that read the other way at least this many times over.
 constexpr std::size_t kCalendarOrderShare = 3;
+// A line whose two ways round score less than this apart reads either way
+// alone: the calendar's way decides it. A job written first before a first
+// name ("Oak St - Lena", "Hillside Church - Lena") is 0.9 apart or more.
+constexpr float kNearThing = 0.8f;
 
 // The texts that split a box line into a person side and a job side, in the
 // order they are tried.
@@ -786,7 +790,8 @@ bool names_any(const std::vector<std::string>& names,
 // surname is a street or place word ("Earl Place Jr. @ Hillside Church") or
 // its person side names nobody ("Earl Place Jr. @ Shop"), takes the
 // calendar's way when the names the calendar writes on each side elsewhere
-// say so, or when its own person side reads as no one. A line whose own
+// say so, or when its own reading is doubtful: its person side reads as no
+// one, or its two ways round score nearly alike. A line whose own
 // reading the calendar's names bear out ("12 Oak St - Lena" beside "Lena @
 // Elm St") keeps it, as does every line of a calendar written both ways.
 std::vector<std::optional<bool>> person_sides(const std::vector<BoxLine>& lines) {
@@ -831,7 +836,9 @@ std::vector<std::optional<bool>> person_sides(const std::vector<BoxLine>& lines)
         names_any(own_person.names, people) || names_any(own_job.names, jobs);
     const bool order_borne_out =
         names_any(own_job.names, people) || names_any(own_person.names, jobs);
-    if (own_person.person < kPersonLike || (order_borne_out && !own_borne_out)) out[i] = *order;
+    const float margin = std::abs(w.left.person + w.right.site - w.right.person - w.left.site);
+    const bool doubtful = own_person.person < kPersonLike || margin < kNearThing;
+    if (!own_borne_out && (order_borne_out || doubtful)) out[i] = *order;
   }
   return out;
 }
