@@ -48,6 +48,13 @@ constexpr std::int64_t kMonthSearchReach = 12;
 constexpr unsigned kMidMonth = 15;
 // A box line's side that scores this much names people.
 constexpr float kPersonLike = 0.4f;
+// A calendar is written one way round when its work lines that read that way
+// alone outnumber those that read the other way at least this many times over.
+constexpr std::size_t kCalendarOrderShare = 3;
+// A line whose two ways round score less than this apart reads either way
+// alone: the calendar's way decides it. A job written first before a first
+// name ("Oak St - Lena", "Hillside Church - Lena") is 0.9 apart or more.
+constexpr float kNearThing = 0.8f;
 
 // The texts that split a box line into a person side and a job side, in the
 // order they are tried.
@@ -468,18 +475,45 @@ std::optional<BoxSides> split_box_line(std::string_view line) {
   return std::nullopt;
 }
 
+// A side of one name written surname first ("Chávez, Ngoc") is scored as the
+// name it writes, not as a text with a comma in it.
+std::string as_name(std::string_view side) {
+  const auto name = comma_name(side);
+  return name ? std::string(name->right) + " " + std::string(name->left) : std::string(side);
+}
+
+// What one side of a work line tells of itself: how much it reads as people
+// and as a job, and the names it gives in people mode, folded.
+struct SideFacts {
+  float person = 0.0f;
+  float site = 0.0f;
+  std::vector<std::string> names;
+};
+
+SideFacts side_facts(std::string_view side) {
+  const std::string text = as_name(side);
+  const CellParse parse = parse_cell(text, false);
+  SideFacts facts;
+  facts.site = site_score(text);
+  if (parse.entries.empty()) return facts;
+  float sum = 0.0f;
+  facts.names.reserve(parse.entries.size());
+  for (const CellEntry& e : parse.entries) {
+    sum += person_score(e.text);
+    facts.names.push_back(fold_text(e.text));
+  }
+  facts.person = sum / static_cast<float>(parse.entries.size());
+  return facts;
+}
+
 // The left side names the people unless the right side reads more as people
 // and the left more as a job; a tie goes to the left.
+bool left_names_people(const SideFacts& left, const SideFacts& right) {
+  return left.person + right.site >= right.person + left.site;
+}
+
 bool left_names_people(const BoxSides& sides) {
-  // A side of one name written surname first ("Chávez, Ngoc") is scored as
-  // the name it writes, not as a text with a comma in it.
-  const auto as_name = [](std::string_view side) {
-    const auto name = comma_name(side);
-    return name ? std::string(name->right) + " " + std::string(name->left) : std::string(side);
-  };
-  const std::string left = as_name(sides.left);
-  const std::string right = as_name(sides.right);
-  return mean_person_score(left) + site_score(right) >= mean_person_score(right) + site_score(left);
+  return left_names_people(side_facts(sides.left), side_facts(sides.right));
 }
 
 // A lone footer-like line of the last week still belongs to the box when it
@@ -518,15 +552,13 @@ void push_slot(SheetReading& reading, std::string_view job, Date date, CellRef c
   ++reading.read;
 }
 
-// Work: every person of the person side at every job of the job side.
-// `named_left`, when given, says which side is a holiday's name read as the
-// person's ("Easter @ Oak St"): that side is the one name it writes.
-void push_box_work(SheetReading& reading, const CrewMap& crews, const BoxSides& sides, Date date,
-                   CellRef cell, const EvidenceSource* evidence,
-                   std::optional<bool> named_left = std::nullopt) {
-  const bool left = named_left ? *named_left : left_names_people(sides);
+// Work: every person of the person side (the left one when `left`) at every
+// job of the job side. `one_name` says the person side is a holiday's name
+// read as the person's ("Easter @ Oak St"): that side is the one name it writes.
+void push_box_work(SheetReading& reading, const CrewMap& crews, const BoxSides& sides, bool left,
+                   Date date, CellRef cell, const EvidenceSource* evidence, bool one_name = false) {
   CellParse people;
-  if (named_left) {
+  if (one_name) {
     people.entries.push_back({collapse_spaces(left ? sides.left : sides.right)});
   } else {
     people = people_of_side(left ? sides.left : sides.right, evidence);
@@ -682,9 +714,11 @@ bool read_day_line(SheetReading& reading, std::string_view line, Date date, Cell
   return true;
 }
 
-// One line of a box, white space collapsed and not empty.
+// One line of a box, white space collapsed and not empty; `person_left`, when
+// given, says which side of a work line names the people.
 void read_box_line(SheetReading& reading, const CrewMap& crews, std::string_view line, Date date,
-                   CellRef cell, BoxLog* log, const EvidenceSource* evidence) {
+                   CellRef cell, BoxLog* log, const EvidenceSource* evidence,
+                   std::optional<bool> person_left) {
   if (read_day_line(reading, line, date, cell, log != nullptr ? &log->closed : nullptr)) return;
   if (const auto sides = split_box_line(line)) {
     const std::string left = fold_text(sides->left);
@@ -696,9 +730,9 @@ void read_box_line(SheetReading& reading, const CrewMap& crews, std::string_view
       return site_score(side) > mean_person_score(side);
     };
     if (holiday_first_name(left) && job_side(sides->right)) {
-      push_box_work(reading, crews, *sides, date, cell, evidence, true);
+      push_box_work(reading, crews, *sides, true, date, cell, evidence, true);
     } else if (holiday_first_name(right) && job_side(sides->left)) {
-      push_box_work(reading, crews, *sides, date, cell, evidence, false);
+      push_box_work(reading, crews, *sides, false, date, cell, evidence, true);
     } else if (const auto kind = off_kind(right)) {
       push_absences(reading, crews, sides->left, date, *kind, cell, evidence);
       ++reading.read;
@@ -710,7 +744,8 @@ void read_box_line(SheetReading& reading, const CrewMap& crews, std::string_view
     } else if (is_unassigned(left)) {
       push_slot(reading, sides->right, date, cell);
     } else {
-      push_box_work(reading, crews, *sides, date, cell, evidence);
+      const bool left = person_left ? *person_left : left_names_people(*sides);
+      push_box_work(reading, crews, *sides, left, date, cell, evidence);
     }
     return;
   }
@@ -728,9 +763,101 @@ void read_box_line(SheetReading& reading, const CrewMap& crews, std::string_view
   ++reading.read;
 }
 
-void read_box(SheetReading& reading, const SheetContext& ctx, std::size_t week_row,
-              std::size_t end_row, bool last_week, const WeekColumn& column, Date date,
-              BoxLog* log);
+// One line of a box, white space collapsed and not empty, with its day and
+// cell.
+struct BoxLine {
+  std::string text;
+  Date date;
+  CellRef cell;
+};
+
+void box_lines(SheetReading& reading, const SheetContext& ctx, std::size_t week_row,
+               std::size_t end_row, bool last_week, const WeekColumn& column, Date date,
+               std::vector<BoxLine>& lines);
+
+// A work line's two sides as the line reads alone.
+struct WorkLine {
+  SideFacts left;
+  SideFacts right;
+  bool person_left = true;
+};
+
+// Whether a line names people and jobs on its two sides: it splits, and
+// neither side is a day off or an open slot.
+std::optional<BoxSides> work_sides(std::string_view line) {
+  const auto sides = split_box_line(line);
+  if (!sides) return std::nullopt;
+  const std::string left = fold_text(sides->left);
+  const std::string right = fold_text(sides->right);
+  if (off_kind(left) || off_kind(right) || is_unassigned(left) || is_unassigned(right))
+    return std::nullopt;
+  return sides;
+}
+
+bool names_any(const std::vector<std::string>& names,
+               const std::unordered_set<std::string>& known) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& n) { return known.contains(n); });
+}
+
+// Which side of each line names the people, read against the whole calendar
+// (none for a line that is no work line). A calendar writes its lines one way
+// round ("Lena @ Oak St"); a line that reads the other way alone, because a
+// surname is a street or place word ("Earl Place Jr. @ Hillside Church") or
+// its person side names nobody ("Earl Place Jr. @ Shop"), takes the
+// calendar's way when the names the calendar writes on each side elsewhere
+// say so, or when its own reading is doubtful: its person side reads as no
+// one, or its two ways round score nearly alike. A line whose own
+// reading the calendar's names bear out ("12 Oak St - Lena" beside "Lena @
+// Elm St") keeps it, as does every line of a calendar written both ways.
+std::vector<std::optional<bool>> person_sides(const std::vector<BoxLine>& lines) {
+  std::vector<std::optional<WorkLine>> work(lines.size());
+  std::size_t left_first = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto sides = work_sides(lines[i].text);
+    if (!sides) continue;
+    WorkLine& w = work[i].emplace(WorkLine{side_facts(sides->left), side_facts(sides->right)});
+    w.person_left = left_names_people(w.left, w.right);
+    if (w.person_left) ++left_first;
+  }
+  std::vector<std::optional<bool>> out(lines.size());
+  const std::size_t count = static_cast<std::size_t>(
+      std::count_if(work.begin(), work.end(), [](const auto& w) { return w.has_value(); }));
+  const std::size_t right_first = count - left_first;
+  // The calendar's way round: that of most of its lines by far.
+  std::optional<bool> order;
+  if (left_first >= kCalendarOrderShare * right_first && left_first > right_first)
+    order = true;
+  else if (right_first >= kCalendarOrderShare * left_first && right_first > left_first)
+    order = false;
+  std::unordered_set<std::string> people;
+  std::unordered_set<std::string> jobs;
+  if (order && count > left_first && count > right_first) {
+    for (const auto& w : work) {
+      if (!w || w->person_left != *order) continue;
+      const SideFacts& person = *order ? w->left : w->right;
+      const SideFacts& job = *order ? w->right : w->left;
+      people.insert(person.names.begin(), person.names.end());
+      jobs.insert(job.names.begin(), job.names.end());
+    }
+  }
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    if (!work[i]) continue;
+    const WorkLine& w = *work[i];
+    out[i] = w.person_left;
+    if (!order || w.person_left == *order) continue;
+    const SideFacts& own_person = w.person_left ? w.left : w.right;
+    const SideFacts& own_job = w.person_left ? w.right : w.left;
+    const bool own_borne_out =
+        names_any(own_person.names, people) || names_any(own_job.names, jobs);
+    const bool order_borne_out =
+        names_any(own_job.names, people) || names_any(own_person.names, jobs);
+    const float margin = std::abs(w.left.person + w.right.site - w.right.person - w.left.site);
+    const bool doubtful = own_person.person < kPersonLike || margin < kNearThing;
+    if (!own_borne_out && (order_borne_out || doubtful)) out[i] = *order;
+  }
+  return out;
+}
 
 // A line read as a name and a day-off phrase that is, whole, a person the
 // calendar names elsewhere ("Jose Navidad" beside "Jose Navidad @ Oak St")
@@ -834,14 +961,19 @@ float mean_person_score(std::string_view text) {
 
 void read_day_box(SheetReading& reading, const SheetContext& ctx, std::size_t week_row,
                   std::size_t end_row, bool last_week, const WeekColumn& column, Date date) {
-  read_box(reading, ctx, week_row, end_row, last_week, column, date, nullptr);
+  std::vector<BoxLine> lines;
+  box_lines(reading, ctx, week_row, end_row, last_week, column, date, lines);
+  const EvidenceSource* evidence = ctx.parses != nullptr ? ctx.parses->evidence() : nullptr;
+  for (const BoxLine& line : lines)
+    read_box_line(reading, ctx.crews, line.text, line.date, line.cell, nullptr, evidence,
+                  std::nullopt);
 }
 
 namespace {
 
-void read_box(SheetReading& reading, const SheetContext& ctx, std::size_t week_row,
-              std::size_t end_row, bool last_week, const WeekColumn& column, Date date,
-              BoxLog* log) {
+void box_lines(SheetReading& reading, const SheetContext& ctx, std::size_t week_row,
+               std::size_t end_row, bool last_week, const WeekColumn& column, Date date,
+               std::vector<BoxLine>& lines) {
   const Grid& grid = ctx.grid;
   if (date.weekday() != column.weekday) ++reading.unread;
 
@@ -865,14 +997,13 @@ void read_box(SheetReading& reading, const SheetContext& ctx, std::size_t week_r
     texts.emplace_back(text, row);
   }
 
-  const EvidenceSource* evidence = ctx.parses != nullptr ? ctx.parses->evidence() : nullptr;
   for (const auto& [text, row] : texts) {
     const CellRef cell = cell_ref(grid, row, column.column);
     for (std::size_t from = 0; from <= text.size();) {
       std::size_t to = text.find('\n', from);
       if (to == std::string_view::npos) to = text.size();
-      const std::string line = collapse_spaces(text.substr(from, to - from));
-      if (!line.empty()) read_box_line(reading, ctx.crews, line, date, cell, log, evidence);
+      std::string line = collapse_spaces(text.substr(from, to - from));
+      if (!line.empty()) lines.push_back({std::move(line), date, cell});
       from = to + 1;
     }
   }
@@ -907,15 +1038,21 @@ std::optional<SheetReading> read_calendar(const SheetContext& ctx) {
   }
 
   SheetReading reading;
-  BoxLog log;
+  std::vector<BoxLine> lines;
   for (std::size_t w = 0; w < weeks.size(); ++w) {
     const bool last = w + 1 == weeks.size();
     const std::size_t end = last ? row_count(grid) : weeks[w + 1].row;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (const auto& date = weeks[w].days[i])
-        read_box(reading, ctx, weeks[w].row, end, last, columns[i], *date, &log);
+        box_lines(reading, ctx, weeks[w].row, end, last, columns[i], *date, lines);
     }
   }
+  const std::vector<std::optional<bool>> sides = person_sides(lines);
+  const EvidenceSource* evidence = ctx.parses != nullptr ? ctx.parses->evidence() : nullptr;
+  BoxLog log;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    read_box_line(reading, ctx.crews, lines[i].text, lines[i].date, lines[i].cell, &log, evidence,
+                  sides[i]);
   keep_whole_names(reading, log.off_tails);
   close_days(reading, ctx.crews, log.closed);
 

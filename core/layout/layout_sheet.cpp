@@ -782,7 +782,9 @@ class SheetScan {
     // people is enough, a surname that reads as a street among them
     // ("Melanie Street") with it. Without one, every member must.
     const auto people = static_cast<std::size_t>(
-        std::count_if(members.begin(), members.end(), is_person_like_member));
+        std::count_if(members.begin(), members.end(), [&](const std::string& m) {
+          return is_person_like_member(m) || (found->colon && written_as_person(m, r, c));
+        }));
     if (found->colon ? 2 * people <= members.size() && !members.empty() : people != members.size())
       return false;
     if (!found->colon && std::any_of(members.begin(), members.end(),
@@ -791,6 +793,37 @@ class SheetScan {
     register_crew(trim_white_space(found->label), members, ctx_.crews);
     use(r, c);
     return true;
+  }
+
+  // Whether a crew member that reads as no one alone, a first name and then
+  // a surname that is a street or place word ("Layla Lane", "Kisha Street"),
+  // is a person the sheet writes as one in another cell: beside other people,
+  // with a time, off, or on a row of days off. A street address ("12 Elm
+  // Lane") never is; nor is a place the sheet writes as a job.
+  bool written_as_person(std::string_view member, std::size_t crew_row, std::size_t crew_col) {
+    const std::string name = fold_text(member);
+    const std::vector<std::string> words = folded_words(name);
+    if (words.size() < 2 || !is_first_name(words.front()) ||
+        std::any_of(name.begin(), name.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+      return false;
+    for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
+      const auto label = first_filled(grid_, r);
+      const bool off_row = label && off_kind(folded(r, *label)).has_value();
+      for (std::size_t c = 0; c < col_count(grid_); ++c) {
+        if ((r == crew_row && c == crew_col) || !is_filled(grid_, r, c)) continue;
+        if (folded(r, c).find(name) == std::string::npos) continue;
+        const CellParse parse = parse_cell(text(r, c), false);
+        const auto entry =
+            std::find_if(parse.entries.begin(), parse.entries.end(),
+                         [&](const CellEntry& e) { return fold_text(e.text) == name; });
+        if (entry == parse.entries.end()) continue;
+        const bool beside_people = std::any_of(
+            parse.entries.begin(), parse.entries.end(),
+            [&](const CellEntry& e) { return &e != &*entry && is_person_like(e.text); });
+        if (beside_people || entry->time || entry->status || off_row) return true;
+      }
+    }
+    return false;
   }
 
   // "Crew 2 | Rosa Vidal | Omar Quinn": the label first in its row.

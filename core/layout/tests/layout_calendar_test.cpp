@@ -622,6 +622,83 @@ TEST(ReadCalendar, ANameThatEndsInADayOffWordIsNoDayOff) {
   }
 }
 
+TEST(ReadCalendar, ALineReadsItsSidesAsTheCalendarWritesThem) {
+  // Monday's box writes people first, or jobs first.
+  const Lines people_first = {"Earl Place Jr. @ 12 Oak St", "Tabitha Pierre @ Hillside Church",
+                              "Lena @ Shop 7a-8a", "Omar @ Elm St"};
+  const Lines jobs_first = {"12 Oak St: Earl Place Jr.", "Hillside Church: Tabitha Pierre",
+                            "Elm St: Lena", "Park Place: Omar"};
+  struct Case {
+    const char* what;
+    const Lines* monday;
+    const char* line;  // Tuesday's box
+    Lines tuesday;
+  };
+  const std::vector<Case> cases = {
+      {"a surname that is a place word, at a job the calendar names",
+       &people_first,
+       "Earl Place Jr. @ Hillside Church",
+       {"2026-12-22 Earl Place Jr. @ Hillside Church"}},
+      {"the same person at the shop, with hours",
+       &people_first,
+       "Earl Place Jr. @ Shop 7a-8a",
+       {"2026-12-22 Earl Place Jr. @ Shop 07:00-08:00"}},
+      {"a person the calendar names nowhere else, at a job it does",
+       &people_first,
+       "Kim Court @ Hillside Church",
+       {"2026-12-22 Kim Court @ Hillside Church"}},
+      {"neither side named elsewhere, the two ways round near alike",
+       &people_first,
+       "Drew Way @ Fairview Hollow",
+       {"2026-12-22 Drew Way @ Fairview Hollow"}},
+      {"a street surname beside a street address",
+       &people_first,
+       "Bo Park @ 12 Elm St",
+       {"2026-12-22 Bo Park @ 12 Elm St"}},
+      {"a street surname and a day off",
+       &people_first,
+       "Ann Hill - PTO",
+       {"2026-12-22 Ann Hill: PTO"}},
+      {"the jobs side first in a calendar of jobs first",
+       &jobs_first,
+       "Hillside Church: Earl Place Jr.",
+       {"2026-12-22 Earl Place Jr. @ Hillside Church"}},
+      // Guards: a line whose own way round the calendar bears out keeps it.
+      {"an address first in a calendar of people first",
+       &people_first,
+       "12 Elm Lane - Lena",
+       {"2026-12-22 Lena @ 12 Elm Lane"}},
+      {"a job the calendar names, first, before a name it does not",
+       &people_first,
+       "Hillside Church - Zoe",
+       {"2026-12-22 Zoe @ Hillside Church"}},
+      {"a place with no first name, first",
+       &people_first,
+       "Park Place - Omar",
+       {"2026-12-22 Omar @ Park Place"}},
+      {"a person first in a calendar of jobs first",
+       &jobs_first,
+       "Lena @ Oak St",
+       {"2026-12-22 Lena @ Oak St"}},
+  };
+  for (const Case& c : cases) {
+    Texts rows = {{"December 2026"}, kSunFirst, {"20", "21", "22", "23", "24", "25", "26"}};
+    for (std::size_t i = 0; i < c.monday->size(); ++i)
+      rows.push_back({"", (*c.monday)[i], i == 0 ? c.line : ""});
+    rows.push_back({"27", "28", "29", "30", "31"});
+    rows.push_back({"", (*c.monday)[0]});
+    const auto reading = calendar_of(grid_of(rows));
+    ASSERT_TRUE(reading) << c.what;
+    const Lines all = shown(reading->assignments);
+    Lines tuesday;
+    for (const std::string& line : all) {
+      if (line.starts_with("2026-12-22")) tuesday.push_back(line);
+    }
+    EXPECT_EQ(tuesday, c.tuesday) << c.what;
+    EXPECT_EQ(reading->unread, 0u) << c.what;
+  }
+}
+
 TEST(ReadDayBox, SplitsAtTheFirstSeparatorInTheirOrder) {
   // ": " comes before " - " in the separators' order, wherever each stands.
   // The people side "Lena - Oak St" then reads as Lena with a note.
