@@ -302,7 +302,8 @@ inline Truth make_truth(unsigned seed, Features features = {}) {
           return upper(q.plain_first.substr(0, 2)) == upper(start.substr(0, 2));
         }))
       continue;
-    if (!full_names.insert(upper(p.first + " " + p.last)).second) continue;
+    // Two people are never written alike, accents dropped or not.
+    if (!full_names.insert(upper(p.plain_first + " " + p.plain_last)).second) continue;
     t.people.push_back(p);
   }
   // Two people with one first name.
@@ -312,7 +313,17 @@ inline Truth make_truth(unsigned seed, Features features = {}) {
     b.first = a.first;
     b.plain_first = a.plain_first;
     b.nickname = a.nickname;
-    if (upper(a.last) == upper(b.last)) b.last = capitalised(draw.pick(l.last));
+    // The new name is nobody else's either, accents dropped or not.
+    const auto taken = [&] {
+      return std::ranges::any_of(t.people, [&](const Person& q) {
+        return &q != &b && upper(q.plain_first + " " + q.plain_last) ==
+                               upper(b.plain_first + " " + b.plain_last);
+      });
+    };
+    while (upper(a.last) == upper(b.last) || taken()) {
+      b.last = capitalised(draw.pick(l.last));
+      b.plain_last = b.last;
+    }
     t.shared_first = 0;
   }
   const int days = static_cast<int>(t.days.size());

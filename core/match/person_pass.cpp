@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -183,7 +184,10 @@ bool worth_a_look(const Person& a, const Person& b) {
          similar_at_least(a.joined_text, b.joined_text, kLookAlike);
 }
 
-enum class Outcome { None, Spelling, Nickname, Unsure, Fits, MiddleInitial };
+// LooksAlike is an unsure pair whose names only look alike (a letter or two
+// apart), rather than one a short form of the other: what the schedule
+// writes elsewhere can part those (see match_people).
+enum class Outcome { None, Spelling, Nickname, Unsure, LooksAlike, Fits, MiddleInitial };
 
 // How two first words can be one name.
 enum class Route { Same, InitialA, InitialB, Other };
@@ -269,7 +273,7 @@ Outcome further_words_apart(const Person& a, const Person& b, Route route) {
       return Outcome::MiddleInitial;
     return Outcome::Unsure;
   }
-  if (a.first == b.first && one_word_one_letter_apart(a.rest, b.rest)) return Outcome::Unsure;
+  if (a.first == b.first && one_word_one_letter_apart(a.rest, b.rest)) return Outcome::LooksAlike;
   return Outcome::None;
 }
 
@@ -343,7 +347,7 @@ Outcome compare_people(const Person& a, const Person& b) {
 
   if (route != Route::Other) {
     const WordsCompare c = compare_words(a.rest, b.rest);
-    if (c == WordsCompare::Close) return Outcome::Unsure;
+    if (c == WordsCompare::Close) return a.first == b.first ? Outcome::LooksAlike : Outcome::Unsure;
     if (c == WordsCompare::Different) return further_words_apart(a, b, route);
     if (single) return Outcome::Unsure;
     if (route == Route::Same && c == WordsCompare::Same) {
@@ -376,15 +380,15 @@ Outcome compare_people(const Person& a, const Person& b) {
   if (similar_at_least(a.first_text, b.first_text, kLookAlike)) {
     const WordsCompare c = compare_words(a.rest, b.rest);
     if (c == WordsCompare::Same || c == WordsCompare::Initial) {
-      if (a_single && !b_single) return a_last_of_b ? surname_alone(a) : Outcome::Unsure;
-      if (b_single && !a_single) return b_last_of_a ? surname_alone(b) : Outcome::Unsure;
-      return Outcome::Unsure;
+      if (a_single && !b_single) return a_last_of_b ? surname_alone(a) : Outcome::LooksAlike;
+      if (b_single && !a_single) return b_last_of_a ? surname_alone(b) : Outcome::LooksAlike;
+      return Outcome::LooksAlike;
     }
   }
   if (a_last_of_b) return surname_alone(a);
   if (b_last_of_a) return surname_alone(b);
   if (single && similar_at_least(a.joined_text, b.joined_text, kLookAlike)) {
-    return Outcome::Unsure;
+    return Outcome::LooksAlike;
   }
   return Outcome::None;
 }
@@ -934,6 +938,7 @@ void note_outcome(std::span<const Person> people, NameId i, NameId j, Outcome ou
       pairs.sure.push_back({i, j, MatchReason::Nickname});
       break;
     case Outcome::Unsure:
+    case Outcome::LooksAlike:
       pairs.unsure.emplace_back(i, j);
       break;
     case Outcome::Fits:
@@ -991,7 +996,7 @@ std::optional<PairLists> person_pairs(std::span<const std::string> names,
   pairs.unsure = std::move(*candidates).keep_pairs(people.size(), [&](NameId i, NameId j) {
     const Outcome outcome = between_rows(compare_people(people[i], people[j]), grid_days, i, j);
     if (outcome == Outcome::None || kept_apart.contains(id_pair_code(i, j))) return false;
-    if (outcome == Outcome::Unsure) return true;
+    if (outcome == Outcome::Unsure || outcome == Outcome::LooksAlike) return true;
     note_outcome(people, i, j, outcome, pairs);
     return false;
   });
@@ -1122,28 +1127,48 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
     result.too_many_alike = "person names";
     return;
   }
-  // Two one-word names that only look alike ("Chung", "Hung"; "Martín",
-  // "Marita"), each written on two days or more and both on one day, are two
-  // people the schedule writes apart, not one name spelt two ways: not asked
-  // about. The days are gathered only where such a pair is unsure.
-  const auto one_word = [&](NameId id) { return names[id].find(' ') == std::string::npos; };
-  const auto one_words = [&](const IdPair& p) { return one_word(p.first) && one_word(p.second); };
-  if (std::ranges::any_of(pairs->unsure, one_words)) {
-    GridDays days(names.size());
-    for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
-      const Assignment& a = reading.assignments[i];
-      const NameId name = a.person ? id_of_number[result.person_texts[i]] : kNoName;
-      if (name != kNoName && one_word(name))
-        days[name].push_back(static_cast<std::int32_t>(a.date.days()));
+  // Two names that only look alike ("Chung", "Hung"; "Rhea Wiley", "Reva
+  // Wiley"; "Rosalind", "Rosa Reyna"), or two one-word names, each written
+  // on two days or more and both on one day, are two people the schedule
+  // writes apart, not one name spelt two ways: not asked about. A name
+  // written once beside another may be its slip, and two names never on one
+  // day may be one person written two ways: those are still asked. So are
+  // a short form and a full name ("Ted Lund", "Edward Lund"), which one
+  // person may be written as on one day. The days are gathered only where
+  // there is an unsure pair.
+  if (!pairs->unsure.empty()) {
+    const auto one_word = [&](NameId id) { return names[id].find(' ') == std::string::npos; };
+    std::optional<GridDays> list_days;
+    if (!grid_days) {
+      std::vector<bool> unsure(names.size(), false);
+      for (const auto& [a, b] : pairs->unsure) unsure[a] = unsure[b] = true;
+      list_days.emplace(names.size());
+      for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
+        const Assignment& a = reading.assignments[i];
+        const NameId name = a.person ? id_of_number[result.person_texts[i]] : kNoName;
+        if (name != kNoName && unsure[name])
+          (*list_days)[name].push_back(static_cast<std::int32_t>(a.date.days()));
+      }
+      for (std::vector<std::int32_t>& d : *list_days) {
+        std::ranges::sort(d);
+        d.erase(std::unique(d.begin(), d.end()), d.end());
+      }
     }
-    for (std::vector<std::int32_t>& d : days) {
-      std::ranges::sort(d);
-      d.erase(std::unique(d.begin(), d.end()), d.end());
-    }
+    const GridDays& days = grid_days ? *grid_days : *list_days;
+    // The parts of a name are worked out again only for the pairs the days
+    // already part, and once per name.
+    std::unordered_map<NameId, Person> parts;
+    const auto parts_of = [&](NameId id) -> const Person& {
+      const auto [it, inserted] = parts.try_emplace(id);
+      if (inserted) it->second = person_parts(names[id]);
+      return it->second;
+    };
     const auto written_apart = [&](const IdPair& p) {
       const std::vector<std::int32_t>& x = days[p.first];
       const std::vector<std::int32_t>& y = days[p.second];
-      return one_words(p) && x.size() >= 2 && y.size() >= 2 && share_an_element(x, y);
+      if (x.size() < 2 || y.size() < 2 || !share_an_element(x, y)) return false;
+      if (one_word(p.first) && one_word(p.second)) return true;
+      return compare_people(parts_of(p.first), parts_of(p.second)) == Outcome::LooksAlike;
     };
     std::erase_if(pairs->unsure, written_apart);
   }

@@ -630,12 +630,15 @@ TEST(PersonPass, NamesFromOneCellAreNeverCompared) {
   EXPECT_EQ(canonical_person(r, "Tom Reyes"), canonical_person(r, "Thomas Reyes"));
 }
 
-// Two one-word names that only look alike, each written on two days or more
-// and both on one day, are two people; written once, or never on one day,
-// they may be one name spelt two ways, and are asked about.
-TEST(PersonPass, OneWordNamesWrittenApartAreTwoPeople) {
-  const auto on_days = [](const std::vector<std::pair<const char*, int>>& written) {
+// Two names that only look alike, each written on two days or more and both
+// on one day, are two people; written once, or never on one day, they may be
+// one name spelt two ways, and are asked about. Two rows of a people grid
+// joined by a nickname are still asked about, though every row stands on the
+// same days.
+TEST(PersonPass, NamesWrittenApartAreTwoPeople) {
+  const auto on_days = [](const std::vector<std::pair<const char*, int>>& written, bool grid) {
     Reading reading;
+    if (grid) reading.layout = LayoutKind::PersonByDay;
     std::uint32_t row = 0;
     for (const auto& [name, day] : written) {
       Assignment a;
@@ -647,22 +650,49 @@ TEST(PersonPass, OneWordNamesWrittenApartAreTwoPeople) {
     }
     return reading;
   };
-  const Questions asked{SamePerson{"Chung", "Hung"}};
   struct Case {
     const char* what;
     std::vector<std::pair<const char*, int>> written;
     Questions questions;
+    bool grid = false;
   };
+  const Questions chung{SamePerson{"Chung", "Hung"}};
+  const Questions rhea{SamePerson{"Rhea Wiley", "Reva Wiley"}};
+  const Questions rosa{SamePerson{"Rosa Reyna", "Rosalind"}};
   for (const Case& c : std::vector<Case>{
-           {"each on two days, both on one",
+           {"one-word names, each on two days, both on one",
             {{"Chung", 0}, {"Hung", 0}, {"Chung", 1}, {"Hung", 2}},
             {}},
-           {"the guard: one written once", {{"Chung", 0}, {"Hung", 0}, {"Chung", 1}}, asked},
+           {"the guard: one written once", {{"Chung", 0}, {"Hung", 0}, {"Chung", 1}}, chung},
            {"the guard: never on one day",
             {{"Chung", 0}, {"Chung", 1}, {"Hung", 2}, {"Hung", 3}},
-            asked},
+            chung},
+           {"full names one letter apart, each on two days, both on one",
+            {{"Rhea Wiley", 0}, {"Reva Wiley", 0}, {"Rhea Wiley", 1}, {"Reva Wiley", 1}},
+            {}},
+           {"the guard: a full name written once beside one written often",
+            {{"Rhea Wiley", 0}, {"Reva Wiley", 0}, {"Reva Wiley", 1}, {"Reva Wiley", 2}},
+            rhea},
+           {"the guard: full names never on one day",
+            {{"Rhea Wiley", 0}, {"Rhea Wiley", 1}, {"Reva Wiley", 2}, {"Reva Wiley", 3}},
+            rhea},
+           {"a one-word name that begins with a full name's first name",
+            {{"Rosa Reyna", 0}, {"Rosalind", 0}, {"Rosa Reyna", 1}, {"Rosalind", 1}},
+            {}},
+           {"the guard: the one-word name written once",
+            {{"Rosa Reyna", 0}, {"Rosalind", 0}, {"Rosa Reyna", 1}},
+            rosa},
+           {"grid rows that only look alike",
+            {{"Viet Hart", 0}, {"Vicente Hart", 0}, {"Viet Hart", 1}, {"Vicente Hart", 1}},
+            {},
+            true},
+           {"the guard: grid rows a nickname joins",
+            {{"Joe Cook", 0}, {"Joseph Cook", 0}, {"Joe Cook", 1}, {"Joseph Cook", 1}},
+            {SamePerson{"Joe Cook", "Joseph Cook"}},
+            true},
        }) {
-    EXPECT_EQ(match_names(on_days(c.written), {}, kNoModel).questions, c.questions) << c.what;
+    EXPECT_EQ(match_names(on_days(c.written, c.grid), {}, kNoModel).questions, c.questions)
+        << c.what;
   }
 }
 

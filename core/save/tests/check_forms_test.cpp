@@ -884,8 +884,8 @@ TEST(CheckForms, CrewsDefinedInOtherWords) {
 
 // A short name answered as one of the full names it fits is that person: the
 // other full name, a different person on the same days, is not then asked
-// about against it. Two alike full names are still asked about, also once a
-// short name is joined to one of them.
+// about against it. Two alike full names, one written in full only once, are
+// still asked about, also once a short name is joined to one of them.
 TEST(CheckForms, ShortNameAnsweredAsks) {
   const SamePerson dan{"Dan P.", "Dan Pruitt"};
   struct Case {
