@@ -864,6 +864,91 @@ std::string_view last_job_part(std::string_view text) {
   return trim_white_space(text.substr(from));
 }
 
+// The two numbers of a text that is a time range written in four digits a
+// side ("0700-1530", "2034 - 1912", "2034 – 1912"), when it is one.
+struct FourDigitPair {
+  std::string_view first;
+  std::string_view second;
+};
+std::optional<FourDigitPair> four_digit_pair(std::string_view text) {
+  constexpr std::size_t kDigits = 4;
+  if (text.size() < 2 * kDigits + 1 || !all_ascii_digits(text.substr(0, kDigits)) ||
+      !all_ascii_digits(text.substr(text.size() - kDigits)))
+    return std::nullopt;
+  const std::string_view between =
+      trim_white_space(text.substr(kDigits, text.size() - 2 * kDigits));
+  if (between != "-" && between != "\u2013" && between != "\u2014") return std::nullopt;
+  return FourDigitPair{text.substr(0, kDigits), text.substr(text.size() - kDigits)};
+}
+
+// Whether a time range of a job cell's line may as well be a job's number
+// and the house number of the street after it ("2034 - 1912 Cedar Ct", "Job
+// 2034-1912 Cedar Ct"): four digits a side, neither starting with a zero (a
+// time before ten does, a job or house number does not), nothing but a job's
+// number before it, and a street's name after it.
+bool may_number_an_address(std::string_view line, Span span) {
+  const auto pair = four_digit_pair(line.substr(span.start, span.end - span.start));
+  if (!pair || pair->first.front() == '0' || pair->second.front() == '0') return false;
+  const std::string_view before = last_job_part(line.substr(0, span.start));
+  if (!before.empty() && !numbers_the_job(std::string(before) + " " + std::string(pair->first)))
+    return false;
+  std::string_view after = line.substr(span.end);
+  if (after.empty() || after.front() != ' ') return false;
+  after = after.substr(0, after.find_first_of("/;+(,\n"));
+  const std::vector<std::string> words = folded_words(fold_text(after));
+  return std::ranges::any_of(words, [](const std::string& w) { return kStreetWords.contains(w); });
+}
+
+// More than this is no one's day of work, however a schedule writes it.
+constexpr Minutes kLongestShift = 16 * 60;
+
+// Whether a time range found in a job cell's line is a job's number and a
+// house number instead: it may be one (may_number_an_address), and it is too
+// long for a day's work, or the schedule writes no time range of that form
+// that is surely one. Without the schedule's word the reading that adds no
+// time is taken: a time read from a job's number makes a night's work, and
+// the night's work an overlap, that no one booked.
+bool numbers_an_address(std::string_view line, const TimeRange& range,
+                        const EvidenceSource* evidence) {
+  if (!may_number_an_address(line, range.span)) return false;
+  constexpr Minutes kDay = 24 * 60;
+  if ((range.end + kDay - range.start) % kDay > kLongestShift) return true;
+  return evidence == nullptr || !(*evidence)().writes_four_digit_times();
+}
+
+// The first time range of a line from `from` on, with its span in the line;
+// in a job cell a job's number before an address is none
+// (numbers_an_address).
+std::optional<TimeRange> next_time_range(std::string_view line, std::size_t from, bool jobs_mode,
+                                         const EvidenceSource* evidence) {
+  while (from < line.size()) {
+    std::optional<TimeRange> range = find_time_range(line.substr(from));
+    if (!range) return std::nullopt;
+    range->span.start += from;
+    range->span.end += from;
+    if (!jobs_mode || !numbers_an_address(line, *range, evidence)) return range;
+    from = range->span.end;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void NameEvidence::add_times(std::string_view text) {
+  if (four_digit_times_) return;
+  // Most texts hold fewer digits than a four-digit range, and skip the search.
+  constexpr std::ptrdiff_t kRangeDigits = 8;
+  if (std::ranges::count_if(text, [](char c) { return c >= '0' && c <= '9'; }) < kRangeDigits)
+    return;
+  const auto range = find_time_range(text);
+  four_digit_times_ =
+      range &&
+      four_digit_pair(text.substr(range->span.start, range->span.end - range->span.start)) &&
+      !may_number_an_address(text, range->span);
+}
+
+namespace {
+
 // What a dash part says of its entry or line: a part of the day, a day off
 // (in a job cell the cell's, never replacing its status; in a people cell the
 // line's), or else a note.
@@ -1032,15 +1117,16 @@ bool took_whole_line(std::string_view line, std::string_view folded, bool jobs_m
 // name looks for its own. Only "one" or "two or more" matters, so counting
 // stops at two (a long text of ranges costs no more than two searches).
 // The first search runs on the whole line, so its range is the line's.
-std::size_t count_time_ranges(std::string_view line, std::optional<TimeRange>& first_range) {
+std::size_t count_time_ranges(std::string_view line, bool jobs_mode, const EvidenceSource* evidence,
+                              std::optional<TimeRange>& first_range) {
   std::size_t ranges = 0;
-  std::string_view rest = line;
+  std::size_t from = 0;
   while (ranges < 2) {
-    const auto r = find_time_range(rest);
+    const auto r = next_time_range(line, from, jobs_mode, evidence);
     if (!r) break;
     if (ranges == 0) first_range = r;
     ++ranges;
-    rest = rest.substr(r->span.end);
+    from = r->span.end;
   }
   return ranges;
 }
@@ -1061,7 +1147,8 @@ struct LineParts {
 // One name of a line, with what the line gave it, becomes an entry of the
 // cell (or its status, open slot or part of day). name_folded folds name.
 void read_line_name(std::string name, const std::string& name_folded, bool name_is_line,
-                    const LineParts& line, bool jobs_mode, CellParse& cell) {
+                    const LineParts& line, bool jobs_mode, CellParse& cell,
+                    const EvidenceSource* evidence) {
   if (!name_is_line) {
     if (const auto status = status_of(name, name_folded)) {
       set_status(cell, *status);
@@ -1080,7 +1167,7 @@ void read_line_name(std::string name, const std::string& name_folded, bool name_
   CellEntry entry;
   bool name_cut = false;  // whether name_folded no longer folds name
   if (line.ranges >= 2) {
-    if (const auto r = find_time_range(name)) {
+    if (const auto r = next_time_range(name, 0, jobs_mode, evidence)) {
       entry.time = TimePair{r->start, r->end};
       name = cut_span(name, r->span);
       name_cut = true;
@@ -1213,7 +1300,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
   }
 
   std::optional<TimeRange> first_range;
-  parts.ranges = count_time_ranges(line, first_range);
+  parts.ranges = count_time_ranges(line, jobs_mode, evidence, first_range);
   // One range after a name and before more names ("Bob 7-9, Carl") is that
   // name's alone: each name looks for its own, as with two.
   if (parts.ranges == 1 && follows_a_name(line, first_range->span, jobs_mode)) parts.ranges = 2;
@@ -1287,7 +1374,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
     const bool name_is_line = line_as_tested && name == line;
     const std::string own_folded = name_is_line ? std::string() : fold_text(name);
     read_line_name(std::move(name), name_is_line ? folded : own_folded, name_is_line, parts,
-                   jobs_mode, cell);
+                   jobs_mode, cell, evidence);
   }
   give_line_parts(raw_line, first_entry, std::move(parts), jobs_mode, cell, evidence);
 }
@@ -1631,8 +1718,7 @@ const CellParse& CellParses::parse_in(ModeParses& parses, std::string_view text,
   // Not plain: plain_entries was asked when the text came in.
   const std::size_t mode = jobs_mode ? 1 : 0;
   if (!parses.by_mode[mode]) {
-    parses.by_mode[mode] =
-        detail::parse_cell_in_full(text, jobs_mode, nullptr, jobs_mode ? nullptr : evidence());
+    parses.by_mode[mode] = detail::parse_cell_in_full(text, jobs_mode, nullptr, evidence());
   }
   return *parses.by_mode[mode];
 }
@@ -1642,8 +1728,7 @@ const CellParse& CellParses::get(std::string_view text, bool jobs_mode) {
   const std::size_t mode = jobs_mode ? 1 : 0;
   std::optional<CellParse> plain = plain_entries(text);
   return spill_[mode] = plain ? std::move(*plain)
-                              : detail::parse_cell_in_full(text, jobs_mode, nullptr,
-                                                           jobs_mode ? nullptr : evidence());
+                              : detail::parse_cell_in_full(text, jobs_mode, nullptr, evidence());
 }
 
 void CellParses::set_schedule(const Grid& grid, const TextNumbers* numbers) {
@@ -1698,6 +1783,7 @@ const NameEvidence& CellParses::gathered() {
   NameEvidence evidence;
   std::unordered_set<std::string_view> past_limit;
   texts_([&](std::string_view text) {
+    evidence.add_times(text);
     // A text that starts with a digit names nobody: dates, times, numbers.
     if (text.empty() || (text.front() >= '0' && text.front() <= '9')) return;
     // Its "X, Y" say in which order the schedule writes names.

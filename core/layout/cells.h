@@ -75,6 +75,8 @@ struct CellParse {
 // names that stand alone in some cell ("Rosa"), and the names of several
 // words it writes ("Ben Okafor"), each by its fold_text form, with the number
 // of distinct cell texts that name it.
+// Beside them, whether it writes its times in four digits a side, which
+// settles a job cell's "2034 - 1912 Cedar Ct".
 struct CommaName;
 class NameEvidence {
  public:
@@ -93,6 +95,13 @@ class NameEvidence {
   // two people by them ("Mike, Dave") or by a word of it standing alone in
   // some cell ("Rosa, Dwayne" beside "Rosa").
   bool writes_surname_first() const;
+  // Takes in a cell text's first time range when it is written in four
+  // digits a side and is surely a time ("0700-1530", "Oak St 1400-2200"), not
+  // what may be a job's number before a house number ("2034 - 1912 Cedar Ct").
+  void add_times(std::string_view text);
+  // Whether some cell writes a time range so: then a range of that form
+  // before a street is a time too ("1400-2200 Oak St").
+  bool writes_four_digit_times() const { return four_digit_times_; }
 
  private:
   static constexpr std::size_t kSurnameFirstPairs = 2;
@@ -104,6 +113,7 @@ class NameEvidence {
   std::vector<Pair> open_pairs_;  // those the lists do not settle
   std::size_t surname_first_pairs_ = 0;
   bool first_name_pair_ = false;
+  bool four_digit_times_ = false;
   mutable std::optional<bool> surname_first_;  // worked out on first use
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> alone_;
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> full_;
@@ -143,8 +153,9 @@ class CellParses {
   CellParses(const CellParses&) = delete;
   CellParses& operator=(const CellParses&) = delete;
   // Every cell text of the schedule, handed to `take` one by one; the
-  // evidence people-mode parses read doubtful cells against is gathered from
-  // it the first time such a cell comes. Without it, the word lists decide.
+  // evidence the parses read doubtful cells against (a people cell's "X, Y",
+  // a job cell's "1400-2200 Oak St") is gathered from it the first time such
+  // a cell comes. Without it, the word lists decide.
   using ScheduleTexts = std::function<void(const std::function<void(std::string_view)>& take)>;
   void set_schedule(ScheduleTexts texts) { texts_ = std::move(texts); }
   // The schedule is the grid's cells, which must outlive the memo unchanged;
