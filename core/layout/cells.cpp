@@ -341,6 +341,7 @@ PairReading read_comma_pair(const CommaName& name, const NameEvidence* evidence)
 
 void NameEvidence::add(const CellParse& parse) {
   surname_first_.reset();
+  first_words_.reset();
   for (const CellEntry& e : parse.entries) {
     std::string folded = fold_text(e.text);
     auto& names = folded.find(' ') == std::string::npos ? alone_ : full_;
@@ -371,6 +372,22 @@ bool NameEvidence::writes_surname_first() const {
                      });
   }
   return *surname_first_;
+}
+
+bool NameEvidence::opens_a_name(std::string_view folded_word) const {
+  if (!first_words_) {
+    first_words_.emplace();
+    for (const auto& [name, count] : full_) {
+      const std::string_view first = std::string_view(name).substr(0, name.find(' '));
+      if (is_first_name(first) && !looks_like_company(name)) first_words_->emplace(first);
+    }
+  }
+  return first_words_->contains(folded_word);
+}
+
+std::size_t NameEvidence::texts_writing_firm(std::string_view folded_firm) const {
+  const auto it = firms_.find(folded_firm);
+  return it == firms_.end() ? 0 : it->second;
 }
 
 std::size_t NameEvidence::texts_naming(std::string_view folded_name) const {
@@ -468,11 +485,17 @@ bool ends_a_firm(std::string_view folded_word) {
 // Apex Electric Inc"): a name of several words it writes or that opens with
 // a first name, or a first name that stands alone in some cell. A part that reads as a firm itself,
 // or a word the schedule never writes alone ("Sons", "Smith"), is none.
-bool written_person(std::string_view part, const NameEvidence& evidence) {
+// A part of a text cut at "&" or "and" without the time after it, which is
+// the name's ("Ann Lee 7a-3p & Apex Electric").
+std::string_view without_own_time(std::string_view part) {
   std::string_view name = trim_white_space(part);
-  // A time after the name is the name's ("Ann Lee 7a-3p & Apex Electric").
   if (const auto range = find_time_range(name); range && range->span.end == name.size())
     name = trim_white_space(name.substr(0, range->span.start));
+  return name;
+}
+
+bool written_person(std::string_view part, const NameEvidence& evidence) {
+  const std::string_view name = without_own_time(part);
   if (name.empty() || looks_like_company(name)) return false;
   const std::string folded = fold_text(name);
   const std::size_t space = folded.find(' ');
@@ -481,6 +504,32 @@ bool written_person(std::string_view part, const NameEvidence& evidence) {
   if (space != std::string::npos)
     return evidence.writes(folded) || is_first_name(std::string_view(folded).substr(0, space));
   return evidence.stands_alone(folded) && is_first_name(folded);
+}
+
+// Whether part i of a firm-like piece is a first name alone before a firm:
+// a first name some person's name the schedule writes opens ("Bennett" beside
+// "Bennett Gladden"; two people may share it, and it may stand alone nowhere
+// else), before a run of the next parts that another cell writes as a firm
+// ("Bennett & Gary Painting Inc" beside "Trent Jensen & Gary Painting Inc").
+// Both the person and the firm must be the schedule's: "Smith & Wesson
+// Electric" is one firm.
+bool first_name_before_firm(const std::vector<std::string_view>& parts, std::size_t i,
+                            const NameEvidence& evidence) {
+  if (i + 1 >= parts.size()) return false;
+  const std::string folded = fold_text(without_own_time(parts[i]));
+  if (folded.empty() || folded.find(' ') != std::string::npos || !is_first_name(folded) ||
+      !evidence.opens_a_name(folded))
+    return false;
+  // The text being read writes the firm once itself.
+  constexpr std::size_t kTexts = 2;
+  const char* begin = parts[i + 1].data();
+  for (std::size_t j = i + 1; j < parts.size(); ++j) {
+    const char* end = parts[j].data() + parts[j].size();
+    const std::string firm =
+        fold_text(trim_white_space(std::string_view(begin, static_cast<std::size_t>(end - begin))));
+    if (evidence.texts_writing_firm(firm) >= kTexts) return true;
+  }
+  return false;
 }
 
 // The parts of a firm-like piece joined by sep: each person the schedule
@@ -502,7 +551,8 @@ void split_people_from_firm(std::string_view piece, std::string_view sep,
         i + 1 < parts.size() && ends_a_firm(fold_text(trim_white_space(parts[i + 1])));
     // A "Last, First" the schedule reads as one person has its comma masked.
     const bool one_pair = parts[i].find('\x01') != std::string_view::npos;
-    if (!before_firm_end && (one_pair || written_person(parts[i], evidence))) {
+    if (!before_firm_end && (one_pair || written_person(parts[i], evidence) ||
+                             first_name_before_firm(parts, i, evidence))) {
       close_run(parts[i].data() - (i > 0 ? sep.size() : 0));
       out.push_back(parts[i]);
     } else if (run == nullptr) {
@@ -523,6 +573,29 @@ bool may_join_a_firm(std::string_view text) {
   return std::ranges::any_of(
       kFirmJoins, [&](std::string_view sep) { return text.find(sep) != std::string_view::npos; });
 }
+
+}  // namespace
+
+void NameEvidence::add_firms(std::string_view text) {
+  std::unordered_set<std::string> runs;
+  std::vector<std::string_view> parts;
+  for (const std::string_view sep : kFirmJoins) {
+    if (text.find(sep) == std::string_view::npos) continue;
+    parts.clear();
+    append_parts(text, sep, parts);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      for (std::size_t j = i; j < parts.size(); ++j) {
+        const char* end = parts[j].data() + parts[j].size();
+        const std::string_view run = without_own_time(
+            std::string_view(parts[i].data(), static_cast<std::size_t>(end - parts[i].data())));
+        if (looks_like_company(run)) runs.insert(fold_text(run));
+      }
+    }
+  }
+  for (const std::string& run : runs) ++firms_[run];
+}
+
+namespace {
 
 // The parts of a piece at sep, as append_parts gives them, but a part that is
 // one word that ends a firm's name ("Sons", "Co", "Bros") stays with the part
@@ -1795,8 +1868,10 @@ const NameEvidence& CellParses::gathered() {
     // Inc") is read against the evidence once it is gathered: its reading
     // meanwhile is not kept.
     if (may_join_a_firm(text)) {
-      if (past_limit.insert(text).second)
+      if (past_limit.insert(text).second) {
         evidence.add(detail::parse_cell_in_full(text, false, nullptr, nullptr));
+        evidence.add_firms(text);
+      }
       return;
     }
     ModeParses* parses = node(text);

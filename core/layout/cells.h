@@ -90,6 +90,15 @@ class NameEvidence {
   std::size_t texts_naming(std::string_view folded_name) const;
   // Takes in an "X, Y" some cell writes, counted once however often written.
   void add_pair(const CommaName& name);
+  // Whether a folded first name opens a person's name of several words that
+  // some cell writes ("bennett" of "Bennett Gladden").
+  bool opens_a_name(std::string_view folded_word) const;
+  // Takes in the runs of a text's parts between the separators that also join
+  // a firm's words that read as a firm ("Gary Painting Inc" of "Trent Jensen
+  // & Gary Painting Inc"), each counted once for the text.
+  void add_firms(std::string_view text);
+  // How many distinct cell texts write the folded firm so.
+  std::size_t texts_writing_firm(std::string_view folded_firm) const;
   // Whether the schedule writes every "X, Y" surname first: at least two of
   // them are surely so by the word lists ("Nguyen, Katherine"), and none is
   // two people by them ("Mike, Dave") or by a word of it standing alone in
@@ -114,6 +123,9 @@ class NameEvidence {
   std::size_t surname_first_pairs_ = 0;
   bool first_name_pair_ = false;
   bool four_digit_times_ = false;
+  // The first words of full_'s names of people, made on first use.
+  mutable std::optional<std::unordered_set<std::string, TextHash, std::equal_to<>>> first_words_;
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> firms_;
   mutable std::optional<bool> surname_first_;  // worked out on first use
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> alone_;
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> full_;

@@ -993,6 +993,55 @@ TEST(SplitNames, FirmsAndPeopleJoinedAgainstTheSchedule) {
   EXPECT_EQ(split_names("Ann & Bo Glass", kPeople), (std::vector<std::string>{"Ann", "Bo Glass"}));
 }
 
+// A first name alone that opens names the schedule writes (two people may
+// share it, and it may stand alone in no other cell) is a person before a
+// firm that another cell writes; a firm written only in its own cell, or a
+// word that opens no one's name, keeps the firm's words together.
+TEST(SplitNames, FirstNameAloneBeforeAFirmTheScheduleWrites) {
+  NameEvidence evidence;
+  for (const char* text : {"Bennett Gladden", "Bennett Rivera", "Lise Tierney", "Henry Moss"})
+    evidence.add(parse_cell(text, kPeople));
+  for (const char* text :
+       {"Trent Jensen & Gary Painting Inc", "Bennett & Gary Painting Inc",
+        "Bennett 7a-11a & Gary Painting Inc", "Trent Jensen & Sheldon HVAC & Sons",
+        "Lise & Sheldon HVAC & Sons", "Trent Jensen & Wesson Electric", "Smith & Wesson Electric",
+        "Bennett & Kline Electric", "Henry Concrete & Sons"})
+    evidence.add_firms(text);
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a shared first name", "Bennett & Gary Painting Inc", {"Bennett", "Gary Painting Inc"}},
+           {"with its time",
+            "Bennett 7a-11a & Gary Painting Inc",
+            {"Bennett 7a-11a", "Gary Painting Inc"}},
+           {"before a firm that joins its own words",
+            "Lise & Sheldon HVAC & Sons",
+            {"Lise", "Sheldon HVAC & Sons"}},
+           {"the guard: a firm written in its own cell only",
+            "Bennett & Kline Electric",
+            {"Bennett & Kline Electric"}},
+           {"the guard: a word that opens no one's name",
+            "Smith & Wesson Electric",
+            {"Smith & Wesson Electric"}},
+           {"the guard: a firm's closing word", "Henry Concrete & Sons", {"Henry Concrete & Sons"}},
+       }) {
+    EXPECT_EQ(split_names(c.text, kPeople, &evidence), c.names) << c.what;
+  }
+  // The schedule's cells give the evidence as they are read.
+  const std::vector<std::string> schedule = {"Bennett Gladden", "Bennett Rivera",
+                                             "Trent Jensen & Gary Painting Inc",
+                                             "Trent Jensen 6:30a-3p & Bennett & Gary Painting Inc"};
+  CellParses parses;
+  parses.set_schedule([&](const std::function<void(std::string_view)>& take) {
+    for (const std::string& text : schedule) take(text);
+  });
+  EXPECT_EQ(describe(parses.get(schedule.back(), kPeople)),
+            "{Trent Jensen|time=06:30-15:00}{Bennett}{Gary Painting Inc}");
+}
+
 // Brackets hold a note whole; a line of work with its time names nobody; a
 // day-off word before the names is theirs; a time after a name is its own.
 TEST(ParseCell, NotesDayOffFirstAndTimesOfTheirName) {
