@@ -480,11 +480,6 @@ bool ends_a_firm(std::string_view folded_word) {
          folded_word == "associates";
 }
 
-// Whether a part of a text that reads as a firm, cut at "&" or "and", is a
-// person the schedule writes on their own elsewhere ("Ann Lee" of "Ann Lee &
-// Apex Electric Inc"): a name of several words it writes or that opens with
-// a first name, or a first name that stands alone in some cell. A part that reads as a firm itself,
-// or a word the schedule never writes alone ("Sons", "Smith"), is none.
 // A part of a text cut at "&" or "and" without the time after it, which is
 // the name's ("Ann Lee 7a-3p & Apex Electric").
 std::string_view without_own_time(std::string_view part) {
@@ -494,6 +489,11 @@ std::string_view without_own_time(std::string_view part) {
   return name;
 }
 
+// Whether a part of a text that reads as a firm, cut at "&" or "and", is a
+// person the schedule writes on their own elsewhere ("Ann Lee" of "Ann Lee &
+// Apex Electric Inc"): a name of several words it writes or that opens with
+// a first name, or a first name that stands alone in some cell. A part that reads as a firm itself,
+// or a word the schedule never writes alone ("Sons", "Smith"), is none.
 bool written_person(std::string_view part, const NameEvidence& evidence) {
   const std::string_view name = without_own_time(part);
   if (name.empty() || looks_like_company(name)) return false;

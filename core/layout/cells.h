@@ -75,8 +75,9 @@ struct CellParse {
 // names that stand alone in some cell ("Rosa"), and the names of several
 // words it writes ("Ben Okafor"), each by its fold_text form, with the number
 // of distinct cell texts that name it.
-// Beside them, whether it writes its times in four digits a side, which
-// settles a job cell's "2034 - 1912 Cedar Ct".
+// Beside them, the firms it writes among the names a cell joins by "&"
+// ("Gary Painting Inc"), and whether it writes its times in four digits a
+// side, which settles a job cell's "1400-2200 Oak St".
 struct CommaName;
 class NameEvidence {
  public:
