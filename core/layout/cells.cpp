@@ -342,6 +342,7 @@ PairReading read_comma_pair(const CommaName& name, const NameEvidence* evidence)
 
 void NameEvidence::add(const CellParse& parse) {
   surname_first_.reset();
+  first_words_.reset();
   for (const CellEntry& e : parse.entries) {
     std::string folded = fold_text(e.text);
     const bool one_word = folded.find(' ') == std::string::npos;
@@ -399,6 +400,22 @@ bool NameEvidence::works_out_surname_first() const {
   const auto written_first_last = static_cast<std::size_t>(std::ranges::count_if(
       open_pairs_, [&](const Pair& p) { return writes(p.first + " " + p.left); }));
   return surname_first_pairs_ + suffix_pairs_ + written_first_last >= kSurnameFirstPairs;
+}
+
+bool NameEvidence::opens_a_name(std::string_view folded_word) const {
+  if (!first_words_) {
+    first_words_.emplace();
+    for (const auto& [name, count] : full_) {
+      const std::string_view first = std::string_view(name).substr(0, name.find(' '));
+      if (is_first_name(first) && !looks_like_company(name)) first_words_->emplace(first);
+    }
+  }
+  return first_words_->contains(folded_word);
+}
+
+std::size_t NameEvidence::texts_writing_firm(std::string_view folded_firm) const {
+  const auto it = firms_.find(folded_firm);
+  return it == firms_.end() ? 0 : it->second;
 }
 
 std::size_t NameEvidence::texts_naming(std::string_view folded_name) const {
@@ -542,16 +559,22 @@ bool ends_a_firm(std::string_view folded_word) {
          folded_word == "associates";
 }
 
+// A part of a text cut at "&" or "and" without the time after it, which is
+// the name's ("Ann Lee 7a-3p & Apex Electric").
+std::string_view without_own_time(std::string_view part) {
+  std::string_view name = trim_white_space(part);
+  if (const auto range = find_time_range(name); range && range->span.end == name.size())
+    name = trim_white_space(name.substr(0, range->span.start));
+  return name;
+}
+
 // Whether a part of a text that reads as a firm, cut at "&" or "and", is a
 // person the schedule writes on their own elsewhere ("Ann Lee" of "Ann Lee &
 // Apex Electric Inc"): a name of several words it writes or that opens with
 // a first name, or a first name that stands alone in some cell. A part that reads as a firm itself,
 // or a word the schedule never writes alone ("Sons", "Smith"), is none.
 bool written_person(std::string_view part, const NameEvidence& evidence) {
-  std::string_view name = trim_white_space(part);
-  // A time after the name is the name's ("Ann Lee 7a-3p & Apex Electric").
-  if (const auto range = find_time_range(name); range && range->span.end == name.size())
-    name = trim_white_space(name.substr(0, range->span.start));
+  const std::string_view name = without_own_time(part);
   if (name.empty() || looks_like_company(name)) return false;
   const std::string folded = fold_text(name);
   const std::size_t space = folded.find(' ');
@@ -560,6 +583,32 @@ bool written_person(std::string_view part, const NameEvidence& evidence) {
   if (space != std::string::npos)
     return evidence.writes(folded) || is_first_name(std::string_view(folded).substr(0, space));
   return evidence.stands_alone(folded) && is_first_name(folded);
+}
+
+// Whether part i of a firm-like piece is a first name alone before a firm:
+// a first name some person's name the schedule writes opens ("Bennett" beside
+// "Bennett Gladden"; two people may share it, and it may stand alone nowhere
+// else), before a run of the next parts that another cell writes as a firm
+// ("Bennett & Gary Painting Inc" beside "Trent Jensen & Gary Painting Inc").
+// Both the person and the firm must be the schedule's: "Smith & Wesson
+// Electric" is one firm.
+bool first_name_before_firm(const std::vector<std::string_view>& parts, std::size_t i,
+                            const NameEvidence& evidence) {
+  if (i + 1 >= parts.size()) return false;
+  const std::string folded = fold_text(without_own_time(parts[i]));
+  if (folded.empty() || folded.find(' ') != std::string::npos || !is_first_name(folded) ||
+      !evidence.opens_a_name(folded))
+    return false;
+  // The text being read writes the firm once itself.
+  constexpr std::size_t kTexts = 2;
+  const char* begin = parts[i + 1].data();
+  for (std::size_t j = i + 1; j < parts.size(); ++j) {
+    const char* end = parts[j].data() + parts[j].size();
+    const std::string firm =
+        fold_text(trim_white_space(std::string_view(begin, static_cast<std::size_t>(end - begin))));
+    if (evidence.texts_writing_firm(firm) >= kTexts) return true;
+  }
+  return false;
 }
 
 // The parts of a firm-like piece joined by sep: each person the schedule
@@ -581,7 +630,8 @@ void split_people_from_firm(std::string_view piece, std::string_view sep,
         i + 1 < parts.size() && ends_a_firm(fold_text(trim_white_space(parts[i + 1])));
     // A "Last, First" the schedule reads as one person has its comma masked.
     const bool one_pair = parts[i].find('\x01') != std::string_view::npos;
-    if (!before_firm_end && (one_pair || written_person(parts[i], evidence))) {
+    if (!before_firm_end && (one_pair || written_person(parts[i], evidence) ||
+                             first_name_before_firm(parts, i, evidence))) {
       close_run(parts[i].data() - (i > 0 ? sep.size() : 0));
       out.push_back(parts[i]);
     } else if (run == nullptr) {
@@ -602,6 +652,29 @@ bool may_join_a_firm(std::string_view text) {
   return std::ranges::any_of(
       kFirmJoins, [&](std::string_view sep) { return text.find(sep) != std::string_view::npos; });
 }
+
+}  // namespace
+
+void NameEvidence::add_firms(std::string_view text) {
+  std::unordered_set<std::string> runs;
+  std::vector<std::string_view> parts;
+  for (const std::string_view sep : kFirmJoins) {
+    if (text.find(sep) == std::string_view::npos) continue;
+    parts.clear();
+    append_parts(text, sep, parts);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      for (std::size_t j = i; j < parts.size(); ++j) {
+        const char* end = parts[j].data() + parts[j].size();
+        const std::string_view run = without_own_time(
+            std::string_view(parts[i].data(), static_cast<std::size_t>(end - parts[i].data())));
+        if (looks_like_company(run)) runs.insert(fold_text(run));
+      }
+    }
+  }
+  for (const std::string& run : runs) ++firms_[run];
+}
+
+namespace {
 
 // The parts of a piece at sep, as append_parts gives them, but a part that is
 // one word that ends a firm's name ("Sons", "Co", "Bros") stays with the part
@@ -965,6 +1038,91 @@ std::string_view last_job_part(std::string_view text) {
   return trim_white_space(text.substr(from));
 }
 
+// The two numbers of a text that is a time range written in four digits a
+// side ("0700-1530", "2034 - 1912", "2034 – 1912"), when it is one.
+struct FourDigitPair {
+  std::string_view first;
+  std::string_view second;
+};
+std::optional<FourDigitPair> four_digit_pair(std::string_view text) {
+  constexpr std::size_t kDigits = 4;
+  if (text.size() < 2 * kDigits + 1 || !all_ascii_digits(text.substr(0, kDigits)) ||
+      !all_ascii_digits(text.substr(text.size() - kDigits)))
+    return std::nullopt;
+  const std::string_view between =
+      trim_white_space(text.substr(kDigits, text.size() - 2 * kDigits));
+  if (between != "-" && between != "\u2013" && between != "\u2014") return std::nullopt;
+  return FourDigitPair{text.substr(0, kDigits), text.substr(text.size() - kDigits)};
+}
+
+// Whether a time range of a job cell's line may as well be a job's number
+// and the house number of the street after it ("2034 - 1912 Cedar Ct", "Job
+// 2034-1912 Cedar Ct"): four digits a side, neither starting with a zero (a
+// time before ten does, a job or house number does not), nothing but a job's
+// number before it, and a street's name after it.
+bool may_number_an_address(std::string_view line, Span span) {
+  const auto pair = four_digit_pair(line.substr(span.start, span.end - span.start));
+  if (!pair || pair->first.front() == '0' || pair->second.front() == '0') return false;
+  const std::string_view before = last_job_part(line.substr(0, span.start));
+  if (!before.empty() && !numbers_the_job(std::string(before) + " " + std::string(pair->first)))
+    return false;
+  std::string_view after = line.substr(span.end);
+  if (after.empty() || after.front() != ' ') return false;
+  after = after.substr(0, after.find_first_of("/;+(,\n"));
+  const std::vector<std::string> words = folded_words(fold_text(after));
+  return std::ranges::any_of(words, [](const std::string& w) { return kStreetWords.contains(w); });
+}
+
+// More than this is no one's day of work, however a schedule writes it.
+constexpr Minutes kLongestShift = 16 * 60;
+
+// Whether a time range found in a job cell's line is a job's number and a
+// house number instead: it may be one (may_number_an_address), and it is too
+// long for a day's work, or the schedule writes no time range of that form
+// that is surely one. Without the schedule's word the reading that adds no
+// time is taken: a time read from a job's number makes a night's work, and
+// the night's work an overlap, that no one booked.
+bool numbers_an_address(std::string_view line, const TimeRange& range,
+                        const EvidenceSource* evidence) {
+  if (!may_number_an_address(line, range.span)) return false;
+  constexpr Minutes kDay = 24 * 60;
+  if ((range.end + kDay - range.start) % kDay > kLongestShift) return true;
+  return evidence == nullptr || !(*evidence)().writes_four_digit_times();
+}
+
+// The first time range of a line from `from` on, with its span in the line;
+// in a job cell a job's number before an address is none
+// (numbers_an_address).
+std::optional<TimeRange> next_time_range(std::string_view line, std::size_t from, bool jobs_mode,
+                                         const EvidenceSource* evidence) {
+  while (from < line.size()) {
+    std::optional<TimeRange> range = find_time_range(line.substr(from));
+    if (!range) return std::nullopt;
+    range->span.start += from;
+    range->span.end += from;
+    if (!jobs_mode || !numbers_an_address(line, *range, evidence)) return range;
+    from = range->span.end;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void NameEvidence::add_times(std::string_view text) {
+  if (four_digit_times_) return;
+  // Most texts hold fewer digits than a four-digit range, and skip the search.
+  constexpr std::ptrdiff_t kRangeDigits = 8;
+  if (std::ranges::count_if(text, [](char c) { return c >= '0' && c <= '9'; }) < kRangeDigits)
+    return;
+  const auto range = find_time_range(text);
+  four_digit_times_ =
+      range &&
+      four_digit_pair(text.substr(range->span.start, range->span.end - range->span.start)) &&
+      !may_number_an_address(text, range->span);
+}
+
+namespace {
+
 // What a dash part says of its entry or line: a part of the day, a day off
 // (in a job cell the cell's, never replacing its status; in a people cell the
 // line's), or else a note.
@@ -1137,15 +1295,16 @@ bool took_whole_line(std::string_view line, std::string_view folded, bool jobs_m
 // name looks for its own. Only "one" or "two or more" matters, so counting
 // stops at two (a long text of ranges costs no more than two searches).
 // The first search runs on the whole line, so its range is the line's.
-std::size_t count_time_ranges(std::string_view line, std::optional<TimeRange>& first_range) {
+std::size_t count_time_ranges(std::string_view line, bool jobs_mode, const EvidenceSource* evidence,
+                              std::optional<TimeRange>& first_range) {
   std::size_t ranges = 0;
-  std::string_view rest = line;
+  std::size_t from = 0;
   while (ranges < 2) {
-    const auto r = find_time_range(rest);
+    const auto r = next_time_range(line, from, jobs_mode, evidence);
     if (!r) break;
     if (ranges == 0) first_range = r;
     ++ranges;
-    rest = rest.substr(r->span.end);
+    from = r->span.end;
   }
   return ranges;
 }
@@ -1192,7 +1351,7 @@ void read_line_name(std::string name, const std::string& name_folded, bool name_
   CellEntry entry;
   bool name_cut = false;  // whether name_folded no longer folds name
   if (line.ranges >= 2) {
-    if (const auto r = find_time_range(name)) {
+    if (const auto r = next_time_range(name, 0, jobs_mode, evidence)) {
       entry.time = TimePair{r->start, r->end};
       name = cut_span(name, r->span);
       name_cut = true;
@@ -1325,7 +1484,7 @@ void parse_line(std::string_view raw_line, bool jobs_mode, CellParse& cell,
   }
 
   std::optional<TimeRange> first_range;
-  parts.ranges = count_time_ranges(line, first_range);
+  parts.ranges = count_time_ranges(line, jobs_mode, evidence, first_range);
   // One range after a name and before more names ("Bob 7-9, Carl") is that
   // name's alone: each name looks for its own, as with two.
   if (parts.ranges == 1 && follows_a_name(line, first_range->span, jobs_mode)) parts.ranges = 2;
@@ -1751,8 +1910,7 @@ const CellParse& CellParses::parse_in(ModeParses& parses, std::string_view text,
   // Not plain: plain_entries was asked when the text came in.
   const std::size_t mode = jobs_mode ? 1 : 0;
   if (!parses.by_mode[mode]) {
-    parses.by_mode[mode] =
-        detail::parse_cell_in_full(text, jobs_mode, nullptr, jobs_mode ? nullptr : evidence());
+    parses.by_mode[mode] = detail::parse_cell_in_full(text, jobs_mode, nullptr, evidence());
   }
   return *parses.by_mode[mode];
 }
@@ -1762,8 +1920,7 @@ const CellParse& CellParses::get(std::string_view text, bool jobs_mode) {
   const std::size_t mode = jobs_mode ? 1 : 0;
   std::optional<CellParse> plain = plain_entries(text);
   return spill_[mode] = plain ? std::move(*plain)
-                              : detail::parse_cell_in_full(text, jobs_mode, nullptr,
-                                                           jobs_mode ? nullptr : evidence());
+                              : detail::parse_cell_in_full(text, jobs_mode, nullptr, evidence());
 }
 
 void CellParses::set_schedule(const Grid& grid, const TextNumbers* numbers) {
@@ -1826,6 +1983,7 @@ const NameEvidence& CellParses::gathered() {
   evidence.set_person_word(person_word);
   std::unordered_set<std::string_view> past_limit;
   texts_([&](std::string_view text) {
+    evidence.add_times(text);
     // A text that starts with a digit names nobody: dates, times, numbers.
     if (text.empty() || (text.front() >= '0' && text.front() <= '9')) return;
     // Nor does a weekday heading ("Sun"), which a surname may spell.
@@ -1839,8 +1997,10 @@ const NameEvidence& CellParses::gathered() {
     // Inc") is read against the evidence once it is gathered: its reading
     // meanwhile is not kept.
     if (may_join_a_firm(text)) {
-      if (past_limit.insert(text).second)
+      if (past_limit.insert(text).second) {
         evidence.add(detail::parse_cell_in_full(text, false, nullptr, nullptr));
+        evidence.add_firms(text);
+      }
       return;
     }
     ModeParses* parses = node(text);

@@ -75,6 +75,9 @@ struct CellParse {
 // names that stand alone in some cell ("Rosa"), and the names of several
 // words it writes ("Ben Okafor"), each by its fold_text form, with the number
 // of distinct cell texts that name it.
+// Beside them, the firms it writes among the names a cell joins by "&"
+// ("Gary Painting Inc"), and whether it writes its times in four digits a
+// side, which settles a job cell's "1400-2200 Oak St".
 struct CommaName;
 class NameEvidence {
  public:
@@ -88,6 +91,15 @@ class NameEvidence {
   std::size_t texts_naming(std::string_view folded_name) const;
   // Takes in an "X, Y" some cell writes, counted once however often written.
   void add_pair(const CommaName& name);
+  // Whether a folded first name opens a person's name of several words that
+  // some cell writes ("bennett" of "Bennett Gladden").
+  bool opens_a_name(std::string_view folded_word) const;
+  // Takes in the runs of a text's parts between the separators that also join
+  // a firm's words that read as a firm ("Gary Painting Inc" of "Trent Jensen
+  // & Gary Painting Inc"), each counted once for the text.
+  void add_firms(std::string_view text);
+  // How many distinct cell texts write the folded firm so.
+  std::size_t texts_writing_firm(std::string_view folded_firm) const;
   // Whether the schedule writes every "X, Y" surname first: at least two of
   // them are surely so by the word lists ("Nguyen, Katherine"), and none is
   // two people by them ("Mike, Dave") or by a word of it standing alone in
@@ -109,6 +121,13 @@ class NameEvidence {
   void set_person_word(std::function<bool(std::string_view)> asked) {
     person_word_ = std::move(asked);
   }
+  // Takes in a cell text's first time range when it is written in four
+  // digits a side and is surely a time ("0700-1530", "Oak St 1400-2200"), not
+  // what may be a job's number before a house number ("2034 - 1912 Cedar Ct").
+  void add_times(std::string_view text);
+  // Whether some cell writes a time range so: then a range of that form
+  // before a street is a time too ("1400-2200 Oak St").
+  bool writes_four_digit_times() const { return four_digit_times_; }
 
  private:
   bool works_out_surname_first() const;
@@ -125,6 +144,10 @@ class NameEvidence {
   std::unordered_set<std::string, TextHash, std::equal_to<>> pair_lefts_;
   std::unordered_set<std::string, TextHash, std::equal_to<>> pair_firsts_;
   bool first_name_pair_ = false;
+  bool four_digit_times_ = false;
+  // The first words of full_'s names of people, made on first use.
+  mutable std::optional<std::unordered_set<std::string, TextHash, std::equal_to<>>> first_words_;
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> firms_;
   mutable std::optional<bool> surname_first_;  // worked out on first use
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> alone_;
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> full_;
@@ -165,8 +188,9 @@ class CellParses {
   CellParses(const CellParses&) = delete;
   CellParses& operator=(const CellParses&) = delete;
   // Every cell text of the schedule, handed to `take` one by one; the
-  // evidence people-mode parses read doubtful cells against is gathered from
-  // it the first time such a cell comes. Without it, the word lists decide.
+  // evidence the parses read doubtful cells against (a people cell's "X, Y",
+  // a job cell's "1400-2200 Oak St") is gathered from it the first time such
+  // a cell comes. Without it, the word lists decide.
   using ScheduleTexts = std::function<void(const std::function<void(std::string_view)>& take)>;
   void set_schedule(ScheduleTexts texts) { texts_ = std::move(texts); }
   // The schedule is the grid's cells, which must outlive the memo unchanged;

@@ -167,6 +167,23 @@ TEST(ParseCell, TimeRanges) {
       {"Ray @ 7-3", kPeople, "{Ray|time=07:00-15:00}"},
       {"7-3 - Ray", kPeople, "{Ray|time=07:00-15:00}"},
       {"Main St 0700-1530", kJobs, "{Main St|time=07:00-15:30}"},
+      // A job's number before a house number is no time range, however its
+      // dash is written; the same digits as a time before ten, or alone, or
+      // after a name, are one.
+      {"2034 - 1912 Cedar Ct", kJobs, "{2034 - 1912 Cedar Ct}"},
+      {"2034-1912 Cedar Ct", kJobs, "{2034-1912 Cedar Ct}"},
+      {"2034 \u2013 1912 Cedar Court", kJobs, "{2034 \u2013 1912 Cedar Court}"},
+      {"Job 2034 - 1912 Cedar Ct", kJobs, "{Job 2034 - 1912 Cedar Ct}"},
+      {"#2034 - 1912 Cedar Ct", kJobs, "{#2034 - 1912 Cedar Ct}"},
+      {"2034 - 1912 Cedar Ct 7a-3:30p", kJobs, "{2034 - 1912 Cedar Ct|time=07:00-15:30}"},
+      {"2034 - 1912 Cedar Ct 0700-1530", kJobs, "{2034 - 1912 Cedar Ct|time=07:00-15:30}"},
+      {"Shop 7a-8a / 2034 - 1912 Cedar Ct", kJobs, "{Shop|time=07:00-08:00}{2034 - 1912 Cedar Ct}"},
+      {"5237 - 8600 Willow St", kJobs, "{5237 - 8600 Willow St}"},
+      {"0700-1530", kJobs, "time=07:00-15:30"},
+      {"0700-1530 Oak St", kJobs, "{Oak St|time=07:00-15:30}"},
+      {"2034-1912", kJobs, "time=20:34-19:12"},
+      {"2034 - 1912 Westgate Clinic", kJobs, "{Westgate Clinic|time=20:34-19:12}"},
+      {"7-3:30 1912 Cedar Ct", kJobs, "{1912 Cedar Ct|time=07:00-15:30}"},
       // The cell keeps the first line time of a line that named nobody.
       {"7-3\n9-5", kPeople, "time=07:00-15:00"},
       {"7-3\nRay 9-5", kPeople, "{Ray|time=09:00-17:00} time=07:00-15:00"},
@@ -634,6 +651,48 @@ TEST(CellParses, HolidayNameThatIsAFirstNameReadAgainstTheSchedule) {
   }
 }
 
+// "1400-2200 Oak St" is a day's work where the schedule writes its times in
+// four digits elsewhere, and a job's number and a house number where it
+// writes them otherwise; a range too long for a day's work is the job's number
+// either way.
+TEST(CellParses, ReadsAFourDigitRangeBeforeAStreetAgainstTheSchedule) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> schedule;
+    const char* text;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"times written otherwise",
+       {"1400-2200 Oak St", "Elm St 7a-3p"},
+       "1400-2200 Oak St",
+       "{1400-2200 Oak St}"},
+      {"times written in four digits",
+       {"1400-2200 Oak St", "0600-1400 Elm St"},
+       "1400-2200 Oak St",
+       "{Oak St|time=14:00-22:00}"},
+      {"a four-digit time after a job",
+       {"1400-2200 Oak St", "Elm St 1600-2200"},
+       "1400-2200 Oak St",
+       "{Oak St|time=14:00-22:00}"},
+      {"only job numbers before streets",
+       {"1400-2200 Oak St", "3105 - 1530 Elm St"},
+       "1400-2200 Oak St",
+       "{1400-2200 Oak St}"},
+      {"too long for a day's work",
+       {"2034 - 1912 Cedar Ct", "0600-1400 Elm St"},
+       "2034 - 1912 Cedar Ct",
+       "{2034 - 1912 Cedar Ct}"},
+  };
+  for (const Case& c : cases) {
+    CellParses parses;
+    parses.set_schedule([&](const std::function<void(std::string_view)>& take) {
+      for (const std::string& text : c.schedule) take(text);
+    });
+    EXPECT_EQ(describe(parses.get(c.text, kJobs)), c.expected) << c.what;
+  }
+}
+
 TEST(SplitNote, FindsTheLastParenthesisAtTheEnd) {
   struct Case {
     const char* text;
@@ -1023,6 +1082,55 @@ TEST(SplitNames, FirmsAndPeopleJoinedAgainstTheSchedule) {
   EXPECT_EQ(split_names("Ann Lee & Kowalski & Sons", kPeople),
             (std::vector<std::string>{"Ann Lee", "Kowalski & Sons"}));
   EXPECT_EQ(split_names("Ann & Bo Glass", kPeople), (std::vector<std::string>{"Ann", "Bo Glass"}));
+}
+
+// A first name alone that opens names the schedule writes (two people may
+// share it, and it may stand alone in no other cell) is a person before a
+// firm that another cell writes; a firm written only in its own cell, or a
+// word that opens no one's name, keeps the firm's words together.
+TEST(SplitNames, FirstNameAloneBeforeAFirmTheScheduleWrites) {
+  NameEvidence evidence;
+  for (const char* text : {"Bennett Gladden", "Bennett Rivera", "Lise Tierney", "Henry Moss"})
+    evidence.add(parse_cell(text, kPeople));
+  for (const char* text :
+       {"Trent Jensen & Gary Painting Inc", "Bennett & Gary Painting Inc",
+        "Bennett 7a-11a & Gary Painting Inc", "Trent Jensen & Sheldon HVAC & Sons",
+        "Lise & Sheldon HVAC & Sons", "Trent Jensen & Wesson Electric", "Smith & Wesson Electric",
+        "Bennett & Kline Electric", "Henry Concrete & Sons"})
+    evidence.add_firms(text);
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a shared first name", "Bennett & Gary Painting Inc", {"Bennett", "Gary Painting Inc"}},
+           {"with its time",
+            "Bennett 7a-11a & Gary Painting Inc",
+            {"Bennett 7a-11a", "Gary Painting Inc"}},
+           {"before a firm that joins its own words",
+            "Lise & Sheldon HVAC & Sons",
+            {"Lise", "Sheldon HVAC & Sons"}},
+           {"the guard: a firm written in its own cell only",
+            "Bennett & Kline Electric",
+            {"Bennett & Kline Electric"}},
+           {"the guard: a word that opens no one's name",
+            "Smith & Wesson Electric",
+            {"Smith & Wesson Electric"}},
+           {"the guard: a firm's closing word", "Henry Concrete & Sons", {"Henry Concrete & Sons"}},
+       }) {
+    EXPECT_EQ(split_names(c.text, kPeople, &evidence), c.names) << c.what;
+  }
+  // The schedule's cells give the evidence as they are read.
+  const std::vector<std::string> schedule = {"Bennett Gladden", "Bennett Rivera",
+                                             "Trent Jensen & Gary Painting Inc",
+                                             "Trent Jensen 6:30a-3p & Bennett & Gary Painting Inc"};
+  CellParses parses;
+  parses.set_schedule([&](const std::function<void(std::string_view)>& take) {
+    for (const std::string& text : schedule) take(text);
+  });
+  EXPECT_EQ(describe(parses.get(schedule.back(), kPeople)),
+            "{Trent Jensen|time=06:30-15:00}{Bennett}{Gary Painting Inc}");
 }
 
 // Brackets hold a note whole; a line of work with its time names nobody; a
