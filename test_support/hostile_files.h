@@ -380,7 +380,8 @@ inline std::vector<HostileFile> hostile_files(bool full) {
                    }});
   // A crew of thousands of names alike: first names each written with dozens
   // of surnames one letter apart, every pair of those a question (96,000
-  // names at full size).
+  // names at full size). Each is booked on one day only: names alike that
+  // are each written on two days, both on one of them, are two people.
   files.push_back({"similar-names.csv", [size] {
                      std::string grid = "Crew,Mon 10/5,Tue 10/6\n";
                      for (std::size_t f = 0; f < size(100, 2000); ++f) {
@@ -389,8 +390,8 @@ inline std::vector<HostileFile> hostile_files(bool full) {
                        for (std::size_t i = 0, n = f; i < 5; ++i, n /= 26) first[i] += n % 26;
                        first[0] = 'A' + (first[0] - 'a');
                        for (char c = 'a'; c <= 'x'; ++c) {
-                         grid += first + " Morales" + c + ",Oak St,Elm Rd\n";
-                         grid += first + " Moral" + c + "s,Oak St,Elm Rd\n";
+                         grid += first + " Morales" + c + ",Oak St,\n";
+                         grid += first + " Moral" + c + "s,Oak St,\n";
                        }
                      }
                      return bytes_of(grid);
