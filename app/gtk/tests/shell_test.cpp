@@ -1155,9 +1155,10 @@ std::pair<int, int> centre_of(WindowWithCommands& window, const std::string& sel
 
 // Waits until the window has shown what the page drew for its last report.
 // The page asks the window for that frame in a message task it posts to
-// itself once the redraw is laid out; one posted after the next frame's
-// layout runs after it, and the window answers in the order asked, so the
-// page's own wait is over once the window has drawn twice after that.
+// itself once the redraw is laid out; one posted from the next frame's
+// animation callback runs after it, and the window answers in the order
+// asked, so the page's own wait is over once the window has drawn twice
+// after that.
 void until_shown(WindowWithCommands& window) {
   window.eval(R"~(
       while (document.body.hasAttribute("data-busy")) await new Promise((r) => setTimeout(r, 5));
