@@ -357,16 +357,25 @@ function frameShown() {
   return frame ? frame.postMessage(null) : Promise.resolve();
 }
 
-// Runs `task` as a task of its own, after whatever the page is doing now
-// (not a timer: a page's timers may be held).
+// Runs `task` as a task of its own, after whatever the page is doing now.
+// Not a timer: a page's timers may be held. Nor a MessageChannel: the
+// window's engine carries a channel's messages through another of its
+// processes, which a busy machine may hold back for as long as it likes,
+// and input stays dropped meanwhile. A message the window posts to itself
+// stays in the page, and such messages run in the order posted.
+const AFTER_TASK_MESSAGE = "kestrova-after-task";
+const afterTasks = [];
+
 function afterTask(task) {
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => {
-    channel.port1.close();
-    task();
-  };
-  channel.port2.postMessage(null);
+  afterTasks.push(task);
+  window.postMessage(AFTER_TASK_MESSAGE, "*");
 }
+
+window.addEventListener("message", (event) => {
+  if (event.source !== window || event.data !== AFTER_TASK_MESSAGE) return;
+  event.stopImmediatePropagation();
+  afterTasks.shift()?.();
+});
 
 // Now, on the clock of input events' time stamps (the page's own timers may
 // run on another).

@@ -225,17 +225,19 @@ const POLL_LIMIT_MS = 30000;
 // redraw the page made before the call is then laid out, and the page has
 // taken it as shown (it waits for its layout, then a task; a browser without
 // the window's frame handler answers at once). Timers and animation frames
-// are held by the test's clock; a resize observer's first report and message
-// tasks are not.
+// are held by the test's clock; a resize observer's first report and the
+// messages the window posts to itself, as the page's own tasks are, are not.
 const SHOWN = () =>
   new Promise((resolve) => {
     const task = (then) => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => {
-        channel.port1.close();
+      const mark = "harness-task";
+      const heard = (event) => {
+        if (event.source !== window || event.data !== mark) return;
+        window.removeEventListener("message", heard);
         then();
       };
-      channel.port2.postMessage(null);
+      window.addEventListener("message", heard);
+      window.postMessage(mark, "*");
     };
     const observer = new ResizeObserver(() => {
       observer.disconnect();

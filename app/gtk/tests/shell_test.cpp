@@ -20,8 +20,10 @@
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -1151,17 +1153,38 @@ std::pair<int, int> centre_of(WindowWithCommands& window, const std::string& sel
   return {point[0].get<int>(), point[1].get<int>()};
 }
 
-// Waits until the window has shown what the page drew for its last report:
-// the page's own wait for that frame is over by the time the window has drawn
-// twice after the page laid it out.
+// Waits until the window has shown what the page drew for its last report.
+// The page asks the window for that frame in a message task it posts to
+// itself once the redraw is laid out; one posted from the next frame's
+// animation callback runs after it, and the window answers in the order
+// asked, so the page's own wait is over once the window has drawn twice
+// after that.
 void until_shown(WindowWithCommands& window) {
   window.eval(R"~(
       while (document.body.hasAttribute("data-busy")) await new Promise((r) => setTimeout(r, 5));
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      await new Promise((r) => {
+        const mark = "until-shown";
+        const heard = (event) => {
+          if (event.source !== window || event.data !== mark) return;
+          window.removeEventListener("message", heard);
+          r();
+        };
+        window.addEventListener("message", heard);
+        window.postMessage(mark, "*");
+      });
       for (let i = 0; i < 2; ++i) await window.webkit.messageHandlers.frame.postMessage(null);
       await new Promise((r) => setTimeout(r, 0));
       return null;)~");
 }
+
+// A week of three people at three sites, with a question on each of the first
+// two.
+constexpr const char* kThreeSites =
+    "Crew,Mon 10/12,Tue 10/13,Wed 10/14\n"
+    "Ann Lee,1420 Johnson Street,Johnson job,Shop\n"
+    "Bo Diaz,88 Oak Street,Oak job,Shop\n"
+    "Cy Park,12 Elm Street,Elm job,Shop\n";
 
 // A double press where the second press comes after the page has drawn the
 // first one's result but before the window has shown it: it was aimed at what
@@ -1188,10 +1211,7 @@ TEST(RealWindowInput, APressBeforeTheRedrawIsShownIsDropped) {
     SCOPED_TRACE(c.what);
     TempDir temp;
     const fs::path file = temp.path() / "Three sites.csv";
-    std::ofstream(file) << "Crew,Mon 10/12,Tue 10/13,Wed 10/14\n"
-                           "Ann Lee,1420 Johnson Street,Johnson job,Shop\n"
-                           "Bo Diaz,88 Oak Street,Oak job,Shop\n"
-                           "Cy Park,12 Elm Street,Elm job,Shop\n";
+    std::ofstream(file) << kThreeSites;
     WindowWithCommands window;
     ASSERT_TRUE(window.open(temp.path()));
     ASSERT_TRUE(window.drop(file));
@@ -1221,6 +1241,66 @@ TEST(RealWindowInput, APressBeforeTheRedrawIsShownIsDropped) {
     click_at(window.view(), x, y);
     EXPECT_TRUE(run_until([&] { return window.count(c.command) == 2; }));
   }
+}
+
+// The processes this one started whose name holds `part`: the web engine's
+// helper processes are its children.
+std::vector<pid_t> child_processes(std::string_view part) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat;
+    std::getline(std::ifstream(entry.path() / "stat"), stat);
+    // pid (name) state ppid ...; the name may hold spaces and parentheses.
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == getpid() &&
+        stat.substr(open + 1, close - open - 1).find(part) != std::string::npos)
+      found.push_back(std::stoi(pid));
+  }
+  return found;
+}
+
+// Holds processes stopped while in scope.
+class Stopped {
+ public:
+  explicit Stopped(std::vector<pid_t> pids) : pids_(std::move(pids)) {
+    for (const pid_t pid : pids_) kill(pid, SIGSTOP);
+  }
+  ~Stopped() {
+    for (const pid_t pid : pids_) kill(pid, SIGCONT);
+  }
+  Stopped(const Stopped&) = delete;
+  Stopped& operator=(const Stopped&) = delete;
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// The page's wait for its redraw to be shown needs only the page and the
+// window: with the engine's network process held, as a busy machine may hold
+// it, a press made once the dropped file's report is shown still counts.
+TEST(RealWindowInput, APressAfterTheRedrawIsShownCountsWhileTheNetworkProcessIsHeld) {
+  ASSERT_TRUE(WebShell::start_toolkit());
+  TempDir temp;
+  const fs::path file = temp.path() / "Three sites.csv";
+  std::ofstream(file) << kThreeSites;
+  WindowWithCommands window;
+  ASSERT_TRUE(window.open(temp.path()));
+  std::vector<pid_t> network = child_processes("WebKitNetwork");
+  ASSERT_FALSE(network.empty());
+  const Stopped held(std::move(network));
+  ASSERT_TRUE(window.drop(file));
+  until_shown(window);
+  const auto [x, y] = centre_of(window, R"~([data-key="off-2026-10-13"])~");
+  click_at(window.view(), x, y);
+  EXPECT_TRUE(run_until([&] { return window.count("toggle_day_off") == 1; }));
 }
 
 // The web engine's own drop-down list of a select, when one is open: a popup
