@@ -7,6 +7,7 @@
 
 #include "base/number_text.h"
 #include "core/text/dates.h"
+#include "core/text/lexicon.h"
 #include "core/text/text.h"
 #include "core/text/times.h"
 
@@ -14,12 +15,20 @@ namespace kestrova {
 
 namespace {
 
+// A weekday's name alone that is a first name too ("Domingo"): where a
+// reader put it as a name, it is that person, not the day.
+bool is_weekday_first_name(std::string_view text) {
+  const auto date = parse_date(text);
+  return date && std::holds_alternative<WeekdayOnly>(*date) &&
+         is_first_name(fold_text(trim_white_space(text)));
+}
+
 // A person or job text that is really a date, a number or a clock time. Only
 // plain decimal numbers count: "Nan" is a first name, and "0x1A" or "inf" are
 // nobody's job. A time counts only alone: "Oak St 7:00" is a job.
 bool is_refused_name(std::string_view text) {
-  return looks_like_date(text) || decimal_number(trim_white_space(text)).has_value() ||
-         is_clock_time(text);
+  return (looks_like_date(text) && !is_weekday_first_name(text)) ||
+         decimal_number(trim_white_space(text)).has_value() || is_clock_time(text);
 }
 
 // A job written as a number alone that no reader could give a job: asked

@@ -101,6 +101,10 @@ TEST(PushWork, RefusesDatesNumbersAndClockTimesAndExpandsCrews) {
            // A first name, not a number.
            {"Nan", "Oak St", {"Nan @ Oak St"}, 0, false},
            {"NaN", "Oak St", {"NaN @ Oak St"}, 0, false},
+           // A weekday's name that is a first name too is the person; the
+           // other weekday names (above, "Martes" here) stay days.
+           {"Domingo", "Oak St", {"Domingo @ Oak St"}, 0, false},
+           {"Martes", "Oak St", {}, 1, false},
            {"Rosa Vidal", "Inf", {"Rosa Vidal @ Inf"}, 0, false},
            {"crew  a", "Oak St", {"Ann @ Oak St", "Bo @ Oak St"}, 0, true},
            {"Crew A", " Oak \t St", {"Ann @ Oak St", "Bo @ Oak St"}, 0, true},
