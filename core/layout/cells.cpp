@@ -415,7 +415,15 @@ bool NameEvidence::opens_a_name(std::string_view folded_word) const {
 
 std::size_t NameEvidence::texts_writing_firm(std::string_view folded_firm) const {
   const auto it = firms_.find(folded_firm);
-  return it == firms_.end() ? 0 : it->second;
+  return it == firms_.end() ? 0 : it->second.texts;
+}
+
+std::size_t NameEvidence::texts_writing_firm_apart_from(std::string_view folded_firm,
+                                                        std::string_view folded_word) const {
+  const auto it = firms_.find(folded_firm);
+  if (it == firms_.end()) return 0;
+  const auto after_word = it->second.before.find(folded_word);
+  return it->second.texts - (after_word == it->second.before.end() ? 0 : after_word->second);
 }
 
 std::size_t NameEvidence::texts_naming(std::string_view folded_name) const {
@@ -589,16 +597,19 @@ bool written_person(std::string_view part, const NameEvidence& evidence) {
 // a first name some person's name the schedule writes opens ("Bennett" beside
 // "Bennett Gladden"; two people may share it, and it may stand alone nowhere
 // else), before a run of the next parts that another cell writes as a firm
-// ("Bennett & Gary Painting Inc" beside "Trent Jensen & Gary Painting Inc").
-// Both the person and the firm must be the schedule's: "Smith & Wesson
-// Electric" is one firm.
+// ("Bennett & Gary Painting Inc" beside "Trent Jensen & Gary Painting Inc");
+// or any first name before a run that two other cells write as a firm without
+// it ("Jose & Griggs Drywall Co" beside "Velda & Griggs Drywall Co" and
+// "Ruby & Griggs Drywall Co"). Both the person and the firm must be the
+// schedule's: "Smith & Wesson Electric" is one firm, and so is "Morgan &
+// Kline Electric" however often it is written.
 bool first_name_before_firm(const std::vector<std::string_view>& parts, std::size_t i,
                             const NameEvidence& evidence) {
   if (i + 1 >= parts.size()) return false;
   const std::string folded = fold_text(without_own_time(parts[i]));
-  if (folded.empty() || folded.find(' ') != std::string::npos || !is_first_name(folded) ||
-      !evidence.opens_a_name(folded))
+  if (folded.empty() || folded.find(' ') != std::string::npos || !is_first_name(folded))
     return false;
+  const bool opens_a_name = evidence.opens_a_name(folded);
   // The text being read writes the firm once itself.
   constexpr std::size_t kTexts = 2;
   const char* begin = parts[i + 1].data();
@@ -606,7 +617,9 @@ bool first_name_before_firm(const std::vector<std::string_view>& parts, std::siz
     const char* end = parts[j].data() + parts[j].size();
     const std::string firm =
         fold_text(trim_white_space(std::string_view(begin, static_cast<std::size_t>(end - begin))));
-    if (evidence.texts_writing_firm(firm) >= kTexts) return true;
+    if (opens_a_name ? evidence.texts_writing_firm(firm) >= kTexts
+                     : evidence.texts_writing_firm_apart_from(firm, folded) >= kTexts)
+      return true;
   }
   return false;
 }
@@ -656,7 +669,7 @@ bool may_join_a_firm(std::string_view text) {
 }  // namespace
 
 void NameEvidence::add_firms(std::string_view text) {
-  std::unordered_set<std::string> runs;
+  std::unordered_map<std::string, std::string> runs;  // each run, and the part before it
   std::vector<std::string_view> parts;
   for (const std::string_view sep : kFirmJoins) {
     if (text.find(sep) == std::string_view::npos) continue;
@@ -667,11 +680,16 @@ void NameEvidence::add_firms(std::string_view text) {
         const char* end = parts[j].data() + parts[j].size();
         const std::string_view run = without_own_time(
             std::string_view(parts[i].data(), static_cast<std::size_t>(end - parts[i].data())));
-        if (looks_like_company(run)) runs.insert(fold_text(run));
+        if (looks_like_company(run))
+          runs.try_emplace(fold_text(run), i == 0 ? "" : fold_text(without_own_time(parts[i - 1])));
       }
     }
   }
-  for (const std::string& run : runs) ++firms_[run];
+  for (auto& [run, before] : runs) {
+    FirmRuns& firm = firms_[run];
+    ++firm.texts;
+    ++firm.before[std::move(before)];
+  }
 }
 
 namespace {

@@ -100,6 +100,12 @@ class NameEvidence {
   void add_firms(std::string_view text);
   // How many distinct cell texts write the folded firm so.
   std::size_t texts_writing_firm(std::string_view folded_firm) const;
+  // How many of those write it first or after a part other than the folded
+  // word: "Griggs Drywall Co" after "Velda" and after "Jacques Folsom" is a
+  // firm of its own beside "Jose", where "Kline Electric" written only after
+  // "Morgan" is the end of "Morgan & Kline Electric".
+  std::size_t texts_writing_firm_apart_from(std::string_view folded_firm,
+                                            std::string_view folded_word) const;
   // Whether the schedule writes every "X, Y" surname first: at least two of
   // them are surely so by the word lists ("Nguyen, Katherine"), and none is
   // two people by them ("Mike, Dave") or by a word of it standing alone in
@@ -147,7 +153,13 @@ class NameEvidence {
   bool four_digit_times_ = false;
   // The first words of full_'s names of people, made on first use.
   mutable std::optional<std::unordered_set<std::string, TextHash, std::equal_to<>>> first_words_;
-  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> firms_;
+  struct FirmRuns {
+    std::size_t texts = 0;
+    // How many texts write each folded part just before the run; "" where
+    // the run opens the text.
+    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> before;
+  };
+  std::unordered_map<std::string, FirmRuns, TextHash, std::equal_to<>> firms_;
   mutable std::optional<bool> surname_first_;  // worked out on first use
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> alone_;
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> full_;

@@ -1096,7 +1096,9 @@ TEST(SplitNames, FirstNameAloneBeforeAFirmTheScheduleWrites) {
        {"Trent Jensen & Gary Painting Inc", "Bennett & Gary Painting Inc",
         "Bennett 7a-11a & Gary Painting Inc", "Trent Jensen & Sheldon HVAC & Sons",
         "Lise & Sheldon HVAC & Sons", "Trent Jensen & Wesson Electric", "Smith & Wesson Electric",
-        "Bennett & Kline Electric", "Henry Concrete & Sons"})
+        "Bennett & Kline Electric", "Henry Concrete & Sons", "Velda & Griggs Drywall Co",
+        "Ruby 7a-3p & Griggs Drywall Co", "Jose & Griggs Drywall Co", "Morgan & Kline Drywall",
+        "Morgan & Kline Drywall Inc", "Morgan 7a-3p & Kline Drywall"})
     evidence.add_firms(text);
   struct Case {
     const char* what;
@@ -1111,6 +1113,12 @@ TEST(SplitNames, FirstNameAloneBeforeAFirmTheScheduleWrites) {
            {"before a firm that joins its own words",
             "Lise & Sheldon HVAC & Sons",
             {"Lise", "Sheldon HVAC & Sons"}},
+           {"a first name no full name opens, before a firm two other cells write without it",
+            "Jose & Griggs Drywall Co",
+            {"Jose", "Griggs Drywall Co"}},
+           {"the guard: a firm written only after that first name",
+            "Morgan & Kline Drywall",
+            {"Morgan & Kline Drywall"}},
            {"the guard: a firm written in its own cell only",
             "Bennett & Kline Electric",
             {"Bennett & Kline Electric"}},
