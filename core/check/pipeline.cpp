@@ -61,9 +61,11 @@ Analysis check_own_session(Session& session, const SmartMatcher& matcher) {
   return run_check(lent.input, session.settings, session.answers, matcher);
 }
 
-Analysis run_check(const SourceInput& input, const Settings& settings, const Answers& answers,
-                   const SmartMatcher& matcher) {
-  std::expected<Reading, ReadFailure> read = read_schedule(input, settings, answers, matcher);
+namespace {
+
+// Everything of a check after the read.
+Analysis check_read(std::expected<Reading, ReadFailure> read, const Settings& settings,
+                    const Answers& answers, const SmartMatcher& matcher) {
   Analysis analysis;
   if (!read) {
     analysis.error = std::move(read.error());
@@ -119,6 +121,22 @@ Analysis run_check(const SourceInput& input, const Settings& settings, const Ans
   analysis.chips = std::move(matches.chips);
   analysis.questions_more = matches.questions_more;
   return analysis;
+}
+
+}  // namespace
+
+Analysis run_check(const SourceInput& input, const Settings& settings, const Answers& answers,
+                   const SmartMatcher& matcher) {
+  return check_read(read_schedule(input, settings, answers, matcher), settings, answers, matcher);
+}
+
+Analysis run_check(SourceInput&& input, const Settings& settings, const Answers& answers,
+                   const SmartMatcher& matcher) {
+  std::expected<Reading, ReadFailure> read = read_schedule(input, settings, answers, matcher);
+  // The reading owns all it took from the source: the bytes go before the
+  // entries and the week take their memory.
+  { const SourceInput read_already = std::move(input); }
+  return check_read(std::move(read), settings, answers, matcher);
 }
 
 }  // namespace kestrova
