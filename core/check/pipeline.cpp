@@ -91,10 +91,10 @@ Analysis check_read(std::expected<Reading, ReadFailure> read, const Settings& se
     analysis.error = ReadFailure(ReadError::TooLarge, std::move(detail));
     return std::move(analysis);
   };
-  if (!give_whole_crew_rows(reading, matches, kMostEntries))
-    return too_large("whole-crew rows: more entries than the check keeps");
+  std::optional<CrewRows> crew = find_whole_crew_rows(reading, matches, kMostEntries);
+  if (!crew) return too_large("whole-crew rows: more entries than the check keeps");
   // One numbering of the names serves the findings and the week.
-  NameIndex names(reading, matches);
+  NameIndex names(reading, matches, *crew);
   if (static_cast<std::uint64_t>(names.people()) * reading.dates.size() > kMostWeekCells)
     return too_large("week: more people and dates than the check lays out");
   Problems problems = find_problems(reading, settings, matches, names);
@@ -115,6 +115,7 @@ Analysis check_read(std::expected<Reading, ReadFailure> read, const Settings& se
     for (Question& q : matches.questions) analysis.questions.push_back(std::move(q));
   }
   analysis.reading = std::move(reading);
+  analysis.crew = std::move(*crew);
   analysis.findings = std::move(problems.findings);
   analysis.info = std::move(problems.info);
   analysis.findings_more = problems.not_booked_more.days.size();

@@ -306,13 +306,13 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
   // cells and the jobs' are gathered in turn, and what gathers each let go
   // once its cells are written: a long schedule's entries would otherwise be
   // gathered twice over at once, beside the cells they make.
-  const std::size_t entries = reading.assignments.size();
+  const std::size_t entries = names.entries();
   std::vector<std::vector<PersonCell>> person_cells(names.people());  // by person number
   {
     CellItems<std::uint32_t> person_items(width, names.people(), entries);  // label numbers
     ItemLabels labels;
-    for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
-      const Assignment& assignment = reading.assignments[i];
+    for (std::size_t i = 0; i < names.entries(); ++i) {
+      const Assignment& assignment = reading.assignments[names.entry_assignment(i)];
       const auto col = columns.find(assignment.date);
       if (!col) continue;
       const Id person = names.entry_person(i);
@@ -339,8 +339,8 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
   std::vector<std::vector<JobCell>> job_cells(names.jobs());  // by job number
   {
     CellItems<Id> job_people(width, names.jobs(), entries);
-    for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
-      const Assignment& assignment = reading.assignments[i];
+    for (std::size_t i = 0; i < names.entries(); ++i) {
+      const Assignment& assignment = reading.assignments[names.entry_assignment(i)];
       const auto col = columns.find(assignment.date);
       if (!col) continue;
       const Id job = names.entry_job(i);
@@ -441,10 +441,10 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
                         [](const PersonRow& r) { return r.kind == PersonKind::Employee; });
 
   // Each person's and job's name is numbered in the list once.
-  view.entry_names.reserve(reading.assignments.size());
+  view.entry_names.reserve(names.entries());
   std::vector<std::uint32_t> person_number(names.people(), EntryNameList::kNone);
   std::vector<std::uint32_t> job_number(names.jobs(), EntryNameList::kNone);
-  for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
+  for (std::size_t i = 0; i < names.entries(); ++i) {
     std::uint32_t person = EntryNameList::kNone;
     std::uint32_t job = EntryNameList::kNone;
     if (const Id id = names.entry_person(i); id != kNoId) {

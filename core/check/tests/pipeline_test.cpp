@@ -62,13 +62,13 @@ std::vector<std::string> summary(const Analysis& a) {
 }
 
 // What every analysis of a successful read keeps: the reading's own questions
-// lead the analysis's list, and the week names every assignment.
+// lead the analysis's list, and the week names every entry.
 void expect_well_formed(const Analysis& a) {
   ASSERT_FALSE(a.error);
   ASSERT_GE(a.questions.size(), a.reading.questions.size());
   EXPECT_TRUE(
       std::equal(a.reading.questions.begin(), a.reading.questions.end(), a.questions.begin()));
-  EXPECT_EQ(a.week.entry_names.size(), a.reading.assignments.size());
+  EXPECT_EQ(a.week.entry_names.size(), entry_count(a));
   for (const Finding& f : a.findings) {
     for (std::uint64_t chip : f.chips) EXPECT_LT(chip, a.chips.size());
   }
@@ -406,7 +406,7 @@ TEST(RunCheck, EntriesThatMultiplyAreRefusedPastWhatACheckKeeps) {
     const char* what;
     std::string list;
     std::string outcome;
-    std::size_t entries = 0;  // checked: the reading's entries
+    std::size_t entries = 0;  // checked: the check's entries
     std::size_t cells = 0;    // and the week's people by dates
   };
   const std::vector<Case> cases = {
@@ -425,7 +425,7 @@ TEST(RunCheck, EntriesThatMultiplyAreRefusedPastWhatACheckKeeps) {
               c.outcome);
     if (!a.error) {
       expect_well_formed(a);
-      EXPECT_EQ(a.reading.assignments.size(), c.entries);
+      EXPECT_EQ(entry_count(a), c.entries);
       EXPECT_EQ(a.week.people.size() * a.week.dates.size(), c.cells);
     } else {
       Analysis refused;
@@ -510,6 +510,17 @@ TEST(RunCheck, CrewsAndRowsForEveryoneAreCheckedAsTheirPeopleWrittenOut) {
     for (const std::string& line : c.among)
       EXPECT_NE(std::ranges::find(lines, line), lines.end()) << line;
   }
+
+  // The rows for everyone are kept once; the week names each entry they
+  // stand for by its person.
+  const Analysis everyone = check_text(everyone_written);
+  EXPECT_EQ(everyone.reading.assignments.size(), 5u + 3u);
+  EXPECT_EQ(entry_count(everyone), 5u + 3u * people.size());
+  ASSERT_EQ(everyone.week.entry_names.size(), entry_count(everyone));
+  std::vector<std::string> first_row;
+  for (std::size_t i = 5; i < 5 + people.size(); ++i)
+    first_row.push_back(everyone.week.entry_names[i].person.value_or(""));
+  EXPECT_EQ(first_row, people);
 
   // Two alike names in the crew, named in three cells: kept apart, never asked
   // about. The guard: one of them written on a row of its own is asked about.

@@ -47,19 +47,23 @@ std::vector<std::string> chips(const Analysis& a) {
   return out;
 }
 
+// The people of the check's entries: a whole-crew row's are its crew's.
 std::set<std::string> people_written(const Analysis& a) {
   std::set<std::string> out;
-  for (const Assignment& x : a.reading.assignments) {
-    if (x.person) out.insert(*x.person);
-  }
+  for_each_entry(a, [&](const Assignment& x, const std::string* crew_person) {
+    if (crew_person)
+      out.insert(*crew_person);
+    else if (x.person)
+      out.insert(*x.person);
+  });
   return out;
 }
 
 std::set<std::string> jobs_written(const Analysis& a) {
   std::set<std::string> out;
-  for (const Assignment& x : a.reading.assignments) {
+  for_each_entry(a, [&](const Assignment& x, const std::string*) {
     if (x.job) out.insert(*x.job);
-  }
+  });
   return out;
 }
 
