@@ -484,6 +484,32 @@ TEST(CheckForms, WholeCrewRows) {
   }
 }
 
+// The saved schedule gives each person a whole-crew row stands for a row of
+// their own, in the row's place, named by their display name also where it
+// says what was written: the row itself names no one.
+TEST(CheckForms, WholeCrewRowsSavedAPersonARow) {
+  const Analysis a = check_form("whole-crew.csv");
+  std::vector<std::string> rows;
+  const ExportSheet cleaned = export_sheets(Session{}, a)[2];
+  for (const std::vector<ExportCell>& row : cleaned.rows) {
+    // Date, person, job, status, start, note and person as written.
+    rows.push_back(row[0].text + " " + row[2].text + " | " + row[3].text + " | " + row[4].text +
+                   " | " + row[6].text + " | " + row[8].text + " | " + row[10].text);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "Date Person | Job | Status | Start | Note | Person as written",
+                      "2026-10-12 Ann Lee |  | Off |  | Columbus Day | Ann Lee",
+                      "2026-10-12 Bo Diaz |  | Off |  | Columbus Day | Bo Diaz",
+                      "2026-10-13 Ann Lee | Oak St |  | 07:00 |  | Ann Lee",
+                      "2026-10-13 Bo Diaz | Elm St |  | 07:00 |  | Bo Diaz",
+                      "2026-10-14 Ann Lee | Oak St |  | 09:00 |  | Ann Lee",
+                      "2026-10-14 Bo Diaz | Elm St |  | 06:00 |  | Bo Diaz",
+                      "2026-10-15 Ann Lee | Safety meeting at shop |  | 07:00 |  | Ann Lee",
+                      "2026-10-15 Bo Diaz | Safety meeting at shop |  | 07:00 |  | Bo Diaz",
+                      "2026-10-15 Ann Lee | Oak St |  | 07:30 |  | Ann Lee",
+                      "2026-10-15 Bo Diaz | Elm St |  | 08:00 |  | Bo Diaz"}));
+}
+
 // A job written by its number alone is the job a Job # column gives that
 // number on other rows: no double booking, a chip that says why.
 TEST(CheckForms, JobByItsNumberAlone) {
