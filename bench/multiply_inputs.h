@@ -50,6 +50,16 @@ inline std::vector<MultiplyInput> multiply_inputs(double scale = 1.0) {
                      list += "Everyone," + list_date(k % 5) + ",Safety meeting\n";
                    return list;
                  }});
+  // 4,000 people and 1,000 rows for everyone over a week: as many entries as
+  // the check keeps.
+  out.push_back({"everyone-rows-kept.csv", [n] {
+                   std::string list = "Name,Date,Job\n";
+                   for (const std::string& person : plain_people(n(4000)))
+                     list += person + ",10/5/2026,Oak St\n";
+                   for (std::size_t k = 0; k < n(1000); ++k)
+                     list += "Everyone," + list_date(k % 5) + ",Safety meeting\n";
+                   return list;
+                 }});
   // A crew of 1,000 named in 1,000 job cells.
   out.push_back({"crew-cells.csv", [n] {
                    std::string list = "Crew,Date,Job,Start,End\n";

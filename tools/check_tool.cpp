@@ -133,7 +133,7 @@ void write_reading(JsonWriter& w, const Analysis& analysis) {
   }
   w.close_array();
   w.key("assignments");
-  w.number(analysis.reading.assignments.size());
+  w.number(entry_count(analysis));
 }
 
 void write_findings(JsonWriter& w, const Analysis& analysis, IsoDates& dates, const Sink& sink) {

@@ -363,7 +363,7 @@ Report render_report(const Session& session, const Analysis& analysis, std::uint
   report.workdays = session.settings.workdays;
   report.days_off.assign(session.settings.days_off.begin(), session.settings.days_off.end());
   report.save_name = default_save_name(analysis, session.settings);
-  report.editable = !analysis.error && analysis.reading.assignments.size() <= kEditableAssignments;
+  report.editable = !analysis.error && entry_count(analysis) <= kEditableAssignments;
   return report;
 }
 

@@ -34,6 +34,14 @@ class PlannedDays {
     for (const Assignment& a : reading.assignments) mark(a.date);
     for (const JobDay& day : reading.job_status_days) mark(day.date);
   }
+  // The same of the check's entries: a row for the whole crew counts where it
+  // stands for anyone.
+  PlannedDays(const Reading& reading, const NameIndex& names)
+      : places_(reading.dates), planned_(reading.dates.size(), 0) {
+    for (std::size_t i = 0; i < names.entries(); ++i)
+      mark(reading.assignments[names.entry_assignment(i)].date);
+    for (const JobDay& day : reading.job_status_days) mark(day.date);
+  }
 
   // Whether the date, one of the reading's dates, has an entry.
   bool contains(Date date) const {
@@ -122,10 +130,10 @@ void drop_marks_beside_work(Tables& t, const NameIndex& names) {
 // every name of the check has its number).
 Tables collect(const Reading& reading, const Settings& settings, NameIndex& names) {
   Tables t;
-  t.work.reserve(reading.assignments.size());
-  t.covered.reserve(reading.assignments.size());
-  for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
-    const Assignment& a = reading.assignments[i];
+  t.work.reserve(names.entries());
+  t.covered.reserve(names.entries());
+  for (std::size_t i = 0; i < names.entries(); ++i) {
+    const Assignment& a = reading.assignments[names.entry_assignment(i)];
     const Id job = names.entry_job(i);
     if (a.unstaffed && job != kNoId) {
       // An open slot: whoever the cell also names is not working there.
@@ -164,7 +172,7 @@ Tables collect(const Reading& reading, const Settings& settings, NameIndex& name
   // A date on which nobody has any entry was not planned (the weeks of a month
   // calendar not filled in yet): nobody is missing from it. unplanned_notes
   // shows such days instead. A closed day is no working day either.
-  const PlannedDays planned(reading);
+  const PlannedDays planned(reading, names);
   const std::vector<bool> closed = closed_days(reading.dates, t, names);
   for (std::size_t i = 0; i < reading.dates.size(); ++i) {
     const Date date = reading.dates[i];

@@ -58,19 +58,39 @@ bool put_in_date_order(const std::vector<Record>& records, std::vector<Record>& 
 // its rows in any order), they are all first put in date order, which costs
 // two linear passes where sorting each person's run cost a few dozen moves a
 // record; only records too far apart in time for that get each run sorted.
+//
+// The records are moved to their places where they are, each place a number
+// of four bytes, not copied into a second list: a long schedule's millions of
+// records would take their room twice.
 template <typename Record>
 std::vector<std::uint64_t> by_person_day(std::vector<Record>& records,
                                          const std::vector<std::uint32_t>& person_rank) {
   std::vector<std::uint32_t> ends(person_rank.size() + 1, 0);  // where each place's run ends
   for (const Record& r : records) ++ends[person_rank[r.person] + 1];
   for (std::size_t place = 1; place < ends.size(); ++place) ends[place] += ends[place - 1];
-  std::vector<Record> sorted(records.size());
   bool in_date_order = each_person_in_date_order(records, person_rank);
-  if (!in_date_order && put_in_date_order(records, sorted)) {
-    std::swap(records, sorted);
-    in_date_order = true;
+  if (!in_date_order) {
+    std::vector<Record> by_date(records.size());
+    if (put_in_date_order(records, by_date)) {
+      std::swap(records, by_date);
+      in_date_order = true;
+    }
   }
-  for (const Record& r : records) sorted[ends[person_rank[r.person]]++] = r;
+  {
+    std::vector<std::uint32_t> place_of(records.size());  // by record
+    for (std::size_t i = 0; i < records.size(); ++i)
+      place_of[i] = ends[person_rank[records[i].person]]++;
+    // Each cycle of the places is walked once: every swap puts one record
+    // where it belongs.
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      while (place_of[i] != i) {
+        const std::uint32_t to = place_of[i];
+        std::swap(records[i], records[to]);
+        std::swap(place_of[i], place_of[to]);
+      }
+    }
+  }
+  std::vector<Record>& sorted = records;
   const auto by_date = [](const Record& a, const Record& b) { return a.date < b.date; };
   std::uint32_t begin = 0;
   for (std::size_t place = 0; place + 1 < ends.size() && !in_date_order; ++place) {
@@ -88,12 +108,18 @@ std::vector<std::uint64_t> by_person_day(std::vector<Record>& records,
     }
     begin = ends[place];
   }
+  // Counted first, so that the list takes the room it needs and no more.
+  const auto each_day = [&](auto visit) {
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      const std::uint64_t day = pack(person_rank[sorted[i].person], sorted[i].date);
+      if (i == 0 || day != pack(person_rank[sorted[i - 1].person], sorted[i - 1].date)) visit(day);
+    }
+  };
+  std::size_t day_count = 0;
+  each_day([&](std::uint64_t) { ++day_count; });
   std::vector<std::uint64_t> days;
-  for (const Record& r : sorted) {
-    const std::uint64_t day = pack(person_rank[r.person], r.date);
-    if (days.empty() || days.back() != day) days.push_back(day);
-  }
-  records = std::move(sorted);
+  days.reserve(day_count);
+  each_day([&](std::uint64_t day) { days.push_back(day); });
   return days;
 }
 

@@ -96,17 +96,18 @@ NameIndex::Id same_or(const std::string*& last, NameIndex::Id& last_id, const st
 // numbered each assignment's text (texts, count), each distinct text is looked
 // up once, at its first assignment; else every text is, but a repeat of the
 // text before.
-template <typename Number>
-std::vector<NameIndex::Id> entry_ids(const std::vector<Assignment>& assignments,
-                                     std::optional<std::string> Assignment::*field,
-                                     const std::vector<std::uint32_t>& texts, std::size_t count,
-                                     Number number) {
+// Assignments `passed` says to pass over get no number.
+template <typename Number, typename Passed = bool (*)(std::size_t)>
+std::vector<NameIndex::Id> entry_ids(
+    const std::vector<Assignment>& assignments, std::optional<std::string> Assignment::*field,
+    const std::vector<std::uint32_t>& texts, std::size_t count, Number number,
+    Passed passed = [](std::size_t) { return false; }) {
   std::vector<NameIndex::Id> ids(assignments.size(), NameIndex::kNone);
   if (texts.size() == assignments.size()) {
     std::vector<NameIndex::Id> id_of_text(count, NameIndex::kNone);
     for (std::size_t i = 0; i < assignments.size(); ++i) {
       const std::optional<std::string>& text = assignments[i].*field;
-      if (!text) continue;
+      if (!text || passed(i)) continue;
       const std::uint32_t t = texts[i];
       if (t >= count) {
         ids[i] = number(*text);
@@ -121,20 +122,64 @@ std::vector<NameIndex::Id> entry_ids(const std::vector<Assignment>& assignments,
   NameIndex::Id last_id = NameIndex::kNone;
   for (std::size_t i = 0; i < assignments.size(); ++i) {
     const std::optional<std::string>& text = assignments[i].*field;
-    if (text) ids[i] = same_or(last, last_id, *text, number);
+    if (text && !passed(i)) ids[i] = same_or(last, last_id, *text, number);
   }
   return ids;
 }
 
 }  // namespace
 
-NameIndex::NameIndex(const Reading& reading, const MatchResult& matches) : matches_(matches) {
-  entry_people_ = entry_ids(reading.assignments, &Assignment::person, matches.person_texts,
-                            matches.person_text_count,
-                            [this](std::string_view written) { return person(written); });
-  entry_jobs_ =
-      entry_ids(reading.assignments, &Assignment::job, matches.job_texts, matches.job_text_count,
-                [this](std::string_view written) { return job(written); });
+NameIndex::NameIndex(const Reading& reading, const MatchResult& matches)
+    : NameIndex(reading, matches, CrewRows{}) {}
+
+NameIndex::NameIndex(const Reading& reading, const MatchResult& matches, const CrewRows& crew)
+    : matches_(matches) {
+  if (crew.rows.empty()) {
+    entry_people_ = entry_ids(reading.assignments, &Assignment::person, matches.person_texts,
+                              matches.person_text_count,
+                              [this](std::string_view written) { return person(written); });
+    entry_jobs_ =
+        entry_ids(reading.assignments, &Assignment::job, matches.job_texts, matches.job_text_count,
+                  [this](std::string_view written) { return job(written); });
+    return;
+  }
+  std::vector<bool> crew_row(reading.assignments.size(), false);
+  for (const std::uint32_t row : crew.rows) crew_row[row] = true;
+  const auto nobody = [&](std::size_t i) { return crew_row[i] && crew.people.empty(); };
+  // The rows' people are numbered where their first entry is met, as every
+  // written name is: the numbers come in the order of the entries.
+  std::vector<Id> crew_ids(crew.people.size(), kNone);
+  std::vector<Id> row_people = entry_ids(
+      reading.assignments, &Assignment::person, matches.person_texts, matches.person_text_count,
+      [&](std::string_view written) { return person(written); },
+      [&](std::size_t i) {
+        if (!crew_row[i]) return false;
+        for (std::size_t k = 0; k < crew.people.size(); ++k) {
+          if (crew_ids[k] == kNone) crew_ids[k] = person(crew.people[k]);
+        }
+        return true;
+      });
+  // A row that stands for nobody names no job either.
+  const std::vector<Id> row_jobs = entry_ids(
+      reading.assignments, &Assignment::job, matches.job_texts, matches.job_text_count,
+      [this](std::string_view written) { return job(written); }, nobody);
+  const std::uint64_t count = entry_count(reading, crew);
+  entry_people_.reserve(count);
+  entry_jobs_.reserve(count);
+  entry_assignments_.reserve(count);
+  for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
+    if (crew_row[i]) {
+      for (const Id id : crew_ids) {
+        entry_people_.push_back(id);
+        entry_jobs_.push_back(row_jobs[i]);
+        entry_assignments_.push_back(static_cast<std::uint32_t>(i));
+      }
+    } else {
+      entry_people_.push_back(row_people[i]);
+      entry_jobs_.push_back(row_jobs[i]);
+      entry_assignments_.push_back(static_cast<std::uint32_t>(i));
+    }
+  }
 }
 
 NameIndex::Id NameIndex::number(std::vector<Entry>& entries, TextIds& by_key, std::string key,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/text_hash.h"
+#include "core/check/whole_crew.h"
 #include "core/match/matching.h"
 #include "core/model/reading.h"
 #include "core/text/classify.h"
@@ -72,6 +73,9 @@ class NameIndex {
   // are the reading's (their text numbers, where given, are its assignments');
   // both must outlive the index.
   NameIndex(const Reading& reading, const MatchResult& matches);
+  // The same of the check's entries: the reading's assignments, each of the
+  // whole-crew rows standing for one entry per person of the crew.
+  NameIndex(const Reading& reading, const MatchResult& matches, const CrewRows& crew);
 
   // The number of a written person's or job's group. Every assignment asks
   // both, nearly always of a text numbered before: that look-up is inline.
@@ -96,10 +100,16 @@ class NameIndex {
   bool job_unnamed_day(Id id) const { return id == unnamed_day_; }
   // Whether the job is such a shift or day.
   bool job_unnamed(Id id) const { return jobs_[id].key.starts_with(kUnnamedShiftKey); }
-  // The numbers of the person and the job of the reading's assignment i, or
-  // kNone where it has none.
+  // The numbers of the person and the job of the check's entry i, or kNone
+  // where it has none.
   Id entry_person(std::size_t i) const { return entry_people_[i]; }
   Id entry_job(std::size_t i) const { return entry_jobs_[i]; }
+  // How many entries the check has, and the place among the reading's
+  // assignments of the one entry i is of.
+  std::size_t entries() const { return entry_people_.size(); }
+  std::size_t entry_assignment(std::size_t i) const {
+    return entry_assignments_.empty() ? i : entry_assignments_[i];
+  }
 
   std::size_t people() const { return people_.size(); }
   std::size_t jobs() const { return jobs_.size(); }
@@ -141,6 +151,7 @@ class NameIndex {
   const MatchResult& matches_;
   std::vector<Id> entry_people_;
   std::vector<Id> entry_jobs_;
+  std::vector<std::uint32_t> entry_assignments_;  // by entry; empty: each its own
   Id unnamed_day_ = kNone;
   std::vector<Entry> people_;
   std::vector<Entry> jobs_;

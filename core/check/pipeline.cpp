@@ -61,9 +61,11 @@ Analysis check_own_session(Session& session, const SmartMatcher& matcher) {
   return run_check(lent.input, session.settings, session.answers, matcher);
 }
 
-Analysis run_check(const SourceInput& input, const Settings& settings, const Answers& answers,
-                   const SmartMatcher& matcher) {
-  std::expected<Reading, ReadFailure> read = read_schedule(input, settings, answers, matcher);
+namespace {
+
+// Everything of a check after the read.
+Analysis check_read(std::expected<Reading, ReadFailure> read, const Settings& settings,
+                    const Answers& answers, const SmartMatcher& matcher) {
   Analysis analysis;
   if (!read) {
     analysis.error = std::move(read.error());
@@ -89,10 +91,10 @@ Analysis run_check(const SourceInput& input, const Settings& settings, const Ans
     analysis.error = ReadFailure(ReadError::TooLarge, std::move(detail));
     return std::move(analysis);
   };
-  if (!give_whole_crew_rows(reading, matches, kMostEntries))
-    return too_large("whole-crew rows: more entries than the check keeps");
+  std::optional<CrewRows> crew = find_whole_crew_rows(reading, matches, kMostEntries);
+  if (!crew) return too_large("whole-crew rows: more entries than the check keeps");
   // One numbering of the names serves the findings and the week.
-  NameIndex names(reading, matches);
+  NameIndex names(reading, matches, *crew);
   if (static_cast<std::uint64_t>(names.people()) * reading.dates.size() > kMostWeekCells)
     return too_large("week: more people and dates than the check lays out");
   Problems problems = find_problems(reading, settings, matches, names);
@@ -113,12 +115,29 @@ Analysis run_check(const SourceInput& input, const Settings& settings, const Ans
     for (Question& q : matches.questions) analysis.questions.push_back(std::move(q));
   }
   analysis.reading = std::move(reading);
+  analysis.crew = std::move(*crew);
   analysis.findings = std::move(problems.findings);
   analysis.info = std::move(problems.info);
   analysis.findings_more = problems.not_booked_more.days.size();
   analysis.chips = std::move(matches.chips);
   analysis.questions_more = matches.questions_more;
   return analysis;
+}
+
+}  // namespace
+
+Analysis run_check(const SourceInput& input, const Settings& settings, const Answers& answers,
+                   const SmartMatcher& matcher) {
+  return check_read(read_schedule(input, settings, answers, matcher), settings, answers, matcher);
+}
+
+Analysis run_check(SourceInput&& input, const Settings& settings, const Answers& answers,
+                   const SmartMatcher& matcher) {
+  std::expected<Reading, ReadFailure> read = read_schedule(input, settings, answers, matcher);
+  // The reading owns all it took from the source: the bytes go before the
+  // entries and the week take their memory.
+  { const SourceInput read_already = std::move(input); }
+  return check_read(std::move(read), settings, answers, matcher);
 }
 
 }  // namespace kestrova

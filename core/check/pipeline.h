@@ -30,5 +30,9 @@ inline constexpr std::uint64_t kMostEntries = ReadBudget::Limits{}.cells;
 inline constexpr std::uint64_t kMostWeekCells = ReadBudget::Limits{}.cells;
 Analysis run_check(const SourceInput& input, const Settings& settings, const Answers& answers,
                    const SmartMatcher& matcher);
+// The same of an input the check may take: its bytes are let go once read,
+// before the check's entries and week take memory.
+Analysis run_check(SourceInput&& input, const Settings& settings, const Answers& answers,
+                   const SmartMatcher& matcher);
 
 }  // namespace kestrova

@@ -302,32 +302,27 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
   // The entries' items and names are gathered by cell first and written a
   // cell at a time: a cell's texts, each once and in entry order, then take one
   // block of the size they need, and a job row's cells and texts are at hand
-  // together instead of each entry landing in a row of its own.
-  const std::size_t entries = reading.assignments.size();
-  CellItems<std::uint32_t> person_items(width, names.people(), entries);  // label numbers
-  CellItems<Id> job_people(width, names.jobs(), entries);
-  ItemLabels labels;
-  for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
-    const Assignment& assignment = reading.assignments[i];
-    const auto col = columns.find(assignment.date);
-    if (!col) continue;
-
-    const Id job = names.entry_job(i);
-    // Shop and travel places get no job row of their own from the assignments.
-    if (job != kNoId && !jobs.has(job) && !names.job_internal(job)) jobs.add(job);
-    const Id person = names.entry_person(i);
-    if (person == kNoId) continue;
-    people.add(person);
-
-    // An empty label adds no item: its row, all empty cells, is the one a
-    // person without entries gets.
-    const std::uint32_t label = labels.of(assignment, job, names);
-    if (!labels.text(label).empty()) person_items.add(person, *col, label);
-    if (job != kNoId && !assignment.status) job_people.add(job, *col, person);
-  }
-
+  // together instead of each entry landing in a row of its own. The people's
+  // cells and the jobs' are gathered in turn, and what gathers each let go
+  // once its cells are written: a long schedule's entries would otherwise be
+  // gathered twice over at once, beside the cells they make.
+  const std::size_t entries = names.entries();
   std::vector<std::vector<PersonCell>> person_cells(names.people());  // by person number
   {
+    CellItems<std::uint32_t> person_items(width, names.people(), entries);  // label numbers
+    ItemLabels labels;
+    for (std::size_t i = 0; i < names.entries(); ++i) {
+      const Assignment& assignment = reading.assignments[names.entry_assignment(i)];
+      const auto col = columns.find(assignment.date);
+      if (!col) continue;
+      const Id person = names.entry_person(i);
+      if (person == kNoId) continue;
+      people.add(person);
+      // An empty label adds no item: its row, all empty cells, is the one a
+      // person without entries gets.
+      const std::uint32_t label = labels.of(assignment, names.entry_job(i), names);
+      if (!labels.text(label).empty()) person_items.add(person, *col, label);
+    }
     std::vector<std::string_view> texts;
     for (std::size_t row = 0; row < person_items.ids().size(); ++row) {
       std::vector<PersonCell>& cells = row_cells(person_cells, person_items.ids()[row], width);
@@ -343,6 +338,18 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
   }
   std::vector<std::vector<JobCell>> job_cells(names.jobs());  // by job number
   {
+    CellItems<Id> job_people(width, names.jobs(), entries);
+    for (std::size_t i = 0; i < names.entries(); ++i) {
+      const Assignment& assignment = reading.assignments[names.entry_assignment(i)];
+      const auto col = columns.find(assignment.date);
+      if (!col) continue;
+      const Id job = names.entry_job(i);
+      if (job == kNoId) continue;
+      // Shop and travel places get no job row of their own from the assignments.
+      if (!jobs.has(job) && !names.job_internal(job)) jobs.add(job);
+      const Id person = names.entry_person(i);
+      if (person != kNoId && !assignment.status) job_people.add(job, *col, person);
+    }
     // A cell at a time: its names, each once, are gathered and then written
     // in one block of the size they need.
     NameNumbers numbers(names);
@@ -434,10 +441,10 @@ WeekView build_week_view(const Reading& reading, const Settings& settings,
                         [](const PersonRow& r) { return r.kind == PersonKind::Employee; });
 
   // Each person's and job's name is numbered in the list once.
-  view.entry_names.reserve(reading.assignments.size());
+  view.entry_names.reserve(names.entries());
   std::vector<std::uint32_t> person_number(names.people(), EntryNameList::kNone);
   std::vector<std::uint32_t> job_number(names.jobs(), EntryNameList::kNone);
-  for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
+  for (std::size_t i = 0; i < names.entries(); ++i) {
     std::uint32_t person = EntryNameList::kNone;
     std::uint32_t job = EntryNameList::kNone;
     if (const Id id = names.entry_person(i); id != kNoId) {

@@ -75,12 +75,19 @@ std::vector<std::string> everyone(const Reading& reading, const MatchResult& mat
 
 }  // namespace
 
-bool give_whole_crew_rows(Reading& reading, MatchResult& matches, std::uint64_t most_entries) {
+std::uint64_t entry_count(const Reading& reading, const CrewRows& crew) {
+  return reading.assignments.size() - crew.rows.size() +
+         static_cast<std::uint64_t>(crew.rows.size()) * crew.people.size();
+}
+
+std::optional<CrewRows> find_whole_crew_rows(Reading& reading, MatchResult& matches,
+                                             std::uint64_t most_entries) {
   const bool numbered = matches.person_texts.size() == reading.assignments.size() &&
                         matches.job_texts.size() == reading.assignments.size();
   const std::vector<bool> crew_rows = whole_crew_rows(reading, matches, numbered);
-  if (std::ranges::none_of(crew_rows, [](bool crew) { return crew; })) return true;
-  const std::vector<std::string> people = everyone(reading, matches, crew_rows);
+  CrewRows crew;
+  if (std::ranges::none_of(crew_rows, [](bool row) { return row; })) return crew;
+  crew.people = everyone(reading, matches, crew_rows);
 
   // The cells of whole-crew days off: what else they name is the day's name.
   const auto place = [](const Assignment& a) {
@@ -96,50 +103,44 @@ bool give_whole_crew_rows(Reading& reading, MatchResult& matches, std::uint64_t 
     const auto day = days_off.find(place(a));
     if (day != days_off.end() && !day->second) day->second = a.job;
   }
+  const auto dropped = [&](std::size_t i) {
+    const Assignment& a = reading.assignments[i];
+    return crew_rows[i] && !a.status && days_off.contains(place(a));
+  };
 
-  // The entries the rows become, counted before any is made.
+  // The entries the rows stand for, counted before anything is changed.
   std::uint64_t entries = 0;
   for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
-    const Assignment& a = reading.assignments[i];
     if (!crew_rows[i])
       ++entries;
-    else if (a.status || !days_off.contains(place(a)))
-      entries += people.size();
+    else if (!dropped(i))
+      entries += crew.people.size();
   }
-  if (entries > most_entries) return false;
+  if (entries > most_entries) return std::nullopt;
 
-  std::vector<Assignment> out;
-  std::vector<std::uint32_t> person_texts;
-  std::vector<std::uint32_t> job_texts;
-  out.reserve(entries);
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
+    if (dropped(i)) continue;
     Assignment& a = reading.assignments[i];
-    if (!crew_rows[i]) {
-      out.push_back(std::move(a));
-      if (numbered) {
-        person_texts.push_back(matches.person_texts[i]);
-        job_texts.push_back(matches.job_texts[i]);
-      }
-      continue;
+    if (crew_rows[i]) {
+      if (a.status && !a.note) a.note = days_off[place(a)];
+      crew.rows.push_back(static_cast<std::uint32_t>(kept));
     }
-    if (!a.status && days_off.contains(place(a))) continue;
-    if (a.status && !a.note) a.note = days_off[place(a)];
-    for (const std::string& person : people) {
-      Assignment& one = out.emplace_back(a);
-      one.person = person;
+    if (kept != i) {
+      reading.assignments[kept] = std::move(a);
       if (numbered) {
-        // Looked up by its text: the display name may be written nowhere.
-        person_texts.push_back(MatchResult::kNoText);
-        job_texts.push_back(matches.job_texts[i]);
+        matches.person_texts[kept] = matches.person_texts[i];
+        matches.job_texts[kept] = matches.job_texts[i];
       }
     }
+    ++kept;
   }
-  reading.assignments = std::move(out);
+  reading.assignments.resize(kept);
   if (numbered) {
-    matches.person_texts = std::move(person_texts);
-    matches.job_texts = std::move(job_texts);
+    matches.person_texts.resize(kept);
+    matches.job_texts.resize(kept);
   }
-  return true;
+  return crew;
 }
 
 }  // namespace kestrova

@@ -8,10 +8,12 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "base/text_hash.h"
 #include "core/match/alike_texts.h"
@@ -1086,6 +1088,12 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
     // The low 32 bits are the name; the rest is the cell.
     const auto same_place = [](CellName a, CellName b) { return (a >> 32) == (b >> 32); };
     const auto name_of = [](CellName a) { return static_cast<NameId>(a & 0xFFFF'FFFFu); };
+    // A crew named in many cells gives each of them the same names: a large
+    // run's pairs are noted once, for the first cell that holds just those
+    // names (a thousand members in a thousand cells would otherwise be half
+    // a billion pairs noted again).
+    constexpr std::ptrdiff_t kRunNotedOnce = 8;
+    std::set<std::vector<std::uint64_t>> runs_noted;
     // Pairs only come from a run of two or more: a list's cells hold one name
     // each, and are passed over in one step.
     for (auto run = cell_names.begin(); run != cell_names.end();) {
@@ -1094,6 +1102,16 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
       if (std::distance(run, run_end) > 1) {
         std::sort(run, run_end);
         const auto names_end = std::unique(run, run_end);
+        if (std::distance(run, names_end) >= kRunNotedOnce) {
+          // The sheets and names of the run, without its cell.
+          std::vector<std::uint64_t> sheet_names(static_cast<std::size_t>(names_end - run));
+          std::transform(run, names_end, sheet_names.begin(),
+                         [](CellName a) { return static_cast<std::uint64_t>(a); });
+          if (!runs_noted.insert(std::move(sheet_names)).second) {
+            run = run_end;
+            continue;
+          }
+        }
         for (auto x = run; x != names_end; ++x) {
           for (auto y = std::next(x); y != names_end && same_place(*x, *y); ++y) {
             same_cell.insert(id_pair_code(name_of(*x), name_of(*y)));

@@ -161,11 +161,13 @@ std::vector<Redaction> collect_redactions(const Session& session, const Analysis
                                           Placeholders& tables) {
   const Reading& reading = analysis.reading;
   std::vector<Redaction> pairs;
-  for (const Assignment& a : reading.assignments) {
-    if (a.person) add_redaction(pairs, *a.person, person_placeholder(tables, *a.person));
+  for_each_entry(analysis, [&](const Assignment& a, const std::string* crew_person) {
+    const std::optional<std::string>& person =
+        crew_person ? std::optional<std::string>(*crew_person) : a.person;
+    if (person) add_redaction(pairs, *person, person_placeholder(tables, *person));
     if (a.job) add_redaction(pairs, *a.job, site_placeholder(tables, *a.job));
     if (a.note) add_redaction(pairs, *a.note, text_placeholder(tables, *a.note));
-  }
+  });
   if (reading.roster) {
     for (const auto& name : *reading.roster) {
       add_redaction(pairs, name, person_placeholder(tables, name));
@@ -524,7 +526,7 @@ std::string diagnostics_text(const Session& session, const Analysis& analysis,
   }
   const std::string first = reading.dates.empty() ? "" : iso(reading.dates.front());
   const std::string last = reading.dates.empty() ? "" : iso(reading.dates.back());
-  lines.push_back("Read " + std::to_string(reading.assignments.size()) + " assignments, " +
+  lines.push_back("Read " + std::to_string(entry_count(analysis)) + " assignments, " +
                   std::to_string(analysis.week.people.size()) + " people, " +
                   std::to_string(analysis.week.jobs.size()) + " jobs, " +
                   std::to_string(reading.dates.size()) + " dates (" + first + " to " + last + ")");

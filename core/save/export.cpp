@@ -187,20 +187,28 @@ ExportSheet cleaned_sheet(const Analysis& analysis) {
                     .name = "Cleaned schedule"};
   header_row(sheet, {"Date", "Day", "Person", "Job", "Status", "Part of day", "Start", "End",
                      "Note", "Unstaffed", "Person as written", "Job as written"});
-  const std::vector<Assignment>& assignments = analysis.reading.assignments;
+  // Each entry: its assignment, and its person where a whole-crew row gives
+  // it one.
+  std::vector<std::pair<const Assignment*, const std::string*>> entries;
+  entries.reserve(entry_count(analysis));
+  for_each_entry(analysis, [&](const Assignment& a, const std::string* person) {
+    entries.emplace_back(&a, person);
+  });
   const EntryNameList& names = analysis.week.entry_names;
-  std::vector<std::size_t> order(assignments.size());
+  std::vector<std::size_t> order(entries.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   auto key = [&](std::size_t i) {
-    const Assignment& a = assignments[i];
+    const Assignment& a = *entries[i].first;
     return std::tuple(a.date, a.cell.sheet, a.cell.row, a.cell.col);
   };
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t x, std::size_t y) { return key(x) < key(y); });
   for (const std::size_t i : order) {
-    const Assignment& a = assignments[i];
+    const Assignment& a = *entries[i].first;
+    const std::optional<std::string> written =
+        entries[i].second ? std::optional<std::string>(*entries[i].second) : a.person;
     // The display names, or the names as written where the view has none.
-    const EntryNames shown = i < names.size() ? names[i] : EntryNames{a.person, a.job};
+    const EntryNames shown = i < names.size() ? names[i] : EntryNames{written, a.job};
     const std::string person = optional_text(shown.person);
     const std::string job = optional_text(shown.job);
     const std::string cells[] = {
@@ -214,7 +222,7 @@ ExportSheet cleaned_sheet(const Analysis& analysis) {
         a.end ? clock_text(*a.end) : "",
         optional_text(a.note),
         a.unstaffed ? "Yes" : "",
-        optional_text(a.person),
+        optional_text(written),
         optional_text(a.job),
     };
     ExportRow& row = sheet.rows.emplace_back();

@@ -345,7 +345,7 @@ TEST(CheckOutput, JsonTextOfEveryFixtureReadsBack) {
     EXPECT_EQ(text, json.dump(2));
     EXPECT_EQ(json["error"],
               a.error ? ordered_json(read_error_name(a.error->error)) : ordered_json(nullptr));
-    EXPECT_EQ(json["assignments"], a.reading.assignments.size());
+    EXPECT_EQ(json["assignments"], entry_count(a));
     EXPECT_EQ(json["dates"].size(), a.reading.dates.size());
     std::vector<std::string> findings, notes, chips, questions;
     for (const Finding& f : a.findings) findings.push_back(f.message);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -61,13 +62,13 @@ std::vector<std::string> summary(const Analysis& a) {
 }
 
 // What every analysis of a successful read keeps: the reading's own questions
-// lead the analysis's list, and the week names every assignment.
+// lead the analysis's list, and the week names every entry.
 void expect_well_formed(const Analysis& a) {
   ASSERT_FALSE(a.error);
   ASSERT_GE(a.questions.size(), a.reading.questions.size());
   EXPECT_TRUE(
       std::equal(a.reading.questions.begin(), a.reading.questions.end(), a.questions.begin()));
-  EXPECT_EQ(a.week.entry_names.size(), a.reading.assignments.size());
+  EXPECT_EQ(a.week.entry_names.size(), entry_count(a));
   for (const Finding& f : a.findings) {
     for (std::uint64_t chip : f.chips) EXPECT_LT(chip, a.chips.size());
   }
@@ -405,7 +406,7 @@ TEST(RunCheck, EntriesThatMultiplyAreRefusedPastWhatACheckKeeps) {
     const char* what;
     std::string list;
     std::string outcome;
-    std::size_t entries = 0;  // checked: the reading's entries
+    std::size_t entries = 0;  // checked: the check's entries
     std::size_t cells = 0;    // and the week's people by dates
   };
   const std::vector<Case> cases = {
@@ -424,7 +425,7 @@ TEST(RunCheck, EntriesThatMultiplyAreRefusedPastWhatACheckKeeps) {
               c.outcome);
     if (!a.error) {
       expect_well_formed(a);
-      EXPECT_EQ(a.reading.assignments.size(), c.entries);
+      EXPECT_EQ(entry_count(a), c.entries);
       EXPECT_EQ(a.week.people.size() * a.week.dates.size(), c.cells);
     } else {
       Analysis refused;
@@ -432,6 +433,116 @@ TEST(RunCheck, EntriesThatMultiplyAreRefusedPastWhatACheckKeeps) {
       EXPECT_EQ(a, refused);
     }
   }
+}
+
+// A crew named in job cells and a row for everyone stand for each of their
+// people: the check finds what the same schedule written out a person a row
+// finds, a double booking where a member is also booked elsewhere and a day
+// off where one is off. Alike names read from one crew's cells are never
+// asked about, however many cells name the crew; written apart, they are.
+TEST(RunCheck, CrewsAndRowsForEveryoneAreCheckedAsTheirPeopleWrittenOut) {
+  const std::string crew_table =
+      ",,,,\nCREW MEMBERS,,,,\nCrew,Employee,Role,,\n"
+      "Crew A,Ray Diaz,Laborer,,\nCrew A,Ana Ruiz,Laborer,,\nCrew A,Lee Park,Laborer,,\n"
+      "Crew A,Kim Cho,Laborer,,\nCrew A,Sam Ortiz,Laborer,,\nCrew A,Eva Lind,Laborer,,\n"
+      "Crew A,Max Bell,Foreman,,\nCrew A,Tom Hale,Laborer,,\n";
+  const std::vector<std::string> members = {"Ray Diaz",  "Ana Ruiz", "Lee Park", "Kim Cho",
+                                            "Sam Ortiz", "Eva Lind", "Max Bell", "Tom Hale"};
+  // The crew's rows, then a member's own: as written, and a person a row.
+  const std::string crew_rows =
+      "Crew A,10/5/2026,Oak St,7:00,15:00\nCrew A,10/6/2026,Elm Rd,7:00,15:00\n"
+      "Crew A,10/7/2026,Pine Ave,7:00,15:00\n";
+  const std::string own_rows = "Ray Diaz,10/6/2026,Birch Ln,7:00,15:00\nAna Ruiz,10/7/2026,Off,,\n";
+  std::string crew_written_out = "Name,Date,Job,Start,End\n";
+  for (const auto& [date, job] :
+       {std::pair{"10/5/2026", "Oak St"}, std::pair{"10/6/2026", "Elm Rd"},
+        std::pair{"10/7/2026", "Pine Ave"}}) {
+    for (const std::string& member : members)
+      crew_written_out += member + "," + date + "," + job + ",7:00,15:00\n";
+  }
+  crew_written_out += own_rows;
+
+  const std::vector<std::string> people = {"Ray Diaz", "Ana Ruiz", "Lee Park", "Kim Cho",
+                                           "Sam Ortiz"};
+  const std::string booked =
+      "Ray Diaz,10/5/2026,Oak St,7:00,15:00\nAna Ruiz,10/5/2026,Oak St,7:00,15:00\n"
+      "Lee Park,10/6/2026,Elm Rd,7:00,15:00\nKim Cho,10/6/2026,Off,,\n"
+      "Sam Ortiz,10/7/2026,Pine Ave,7:00,15:00\n";
+  const std::vector<std::array<std::string, 3>> everyone_rows = {
+      {"10/5/2026", "Safety meeting", "7:00,8:00"},
+      {"10/6/2026", "Safety meeting", "7:00,8:00"},
+      {"10/7/2026", "Yard", "12:00,13:00"}};
+  std::string everyone_written = "Name,Date,Job,Start,End\n" + booked;
+  std::string everyone_written_out = "Name,Date,Job,Start,End\n" + booked;
+  for (const auto& [date, job, hours] : everyone_rows) {
+    everyone_written += "Everyone," + date + "," + job + "," + hours + "\n";
+    for (const std::string& person : people)
+      everyone_written_out += person + "," + date + "," + job + "," + hours + "\n";
+  }
+
+  struct Case {
+    const char* what;
+    std::string written;
+    std::string written_out;
+    std::vector<std::string> among;  // lines the summary holds
+  };
+  const std::vector<Case> cases = {
+      {"a crew named in three job cells",
+       "Crew,Date,Job,Start,End\n" + crew_rows + own_rows + crew_table,
+       crew_written_out,
+       {"Double-booked: Ray Diaz is at Elm Rd and Birch Ln on Tue 10/6.",
+        "Assigned while off: Ana Ruiz is off on Wed 10/7 but is also on Pine Ave."}},
+      {"three rows for everyone over five people",
+       everyone_written,
+       everyone_written_out,
+       {"Double-booked: Ana Ruiz is at Oak St and Safety meeting on Mon 10/5.",
+        "Double-booked: Ray Diaz is at Oak St and Safety meeting on Mon 10/5.",
+        "Double-booked: Lee Park is at Elm Rd and Safety meeting on Tue 10/6.",
+        "Assigned while off: Kim Cho is off on Tue 10/6 but is also on Safety meeting."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Analysis a = check_text(c.written);
+    ASSERT_FALSE(a.error);
+    expect_well_formed(a);
+    const std::vector<std::string> lines = summary(a);
+    EXPECT_EQ(lines, summary(check_text(c.written_out)));
+    for (const std::string& line : c.among)
+      EXPECT_NE(std::ranges::find(lines, line), lines.end()) << line;
+  }
+
+  // The rows for everyone are kept once; the week names each entry they
+  // stand for by its person.
+  const Analysis everyone = check_text(everyone_written);
+  EXPECT_EQ(everyone.reading.assignments.size(), 5u + 3u);
+  EXPECT_EQ(entry_count(everyone), 5u + 3u * people.size());
+  ASSERT_EQ(everyone.week.entry_names.size(), entry_count(everyone));
+  std::vector<std::string> first_row;
+  for (std::size_t i = 5; i < 5 + people.size(); ++i)
+    first_row.push_back(everyone.week.entry_names[i].person.value_or(""));
+  EXPECT_EQ(first_row, people);
+
+  // Two alike names in the crew, named in three cells: kept apart, never asked
+  // about. The guard: one of them written on a row of its own is asked about.
+  const std::string alike_table = crew_table + "Crew A,Jon Smith,Laborer,,\n";
+  const Analysis in_crew = check_text("Crew,Date,Job,Start,End\n" + crew_rows + alike_table +
+                                      "Crew A,John Smith,Laborer,,\n");
+  ASSERT_FALSE(in_crew.error);
+  EXPECT_EQ(first_of<SamePerson>(in_crew.questions), -1);
+  // The same with the second name only in a second crew of the first's
+  // members: its cell's names are others, kept apart on their own.
+  std::string crew_b = "Crew A,10/8/2026,Yard,7:00,15:00\nCrew B,10/8/2026,Oak St,7:00,15:00\n";
+  std::string crew_b_table = "Crew B,John Smith,Laborer,,\n";
+  for (const std::string& member : members) crew_b_table += "Crew B," + member + ",Laborer,,\n";
+  crew_b_table += "Crew B,Jon Smith,Laborer,,\n";
+  const Analysis in_crews =
+      check_text("Crew,Date,Job,Start,End\n" + crew_rows + crew_b + alike_table + crew_b_table);
+  ASSERT_FALSE(in_crews.error);
+  EXPECT_EQ(first_of<SamePerson>(in_crews.questions), -1);
+  const Analysis apart = check_text("Crew,Date,Job,Start,End\n" + crew_rows +
+                                    "John Smith,10/8/2026,Oak St,7:00,15:00\n" + alike_table);
+  ASSERT_FALSE(apart.error);
+  EXPECT_NE(first_of<SamePerson>(apart.questions), -1);
 }
 
 TEST(RunCheck, CraftedFilesGiveTheirFindingsAndQuestions) {

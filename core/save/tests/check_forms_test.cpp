@@ -47,19 +47,23 @@ std::vector<std::string> chips(const Analysis& a) {
   return out;
 }
 
+// The people of the check's entries: a whole-crew row's are its crew's.
 std::set<std::string> people_written(const Analysis& a) {
   std::set<std::string> out;
-  for (const Assignment& x : a.reading.assignments) {
-    if (x.person) out.insert(*x.person);
-  }
+  for_each_entry(a, [&](const Assignment& x, const std::string* crew_person) {
+    if (crew_person)
+      out.insert(*crew_person);
+    else if (x.person)
+      out.insert(*x.person);
+  });
   return out;
 }
 
 std::set<std::string> jobs_written(const Analysis& a) {
   std::set<std::string> out;
-  for (const Assignment& x : a.reading.assignments) {
+  for_each_entry(a, [&](const Assignment& x, const std::string*) {
     if (x.job) out.insert(*x.job);
-  }
+  });
   return out;
 }
 
@@ -511,6 +515,32 @@ TEST(CheckForms, WholeCrewRows) {
       EXPECT_EQ(x.note, "Columbus Day") << c.what;
     }
   }
+}
+
+// The saved schedule gives each person a whole-crew row stands for a row of
+// their own, in the row's place, named by their display name also where it
+// says what was written: the row itself names no one.
+TEST(CheckForms, WholeCrewRowsSavedAPersonARow) {
+  const Analysis a = check_form("whole-crew.csv");
+  std::vector<std::string> rows;
+  const ExportSheet cleaned = export_sheets(Session{}, a)[2];
+  for (const std::vector<ExportCell>& row : cleaned.rows) {
+    // Date, person, job, status, start, note and person as written.
+    rows.push_back(row[0].text + " " + row[2].text + " | " + row[3].text + " | " + row[4].text +
+                   " | " + row[6].text + " | " + row[8].text + " | " + row[10].text);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "Date Person | Job | Status | Start | Note | Person as written",
+                      "2026-10-12 Ann Lee |  | Off |  | Columbus Day | Ann Lee",
+                      "2026-10-12 Bo Diaz |  | Off |  | Columbus Day | Bo Diaz",
+                      "2026-10-13 Ann Lee | Oak St |  | 07:00 |  | Ann Lee",
+                      "2026-10-13 Bo Diaz | Elm St |  | 07:00 |  | Bo Diaz",
+                      "2026-10-14 Ann Lee | Oak St |  | 09:00 |  | Ann Lee",
+                      "2026-10-14 Bo Diaz | Elm St |  | 06:00 |  | Bo Diaz",
+                      "2026-10-15 Ann Lee | Safety meeting at shop |  | 07:00 |  | Ann Lee",
+                      "2026-10-15 Bo Diaz | Safety meeting at shop |  | 07:00 |  | Bo Diaz",
+                      "2026-10-15 Ann Lee | Oak St |  | 07:30 |  | Ann Lee",
+                      "2026-10-15 Bo Diaz | Elm St |  | 08:00 |  | Bo Diaz"}));
 }
 
 // A job written by its number alone is the job a Job # column gives that
