@@ -682,7 +682,8 @@ class NameWriter {
   NameWriter(const Truth& t, Spelling s, Written& w) : t_(t), s_(s), w_(w) {
     for (std::size_t p = 0; p < t.people.size(); ++p) {
       int same = 0;
-      for (const Person& q : t.people) same += !q.is_firm() && q.first == t.people[p].first;
+      for (const Person& q : t.people)
+        same += !q.is_firm() && upper(q.plain_first) == upper(t.people[p].plain_first);
       unique_first_.push_back(same == 1);
     }
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <span>
@@ -1157,15 +1158,31 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
   if (!pairs->unsure.empty()) {
     const auto one_word = [&](NameId id) { return names[id].find(' ') == std::string::npos; };
     std::optional<GridDays> list_days;
+    // In a list, a name and its other spellings ("Gary López", "Gary Lopez")
+    // are one name on their days: each id stands for the first of its
+    // spellings.
+    std::vector<NameId> spelt(names.size());
+    std::iota(spelt.begin(), spelt.end(), NameId{0});
     if (!grid_days) {
+      const auto first_of = [&](NameId id) {
+        while (spelt[id] != id) id = spelt[id] = spelt[spelt[id]];
+        return id;
+      };
+      for (const SurePair& sure : pairs->sure) {
+        if (sure.reason != MatchReason::Spelling) continue;
+        const NameId a = first_of(sure.i);
+        const NameId b = first_of(sure.j);
+        spelt[std::max(a, b)] = std::min(a, b);
+      }
+      for (NameId id = 0; id < names.size(); ++id) spelt[id] = first_of(id);
       std::vector<bool> unsure(names.size(), false);
-      for (const auto& [a, b] : pairs->unsure) unsure[a] = unsure[b] = true;
+      for (const auto& [a, b] : pairs->unsure) unsure[spelt[a]] = unsure[spelt[b]] = true;
       list_days.emplace(names.size());
       for (std::size_t i = 0; i < reading.assignments.size(); ++i) {
         const Assignment& a = reading.assignments[i];
         const NameId name = a.person ? id_of_number[result.person_texts[i]] : kNoName;
-        if (name != kNoName && unsure[name])
-          (*list_days)[name].push_back(static_cast<std::int32_t>(a.date.days()));
+        if (name != kNoName && unsure[spelt[name]])
+          (*list_days)[spelt[name]].push_back(static_cast<std::int32_t>(a.date.days()));
       }
       for (std::vector<std::int32_t>& d : *list_days) {
         std::ranges::sort(d);
@@ -1182,8 +1199,8 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
       return it->second;
     };
     const auto written_apart = [&](const IdPair& p) {
-      const std::vector<std::int32_t>& x = days[p.first];
-      const std::vector<std::int32_t>& y = days[p.second];
+      const std::vector<std::int32_t>& x = days[spelt[p.first]];
+      const std::vector<std::int32_t>& y = days[spelt[p.second]];
       if (x.size() < 2 || y.size() < 2 || !share_an_element(x, y)) return false;
       if (one_word(p.first) && one_word(p.second)) return true;
       return compare_people(parts_of(p.first), parts_of(p.second)) == Outcome::LooksAlike;
