@@ -638,9 +638,12 @@ void split_people_from_firm(std::string_view piece, std::string_view sep,
     run = nullptr;
   };
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    // A part before a firm's closing word ("Grant Thornton & Co") is the firm's.
+    // A part before a firm's closing word ("Grant Thornton & Co") is the
+    // firm's, unless both are people the schedule writes on their own
+    // ("Linwood & Son" beside "Linwood" and "Son" alone).
     const bool before_firm_end =
-        i + 1 < parts.size() && ends_a_firm(fold_text(trim_white_space(parts[i + 1])));
+        i + 1 < parts.size() && ends_a_firm(fold_text(trim_white_space(parts[i + 1]))) &&
+        !(written_person(parts[i + 1], evidence) && written_person(parts[i], evidence));
     // A "Last, First" the schedule reads as one person has its comma masked.
     const bool one_pair = parts[i].find('\x01') != std::string_view::npos;
     if (!before_firm_end && (one_pair || written_person(parts[i], evidence) ||
@@ -697,8 +700,10 @@ namespace {
 // The parts of a piece at sep, as append_parts gives them, but a part that is
 // one word that ends a firm's name ("Sons", "Co", "Bros") stays with the part
 // before it: "Ann Lee & Kowalski Drywall & Sons" is Ann Lee and Kowalski
-// Drywall & Sons.
+// Drywall & Sons. Where the schedule writes both on their own ("Linwood" and
+// "Son" alone), they are two people.
 void append_parts_keeping_firm_ends(std::string_view piece, std::string_view sep,
+                                    const NameEvidence* evidence,
                                     std::vector<std::string_view>& out) {
   const std::size_t first = out.size();
   append_parts(piece, sep, out);
@@ -706,7 +711,9 @@ void append_parts_keeping_firm_ends(std::string_view piece, std::string_view sep
   for (std::size_t i = first; i < out.size(); ++i) {
     const std::string_view part = trim_white_space(out[i]);
     if (i > first && part.find(' ') == std::string_view::npos && !part.empty() &&
-        ends_a_firm(fold_text(part))) {
+        ends_a_firm(fold_text(part)) &&
+        !(evidence != nullptr && written_person(part, *evidence) &&
+          written_person(out[kept - 1], *evidence))) {
       const std::string_view before = out[kept - 1];
       out[kept - 1] = std::string_view(
           before.data(), static_cast<std::size_t>(out[i].data() + out[i].size() - before.data()));
@@ -786,7 +793,7 @@ std::vector<std::string> split_people(std::string_view text, const Evidence& evi
           out.push_back(piece);
         }
       } else {
-        append_parts_keeping_firm_ends(piece, sep, out);
+        append_parts_keeping_firm_ends(piece, sep, evidence.get(), out);
       }
     }
     pieces = std::move(out);

@@ -1090,7 +1090,8 @@ TEST(SplitNames, FirmsAndPeopleJoinedAgainstTheSchedule) {
 // word that opens no one's name, keeps the firm's words together.
 TEST(SplitNames, FirstNameAloneBeforeAFirmTheScheduleWrites) {
   NameEvidence evidence;
-  for (const char* text : {"Bennett Gladden", "Bennett Rivera", "Lise Tierney", "Henry Moss"})
+  for (const char* text :
+       {"Bennett Gladden", "Bennett Rivera", "Lise Tierney", "Henry Moss", "Linwood", "Son", "Lee"})
     evidence.add(parse_cell(text, kPeople));
   for (const char* text :
        {"Trent Jensen & Gary Painting Inc", "Bennett & Gary Painting Inc",
@@ -1126,6 +1127,12 @@ TEST(SplitNames, FirstNameAloneBeforeAFirmTheScheduleWrites) {
             "Smith & Wesson Electric",
             {"Smith & Wesson Electric"}},
            {"the guard: a firm's closing word", "Henry Concrete & Sons", {"Henry Concrete & Sons"}},
+           {"a closing word that is a first name, beside a first name, both written alone",
+            "Ray 7a-3p & Linwood & Son",
+            {"Ray 7a-3p", "Linwood", "Son"}},
+           {"the guard: the closing word never written alone",
+            "Ray 7a-3p & Lee & Sons",
+            {"Ray 7a-3p", "Lee & Sons"}},
        }) {
     EXPECT_EQ(split_names(c.text, kPeople, &evidence), c.names) << c.what;
   }
