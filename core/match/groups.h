@@ -43,6 +43,10 @@ struct SurePair {
 struct PairLists {
   std::vector<SurePair> sure;  // Spelling, Nickname, Address or JobNumber
   std::vector<IdPair> unsure;  // alike, but needing a decision
+  // Those of unsure whose names only look alike (a letter or two apart),
+  // rather than one a short form of the other, sorted: what the schedule
+  // writes elsewhere can part them.
+  std::vector<IdPair> looks_alike;
   // A short name -> the full names it could stand for (the OnlyMatch rule),
   // in the order the pass met them.
   std::map<NameId, std::vector<NameId>> fits;

@@ -999,10 +999,12 @@ std::optional<PairLists> person_pairs(std::span<const std::string> names,
   pairs.unsure = std::move(*candidates).keep_pairs(people.size(), [&](NameId i, NameId j) {
     const Outcome outcome = between_rows(compare_people(people[i], people[j]), grid_days, i, j);
     if (outcome == Outcome::None || kept_apart.contains(id_pair_code(i, j))) return false;
+    if (outcome == Outcome::LooksAlike) pairs.looks_alike.emplace_back(i, j);
     if (outcome == Outcome::Unsure || outcome == Outcome::LooksAlike) return true;
     note_outcome(people, i, j, outcome, pairs);
     return false;
   });
+  std::ranges::sort(pairs.looks_alike);
   // Two names the rules give no pair are two people: their groups are not
   // asked about when they come to be shown by them.
   pairs.unlike = [shared_people](NameId x, NameId y) {
@@ -1190,20 +1192,12 @@ void match_people(const Reading& reading, const Answers& answers, const SmartMat
       }
     }
     const GridDays& days = grid_days ? *grid_days : *list_days;
-    // The parts of a name are worked out again only for the pairs the days
-    // already part, and once per name.
-    std::unordered_map<NameId, Person> parts;
-    const auto parts_of = [&](NameId id) -> const Person& {
-      const auto [it, inserted] = parts.try_emplace(id);
-      if (inserted) it->second = person_parts(names[id]);
-      return it->second;
-    };
     const auto written_apart = [&](const IdPair& p) {
       const std::vector<std::int32_t>& x = days[spelt[p.first]];
       const std::vector<std::int32_t>& y = days[spelt[p.second]];
       if (x.size() < 2 || y.size() < 2 || !share_an_element(x, y)) return false;
       if (one_word(p.first) && one_word(p.second)) return true;
-      return compare_people(parts_of(p.first), parts_of(p.second)) == Outcome::LooksAlike;
+      return std::ranges::binary_search(pairs->looks_alike, p);
     };
     std::erase_if(pairs->unsure, written_apart);
   }
