@@ -2002,10 +2002,15 @@ constexpr std::size_t kLongestWeekdayBytes = 10;
 const NameEvidence& CellParses::gathered() {
   if (evidence_) return *evidence_;
   const auto person_word = [this](std::string_view word) { return this->person_word(word); };
+  const auto holiday_phrase_word = [this](std::string_view word) {
+    return this->holiday_phrase_word(word);
+  };
   evidence_.emplace();
   evidence_->set_person_word(person_word);
+  evidence_->set_holiday_phrase_word(holiday_phrase_word);
   NameEvidence evidence;
   evidence.set_person_word(person_word);
+  evidence.set_holiday_phrase_word(holiday_phrase_word);
   std::unordered_set<std::string_view> past_limit;
   texts_([&](std::string_view text) {
     evidence.add_times(text);
@@ -2058,9 +2063,12 @@ bool holds_ignoring_case(std::string_view text, std::string_view word) {
 // Easter"). Read by the word lists alone, so that no cell's reading waits on
 // another's.
 bool names_person_by(std::string_view text, std::string_view word) {
+  // The word alone on a line is what is being decided, not evidence of it.
+  const bool alone_on_a_line = std::ranges::any_of(
+      split_at(text, "\n"), [&](std::string_view line) { return fold_text(line) == word; });
   for (const CellEntry& e : detail::parse_cell_in_full(text, false).entries) {
     const std::string folded = fold_text(e.text);
-    if (folded == word) return true;
+    if (folded == word && !alone_on_a_line) return true;
     if (folded.size() > word.size() && folded.starts_with(word) && folded[word.size()] == ' ') {
       const std::string_view rest = std::string_view(folded).substr(word.size() + 1);
       if (is_surname(rest.substr(0, rest.find(' ')))) return true;
@@ -2085,6 +2093,26 @@ bool CellParses::person_word(std::string_view folded_word) {
     });
   }
   person_words_.emplace(std::string(folded_word), found);
+  return found;
+}
+
+bool CellParses::holiday_phrase_word(std::string_view folded_word) {
+  if (const auto known = holiday_phrase_words_.find(folded_word);
+      known != holiday_phrase_words_.end())
+    return known->second;
+  bool found = false;
+  if (texts_) {
+    texts_([&](std::string_view text) {
+      if (found || !holds_ignoring_case(text, folded_word)) return;
+      for (const std::string_view line : split_at(text, "\n")) {
+        const std::string folded = fold_text(line);
+        if (folded.size() > folded_word.size() && folded.starts_with(folded_word) &&
+            folded[folded_word.size()] == ' ' && off_kind(folded) == OffKind::Holiday)
+          found = true;
+      }
+    });
+  }
+  holiday_phrase_words_.emplace(std::string(folded_word), found);
   return found;
 }
 
@@ -2113,16 +2141,32 @@ CellParse parse_cell_in_full(std::string_view text, bool jobs_mode, const Booked
     // "(11:30-3:30)") need four lines at least.
     std::vector<LineRead> reads;
     if (lines.size() >= 4) reads.reserve(lines.size());
+    // A line that is only a holiday's name that is also a first name
+    // ("Easter"), read as the cell's holiday.
+    std::optional<std::string> holiday_name;
     for (const auto line : lines) {
       const std::size_t first = cell.entries.size();
       const bool timed = cell.time.has_value();
+      const bool had_status = cell.status.has_value();
       parse_line(line, jobs_mode, cell, booked, evidence);
+      if (!jobs_mode && lines.size() >= 2 && !had_status && cell.status &&
+          may_be_named_person(*cell.status, fold_text(line)))
+        holiday_name = collapse_spaces(line);
       if (lines.size() >= 4 && !trim_white_space(line).empty()) {
         reads.push_back(
             {first, cell.entries.size(), time_alone(line), !timed && cell.time.has_value()});
       }
     }
     give_lines_their_times(reads, cell);
+    // On its own line among other people's lines, it is one more person: a
+    // holiday is not written as one of the day's crew. Where the schedule
+    // writes the holiday's longer name ("Easter Monday"), it is the holiday.
+    if (holiday_name && !cell.entries.empty() && cell.status &&
+        may_be_named_person(*cell.status, fold_text(*holiday_name)) &&
+        !(evidence != nullptr && (*evidence)().writes_holiday_phrase(fold_text(*holiday_name)))) {
+      cell.status.reset();
+      cell.entries.push_back({std::move(*holiday_name)});
+    }
   }
 
   if (cell.job_status && cell.entries.empty() && !cell.status) {

@@ -127,6 +127,15 @@ class NameEvidence {
   void set_person_word(std::function<bool(std::string_view)> asked) {
     person_word_ = std::move(asked);
   }
+  // Whether the schedule writes such a folded word as the start of a
+  // holiday's longer name in some cell ("Easter Monday"): then the word is
+  // the holiday there too. False where no schedule is known.
+  bool writes_holiday_phrase(std::string_view folded_word) const {
+    return holiday_phrase_word_ && holiday_phrase_word_(folded_word);
+  }
+  void set_holiday_phrase_word(std::function<bool(std::string_view)> asked) {
+    holiday_phrase_word_ = std::move(asked);
+  }
   // Takes in a cell text's first time range when it is written in four
   // digits a side and is surely a time ("0700-1530", "Oak St 1400-2200"), not
   // what may be a job's number before a house number ("2034 - 1912 Cedar Ct").
@@ -164,6 +173,7 @@ class NameEvidence {
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> alone_;
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> full_;
   std::function<bool(std::string_view)> person_word_;
+  std::function<bool(std::string_view)> holiday_phrase_word_;
 };
 // The evidence of the schedule being read, gathered the first time a cell
 // needs it: most schedules hold no cell that reads two ways.
@@ -248,6 +258,9 @@ class CellParses {
   // schedule's cells that hold it.
   std::unordered_map<std::string, bool, TextHash, std::equal_to<>> person_words_;
   bool person_word(std::string_view folded_word);
+  // NameEvidence::writes_holiday_phrase, worked out so too.
+  std::unordered_map<std::string, bool, TextHash, std::equal_to<>> holiday_phrase_words_;
+  bool holiday_phrase_word(std::string_view folded_word);
 };
 
 // The whole text is a day-off word, perhaps with a part-of-day word before or

@@ -537,6 +537,16 @@ CellParse people_of_side(std::string_view text, const EvidenceSource* evidence) 
 
 void push_absences(SheetReading& reading, const CrewMap& crews, std::string_view names, Date date,
                    OffKind kind, CellRef cell, const EvidenceSource* evidence) {
+  // "Easter - Sick": a holiday is not sick nor on leave, so a holiday's name
+  // that is also a first name is the person who is. "Easter - Holiday" and
+  // "Easter - Off" stay the day.
+  if (kind != OffKind::Holiday && kind != OffKind::Off) {
+    const std::string name = collapse_spaces(names);
+    if (holiday_first_name(fold_text(name))) {
+      push_absence(reading.assignments, crews, name, date, kind, std::nullopt, std::nullopt, cell);
+      return;
+    }
+  }
   for (const CellEntry& e : people_of_side(names, evidence).entries)
     push_absence(reading.assignments, crews, e.text, date, kind, e.part_of_day, e.note, cell);
 }
@@ -725,15 +735,17 @@ void read_box_line(SheetReading& reading, const CrewMap& crews, std::string_view
     const std::string right = fold_text(sides->right);
     // "Easter @ Oak St": a holiday's name that is a first name too, beside a
     // job, is the person at that job; beside a person ("Lena - Easter") it is
-    // still the holiday.
-    const auto job_side = [](std::string_view side) {
-      return site_score(side) > mean_person_score(side);
+    // still the holiday. A day-off word is never the job, and beside one it
+    // is the person off: "Sick - Easter" is Easter off sick.
+    const auto job_side = [](std::string_view side, std::string_view folded) {
+      return !off_kind(folded) && site_score(side) > mean_person_score(side);
     };
-    if (holiday_first_name(left) && job_side(sides->right)) {
+    if (holiday_first_name(left) && job_side(sides->right, right)) {
       push_box_work(reading, crews, *sides, true, date, cell, evidence, true);
-    } else if (holiday_first_name(right) && job_side(sides->left)) {
+    } else if (holiday_first_name(right) && job_side(sides->left, left)) {
       push_box_work(reading, crews, *sides, false, date, cell, evidence, true);
-    } else if (const auto kind = off_kind(right)) {
+    } else if (const auto kind =
+                   holiday_first_name(right) && off_kind(left) ? std::nullopt : off_kind(right)) {
       push_absences(reading, crews, sides->left, date, *kind, cell, evidence);
       ++reading.read;
     } else if (const auto kind = off_kind(left)) {

@@ -274,6 +274,12 @@ class ListReader {
   void carry_names_down();
   const RowValues& row_values(std::size_t i);
   bool names_booked_person(std::span<const std::string> asides);
+  // Whether a person cell that reads as a holiday's name that is also a
+  // first name ("Easter") names the person on row i.
+  bool holiday_names_person(const CellParse& parse, std::string_view text, std::size_t i,
+                            const RowValues& v);
+  // Whether the person columns hold a folded text on rows of two dates or more.
+  bool on_several_dates(const std::string& folded);
   const PairTime& pair_time(std::string_view start, std::string_view end,
                             std::uint32_t start_number, std::uint32_t end_number);
   void ask_meaning(std::string_view text);
@@ -339,6 +345,7 @@ class ListReader {
   std::vector<Date> kept_weeks_;  // the Mondays read, when limited
   // Weekday questions listed, by text and date: whether the answer was "no".
   std::unordered_map<std::string, bool> mismatches_;
+  std::unordered_map<std::string, bool> several_dates_;  // on_several_dates, by text
   TextCache texts_;
   std::unordered_map<std::uint64_t, PairTime> pair_times_;  // by the start's and end's numbers
   RefusedNames refused_;  // person and job texts that read as dates or numbers

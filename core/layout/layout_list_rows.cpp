@@ -303,6 +303,48 @@ void ListReader::carry_names_down() {
 }
 
 // The values of list row i, in row_ (valid until the next call).
+// The name column holds people: "Easter" there is the person where the row
+// books work, hours or a leave of one's own, or where the column writes it on
+// rows of several dates (a holiday is one day). "4/5 | Easter | Closed" and
+// "12/25 | Christmas" stay the whole crew's day off.
+bool ListReader::holiday_names_person(const CellParse& parse, std::string_view text, std::size_t i,
+                                      const RowValues& v) {
+  if (!parse.status || !parse.entries.empty() || parse.status->kind != OffKind::Holiday ||
+      parse.status->part)
+    return false;
+  const std::string folded = fold_text(text);
+  if (!holiday_first_name(folded)) return false;
+  const auto personal = [](const std::optional<DayOffStatus>& s) {
+    return s && s->kind != OffKind::Holiday && s->kind != OffKind::Off;
+  };
+  if (v.time || personal(v.status)) return true;
+  if (v.job != nullptr) {
+    if (!v.job->entries.empty() && !v.job->status) return true;
+    if (v.job->entries.empty() && personal(v.job->status)) return true;
+  }
+  return list_rows_[i].date && on_several_dates(folded);
+}
+
+bool ListReader::on_several_dates(const std::string& folded) {
+  if (const auto known = several_dates_.find(folded); known != several_dates_.end())
+    return known->second;
+  std::optional<Date> seen;
+  bool found = false;
+  for (std::size_t j = 0; j < list_rows_.size() && !found; ++j) {
+    const ListRow& row = list_rows_[j];
+    if (!row.date || (seen && *seen == *row.date)) continue;
+    const GridRowView view(grid_, numbers_, row.row);
+    for (const std::size_t c : person_cols_) {
+      if (fold_text(view.text(c)) != folded) continue;
+      found = seen.has_value();
+      seen = row.date;
+      break;
+    }
+  }
+  several_dates_.emplace(folded, found);
+  return found;
+}
+
 const RowValues& ListReader::row_values(std::size_t i) {
   const std::size_t r = list_rows_[i].row;
   const GridRowView row(grid_, numbers_, r);
@@ -381,6 +423,13 @@ const RowValues& ListReader::row_values(std::size_t i) {
           t, [&](std::string_view folded) { return booked_->contains(folded); },
           texts_.evidence()));
       own = nullptr;
+    }
+    if (holiday_names_person(*read, t, i, v)) {
+      CellParse& person = v.borrowed.emplace_back();
+      person.entries.push_back({collapse_spaces(t)});
+      v.people.emplace_back(&person.entries.front(), c);
+      v.people_refusals.push_back(nullptr);
+      continue;
     }
     const CellParse& parse = *read;
     if (parse.unassigned) v.open_slot_col = c;

@@ -636,6 +636,10 @@ TEST(CellParses, HolidayNameThatIsAFirstNameReadAgainstTheSchedule) {
             {"Easter Monday", "Ray Vidal"},
             "Easter\nRay Vidal",
             "{Ray Vidal} status=Holiday/whole"},
+           {"on its own line among names, nowhere else",
+            {"Ray Vidal"},
+            "Sal\nEaster",
+            "{Sal}{Easter}"},
            {"the guard: a holiday that is no first name",
             {"Christmas Holloway"},
             "Christmas",
@@ -1186,6 +1190,12 @@ TEST(ParseCell, NotesDayOffFirstAndTimesOfTheirName) {
       {"Easter", kPeople, "status=Holiday/whole"},
       {"Christmas 7a-3p", kPeople, "time=07:00-15:00 status=Holiday/whole"},
       {"Oak St & Easter", kJobs, "{Oak St} status=Holiday/whole"},
+      // On its own line among other people's lines it is one more person; a
+      // holiday's longer name or one that is no first name stays the day.
+      {"Elroy 7p-5a\nSal\nEaster", kPeople, "{Elroy|time=19:00-05:00}{Sal}{Easter}"},
+      {"Sal 7a-3:30p\nEaster", kPeople, "{Sal|time=07:00-15:30}{Easter}"},
+      {"Easter Monday\nSal", kPeople, "{Sal} status=Holiday/whole"},
+      {"Christmas\nSal", kPeople, "{Sal} status=Holiday/whole"},
       // A time after a name and before more names is that name's.
       {"Bob 7-9, Carl", kPeople, "{Bob|time=07:00-09:00}{Carl}"},
       {"Bob, Carl 7-3", kPeople, "{Bob|time=07:00-15:00}{Carl|time=07:00-15:00}"},

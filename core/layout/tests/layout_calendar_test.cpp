@@ -601,6 +601,11 @@ TEST(ReadCalendar, ANameThatEndsInADayOffWordIsNoDayOff) {
        "Lena - Easter",
        {"2026-12-22 Lena: Holiday"},
        0},
+      // A holiday is not sick nor on leave: beside such a word the name is
+      // the person's, on either side.
+      {"that name before a leave of one's own", "Easter - Sick", {"2026-12-22 Easter: Sick"}, 0},
+      {"that name after a leave of one's own", "PTO - Easter", {"2026-12-22 Easter: PTO"}, 0},
+      {"the guard: that name and the holiday is the day", "Easter - Holiday", {}, 0},
   };
   for (const Case& c : cases) {
     const Grid grid = grid_of({{"December 2026"},
