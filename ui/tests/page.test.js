@@ -917,6 +917,9 @@ describe("answers that stay within reach", () => {
 
 describe("a large schedule", () => {
   // 2,000 different people over a week, every third of them idle on Wednesday.
+  // Every tenth is written on Monday only, with a surname a letter from the
+  // row before's: a slip the check asks about, where rows that only look
+  // alike but share their days are two people.
   const FIRST = (
     "Aaron Abigail Adebayo Adetokunbo Adrianna Ahmad Akua Alberta Alejandra Alexa Alfreda " +
     "Alisha Allyson Alta Alvina Amanda Amparo Andrea Ángel Angelita Anna Annmarie Antonette " +
@@ -935,9 +938,14 @@ describe("a large schedule", () => {
     let i = 0;
     for (const first of FIRST) {
       for (const last of LAST) {
-        const cells = [0, 1, 2, 3, 4].map((d) => `Job ${(i + d) % 40}`);
+        let cells = [0, 1, 2, 3, 4].map((d) => `Job ${(i + d) % 40}`);
         if (i % 3 === 0) cells[2] = "";
-        lines.push(`${first} ${last}\t${cells.join("\t")}`);
+        let name = `${first} ${last}`;
+        if (i % 20 === 7 || i % 20 === 17) {
+          name = `${first} ${LAST[LAST.indexOf(last) - 1]}s`;
+          cells = [cells[0], "", "", "", ""];
+        }
+        lines.push(`${name}\t${cells.join("\t")}`);
         i += 1;
       }
     }
@@ -1081,11 +1089,11 @@ describe("a large schedule", () => {
       const end = await heights();
       assert.ok(end.page <= end.content, JSON.stringify(end));
 
-      assert.equal(await t.text("#findings-count"), "(506)");
+      assert.equal(await t.text("#findings-count"), "(650)");
       assert.equal(await t.page.$$eval("li.finding", (n) => n.length), 100);
       assert.equal(
         await t.text("#findings-body .more"),
-        "406 more findings. Save the check to see every finding.",
+        "550 more findings. Save the check to see every finding.",
       );
       const open = report.questions.length + report.questions_more;
       assert.ok(report.questions.length <= 100 && open > 100, String(open));
