@@ -114,8 +114,9 @@ class NameEvidence {
   // a generational word after a surname ("Peña Sr., Orlando") and a cell
   // that writes the pair's person "Y X" ("Reed Jeffrey") count as sure too.
   // Beside one such sign, open pairs that lean surname first count where
-  // together they make three signs and no word stands on the left of two
-  // pairs: a listed surname before a word listed only as a first name
+  // together they make three signs, no word stands on the left of two pairs
+  // and no other cell writes a person "First Last" ("Bo Diaz" beside "Cruz,
+  // Bob"): a listed surname before a word listed only as a first name
   // ("Hoang, Josiah"), and a word on the right of two pairs that never
   // stands on the left ("Alexander, Jeffrey", "Bertram, Jeffrey": two men
   // called Jeffrey, where "Joe, Ben" beside "Joe, Dan" is Joe twice).

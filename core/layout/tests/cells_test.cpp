@@ -953,11 +953,15 @@ TEST(SplitNames, ScheduleThatWritesSurnameFirst) {
   const NameEvidence first_names = evidence_of({"Mark, Steve", "Joe, Ben", "Joe, Dan"});
   const NameEvidence lead_twice =
       evidence_of({"Mark, Steve", "Joe, Ben", "Joe, Dan", "Ortiz Jr., Hector"});
+  // And people written "First Last" in other cells.
+  const NameEvidence first_last_beside =
+      evidence_of({"Lee, Ann", "Cruz, Bob", "O'Neil, Pat", "Bo Diaz", "Dan Ross"});
   EXPECT_TRUE(leaning.writes_surname_first());
   EXPECT_TRUE(shared_first.writes_surname_first());
   EXPECT_FALSE(one_leaning.writes_surname_first());
   EXPECT_FALSE(first_names.writes_surname_first());
   EXPECT_FALSE(lead_twice.writes_surname_first());
+  EXPECT_FALSE(first_last_beside.writes_surname_first());
   EXPECT_TRUE(surname_first.writes_surname_first());
   EXPECT_FALSE(two_first.writes_surname_first());
   EXPECT_FALSE(alone.writes_surname_first());
