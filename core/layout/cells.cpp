@@ -418,15 +418,17 @@ std::size_t NameEvidence::leaning_signs() const {
   // share: the pairs lean neither way.
   if (std::ranges::any_of(lefts, [](const auto& left) { return left.second > 1; })) return 0;
   // Nor do they where other cells write people "First Last" ("Bo Diaz"
-  // beside "Cruz, Bob"), but for the person of a pair ("Reed Jeffrey").
+  // beside "Cruz, Bob"), but for the person of a pair ("Reed Jeffrey"); a
+  // name holds no digit ("June 2026" over a calendar is none).
   const auto person_of_a_pair = [&](std::string_view name) {
     return std::ranges::any_of(open_pairs_,
                                [&](const Pair& p) { return name == p.first + " " + p.left; });
   };
   if (std::ranges::any_of(full_, [&](const auto& written) {
         const std::string_view name = written.first;
-        return is_first_name(name.substr(0, name.find(' '))) && !looks_like_company(name) &&
-               !person_of_a_pair(name);
+        return is_first_name(name.substr(0, name.find(' '))) &&
+               std::ranges::none_of(name, [](char c) { return c >= '0' && c <= '9'; }) &&
+               !looks_like_company(name) && !person_of_a_pair(name);
       }))
     return 0;
   const auto leaning = static_cast<std::size_t>(
