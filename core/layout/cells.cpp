@@ -375,6 +375,7 @@ void NameEvidence::add_pair(const CommaName& name) {
   } else if (pair_order(name) == PairOrder::FirstNameFirst) {
     first_name_pair_ = true;
   } else {
+    pair.leans_surname_first = name.left_surname && name.right_first && !name.right_surname;
     open_pairs_.push_back(std::move(pair));
   }
 }
@@ -399,7 +400,44 @@ bool NameEvidence::works_out_surname_first() const {
     return false;
   const auto written_first_last = static_cast<std::size_t>(std::ranges::count_if(
       open_pairs_, [&](const Pair& p) { return writes(p.first + " " + p.left); }));
-  return surname_first_pairs_ + suffix_pairs_ + written_first_last >= kSurnameFirstPairs;
+  const std::size_t sure = surname_first_pairs_ + suffix_pairs_ + written_first_last;
+  if (sure >= kSurnameFirstPairs) return true;
+  return sure > 0 && sure + leaning_signs() >= kLeaningSigns;
+}
+
+std::size_t NameEvidence::leaning_signs() const {
+  // The open pairs each word stands in, by side.
+  std::unordered_map<std::string_view, std::size_t> lefts;
+  std::unordered_map<std::string_view, std::size_t> firsts;
+  for (const Pair& p : open_pairs_) {
+    ++lefts[p.left];
+    ++firsts[p.first];
+  }
+  // A word on the left of two pairs is as likely the one man written first
+  // beside two others ("Joe, Ben", "Joe, Dan") as a surname two people
+  // share: the pairs lean neither way.
+  if (std::ranges::any_of(lefts, [](const auto& left) { return left.second > 1; })) return 0;
+  // Nor do they where other cells write people "First Last" ("Bo Diaz"
+  // beside "Cruz, Bob"), but for the person of a pair ("Reed Jeffrey"); a
+  // name holds no digit ("June 2026" over a calendar is none).
+  const auto person_of_a_pair = [&](std::string_view name) {
+    return std::ranges::any_of(open_pairs_,
+                               [&](const Pair& p) { return name == p.first + " " + p.left; });
+  };
+  if (std::ranges::any_of(full_, [&](const auto& written) {
+        const std::string_view name = written.first;
+        return is_first_name(name.substr(0, name.find(' '))) &&
+               std::ranges::none_of(name, [](char c) { return c >= '0' && c <= '9'; }) &&
+               !looks_like_company(name) && !person_of_a_pair(name);
+      }))
+    return 0;
+  const auto leaning = static_cast<std::size_t>(
+      std::ranges::count_if(open_pairs_, [](const Pair& p) { return p.leans_surname_first; }));
+  // Each word on the right of two open pairs, their lefts differing as no
+  // left repeats; the caller has made sure no such word stands on a left.
+  const auto shared_firsts = static_cast<std::size_t>(
+      std::ranges::count_if(firsts, [](const auto& first) { return first.second > 1; }));
+  return leaning + shared_firsts;
 }
 
 bool NameEvidence::opens_a_name(std::string_view folded_word) const {

@@ -113,6 +113,13 @@ class NameEvidence {
   // left of one pair and the right of another ("Ray, Luis", "Jose, Ray"),
   // a generational word after a surname ("Peña Sr., Orlando") and a cell
   // that writes the pair's person "Y X" ("Reed Jeffrey") count as sure too.
+  // Beside one such sign, open pairs that lean surname first count where
+  // together they make three signs, no word stands on the left of two pairs
+  // and no other cell writes a person "First Last" ("Bo Diaz" beside "Cruz,
+  // Bob"): a listed surname before a word listed only as a first name
+  // ("Hoang, Josiah"), and a word on the right of two pairs that never
+  // stands on the left ("Alexander, Jeffrey", "Bertram, Jeffrey": two men
+  // called Jeffrey, where "Joe, Ben" beside "Joe, Dan" is Joe twice).
   bool writes_surname_first() const;
   // Whether the schedule writes a folded first name that is also a
   // holiday's own name ("easter") as a person's in some cell: alone with its
@@ -147,10 +154,15 @@ class NameEvidence {
  private:
   bool works_out_surname_first() const;
   static constexpr std::size_t kSurnameFirstPairs = 2;
+  // Sure signs and leaning pairs together, where the pairs lean.
+  static constexpr std::size_t kLeaningSigns = 3;
   struct Pair {
     std::string left;   // folded, as written
     std::string first;  // folded, without a middle initial
+    // A listed surname before a word listed only as a first name.
+    bool leans_surname_first = false;
   };
+  std::size_t leaning_signs() const;
   std::unordered_set<std::string, TextHash, std::equal_to<>> pair_keys_;
   std::vector<Pair> open_pairs_;  // those the lists do not settle
   std::size_t surname_first_pairs_ = 0;

@@ -942,6 +942,30 @@ TEST(SplitNames, ScheduleThatWritesSurnameFirst) {
   // The guard: a word on the left of one pair and the right of another.
   const NameEvidence crossed =
       evidence_of({"Ray, Luis", "Jose, Ray", "Jose, Dan", "Ortiz Jr., Hector", "Walsh, Erin M."});
+  // One sure sign beside open pairs that lean surname first: a listed
+  // surname before a word listed only as a first name ("Hoang, Josiah"), or
+  // two men sharing a first name ("Alexander, Jeffrey", "Bertram, Jeffrey").
+  const NameEvidence leaning = evidence_of(
+      {"Brill, Bennie", "Dick, Aron", "Whitney, Raúl", "Hoang, Josiah", "Noble, Cooper"});
+  const NameEvidence shared_first =
+      evidence_of({"Jarrett, Wallace", "Alexander, Jeffrey", "Bertram, Jeffrey", "Kirby, Portia",
+                   "Dick, Dudley", "Sargent Sr., Cortez"});
+  // The guards: one leaning pair beside one sure pair, pairs of first names
+  // with no sure sign, and a word on the left of two pairs ("Joe, Ben",
+  // "Joe, Dan": one man written first beside two others).
+  const NameEvidence one_leaning = evidence_of({"Brill, Bennie", "Dick, Aron"});
+  const NameEvidence first_names = evidence_of({"Mark, Steve", "Joe, Ben", "Joe, Dan"});
+  const NameEvidence lead_twice =
+      evidence_of({"Mark, Steve", "Joe, Ben", "Joe, Dan", "Ortiz Jr., Hector"});
+  // And people written "First Last" in other cells.
+  const NameEvidence first_last_beside =
+      evidence_of({"Lee, Ann", "Cruz, Bob", "O'Neil, Pat", "Bo Diaz", "Dan Ross"});
+  EXPECT_TRUE(leaning.writes_surname_first());
+  EXPECT_TRUE(shared_first.writes_surname_first());
+  EXPECT_FALSE(one_leaning.writes_surname_first());
+  EXPECT_FALSE(first_names.writes_surname_first());
+  EXPECT_FALSE(lead_twice.writes_surname_first());
+  EXPECT_FALSE(first_last_beside.writes_surname_first());
   EXPECT_TRUE(surname_first.writes_surname_first());
   EXPECT_FALSE(two_first.writes_surname_first());
   EXPECT_FALSE(alone.writes_surname_first());
@@ -989,6 +1013,18 @@ TEST(SplitNames, ScheduleThatWritesSurnameFirst) {
             "Jeffrey, Reed",
             {"Jeffrey, Reed"}},
            {"the guard: pairs of first names beside one", &crossed, "Jose, Dan", {"Jose", "Dan"}},
+           {"pairs leaning surname first beside a sure one, with times",
+            &leaning,
+            "Brill, Bennie 11a-3p / Hoang, Josiah",
+            {"Brill, Bennie 11a-3p", "Hoang, Josiah"}},
+           {"two men sharing a first name",
+            &shared_first,
+            "Alexander, Jeffrey / Bertram, Jeffrey",
+            {"Alexander, Jeffrey", "Bertram, Jeffrey"}},
+           {"the guard: one man written first beside two others",
+            &lead_twice,
+            "Joe, Ben / Ortiz Jr., Hector",
+            {"Joe", "Ben", "Ortiz Jr., Hector"}},
            // A crew's members joined as its other names are.
            {"pairs joined by commas alone",
             &surname_first,
