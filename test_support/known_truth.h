@@ -711,9 +711,11 @@ class NameWriter {
         return full;
       case Spelling::FirstOnly:
         if (unique_first_[static_cast<std::size_t>(p)]) {
-          // A first name that is someone's surname could be either.
+          // A first name that is someone's surname could be either, with
+          // or without its accents ("José" beside "Carson Jose").
           for (const Person& q : t_.people) {
-            if (upper(q.last) == upper(person.first)) w_.doubtful.insert(normal_form(person.first));
+            if (upper(q.plain_last) == upper(person.plain_first))
+              w_.doubtful.insert(normal_form(person.first));
           }
           return person.first;
         }
