@@ -2100,13 +2100,18 @@ bool holds_ignoring_case(std::string_view text, std::string_view word) {
 // word is a surname ("Easter Holloway"), or after a surname ("Holloway,
 // Easter"). Read by the word lists alone, so that no cell's reading waits on
 // another's.
-bool names_person_by(std::string_view text, std::string_view word) {
-  // The word alone on a line is what is being decided, not evidence of it.
+bool names_person_by(std::string_view text, std::string_view word, bool lines_count) {
+  // The word alone on a line is what is being decided, not evidence of it,
+  // unless other lines of the cell name people too ("Ina 4a-12:30p" above
+  // "Easter") and the schedule writes no holiday phrase of it ("Easter
+  // Monday"): then it is one of them.
   const bool alone_on_a_line = std::ranges::any_of(
       split_at(text, "\n"), [&](std::string_view line) { return fold_text(line) == word; });
-  for (const CellEntry& e : detail::parse_cell_in_full(text, false).entries) {
+  const CellParse parse = detail::parse_cell_in_full(text, false);
+  const bool among_others = lines_count && parse.entries.size() >= 2;
+  for (const CellEntry& e : parse.entries) {
     const std::string folded = fold_text(e.text);
-    if (folded == word && !alone_on_a_line) return true;
+    if (folded == word && (!alone_on_a_line || among_others)) return true;
     if (folded.size() > word.size() && folded.starts_with(word) && folded[word.size()] == ' ') {
       const std::string_view rest = std::string_view(folded).substr(word.size() + 1);
       if (is_surname(rest.substr(0, rest.find(' ')))) return true;
@@ -2125,9 +2130,10 @@ bool CellParses::person_word(std::string_view folded_word) {
     return known->second;
   bool found = false;
   if (texts_) {
+    const bool lines_count = !holiday_phrase_word(folded_word);
     texts_([&](std::string_view text) {
       if (!found && holds_ignoring_case(text, folded_word))
-        found = names_person_by(text, folded_word);
+        found = names_person_by(text, folded_word, lines_count);
     });
   }
   person_words_.emplace(std::string(folded_word), found);

@@ -624,6 +624,10 @@ TEST(CellParses, HolidayNameThatIsAFirstNameReadAgainstTheSchedule) {
   for (const Case& c : std::vector<Case>{
            {"a full name elsewhere", {"Easter Holloway", "Ray Vidal"}, "Easter", "{Easter}"},
            {"after a surname elsewhere", {"Holloway, Easter", "Vidal, Ray"}, "Easter", "{Easter}"},
+           {"on a line of its own among other names elsewhere",
+            {"Ina 4a-12:30p\nEaster", "Ray Vidal"},
+            "Easter",
+            "{Easter}"},
            {"with hours among names elsewhere",
             {"Easter 7a-3p, Andrés"},
             "Easter\nMónica",
