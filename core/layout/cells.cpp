@@ -2209,7 +2209,9 @@ CellParse parse_cell_in_full(std::string_view text, bool jobs_mode, const Booked
         may_be_named_person(*cell.status, fold_text(*holiday_name)) &&
         !(evidence != nullptr && (*evidence)().writes_holiday_phrase(fold_text(*holiday_name)))) {
       cell.status.reset();
-      cell.entries.push_back({std::move(*holiday_name)});
+      CellEntry entry;
+      entry.text = std::move(*holiday_name);
+      cell.entries.push_back(std::move(entry));
     }
   }
 

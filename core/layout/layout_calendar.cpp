@@ -569,7 +569,9 @@ void push_box_work(SheetReading& reading, const CrewMap& crews, const BoxSides& 
                    Date date, CellRef cell, const EvidenceSource* evidence, bool one_name = false) {
   CellParse people;
   if (one_name) {
-    people.entries.push_back({collapse_spaces(left ? sides.left : sides.right)});
+    CellEntry entry;
+    entry.text = collapse_spaces(left ? sides.left : sides.right);
+    people.entries.push_back(std::move(entry));
   } else {
     people = people_of_side(left ? sides.left : sides.right, evidence);
   }

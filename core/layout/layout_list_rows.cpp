@@ -426,7 +426,9 @@ const RowValues& ListReader::row_values(std::size_t i) {
     }
     if (holiday_names_person(*read, t, i, v)) {
       CellParse& person = v.borrowed.emplace_back();
-      person.entries.push_back({collapse_spaces(t)});
+      CellEntry entry;
+      entry.text = collapse_spaces(t);
+      person.entries.push_back(std::move(entry));
       v.people.emplace_back(&person.entries.front(), c);
       v.people_refusals.push_back(nullptr);
       continue;
