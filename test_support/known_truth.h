@@ -711,10 +711,16 @@ class NameWriter {
         return full;
       case Spelling::FirstOnly:
         if (unique_first_[static_cast<std::size_t>(p)]) {
-          // A first name that is someone's surname could be either, with
-          // or without its accents ("José" beside "Carson Jose").
+          // A first name that is someone's surname, or half of a double
+          // one, could be either, with or without its accents ("José"
+          // beside "Carson Jose", "Hubert" beside "Lelia Hodgson-Hubert").
           for (const Person& q : t_.people) {
-            if (upper(q.plain_last) == upper(person.plain_first))
+            const std::string last = upper(q.plain_last);
+            const std::string first = upper(person.plain_first);
+            const std::size_t hyphen = last.find('-');
+            if (last == first ||
+                (hyphen != std::string::npos &&
+                 (last.substr(0, hyphen) == first || last.substr(hyphen + 1) == first)))
               w_.doubtful.insert(normal_form(person.first));
           }
           return person.first;
