@@ -138,7 +138,7 @@ class CellReader {
         g.name_column ? collapse_spaces(cell_text(grid_, g.date_row, *g.name_column)) : "";
     std::vector<std::size_t> notes_rows;
     std::vector<FillCell> rows = label_rows(g, notes_rows);
-    if (!jobs_ && ctx_.marks.empty() && !work_mark_) work_mark_ = filling_mark(g, rows);
+    if (!jobs_ && !work_mark_) work_mark_ = filling_mark(g, rows);
     const std::uint32_t block_row = source_position(grid_, g.date_row, 0).row;
     fill_down(rows, header, block_row, reading_, ctx_.answers);
     const std::size_t first_assignment = reading_.assignments.size();
@@ -263,7 +263,8 @@ class CellReader {
 
   // The mark that fills most day cells of a people grid whose cells name no
   // job, rows under a job banner aside: there it says who works, not who is
-  // off. None otherwise.
+  // off. None otherwise. A mark the sheet's key explains ("S sick") is the
+  // key's; the key need not name the mark that fills the grid.
   std::optional<std::string> filling_mark(const GridBlock& g, std::span<const FillCell> rows) {
     std::size_t cells = 0;
     std::unordered_map<std::string, std::size_t> marks;
@@ -277,6 +278,7 @@ class CellReader {
           if (text.empty() || is_used(ctx_, row.row, dc.column)) continue;
           const std::string_view trimmed = trim_white_space(text);
           std::string folded = may_be_mark(trimmed) ? fold_text(trimmed) : std::string();
+          if (!folded.empty() && !ctx_.marks.empty() && ctx_.marks.contains(folded)) continue;
           if (!folded.empty() && is_work_mark(folded)) {
             ++marks[std::move(folded)];
           } else if (!parse_day_cell(row.row, dc, text, true).entries.empty()) {

@@ -200,6 +200,20 @@ bool is_key_heading(std::string_view text) {
   return std::find(kWords.begin(), kWords.end(), key) != kWords.end();
 }
 
+// "Key: X working, S sick, H holiday": a key box written on one line, the
+// heading before a colon and the marks after it. Gives what follows the colon.
+std::optional<std::string_view> key_in_one_cell(std::string_view text) {
+  const std::string_view t = trim_white_space(text);
+  if (t.empty() || static_cast<unsigned char>(t.front()) >= 0x80 ||
+      std::string_view("klc").find(ascii_lower(t.front())) == std::string_view::npos)
+    return std::nullopt;
+  const std::size_t colon = t.find(':');
+  if (colon == std::string_view::npos || !is_key_heading(t.substr(0, colon))) return std::nullopt;
+  const std::string_view rest = trim_white_space(t.substr(colon + 1));
+  if (rest.empty()) return std::nullopt;
+  return rest;
+}
+
 // What a key says a working mark means: "working", "on site", "scheduled".
 bool is_work_meaning(std::string_view folded) {
   static constexpr std::array<std::string_view, 14> kWords = {
@@ -422,10 +436,17 @@ class SheetScan {
     for (const Found& at : key_cells_) {
       std::vector<std::pair<std::string, MarkMeaning>> meanings;
       std::vector<GridPos> cells;
-      for (std::size_t r = at.row + 1; r < scanned_rows(grid_) && under_previous(r); ++r) {
-        if (!key_line(r, at.col, meanings, cells)) break;
+      if (const auto line = key_in_one_cell(text(at.row, at.col))) {
+        // The whole box in one cell, the key's only when a mark of it says
+        // what it means; the rows under it are the sheet's own.
+        key_items(*line, meanings);
+        if (meanings.empty()) continue;
+      } else {
+        for (std::size_t r = at.row + 1; r < scanned_rows(grid_) && under_previous(r); ++r) {
+          if (!key_line(r, at.col, meanings, cells)) break;
+        }
+        if (cells.empty()) continue;
       }
-      if (cells.empty()) continue;
       use(at.row, at.col);
       for (const GridPos& p : cells) use(p.row, p.col);
       for (auto& [mark, meaning] : meanings) ctx_.marks.try_emplace(std::move(mark), meaning);
@@ -627,7 +648,7 @@ class SheetScan {
       const CrewSearchMemo::Heading& h = heading(number, text);
       if (h.roster_title || h.role == HeaderRole::Person) kinds |= kHeadingCell;
       if (h.role == HeaderRole::Crew) kinds |= kCrewHeadingCell;
-      if (is_key_heading(text)) kinds |= kKeyCell;
+      if (is_key_heading(text) || key_in_one_cell(text)) kinds |= kKeyCell;
       if (may_be_week_label(text) && week_label(text)) kinds |= kWeekLabelCell;
     }
     return kinds & static_cast<std::uint8_t>(~kKnown);
@@ -685,15 +706,7 @@ class SheetScan {
                 std::vector<GridPos>& cells) const {
     const std::string_view whole = trim_white_space(text(r, c));
     if (whole.empty()) return false;
-    std::string_view mark = whole;
-    std::string_view meaning;
-    for (const std::string_view sep : {"=", ":", " - ", " \u2013 ", " \u2014 "}) {
-      const std::size_t at = whole.find(sep);
-      if (at == std::string_view::npos) continue;
-      mark = trim_white_space(whole.substr(0, at));
-      meaning = trim_white_space(whole.substr(at + sep.size()));
-      break;
-    }
+    auto [mark, meaning] = split_key_item(whole);
     std::optional<std::size_t> beside;
     if (meaning.empty()) {
       for (std::size_t next = c + 1; next < col_count(grid_); ++next) {
@@ -703,20 +716,56 @@ class SheetScan {
         break;
       }
     }
-    if (mark.empty() || meaning.empty() || mark.size() > kMaxMarkBytes ||
-        meaning.size() > kMaxMarkMeaningBytes)
-      return false;
-    std::string meaning_folded = fold_text(meaning);
-    std::optional<MarkMeaning> said;
-    if (const auto off = off_kind(meaning_folded)) {
-      said = MarkMeaning{off};
-    } else if (is_work_meaning(meaning_folded)) {
-      said = MarkMeaning{};
-    }
-    if (said) out.emplace_back(fold_text(mark), *said);
+    if (!is_key_item(mark, meaning)) return false;
+    if (const auto said = key_meaning(meaning)) out.emplace_back(fold_text(mark), *said);
     cells.push_back({r, c});
     if (beside) cells.push_back({r, *beside});
     return true;
+  }
+
+  // A mark and what it means in one text: "X = working", "V - vacation", "S:
+  // sick"; the meaning is empty when no separator stands between.
+  static std::pair<std::string_view, std::string_view> split_key_item(std::string_view whole) {
+    for (const std::string_view sep : {"=", ":", " - ", " \u2013 ", " \u2014 "}) {
+      const std::size_t at = whole.find(sep);
+      if (at == std::string_view::npos) continue;
+      return {trim_white_space(whole.substr(0, at)),
+              trim_white_space(whole.substr(at + sep.size()))};
+    }
+    return {whole, {}};
+  }
+  static bool is_key_item(std::string_view mark, std::string_view meaning) {
+    return !mark.empty() && !meaning.empty() && mark.size() <= kMaxMarkBytes &&
+           meaning.size() <= kMaxMarkMeaningBytes;
+  }
+  // What a key's meaning says of its mark: a kind of day off, or work.
+  static std::optional<MarkMeaning> key_meaning(std::string_view meaning) {
+    const std::string meaning_folded = fold_text(meaning);
+    if (const auto off = off_kind(meaning_folded)) return MarkMeaning{off};
+    if (is_work_meaning(meaning_folded)) return MarkMeaning{};
+    return std::nullopt;
+  }
+
+  // The marks of a key written on one line, after its heading: items apart by
+  // commas, semicolons or a wide gap ("X=Work  S=Sick"), each a mark and its
+  // meaning with a separator between or only a space ("S sick").
+  static void key_items(std::string_view line,
+                        std::vector<std::pair<std::string, MarkMeaning>>& out) {
+    while (!line.empty()) {
+      std::size_t end = line.find_first_of(",;");
+      if (const std::size_t gap = line.find("  "); gap < end) end = gap;
+      const std::string_view item = trim_white_space(line.substr(0, end));
+      line = end == std::string_view::npos ? std::string_view() : line.substr(end + 1);
+      auto [mark, meaning] = split_key_item(item);
+      if (meaning.empty()) {
+        const std::size_t space = item.find(' ');
+        if (space == std::string_view::npos) continue;
+        mark = item.substr(0, space);
+        meaning = trim_white_space(item.substr(space + 1));
+      }
+      if (!is_key_item(mark, meaning)) continue;
+      if (const auto said = key_meaning(meaning)) out.emplace_back(fold_text(mark), *said);
+    }
   }
   // A mark is a letter or a short word ("X", "OFF", "1/2"); what it means a
   // few words.

@@ -1773,6 +1773,52 @@ TEST(GridShapes, SecondTablesOfOtherKinds) {
   }
 }
 
+// A key written on one line ("Key: X working, S sick") says what the marks
+// mean as a box of one mark a line does, under the grid, over it or beside
+// it; a line that only opens with "Key:" and gives no mark is no key. A key
+// that leaves out the mark filling the grid leaves it work.
+TEST(GridShapes, KeyOnOneLine) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    Lines assignments;
+  };
+  const Texts::value_type header = {"Name", "Mon 10/5", "Tue 10/6", "Wed 10/7"};
+  const Texts marks = {{"Ann Lee", "X", "S", "X"}, {"Bo Park", "X", "H", "X"}};
+  const auto grid = [&](const Texts& above, const Texts& below) {
+    Texts rows = above;
+    rows.push_back(header);
+    rows.insert(rows.end(), marks.begin(), marks.end());
+    rows.insert(rows.end(), below.begin(), below.end());
+    return rows;
+  };
+  const Lines keyed = {"10-05 Ann Lee", "10-06 Ann Lee off=Sick",    "10-07 Ann Lee",
+                       "10-05 Bo Park", "10-06 Bo Park off=Holiday", "10-07 Bo Park"};
+  const std::vector<Case> cases = {
+      {"under the grid, each mark and its meaning a space apart",
+       grid({}, {{}, {"Key: X working, S sick, H holiday"}}), keyed},
+      {"under the grid, apart by wide gaps", grid({}, {{}, {"KEY: X=Work  S=Sick  H=Holiday"}}),
+       keyed},
+      {"naming only the marks of days off: the mark that fills the grid is work",
+       grid({}, {{}, {"Key: S sick, H holiday"}}), keyed},
+      {"over the grid", grid({{"Legend: X = working; S = sick; H = holiday"}}, {}), keyed},
+      {"beside the grid's header",
+       {{"Name", "Mon 10/5", "Tue 10/6", "Wed 10/7", "", "Legend: X=Work; S=Sick; H=Holiday"},
+        marks[0],
+        marks[1]},
+       keyed},
+      // Guards: a box of one mark a line, and a remark that opens like a key.
+      {"a box one mark a line", grid({}, {{}, {"Key"}, {"S = sick"}, {"H = holiday"}}), keyed},
+      {"a remark opening with Key: over a grid of jobs",
+       {header, {"Ann Lee", "Oak St", "Elm St", "Elm St"}, {}, {"Key: Oak St is the new job"}},
+       {"10-05 Ann Lee @ Oak St", "10-06 Ann Lee @ Elm St", "10-07 Ann Lee @ Elm St"}},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet(c.rows);
+    EXPECT_EQ(shown(first_reading(s->ctx)), c.assignments) << c.what;
+  }
+}
+
 // The same in a workbook, where the blank row is the sheet's own.
 TEST(GridShapes, SecondTableInAWorkbook) {
   const Texts rows = {{"Name", "Mon 10/12", "Tue 10/13"},
