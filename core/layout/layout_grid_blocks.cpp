@@ -52,13 +52,22 @@ bool is_heading_row(const Grid& grid, std::size_t row, std::size_t left, std::si
 
 namespace {
 
+// A line alone on its row that titles a table of another kind: "Phone List".
+bool titles_another_table(const Grid& grid, std::size_t row, const BlockBounds& b) {
+  const std::optional<std::size_t> only = first_filled(grid, row);
+  return only && *only >= b.left && *only < b.right && filled_count(grid, row) == 1 &&
+         is_other_table_title(fold_text(cell_text(grid, row, *only)));
+}
+
 // A block's body ends where a table of another kind begins under it, after a
 // blank row of the sheet: "Employee | Phone" or "Job | Super" over rows of
-// their own. A notes or hours row is the grid's own, blank row or not.
+// their own, or a title such as "Phone List" over them. A notes or hours row
+// is the grid's own, blank row or not.
 std::size_t body_end(const Grid& grid, const HeaderBlock& block, const BlockBounds& b) {
   for (std::size_t r = block.date_row + 2; r < b.end_row; ++r) {
     if (!after_blank_row(grid, r) ||
-        !heads_another_table(grid, r, b.left, b.right, grid_own_heading))
+        (!heads_another_table(grid, r, b.left, b.right, grid_own_heading) &&
+         !titles_another_table(grid, r, b)))
       continue;
     const std::optional<std::size_t> label = first_filled(grid, r);
     if (label && extra_row(fold_text(cell_text(grid, r, *label)))) continue;

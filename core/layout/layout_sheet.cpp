@@ -101,11 +101,24 @@ constexpr std::array<std::string_view, 34> kOtherTableWords = {"vehicle",
                                                                "email",
                                                                "plate"};
 
+}  // namespace
+
 bool is_other_table_word(std::string_view folded) {
   const std::string_view key =
       trim_white_space(trim_ascii(trim_white_space(folded), ":.", TextEnds::Back));
   return std::find(kOtherTableWords.begin(), kOtherTableWords.end(), key) != kOtherTableWords.end();
 }
+
+bool is_other_table_title(std::string_view folded) {
+  std::string_view key =
+      trim_white_space(trim_ascii(trim_white_space(folded), ":", TextEnds::Back));
+  if (key.ends_with(" list")) key.remove_suffix(5);
+  if (is_other_table_word(key)) return true;
+  // "Phones", "Emergency contacts", "Phone numbers".
+  return key.size() > 1 && key.back() == 's' && is_other_table_word(key.substr(0, key.size() - 1));
+}
+
+namespace {
 
 bool is_person_like(std::string_view text) {
   return person_score(text) >= kPersonLike;
@@ -1258,8 +1271,12 @@ bool heads_another_table(const Grid& grid, std::size_t row, std::size_t left, st
       if (folded_words(folded).size() > kHeadingWords ||
           std::any_of(folded.begin(), folded.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
         return false;
-      const TextScores scores = text_scores(text);
-      if (scores.person >= kHeadingScore || scores.site >= kHeadingScore) return false;
+      // A trade ("Operator") heads a column of people, however much it
+      // reads like a name.
+      if (!is_role_word(folded)) {
+        const TextScores scores = text_scores(text);
+        if (scores.person >= kHeadingScore || scores.site >= kHeadingScore) return false;
+      }
     }
     new_word = new_word || !own_heading(folded);
   }

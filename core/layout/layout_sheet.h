@@ -235,6 +235,14 @@ std::string join_name_parts(std::string_view first, std::string_view last);
 bool heads_another_table(const Grid& grid, std::size_t row, std::size_t left, std::size_t right,
                          const std::function<bool(std::string_view)>& own_heading);
 
+// Whether a folded heading names what a schedule's column never holds: a
+// truck, a phone, a certificate, a pay rate ("Hire Date", "Phone #").
+bool is_other_table_word(std::string_view folded);
+
+// Whether a folded line alone on its row titles a table of such things:
+// "Phone List", "Emergency contacts", "Vehicles:".
+bool is_other_table_title(std::string_view folded);
+
 // A footer, signature or remark line ("Signed off by ...", "Page 2 of 3", a
 // row of underscores, a text over 70 bytes or of nine words or more).
 bool is_footer_line(std::string_view text);
