@@ -203,14 +203,18 @@ std::size_t ListReader::list_end() const {
   for (std::size_t c = 0; header_row_ && c < cols && !headed_dates; ++c)
     headed_dates = heads_dates(c);
   const auto date_heading = [&](std::size_t c) { return !headed_dates || heads_dates(c); };
+  // The dates under a new heading row r, except those its own heading gives
+  // another kind ("Hire Date", "Expires" over the list's date column).
   const auto dated = [&](std::size_t r) {
     for (std::size_t c = 0; c < cols; ++c) {
-      if (grid_date(grid_, r, c) && date_heading(c)) return true;
+      if (grid_date(grid_, r + 1, c) && date_heading(c) &&
+          !is_other_table_word(fold_text(text(r, c))))
+        return true;
     }
     return false;
   };
   for (std::size_t r = first_row_ + 1; r < rows; ++r) {
-    if (after_blank_row(grid_, r) && heads_another_table(grid_, r, 0, cols, own) && !dated(r + 1))
+    if (after_blank_row(grid_, r) && heads_another_table(grid_, r, 0, cols, own) && !dated(r))
       return r;
   }
   return rows;
