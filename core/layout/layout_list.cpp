@@ -213,8 +213,15 @@ std::size_t ListReader::list_end() const {
     }
     return false;
   };
+  // A line alone on its row that titles another table ("Phone List") ends
+  // the list too: the rows under it hold no dates of their own to fill down.
+  const auto titles_another_table = [&](std::size_t r) {
+    const std::optional<std::size_t> only = first_filled(grid_, r);
+    return only && filled_count(grid_, r) == 1 && is_other_table_title(fold_text(text(r, *only)));
+  };
   for (std::size_t r = first_row_ + 1; r < rows; ++r) {
-    if (after_blank_row(grid_, r) && heads_another_table(grid_, r, 0, cols, own) && !dated(r))
+    if (!after_blank_row(grid_, r)) continue;
+    if ((heads_another_table(grid_, r, 0, cols, own) && !dated(r)) || titles_another_table(r))
       return r;
   }
   return rows;
