@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/ascii.h"
 #include "base/error.h"
 #include "base/number_text.h"
 #include "base/regex.h"
@@ -94,6 +95,26 @@ std::optional<std::string> job_number_of(std::string_view text) {
 constexpr std::size_t kLongestMark = 6;
 bool may_be_mark(std::string_view trimmed) {
   return !trimmed.empty() && trimmed.size() <= kLongestMark;
+}
+
+// The job a banner names after a word saying it is one: "Job: Riverbend
+// Plaza", "Site - Elm St Garage", "PROJECT: Lot 14". Gives the length of the
+// word and its separator in the trimmed banner; none without such a word or
+// with nothing after it.
+std::optional<std::size_t> job_label_length(std::string_view banner) {
+  static constexpr std::array<std::string_view, 7> kWords = {
+      "job", "jobsite", "job site", "site", "project", "proyecto", "obra"};
+  for (const std::string_view word : kWords) {
+    if (banner.size() < word.size() ||
+        !equal_ignoring_ascii_case(banner.substr(0, word.size()), word))
+      continue;
+    const std::string_view after = banner.substr(word.size());
+    for (const std::string_view sep : {":", " :", " - ", " \u2013 ", " \u2014 "}) {
+      if (!after.starts_with(sep) || trim_white_space(after.substr(sep.size())).empty()) continue;
+      return word.size() + sep.size();
+    }
+  }
+  return std::nullopt;
 }
 
 // A row heading a section of people ("CARPENTERS", "Crew A", "Office
@@ -331,9 +352,14 @@ class CellReader {
       if (!has_data && !jobs_ && is_banner_row(g, r, label)) {
         // A job over the rows of its crew, or a section of people.
         banner.reset();
-        const TextScores scores = memo_.label_scores(label);
-        if (!is_section_banner(label, folded) && scores.site > scores.person)
-          banner = collapse_spaces(label);
+        const std::string_view written = trim_white_space(label);
+        if (const auto skip = job_label_length(written)) {
+          banner = collapse_spaces(written.substr(*skip));
+        } else {
+          const TextScores scores = memo_.label_scores(label);
+          if (!is_section_banner(label, folded) && scores.site > scores.person)
+            banner = collapse_spaces(label);
+        }
         continue;
       }
       if (!has_data) {

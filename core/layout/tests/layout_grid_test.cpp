@@ -1834,6 +1834,35 @@ TEST(GridShapes, KeyOnOneLine) {
   }
 }
 
+// A banner that says it names a job ("Job: Riverbend", "SITE - Elm St")
+// books the rows under it on the job it names after its label, even where
+// that name alone reads like a person's; a banner without such a label is
+// read whole.
+TEST(GridShapes, JobBannerLabels) {
+  struct Case {
+    const char* what;
+    const char* banner;
+    Lines assignments;
+  };
+  const auto on = [](const std::string& job) {
+    return Lines{"10-05 Ann Lee @ " + job, "10-06 Ann Lee @ " + job};
+  };
+  const std::vector<Case> cases = {
+      {"a job label and a colon", "Job: Riverbend", on("Riverbend")},
+      {"a site label in capitals and a dash", "SITE - Elm St Garage", on("Elm St Garage")},
+      {"a project label", "Project: Lot 14 Oakwood", on("Lot 14 Oakwood")},
+      // Guards.
+      {"a job number after the word, no label", "Job 2231 Riverbend", on("Job 2231 Riverbend")},
+      {"a dash inside the job's own name", "Riverbend Plaza - 200 Canal St",
+       on("Riverbend Plaza - 200 Canal St")},
+      {"a word that only opens like a label", "Sitework - Phase 2", on("Sitework - Phase 2")},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet({{"Name", "Mon 10/5", "Tue 10/6"}, {c.banner}, {"Ann Lee", "X", "X"}});
+    EXPECT_EQ(shown(first_reading(s->ctx)), c.assignments) << c.what;
+  }
+}
+
 // The same in a workbook, where the blank row is the sheet's own.
 TEST(GridShapes, SecondTableInAWorkbook) {
   const Texts rows = {{"Name", "Mon 10/12", "Tue 10/13"},
