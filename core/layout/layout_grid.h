@@ -96,6 +96,9 @@ struct GridBlock {
   // A column beside the names of part-of-day words ("Ann Lee | AM", " | PM"):
   // the half of the day each row's cells are for.
   std::optional<std::size_t> part_column = std::nullopt;
+  // A column beside the names headed as hours ("Name | Shift | Mon") whose
+  // cells are time spans: the hours of each row's days that name none.
+  std::optional<std::size_t> time_column = std::nullopt;
   std::vector<DayColumns> days;
   std::size_t date_row = 0;
   std::size_t first_row = 0;

@@ -163,8 +163,23 @@ int names_the_labels(std::string_view folded) {
   return role == HeaderRole::Job || role == HeaderRole::Crew ? 1 : 0;
 }
 
-// The "Job" column beside a column of people, and a column of "AM" and "PM"
-// beside the names, in the strip [left, end) left of a block's dates.
+// Whether most of the filled cells of column c in a block's rows are each one
+// time span ("7a-3p", "19:00-07:00"): a shift's hours, not a week's total.
+bool holds_time_spans(const Grid& grid, const GridBlock& g, std::size_t c) {
+  std::size_t filled = 0;
+  std::size_t spans = 0;
+  for (std::size_t r = g.first_row; r < g.end_row; ++r) {
+    const std::string_view text = cell_text(grid, r, c);
+    if (trim_white_space(text).empty()) continue;
+    ++filled;
+    if (time_range_only(text)) ++spans;
+  }
+  return filled > 0 && 2 * spans > filled;
+}
+
+// The "Job" column beside a column of people, a column of "AM" and "PM" and
+// one of each row's hours beside the names, in the strip [left, end) left of
+// a block's dates.
 void find_row_columns(const SheetContext& ctx, GridBlock& g, std::size_t left, std::size_t end) {
   const Grid& grid = ctx.grid;
   if (!g.name_column ||
@@ -175,6 +190,10 @@ void find_row_columns(const SheetContext& ctx, GridBlock& g, std::size_t left, s
     const std::string folded = fold_text(cell_text(grid, g.date_row, c));
     if (!g.job_column && header_role(folded) == HeaderRole::Job && !is_lead_heading(folded)) {
       g.job_column = c;
+      continue;
+    }
+    if (!g.time_column && day_column_kind(folded) == DayColumnKind::Time) {
+      if (holds_time_spans(grid, g, c)) g.time_column = c;
       continue;
     }
     std::size_t parts = 0;

@@ -479,7 +479,9 @@ class CellReader {
 
   void read_day(const GridBlock& g, std::size_t row, const std::string& label,
                 std::optional<OffKind> off, const DayColumns& day) {
-    const DayExtras extras = day_extras(row, day);
+    DayExtras extras = day_extras(row, day);
+    if (!extras.time && g.time_column)
+      extras.time = time_range_only(cell_text(grid_, row, *g.time_column));
     for (const DayColumn& dc : day.columns) {
       if (!is_content(dc.kind)) continue;
       const std::string_view text = content_text(g, row, day, dc);

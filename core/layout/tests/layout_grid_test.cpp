@@ -1863,6 +1863,43 @@ TEST(GridShapes, JobBannerLabels) {
   }
 }
 
+// A column of time spans beside the names, headed as hours ("Shift",
+// "Hours"), gives the hours of each row's days that write none of their own:
+// a night shift's row and a day shift's row of one person are told apart. A
+// column of week totals gives none.
+TEST(GridShapes, RowHoursColumn) {
+  struct Case {
+    const char* what;
+    Texts rows;
+    Lines assignments;
+  };
+  const std::vector<Case> cases = {
+      {"a shift column, a night row and a day row",
+       {{"Name", "Shift", "Mon 10/5", "Tue 10/6"},
+        {"Ann Lee", "7p-7a", "Mercy", ""},
+        {"Ann Lee", "6a-2p", "", "Oak St"}},
+       {"10-05 Ann Lee @ Mercy 19:00-07:00", "10-06 Ann Lee @ Oak St 06:00-14:00"}},
+      {"an hours column over marks",
+       {{"Name", "Hours", "Mon 10/5", "Tue 10/6"},
+        {"Ann Lee", "7a-3p", "X", "X"},
+        {"Bo Park", "11p-7a", "X", ""}},
+       {"10-05 Ann Lee 07:00-15:00", "10-06 Ann Lee 07:00-15:00", "10-05 Bo Park 23:00-07:00"}},
+      {"a cell's own hours win",
+       {{"Name", "Shift", "Mon 10/5", "Tue 10/6"}, {"Bo Park", "7a-3p", "Oak St", "Elm St 9a-1p"}},
+       {"10-05 Bo Park @ Oak St 07:00-15:00", "10-06 Bo Park @ Elm St 09:00-13:00"}},
+      // Guard: the week's total hours.
+      {"a column of week totals",
+       {{"Name", "Hours", "Mon 10/5", "Tue 10/6"},
+        {"Ann Lee", "40", "Oak St", "Oak St"},
+        {"Bo Park", "32", "Elm St", ""}},
+       {"10-05 Ann Lee @ Oak St", "10-06 Ann Lee @ Oak St", "10-05 Bo Park @ Elm St"}},
+  };
+  for (const Case& c : cases) {
+    const auto s = sheet(c.rows);
+    EXPECT_EQ(shown(first_reading(s->ctx)), c.assignments) << c.what;
+  }
+}
+
 // The same in a workbook, where the blank row is the sheet's own.
 TEST(GridShapes, SecondTableInAWorkbook) {
   const Texts rows = {{"Name", "Mon 10/12", "Tue 10/13"},
