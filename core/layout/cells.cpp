@@ -359,7 +359,14 @@ void NameEvidence::add(const CellParse& parse) {
 void NameEvidence::add_pair(const CommaName& name) {
   Pair pair{fold_text(name.left), fold_text(name.first)};
   std::string key = pair.left + "," + fold_text(name.right);
-  if (!pair_keys_.insert(std::move(key)).second) return;
+  const auto [at, added] = pair_keys_.try_emplace(std::move(key), std::string::npos);
+  if (!added) {
+    if (at->second != std::string::npos) {
+      ++open_pairs_[at->second].texts;
+      surname_first_.reset();
+    }
+    return;
+  }
   surname_first_.reset();
   // A generational word after a surname ("Peña Sr., Orlando") is a sign of
   // surname first; after a first name ("Mike Jr., Dan") it says only that
@@ -376,6 +383,7 @@ void NameEvidence::add_pair(const CommaName& name) {
     first_name_pair_ = true;
   } else {
     pair.leans_surname_first = name.left_surname && name.right_first && !name.right_surname;
+    at->second = open_pairs_.size();
     open_pairs_.push_back(std::move(pair));
   }
 }
@@ -419,7 +427,8 @@ std::size_t NameEvidence::leaning_signs() const {
   if (std::ranges::any_of(lefts, [](const auto& left) { return left.second > 1; })) return 0;
   // Nor do they where other cells write people "First Last" ("Bo Diaz"
   // beside "Cruz, Bob"), but for the person of a pair ("Reed Jeffrey"); a
-  // name holds no digit ("June 2026" over a calendar is none).
+  // name holds no digit ("June 2026" over a calendar is none), and a job
+  // named after someone ("Joseph remodel" heading a row) is no person.
   const auto person_of_a_pair = [&](std::string_view name) {
     return std::ranges::any_of(open_pairs_,
                                [&](const Pair& p) { return name == p.first + " " + p.left; });
@@ -428,16 +437,21 @@ std::size_t NameEvidence::leaning_signs() const {
         const std::string_view name = written.first;
         return is_first_name(name.substr(0, name.find(' '))) &&
                std::ranges::none_of(name, [](char c) { return c >= '0' && c <= '9'; }) &&
-               !looks_like_company(name) && !person_of_a_pair(name);
+               !looks_like_company(name) && !person_of_a_pair(name) &&
+               site_score(name) <= person_score(name);
       }))
     return 0;
   const auto leaning = static_cast<std::size_t>(
       std::ranges::count_if(open_pairs_, [](const Pair& p) { return p.leans_surname_first; }));
+  // Two people are not always written together, in one order, day after
+  // day: a pair written so in two texts or more is one person's name.
+  const auto written_again = static_cast<std::size_t>(
+      std::ranges::count_if(open_pairs_, [](const Pair& p) { return p.texts >= 2; }));
   // Each word on the right of two open pairs, their lefts differing as no
   // left repeats; the caller has made sure no such word stands on a left.
   const auto shared_firsts = static_cast<std::size_t>(
       std::ranges::count_if(firsts, [](const auto& first) { return first.second > 1; }));
-  return leaning + shared_firsts;
+  return leaning + written_again + shared_firsts;
 }
 
 bool NameEvidence::opens_a_name(std::string_view folded_word) const {

@@ -119,7 +119,11 @@ class NameEvidence {
   // Bob"): a listed surname before a word listed only as a first name
   // ("Hoang, Josiah"), and a word on the right of two pairs that never
   // stands on the left ("Alexander, Jeffrey", "Bertram, Jeffrey": two men
-  // called Jeffrey, where "Joe, Ben" beside "Joe, Dan" is Joe twice).
+  // called Jeffrey, where "Joe, Ben" beside "Joe, Dan" is Joe twice), and
+  // each open pair that two texts or more write ("Lazaro, Sylvester" on
+  // several days, never the other way round nor a word of it alone: two
+  // people are not always written together in one order). A job named
+  // after someone ("Joseph remodel") is no person written "First Last".
   bool writes_surname_first() const;
   // Whether the schedule writes a folded first name that is also a
   // holiday's own name ("easter") as a person's in some cell: alone with its
@@ -161,9 +165,12 @@ class NameEvidence {
     std::string first;  // folded, without a middle initial
     // A listed surname before a word listed only as a first name.
     bool leans_surname_first = false;
+    std::size_t texts = 1;  // the texts writing it so
   };
   std::size_t leaning_signs() const;
-  std::unordered_set<std::string, TextHash, std::equal_to<>> pair_keys_;
+  // Each pair taken in, with its place in open_pairs_ (npos where the lists
+  // settle it).
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> pair_keys_;
   std::vector<Pair> open_pairs_;  // those the lists do not settle
   std::size_t surname_first_pairs_ = 0;
   std::size_t suffix_pairs_ = 0;  // a generational word after a surname
