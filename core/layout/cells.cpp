@@ -388,6 +388,21 @@ void NameEvidence::add_pair(const CommaName& name) {
   }
 }
 
+void NameEvidence::add_pairs_of_one_text(std::span<const CommaName> names) {
+  std::unordered_set<std::string, TextHash, std::equal_to<>> lefts;
+  for (const CommaName& name : names) {
+    add_pair(name);
+    if (!name.suffix) lefts.insert(fold_text(name.left));
+  }
+  for (const CommaName& name : names) {
+    std::string first = fold_text(name.first);
+    if (!name.suffix && lefts.contains(first)) {
+      shared_in_a_text_.insert(std::move(first));
+      surname_first_.reset();
+    }
+  }
+}
+
 bool NameEvidence::writes_surname_first() const {
   if (!surname_first_) surname_first_ = works_out_surname_first();
   return *surname_first_;
@@ -403,8 +418,11 @@ bool NameEvidence::works_out_surname_first() const {
   // goes and where a first name goes ("Ray, Luis" beside "Jose, Ray"): an
   // open pair whose "First Last" some cell writes ("Reed Jeffrey" beside
   // "Jeffrey, Reed"), and a generational word after a surname.
-  if (std::ranges::any_of(pair_lefts_,
-                          [&](const std::string& w) { return pair_firsts_.contains(w); }))
+  // A word both ways in one cell is a name two people share ("Moses, Chang"
+  // beside "Chang, Andres").
+  if (std::ranges::any_of(pair_lefts_, [&](const std::string& w) {
+        return pair_firsts_.contains(w) && !shared_in_a_text_.contains(w);
+      }))
     return false;
   const auto written_first_last = static_cast<std::size_t>(std::ranges::count_if(
       open_pairs_, [&](const Pair& p) { return writes(p.first + " " + p.left); }));
@@ -2025,6 +2043,7 @@ namespace {
 // Takes in each "X, Y" a cell text writes as one stretch of a line, also
 // beside a job or a day off ("Tyree, George @ Oak St", "PTO - Otis, Artie").
 void add_comma_pairs(std::string_view text, NameEvidence& evidence) {
+  std::vector<std::string> written;
   for (const std::string_view line : split_at(text, "\n")) {
     std::vector<std::string_view> sides{line};
     for (const std::string_view sep : {" @ ", " - ", ": "}) {
@@ -2032,11 +2051,16 @@ void add_comma_pairs(std::string_view text, NameEvidence& evidence) {
     }
     for (const std::string_view side : sides) {
       for (const std::string_view stretch : comma_stretches(side)) {
-        const std::string written = stretch_name(stretch);
-        if (const auto name = comma_name(written)) evidence.add_pair(*name);
+        written.push_back(stretch_name(stretch));
       }
     }
   }
+  // The names view the texts, which stay where they are from here on.
+  std::vector<CommaName> names;
+  for (const std::string& name_text : written) {
+    if (const auto name = comma_name(name_text)) names.push_back(*name);
+  }
+  evidence.add_pairs_of_one_text(names);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -91,6 +92,11 @@ class NameEvidence {
   std::size_t texts_naming(std::string_view folded_name) const;
   // Takes in an "X, Y" some cell writes, counted once however often written.
   void add_pair(const CommaName& name);
+  // Takes in the "X, Y" one cell text writes, each as add_pair does. A word
+  // on the left of one of them and the right of another ("Moses, Chang"
+  // beside "Chang, Andres") is a name two people share, not one person the
+  // cell writes twice.
+  void add_pairs_of_one_text(std::span<const CommaName> names);
   // Whether a folded first name opens a person's name of several words that
   // some cell writes ("bennett" of "Bennett Gladden").
   bool opens_a_name(std::string_view folded_word) const;
@@ -177,6 +183,8 @@ class NameEvidence {
   // The folded words of the pairs without a generational word, by side.
   std::unordered_set<std::string, TextHash, std::equal_to<>> pair_lefts_;
   std::unordered_set<std::string, TextHash, std::equal_to<>> pair_firsts_;
+  // Words on both sides of the pairs of one cell text.
+  std::unordered_set<std::string, TextHash, std::equal_to<>> shared_in_a_text_;
   bool first_name_pair_ = false;
   bool four_digit_times_ = false;
   // The first words of full_'s names of people, made on first use.

@@ -1077,13 +1077,20 @@ TEST(SplitNames, ScheduleThatWritesSurnameFirst) {
 // towards its writing every pair surname first, unless a word of a pair
 // stands alone, on both sides, or a person is written "First Last".
 TEST(SplitNames, PairsWrittenOnSeveralDaysBesideOneSureSign) {
+  // A text of pairs joined by " / " is one cell's.
   const auto evidence_of = [](const std::vector<const char*>& texts) {
     NameEvidence evidence;
     for (const char* text : texts) {
-      if (const auto name = comma_name(text)) {
-        evidence.add_pair(*name);
-      } else {
+      std::vector<CommaName> names;
+      for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t slash = std::min(rest.find(" / "), rest.size());
+        if (const auto name = comma_name(rest.substr(0, slash))) names.push_back(*name);
+        rest.remove_prefix(std::min(slash + 3, rest.size()));
+      }
+      if (names.empty()) {
         evidence.add(parse_cell(text, kPeople));
+      } else {
+        evidence.add_pairs_of_one_text(names);
       }
     }
     return evidence;
@@ -1117,7 +1124,9 @@ TEST(SplitNames, PairsWrittenOnSeveralDaysBesideOneSureSign) {
             false},
            {"the guard: a person written First Last elsewhere", with({"Bo Diaz"}), false},
            {"the guard: a word of a pair alone elsewhere", with({"Ellis"}), false},
-           {"the guard: a word on both sides",
+           {"a word on both sides in one cell: a name two people share",
+            with({"Moses, Chang / Chang, Andrés", "Chang, Andrés / Moses, Chang"}), true},
+           {"the guard: a word on both sides, in cells of their own",
             with({"Moses, Chang", "Chang, Andrés", "Moses, Chang", "Chang, Andrés"}), false},
        }) {
     EXPECT_EQ(evidence_of(c.texts).writes_surname_first(), c.surname_first) << c.what;
