@@ -389,14 +389,22 @@ void NameEvidence::add_pair(const CommaName& name) {
 }
 
 void NameEvidence::add_pairs_of_one_text(std::span<const CommaName> names) {
-  std::unordered_set<std::string, TextHash, std::equal_to<>> lefts;
+  if (names.size() < 2) {
+    for (const CommaName& name : names) add_pair(name);
+    return;
+  }
+  // Each left with the pairs it stands in, so that "Chang, Chang" alone
+  // shares nothing.
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> lefts;
   for (const CommaName& name : names) {
     add_pair(name);
-    if (!name.suffix) lefts.insert(fold_text(name.left));
+    if (!name.suffix) ++lefts[fold_text(name.left)];
   }
   for (const CommaName& name : names) {
+    if (name.suffix) continue;
     std::string first = fold_text(name.first);
-    if (!name.suffix && lefts.contains(first)) {
+    const auto left = lefts.find(first);
+    if (left != lefts.end() && (left->second > 1 || fold_text(name.left) != first)) {
       shared_in_a_text_.insert(std::move(first));
       surname_first_.reset();
     }
