@@ -359,7 +359,14 @@ void NameEvidence::add(const CellParse& parse) {
 void NameEvidence::add_pair(const CommaName& name) {
   Pair pair{fold_text(name.left), fold_text(name.first)};
   std::string key = pair.left + "," + fold_text(name.right);
-  if (!pair_keys_.insert(std::move(key)).second) return;
+  const auto [at, added] = pair_keys_.try_emplace(std::move(key), std::string::npos);
+  if (!added) {
+    if (at->second != std::string::npos) {
+      ++open_pairs_[at->second].texts;
+      surname_first_.reset();
+    }
+    return;
+  }
   surname_first_.reset();
   // A generational word after a surname ("Peña Sr., Orlando") is a sign of
   // surname first; after a first name ("Mike Jr., Dan") it says only that
@@ -376,7 +383,31 @@ void NameEvidence::add_pair(const CommaName& name) {
     first_name_pair_ = true;
   } else {
     pair.leans_surname_first = name.left_surname && name.right_first && !name.right_surname;
+    at->second = open_pairs_.size();
     open_pairs_.push_back(std::move(pair));
+  }
+}
+
+void NameEvidence::add_pairs_of_one_text(std::span<const CommaName> names) {
+  if (names.size() < 2) {
+    for (const CommaName& name : names) add_pair(name);
+    return;
+  }
+  // Each left with the pairs it stands in, so that "Chang, Chang" alone
+  // shares nothing.
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> lefts;
+  for (const CommaName& name : names) {
+    add_pair(name);
+    if (!name.suffix) ++lefts[fold_text(name.left)];
+  }
+  for (const CommaName& name : names) {
+    if (name.suffix) continue;
+    std::string first = fold_text(name.first);
+    const auto left = lefts.find(first);
+    if (left != lefts.end() && (left->second > 1 || fold_text(name.left) != first)) {
+      shared_in_a_text_.insert(std::move(first));
+      surname_first_.reset();
+    }
   }
 }
 
@@ -395,8 +426,11 @@ bool NameEvidence::works_out_surname_first() const {
   // goes and where a first name goes ("Ray, Luis" beside "Jose, Ray"): an
   // open pair whose "First Last" some cell writes ("Reed Jeffrey" beside
   // "Jeffrey, Reed"), and a generational word after a surname.
-  if (std::ranges::any_of(pair_lefts_,
-                          [&](const std::string& w) { return pair_firsts_.contains(w); }))
+  // A word both ways in one cell is a name two people share ("Moses, Chang"
+  // beside "Chang, Andres").
+  if (std::ranges::any_of(pair_lefts_, [&](const std::string& w) {
+        return pair_firsts_.contains(w) && !shared_in_a_text_.contains(w);
+      }))
     return false;
   const auto written_first_last = static_cast<std::size_t>(std::ranges::count_if(
       open_pairs_, [&](const Pair& p) { return writes(p.first + " " + p.left); }));
@@ -419,7 +453,8 @@ std::size_t NameEvidence::leaning_signs() const {
   if (std::ranges::any_of(lefts, [](const auto& left) { return left.second > 1; })) return 0;
   // Nor do they where other cells write people "First Last" ("Bo Diaz"
   // beside "Cruz, Bob"), but for the person of a pair ("Reed Jeffrey"); a
-  // name holds no digit ("June 2026" over a calendar is none).
+  // name holds no digit ("June 2026" over a calendar is none), and a job
+  // named after someone ("Joseph remodel" heading a row) is no person.
   const auto person_of_a_pair = [&](std::string_view name) {
     return std::ranges::any_of(open_pairs_,
                                [&](const Pair& p) { return name == p.first + " " + p.left; });
@@ -428,16 +463,21 @@ std::size_t NameEvidence::leaning_signs() const {
         const std::string_view name = written.first;
         return is_first_name(name.substr(0, name.find(' '))) &&
                std::ranges::none_of(name, [](char c) { return c >= '0' && c <= '9'; }) &&
-               !looks_like_company(name) && !person_of_a_pair(name);
+               !looks_like_company(name) && !person_of_a_pair(name) &&
+               site_score(name) <= person_score(name);
       }))
     return 0;
   const auto leaning = static_cast<std::size_t>(
       std::ranges::count_if(open_pairs_, [](const Pair& p) { return p.leans_surname_first; }));
+  // Two people are not always written together, in one order, day after
+  // day: a pair written so in two texts or more is one person's name.
+  const auto written_again = static_cast<std::size_t>(
+      std::ranges::count_if(open_pairs_, [](const Pair& p) { return p.texts >= 2; }));
   // Each word on the right of two open pairs, their lefts differing as no
   // left repeats; the caller has made sure no such word stands on a left.
   const auto shared_firsts = static_cast<std::size_t>(
       std::ranges::count_if(firsts, [](const auto& first) { return first.second > 1; }));
-  return leaning + shared_firsts;
+  return leaning + written_again + shared_firsts;
 }
 
 bool NameEvidence::opens_a_name(std::string_view folded_word) const {
@@ -2011,6 +2051,7 @@ namespace {
 // Takes in each "X, Y" a cell text writes as one stretch of a line, also
 // beside a job or a day off ("Tyree, George @ Oak St", "PTO - Otis, Artie").
 void add_comma_pairs(std::string_view text, NameEvidence& evidence) {
+  std::vector<std::string> written;
   for (const std::string_view line : split_at(text, "\n")) {
     std::vector<std::string_view> sides{line};
     for (const std::string_view sep : {" @ ", " - ", ": "}) {
@@ -2018,11 +2059,16 @@ void add_comma_pairs(std::string_view text, NameEvidence& evidence) {
     }
     for (const std::string_view side : sides) {
       for (const std::string_view stretch : comma_stretches(side)) {
-        const std::string written = stretch_name(stretch);
-        if (const auto name = comma_name(written)) evidence.add_pair(*name);
+        written.push_back(stretch_name(stretch));
       }
     }
   }
+  // The names view the texts, which stay where they are from here on.
+  std::vector<CommaName> names;
+  for (const std::string& name_text : written) {
+    if (const auto name = comma_name(name_text)) names.push_back(*name);
+  }
+  evidence.add_pairs_of_one_text(names);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -91,6 +92,11 @@ class NameEvidence {
   std::size_t texts_naming(std::string_view folded_name) const;
   // Takes in an "X, Y" some cell writes, counted once however often written.
   void add_pair(const CommaName& name);
+  // Takes in the "X, Y" one cell text writes, each as add_pair does. A word
+  // on the left of one of them and the right of another ("Moses, Chang"
+  // beside "Chang, Andres") is a name two people share, not one person the
+  // cell writes twice.
+  void add_pairs_of_one_text(std::span<const CommaName> names);
   // Whether a folded first name opens a person's name of several words that
   // some cell writes ("bennett" of "Bennett Gladden").
   bool opens_a_name(std::string_view folded_word) const;
@@ -119,7 +125,11 @@ class NameEvidence {
   // Bob"): a listed surname before a word listed only as a first name
   // ("Hoang, Josiah"), and a word on the right of two pairs that never
   // stands on the left ("Alexander, Jeffrey", "Bertram, Jeffrey": two men
-  // called Jeffrey, where "Joe, Ben" beside "Joe, Dan" is Joe twice).
+  // called Jeffrey, where "Joe, Ben" beside "Joe, Dan" is Joe twice), and
+  // each open pair that two texts or more write ("Lazaro, Sylvester" on
+  // several days, never the other way round nor a word of it alone: two
+  // people are not always written together in one order). A job named
+  // after someone ("Joseph remodel") is no person written "First Last".
   bool writes_surname_first() const;
   // Whether the schedule writes a folded first name that is also a
   // holiday's own name ("easter") as a person's in some cell: alone with its
@@ -161,15 +171,20 @@ class NameEvidence {
     std::string first;  // folded, without a middle initial
     // A listed surname before a word listed only as a first name.
     bool leans_surname_first = false;
+    std::size_t texts = 1;  // the texts writing it so
   };
   std::size_t leaning_signs() const;
-  std::unordered_set<std::string, TextHash, std::equal_to<>> pair_keys_;
+  // Each pair taken in, with its place in open_pairs_ (npos where the lists
+  // settle it).
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> pair_keys_;
   std::vector<Pair> open_pairs_;  // those the lists do not settle
   std::size_t surname_first_pairs_ = 0;
   std::size_t suffix_pairs_ = 0;  // a generational word after a surname
   // The folded words of the pairs without a generational word, by side.
   std::unordered_set<std::string, TextHash, std::equal_to<>> pair_lefts_;
   std::unordered_set<std::string, TextHash, std::equal_to<>> pair_firsts_;
+  // Words on both sides of the pairs of one cell text.
+  std::unordered_set<std::string, TextHash, std::equal_to<>> shared_in_a_text_;
   bool first_name_pair_ = false;
   bool four_digit_times_ = false;
   // The first words of full_'s names of people, made on first use.

@@ -1072,6 +1072,98 @@ TEST(SplitNames, ScheduleThatWritesSurnameFirst) {
             (std::vector<std::string>{"Cruz Jr., Bob", "Ken"}));
 }
 
+// Two people are not written together, in one order, day after day: beside
+// one sure sign, each open pair the schedule writes in several cells counts
+// towards its writing every pair surname first, unless a word of a pair
+// stands alone, on both sides, or a person is written "First Last".
+TEST(SplitNames, PairsWrittenOnSeveralDaysBesideOneSureSign) {
+  // A text of pairs joined by " / " is one cell's.
+  const auto evidence_of = [](const std::vector<const char*>& texts) {
+    NameEvidence evidence;
+    for (const char* text : texts) {
+      std::vector<CommaName> names;
+      for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t slash = std::min(rest.find(" / "), rest.size());
+        if (const auto name = comma_name(rest.substr(0, slash))) names.push_back(*name);
+        rest.remove_prefix(std::min(slash + 3, rest.size()));
+      }
+      if (names.empty()) {
+        evidence.add(parse_cell(text, kPeople));
+      } else {
+        evidence.add_pairs_of_one_text(names);
+      }
+    }
+    return evidence;
+  };
+  // Every word here but O'Hara is listed both as a first name and a surname.
+  const std::vector<const char*> week = {"O'Hara, Rosa",   "Lazaro, Sylvester",
+                                         "Johnson, Ellis", "Lazaro, Sylvester",
+                                         "Johnson, Ellis", "Sparkman Drywall LLC"};
+  const auto with = [&](std::initializer_list<const char*> more) {
+    std::vector<const char*> texts = week;
+    texts.insert(texts.end(), more);
+    return texts;
+  };
+  struct Case {
+    const char* what;
+    std::vector<const char*> texts;
+    bool surname_first;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"one sure pair, open pairs each written twice", week, true},
+           {"and a job named after someone heading a row", with({"Joseph remodel"}), true},
+           {"the guard: each open pair written once",
+            {"O'Hara, Rosa", "Lazaro, Sylvester", "Johnson, Ellis"},
+            false},
+           {"the guard: no sure sign",
+            {"Lazaro, Sylvester", "Lazaro, Sylvester", "Johnson, Ellis", "Johnson, Ellis",
+             "Barton, Marion", "Barton, Marion"},
+            false},
+           {"the guard: first names written together on several days",
+            {"Mark, Steve", "Mark, Steve", "Mark, Steve", "Joe, Ben", "Joe, Ben", "Joe, Ben"},
+            false},
+           {"the guard: a person written First Last elsewhere", with({"Bo Diaz"}), false},
+           {"the guard: a word of a pair alone elsewhere", with({"Ellis"}), false},
+           {"a word on both sides in one cell: a name two people share",
+            with({"Moses, Chang / Chang, Andrés", "Chang, Andrés / Moses, Chang"}), true},
+           {"the guard: one word on both sides of one pair",
+            with({"Chang, Chang / Johnson, Ellis", "Chang, Chang"}), false},
+           {"the guard: a word on both sides, in cells of their own",
+            with({"Moses, Chang", "Chang, Andrés", "Moses, Chang", "Chang, Andrés"}), false},
+       }) {
+    EXPECT_EQ(evidence_of(c.texts).writes_surname_first(), c.surname_first) << c.what;
+  }
+  // What that makes of a cell: one person a pair where it writes surname
+  // first, and two first names stay two people, unasked.
+  struct Reading {
+    const char* what;
+    std::vector<const char*> texts;
+    const char* text;
+    std::vector<std::string> names;
+  };
+  for (const Reading& c : std::vector<Reading>{
+           {"open pairs joined by a slash",
+            week,
+            "Lazaro, Sylvester 7a-3p / Johnson, Ellis",
+            {"Lazaro, Sylvester", "Johnson, Ellis"}},
+           {"a pair on its own line", week, "Johnson, Ellis", {"Johnson, Ellis"}},
+           {"the guard: two first names",
+            {"Mark, Steve", "Mark, Steve", "Joe, Ben", "Joe, Ben"},
+            "Mark, Steve",
+            {"Mark", "Steve"}},
+       }) {
+    const NameEvidence evidence = evidence_of(c.texts);
+    const EvidenceSource source = [&]() -> const NameEvidence& { return evidence; };
+    const CellParse parse = detail::parse_cell_in_full(c.text, kPeople, nullptr, &source);
+    std::vector<std::string> names;
+    for (const CellEntry& e : parse.entries) {
+      names.push_back(e.text);
+      EXPECT_EQ(e.doubtful_pair, std::nullopt) << c.what;
+    }
+    EXPECT_EQ(names, c.names) << c.what;
+  }
+}
+
 // A person and a firm joined by "&" or "and" are read against what the
 // schedule writes: each person it writes on their own is a name of their
 // own, and the words between them one firm. A word it never writes alone

@@ -185,6 +185,21 @@ TEST(CheckForms, SurnameFirstNamesInEveryLayout) {
             (std::vector<std::string>{
                 "Double-booked: Jeffrey, Reed is at Oak St and Pine St on Wed 10/14."}));
 
+  // Pairs whose words are first names and surnames alike, each written in
+  // several cells and always in one order, beside one surely surname first
+  // ("O'Hara, Rosa"): one person each, and Chang on both sides of one cell
+  // is a name two people share. The job named after someone is no person.
+  const Analysis repeated_pairs = check_form("last-first-repeated.csv");
+  EXPECT_EQ(people_written(repeated_pairs),
+            (std::set<std::string>{"Chang, Andrés", "Johnson, Ellis", "Lazaro, Sylvester",
+                                   "Moses, Chang", "O'Hara, Rosa"}));
+  EXPECT_EQ(lines(repeated_pairs), (std::vector<std::string>{
+                                       "Not booked: Chang, Andrés has nothing on Mon 10/12.",
+                                       "Not booked: Johnson, Ellis has nothing on Tue 10/13.",
+                                       "Not booked: Moses, Chang has nothing on Tue 10/13.",
+                                       "Not booked: O'Hara, Rosa has nothing on Wed 10/14.",
+                                   }));
+
   // A crew line joins its "Last, First" members by commas as well: read
   // against the grid's pairs, it names two people, not four, and Becker,
   // Damian is the crew's and at Pine St on Tuesday.
