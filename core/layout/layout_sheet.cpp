@@ -842,10 +842,16 @@ class SheetScan {
     const std::vector<std::string> members = entry_texts(parse);
     // After a colon the cell says it lists the crew: most members reading as
     // people is enough, a surname that reads as a street among them
-    // ("Melanie Street") with it. Without one, every member must.
+    // ("Melanie Street") with it. Without one, every member must. A member
+    // that reads as no one alone counts where the sheet writes it as a person
+    // elsewhere ("Kisha Street", "Street, Kisha"), and a holiday's own name
+    // that is a first name where the parse kept it a name among the others
+    // ("Sofía, Easter").
     const auto people = static_cast<std::size_t>(
         std::count_if(members.begin(), members.end(), [&](const std::string& m) {
-          return is_person_like_member(m) || (found->colon && written_as_person(m, r, c));
+          return is_person_like_member(m) ||
+                 (members.size() >= 2 && holiday_first_name(fold_text(m))) ||
+                 written_as_person(m, r, c);
         }));
     if (found->colon ? 2 * people <= members.size() && !members.empty() : people != members.size())
       return false;
@@ -858,14 +864,17 @@ class SheetScan {
   }
 
   // Whether a crew member that reads as no one alone, a first name and then
-  // a surname that is a street or place word ("Layla Lane", "Kisha Street"),
-  // is a person the sheet writes as one in another cell: beside other people,
-  // with a time, off, or on a row of days off. A street address ("12 Elm
-  // Lane") never is; nor is a place the sheet writes as a job.
+  // a surname that is a street or place word ("Layla Lane", "Kisha Street",
+  // or surname first: "Street, Kisha"), is a person the sheet writes as one
+  // in another cell: beside other people, with a time, off, or on a row of
+  // days off. A street address ("12 Elm Lane") never is; nor is a place the
+  // sheet writes as a job. The member's own cell (crew_row, crew_col) is no
+  // evidence of it.
   bool written_as_person(std::string_view member, std::size_t crew_row, std::size_t crew_col) {
     const std::string name = fold_text(member);
     const std::vector<std::string> words = folded_words(name);
-    if (words.size() < 2 || !is_first_name(words.front()) ||
+    const auto pair = comma_name(member);
+    if (words.size() < 2 || !is_first_name(pair ? fold_text(pair->first) : words.front()) ||
         std::any_of(name.begin(), name.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
       return false;
     for (std::size_t r = 0; r < scanned_rows(grid_); ++r) {
@@ -874,21 +883,25 @@ class SheetScan {
       for (std::size_t c = 0; c < col_count(grid_); ++c) {
         if ((r == crew_row && c == crew_col) || !is_filled(grid_, r, c)) continue;
         if (folded(r, c).find(name) == std::string::npos) continue;
-        const CellParse parse = parse_cell(text(r, c), false);
+        // A surname-first name is one entry only where read as the sheet
+        // writes its names.
+        const CellParse parse = pair ? members_parse(text(r, c)) : parse_cell(text(r, c), false);
         const auto entry =
             std::find_if(parse.entries.begin(), parse.entries.end(),
                          [&](const CellEntry& e) { return fold_text(e.text) == name; });
         if (entry == parse.entries.end()) continue;
         const bool beside_people = std::any_of(
             parse.entries.begin(), parse.entries.end(),
-            [&](const CellEntry& e) { return &e != &*entry && is_person_like(e.text); });
+            [&](const CellEntry& e) { return &e != &*entry && is_person_like_member(e.text); });
         if (beside_people || entry->time || entry->status || off_row) return true;
       }
     }
     return false;
   }
 
-  // "Crew 2 | Rosa Vidal | Omar Quinn": the label first in its row.
+  // "Crew 2 | Rosa Vidal | Omar Quinn": the label first in its row. Every
+  // member is a person, by its words or by how the sheet writes it elsewhere
+  // (written_as_person).
   bool crew_beside_label(std::size_t r, std::size_t c, const std::vector<std::size_t>& run) {
     std::vector<std::size_t> right;
     for (const std::size_t col : run) {
@@ -902,7 +915,9 @@ class SheetScan {
       CellParse parse = members_parse(text(r, col));
       if (parse.entries.empty() || parse.status) return false;
       for (const CellEntry& e : parse.entries) {
-        if (e.status || !is_person_like_member(e.text) || is_crew_label(e.text)) return false;
+        if (e.status || is_crew_label(e.text) ||
+            !(is_person_like_member(e.text) || written_as_person(e.text, r, col)))
+          return false;
       }
       parses.push_back(std::move(parse));
     }
