@@ -618,7 +618,9 @@ std::string_view without_own_time(std::string_view part) {
 // person the schedule writes on their own elsewhere ("Ann Lee" of "Ann Lee &
 // Apex Electric Inc"): a name of several words it writes or that opens with
 // a first name, or a first name that stands alone in some cell. A part that reads as a firm itself,
-// or a word the schedule never writes alone ("Sons", "Smith"), is none.
+// or a word the schedule never writes alone ("Sons", "Smith"), is none. A
+// holiday's name that is a first name too ("Easter & Apex Electric Inc") is
+// a person where the schedule writes it as someone's elsewhere.
 bool written_person(std::string_view part, const NameEvidence& evidence) {
   const std::string_view name = without_own_time(part);
   if (name.empty() || looks_like_company(name)) return false;
@@ -628,7 +630,8 @@ bool written_person(std::string_view part, const NameEvidence& evidence) {
   // ("Jonathan L. O'Connor", "Manny See").
   if (space != std::string::npos)
     return evidence.writes(folded) || is_first_name(std::string_view(folded).substr(0, space));
-  return evidence.stands_alone(folded) && is_first_name(folded);
+  if (evidence.stands_alone(folded)) return is_first_name(folded);
+  return holiday_first_name(folded) && evidence.names_person(folded);
 }
 
 // Whether part i of a firm-like piece is a first name alone before a firm:
@@ -2095,18 +2098,31 @@ bool holds_ignoring_case(std::string_view text, std::string_view word) {
   return false;
 }
 
+// Whether a line books a person by a folded word at a job: "Easter @ Oak St
+// 7a-3p". A holiday is at no job; a day-off word or a name after the "@" is
+// no job ("Easter @ Off").
+bool books_at_job(std::string_view line, std::string_view word) {
+  const std::size_t at = line.find(" @ ");
+  if (at == std::string_view::npos || fold_text(line.substr(0, at)) != word) return false;
+  const std::string_view job = trim_white_space(line.substr(at + 3));
+  return !job.empty() && !off_kind(fold_text(job)) && site_score(job) > person_score(job);
+}
+
 // Whether a cell text names a person by a folded word: as a name of its own
 // ("Easter 7a-3p", "Reba, Easter"), the first name of a full name whose next
-// word is a surname ("Easter Holloway"), or after a surname ("Holloway,
-// Easter"). Read by the word lists alone, so that no cell's reading waits on
-// another's.
+// word is a surname ("Easter Holloway"), after a surname ("Holloway,
+// Easter"), or at a job ("Easter @ Oak St"). Read by the word lists alone, so
+// that no cell's reading waits on another's.
 bool names_person_by(std::string_view text, std::string_view word, bool lines_count) {
+  const std::vector<std::string_view> lines = split_at(text, "\n");
+  if (std::ranges::any_of(lines, [&](std::string_view line) { return books_at_job(line, word); }))
+    return true;
   // The word alone on a line is what is being decided, not evidence of it,
   // unless other lines of the cell name people too ("Ina 4a-12:30p" above
   // "Easter") and the schedule writes no holiday phrase of it ("Easter
   // Monday"): then it is one of them.
-  const bool alone_on_a_line = std::ranges::any_of(
-      split_at(text, "\n"), [&](std::string_view line) { return fold_text(line) == word; });
+  const bool alone_on_a_line =
+      std::ranges::any_of(lines, [&](std::string_view line) { return fold_text(line) == word; });
   const CellParse parse = detail::parse_cell_in_full(text, false);
   const bool among_others = lines_count && parse.entries.size() >= 2;
   for (const CellEntry& e : parse.entries) {

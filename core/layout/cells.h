@@ -124,8 +124,9 @@ class NameEvidence {
   // Whether the schedule writes a folded first name that is also a
   // holiday's own name ("easter") as a person's in some cell: alone with its
   // own hours or among other names, as the first name of a full name
-  // ("Easter Holloway"), or after a surname ("Holloway, Easter"). Asked of
-  // the schedule only when a cell holds such a word alone; false where no
+  // ("Easter Holloway"), after a surname ("Holloway, Easter"), or at a job
+  // ("Easter @ Oak St"). Asked of the schedule only when a cell holds such a
+  // word alone, beside a day-off word or joined to a firm; false where no
   // schedule is known.
   bool names_person(std::string_view folded_word) const {
     return person_word_ && person_word_(folded_word);

@@ -636,6 +636,15 @@ TEST(CellParses, HolidayNameThatIsAFirstNameReadAgainstTheSchedule) {
             {"Easter Rd", "Ray Vidal"},
             "Easter",
             "status=Holiday/whole"},
+           {"at a job elsewhere", {"Ina @ Oak St\nEaster @ Shop 7a-8a"}, "Easter", "{Easter}"},
+           {"the guard: beside a closure elsewhere",
+            {"Ina @ Oak St\nEaster - Shop closed"},
+            "Easter",
+            "status=Holiday/whole"},
+           {"the guard: the day's word after the @",
+            {"Ina @ Oak St\nEaster @ Off"},
+            "Easter",
+            "status=Holiday/whole"},
            {"the guard: the holiday's own phrase",
             {"Easter Monday", "Ray Vidal"},
             "Easter\nRay Vidal",
@@ -648,6 +657,45 @@ TEST(CellParses, HolidayNameThatIsAFirstNameReadAgainstTheSchedule) {
             {"Christmas Holloway"},
             "Christmas",
             "status=Holiday/whole"},
+       }) {
+    std::vector<std::string> texts = c.schedule;
+    texts.emplace_back(c.text);
+    CellParses parses;
+    parses.set_schedule([&](const std::function<void(std::string_view)>& take) {
+      for (const std::string& t : texts) take(t);
+    });
+    EXPECT_EQ(describe(parses.get(c.text, kPeople)), c.expected) << c.what;
+  }
+}
+
+// Joined to a firm by "&", a holiday's name that is a first name too is a
+// person where the schedule writes it as someone's elsewhere, and stays with
+// the firm's words where it never does or where it opens the firm's own
+// closing word.
+TEST(CellParses, HolidayNameJoinedToAFirmReadAgainstTheSchedule) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> schedule;  // the other cells
+    const char* text;
+    const char* expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"with hours elsewhere",
+            {"Easter 4a-12:30p & Luigi", "Stanford & Rawlings Roofing LLC"},
+            "Easter & Rawlings Roofing LLC",
+            "{Easter}{Rawlings Roofing LLC}"},
+           {"at a job elsewhere, the firm written here only",
+            {"Easter @ Oak St", "Luigi"},
+            "Easter & Rawlings Roofing LLC",
+            "{Easter}{Rawlings Roofing LLC}"},
+           {"the guard: never written as a person",
+            {"Luigi", "Stanford & Rawlings Roofing LLC"},
+            "Easter & Rawlings Roofing LLC",
+            "{Easter & Rawlings Roofing LLC}"},
+           {"the guard: before a firm's closing word",
+            {"Easter 4a-12:30p & Luigi"},
+            "Easter & Sons",
+            "{Easter & Sons}"},
        }) {
     std::vector<std::string> texts = c.schedule;
     texts.emplace_back(c.text);
