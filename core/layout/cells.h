@@ -96,8 +96,15 @@ class NameEvidence {
   bool opens_a_name(std::string_view folded_word) const;
   // Takes in the runs of a text's parts between the separators that also join
   // a firm's words that read as a firm ("Gary Painting Inc" of "Trent Jensen
-  // & Gary Painting Inc"), each counted once for the text.
+  // & Gary Painting Inc"), each counted once for the text, and the one-word
+  // parts written with hours of their own before another name.
   void add_firms(std::string_view text);
+  // Whether some cell writes a folded word with hours of its own before a
+  // name that is no firm's closing word ("Son 7a-3:30p & Angelo"): a firm
+  // carries no hours between its words, so the word is someone's.
+  bool writes_with_own_hours(std::string_view folded_word) const {
+    return timed_.contains(folded_word);
+  }
   // How many distinct cell texts write the folded firm so.
   std::size_t texts_writing_firm(std::string_view folded_firm) const;
   // How many of those write it first or after a part other than the folded
@@ -182,7 +189,8 @@ class NameEvidence {
     std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> before;
   };
   std::unordered_map<std::string, FirmRuns, TextHash, std::equal_to<>> firms_;
-  mutable std::optional<bool> surname_first_;  // worked out on first use
+  std::unordered_set<std::string, TextHash, std::equal_to<>> timed_;  // writes_with_own_hours
+  mutable std::optional<bool> surname_first_;                         // worked out on first use
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> alone_;
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> full_;
   std::function<bool(std::string_view)> person_word_;

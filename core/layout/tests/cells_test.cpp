@@ -1240,6 +1240,43 @@ TEST(SplitNames, FirstNameAloneBeforeAFirmTheScheduleWrites) {
             "{Trent Jensen|time=06:30-15:00}{Bennett}{Gary Painting Inc}");
 }
 
+// A first name the schedule writes with hours of its own before another name
+// is someone's, as a firm carries no hours between its words: beside a word
+// that may close a firm's name ("Son") both are people where both are, and
+// one other cell that writes the firm without it is enough. Hours before a
+// closing word say nothing of either.
+TEST(SplitNames, ANameWithHoursOfItsOwnBesideAFirm) {
+  NameEvidence evidence;
+  evidence.add(parse_cell("Lidia", kPeople));
+  for (const char* text : {"Son 7a-3:30p & Angelo 7p-5a & Roxane", "Angelo 4a-12:30p & Dean Langer",
+                           "Alesia 7a-3:30p & Sid & Priest Drywall & Sons", "Harry 7a-3p & Sons",
+                           "Morgan 7a-3p & Kline Drywall"})
+    evidence.add_firms(text);
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a closing word with hours of its own elsewhere, after a name alone",
+            "Lidia & Son",
+            {"Lidia", "Son"}},
+           {"both with hours of their own elsewhere", "Angelo & Son", {"Angelo", "Son"}},
+           {"before a firm one other cell writes without it",
+            "Alesia & Priest Drywall & Sons",
+            {"Alesia", "Priest Drywall & Sons"}},
+           {"the guard: hours only before a closing word",
+            "Harry & Priest Drywall & Sons",
+            {"Harry & Priest Drywall & Sons"}},
+           {"the guard: the closing word never a person", "Lidia & Sons", {"Lidia & Sons"}},
+           {"the guard: a firm never written without that name",
+            "Morgan & Kline Drywall",
+            {"Morgan & Kline Drywall"}},
+       }) {
+    EXPECT_EQ(split_names(c.text, kPeople, &evidence), c.names) << c.what;
+  }
+}
+
 // Brackets hold a note whole; a line of work with its time names nobody; a
 // day-off word before the names is theirs; a time after a name is its own.
 TEST(ParseCell, NotesDayOffFirstAndTimesOfTheirName) {
