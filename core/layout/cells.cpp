@@ -658,7 +658,9 @@ std::string_view without_own_time(std::string_view part) {
 // person the schedule writes on their own elsewhere ("Ann Lee" of "Ann Lee &
 // Apex Electric Inc"): a name of several words it writes or that opens with
 // a first name, or a first name that stands alone in some cell. A part that reads as a firm itself,
-// or a word the schedule never writes alone ("Sons", "Smith"), is none.
+// or a word the schedule never writes alone ("Sons", "Smith"), is none. A
+// holiday's name that is a first name too ("Easter & Apex Electric Inc") is
+// a person where the schedule writes it as someone's elsewhere.
 bool written_person(std::string_view part, const NameEvidence& evidence) {
   const std::string_view name = without_own_time(part);
   if (name.empty() || looks_like_company(name)) return false;
@@ -668,7 +670,18 @@ bool written_person(std::string_view part, const NameEvidence& evidence) {
   // ("Jonathan L. O'Connor", "Manny See").
   if (space != std::string::npos)
     return evidence.writes(folded) || is_first_name(std::string_view(folded).substr(0, space));
-  return evidence.stands_alone(folded) && is_first_name(folded);
+  if (evidence.stands_alone(folded)) return is_first_name(folded);
+  return holiday_first_name(folded) && evidence.names_person(folded);
+}
+
+// Whether a part of a firm-like piece beside a word that may close a firm's
+// name ("Son", "Sons") is a person: written_person, or a first name the
+// schedule writes with hours of its own before another name ("Son 7a-3:30p &
+// Angelo"), where a firm's closing word never stands.
+bool person_beside_firm_end(std::string_view part, const NameEvidence& evidence) {
+  if (written_person(part, evidence)) return true;
+  const std::string folded = fold_text(without_own_time(part));
+  return evidence.writes_with_own_hours(folded) && is_first_name(folded);
 }
 
 // Whether part i of a firm-like piece is a first name alone before a firm:
@@ -688,15 +701,19 @@ bool first_name_before_firm(const std::vector<std::string_view>& parts, std::siz
   if (folded.empty() || folded.find(' ') != std::string::npos || !is_first_name(folded))
     return false;
   const bool opens_a_name = evidence.opens_a_name(folded);
-  // The text being read writes the firm once itself.
+  // The text being read writes the firm once itself. A first name written
+  // with hours of its own elsewhere is someone's: one other cell that writes
+  // the firm without it will do ("Alesia & Priest Drywall & Sons" beside
+  // "Alesia 7a-3:30p & Sid & Priest Drywall & Sons").
   constexpr std::size_t kTexts = 2;
+  const std::size_t texts_apart = evidence.writes_with_own_hours(folded) ? 1 : kTexts;
   const char* begin = parts[i + 1].data();
   for (std::size_t j = i + 1; j < parts.size(); ++j) {
     const char* end = parts[j].data() + parts[j].size();
     const std::string firm =
         fold_text(trim_white_space(std::string_view(begin, static_cast<std::size_t>(end - begin))));
     if (opens_a_name ? evidence.texts_writing_firm(firm) >= kTexts
-                     : evidence.texts_writing_firm_apart_from(firm, folded) >= kTexts)
+                     : evidence.texts_writing_firm_apart_from(firm, folded) >= texts_apart)
       return true;
   }
   return false;
@@ -719,9 +736,10 @@ void split_people_from_firm(std::string_view piece, std::string_view sep,
     // A part before a firm's closing word ("Grant Thornton & Co") is the
     // firm's, unless both are people the schedule writes on their own
     // ("Linwood & Son" beside "Linwood" and "Son" alone).
-    const bool before_firm_end =
-        i + 1 < parts.size() && ends_a_firm(fold_text(trim_white_space(parts[i + 1]))) &&
-        !(written_person(parts[i + 1], evidence) && written_person(parts[i], evidence));
+    const bool before_firm_end = i + 1 < parts.size() &&
+                                 ends_a_firm(fold_text(trim_white_space(parts[i + 1]))) &&
+                                 !(person_beside_firm_end(parts[i + 1], evidence) &&
+                                   person_beside_firm_end(parts[i], evidence));
     // A "Last, First" the schedule reads as one person has its comma masked.
     const bool one_pair = parts[i].find('\x01') != std::string_view::npos;
     if (!before_firm_end && (one_pair || written_person(parts[i], evidence) ||
@@ -757,6 +775,12 @@ void NameEvidence::add_firms(std::string_view text) {
     parts.clear();
     append_parts(text, sep, parts);
     for (std::size_t i = 0; i < parts.size(); ++i) {
+      const std::string_view part = trim_white_space(parts[i]);
+      if (const std::string_view name = without_own_time(part);
+          i + 1 < parts.size() && name.size() < part.size() && !name.empty() &&
+          name.find(' ') == std::string_view::npos &&
+          !ends_a_firm(fold_text(trim_white_space(parts[i + 1]))))
+        timed_.insert(fold_text(name));
       for (std::size_t j = i; j < parts.size(); ++j) {
         const char* end = parts[j].data() + parts[j].size();
         const std::string_view run = without_own_time(
@@ -790,8 +814,8 @@ void append_parts_keeping_firm_ends(std::string_view piece, std::string_view sep
     const std::string_view part = trim_white_space(out[i]);
     if (i > first && part.find(' ') == std::string_view::npos && !part.empty() &&
         ends_a_firm(fold_text(part)) &&
-        !(evidence != nullptr && written_person(part, *evidence) &&
-          written_person(out[kept - 1], *evidence))) {
+        !(evidence != nullptr && person_beside_firm_end(part, *evidence) &&
+          person_beside_firm_end(out[kept - 1], *evidence))) {
       const std::string_view before = out[kept - 1];
       out[kept - 1] = std::string_view(
           before.data(), static_cast<std::size_t>(out[i].data() + out[i].size() - before.data()));
@@ -2141,18 +2165,31 @@ bool holds_ignoring_case(std::string_view text, std::string_view word) {
   return false;
 }
 
+// Whether a line books a person by a folded word at a job: "Easter @ Oak St
+// 7a-3p". A holiday is at no job; a day-off word or a name after the "@" is
+// no job ("Easter @ Off").
+bool books_at_job(std::string_view line, std::string_view word) {
+  const std::size_t at = line.find(" @ ");
+  if (at == std::string_view::npos || fold_text(line.substr(0, at)) != word) return false;
+  const std::string_view job = trim_white_space(line.substr(at + 3));
+  return !job.empty() && !off_kind(fold_text(job)) && site_score(job) > person_score(job);
+}
+
 // Whether a cell text names a person by a folded word: as a name of its own
 // ("Easter 7a-3p", "Reba, Easter"), the first name of a full name whose next
-// word is a surname ("Easter Holloway"), or after a surname ("Holloway,
-// Easter"). Read by the word lists alone, so that no cell's reading waits on
-// another's.
+// word is a surname ("Easter Holloway"), after a surname ("Holloway,
+// Easter"), or at a job ("Easter @ Oak St"). Read by the word lists alone, so
+// that no cell's reading waits on another's.
 bool names_person_by(std::string_view text, std::string_view word, bool lines_count) {
+  const std::vector<std::string_view> lines = split_at(text, "\n");
+  if (std::ranges::any_of(lines, [&](std::string_view line) { return books_at_job(line, word); }))
+    return true;
   // The word alone on a line is what is being decided, not evidence of it,
   // unless other lines of the cell name people too ("Ina 4a-12:30p" above
   // "Easter") and the schedule writes no holiday phrase of it ("Easter
   // Monday"): then it is one of them.
-  const bool alone_on_a_line = std::ranges::any_of(
-      split_at(text, "\n"), [&](std::string_view line) { return fold_text(line) == word; });
+  const bool alone_on_a_line =
+      std::ranges::any_of(lines, [&](std::string_view line) { return fold_text(line) == word; });
   const CellParse parse = detail::parse_cell_in_full(text, false);
   const bool among_others = lines_count && parse.entries.size() >= 2;
   for (const CellEntry& e : parse.entries) {

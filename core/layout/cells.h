@@ -102,8 +102,15 @@ class NameEvidence {
   bool opens_a_name(std::string_view folded_word) const;
   // Takes in the runs of a text's parts between the separators that also join
   // a firm's words that read as a firm ("Gary Painting Inc" of "Trent Jensen
-  // & Gary Painting Inc"), each counted once for the text.
+  // & Gary Painting Inc"), each counted once for the text, and the one-word
+  // parts written with hours of their own before another name.
   void add_firms(std::string_view text);
+  // Whether some cell writes a folded word with hours of its own before a
+  // name that is no firm's closing word ("Son 7a-3:30p & Angelo"): a firm
+  // carries no hours between its words, so the word is someone's.
+  bool writes_with_own_hours(std::string_view folded_word) const {
+    return timed_.contains(folded_word);
+  }
   // How many distinct cell texts write the folded firm so.
   std::size_t texts_writing_firm(std::string_view folded_firm) const;
   // How many of those write it first or after a part other than the folded
@@ -134,8 +141,9 @@ class NameEvidence {
   // Whether the schedule writes a folded first name that is also a
   // holiday's own name ("easter") as a person's in some cell: alone with its
   // own hours or among other names, as the first name of a full name
-  // ("Easter Holloway"), or after a surname ("Holloway, Easter"). Asked of
-  // the schedule only when a cell holds such a word alone; false where no
+  // ("Easter Holloway"), after a surname ("Holloway, Easter"), or at a job
+  // ("Easter @ Oak St"). Asked of the schedule only when a cell holds such a
+  // word alone, beside a day-off word or joined to a firm; false where no
   // schedule is known.
   bool names_person(std::string_view folded_word) const {
     return person_word_ && person_word_(folded_word);
@@ -196,7 +204,8 @@ class NameEvidence {
     std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> before;
   };
   std::unordered_map<std::string, FirmRuns, TextHash, std::equal_to<>> firms_;
-  mutable std::optional<bool> surname_first_;  // worked out on first use
+  std::unordered_set<std::string, TextHash, std::equal_to<>> timed_;  // writes_with_own_hours
+  mutable std::optional<bool> surname_first_;                         // worked out on first use
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> alone_;
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> full_;
   std::function<bool(std::string_view)> person_word_;

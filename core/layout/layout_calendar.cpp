@@ -526,11 +526,15 @@ bool names_people(std::string_view text) {
   return mean_person_score(people) >= kPersonLike;
 }
 
-// The people a line's side names; an "X, Y" among them is read against the
-// schedule's evidence, when there is one ("Tyree, George" where the calendar
-// writes every name surname first).
+// The people a line's side names; an "X, Y" among them, or a holiday's name
+// that is a first name too, is read against the schedule's evidence, when
+// there is one ("Tyree, George" where the calendar writes every name surname
+// first; "Easter - Off" where it books Easter at a job on other days).
 CellParse people_of_side(std::string_view text, const EvidenceSource* evidence) {
-  if (evidence == nullptr || text.find(',') == std::string_view::npos)
+  const std::string_view side = trim_white_space(text);
+  if (evidence == nullptr ||
+      (side.find(',') == std::string_view::npos &&
+       !(side.find(' ') == std::string_view::npos && holiday_first_name(fold_text(side)))))
     return parse_cell(text, false);
   return detail::parse_cell_in_full(text, false, nullptr, evidence);
 }
@@ -538,8 +542,9 @@ CellParse people_of_side(std::string_view text, const EvidenceSource* evidence) 
 void push_absences(SheetReading& reading, const CrewMap& crews, std::string_view names, Date date,
                    OffKind kind, CellRef cell, const EvidenceSource* evidence) {
   // "Easter - Sick": a holiday is not sick nor on leave, so a holiday's name
-  // that is also a first name is the person who is. "Easter - Holiday" and
-  // "Easter - Off" stay the day.
+  // that is also a first name is the person who is. "Easter - Off" is the
+  // person off only where the schedule writes Easter as someone's elsewhere
+  // (people_of_side); "Easter - Holiday" stays the day.
   if (kind != OffKind::Holiday && kind != OffKind::Off) {
     const std::string name = collapse_spaces(names);
     if (holiday_first_name(fold_text(name))) {

@@ -636,6 +636,15 @@ TEST(CellParses, HolidayNameThatIsAFirstNameReadAgainstTheSchedule) {
             {"Easter Rd", "Ray Vidal"},
             "Easter",
             "status=Holiday/whole"},
+           {"at a job elsewhere", {"Ina @ Oak St\nEaster @ Shop 7a-8a"}, "Easter", "{Easter}"},
+           {"the guard: beside a closure elsewhere",
+            {"Ina @ Oak St\nEaster - Shop closed"},
+            "Easter",
+            "status=Holiday/whole"},
+           {"the guard: the day's word after the @",
+            {"Ina @ Oak St\nEaster @ Off"},
+            "Easter",
+            "status=Holiday/whole"},
            {"the guard: the holiday's own phrase",
             {"Easter Monday", "Ray Vidal"},
             "Easter\nRay Vidal",
@@ -648,6 +657,45 @@ TEST(CellParses, HolidayNameThatIsAFirstNameReadAgainstTheSchedule) {
             {"Christmas Holloway"},
             "Christmas",
             "status=Holiday/whole"},
+       }) {
+    std::vector<std::string> texts = c.schedule;
+    texts.emplace_back(c.text);
+    CellParses parses;
+    parses.set_schedule([&](const std::function<void(std::string_view)>& take) {
+      for (const std::string& t : texts) take(t);
+    });
+    EXPECT_EQ(describe(parses.get(c.text, kPeople)), c.expected) << c.what;
+  }
+}
+
+// Joined to a firm by "&", a holiday's name that is a first name too is a
+// person where the schedule writes it as someone's elsewhere, and stays with
+// the firm's words where it never does or where it opens the firm's own
+// closing word.
+TEST(CellParses, HolidayNameJoinedToAFirmReadAgainstTheSchedule) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> schedule;  // the other cells
+    const char* text;
+    const char* expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"with hours elsewhere",
+            {"Easter 4a-12:30p & Luigi", "Stanford & Rawlings Roofing LLC"},
+            "Easter & Rawlings Roofing LLC",
+            "{Easter}{Rawlings Roofing LLC}"},
+           {"at a job elsewhere, the firm written here only",
+            {"Easter @ Oak St", "Luigi"},
+            "Easter & Rawlings Roofing LLC",
+            "{Easter}{Rawlings Roofing LLC}"},
+           {"the guard: never written as a person",
+            {"Luigi", "Stanford & Rawlings Roofing LLC"},
+            "Easter & Rawlings Roofing LLC",
+            "{Easter & Rawlings Roofing LLC}"},
+           {"the guard: before a firm's closing word",
+            {"Easter 4a-12:30p & Luigi"},
+            "Easter & Sons",
+            "{Easter & Sons}"},
        }) {
     std::vector<std::string> texts = c.schedule;
     texts.emplace_back(c.text);
@@ -1282,6 +1330,43 @@ TEST(SplitNames, FirstNameAloneBeforeAFirmTheScheduleWrites) {
   });
   EXPECT_EQ(describe(parses.get(schedule.back(), kPeople)),
             "{Trent Jensen|time=06:30-15:00}{Bennett}{Gary Painting Inc}");
+}
+
+// A first name the schedule writes with hours of its own before another name
+// is someone's, as a firm carries no hours between its words: beside a word
+// that may close a firm's name ("Son") both are people where both are, and
+// one other cell that writes the firm without it is enough. Hours before a
+// closing word say nothing of either.
+TEST(SplitNames, ANameWithHoursOfItsOwnBesideAFirm) {
+  NameEvidence evidence;
+  evidence.add(parse_cell("Lidia", kPeople));
+  for (const char* text : {"Son 7a-3:30p & Angelo 7p-5a & Roxane", "Angelo 4a-12:30p & Dean Langer",
+                           "Alesia 7a-3:30p & Sid & Priest Drywall & Sons", "Harry 7a-3p & Sons",
+                           "Morgan 7a-3p & Kline Drywall"})
+    evidence.add_firms(text);
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a closing word with hours of its own elsewhere, after a name alone",
+            "Lidia & Son",
+            {"Lidia", "Son"}},
+           {"both with hours of their own elsewhere", "Angelo & Son", {"Angelo", "Son"}},
+           {"before a firm one other cell writes without it",
+            "Alesia & Priest Drywall & Sons",
+            {"Alesia", "Priest Drywall & Sons"}},
+           {"the guard: hours only before a closing word",
+            "Harry & Priest Drywall & Sons",
+            {"Harry & Priest Drywall & Sons"}},
+           {"the guard: the closing word never a person", "Lidia & Sons", {"Lidia & Sons"}},
+           {"the guard: a firm never written without that name",
+            "Morgan & Kline Drywall",
+            {"Morgan & Kline Drywall"}},
+       }) {
+    EXPECT_EQ(split_names(c.text, kPeople, &evidence), c.names) << c.what;
+  }
 }
 
 // Brackets hold a note whole; a line of work with its time names nobody; a

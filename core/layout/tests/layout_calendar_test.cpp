@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/layout/cells.h"
 #include "core/layout/grid.h"
 #include "core/layout/layout_sheet.h"
 #include "core/read/read_source.h"
@@ -624,6 +625,66 @@ TEST(ReadCalendar, ANameThatEndsInADayOffWordIsNoDayOff) {
     expected.push_back("2026-12-28 Omar @ Elm St");
     EXPECT_EQ(shown(reading->assignments), expected) << c.what;
     EXPECT_EQ(reading->unread, c.unread) << c.what;
+  }
+}
+
+// A holiday's name that is a first name too, beside a plain day-off word, is
+// the person off where the calendar books that name at a job on another day
+// ("Easter @ Elm St"); where it never does, or where the line speaks of the
+// day itself, it stays the holiday.
+TEST(ReadCalendar, AHolidaysNameTheCalendarBooksIsThePersonOff) {
+  struct Case {
+    const char* what;
+    const char* monday;  // Monday's box, beside "Lena @ Oak St"
+    const char* line;    // Tuesday's box, beside "Lena @ Oak St"
+    Lines tuesday;       // Tuesday's entries after Lena's, undated
+    Lines notes;
+  };
+  const std::vector<Case> cases = {
+      {"the name before an off word", "Easter @ Elm St", "Easter - Off", {"Easter: Off"}, {}},
+      {"the name after an off word", "Easter @ Elm St", "Off - Easter", {"Easter: Off"}, {}},
+      {"the name and an off word, no separator",
+       "Easter @ Elm St",
+       "Easter off",
+       {"Easter: Off"},
+       {}},
+      {"booked with hours at the shop", "Easter @ Shop 7a-8a", "Easter - Off", {"Easter: Off"}, {}},
+      {"the guard: never booked, the holiday", "Omar @ Elm St", "Easter - Off", {}, {}},
+      {"the guard: a closure beside it closes the day for everyone",
+       "Easter @ Elm St",
+       "Closed - Easter",
+       {"Lena: Holiday [Closed - Easter]", "Easter: Holiday [Closed - Easter]"},
+       {"Tue 12/22: \u201cClosed - Easter\u201d; read as a day off for everyone."}},
+      {"the guard: the holiday's longer name stays the holiday",
+       "Easter @ Elm St",
+       "Easter Monday - Closed",
+       {"Lena: Holiday [Easter Monday - Closed]", "Easter: Holiday [Easter Monday - Closed]"},
+       {"Tue 12/22: \u201cEaster Monday - Closed\u201d; read as a day off for everyone."}},
+      {"the guard: the name and the holiday is the day",
+       "Easter @ Elm St",
+       "Easter - Holiday",
+       {},
+       {"Tue 12/22: \u201cEaster - Holiday\u201d."}},
+  };
+  for (const Case& c : cases) {
+    const Grid grid = grid_of({{"December 2026"},
+                               kSunFirst,
+                               {"20", "21", "22", "23", "24", "25", "26"},
+                               {"", "Lena @ Oak St", "Lena @ Oak St"},
+                               {"", c.monday, c.line}});
+    // The calendar is read against its own cells, as a workbook's sheet is.
+    CellParses parses;
+    parses.set_schedule(grid);
+    SheetContext ctx = find_crews(grid, kToday, kNoAnswers, kNoModel);
+    ctx.parses = &parses;
+    const auto reading = read_calendar(ctx);
+    ASSERT_TRUE(reading) << c.what;
+    Lines tuesday;
+    for (const std::string& entry : shown(reading->assignments)) {
+      if (entry.starts_with("2026-12-22 ")) tuesday.push_back(entry.substr(11));
+    }
+    EXPECT_EQ(tuesday, Lines{"Lena @ Oak St"} + c.tuesday) << c.what;
+    EXPECT_EQ(reading->notes, c.notes) << c.what;
   }
 }
 
