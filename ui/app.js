@@ -808,18 +808,29 @@ function weekTable(classes, days) {
   return table;
 }
 
-// What each table's header row was drawn from.
+// What each table's header row was drawn from, and for which dates.
 const drawnHeads = new WeakMap();
 
 // Draws a table's header row when `head.input` changed, puts the rows in its
 // body and marks the cells of dates that are not working days: a row drawn
 // for an earlier report keeps its cells, and only the marks that changed are
-// set.
+// set. A header row of the same dates is marked again where it stands
+// (`head.mark`): a new row would have the engine lay out and repaint the
+// whole table below it, for a day off that changes one button.
 function fillTable(table, head, rows, working, keepsDay = () => false) {
   const sig = JSON.stringify(head.input);
-  if (drawnHeads.get(table) !== sig) {
-    table.tHead.replaceChildren(head.make());
-    drawnHeads.set(table, sig);
+  const dates = JSON.stringify(head.dates);
+  const drawn = drawnHeads.get(table);
+  if (drawn?.sig !== sig) {
+    const row = table.tHead.rows[0];
+    if (row !== undefined && drawn?.dates === dates) {
+      head.mark(row);
+    } else {
+      const made = head.make();
+      head.mark(made);
+      table.tHead.replaceChildren(made);
+    }
+    drawnHeads.set(table, { sig, dates });
   }
   patchChildren(table.tBodies[0], rows);
   for (const row of rows) {
@@ -863,8 +874,7 @@ async function turnPage(list, from) {
   }
 }
 
-// Each cell's content sits in a block of its own, which the style sheet lets
-// the browser leave unlaid while it is out of view.
+// Each cell's content sits in a block of its own.
 function personRow(person) {
   return h(
     "tr",
@@ -908,37 +918,47 @@ function drawWeek(report) {
   const daysOff = new Set(report.days_off);
   const headInput = [week.dates, week.working, week.dates.map((date) => daysOff.has(date))];
   if (unchangedTable("week", [headInput, from, total], week.people)) return;
-  const nonworking = (i) => (week.working[i] ? null : "nonworking");
-  const head = () =>
+  const make = () =>
     h(
       "tr",
       {},
       h("th", { class: "corner", scope: "col", text: "Person" }),
-      week.dates.map((date, i) => {
-        const off = daysOff.has(date);
+      week.dates.map((date) => {
         const day = shortDate(date);
         return h(
           "th",
-          { class: nonworking(i), scope: "col" },
+          { scope: "col" },
           h("span", { class: "date", text: day }),
-          button(off ? "Day off ✓" : "Day off?", {
+          button("", {
             class: "dayoff",
             key: `off-${date}`,
-            "aria-pressed": pressed(off),
             "aria-label": `Make ${day} a day off for everyone`,
-            title: off
-              ? "Marked a day off for everyone. Click to make it a working day again."
-              : "Mark this date a day off for everyone (a holiday)",
             onclick: () => run("toggle_day_off", { date }),
           }),
         );
       }),
     );
+  const mark = (row) =>
+    week.dates.forEach((date, i) => {
+      const cell = row.cells[i + 1];
+      const off = daysOff.has(date);
+      const dayOff = cell.querySelector(".dayoff");
+      cell.classList.toggle("nonworking", week.working[i] !== true);
+      setText(dayOff, off ? "Day off ✓" : "Day off?");
+      setAttr(dayOff, "aria-pressed", pressed(off));
+      setAttr(
+        dayOff,
+        "title",
+        off
+          ? "Marked a day off for everyone. Click to make it a working day again."
+          : "Mark this date a day off for everyone (a holiday)",
+      );
+    });
   const table = part("week", "table", week.dates.length, () =>
     weekTable("week", week.dates.length),
   );
   const rows = reusedNodes(state.nodes.week, week.people, personRow);
-  fillTable(table, { input: headInput, make: head }, rows, week.working);
+  fillTable(table, { input: headInput, dates: week.dates, make, mark }, rows, week.working);
   patchChildren(byId("grid-pager"), [
     part("week", "pager", [from, week.people.length, total], () =>
       pager("people", from, week.people.length, total, (at) => turnPage("people", at)),
@@ -977,26 +997,30 @@ function drawJobs(report) {
   const total = week.jobs_total ?? week.jobs.length;
   const headInput = [week.dates, week.working];
   if (unchangedTable("jobs", [headInput, from, total], week.jobs)) return;
-  const nonworking = (i) => (week.working[i] ? null : "nonworking");
-  const head = () =>
+  const make = () =>
     h(
       "tr",
       {},
       h("th", { class: "corner", scope: "col", text: "Job" }),
-      week.dates.map((date, i) =>
-        h(
-          "th",
-          { class: nonworking(i), scope: "col" },
-          h("span", { class: "date", text: shortDate(date) }),
-        ),
+      week.dates.map((date) =>
+        h("th", { scope: "col" }, h("span", { class: "date", text: shortDate(date) })),
       ),
     );
+  const mark = (row) => {
+    for (let i = 0; i < week.dates.length; i += 1) {
+      row.cells[i + 1].classList.toggle("nonworking", week.working[i] !== true);
+    }
+  };
   const table = part("jobs", "table", week.dates.length, () =>
     weekTable("week jobs", week.dates.length),
   );
   const rows = reusedNodes(state.nodes.jobs, week.jobs, jobRow);
-  fillTable(table, { input: headInput, make: head }, rows, week.working, (cell) =>
-    cell.classList.contains("unstaffed"),
+  fillTable(
+    table,
+    { input: headInput, dates: week.dates, make, mark },
+    rows,
+    week.working,
+    (cell) => cell.classList.contains("unstaffed"),
   );
   patchChildren(byId("jobs-pager"), [
     part("jobs", "pager", [from, week.jobs.length, total], () =>

@@ -681,12 +681,14 @@ describe("input while a command is out", () => {
         cdp.send("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
       second = Promise.all([press("mousePressed"), press("mouseReleased")]);
     });
-    // The redraw of the region begins with its first change of the page.
+    // The redraw of the region begins with its first change of the page: a
+    // node put in or taken out, or an attribute set on one that stays.
     await t.page.evaluate((id) => {
       const region = document.getElementById(id);
       const changes = [
         [Element.prototype, "replaceChildren"],
         [Element.prototype, "remove"],
+        [Element.prototype, "setAttribute"],
         [Node.prototype, "insertBefore"],
       ].map(([proto, name]) => [proto, name, proto[name]]);
       for (const [proto, name, change] of changes) {
