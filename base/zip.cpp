@@ -28,6 +28,9 @@ constexpr std::uint64_t kMaxDeflateRatio = 1032;
 // The smallest archive: an end-of-central-directory record alone.
 constexpr std::size_t kMinArchive = 22;
 
+// The fixed part of a central-directory record, the least one entry takes.
+constexpr std::size_t kMinDirectoryRecord = 46;
+
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
 std::uint64_t le(std::span<const std::uint8_t> b, std::size_t at, int width) {
@@ -207,10 +210,14 @@ ZipResult<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kMinArchive)
     return std::unexpected(refused(ZipError::NotAnArchive, "shorter than an end record"));
   // Counted before libzip reads the directory, which costs time for every
-  // entry it lists.
-  if (const auto end = end_record(bytes); end && end->entries > kZipMaxEntries) {
-    return std::unexpected(
-        refused(ZipError::TooManyEntries, std::to_string(end->entries) + " entries listed"));
+  // entry it lists. A count the bytes cannot hold is damage, not size.
+  if (const auto end = end_record(bytes)) {
+    if (end->entries > bytes.size() / kMinDirectoryRecord)
+      return std::unexpected(
+          refused(ZipError::BadDirectory, "more entries listed than the bytes can hold"));
+    if (end->entries > kZipMaxEntries)
+      return std::unexpected(
+          refused(ZipError::TooManyEntries, std::to_string(end->entries) + " entries listed"));
   }
   zip_error_t error;
   zip_error_init(&error);

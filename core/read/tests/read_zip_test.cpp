@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "failure_of.h"
 #include "test_files.h"
@@ -69,6 +71,15 @@ TEST(ReadZip, PackagesListingMoreEntriesThanAZipHoldsAreTooLarge) {
     for (std::size_t i = 1; i < count; ++i) entries[i] = {std::to_string(i), "", 0};
     return testing::build_zip(entries, zip64);
   };
+  // A small package whose ZIP64 record lists a great many entries: damaged.
+  Bytes lying = archive(2, true);
+  std::size_t at = lying.size() - 4;  // the ZIP64 end record, "PK\6\6"
+  while (at > 0 &&
+         !(lying[at] == 'P' && lying[at + 1] == 'K' && lying[at + 2] == 6 && lying[at + 3] == 6))
+    --at;
+  ASSERT_GT(at, 0u);
+  lying[at + 24 + 5] = 1;  // the entries on this disk, 2 + 2^40
+  lying[at + 32 + 5] = 1;  // the entries in all
   struct Case {
     const char* what;
     Bytes bytes;
@@ -77,6 +88,10 @@ TEST(ReadZip, PackagesListingMoreEntriesThanAZipHoldsAreTooLarge) {
   const std::vector<Case> cases = {
       {"one entry past the most", archive(kZipMaxEntries + 1, true),
        ReadFailure(ReadError::TooLarge, "the ZIP archive cannot be opened: 65536 entries listed")},
+      {"more entries listed than the bytes can hold", lying,
+       ReadFailure(
+           ReadError::Unreadable,
+           "the ZIP archive cannot be opened: more entries listed than the bytes can hold")},
       {"the most entries", archive(kZipMaxEntries, false), std::nullopt},
   };
   for (const auto& c : cases) {
