@@ -28,6 +28,9 @@ constexpr std::uint64_t kMaxDeflateRatio = 1032;
 // The smallest archive: an end-of-central-directory record alone.
 constexpr std::size_t kMinArchive = 22;
 
+// The fixed part of a central-directory record, the least one entry takes.
+constexpr std::size_t kMinDirectoryRecord = 46;
+
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
 std::uint64_t le(std::span<const std::uint8_t> b, std::size_t at, int width) {
@@ -40,12 +43,15 @@ bool has_signature(std::span<const std::uint8_t> b, std::uint64_t at, std::uint8
          b[at + 2] == third && b[at + 3] == fourth;
 }
 
-// The local header offset of every central-directory entry, in directory
-// order. libzip reads the directory but keeps these offsets to itself, and it
-// does not check a local header's signature before reading an entry's data.
-std::optional<std::vector<std::uint64_t>> local_header_offsets(std::span<const std::uint8_t> b,
-                                                               std::size_t count) {
-  // The end record: the last "PK\5\6" whose comment fits in the bytes.
+// Where the central directory starts and how many entries it says it holds,
+// from the end record: the last "PK\5\6" whose comment fits in the bytes, and
+// the ZIP64 record it points at when there is one.
+struct EndRecord {
+  std::uint64_t directory = 0;
+  std::uint64_t entries = 0;
+};
+
+std::optional<EndRecord> end_record(std::span<const std::uint8_t> b) {
   std::optional<std::size_t> eocd;
   const std::size_t lowest = b.size() > kMinArchive + 0xFFFF ? b.size() - kMinArchive - 0xFFFF : 0;
   for (std::size_t at = b.size() - kMinArchive + 1; at-- > lowest;) {
@@ -55,12 +61,24 @@ std::optional<std::vector<std::uint64_t>> local_header_offsets(std::span<const s
     }
   }
   if (!eocd) return std::nullopt;
-  std::uint64_t cd = le(b, *eocd + 16, 4);
+  EndRecord end{le(b, *eocd + 16, 4), le(b, *eocd + 10, 2)};
   if (*eocd >= 20 && has_signature(b, *eocd - 20, 6, 7)) {
     const std::uint64_t record = le(b, *eocd - 20 + 8, 8);
     if (!has_signature(b, record, 6, 6) || b.size() - record < 56) return std::nullopt;
-    cd = le(b, static_cast<std::size_t>(record) + 48, 8);
+    end.entries = le(b, static_cast<std::size_t>(record) + 32, 8);
+    end.directory = le(b, static_cast<std::size_t>(record) + 48, 8);
   }
+  return end;
+}
+
+// The local header offset of every central-directory entry, in directory
+// order. libzip reads the directory but keeps these offsets to itself, and it
+// does not check a local header's signature before reading an entry's data.
+std::optional<std::vector<std::uint64_t>> local_header_offsets(std::span<const std::uint8_t> b,
+                                                               std::size_t count) {
+  const auto end = end_record(b);
+  if (!end) return std::nullopt;
+  const std::uint64_t cd = end->directory;
   std::vector<std::uint64_t> offsets;
   offsets.reserve(count);
   std::uint64_t p = cd;
@@ -142,6 +160,8 @@ std::string_view zip_error_name(ZipError error) {
       return "CrcMismatch";
     case ZipError::OutOfMemory:
       return "OutOfMemory";
+    case ZipError::TooManyEntries:
+      return "TooManyEntries";
   }
   return "?";
 }
@@ -189,6 +209,16 @@ ZipResult<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
   // libzip takes an empty buffer for a new, empty archive; we only read.
   if (bytes.size() < kMinArchive)
     return std::unexpected(refused(ZipError::NotAnArchive, "shorter than an end record"));
+  // Counted before libzip reads the directory, which costs time for every
+  // entry it lists. A count the bytes cannot hold is damage, not size.
+  if (const auto end = end_record(bytes)) {
+    if (end->entries > bytes.size() / kMinDirectoryRecord)
+      return std::unexpected(
+          refused(ZipError::BadDirectory, "more entries listed than the bytes can hold"));
+    if (end->entries > kZipMaxEntries)
+      return std::unexpected(
+          refused(ZipError::TooManyEntries, std::to_string(end->entries) + " entries listed"));
+  }
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);

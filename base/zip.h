@@ -4,7 +4,8 @@
 //
 // - The central directory is found from the end-of-central-directory record
 //   (ZIP64 records followed when present); an archive whose directory cannot be
-//   read (cut short, multi-disk, offsets outside the bytes) does not open.
+//   read (cut short, multi-disk, offsets outside the bytes) does not open, nor
+//   does one that lists more than kZipMaxEntries entries.
 // - Entry names come back as UTF-8: a stored name that is valid UTF-8 is taken
 //   as is, any other is decoded as code page 437. Names are matched exactly,
 //   byte for byte, with no normalisation; the first of duplicate names wins.
@@ -53,7 +54,14 @@ enum class ZipError : std::uint8_t {
   DamagedData = 7,        // the compressed data does not inflate
   CrcMismatch = 8,        // the bytes do not match the directory's CRC-32
   OutOfMemory = 9,        // an inflater could not be set up
+  TooManyEntries = 10,    // the directory lists more than kZipMaxEntries entries
 };
+
+// The most entries an archive may list: as many as a ZIP holds without its
+// 64-bit records. Real workbooks and documents hold a few hundred parts at
+// most; a directory of millions of empty entries is a file of a few dozen
+// megabytes that would take seconds to list.
+inline constexpr std::uint64_t kZipMaxEntries = 65'535;
 
 // A refused archive or entry: the reason and, for developers, the check that
 // fired ("CRC-32 mismatch", or libzip's "Not a zip archive"); an entry's detail

@@ -5,8 +5,11 @@ namespace kestrova {
 std::expected<ZipPackage, ReadFailure> open_zip_package(std::span<const std::uint8_t> bytes) {
   auto archive = ZipArchive::open(bytes);
   if (!archive) {
-    return std::unexpected(ReadFailure(
-        ReadError::Unreadable, "the ZIP archive cannot be opened: " + archive.error().detail));
+    // So many entries is a package too large to check, not a damaged one.
+    const ReadError why = archive.error().error == ZipError::TooManyEntries ? ReadError::TooLarge
+                                                                            : ReadError::Unreadable;
+    return std::unexpected(
+        ReadFailure(why, "the ZIP archive cannot be opened: " + archive.error().detail));
   }
   return ZipPackage{std::move(*archive)};
 }

@@ -21,7 +21,8 @@ struct ZipPackage {
 };
 
 // Opens the bytes as a package; Unreadable when the archive cannot be read (no
-// end record, cut short, multi-disk, offsets outside the bytes...).
+// end record, cut short, multi-disk, offsets outside the bytes...), TooLarge
+// when it lists more than kZipMaxEntries entries.
 std::expected<ZipPackage, ReadFailure> open_zip_package(std::span<const std::uint8_t> bytes);
 
 // The names of all entries, directories included, in central-directory order;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "failure_of.h"
 #include "test_files.h"
+#include "zip_packages.h"
 
 namespace kestrova {
 namespace {
@@ -55,6 +58,51 @@ TEST(ReadZip, PackagesThatCannotBeOpenedAreUnreadable) {
   for (const auto& c : cases) {
     const auto package = open_zip_package(c.bytes);
     EXPECT_EQ(testing::failure_of(package), ReadFailure(ReadError::Unreadable, c.detail)) << c.what;
+  }
+}
+
+// A package may list as many entries as a ZIP holds without its 64-bit
+// records; past that it is refused before its directory is read, as too large
+// (a directory of millions of empty entries costs seconds to list).
+TEST(ReadZip, PackagesListingMoreEntriesThanAZipHoldsAreTooLarge) {
+  const auto archive = [](std::size_t count, bool zip64) {
+    std::vector<testing::ZipFileEntry> entries(count);
+    entries[0] = {"word/document.xml", "<w:document/>"};
+    for (std::size_t i = 1; i < count; ++i) entries[i] = {std::to_string(i), "", 0};
+    return testing::build_zip(entries, zip64);
+  };
+  // A small package whose ZIP64 record lists a great many entries: damaged.
+  Bytes lying = archive(2, true);
+  std::size_t at = lying.size() - 4;  // the ZIP64 end record, "PK\6\6"
+  while (at > 0 &&
+         !(lying[at] == 'P' && lying[at + 1] == 'K' && lying[at + 2] == 6 && lying[at + 3] == 6))
+    --at;
+  ASSERT_GT(at, 0u);
+  lying[at + 24 + 5] = 1;  // the entries on this disk, 2 + 2^40
+  lying[at + 32 + 5] = 1;  // the entries in all
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::optional<ReadFailure> failure;  // none: the package opens
+  };
+  const std::vector<Case> cases = {
+      {"one entry past the most", archive(kZipMaxEntries + 1, true),
+       ReadFailure(ReadError::TooLarge, "the ZIP archive cannot be opened: 65536 entries listed")},
+      {"more entries listed than the bytes can hold", lying,
+       ReadFailure(
+           ReadError::Unreadable,
+           "the ZIP archive cannot be opened: more entries listed than the bytes can hold")},
+      {"the most entries", archive(kZipMaxEntries, false), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto package = open_zip_package(c.bytes);
+    if (c.failure) {
+      EXPECT_EQ(testing::failure_of(package), *c.failure) << c.what;
+    } else {
+      ASSERT_TRUE(package) << c.what;
+      EXPECT_EQ(zip_entry_names(*package).size(), kZipMaxEntries) << c.what;
+      EXPECT_TRUE(read_zip_entry(*package, "word/document.xml")) << c.what;
+    }
   }
 }
 
