@@ -340,9 +340,12 @@ inline Truth make_truth(unsigned seed, Features features = {}) {
   // Jobs: the first real ones, then perhaps the shop.
   const int real_jobs = 3 + draw.below(2);
   std::set<std::string> job_names;
+  // A client names one job at most: "Gabriel Residence" or "Gabriel remodel".
+  std::set<std::string> clients;
   while (static_cast<int>(t.jobs.size()) < real_jobs) {
     Job j;
     std::string key;  // what must differ from one job to the next
+    std::string client;
     switch (draw.below(4)) {
       case 0:
       case 1: {
@@ -359,12 +362,16 @@ inline Truth make_truth(unsigned seed, Features features = {}) {
         break;
       }
       default:
-        j.name = capitalised(draw.pick(l.last)) + (draw.chance(0.5) ? " Residence" : " remodel");
+        client = capitalised(draw.pick(l.last));
+        j.name = client + (draw.chance(0.5) ? " Residence" : " remodel");
         break;
     }
     j.number = std::to_string(2000 + draw.below(7000));
     if (key.empty()) key = j.name.substr(j.name.find(' ') + 1);
-    if (job_names.insert(upper(key)).second) t.jobs.push_back(j);
+    if (!client.empty() && clients.contains(upper(client))) continue;
+    if (!job_names.insert(upper(key)).second) continue;
+    if (!client.empty()) clients.insert(upper(client));
+    t.jobs.push_back(j);
   }
   if (draw.chance(0.5)) t.jobs.push_back(Job{"Shop", "", true});
   const int shop = t.jobs.back().shop ? static_cast<int>(t.jobs.size()) - 1 : -1;
