@@ -638,9 +638,11 @@ bool written_person(std::string_view part, const NameEvidence& evidence) {
 // ("Bennett & Gary Painting Inc" beside "Trent Jensen & Gary Painting Inc");
 // or any first name before a run that two other cells write as a firm without
 // it ("Jose & Griggs Drywall Co" beside "Velda & Griggs Drywall Co" and
-// "Ruby & Griggs Drywall Co"). Both the person and the firm must be the
-// schedule's: "Smith & Wesson Electric" is one firm, and so is "Morgan &
-// Kline Electric" however often it is written.
+// "Ruby & Griggs Drywall Co"), or that another cell names on its own, joined
+// to nobody ("Barb & Triplett Painting Inc" beside "Triplett Painting Inc").
+// Both the person and the firm must be the schedule's: "Smith & Wesson
+// Electric" is one firm, and so is "Morgan & Kline Electric" however often it
+// is written.
 bool first_name_before_firm(const std::vector<std::string_view>& parts, std::size_t i,
                             const NameEvidence& evidence) {
   if (i + 1 >= parts.size()) return false;
@@ -653,11 +655,14 @@ bool first_name_before_firm(const std::vector<std::string_view>& parts, std::siz
   const char* begin = parts[i + 1].data();
   for (std::size_t j = i + 1; j < parts.size(); ++j) {
     const char* end = parts[j].data() + parts[j].size();
-    const std::string firm =
-        fold_text(trim_white_space(std::string_view(begin, static_cast<std::size_t>(end - begin))));
+    const std::string_view run =
+        trim_white_space(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+    const std::string firm = fold_text(run);
     if (opens_a_name ? evidence.texts_writing_firm(firm) >= kTexts
                      : evidence.texts_writing_firm_apart_from(firm, folded) >= kTexts)
       return true;
+    const std::string_view named = without_own_time(run);
+    if (looks_like_company(named) && evidence.texts_naming(fold_text(named)) > 0) return true;
   }
   return false;
 }

@@ -1130,12 +1130,14 @@ TEST(SplitNames, FirmsAndPeopleJoinedAgainstTheSchedule) {
 
 // A first name alone that opens names the schedule writes (two people may
 // share it, and it may stand alone in no other cell) is a person before a
-// firm that another cell writes; a firm written only in its own cell, or a
-// word that opens no one's name, keeps the firm's words together.
+// firm that another cell writes; any first name is one before a firm another
+// cell names on its own; a firm written only in its own cell, or a word that
+// opens no one's name, keeps the firm's words together.
 TEST(SplitNames, FirstNameAloneBeforeAFirmTheScheduleWrites) {
   NameEvidence evidence;
   for (const char* text :
-       {"Bennett Gladden", "Bennett Rivera", "Lise Tierney", "Henry Moss", "Linwood", "Son", "Lee"})
+       {"Bennett Gladden", "Bennett Rivera", "Lise Tierney", "Henry Moss", "Linwood", "Son", "Lee",
+        "Triplett Painting Inc", "Marsh Roofing LLC 7a-3p", "Gale"})
     evidence.add(parse_cell(text, kPeople));
   for (const char* text :
        {"Trent Jensen & Gary Painting Inc", "Bennett & Gary Painting Inc",
@@ -1161,6 +1163,15 @@ TEST(SplitNames, FirstNameAloneBeforeAFirmTheScheduleWrites) {
            {"a first name no full name opens, before a firm two other cells write without it",
             "Jose & Griggs Drywall Co",
             {"Jose", "Griggs Drywall Co"}},
+           {"any first name, before a firm another cell names on its own",
+            "Gale & Barb & Triplett Painting Inc",
+            {"Gale", "Barb", "Triplett Painting Inc"}},
+           {"with times, before a firm named on its own with its time",
+            "Barb 7a-3p & Marsh Roofing LLC 8a-4p",
+            {"Barb 7a-3p", "Marsh Roofing LLC 8a-4p"}},
+           {"the guard: a firm named on its own only with more words",
+            "Barb & Triplett Painting",
+            {"Barb & Triplett Painting"}},
            {"the guard: a firm written only after that first name",
             "Morgan & Kline Drywall",
             {"Morgan & Kline Drywall"}},
