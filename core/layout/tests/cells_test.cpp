@@ -1201,6 +1201,15 @@ TEST(SplitNames, FirstNameAloneBeforeAFirmTheScheduleWrites) {
   });
   EXPECT_EQ(describe(parses.get(schedule.back(), kPeople)),
             "{Trent Jensen|time=06:30-15:00}{Bennett}{Gary Painting Inc}");
+  // A firm the schedule writes in a cell of its own.
+  const std::vector<std::string> alone = {"Gale", "Triplett Painting Inc",
+                                          "Gale & Barb & Triplett Painting Inc"};
+  CellParses alone_parses;
+  alone_parses.set_schedule([&](const std::function<void(std::string_view)>& take) {
+    for (const std::string& text : alone) take(text);
+  });
+  EXPECT_EQ(describe(alone_parses.get(alone.back(), kPeople)),
+            "{Gale}{Barb}{Triplett Painting Inc}");
 }
 
 // Brackets hold a note whole; a line of work with its time names nobody; a
