@@ -343,14 +343,19 @@ PairReading read_comma_pair(const CommaName& name, const NameEvidence* evidence)
 void NameEvidence::add(const CellParse& parse) {
   surname_first_.reset();
   first_words_.reset();
+  // Whether the cell names someone whose name is no weekday or month.
+  const auto dateless = [](const CellEntry& e) { return !looks_like_date(e.text); };
+  const bool names_someone = std::ranges::any_of(parse.entries, dateless);
   for (const CellEntry& e : parse.entries) {
     std::string folded = fold_text(e.text);
     const bool one_word = folded.find(' ') == std::string::npos;
     // A weekday or a month alone is a heading ("Sun" over a calendar's
-    // column), not a name standing alone: "Sun, Pansy" stays one person. A
+    // column), not a name standing alone: "Sun, Pansy" stays one person. Among
+    // the names of people a cell joins it is a name ("Janina & Domingo"). A
     // holiday's name alone is a person only by what other cells write
     // ("Lee, Easter"), so it says nothing of them either.
-    if (one_word && (looks_like_date(folded) || holiday_first_name(folded))) continue;
+    const bool heading = looks_like_date(folded) && !names_someone;
+    if (one_word && (heading || holiday_first_name(folded))) continue;
     auto& names = one_word ? alone_ : full_;
     ++names[std::move(folded)];
   }

@@ -1078,7 +1078,8 @@ TEST(SplitNames, ScheduleThatWritesSurnameFirst) {
 // ("Sons"), or a surname, stays part of the firm.
 TEST(SplitNames, FirmsAndPeopleJoinedAgainstTheSchedule) {
   NameEvidence evidence;
-  for (const char* text : {"Ann Lee", "Bo Diaz", "Dwayne", "Grant", "Smith", "Apex Electric Inc"})
+  for (const char* text :
+       {"Ann Lee", "Bo Diaz", "Dwayne", "Grant", "Smith", "Apex Electric Inc", "Janina & Domingo"})
     evidence.add(parse_cell(text, kPeople));
   struct Case {
     const char* what;
@@ -1117,9 +1118,17 @@ TEST(SplitNames, FirmsAndPeopleJoinedAgainstTheSchedule) {
            {"the guard: a surname written alone",
             "Smith & Wesson Electric",
             {"Smith & Wesson Electric"}},
+           {"a weekday's name among the names a cell joins",
+            "Domingo & Kline Electric",
+            {"Domingo", "Kline Electric"}},
        }) {
     EXPECT_EQ(split_names(c.text, kPeople, &evidence), c.names) << c.what;
   }
+  // The guard: a weekday's name alone, or among weekdays, is a heading.
+  NameEvidence headings;
+  for (const char* text : {"Domingo", "Sabado & Domingo"}) headings.add(parse_cell(text, kPeople));
+  EXPECT_EQ(split_names("Domingo & Kline Electric", kPeople, &headings),
+            std::vector<std::string>{"Domingo & Kline Electric"});
   // Without the schedule the firm's words are kept together.
   EXPECT_EQ(split_names("Ann Lee & Apex Electric Inc", kPeople),
             std::vector<std::string>{"Ann Lee & Apex Electric Inc"});
