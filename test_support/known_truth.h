@@ -227,6 +227,27 @@ inline std::string sure_nickname(std::string_view first) {
   return "";
 }
 
+// Whether two house numbers may be one number written with one slip, which a
+// foreman asks about: a digit changed, two neighbouring digits swapped, or a
+// digit added ("412" and "414", "9777" and "7977", "412" and "4412").
+inline bool one_slip_apart(const std::string& a, const std::string& b) {
+  if (a.size() == b.size()) {
+    std::vector<std::size_t> differ;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) differ.push_back(i);
+    }
+    return differ.size() == 1 || (differ.size() == 2 && differ[1] == differ[0] + 1 &&
+                                  a[differ[0]] == b[differ[1]] && a[differ[1]] == b[differ[0]]);
+  }
+  const std::string& shorter = a.size() < b.size() ? a : b;
+  const std::string& longer = a.size() < b.size() ? b : a;
+  if (longer.size() != shorter.size() + 1) return false;
+  for (std::size_t i = 0; i < longer.size(); ++i) {
+    if (std::string(longer).erase(i, 1) == shorter) return true;
+  }
+  return false;
+}
+
 }  // namespace detail
 
 class Draw {
@@ -340,16 +361,27 @@ inline Truth make_truth(unsigned seed, Features features = {}) {
   // Jobs: the first real ones, then perhaps the shop.
   const int real_jobs = 3 + draw.below(2);
   std::set<std::string> job_names;
+  // A client names one job at most: "Gabriel Residence" or "Gabriel remodel".
+  std::set<std::string> clients;
+  // The house numbers of each street ("Oak St"): two on one street are not one
+  // slip apart, so that "9777 Oak St" and "7977 Oak St" are surely two jobs.
+  std::map<std::string, std::vector<std::string>> houses;
   while (static_cast<int>(t.jobs.size()) < real_jobs) {
     Job j;
     std::string key;  // what must differ from one job to the next
+    std::string client;
+    std::string street;
+    std::string house;
+    // The words are drawn in the order the seeds have always drawn them.
     switch (draw.below(4)) {
       case 0:
       case 1: {
-        const std::string street = draw.pick(kTrees);
-        j.name =
-            std::to_string(100 + draw.below(9800)) + " " + street + " " + draw.pick(kStreetTypes);
+        street = draw.pick(kTrees);
+        const std::string type = draw.pick(kStreetTypes);
+        house = std::to_string(100 + draw.below(9800));
+        j.name = house + " " + street + " " + type;
         key = features.one_street ? j.name : street;
+        street += " " + type;
         break;
       }
       case 2: {
@@ -358,13 +390,23 @@ inline Truth make_truth(unsigned seed, Features features = {}) {
         key = features.one_street ? j.name : place;
         break;
       }
-      default:
-        j.name = capitalised(draw.pick(l.last)) + (draw.chance(0.5) ? " Residence" : " remodel");
+      default: {
+        const char* const kind = draw.chance(0.5) ? " Residence" : " remodel";
+        client = capitalised(draw.pick(l.last));
+        j.name = client + kind;
         break;
+      }
     }
     j.number = std::to_string(2000 + draw.below(7000));
     if (key.empty()) key = j.name.substr(j.name.find(' ') + 1);
-    if (job_names.insert(upper(key)).second) t.jobs.push_back(j);
+    if (!client.empty() && clients.contains(upper(client))) continue;
+    if (std::ranges::any_of(houses[street],
+                            [&](const std::string& h) { return one_slip_apart(h, house); }))
+      continue;
+    if (!job_names.insert(upper(key)).second) continue;
+    if (!client.empty()) clients.insert(upper(client));
+    if (!house.empty()) houses[street].push_back(house);
+    t.jobs.push_back(j);
   }
   if (draw.chance(0.5)) t.jobs.push_back(Job{"Shop", "", true});
   const int shop = t.jobs.back().shop ? static_cast<int>(t.jobs.size()) - 1 : -1;

@@ -343,14 +343,19 @@ PairReading read_comma_pair(const CommaName& name, const NameEvidence* evidence)
 void NameEvidence::add(const CellParse& parse) {
   surname_first_.reset();
   first_words_.reset();
+  // Whether the cell names someone whose name is no weekday or month.
+  const auto dateless = [](const CellEntry& e) { return !looks_like_date(e.text); };
+  const bool names_someone = std::ranges::any_of(parse.entries, dateless);
   for (const CellEntry& e : parse.entries) {
     std::string folded = fold_text(e.text);
     const bool one_word = folded.find(' ') == std::string::npos;
     // A weekday or a month alone is a heading ("Sun" over a calendar's
-    // column), not a name standing alone: "Sun, Pansy" stays one person. A
+    // column), not a name standing alone: "Sun, Pansy" stays one person. Among
+    // the names of people a cell joins it is a name ("Janina & Domingo"). A
     // holiday's name alone is a person only by what other cells write
     // ("Lee, Easter"), so it says nothing of them either.
-    if (one_word && (looks_like_date(folded) || holiday_first_name(folded))) continue;
+    const bool heading = looks_like_date(folded) && !names_someone;
+    if (one_word && (heading || holiday_first_name(folded))) continue;
     auto& names = one_word ? alone_ : full_;
     ++names[std::move(folded)];
   }
@@ -691,9 +696,11 @@ bool person_beside_firm_end(std::string_view part, const NameEvidence& evidence)
 // ("Bennett & Gary Painting Inc" beside "Trent Jensen & Gary Painting Inc");
 // or any first name before a run that two other cells write as a firm without
 // it ("Jose & Griggs Drywall Co" beside "Velda & Griggs Drywall Co" and
-// "Ruby & Griggs Drywall Co"). Both the person and the firm must be the
-// schedule's: "Smith & Wesson Electric" is one firm, and so is "Morgan &
-// Kline Electric" however often it is written.
+// "Ruby & Griggs Drywall Co"), or that another cell names on its own, joined
+// to nobody ("Barb & Triplett Painting Inc" beside "Triplett Painting Inc").
+// Both the person and the firm must be the schedule's: "Smith & Wesson
+// Electric" is one firm, and so is "Morgan & Kline Electric" however often it
+// is written.
 bool first_name_before_firm(const std::vector<std::string_view>& parts, std::size_t i,
                             const NameEvidence& evidence) {
   if (i + 1 >= parts.size()) return false;
@@ -710,11 +717,14 @@ bool first_name_before_firm(const std::vector<std::string_view>& parts, std::siz
   const char* begin = parts[i + 1].data();
   for (std::size_t j = i + 1; j < parts.size(); ++j) {
     const char* end = parts[j].data() + parts[j].size();
-    const std::string firm =
-        fold_text(trim_white_space(std::string_view(begin, static_cast<std::size_t>(end - begin))));
+    const std::string_view run =
+        trim_white_space(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+    const std::string firm = fold_text(run);
     if (opens_a_name ? evidence.texts_writing_firm(firm) >= kTexts
                      : evidence.texts_writing_firm_apart_from(firm, folded) >= texts_apart)
       return true;
+    const std::string_view named = without_own_time(run);
+    if (looks_like_company(named) && evidence.texts_naming(fold_text(named)) > 0) return true;
   }
   return false;
 }

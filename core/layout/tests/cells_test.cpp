@@ -1218,7 +1218,8 @@ TEST(SplitNames, PairsWrittenOnSeveralDaysBesideOneSureSign) {
 // ("Sons"), or a surname, stays part of the firm.
 TEST(SplitNames, FirmsAndPeopleJoinedAgainstTheSchedule) {
   NameEvidence evidence;
-  for (const char* text : {"Ann Lee", "Bo Diaz", "Dwayne", "Grant", "Smith", "Apex Electric Inc"})
+  for (const char* text :
+       {"Ann Lee", "Bo Diaz", "Dwayne", "Grant", "Smith", "Apex Electric Inc", "Janina & Domingo"})
     evidence.add(parse_cell(text, kPeople));
   struct Case {
     const char* what;
@@ -1257,9 +1258,17 @@ TEST(SplitNames, FirmsAndPeopleJoinedAgainstTheSchedule) {
            {"the guard: a surname written alone",
             "Smith & Wesson Electric",
             {"Smith & Wesson Electric"}},
+           {"a weekday's name among the names a cell joins",
+            "Domingo & Kline Electric",
+            {"Domingo", "Kline Electric"}},
        }) {
     EXPECT_EQ(split_names(c.text, kPeople, &evidence), c.names) << c.what;
   }
+  // The guard: a weekday's name alone, or among weekdays, is a heading.
+  NameEvidence headings;
+  for (const char* text : {"Domingo", "Sabado & Domingo"}) headings.add(parse_cell(text, kPeople));
+  EXPECT_EQ(split_names("Domingo & Kline Electric", kPeople, &headings),
+            std::vector<std::string>{"Domingo & Kline Electric"});
   // Without the schedule the firm's words are kept together.
   EXPECT_EQ(split_names("Ann Lee & Apex Electric Inc", kPeople),
             std::vector<std::string>{"Ann Lee & Apex Electric Inc"});
@@ -1270,12 +1279,14 @@ TEST(SplitNames, FirmsAndPeopleJoinedAgainstTheSchedule) {
 
 // A first name alone that opens names the schedule writes (two people may
 // share it, and it may stand alone in no other cell) is a person before a
-// firm that another cell writes; a firm written only in its own cell, or a
-// word that opens no one's name, keeps the firm's words together.
+// firm that another cell writes; any first name is one before a firm another
+// cell names on its own; a firm written only in its own cell, or a word that
+// opens no one's name, keeps the firm's words together.
 TEST(SplitNames, FirstNameAloneBeforeAFirmTheScheduleWrites) {
   NameEvidence evidence;
   for (const char* text :
-       {"Bennett Gladden", "Bennett Rivera", "Lise Tierney", "Henry Moss", "Linwood", "Son", "Lee"})
+       {"Bennett Gladden", "Bennett Rivera", "Lise Tierney", "Henry Moss", "Linwood", "Son", "Lee",
+        "Triplett Painting Inc", "Marsh Roofing LLC 7a-3p", "Gale"})
     evidence.add(parse_cell(text, kPeople));
   for (const char* text :
        {"Trent Jensen & Gary Painting Inc", "Bennett & Gary Painting Inc",
@@ -1301,6 +1312,15 @@ TEST(SplitNames, FirstNameAloneBeforeAFirmTheScheduleWrites) {
            {"a first name no full name opens, before a firm two other cells write without it",
             "Jose & Griggs Drywall Co",
             {"Jose", "Griggs Drywall Co"}},
+           {"any first name, before a firm another cell names on its own",
+            "Gale & Barb & Triplett Painting Inc",
+            {"Gale", "Barb", "Triplett Painting Inc"}},
+           {"with times, before a firm named on its own with its time",
+            "Barb 7a-3p & Marsh Roofing LLC 8a-4p",
+            {"Barb 7a-3p", "Marsh Roofing LLC 8a-4p"}},
+           {"the guard: a firm named on its own only with more words",
+            "Barb & Triplett Painting",
+            {"Barb & Triplett Painting"}},
            {"the guard: a firm written only after that first name",
             "Morgan & Kline Drywall",
             {"Morgan & Kline Drywall"}},
@@ -1330,6 +1350,15 @@ TEST(SplitNames, FirstNameAloneBeforeAFirmTheScheduleWrites) {
   });
   EXPECT_EQ(describe(parses.get(schedule.back(), kPeople)),
             "{Trent Jensen|time=06:30-15:00}{Bennett}{Gary Painting Inc}");
+  // A firm the schedule writes in a cell of its own.
+  const std::vector<std::string> alone = {"Gale", "Triplett Painting Inc",
+                                          "Gale & Barb & Triplett Painting Inc"};
+  CellParses alone_parses;
+  alone_parses.set_schedule([&](const std::function<void(std::string_view)>& take) {
+    for (const std::string& text : alone) take(text);
+  });
+  EXPECT_EQ(describe(alone_parses.get(alone.back(), kPeople)),
+            "{Gale}{Barb}{Triplett Painting Inc}");
 }
 
 // A first name the schedule writes with hours of its own before another name
