@@ -380,8 +380,12 @@ void NameEvidence::add_pair(const CommaName& name) {
     if (surely_surname_first(name)) ++suffix_pairs_;
     return;
   }
-  pair_lefts_.insert(pair.left);
-  pair_firsts_.insert(pair.first);
+  // "Gerard, Gerard" reads the same either way round, so says nothing of
+  // which side a first name goes.
+  if (pair.left != pair.first) {
+    pair_lefts_.insert(pair.left);
+    pair_firsts_.insert(pair.first);
+  }
   if (surely_surname_first(name)) {
     ++surname_first_pairs_;
   } else if (pair_order(name) == PairOrder::FirstNameFirst) {

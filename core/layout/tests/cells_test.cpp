@@ -1174,8 +1174,10 @@ TEST(SplitNames, PairsWrittenOnSeveralDaysBesideOneSureSign) {
            {"the guard: a word of a pair alone elsewhere", with({"Ellis"}), false},
            {"a word on both sides in one cell: a name two people share",
             with({"Moses, Chang / Chang, Andrés", "Chang, Andrés / Moses, Chang"}), true},
-           {"the guard: one word on both sides of one pair",
-            with({"Chang, Chang / Johnson, Ellis", "Chang, Chang"}), false},
+           {"one word on both sides of one pair reads the same either way",
+            with({"Chang, Chang / Johnson, Ellis", "Chang, Chang"}), true},
+           {"the guard: that word on both sides of two other pairs too",
+            with({"Chang, Chang", "Moses, Chang", "Chang, Andrés"}), false},
            {"the guard: a word on both sides, in cells of their own",
             with({"Moses, Chang", "Chang, Andrés", "Moses, Chang", "Chang, Andrés"}), false},
        }) {
