@@ -67,8 +67,8 @@ TEST(ReadZip, PackagesThatCannotBeOpenedAreUnreadable) {
 TEST(ReadZip, PackagesListingMoreEntriesThanAZipHoldsAreTooLarge) {
   const auto archive = [](std::size_t count, bool zip64) {
     std::vector<testing::ZipFileEntry> entries(count);
-    entries[0] = {"word/document.xml", "<w:document/>"};
-    for (std::size_t i = 1; i < count; ++i) entries[i] = {std::to_string(i), "", 0};
+    entries[0] = {.name = "word/document.xml", .data = "<w:document/>"};
+    for (std::size_t i = 1; i < count; ++i) entries[i] = {.name = std::to_string(i), .method = 0};
     return testing::build_zip(entries, zip64);
   };
   // A small package whose ZIP64 record lists a great many entries: damaged.
