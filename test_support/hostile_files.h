@@ -422,6 +422,15 @@ inline std::vector<HostileFile> hostile_files(bool full) {
                        return "Tom Morales " + l + "x,Oak St,Elm Rd";
                      });
                    }});
+  // One first name with numbered surnames ("Ann Lee0", "Ann Lee1", ...), most
+  // two of them alike; at full size a million of them, as many rows as the
+  // read keeps of three cells each.
+  files.push_back({"numbered-surnames.csv", [=] {
+                     std::string grid = "Crew,Mon 10/5,Tue 10/6\n";
+                     for (std::size_t n = 0; n < size(8'000, 1'040'000); ++n)
+                       grid += "Ann Lee" + std::to_string(n) + ",Oak St,Elm Rd\n";
+                     return bytes_of(grid);
+                   }});
   // Thousands of job addresses, every two alike ("Moralesviewabc Rd").
   files.push_back({"alike-jobs.csv", [=] {
                      return lettered_grid(size(6000, 10000), [](const std::string& l) {

@@ -39,9 +39,10 @@ struct Person {
   std::optional<std::string> suffix;  // jr, sr, ii, iii or iv, taken out of the words
   PersonKind kind = PersonKind::Employee;
 
-  // Worked out once per name rather than once per pair.
-  SimilarityText joined_text{""};
-  SimilarityText first_text{""};
+  // Worked out once per name rather than once per pair, and only once the
+  // pass is sure to compare (see ScoredPeople): kept apart from the name.
+  const SimilarityText* joined_text = nullptr;
+  const SimilarityText* first_text = nullptr;
   std::vector<std::string> long_words;  // words of two bytes or more, sorted, no repeats
   std::span<const std::string_view> first_variants;
   bool first_is_first_name = false;  // asked only of first words of two bytes or more
@@ -165,8 +166,6 @@ Person person_parts(const std::string& display) {
     p.first = std::move(words.front());
     p.rest.assign(std::make_move_iterator(words.begin() + 1), std::make_move_iterator(words.end()));
   }
-  p.joined_text = SimilarityText(p.joined);
-  p.first_text = SimilarityText(p.first);
   p.first_variants = nickname_variants(p.first);
   p.first_is_first_name = p.first.size() >= 2 && is_first_name(p.first);
   return p;
@@ -175,8 +174,8 @@ Person person_parts(const std::string& display) {
 // Only pairs with something in common are compared at all. The cheap exact
 // tests come first; Jaro-Winkler only when they all fail.
 bool worth_a_look(const Person& a, const Person& b) {
-  const std::u32string_view fa = a.first_text.scalars();
-  const std::u32string_view fb = b.first_text.scalars();
+  const std::u32string_view fa = a.first_text->scalars();
+  const std::u32string_view fb = b.first_text->scalars();
   if (fa.empty() || fb.empty()) {
     if (fa.empty() && fb.empty()) return true;
   } else if (fa[0] == fb[0]) {
@@ -184,7 +183,7 @@ bool worth_a_look(const Person& a, const Person& b) {
   }
   return nickname_related(a.first, a.first_variants, b.first, b.first_variants) ||
          share_an_element(a.long_words, b.long_words) ||
-         similar_at_least(a.joined_text, b.joined_text, kLookAlike);
+         similar_at_least(*a.joined_text, *b.joined_text, kLookAlike);
 }
 
 // LooksAlike is an unsure pair whose names only look alike (a letter or two
@@ -380,7 +379,7 @@ Outcome compare_people(const Person& a, const Person& b) {
   const auto surname_alone = [&](const Person& lone) {
     return lone.first_is_first_name ? Outcome::Unsure : Outcome::Fits;
   };
-  if (similar_at_least(a.first_text, b.first_text, kLookAlike)) {
+  if (similar_at_least(*a.first_text, *b.first_text, kLookAlike)) {
     const WordsCompare c = compare_words(a.rest, b.rest);
     if (c == WordsCompare::Same || c == WordsCompare::Initial) {
       if (a_single && !b_single) return a_last_of_b ? surname_alone(a) : Outcome::LooksAlike;
@@ -390,7 +389,7 @@ Outcome compare_people(const Person& a, const Person& b) {
   }
   if (a_last_of_b) return surname_alone(a);
   if (b_last_of_a) return surname_alone(b);
-  if (single && similar_at_least(a.joined_text, b.joined_text, kLookAlike)) {
+  if (single && similar_at_least(*a.joined_text, *b.joined_text, kLookAlike)) {
     return Outcome::LooksAlike;
   }
   return Outcome::None;
@@ -732,56 +731,30 @@ void pairs_in_group(std::span<const NameId> queries, std::span<const NameId> mem
   }
 }
 
-// The pairs compare_people can give an outcome other than None, and some
-// more: the rules decide. Each branch of the rules has its key here:
-// - first words that can be one name (equal, nickname-related, an initial and
-//   a word it begins, directly or through a nickname), with remaining words
-//   that do not differ;
-// - first words alike, with the same remaining words, or a lone initial for
-//   the other's second word;
-// - a one-word name and any name: first words alike, the one word being the
-//   other's last word, or the whole names alike.
-std::optional<Candidates> candidate_pairs(std::span<const Person> people, std::size_t most) {
+// The names' first words, second words and last words by number, and which
+// first (second) words are alike: the part of the index that needs only the
+// words. Thousands of names alike are given up on here, before the names'
+// texts for scoring and the rest of the index take memory. Nothing once the
+// alike words give more than most pairs.
+struct AlikeWords {
   WordIds words;
-  WordIds rests;
-  std::deque<std::string> rests_without_initial;  // the texts rests' views point into
-  std::vector<NameKeys> keys(people.size());
-  std::unordered_map<std::string_view, Members> by_name;  // first word or a full name for it
-  std::unordered_map<char, Members> initials;             // one-byte first words
-  std::unordered_map<char, Members> by_letter;  // first words of two bytes or more, by letters
+  std::vector<NameKeys> keys;  // first, next and last only
+  std::vector<std::vector<std::uint32_t>> alike_first;
+  std::vector<std::vector<std::uint32_t>> alike_next;
+};
+
+std::optional<AlikeWords> alike_words(std::span<const Person> people, std::size_t most) {
+  AlikeWords alike;
+  WordIds& words = alike.words;
+  std::vector<NameKeys>& keys = alike.keys;
+  keys.resize(people.size());
   for (NameId i = 0; i < people.size(); ++i) {
     const Person& p = people[i];
     NameKeys& k = keys[i];
     k.first = words.id(p.first);
-    by_name[p.first].push_back(i);
-    for (std::string_view full : p.first_variants) {
-      if (full != p.first) by_name[full].push_back(i);
-    }
-    if (p.first.size() == 1) {
-      initials[p.first[0]].push_back(i);
-    } else if (p.first.size() >= 2) {
-      std::string letters(1, p.first[0]);
-      for (std::string_view full : p.first_variants) {
-        if (!full.empty() && letters.find(full[0]) == std::string::npos) letters += full[0];
-      }
-      for (char c : letters) by_letter[c].push_back(i);
-    }
     if (p.rest.empty()) continue;
     k.next = words.id(p.rest.front());
     k.last = words.id(p.rest.back());
-    k.rest = rests.id(std::string_view(p.joined).substr(p.first.size() + 1));
-    if (!p.rest.front().empty()) k.next_initial = static_cast<unsigned char>(p.rest.front()[0]);
-    if (p.rest.size() == 1 && p.rest.front().size() == 1) k.initial_rest = k.next_initial;
-    for (std::size_t at = 0; at + 1 < p.rest.size(); ++at) {
-      if (!is_middle_word(p.rest[at])) continue;
-      std::string& text = rests_without_initial.emplace_back();
-      for (std::size_t w = 0; w < p.rest.size(); ++w) {
-        if (w == at) continue;
-        if (!text.empty()) text += ' ';
-        text += p.rest[w];
-      }
-      k.rest_without_initial.push_back(rests.id(text));
-    }
   }
 
   // Alike first words (the rules' look-alike test on first words) and alike
@@ -805,8 +778,10 @@ std::optional<Candidates> candidate_pairs(std::span<const Person> people, std::s
   auto alike_next_slots = alike_texts_within(nexts, kNearlySameWord - kIndexSlack, most);
   if (!alike_next_slots) return std::nullopt;
   // Back to word ids.
-  std::vector<std::vector<std::uint32_t>> alike_first(words.words().size());
-  std::vector<std::vector<std::uint32_t>> alike_next(words.words().size());
+  std::vector<std::vector<std::uint32_t>>& alike_first = alike.alike_first;
+  std::vector<std::vector<std::uint32_t>>& alike_next = alike.alike_next;
+  alike_first.resize(words.words().size());
+  alike_next.resize(words.words().size());
   // Second words one letter apart are alike too (the rules ask about them),
   // however unlike Jaro-Winkler finds them.
   for (const auto& [x, y] : one_letter_apart_pairs(nexts)) {
@@ -823,6 +798,61 @@ std::optional<Candidates> candidate_pairs(std::span<const Person> people, std::s
       for (std::uint32_t s : (*alike_next_slots)[next_slot[w]]) {
         alike_next[w].push_back(words.id(nexts[s]));
       }
+    }
+  }
+  return alike;
+}
+
+// The pairs compare_people can give an outcome other than None, and some
+// more: the rules decide. Each branch of the rules has its key here:
+// - first words that can be one name (equal, nickname-related, an initial and
+//   a word it begins, directly or through a nickname), with remaining words
+//   that do not differ;
+// - first words alike, with the same remaining words, or a lone initial for
+//   the other's second word;
+// - a one-word name and any name: first words alike, the one word being the
+//   other's last word, or the whole names alike.
+// alike: what alike_words found of the same names.
+std::optional<Candidates> candidate_pairs(std::span<const Person> people, AlikeWords alike,
+                                          std::size_t most) {
+  const WordIds& words = alike.words;
+  std::vector<NameKeys>& keys = alike.keys;
+  const std::vector<std::vector<std::uint32_t>>& alike_first = alike.alike_first;
+  const std::vector<std::vector<std::uint32_t>>& alike_next = alike.alike_next;
+  WordIds rests;
+  std::deque<std::string> rests_without_initial;          // the texts rests' views point into
+  std::unordered_map<std::string_view, Members> by_name;  // first word or a full name for it
+  std::unordered_map<char, Members> initials;             // one-byte first words
+  std::unordered_map<char, Members> by_letter;  // first words of two bytes or more, by letters
+  for (NameId i = 0; i < people.size(); ++i) {
+    const Person& p = people[i];
+    NameKeys& k = keys[i];
+    by_name[p.first].push_back(i);
+    for (std::string_view full : p.first_variants) {
+      if (full != p.first) by_name[full].push_back(i);
+    }
+    if (p.first.size() == 1) {
+      initials[p.first[0]].push_back(i);
+    } else if (p.first.size() >= 2) {
+      std::string letters(1, p.first[0]);
+      for (std::string_view full : p.first_variants) {
+        if (!full.empty() && letters.find(full[0]) == std::string::npos) letters += full[0];
+      }
+      for (char c : letters) by_letter[c].push_back(i);
+    }
+    if (p.rest.empty()) continue;
+    k.rest = rests.id(std::string_view(p.joined).substr(p.first.size() + 1));
+    if (!p.rest.front().empty()) k.next_initial = static_cast<unsigned char>(p.rest.front()[0]);
+    if (p.rest.size() == 1 && p.rest.front().size() == 1) k.initial_rest = k.next_initial;
+    for (std::size_t at = 0; at + 1 < p.rest.size(); ++at) {
+      if (!is_middle_word(p.rest[at])) continue;
+      std::string& text = rests_without_initial.emplace_back();
+      for (std::size_t w = 0; w < p.rest.size(); ++w) {
+        if (w == at) continue;
+        if (!text.empty()) text += ' ';
+        text += p.rest[w];
+      }
+      k.rest_without_initial.push_back(rests.id(text));
     }
   }
 
@@ -920,7 +950,7 @@ std::optional<Candidates> candidate_pairs(std::span<const Person> people, std::s
   // A one-word name and any name alike as a whole.
   std::vector<const SimilarityText*> joined;
   joined.reserve(people.size());
-  for (const Person& p : people) joined.push_back(&p.joined_text);
+  for (const Person& p : people) joined.push_back(p.joined_text);
   std::vector<bool> single(people.size(), false);
   for (NameId i : one_word) single[i] = true;
   const auto alike_whole = alike_pairs_within(joined, single, kLookAlike - kIndexSlack, most);
@@ -981,19 +1011,39 @@ std::vector<Person> people_of(std::span<const std::string> names) {
   return people;
 }
 
+// The names with their texts for scoring, which the names point into.
+struct ScoredPeople {
+  explicit ScoredPeople(std::vector<Person> named) : people(std::move(named)) {
+    texts.reserve(2 * people.size());
+    for (Person& p : people) {
+      p.joined_text = &texts.emplace_back(p.joined);
+      p.first_text = &texts.emplace_back(p.first);
+    }
+  }
+  ScoredPeople(const ScoredPeople&) = delete;
+  ScoredPeople& operator=(const ScoredPeople&) = delete;
+
+  std::vector<Person> people;
+  std::vector<SimilarityText> texts;
+};
+
 }  // namespace
 
 std::optional<PairLists> person_pairs(std::span<const std::string> names,
                                       const KeptApart& kept_apart, std::vector<PersonKind>* kinds,
                                       const GridDays* grid_days, std::size_t most_candidates) {
-  const auto shared_people = std::make_shared<const std::vector<Person>>(people_of(names));
-  const std::vector<Person>& people = *shared_people;
+  std::vector<Person> named = people_of(names);
   if (kinds) {
     kinds->clear();
-    kinds->reserve(people.size());
-    for (const Person& p : people) kinds->push_back(p.kind);
+    kinds->reserve(named.size());
+    for (const Person& p : named) kinds->push_back(p.kind);
   }
-  std::optional<Candidates> candidates = candidate_pairs(people, most_candidates);
+  std::optional<AlikeWords> alike = alike_words(named, most_candidates);
+  if (!alike) return std::nullopt;
+  const auto shared_people = std::make_shared<const ScoredPeople>(std::move(named));
+  const std::vector<Person>& people = shared_people->people;
+  std::optional<Candidates> candidates =
+      candidate_pairs(people, std::move(*alike), most_candidates);
   if (!candidates) return std::nullopt;
   PairLists pairs;
   pairs.unsure = std::move(*candidates).keep_pairs(people.size(), [&](NameId i, NameId j) {
@@ -1008,14 +1058,15 @@ std::optional<PairLists> person_pairs(std::span<const std::string> names,
   // Two names the rules give no pair are two people: their groups are not
   // asked about when they come to be shown by them.
   pairs.unlike = [shared_people](NameId x, NameId y) {
-    return compare_people((*shared_people)[x], (*shared_people)[y]) == Outcome::None;
+    return compare_people(shared_people->people[x], shared_people->people[y]) == Outcome::None;
   };
   return pairs;
 }
 
 PairLists person_pairs_every_pair(std::span<const std::string> names, const KeptApart& kept_apart,
                                   const GridDays* grid_days) {
-  const std::vector<Person> people = people_of(names);
+  const ScoredPeople scored(people_of(names));
+  const std::vector<Person>& people = scored.people;
   PairLists pairs;
   for (NameId i = 0; i < people.size(); ++i) {
     for (NameId j = i + 1; j < people.size(); ++j) {

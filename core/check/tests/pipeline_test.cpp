@@ -356,6 +356,8 @@ TEST_P(RunCheckHostile, IsCheckedOrHasNoSchedule) {
       {"alike-surnames.csv", "TooLarge (person names: more pairs alike than the check compares)"},
       {"one-surname-many-words.csv",
        "TooLarge (person names: more pairs alike than the check compares)"},
+      {"numbered-surnames.csv",
+       "TooLarge (person names: more pairs alike than the check compares)"},
       {"alike-jobs.csv", "TooLarge (job names: more pairs alike than the check compares)"},
       {"punctuation-names.csv",
        "TooLarge (person names: more pairs alike than the check compares)"},

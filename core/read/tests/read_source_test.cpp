@@ -1002,6 +1002,7 @@ TEST_P(ReadSourceHostile, IsRefusedOrReadWithinTheBudget) {
       {"similar-names.csv", "1 sheets, 4801 rows, 3 wide, 0 notes, \"Crew\""},
       {"alike-surnames.csv", "1 sheets, 6001 rows, 3 wide, 0 notes, \"Crew\""},
       {"one-surname-many-words.csv", "1 sheets, 5201 rows, 3 wide, 0 notes, \"Crew\""},
+      {"numbered-surnames.csv", "1 sheets, 8001 rows, 3 wide, 0 notes, \"Crew\""},
       {"alike-jobs.csv", "1 sheets, 6001 rows, 3 wide, 0 notes, \"Crew\""},
       {"punctuation-names.csv", "1 sheets, 5201 rows, 3 wide, 0 notes, \"Name\""},
       {"long-sheet-names.xlsx", "100 sheets, 300 rows, 3 wide, 0 notes, \"Crew\""},
