@@ -56,6 +56,18 @@ std::string describe(const CellParse& c) {
   return out;
 }
 
+// A cell's parse read against a schedule of other cells and the cell itself.
+std::string described_against(const std::vector<std::string>& schedule, const char* text,
+                              bool jobs) {
+  std::vector<std::string> texts = schedule;
+  texts.emplace_back(text);
+  CellParses parses;
+  parses.set_schedule([&](const std::function<void(std::string_view)>& take) {
+    for (const std::string& t : texts) take(t);
+  });
+  return describe(parses.get(text, jobs));
+}
+
 struct ParseCase {
   const char* text;
   bool jobs;
@@ -658,13 +670,7 @@ TEST(CellParses, HolidayNameThatIsAFirstNameReadAgainstTheSchedule) {
             "Christmas",
             "status=Holiday/whole"},
        }) {
-    std::vector<std::string> texts = c.schedule;
-    texts.emplace_back(c.text);
-    CellParses parses;
-    parses.set_schedule([&](const std::function<void(std::string_view)>& take) {
-      for (const std::string& t : texts) take(t);
-    });
-    EXPECT_EQ(describe(parses.get(c.text, kPeople)), c.expected) << c.what;
+    EXPECT_EQ(described_against(c.schedule, c.text, kPeople), c.expected) << c.what;
   }
 }
 
@@ -697,13 +703,7 @@ TEST(CellParses, HolidayNameJoinedToAFirmReadAgainstTheSchedule) {
             "Easter & Sons",
             "{Easter & Sons}"},
        }) {
-    std::vector<std::string> texts = c.schedule;
-    texts.emplace_back(c.text);
-    CellParses parses;
-    parses.set_schedule([&](const std::function<void(std::string_view)>& take) {
-      for (const std::string& t : texts) take(t);
-    });
-    EXPECT_EQ(describe(parses.get(c.text, kPeople)), c.expected) << c.what;
+    EXPECT_EQ(described_against(c.schedule, c.text, kPeople), c.expected) << c.what;
   }
 }
 
