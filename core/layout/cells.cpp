@@ -693,6 +693,16 @@ bool person_beside_firm_end(std::string_view part, const NameEvidence& evidence)
   return evidence.writes_with_own_hours(folded) && is_first_name(folded);
 }
 
+// Whether a part and the word after it that may close a firm's name are two
+// people: both persons by person_beside_firm_end ("Linwood & Son" beside
+// "Linwood" and "Son" alone), or a closing word the schedule writes after
+// several people's names ("Deann & Son", "Inés & Son"), which no firm does.
+bool people_beside_firm_end(std::string_view part, std::string_view end,
+                            const NameEvidence& evidence) {
+  return evidence.follows_several_names(fold_text(trim_white_space(end))) ||
+         (person_beside_firm_end(end, evidence) && person_beside_firm_end(part, evidence));
+}
+
 // Whether part i of a firm-like piece is a first name alone before a firm:
 // a first name some person's name the schedule writes opens ("Bennett" beside
 // "Bennett Gladden"; two people may share it, and it may stand alone nowhere
@@ -752,8 +762,7 @@ void split_people_from_firm(std::string_view piece, std::string_view sep,
     // ("Linwood & Son" beside "Linwood" and "Son" alone).
     const bool before_firm_end = i + 1 < parts.size() &&
                                  ends_a_firm(fold_text(trim_white_space(parts[i + 1]))) &&
-                                 !(person_beside_firm_end(parts[i + 1], evidence) &&
-                                   person_beside_firm_end(parts[i], evidence));
+                                 !people_beside_firm_end(parts[i], parts[i + 1], evidence);
     // A "Last, First" the schedule reads as one person has its comma masked.
     const bool one_pair = parts[i].find('\x01') != std::string_view::npos;
     if (!before_firm_end && (one_pair || written_person(parts[i], evidence) ||
@@ -795,6 +804,13 @@ void NameEvidence::add_firms(std::string_view text) {
           name.find(' ') == std::string_view::npos &&
           !ends_a_firm(fold_text(trim_white_space(parts[i + 1]))))
         timed_.insert(fold_text(name));
+      if (i + 1 < parts.size()) {
+        std::string next = fold_text(trim_white_space(parts[i + 1]));
+        const std::string before = fold_text(without_own_time(part));
+        if (ends_a_firm(next) && is_first_name(next) &&
+            is_first_name(std::string_view(before).substr(0, before.find(' '))))
+          firm_end_after_[std::move(next)].insert(before);
+      }
       for (std::size_t j = i; j < parts.size(); ++j) {
         const char* end = parts[j].data() + parts[j].size();
         const std::string_view run = without_own_time(
@@ -828,8 +844,7 @@ void append_parts_keeping_firm_ends(std::string_view piece, std::string_view sep
     const std::string_view part = trim_white_space(out[i]);
     if (i > first && part.find(' ') == std::string_view::npos && !part.empty() &&
         ends_a_firm(fold_text(part)) &&
-        !(evidence != nullptr && person_beside_firm_end(part, *evidence) &&
-          person_beside_firm_end(out[kept - 1], *evidence))) {
+        !(evidence != nullptr && people_beside_firm_end(out[kept - 1], part, *evidence))) {
       const std::string_view before = out[kept - 1];
       out[kept - 1] = std::string_view(
           before.data(), static_cast<std::size_t>(out[i].data() + out[i].size() - before.data()));

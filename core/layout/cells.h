@@ -111,6 +111,13 @@ class NameEvidence {
   bool writes_with_own_hours(std::string_view folded_word) const {
     return timed_.contains(folded_word);
   }
+  // Whether cells write the folded word, a first name that may also close a
+  // firm's name ("Son"), after two or more names that open with a first name
+  // ("Deann & Son", "Marlin Winston & Son"): a firm "X & Son" keeps its X.
+  bool follows_several_names(std::string_view folded_word) const {
+    const auto it = firm_end_after_.find(folded_word);
+    return it != firm_end_after_.end() && it->second.size() >= 2;
+  }
   // How many distinct cell texts write the folded firm so.
   std::size_t texts_writing_firm(std::string_view folded_firm) const;
   // How many of those write it first or after a part other than the folded
@@ -205,7 +212,10 @@ class NameEvidence {
   };
   std::unordered_map<std::string, FirmRuns, TextHash, std::equal_to<>> firms_;
   std::unordered_set<std::string, TextHash, std::equal_to<>> timed_;  // writes_with_own_hours
-  mutable std::optional<bool> surname_first_;                         // worked out on first use
+  // follows_several_names: each such word and the names written before it.
+  std::unordered_map<std::string, std::unordered_set<std::string>, TextHash, std::equal_to<>>
+      firm_end_after_;
+  mutable std::optional<bool> surname_first_;  // worked out on first use
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> alone_;
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> full_;
   std::function<bool(std::string_view)> person_word_;

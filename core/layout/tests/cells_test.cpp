@@ -1400,6 +1400,46 @@ TEST(SplitNames, ANameWithHoursOfItsOwnBesideAFirm) {
   }
 }
 
+// A word that may close a firm's name but is a first name too ("Son"),
+// written after several people's names, is someone's: a firm "X & Son" keeps
+// its X. After one name, after surnames, or where the word is no first name
+// ("Sons"), it stays the firm's.
+TEST(SplitNames, AClosingWordWrittenAfterSeveralNamesIsAPerson) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> schedule;  // the other cells
+    const char* text;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"after two first names elsewhere",
+            {"Deann 7a-3p & Son", "Marlin Winston & Son & Hector"},
+            "Miranda & Son",
+            {"Miranda", "Son"}},
+           {"and where it is written so",
+            {"Deann & Son", "Ines & Son"},
+            "Deann & Son",
+            {"Deann", "Son"}},
+           {"the guard: after one name only",
+            {"Deann & Son", "Deann & Son & Hector"},
+            "Deann & Son",
+            {"Deann & Son"}},
+           {"the guard: after surnames",
+            {"Kowalski & Son", "Okafor & Son"},
+            "Kowalski & Son",
+            {"Kowalski & Son"}},
+           {"the guard: no first name",
+            {"Dora & Sons", "Ines & Sons"},
+            "Dora & Sons",
+            {"Dora & Sons"}},
+       }) {
+    NameEvidence evidence;
+    for (const char* text : c.schedule) evidence.add_firms(text);
+    evidence.add_firms(c.text);
+    EXPECT_EQ(split_names(c.text, kPeople, &evidence), c.names) << c.what;
+  }
+}
+
 // Brackets hold a note whole; a line of work with its time names nobody; a
 // day-off word before the names is theirs; a time after a name is its own.
 TEST(ParseCell, NotesDayOffFirstAndTimesOfTheirName) {
