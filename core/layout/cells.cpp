@@ -343,9 +343,12 @@ PairReading read_comma_pair(const CommaName& name, const NameEvidence* evidence)
 void NameEvidence::add(const CellParse& parse) {
   surname_first_.reset();
   first_words_.reset();
-  // Whether the cell names someone whose name is no weekday or month.
-  const auto dateless = [](const CellEntry& e) { return !looks_like_date(e.text); };
-  const bool names_someone = std::ranges::any_of(parse.entries, dateless);
+  // Whether the cell names someone whose name is no weekday or month, asked
+  // only of a cell that writes one.
+  const auto names_someone = [&] {
+    return std::ranges::any_of(parse.entries,
+                               [](const CellEntry& e) { return !looks_like_date(e.text); });
+  };
   for (const CellEntry& e : parse.entries) {
     std::string folded = fold_text(e.text);
     const bool one_word = folded.find(' ') == std::string::npos;
@@ -354,7 +357,7 @@ void NameEvidence::add(const CellParse& parse) {
     // the names of people a cell joins it is a name ("Janina & Domingo"). A
     // holiday's name alone is a person only by what other cells write
     // ("Lee, Easter"), so it says nothing of them either.
-    const bool heading = looks_like_date(folded) && !names_someone;
+    const bool heading = one_word && looks_like_date(folded) && !names_someone();
     if (one_word && (heading || holiday_first_name(folded))) continue;
     auto& names = one_word ? alone_ : full_;
     ++names[std::move(folded)];
