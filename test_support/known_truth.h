@@ -718,15 +718,36 @@ struct Rendering {
 
 namespace detail {
 
+// Whether two words differ by one letter changed, added or dropped
+// ("MILTON", "MINTON").
+inline bool one_letter_apart(std::string_view a, std::string_view b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  std::size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) ++i;
+  if (i == a.size()) return a.size() != b.size();
+  const std::size_t skip = a.size() == b.size() ? 1 : 0;
+  return a.substr(i + skip) == b.substr(i + 1);
+}
+
 // Writes each person's name in one spelling, day by day.
 class NameWriter {
  public:
   NameWriter(const Truth& t, Spelling s, Written& w) : t_(t), s_(s), w_(w) {
     for (std::size_t p = 0; p < t.people.size(); ++p) {
+      const Person& person = t.people[p];
       int same = 0;
-      for (const Person& q : t.people)
-        same += !q.is_firm() && upper(q.plain_first) == upper(t.people[p].plain_first);
+      bool alike = false;
+      for (const Person& q : t.people) {
+        if (q.is_firm()) continue;
+        const bool same_first = upper(q.plain_first) == upper(person.plain_first);
+        same += same_first;
+        // "Martin Milton" beside "Martin Minton" may be one name misspelt.
+        alike = alike ||
+                (same_first && one_letter_apart(upper(q.plain_last), upper(person.plain_last)));
+      }
       unique_first_.push_back(same == 1);
+      alike_.push_back(alike);
     }
   }
 
@@ -737,6 +758,7 @@ class NameWriter {
     const bool odd = day % 2 == 1;
     std::string text = spelt(person, p, odd);
     w_.people[normal_form(text)] = p;
+    if (alike_[static_cast<std::size_t>(p)]) w_.doubtful.insert(normal_form(text));
     return text;
   }
 
@@ -755,14 +777,18 @@ class NameWriter {
         if (unique_first_[static_cast<std::size_t>(p)]) {
           // A first name that is someone's surname, or half of a double
           // one, could be either, with or without its accents ("José"
-          // beside "Carson Jose", "Hubert" beside "Lelia Hodgson-Hubert").
+          // beside "Carson Jose", "Hubert" beside "Lelia Hodgson-Hubert");
+          // one that opens another's first name could be short for it
+          // ("Sam" beside "Samuel Strain").
           for (const Person& q : t_.people) {
             const std::string last = upper(q.plain_last);
             const std::string first = upper(person.plain_first);
+            const std::string other_first = upper(q.plain_first);
             const std::size_t hyphen = last.find('-');
             if (last == first ||
                 (hyphen != std::string::npos &&
-                 (last.substr(0, hyphen) == first || last.substr(hyphen + 1) == first)))
+                 (last.substr(0, hyphen) == first || last.substr(hyphen + 1) == first)) ||
+                (other_first != first && other_first.starts_with(first)))
               w_.doubtful.insert(normal_form(person.first));
           }
           return person.first;
@@ -796,6 +822,7 @@ class NameWriter {
   Spelling s_;
   Written& w_;
   std::vector<bool> unique_first_;
+  std::vector<bool> alike_;  // one first name, surnames one letter apart
 };
 
 inline std::string clock(int minutes, bool ampm) {
