@@ -227,6 +227,22 @@ inline std::string sure_nickname(std::string_view first) {
   return "";
 }
 
+// Whether the project's table gives one upper-case first name as a nickname
+// of another ("JACK" of "JOHN").
+inline bool nickname_of(std::string_view nickname, std::string_view first) {
+  const auto folded = [](std::string_view word) {
+    std::string out;
+    for (const char c : word) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  const std::string nick = folded(nickname);
+  const std::string full = folded(first);
+  return std::ranges::any_of(nickname_table(), [&](const NicknameRow& row) {
+    return row.nickname == nick &&
+           std::ranges::find(row.full_names, std::string_view(full)) != row.full_names.end();
+  });
+}
+
 // Whether two house numbers may be one number written with one slip, which a
 // foreman asks about: a digit changed, two neighbouring digits swapped, or a
 // digit added ("412" and "414", "9777" and "7977", "412" and "4412").
@@ -778,8 +794,9 @@ class NameWriter {
           // A first name that is someone's surname, or half of a double
           // one, could be either, with or without its accents ("José"
           // beside "Carson Jose", "Hubert" beside "Lelia Hodgson-Hubert");
-          // one that opens another's first name could be short for it
-          // ("Sam" beside "Samuel Strain").
+          // one that opens another's first name, or is a nickname of it,
+          // could be short for it ("Sam" beside "Samuel Strain", "Jack"
+          // beside "John Muñoz").
           for (const Person& q : t_.people) {
             const std::string last = upper(q.plain_last);
             const std::string first = upper(person.plain_first);
@@ -788,7 +805,8 @@ class NameWriter {
             if (last == first ||
                 (hyphen != std::string::npos &&
                  (last.substr(0, hyphen) == first || last.substr(hyphen + 1) == first)) ||
-                (other_first != first && other_first.starts_with(first)))
+                (other_first != first &&
+                 (other_first.starts_with(first) || nickname_of(first, other_first))))
               w_.doubtful.insert(normal_form(person.first));
           }
           return person.first;
